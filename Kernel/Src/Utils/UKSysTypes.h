@@ -1,0 +1,66 @@
+#pragma once
+// Value types of the original class library: the date-time as days since
+// 1899-12-30 and the fixed-point currency of ten-thousandths.
+
+#include <QtGlobal>
+#include <compare>
+
+struct TDateTime
+{
+    double Value = 0.0;
+
+    constexpr TDateTime() = default;
+    constexpr explicit TDateTime(double v)
+        : Value(v)
+    {
+    }
+
+    friend constexpr TDateTime operator+(TDateTime d, double days) { return TDateTime(d.Value + days); }
+    friend constexpr TDateTime operator-(TDateTime d, double days) { return TDateTime(d.Value - days); }
+    friend constexpr double operator-(TDateTime a, TDateTime b) { return a.Value - b.Value; }
+    TDateTime &operator+=(double days)
+    {
+        Value += days;
+        return *this;
+    }
+    TDateTime &operator-=(double days)
+    {
+        Value -= days;
+        return *this;
+    }
+    friend constexpr bool operator==(TDateTime a, TDateTime b) = default;
+    friend constexpr auto operator<=>(TDateTime a, TDateTime b) { return a.Value <=> b.Value; }
+};
+
+struct TCurrency
+{
+    static constexpr qint64 Scale = 10000;
+    qint64 Raw = 0; // ten-thousandths
+
+    constexpr TCurrency() = default;
+    static constexpr TCurrency FromRaw(qint64 raw)
+    {
+        TCurrency c;
+        c.Raw = raw;
+        return c;
+    }
+    // Rounds to the nearest ten-thousandth, ties to even, as the FPU store did.
+    static TCurrency FromDouble(double v);
+    double ToDouble() const { return double(Raw) / double(Scale); }
+
+    friend constexpr TCurrency operator+(TCurrency a, TCurrency b) { return FromRaw(a.Raw + b.Raw); }
+    friend constexpr TCurrency operator-(TCurrency a, TCurrency b) { return FromRaw(a.Raw - b.Raw); }
+    friend constexpr TCurrency operator-(TCurrency a) { return FromRaw(-a.Raw); }
+    TCurrency &operator+=(TCurrency o)
+    {
+        Raw += o.Raw;
+        return *this;
+    }
+    TCurrency &operator-=(TCurrency o)
+    {
+        Raw -= o.Raw;
+        return *this;
+    }
+    friend constexpr bool operator==(TCurrency a, TCurrency b) = default;
+    friend constexpr auto operator<=>(TCurrency a, TCurrency b) = default;
+};
