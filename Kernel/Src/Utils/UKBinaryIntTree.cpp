@@ -1,12 +1,26 @@
 #include "UKBinaryIntTree.h"
 
+namespace {
+
+// The default order is compared inline by the tree.
+TBinaryIntTree::TCompareFunc Custom(TBinaryIntTree::TCompareFunc compare)
+{
+    using Plain = int (*)(qint64, qint64);
+    const Plain *plain = compare.target<Plain>();
+    if (plain && *plain == &TBinaryIntTree::DefaultCompare)
+        return {};
+    return compare;
+}
+
+} // namespace
+
 int TBinaryIntTree::DefaultCompare(qint64 a, qint64 b)
 {
-    return a < b ? -1 : (a > b ? 1 : 0);
+    return KernelDetail::DefaultOrder(a, b);
 }
 
 TBinaryIntTree::TBinaryIntTree(TCompareFunc compare)
-    : m_tree(std::move(compare))
+    : m_tree(Custom(std::move(compare)))
 {
 }
 

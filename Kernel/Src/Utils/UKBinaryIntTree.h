@@ -16,6 +16,17 @@ using TInt64DynArray = QList<qint64>;
 
 namespace KernelDetail {
 
+inline int DefaultOrder(qint64 a, qint64 b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+inline int DefaultOrder(const QString &a, const QString &b)
+{
+    const int c = QString::compare(a, b, Qt::CaseSensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
 template <class K>
 struct TAvlNode
 {
@@ -35,6 +46,8 @@ public:
     using Node = TAvlNode<K>;
     using Compare = std::function<int(Arg, Arg)>;
 
+    // An empty comparison stands for DefaultOrder, compared
+    // inline: a call through std::function per node is the main cost of a lookup.
     explicit TAvlTree(Compare compare)
         : m_compare(std::move(compare))
     {
@@ -52,7 +65,7 @@ public:
     {
         const Node *n = m_root;
         while (n) {
-            const int c = m_compare(key, n->Key);
+            const int c = Cmp(key, n->Key);
             if (c == 0)
                 return n;
             n = c < 0 ? n->Left : n->Right;
@@ -115,6 +128,8 @@ public:
     }
 
 private:
+    int Cmp(const K &a, const K &b) const { return m_compare ? m_compare(a, b) : DefaultOrder(a, b); }
+
     static int HeightOf(const Node *n) { return n ? n->Height : -1; }
     static int SizeOf(const Node *n) { return n ? n->Size : 0; }
 
@@ -171,7 +186,7 @@ private:
             fresh->Value = value;
             return fresh;
         }
-        const int c = m_compare(key, n->Key);
+        const int c = Cmp(key, n->Key);
         if (c == 0) {
             n->Value = value;
             return n;
@@ -198,7 +213,7 @@ private:
     {
         if (!n)
             return nullptr;
-        const int c = m_compare(key, n->Key);
+        const int c = Cmp(key, n->Key);
         if (c < 0) {
             n->Left = Remove(n->Left, key, removed);
         } else if (c > 0) {

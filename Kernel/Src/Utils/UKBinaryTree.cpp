@@ -1,14 +1,27 @@
 #include "UKBinaryTree.h"
 #include "UKException.h"
 
+namespace {
+
+// The default order is compared inline by the tree.
+TBinaryTree::TCompareFunc Custom(TBinaryTree::TCompareFunc compare)
+{
+    using Plain = int (*)(const QString &, const QString &);
+    const Plain *plain = compare.target<Plain>();
+    if (plain && *plain == &TBinaryTree::DefaultCompare)
+        return {};
+    return compare;
+}
+
+} // namespace
+
 int TBinaryTree::DefaultCompare(const QString &a, const QString &b)
 {
-    const int c = QString::compare(a, b, Qt::CaseSensitive);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return KernelDetail::DefaultOrder(a, b);
 }
 
 TBinaryTree::TBinaryTree(TCompareFunc compare)
-    : m_tree(std::move(compare))
+    : m_tree(Custom(std::move(compare)))
 {
 }
 
