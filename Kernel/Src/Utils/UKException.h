@@ -8,7 +8,7 @@
 #include <exception>
 #include <initializer_list>
 
-class TVariant;
+#include "UKVariant.h"
 
 class Exception : public std::exception
 {

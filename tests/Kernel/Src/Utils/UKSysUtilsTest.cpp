@@ -1,0 +1,150 @@
+#include "UKException.h"
+#include "UKSysUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct FormatCase
+{
+    const char16_t *format;
+    QList<TVariant> args;
+    const char16_t *expected;
+};
+} // namespace
+
+TEST(Format, RendersPascalStyleSpecifiers)
+{
+    const FormatCase cases[] = {
+        {u"%s и %s", {QStringLiteral("хлеб"), QStringLiteral("соль")}, u"хлеб и соль"},
+        {u"%1:s %0:s %s", {QStringLiteral("a"), QStringLiteral("b")}, u"b a b"},
+        {u"%d", {-42}, u"-42"},
+        {u"%.4d", {7}, u"0007"},
+        {u"%5d|%-5d|", {12, 34}, u"   12|34   |"},
+        {u"%d", {qint64(9000000000LL)}, u"9000000000"},
+        {u"%x", {255}, u"FF"},
+        {u"%.4x", {255}, u"00FF"},
+        {u"%x", {-1}, u"FFFFFFFF"},
+        {u"%u", {-1}, u"4294967295"},
+        {u"%.2f", {1234.5}, u"1234,50"},
+        {u"%f", {2.0}, u"2,00"},
+        {u"%.2f", {0.125}, u"0,13"},   // ties go away from zero on the decimal text
+        {u"%.2f", {-0.125}, u"-0,13"},
+        {u"%.0f", {2.5}, u"3"},
+        {u"%.2f", {-0.001}, u"0,00"},
+        {u"%n", {1234567.891}, u"1\u00A0234\u00A0567,89"},
+        {u"%.0n", {999.5}, u"1\u00A0000"},
+        {u"%g", {1.5}, u"1,5"},
+        {u"%g", {100.0}, u"100"},
+        {u"%g", {0.1 + 0.2}, u"0,3"},
+        {u"%g", {1e20}, u"1E20"},
+        {u"%g", {0.00001}, u"0,00001"},
+        {u"%g", {0.000001}, u"1E-6"},
+        {u"%g", {0.0001}, u"0,0001"},
+        {u"%e", {1.5}, u"1,50000000000000E+000"},
+        {u"%.3e", {-12345.0}, u"-1,23E+004"},
+        {u"%m", {-1234.5}, u"-1\u00A0234,50 р."},
+        {u"%.3s|%5s|%-5s|", {QStringLiteral("абвгд"), QStringLiteral("аб"), QStringLiteral("аб")}, u"абв|   аб|аб   |"},
+        {u"%*d", {4, 7}, u"   7"},
+        {u"100%% готово", {}, u"100% готово"},
+        {u"%s", {TVariant::Null()}, u""},
+    };
+    for (const FormatCase &c : cases) {
+        const QString format = QString::fromUtf16(c.format);
+        EXPECT_EQ(FormatList(format, c.args).toStdString(), QString::fromUtf16(c.expected).toStdString()) << format.toStdString();
+    }
+}
+
+TEST(Format, RaisesOnMissingOrMismatchedArguments)
+{
+    EXPECT_THROW(Format(u"%s %s", {QStringLiteral("one")}), EConvertError);
+    EXPECT_THROW(Format(u"%d", {1.5}), EConvertError);
+    EXPECT_THROW(Format(u"%d", {QStringLiteral("7")}), EConvertError);
+    EXPECT_THROW(Format(u"%q", {1}), EConvertError);
+    EXPECT_THROW(Format(u"%", {1}), EConvertError);
+    try {
+        Format(u"%d", {});
+    } catch (const EConvertError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Формат '%d' неверен или несовместим с аргументом"));
+    }
+}
+
+TEST(FloatText, GeneralAndMasks)
+{
+    EXPECT_EQ(FloatToStr(0.0), QStringLiteral("0"));
+    EXPECT_EQ(FloatToStr(-2.25), QStringLiteral("-2,25"));
+    EXPECT_EQ(FloatToStr(123456789012345.0), QStringLiteral("123456789012345"));
+    EXPECT_EQ(FloatToStr(1234567890123456.0), QStringLiteral("1,23456789012346E15"));
+    EXPECT_EQ(FormatFloat(u"0.00", 3.14159), QStringLiteral("3,14"));
+    EXPECT_EQ(FormatFloat(u"#,##0.00", 1234567.5), QStringLiteral("1\u00A0234\u00A0567,50"));
+    EXPECT_EQ(FormatFloat(u"0.##", 2.5), QStringLiteral("2,5"));
+    EXPECT_EQ(FormatFloat(u"0.##", 2.0), QStringLiteral("2"));
+    EXPECT_EQ(FormatFloat(u"0.00;(0.00)", -2.0), QStringLiteral("(2,00)"));
+    EXPECT_EQ(FormatFloat(u"0 'р.'", 12.4), QStringLiteral("12 р."));
+}
+
+TEST(FloatText, ParsingAcceptsBothSeparators)
+{
+    EXPECT_DOUBLE_EQ(StrToFloat(QStringLiteral("1,5")), 1.5);
+    EXPECT_DOUBLE_EQ(StrToFloat(QStringLiteral(" 1.5 ")), 1.5);
+    EXPECT_DOUBLE_EQ(StrToFloat(QStringLiteral("1\u00A0234,5")), 1234.5);
+    EXPECT_THROW(StrToFloat(QStringLiteral("abc")), EConvertError);
+    EXPECT_THROW(StrToFloat(QString()), EConvertError);
+    EXPECT_EQ(StrToInt(QStringLiteral("-12")), -12);
+    EXPECT_EQ(StrToInt64(QStringLiteral("$FF")), 255);
+    EXPECT_THROW(StrToInt(QStringLiteral("5000000000")), EConvertError);
+}
+
+TEST(DateTimes, EncodingMatchesTheDayCount)
+{
+    EXPECT_EQ(EncodeDate(1899, 12, 30).Value, 0.0);
+    EXPECT_EQ(EncodeDate(1900, 1, 1).Value, 2.0);
+    EXPECT_EQ(EncodeDate(2000, 1, 1).Value, 36526.0);
+    EXPECT_EQ(EncodeDate(1899, 12, 29).Value, -1.0);
+    EXPECT_THROW(EncodeDate(2026, 2, 29), EConvertError);
+    const TDateTime t = EncodeDate(2026, 3, 8) + EncodeTime(14, 5, 9, 250).Value;
+    int h, m, s, ms;
+    DecodeTime(t, h, m, s, ms);
+    EXPECT_EQ(h * 10000000 + m * 100000 + s * 1000 + ms, 14 * 10000000 + 5 * 100000 + 9 * 1000 + 250);
+    EXPECT_EQ(DateTimeToQDateTime(t), QDateTime(QDate(2026, 3, 8), QTime(14, 5, 9, 250)));
+    EXPECT_EQ(DateTimeFromQDateTime(QDateTime(QDate(2026, 3, 8), QTime(14, 5, 9, 250))).Value, t.Value);
+    EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 13)), 1); // a Sunday
+    EXPECT_EQ(IncMonth(EncodeDate(2026, 1, 31), 1), EncodeDate(2026, 2, 28));
+}
+
+TEST(DateTimes, FormatsInRussian)
+{
+    const TDateTime t = EncodeDate(2026, 3, 8) + EncodeTime(9, 5, 7, 30).Value;
+    struct Case
+    {
+        const char16_t *mask;
+        const char16_t *expected;
+    } cases[] = {
+        {u"dd.mm.yyyy", u"08.03.2026"},
+        {u"d/m/yy", u"8.3.26"},
+        {u"mmmm yy", u"Март 26"},
+        {u"mmm", u"мар"},
+        {u"yyyy", u"2026"},
+        {u"hh:mm:ss", u"09:05:07"},
+        {u"h:nn", u"9:05"},
+        {u"zzz", u"030"},
+        {u"dddd", u"воскресенье"},
+        {u"ddd", u"Вс"},
+        {u"c", u"08.03.2026 9:05:07"},
+        {u"\"год\" yyyy", u"год 2026"},
+        {u"hh:nn am/pm", u"09:05 am"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FormatDateTime(QString::fromUtf16(c.mask), t), QString::fromUtf16(c.expected))
+            << QString::fromUtf16(c.mask).toStdString();
+    EXPECT_EQ(DateTimeToStr(EncodeDate(2026, 3, 8)), QStringLiteral("08.03.2026"));
+    EXPECT_EQ(RuLongMonthName(3), QStringLiteral("Март"));
+}
+
+TEST(DateTimes, ParsesShortDates)
+{
+    EXPECT_EQ(StrToDate(QStringLiteral("08.03.2026")), EncodeDate(2026, 3, 8));
+    EXPECT_EQ(StrToDate(QStringLiteral("8.3.26")), EncodeDate(2026, 3, 8));
+    EXPECT_EQ(StrToDate(QStringLiteral("1/2/1999")), EncodeDate(1999, 2, 1));
+    EXPECT_THROW(StrToDate(QStringLiteral("31.02.2026")), EConvertError);
+    EXPECT_THROW(StrToDate(QStringLiteral("завтра")), EConvertError);
+}
