@@ -15,7 +15,7 @@ namespace {
 struct TWin1251Tables
 {
     std::array<char16_t, 256> ToUnicode{};
-    std::array<quint8, 0x10000> FromUnicode{}; // byte + 1; 0 = no byte for it
+    std::array<quint16, 0x10000> FromUnicode{}; // byte + 1; 0 = no byte for it
 
     TWin1251Tables()
     {
@@ -38,7 +38,7 @@ struct TWin1251Tables
         }
         iconv_close(cd);
         for (int b = 255; b >= 0; --b)
-            FromUnicode[ToUnicode[b]] = quint8(b + 1);
+            FromUnicode[ToUnicode[b]] = quint16(b + 1);
     }
 };
 
@@ -57,7 +57,7 @@ QByteArray EncodeWin1251(QStringView text)
     char *out = result.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        const quint8 b = t.FromUnicode[c];
+        const quint16 b = t.FromUnicode[c];
         if (b == 0) {
             char32_t code = c;
             if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())

@@ -200,8 +200,10 @@ void InsertStrings(const TStringDynArray &texts, int position, TStringDynArray &
         array.insert(position + i, texts[i]);
 }
 
-QString JoinStrings(const TStringDynArray &array, const QString &separator)
+QString JoinStrings(const TStringDynArray &array, const QString &separator, const QString &textWhenEmpty)
 {
+    if (array.isEmpty())
+        return textWhenEmpty;
     return array.join(separator);
 }
 
@@ -563,6 +565,8 @@ IInterfacePtr VarToInterface(const TVariant &v)
 QString BufferToHex(const void *buffer, int size)
 {
     static const char digits[] = "0123456789ABCDEF";
+    if (size <= 0)
+        return {};
     const auto *bytes = static_cast<const quint8 *>(buffer);
     QString result(qsizetype(size) * 2, Qt::Uninitialized);
     for (int i = 0; i < size; ++i) {
@@ -671,7 +675,10 @@ QString GetSpecialFolderFileName(const QString &fileName, QStandardPaths::Standa
 
 QString GetTempFolder()
 {
+    // QDir::tempPath answers nothing for a folder that does not exist yet.
     QString path = QDir::tempPath();
+    if (path.isEmpty())
+        path = QDir::cleanPath(qEnvironmentVariable("TMPDIR"));
     if (path.isEmpty())
         RaiseKernelError(KTr("Системная папка недоступна."));
     if (!path.endsWith(u'/'))

@@ -41,7 +41,7 @@ TStringDynArray SplitByDelimiters(const QString &text, const TStringDynArray &de
 void AppendString(const QString &text, TStringDynArray &array);
 void AppendStrings(const TStringDynArray &texts, TStringDynArray &array);
 void InsertStrings(const TStringDynArray &texts, int position, TStringDynArray &array);
-QString JoinStrings(const TStringDynArray &array, const QString &separator);
+QString JoinStrings(const TStringDynArray &array, const QString &separator, const QString &textWhenEmpty = QString());
 QString JoinQuoted(const TStringDynArray &array, const QString &separator);
 QString QuoteDelimitedList(const QString &text, QChar delimiter, const QString &separator);
 int IndexOfString(const TStringDynArray &array, const QString &text);
@@ -122,7 +122,7 @@ QString InterfaceToHex(const IInterface *intf);
 template <class I>
 QString InterfaceToHex(const std::shared_ptr<I> &intf)
 {
-    return InterfaceToHex(static_cast<const IInterface *>(intf.get()));
+    return PointerToHex(intf ? dynamic_cast<const void *>(intf.get()) : nullptr);
 }
 // Both raise EKernel unless the text has exactly the digits of a pointer.
 quintptr HexToInteger(const QString &text);
@@ -162,8 +162,6 @@ void SortList(It first, It last, Compare &&compare, Context &&context)
     using Diff = std::iter_difference_t<It>;
     if (last - first < 2)
         return;
-    Diff l = 0;
-    Diff r = (last - first) - 1;
     auto sortRange = [&](auto &self, Diff lo, Diff hi) -> void {
         Diff i;
         do {
@@ -187,7 +185,7 @@ void SortList(It first, It last, Compare &&compare, Context &&context)
             lo = i;
         } while (i < hi);
     };
-    sortRange(sortRange, l, r);
+    sortRange(sortRange, Diff(0), Diff(last - first - 1));
 }
 
 template <class T, class Compare, class Context>
