@@ -92,6 +92,13 @@ int CompareVariants(const TVariant &a, const TVariant &b)
     return VarCompareValue(a, b);
 }
 
+// Shared parameter lists of the -7 notification, so that marking allocates nothing.
+const TVariantDynArray &StateParams(bool state)
+{
+    static const TVariantDynArray on{true}, off{false};
+    return state ? on : off;
+}
+
 QStringList SplitNames(const QString &names)
 {
     QStringList parts = names.split(u';', Qt::SkipEmptyParts);
@@ -454,7 +461,7 @@ void TCoatedObject::MarkModified(int index)
     if (TCoatedCollection *c = OwnerCollection())
         c->SetModified(true);
     ModifiedChanged(true);
-    Notify(this, ncModifiedChanged, 0, {true});
+    Notify(this, ncModifiedChanged, 0, StateParams(true));
 }
 
 void TCoatedObject::ClearModified(bool recursive)
@@ -465,7 +472,7 @@ void TCoatedObject::ClearModified(bool recursive)
         for (int i = 0; i < info.Collections.Count(); ++i)
             GetCollectionAttr(i)->ClearModified(true);
     ModifiedChanged(false);
-    Notify(this, ncModifiedChanged, 0, {false});
+    Notify(this, ncModifiedChanged, 0, StateParams(false));
 }
 
 void TCoatedObject::AttrChanged(int index)
@@ -778,7 +785,7 @@ void TCoatedCollection::SetModified(bool value)
         if (TCoatedObject *owner = OwnerObject())
             owner->MarkModified(-1);
     ModifiedChanged(value);
-    Notify(this, ncModifiedChanged, 0, {value});
+    Notify(this, ncModifiedChanged, 0, StateParams(value));
 }
 
 void TCoatedCollection::ClearModified(bool recursive)

@@ -362,3 +362,33 @@ TEST(CoatedObject, AssignFromIsADirectEditWithExclusions)
     EXPECT_FALSE(same.FullAssign.contains(false));
     EXPECT_FALSE(same.IsFullAssignInProgress());
 }
+
+namespace {
+// Sets a default through the attribute interface in its constructor.
+class TWithDefault : public TCoatedObject
+{
+    K_COATED(TWithDefault, TCoatedObject)
+public:
+    qint32 Code = 0;
+    TWithDefault() { SetAttrValue(QStringLiteral("Code"), 5); }
+    static void Published(TPublisher<TWithDefault> &p) { p.Field("Code", &TWithDefault::Code); }
+};
+
+class TWithDefaultEx : public TWithDefault
+{
+    K_COATED(TWithDefaultEx, TWithDefault)
+public:
+    QString Label;
+    static void Published(TPublisher<TWithDefaultEx> &p) { p.Field("Label", &TWithDefaultEx::Label); }
+};
+} // namespace
+
+TEST(CoatedObject, AncestorConstructorsMayUseTheAttributeInterface)
+{
+    TWithDefaultEx obj;
+    EXPECT_EQ(obj.AttrCount(), 2);
+    EXPECT_EQ(obj.GetAttrValue(QStringLiteral("Code")), TVariant(5));
+    EXPECT_TRUE(obj.IsAttrModified(QStringLiteral("Code")));
+    EXPECT_TRUE(obj.IsAttrNull(QStringLiteral("Label")));
+    EXPECT_FALSE(obj.IsAttrModified(QStringLiteral("Label")));
+}
