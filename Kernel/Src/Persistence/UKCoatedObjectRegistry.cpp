@@ -13,12 +13,12 @@ quint16 ClassCodeOf(const QString &className)
     return quint16(h % 55529u + 10000u);
 }
 
-void TCoatedObjectRegistry::Register(TCoatedClass cls)
+void TCoatedObjectRegistry::Register(TCoatedObjectClass cls)
 {
     RegisterWithCode(cls, ClassCodeOf(cls));
 }
 
-void TCoatedObjectRegistry::RegisterWithCode(TCoatedClass cls, quint16 code)
+void TCoatedObjectRegistry::RegisterWithCode(TCoatedObjectClass cls, quint16 code)
 {
     if (const auto it = m_classes.constFind(code); it != m_classes.constEnd())
         RaiseKernelErrorFmt(QStringLiteral("%d: %s"), {int(code), it.value()->ClassName()});
@@ -26,29 +26,29 @@ void TCoatedObjectRegistry::RegisterWithCode(TCoatedClass cls, quint16 code)
     m_classes.insert(code, cls);
 }
 
-TCoatedClass TCoatedObjectRegistry::FindClass(quint16 code, TCoatedClass baseClass) const
+TCoatedObjectClass TCoatedObjectRegistry::FindClass(quint16 code, TCoatedObjectClass baseClass) const
 {
-    const TCoatedClass cls = m_classes.value(code, nullptr);
+    const TCoatedObjectClass cls = m_classes.value(code, nullptr);
     if (cls && baseClass && !cls->InheritsFrom(baseClass))
         RaiseKernelErrorFmt(KTr("Класс %0:s с зарегистрированным кодом %1:d не является потомком класса %2:s"),
                             {cls->ClassName(), int(code), baseClass->ClassName()});
     return cls;
 }
 
-TCoatedClass TCoatedObjectRegistry::GetClass(quint16 code, TCoatedClass baseClass) const
+TCoatedObjectClass TCoatedObjectRegistry::GetClass(quint16 code, TCoatedObjectClass baseClass) const
 {
-    const TCoatedClass cls = FindClass(code, baseClass);
+    const TCoatedObjectClass cls = FindClass(code, baseClass);
     if (!cls)
         RaiseKernelErrorFmt(KTr("Класс с кодом %d не зарегистрирован"), {int(code)});
     return cls;
 }
 
-quint16 TCoatedObjectRegistry::FindCode(TCoatedClass cls) const
+quint16 TCoatedObjectRegistry::FindCode(TCoatedObjectClass cls) const
 {
     return m_codes.value(cls, 0);
 }
 
-quint16 TCoatedObjectRegistry::GetCode(TCoatedClass cls) const
+quint16 TCoatedObjectRegistry::GetCode(TCoatedObjectClass cls) const
 {
     const quint16 code = FindCode(cls);
     if (code == 0)
@@ -56,7 +56,7 @@ quint16 TCoatedObjectRegistry::GetCode(TCoatedClass cls) const
     return code;
 }
 
-TCoatedClassArray TCoatedObjectRegistry::GetClasses(TCoatedClass baseClass) const
+TCoatedClassArray TCoatedObjectRegistry::GetClasses(TCoatedObjectClass baseClass) const
 {
     TCoatedClassArray result;
     for (auto it = m_codes.constBegin(); it != m_codes.constEnd(); ++it)

@@ -8,12 +8,13 @@
 #include <QHash>
 #include <QList>
 
-using TCoatedClass = const TClass *;
-using TCoatedClassArray = QList<TCoatedClass>;
+// A class reference of the registry; TCoatedClass (UKAttrInfo.h) is the coated class descriptor.
+using TCoatedObjectClass = const TClass *;
+using TCoatedClassArray = QList<TCoatedObjectClass>;
 
 // (h mod 55529) + 10000 with h = h * 31 + byte over the name's bytes.
 quint16 ClassCodeOf(const QString &className);
-inline quint16 ClassCodeOf(TCoatedClass cls)
+inline quint16 ClassCodeOf(TCoatedObjectClass cls)
 {
     return ClassCodeOf(cls->ClassName());
 }
@@ -21,20 +22,20 @@ inline quint16 ClassCodeOf(TCoatedClass cls)
 class TCoatedObjectRegistry
 {
 public:
-    void Register(TCoatedClass cls);
+    void Register(TCoatedObjectClass cls);
     // A code already held raises EKernel "%d: %s"; a build with such a
     // collision cannot start, since registration runs at static initialization.
-    void RegisterWithCode(TCoatedClass cls, quint16 code);
+    void RegisterWithCode(TCoatedObjectClass cls, quint16 code);
 
-    TCoatedClass FindClass(quint16 code, TCoatedClass baseClass = nullptr) const;
-    TCoatedClass GetClass(quint16 code, TCoatedClass baseClass = nullptr) const;
-    quint16 FindCode(TCoatedClass cls) const;
-    quint16 GetCode(TCoatedClass cls) const;
-    TCoatedClassArray GetClasses(TCoatedClass baseClass = nullptr) const;
+    TCoatedObjectClass FindClass(quint16 code, TCoatedObjectClass baseClass = nullptr) const;
+    TCoatedObjectClass GetClass(quint16 code, TCoatedObjectClass baseClass = nullptr) const;
+    quint16 FindCode(TCoatedObjectClass cls) const;
+    quint16 GetCode(TCoatedObjectClass cls) const;
+    TCoatedClassArray GetClasses(TCoatedObjectClass baseClass = nullptr) const;
 
 private:
-    QHash<TCoatedClass, quint16> m_codes;
-    QHash<quint16, TCoatedClass> m_classes;
+    QHash<TCoatedObjectClass, quint16> m_codes;
+    QHash<quint16, TCoatedObjectClass> m_classes;
 };
 
 TCoatedObjectRegistry &GetCoatedObjectRegistry();
@@ -42,5 +43,5 @@ TCoatedObjectRegistry &GetCoatedObjectRegistry();
 // Registers a class at static initialization: `static TCoatedClassRegistrar r(TMyClass::StaticClass());`
 struct TCoatedClassRegistrar
 {
-    explicit TCoatedClassRegistrar(TCoatedClass cls) { GetCoatedObjectRegistry().Register(cls); }
+    explicit TCoatedClassRegistrar(TCoatedObjectClass cls) { GetCoatedObjectRegistry().Register(cls); }
 };
