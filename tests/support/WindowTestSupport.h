@@ -132,8 +132,9 @@ inline void PostClick(QWidget *w)
 // Answers modal dialogs as they appear, in order: each answer gets the modal
 // widget and must close it (click a button, accept, reject ...). Create it
 // before the code that shows the dialogs; it answers while that code runs its
-// modal loops.
-class TDialogAnswerer
+// modal loops. A modal dialog beyond the answers fails the test and is closed,
+// so that a test never hangs on it.
+class TDialogAnswerer : public QObject
 {
 public:
     using TAnswer = std::function<void(QWidget *dialog)>;
@@ -141,10 +142,15 @@ public:
     TDialogAnswerer()
     {
         m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
         m_timer.start();
     }
-    ~TDialogAnswerer() { m_timer.stop(); }
+    ~TDialogAnswerer() override
+    {
+        m_timer.stop();
+        if (m_lastAnswered)
+            m_lastAnswered->removeEventFilter(this);
+    }
     TDialogAnswerer(const TDialogAnswerer &) = delete;
     TDialogAnswerer &operator=(const TDialogAnswerer &) = delete;
 
@@ -162,8 +168,7 @@ public:
             {
                 ADD_FAILURE() << "no button " << nameOrText.toStdString() << " in "
                               << dialog->objectName().toStdString();
-                if (auto *d = qobject_cast<QDialog *>(dialog))
-                    d->reject();
+                CloseDialog(dialog);
                 return;
             }
             Click(b);
@@ -178,8 +183,7 @@ public:
             if (!b)
             {
                 ADD_FAILURE() << "no such message box button";
-                if (auto *d = qobject_cast<QDialog *>(dialog))
-                    d->reject();
+                CloseDialog(dialog);
                 return;
             }
             Click(b);
@@ -191,18 +195,49 @@ public:
     // The texts of the message boxes answered so far, for checking what the user saw.
     const QStringList &SeenTexts() const { return m_seenTexts; }
 
+    // Closes the dialog as the Escape key would.
+    static void CloseDialog(QWidget *dialog)
+    {
+        // A message box closes through the button Escape stands for.
+        if (qobject_cast<QMessageBox *>(dialog))
+            dialog->close();
+        else if (auto *d = qobject_cast<QDialog *>(dialog))
+            d->reject();
+        else
+            dialog->close();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A dialog that is shown again counts as a new one.
+        if (watched == m_lastAnswered && event->type() == QEvent::Hide)
+        {
+            m_lastAnswered->removeEventFilter(this);
+            m_lastAnswered = nullptr;
+        }
+        return false;
+    }
+
 private:
     void Poll()
     {
         QWidget *modal = QApplication::activeModalWidget();
-        if (modal != m_lastAnswered)
-            m_lastAnswered = nullptr;
-        if (!modal || modal == m_lastAnswered || !modal->isVisible() || m_next >= m_answers.size())
+        if (!modal || modal == m_lastAnswered || !modal->isVisible())
             return;
+        if (m_lastAnswered)
+            m_lastAnswered->removeEventFilter(this);
         m_lastAnswered = modal;
+        modal->installEventFilter(this);
         if (auto *box = qobject_cast<QMessageBox *>(modal))
             m_seenTexts.append(box->text());
-        const TAnswer &answer = m_answers[m_next++];
+        if (m_next >= m_answers.size())
+        {
+            ADD_FAILURE() << "unexpected modal dialog " << modal->objectName().toStdString();
+            CloseDialog(modal);
+            return;
+        }
+        const TAnswer answer = m_answers[m_next++];
         answer(modal);
     }
 
