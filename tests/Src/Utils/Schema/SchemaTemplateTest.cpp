@@ -11,7 +11,6 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -511,7 +510,11 @@ TEST_F(SchemaTemplate, TextsAreWindows1251AndNamesFoldCyrillic)
                   "AND f.RDB$CHARACTER_SET_ID <> (SELECT RDB$CHARACTER_SET_ID FROM RDB$CHARACTER_SETS "
                   "WHERE RDB$CHARACTER_SET_NAME = 'WIN1251')")),
               QStringLiteral("0"));
-    EXPECT_EQ(Db->Value(QStringLiteral("SELECT UPPER('Служебные ёж') FROM RDB$DATABASE")), QStringLiteral("СЛУЖЕБНЫЕ ЁЖ"));
+    // Mirrors are UPPER of WIN1251 text, so the character set must fold Cyrillic.
+    EXPECT_EQ(Db->Value(QStringLiteral(
+                  "SELECT UPPER(CAST('Служебные ёж' AS VARCHAR(20) CHARACTER SET WIN1251)) FROM RDB$DATABASE")),
+              QStringLiteral("СЛУЖЕБНЫЕ ЁЖ"));
+    EXPECT_EQ(Db->Value(QStringLiteral("SELECT UPPER(Name) FROM UserVL")), QStringLiteral("ПОЛЬЗОВАТЕЛЬ"));
 }
 
 TEST_F(SchemaTemplate, InformationRowIsAtVersion156WithoutDates)
