@@ -25,6 +25,7 @@ class UKAppUniqueInstanceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
         m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
         if (!qEnvironmentVariableIsSet(HolderVariable))
         {
@@ -32,7 +33,13 @@ protected:
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
         }
     }
-    void TearDown() override { qputenv("XDG_RUNTIME_DIR", m_oldRuntime); }
+    void TearDown() override
+    {
+        if (m_hadRuntime)
+            qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    }
 
     static QString UniqueKey(const QString &database)
     {
@@ -42,6 +49,7 @@ protected:
 
     QTemporaryDir m_runtime;
     QByteArray m_oldRuntime;
+    bool m_hadRuntime = false;
 };
 
 // Runs in the child process: holds the guard, shows a minimized window and
