@@ -3,6 +3,7 @@
 #include "UKAppException.h"
 #include "UKException.h"
 
+#include <algorithm>
 #include <climits>
 
 // ---------------------------------------------------------------------------
@@ -662,20 +663,40 @@ void TCoatedObject::AssignFrom(const TCoatedObject &source, const TAssignFromMap
 // ---------------------------------------------------------------------------
 // TCoatedCollectionAttrInfo
 
-void TCoatedCollectionAttrInfo::SetCollectionClass(const TClass *cls)
+void TCoatedCollectionAttrInfo::Setup()
+{
+    CollectionClass = GetObjectClass();
+    ItemClass = PropInfo && PropInfo->ItemClassProc ? PropInfo->ItemClassProc() : nullptr;
+}
+
+TAttrInfo *TCoatedCollectionAttrInfo::EndConfigure()
+{
+    KernelAssert(ItemClass != nullptr, Name);
+    return TObjectRefAttrInfo::EndConfigure();
+}
+
+void TCoatedCollectionAttrInfo::SetCollectionClass(const TClass *cls, const TCoatedClass *itemClass)
 {
     KernelAssert(cls && cls->InheritsFrom(GetObjectClass()), Name);
     CollectionClass = cls;
+    ItemClass = itemClass;
 }
 
 // ---------------------------------------------------------------------------
 // TCoatedCollection
 
-TCoatedCollection::TCoatedCollection(const TCoatedClass *itemClass, TCoatedObject *owner)
-    : m_itemClass(itemClass)
+TCoatedCollection::TCoatedCollection(TCoatedObject *owner, const TCoatedClass *itemClass)
+    : m_itemClass(CheckedItemClass(itemClass, nullptr))
 {
-    KernelAssert(itemClass != nullptr, QStringLiteral("TCoatedCollection without an item class"));
     SetOwner(owner);
+}
+
+const TCoatedClass *TCoatedCollection::CheckedItemClass(const TCoatedClass *itemClass, const TCoatedClass *declared)
+{
+    KernelAssert(itemClass != nullptr, QStringLiteral("A collection needs an item class"));
+    KernelAssert(!declared || itemClass->InheritsFrom(declared),
+                 QStringLiteral("%1 is no %2").arg(itemClass->ClassName(), declared ? declared->ClassName() : QString()));
+    return itemClass;
 }
 
 TCoatedCollection::~TCoatedCollection()
@@ -820,4 +841,106 @@ void TCoatedCollection::AssignFrom(const TCoatedCollection &source)
     Clear();
     for (int i = 0; source.HasItem(i); ++i)
         Add()->AssignFrom(*source.GetItem(i), map);
+}
+
+void TCoatedCollection::Move(int curIndex, int newIndex)
+{
+    TCoatedObject *item = GetItem(curIndex);
+    CheckIndex(newIndex, 0, LoadedCount() - 1);
+    item->BeforeMove(newIndex);
+    std::unique_ptr<TCoatedObject> owned = std::move(m_items[size_t(curIndex)]);
+    m_items.erase(m_items.begin() + curIndex);
+    m_items.insert(m_items.begin() + newIndex, std::move(owned));
+    Renumber(std::min(curIndex, newIndex));
+    SetModified(true);
+    item->Notify(item, ncMoved, 0, {curIndex});
+}
+
+void TCoatedCollection::Exchange(int indexA, int indexB)
+{
+    TCoatedObject *item = GetItem(indexA);
+    GetItem(indexB);
+    item->BeforeExchange(indexB);
+    std::swap(m_items[size_t(indexA)], m_items[size_t(indexB)]);
+    m_items[size_t(indexA)]->m_index = indexA;
+    m_items[size_t(indexB)]->m_index = indexB;
+    SetModified(true);
+    item->Notify(item, ncExchanged, 0, {indexA});
+}
+
+namespace {
+// The classic quicksort: middle pivot, left part by recursion, right part by iteration.
+void QuickSort(std::vector<std::unique_ptr<TCoatedObject>> &list, int l, int r, const TItemCompare &compare)
+{
+    do {
+        int i = l, j = r;
+        TCoatedObject *pivot = list[size_t((l + r) / 2)].get();
+        do {
+            while (compare(list[size_t(i)].get(), pivot) < 0)
+                ++i;
+            while (compare(list[size_t(j)].get(), pivot) > 0)
+                --j;
+            if (i <= j) {
+                std::swap(list[size_t(i)], list[size_t(j)]);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (l < j)
+            QuickSort(list, l, j, compare);
+        l = i;
+    } while (l < r);
+}
+} // namespace
+
+void TCoatedCollection::Sort(const TItemCompare &compare)
+{
+    Count();
+    if (LoadedCount() > 1)
+        QuickSort(m_items, 0, LoadedCount() - 1, compare);
+    Renumber(0);
+    Notify(this, ncAllChanged);
+}
+
+int TCoatedCollection::LocateFrom(const QString &keyAttrs, const TVariant &keyValues, int start,
+                                  bool caseInsensitive, bool partial)
+{
+    const TAttrsInfoPtr info = GetClassAttrsInfo(m_itemClass);
+    QList<int> keys;
+    for (const QString &name : keyAttrs.split(u';'))
+        keys.append(info->AttrIndex(name.trimmed()));
+    QStringList texts;
+    if (keys.size() == 1) {
+        texts.append(keyValues.AsString());
+    } else {
+        const TVariantDynArray &values = keyValues.AsArray();
+        for (int k = 0; k < keys.size(); ++k)
+            texts.append(values.value(k).AsString());
+    }
+    const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (int index = std::max(start, 0); HasItem(index); ++index) {
+        const TCoatedObject *item = GetItem(index);
+        bool match = true;
+        for (int k = 0; k < keys.size() && match; ++k) {
+            const QString text = item->AttrValue(keys[k]).AsString();
+            match = partial ? text.startsWith(texts[k], cs) : text.compare(texts[k], cs) == 0;
+        }
+        if (match)
+            return index;
+    }
+    return -1;
+}
+
+int TCoatedCollection::Locate(const QString &keyAttrs, const TVariant &keyValues, bool caseInsensitive, bool partial)
+{
+    return LocateFrom(keyAttrs, keyValues, 0, caseInsensitive, partial);
+}
+
+TVariant TCoatedCollection::Lookup(const QString &keyAttrs, const TVariant &keyValues, const QString &resultAttr,
+                                   bool caseInsensitive, bool partial)
+{
+    const int index = Locate(keyAttrs, keyValues, caseInsensitive, partial);
+    if (index < 0)
+        return TVariant();
+    return GetItem(index)->GetAttrValue(resultAttr);
 }

@@ -24,12 +24,7 @@ public:
 
 class TItems : public TCoatedCollection
 {
-    K_CLASS(TItems, TCoatedCollection)
-public:
-    explicit TItems(TCoatedObject *owner = nullptr)
-        : TCoatedCollection(TItem::CoatedClass(), owner)
-    {
-    }
+    K_COATED_COLLECTION(TItems, TCoatedCollection, TItem)
 };
 
 class TSample : public TCoatedObject
