@@ -43,7 +43,9 @@ public:
 };
 
 // The notification core of coated objects and collections. Consumers are not
-// owned: a consumer removes itself before it dies.
+// owned: a consumer removes itself before it dies. The -2 of an object that
+// is in no collection comes from its destructor, when its descendants' parts
+// are gone: a consumer may compare the sender, not read it.
 class TEventNotifier : public TObject
 {
     K_CLASS(TEventNotifier, TObject)
@@ -372,6 +374,8 @@ public:
     virtual bool IsDestroying() const { return m_destroying; }
     virtual void ModifiedChanged(bool) {}
     virtual bool PropagatesModified() const { return true; }
+    // A hook for descendants; the base never calls it.
+    virtual void InitItem(TCoatedObject *) {}
     virtual bool TracksModified() const { return true; }
 
     void NotifyChanged() { Notify(this, ncAllChanged); }

@@ -119,6 +119,7 @@ TEST(CoatedCollection, DeleteMarksModifiedButDestructionDoesNot)
     EXPECT_TRUE(nodes->Modified());
     EXPECT_EQ(rec.Log.first().Code, ncDestroying);
     EXPECT_EQ(rec.Log.first().Sender, first);
+    EXPECT_EQ(rec.Log.first().Depth, 1);
     EXPECT_EQ(Captions(*nodes), (QStringList{"b"}));
 
     nodes->ClearModified(true);
