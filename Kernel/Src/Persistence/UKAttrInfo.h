@@ -9,7 +9,7 @@
 
 #include "UKException.h"
 #include "UKObject.h"
-#include "UKType.h"
+#include "UKTypeInfo.h"
 
 #include <QList>
 #include <QString>

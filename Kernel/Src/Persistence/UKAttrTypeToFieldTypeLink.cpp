@@ -92,9 +92,9 @@ TAttrTypeToFieldTypeLink &GetAttrTypeToFieldTypeLink()
 namespace {
 const bool Registered = [] {
     TAttrTypeToFieldTypeLink &link = GetAttrTypeToFieldTypeLink();
-    link.Register(TypeInfoOf<TMemoBlob>(), ftMemo);
-    link.Register(TypeInfoOf<TDate>(), ftDate);
-    link.Register(TypeInfoOf<TTime>(), ftTime);
+    link.Register(TypeInfoOf<pt::TMemoBlob>(), ftMemo);
+    link.Register(TypeInfoOf<pt::TDate>(), ftDate);
+    link.Register(TypeInfoOf<pt::TTime>(), ftTime);
     return true;
 }();
 } // namespace

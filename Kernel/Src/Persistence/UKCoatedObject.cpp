@@ -2,6 +2,9 @@
 
 #include "UKAppException.h"
 #include "UKException.h"
+#include "UKUtil.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <climits>
@@ -84,14 +87,6 @@ namespace {
 // The collection and index of the item being constructed by TCoatedCollection::Insert.
 thread_local TCoatedCollection *t_pendingCollection = nullptr;
 thread_local int t_pendingIndex = -1;
-
-int CompareVariants(const TVariant &a, const TVariant &b)
-{
-    const bool an = a.IsNull(), bn = b.IsNull();
-    if (an || bn)
-        return an == bn ? 0 : (an ? -1 : 1);
-    return VarCompareValue(a, b);
-}
 
 // Shared parameter lists of the -7 notification, so that marking allocates nothing.
 const TVariantDynArray &StateParams(bool state)
@@ -641,16 +636,16 @@ void TCoatedObject::AssignFrom(const TCoatedObject &source)
 void TCoatedObject::AssignFrom(const TCoatedObject &source, const TAssignFromMap &map)
 {
     const TAttrsInfo &info = Info();
-    QBitArray valueEx(info.Values.Count());
-    QBitArray collectionEx(info.Collections.Count());
+    TBitArray valueEx(info.Values.Count());
+    TBitArray collectionEx(info.Collections.Count());
     m_assignFromKind = map.Kind;
     try {
         BeforeAssignFrom(source, valueEx, collectionEx);
         for (int i = 0; i < info.Values.Count(); ++i)
-            if (!info.Values.At(i)->ReadOnly && !valueEx.testBit(i) && map.Values.at(i) >= 0)
+            if (!info.Values.At(i)->ReadOnly && !valueEx.GetBit(i) && map.Values.at(i) >= 0)
                 SetAttrValueByIndex(i, source.AttrValue(map.Values.at(i)));
         for (int j = 0; j < info.Collections.Count(); ++j)
-            if (!collectionEx.testBit(j) && map.Collections.at(j) >= 0)
+            if (!collectionEx.GetBit(j) && map.Collections.at(j) >= 0)
                 GetCollectionAttr(j)->AssignFrom(*source.GetCollectionAttr(map.Collections.at(j)));
         AfterAssignFrom(source, valueEx, collectionEx);
     } catch (...) {
@@ -868,36 +863,22 @@ void TCoatedCollection::Exchange(int indexA, int indexB)
     item->Notify(item, ncExchanged, 0, {indexA});
 }
 
-namespace {
-// The classic quicksort: middle pivot, left part by recursion, right part by iteration.
-void QuickSort(std::vector<std::unique_ptr<TCoatedObject>> &list, int l, int r, const TItemCompare &compare)
-{
-    do {
-        int i = l, j = r;
-        TCoatedObject *pivot = list[size_t((l + r) / 2)].get();
-        do {
-            while (compare(list[size_t(i)].get(), pivot) < 0)
-                ++i;
-            while (compare(list[size_t(j)].get(), pivot) > 0)
-                --j;
-            if (i <= j) {
-                std::swap(list[size_t(i)], list[size_t(j)]);
-                ++i;
-                --j;
-            }
-        } while (i <= j);
-        if (l < j)
-            QuickSort(list, l, j, compare);
-        l = i;
-    } while (l < r);
-}
-} // namespace
-
 void TCoatedCollection::Sort(const TItemCompare &compare)
 {
     Count();
-    if (LoadedCount() > 1)
-        QuickSort(m_items, 0, LoadedCount() - 1, compare);
+    // Sorted as plain pointers first, so that a raising comparison leaves the list as it was.
+    QList<TCoatedObject *> order;
+    QHash<TCoatedObject *, size_t> position;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        order.append(m_items[i].get());
+        position.insert(m_items[i].get(), i);
+    }
+    SortList(order, [&compare](int, TCoatedObject *a, TCoatedObject *b) { return compare(a, b); }, 0);
+    std::vector<std::unique_ptr<TCoatedObject>> sorted;
+    sorted.reserve(m_items.size());
+    for (TCoatedObject *item : order)
+        sorted.push_back(std::move(m_items[position.value(item)]));
+    m_items = std::move(sorted);
     Renumber(0);
     Notify(this, ncAllChanged);
 }

@@ -5,6 +5,7 @@
 
 #include "UKAttrInfo.h"
 #include "UKAttrInfoTypes.h"
+#include "UKBitArray.h"
 #include "UKVariant.h"
 
 #include <QBitArray>
@@ -205,8 +206,9 @@ public:
     virtual void SetAttrValueByIndex(int index, const TVariant &value);
     virtual TCoatedCollection *GetCollectionAttr(int index) const;
     virtual TCoatedObject *GetObjectAttr(int index) const;
-    virtual void BeforeAssignFrom(const TCoatedObject &, QBitArray &, QBitArray &) {}
-    virtual void AfterAssignFrom(const TCoatedObject &, QBitArray &, QBitArray &) {}
+    // May set bits of the two arrays (value and collection attributes) to exclude them.
+    virtual void BeforeAssignFrom(const TCoatedObject &, TBitArray &, TBitArray &) {}
+    virtual void AfterAssignFrom(const TCoatedObject &, TBitArray &, TBitArray &) {}
     virtual void BeforeBeginEdit() {}
     virtual void AfterBeginEdit(IRestoreLevel *) {}
     virtual void BeforeCommitEdit(IRestoreLevel *) {}

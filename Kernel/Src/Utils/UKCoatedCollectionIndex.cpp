@@ -1,6 +1,7 @@
 #include "UKCoatedCollectionIndex.h"
 
 #include "UKAttrInfo.h"
+#include "UKUtil.h"
 
 class TCoatedCollectionIndex::TUpdate : public IConsumer
 {
@@ -19,10 +20,9 @@ private:
 };
 
 namespace {
-// The item's reference text: its address in hex.
 QString ReferenceText(const TCoatedObject *item)
 {
-    return QStringLiteral("%1").arg(quintptr(item), int(sizeof(quintptr) * 2), 16, QLatin1Char('0')).toUpper();
+    return ObjectToHex(item);
 }
 } // namespace
 

@@ -69,9 +69,9 @@ public:
         p.Field("Amount", &TSample::Amount);
         p.Field("Price", &TSample::Price);
         p.Field("Moment", &TSample::Moment);
-        p.Field<TDate>("Day", &TSample::Day);
-        p.Field<TTime>("Clock", &TSample::Clock);
-        p.Field<TMemoBlob>("Notes", &TSample::Notes);
+        p.Field<pt::TDate>("Day", &TSample::Day);
+        p.Field<pt::TTime>("Clock", &TSample::Clock);
+        p.Field<pt::TMemoBlob>("Notes", &TSample::Notes);
         p.Field("Ratio", &TSample::Ratio);
         p.Field("Shade", &TSample::Shade);
         p.Field<TTestPercent>("Percent", &TSample::Percent);

@@ -214,14 +214,14 @@ TEST(AttrInfo, AliasTypesAndInitializers)
               QStringLiteral("Значение должно быть меньше 50"));
 
     TAttrInfoTypeRegistry &r = GetAttrInfoTypeRegistry();
-    EXPECT_TRUE(r.IsTypeOf(TypeInfoOf<TMemoBlob>(), TypeInfoOf<TBlob>()));
+    EXPECT_TRUE(r.IsTypeOf(TypeInfoOf<pt::TMemoBlob>(), TypeInfoOf<pt::TBlob>()));
     EXPECT_TRUE(r.IsTypeOf(TypeInfoOf<TTestSmallPercent>(), TypeInfoOf<double>()));
-    EXPECT_FALSE(r.IsTypeOf(TypeInfoOf<TBlob>(), TypeInfoOf<TMemoBlob>()));
-    EXPECT_EQ(r.GetBaseType(TypeInfoOf<TDate>()), TypeInfoOf<TDateTime>());
+    EXPECT_FALSE(r.IsTypeOf(TypeInfoOf<pt::TBlob>(), TypeInfoOf<pt::TMemoBlob>()));
+    EXPECT_EQ(r.GetBaseType(TypeInfoOf<pt::TDate>()), TypeInfoOf<TDateTime>());
     // A cycle, a second base type and a base of another storage are refused.
     EXPECT_THROW(r.RegisterAlias(TypeInfoOf<TTestPercent>(), TypeInfoOf<TTestSmallPercent>()), EKernel);
-    EXPECT_THROW(r.RegisterAlias(TypeInfoOf<TDate>(), TypeInfoOf<TTime>()), EKernel);
-    EXPECT_THROW(r.RegisterAlias(TypeInfoOf<TBlob>(), TypeInfoOf<TDateTime>()), EKernel);
+    EXPECT_THROW(r.RegisterAlias(TypeInfoOf<pt::TDate>(), TypeInfoOf<pt::TTime>()), EKernel);
+    EXPECT_THROW(r.RegisterAlias(TypeInfoOf<pt::TBlob>(), TypeInfoOf<TDateTime>()), EKernel);
 }
 
 TEST(AttrInfo, StringLengthsAndReadOnly)

@@ -42,7 +42,7 @@ TEST(CoatedObjectInitializers, RunInListOrder)
 namespace {
 K_DECLARE_TYPE(TBirthDay, TDateTime);
 const bool BirthDayRegistered = [] {
-    GetAttrInfoTypeRegistry().RegisterAlias(TypeInfoOf<TBirthDay>(), TypeInfoOf<TDate>());
+    GetAttrInfoTypeRegistry().RegisterAlias(TypeInfoOf<TBirthDay>(), TypeInfoOf<pt::TDate>());
     return true;
 }();
 
@@ -55,9 +55,9 @@ public:
     static void Published(TPublisher<TDates> &p)
     {
         p.Field("Moment", &TDates::Moment);
-        p.Field<TDate>("Day", &TDates::Day);
+        p.Field<pt::TDate>("Day", &TDates::Day);
         p.Field<TBirthDay>("Birth", &TDates::Birth);
-        p.Field<TMemoBlob>("Notes", &TDates::Notes);
+        p.Field<pt::TMemoBlob>("Notes", &TDates::Notes);
     }
 };
 } // namespace
