@@ -172,7 +172,7 @@ void TCoatedObject::ChooseAttrInfoClass(TAttrKind kind, const QString &, const T
         infoClass = TCoatedCollectionAttrInfo::StaticClass();
 }
 
-void TCoatedObject::Bind()
+void TCoatedObject::Bind() const
 {
     const TCoatedClass *cls = GetCoatedClass();
     // Inside an ancestor's destructor the object keeps its own class's descriptors.

@@ -228,20 +228,21 @@ protected:
 private:
     friend class TCoatedCollection;
 
+    // Descriptors are bound on first use, when the most derived class is known.
     const TAttrsInfo &Info() const
     {
         if (Q_UNLIKELY(m_boundClass != GetCoatedClass()))
-            const_cast<TCoatedObject *>(this)->Bind();
+            Bind();
         return *m_info;
     }
-    void Bind();
+    void Bind() const;
     void NotifyDestroying();
 
-    TAttrsInfoPtr m_info;
-    const TCoatedClass *m_boundClass = nullptr;
-    QBitArray m_nullBits;
-    QBitArray m_settingNullBits;
-    QBitArray m_modifiedBits;
+    mutable TAttrsInfoPtr m_info;
+    mutable const TCoatedClass *m_boundClass = nullptr;
+    mutable QBitArray m_nullBits;
+    mutable QBitArray m_settingNullBits;
+    mutable QBitArray m_modifiedBits;
     bool m_restoring = false;
     bool m_assignTarget = false;
     bool m_destroyNotified = false;
