@@ -21,12 +21,7 @@ public:
 
 class TLines : public TCoatedCollection
 {
-    K_CLASS(TLines, TCoatedCollection)
-public:
-    explicit TLines(TCoatedObject *owner)
-        : TCoatedCollection(TLine::CoatedClass(), owner)
-    {
-    }
+    K_COATED_COLLECTION(TLines, TCoatedCollection, TLine)
 };
 
 class TDocument : public TCoatedObject

@@ -153,7 +153,7 @@ bool ClassifyProperty(const TPropInfo &prop, TAttrKind &kind, TAttrType &type, b
         type = atDateTime;
         return true;
     case TStorageKind::String:
-        type = GetAttrInfoTypeRegistry().IsTypeOf(prop.Type, TypeInfoOf<TBlob>()) ? atBlob : atString;
+        type = GetAttrInfoTypeRegistry().IsTypeOf(prop.Type, TypeInfoOf<pt::TBlob>()) ? atBlob : atString;
         return true;
     case TStorageKind::Object: {
         const TClass *c = prop.Type->ObjectClass();

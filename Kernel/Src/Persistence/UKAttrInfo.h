@@ -20,6 +20,7 @@
 #include <vector>
 
 class TCoatedObject;
+class TCoatedClass;
 class TAttrInfo;
 
 enum TAttrType : quint8 { atInteger, atInt64, atBoolean, atString, atFloat, atDateTime, atCurrency, atBlob };
@@ -58,6 +59,9 @@ public:
     QString Name;
     const TTypeInfo *Type = nullptr; // the declared type
     TAccess Access;
+    // The declared item class of a collection property's collection class;
+    // asked when descriptors are built, as an item may hold its own kind.
+    const TCoatedClass *(*ItemClassProc)() = nullptr;
 
     bool HasSetter() const;
     template <class S>
@@ -95,6 +99,17 @@ const TTypeInfo *DeclaredTypeInfo()
         return D::TypeInfo();
     }
 }
+
+template <class P>
+struct Pointee
+{
+    using Type = std::remove_pointer_t<P>;
+};
+template <class T>
+struct Pointee<std::unique_ptr<T>>
+{
+    using Type = T;
+};
 
 template <class P>
 TObject *ObjectPointer(const P &p)
@@ -191,6 +206,9 @@ private:
         p.Name = QString::fromLatin1(name);
         p.Type = TypeInfoOf<F>();
         p.Access = TObjectPropAccess{std::move(get)};
+        using P = typename KernelDetail::Pointee<std::remove_cvref_t<F>>::Type;
+        if constexpr (requires { P::ItemClass(); })
+            p.ItemClassProc = &P::ItemClass;
         m_props.push_back(std::move(p));
     }
 

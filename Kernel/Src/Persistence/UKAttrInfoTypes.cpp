@@ -3,29 +3,13 @@
 #include "UKException.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
+#include "UKUtil.h"
 
 #include <cmath>
 
 void RaiseReadOnlyAttr(const QString &name)
 {
     RaiseKernelErrorFmt(KTr("Атрибут %s не может быть изменен"), {name});
-}
-
-double AttrRoundToDigits(double x, int digits)
-{
-    const auto r = [](double v) {
-        const double m = std::fabs(v);
-        const double t = std::trunc(m);
-        // Below the half by more than the tolerance truncates, else rounds up.
-        const double rounded = (m - t) < 0.5 - 0.00001 ? t : t + 1;
-        return v < 0 ? -rounded : rounded;
-    };
-    if (digits > 0) {
-        const double p = std::pow(10.0, digits);
-        return p * r(x / p);
-    }
-    const double p = std::pow(10.0, -digits);
-    return r(x * p) / p;
 }
 
 namespace {
@@ -118,7 +102,7 @@ void TStringAttrInfo::AddOwnProcessProcs()
 void TFloatAttrInfo::AddOwnProcessProcs()
 {
     if (RoundOnSet)
-        AddProcessProc([digits = Digits](TCoatedObject *, int, double &v, bool &) { v = AttrRoundToDigits(v, digits); });
+        AddProcessProc([digits = Digits](TCoatedObject *, int, double &v, bool &) { v = RoundToDigits(v, digits); });
     AddBoundChecks(*this, Min, Max, Flags, FloatTexts, [](double b) { return TVariant(b); });
 }
 
@@ -149,7 +133,7 @@ void TCurrencyAttrInfo::AddOwnProcessProcs()
 {
     if (RoundOnSet)
         AddProcessProc([digits = Digits](TCoatedObject *, int, qint64 &v, bool &) {
-            v = std::llrint(AttrRoundToDigits(double(v) / 10000.0, digits) * 10000.0);
+            v = std::llrint(RoundToDigits(double(v) / 10000.0, digits) * 10000.0);
         });
     AddBoundChecks(*this, Min, Max, Flags, FloatTexts, [](qint64 b) { return TVariant(double(b) / 10000.0); });
 }

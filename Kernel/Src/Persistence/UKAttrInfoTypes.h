@@ -186,7 +186,3 @@ const TClass *AttrInfoClassOf(TAttrType type);
 // Sets MaxLength of a string descriptor whose name is among the names
 // (case-insensitive, first match); the two lists must be equally long.
 void SetStringAttrLengths(TAttrInfo *info, const QStringList &names, const QList<int> &lengths);
-
-// Rounds half away from zero at a signed power of ten (-2: hundredths), a
-// fraction within 0.00001 below the half counting as the half.
-double AttrRoundToDigits(double x, int digits);

@@ -2,7 +2,11 @@
 
 #include "UKAppException.h"
 #include "UKException.h"
+#include "UKUtil.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <climits>
 
 // ---------------------------------------------------------------------------
@@ -83,14 +87,6 @@ namespace {
 // The collection and index of the item being constructed by TCoatedCollection::Insert.
 thread_local TCoatedCollection *t_pendingCollection = nullptr;
 thread_local int t_pendingIndex = -1;
-
-int CompareVariants(const TVariant &a, const TVariant &b)
-{
-    const bool an = a.IsNull(), bn = b.IsNull();
-    if (an || bn)
-        return an == bn ? 0 : (an ? -1 : 1);
-    return VarCompareValue(a, b);
-}
 
 // Shared parameter lists of the -7 notification, so that marking allocates nothing.
 const TVariantDynArray &StateParams(bool state)
@@ -176,7 +172,7 @@ void TCoatedObject::ChooseAttrInfoClass(TAttrKind kind, const QString &, const T
         infoClass = TCoatedCollectionAttrInfo::StaticClass();
 }
 
-void TCoatedObject::Bind()
+void TCoatedObject::Bind() const
 {
     const TCoatedClass *cls = GetCoatedClass();
     // Inside an ancestor's destructor the object keeps its own class's descriptors.
@@ -640,16 +636,16 @@ void TCoatedObject::AssignFrom(const TCoatedObject &source)
 void TCoatedObject::AssignFrom(const TCoatedObject &source, const TAssignFromMap &map)
 {
     const TAttrsInfo &info = Info();
-    QBitArray valueEx(info.Values.Count());
-    QBitArray collectionEx(info.Collections.Count());
+    TBitArray valueEx(info.Values.Count());
+    TBitArray collectionEx(info.Collections.Count());
     m_assignFromKind = map.Kind;
     try {
         BeforeAssignFrom(source, valueEx, collectionEx);
         for (int i = 0; i < info.Values.Count(); ++i)
-            if (!info.Values.At(i)->ReadOnly && !valueEx.testBit(i) && map.Values.at(i) >= 0)
+            if (!info.Values.At(i)->ReadOnly && !valueEx.GetBit(i) && map.Values.at(i) >= 0)
                 SetAttrValueByIndex(i, source.AttrValue(map.Values.at(i)));
         for (int j = 0; j < info.Collections.Count(); ++j)
-            if (!collectionEx.testBit(j) && map.Collections.at(j) >= 0)
+            if (!collectionEx.GetBit(j) && map.Collections.at(j) >= 0)
                 GetCollectionAttr(j)->AssignFrom(*source.GetCollectionAttr(map.Collections.at(j)));
         AfterAssignFrom(source, valueEx, collectionEx);
     } catch (...) {
@@ -662,20 +658,40 @@ void TCoatedObject::AssignFrom(const TCoatedObject &source, const TAssignFromMap
 // ---------------------------------------------------------------------------
 // TCoatedCollectionAttrInfo
 
-void TCoatedCollectionAttrInfo::SetCollectionClass(const TClass *cls)
+void TCoatedCollectionAttrInfo::Setup()
+{
+    CollectionClass = GetObjectClass();
+    ItemClass = PropInfo && PropInfo->ItemClassProc ? PropInfo->ItemClassProc() : nullptr;
+}
+
+TAttrInfo *TCoatedCollectionAttrInfo::EndConfigure()
+{
+    KernelAssert(ItemClass != nullptr, Name);
+    return TObjectRefAttrInfo::EndConfigure();
+}
+
+void TCoatedCollectionAttrInfo::SetCollectionClass(const TClass *cls, const TCoatedClass *itemClass)
 {
     KernelAssert(cls && cls->InheritsFrom(GetObjectClass()), Name);
     CollectionClass = cls;
+    ItemClass = itemClass;
 }
 
 // ---------------------------------------------------------------------------
 // TCoatedCollection
 
-TCoatedCollection::TCoatedCollection(const TCoatedClass *itemClass, TCoatedObject *owner)
-    : m_itemClass(itemClass)
+TCoatedCollection::TCoatedCollection(TCoatedObject *owner, const TCoatedClass *itemClass)
+    : m_itemClass(CheckedItemClass(itemClass, nullptr))
 {
-    KernelAssert(itemClass != nullptr, QStringLiteral("TCoatedCollection without an item class"));
     SetOwner(owner);
+}
+
+const TCoatedClass *TCoatedCollection::CheckedItemClass(const TCoatedClass *itemClass, const TCoatedClass *declared)
+{
+    KernelAssert(itemClass != nullptr, QStringLiteral("A collection needs an item class"));
+    KernelAssert(!declared || itemClass->InheritsFrom(declared),
+                 QStringLiteral("%1 is no %2").arg(itemClass->ClassName(), declared ? declared->ClassName() : QString()));
+    return itemClass;
 }
 
 TCoatedCollection::~TCoatedCollection()
@@ -820,4 +836,92 @@ void TCoatedCollection::AssignFrom(const TCoatedCollection &source)
     Clear();
     for (int i = 0; source.HasItem(i); ++i)
         Add()->AssignFrom(*source.GetItem(i), map);
+}
+
+void TCoatedCollection::Move(int curIndex, int newIndex)
+{
+    TCoatedObject *item = GetItem(curIndex);
+    CheckIndex(newIndex, 0, LoadedCount() - 1);
+    item->BeforeMove(newIndex);
+    std::unique_ptr<TCoatedObject> owned = std::move(m_items[size_t(curIndex)]);
+    m_items.erase(m_items.begin() + curIndex);
+    m_items.insert(m_items.begin() + newIndex, std::move(owned));
+    Renumber(std::min(curIndex, newIndex));
+    SetModified(true);
+    item->Notify(item, ncMoved, 0, {curIndex});
+}
+
+void TCoatedCollection::Exchange(int indexA, int indexB)
+{
+    TCoatedObject *item = GetItem(indexA);
+    GetItem(indexB);
+    item->BeforeExchange(indexB);
+    std::swap(m_items[size_t(indexA)], m_items[size_t(indexB)]);
+    m_items[size_t(indexA)]->m_index = indexA;
+    m_items[size_t(indexB)]->m_index = indexB;
+    SetModified(true);
+    item->Notify(item, ncExchanged, 0, {indexA});
+}
+
+void TCoatedCollection::Sort(const TItemCompare &compare)
+{
+    Count();
+    // Sorted as plain pointers first, so that a raising comparison leaves the list as it was.
+    QList<TCoatedObject *> order;
+    QHash<TCoatedObject *, size_t> position;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        order.append(m_items[i].get());
+        position.insert(m_items[i].get(), i);
+    }
+    SortList(order, [&compare](int, TCoatedObject *a, TCoatedObject *b) { return compare(a, b); }, 0);
+    std::vector<std::unique_ptr<TCoatedObject>> sorted;
+    sorted.reserve(m_items.size());
+    for (TCoatedObject *item : order)
+        sorted.push_back(std::move(m_items[position.value(item)]));
+    m_items = std::move(sorted);
+    Renumber(0);
+    Notify(this, ncAllChanged);
+}
+
+int TCoatedCollection::LocateFrom(const QString &keyAttrs, const TVariant &keyValues, int start,
+                                  bool caseInsensitive, bool partial)
+{
+    const TAttrsInfoPtr info = GetClassAttrsInfo(m_itemClass);
+    QList<int> keys;
+    for (const QString &name : keyAttrs.split(u';'))
+        keys.append(info->AttrIndex(name.trimmed()));
+    QStringList texts;
+    if (keys.size() == 1) {
+        texts.append(keyValues.AsString());
+    } else {
+        const TVariantDynArray &values = keyValues.AsArray();
+        for (int k = 0; k < keys.size(); ++k)
+            texts.append(values.value(k).AsString());
+    }
+    const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (int index = std::max(start, 0); HasItem(index); ++index) {
+        const TCoatedObject *item = GetItem(index);
+        bool match = true;
+        for (int k = 0; k < keys.size() && match; ++k) {
+            const QString text = item->AttrValue(keys[k]).AsString();
+            match = partial ? text.startsWith(texts[k], cs) : text.compare(texts[k], cs) == 0;
+        }
+        if (match)
+            return index;
+    }
+    return -1;
+}
+
+int TCoatedCollection::Locate(const QString &keyAttrs, const TVariant &keyValues, bool caseInsensitive, bool partial)
+{
+    return LocateFrom(keyAttrs, keyValues, 0, caseInsensitive, partial);
+}
+
+TVariant TCoatedCollection::Lookup(const QString &keyAttrs, const TVariant &keyValues, const QString &resultAttr,
+                                   bool caseInsensitive, bool partial)
+{
+    const int index = Locate(keyAttrs, keyValues, caseInsensitive, partial);
+    if (index < 0)
+        return TVariant();
+    return GetItem(index)->GetAttrValue(resultAttr);
 }

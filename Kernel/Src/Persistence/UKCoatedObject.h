@@ -5,10 +5,12 @@
 
 #include "UKAttrInfo.h"
 #include "UKAttrInfoTypes.h"
+#include "UKBitArray.h"
 #include "UKVariant.h"
 
 #include <QBitArray>
 #include <QList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,7 +44,9 @@ public:
 };
 
 // The notification core of coated objects and collections. Consumers are not
-// owned: a consumer removes itself before it dies.
+// owned: a consumer removes itself before it dies. The -2 of an object that
+// is in no collection comes from its destructor, when its descendants' parts
+// are gone: a consumer may compare the sender, not read it.
 class TEventNotifier : public TObject
 {
     K_CLASS(TEventNotifier, TObject)
@@ -202,8 +206,9 @@ public:
     virtual void SetAttrValueByIndex(int index, const TVariant &value);
     virtual TCoatedCollection *GetCollectionAttr(int index) const;
     virtual TCoatedObject *GetObjectAttr(int index) const;
-    virtual void BeforeAssignFrom(const TCoatedObject &, QBitArray &, QBitArray &) {}
-    virtual void AfterAssignFrom(const TCoatedObject &, QBitArray &, QBitArray &) {}
+    // May set bits of the two arrays (value and collection attributes) to exclude them.
+    virtual void BeforeAssignFrom(const TCoatedObject &, TBitArray &, TBitArray &) {}
+    virtual void AfterAssignFrom(const TCoatedObject &, TBitArray &, TBitArray &) {}
     virtual void BeforeBeginEdit() {}
     virtual void AfterBeginEdit(IRestoreLevel *) {}
     virtual void BeforeCommitEdit(IRestoreLevel *) {}
@@ -223,20 +228,21 @@ protected:
 private:
     friend class TCoatedCollection;
 
+    // Descriptors are bound on first use, when the most derived class is known.
     const TAttrsInfo &Info() const
     {
         if (Q_UNLIKELY(m_boundClass != GetCoatedClass()))
-            const_cast<TCoatedObject *>(this)->Bind();
+            Bind();
         return *m_info;
     }
-    void Bind();
+    void Bind() const;
     void NotifyDestroying();
 
-    TAttrsInfoPtr m_info;
-    const TCoatedClass *m_boundClass = nullptr;
-    QBitArray m_nullBits;
-    QBitArray m_settingNullBits;
-    QBitArray m_modifiedBits;
+    mutable TAttrsInfoPtr m_info;
+    mutable const TCoatedClass *m_boundClass = nullptr;
+    mutable QBitArray m_nullBits;
+    mutable QBitArray m_settingNullBits;
+    mutable QBitArray m_modifiedBits;
     bool m_restoring = false;
     bool m_assignTarget = false;
     bool m_destroyNotified = false;
@@ -282,25 +288,61 @@ public:                                                                         
                                                                                                        \
 private:
 
-// Descriptor of a collection attribute: the collection class of its property.
+// Descriptor of a collection attribute: the collection class of its property
+// and the item class that collection class declares.
 class TCoatedCollectionAttrInfo : public TObjectRefAttrInfo
 {
     K_CLASS(TCoatedCollectionAttrInfo, TObjectRefAttrInfo)
 public:
     const TClass *CollectionClass = nullptr;
-    void Setup() override { CollectionClass = GetObjectClass(); }
-    // The class must inherit the property's declared class.
-    void SetCollectionClass(const TClass *cls);
+    const TCoatedClass *ItemClass = nullptr;
+
+    void Setup() override;
+    TAttrInfo *EndConfigure() override;
+    // For a property declared with a more general collection class.
+    template <class C>
+    void SetCollectionClass()
+    {
+        SetCollectionClass(C::StaticClass(), C::ItemClass());
+    }
+    void SetCollectionClass(const TClass *cls, const TCoatedClass *itemClass);
 };
 
 // An ordered collection of coated objects of one item class that owns them.
+namespace KernelDetail {
+// Resolved where the item class is complete, so an item may hold a collection of its own kind.
+template <class Item>
+const TCoatedClass *CoatedClassOf()
+{
+    return Item::CoatedClass();
+}
+} // namespace KernelDetail
+
+// Declares a collection class whose items are of class Item (or a descendant
+// given at creation); put it first in the class body.
+#define K_COATED_COLLECTION(Self, Parent, Item)                                                        \
+    K_CLASS(Self, Parent)                                                                              \
+public:                                                                                                \
+    static const TCoatedClass *ItemClass() { return KernelDetail::CoatedClassOf<Item>(); }             \
+    explicit Self(TCoatedObject *owner = nullptr, const TCoatedClass *itemClass = nullptr)             \
+        : Parent(owner, CheckedItemClass(itemClass ? itemClass : ItemClass(), ItemClass()))            \
+    {                                                                                                  \
+    }                                                                                                  \
+                                                                                                       \
+private:
+
+using TItemCompare = std::function<int(TCoatedObject *a, TCoatedObject *b)>;
+
 class TCoatedCollection : public TEventNotifier
 {
     K_CLASS(TCoatedCollection, TEventNotifier)
 public:
-    explicit TCoatedCollection(const TCoatedClass *itemClass, TCoatedObject *owner = nullptr);
+    // The owner is the object whose collection attribute holds the collection, or nil.
+    TCoatedCollection(TCoatedObject *owner, const TCoatedClass *itemClass);
     ~TCoatedCollection() override;
 
+    // The item class the collection class declares; nil: any coated class.
+    static const TCoatedClass *ItemClass() { return nullptr; }
     const TCoatedClass *ActualItemClass() const { return m_itemClass; }
     TCoatedObject *OwnerObject() const;
 
@@ -315,6 +357,19 @@ public:
     TCoatedObject *Insert(int index);
     void Delete(int index);
     void Clear();
+    void Move(int curIndex, int newIndex);
+    void Exchange(int indexA, int indexB);
+    // Quicksort with the middle item as pivot: items that compare equal may change order.
+    void Sort(const TItemCompare &compare);
+
+    // Index of the first item from start whose key attributes (";"-separated)
+    // match the key values (one value, or an array of one per key), or -1.
+    int LocateFrom(const QString &keyAttrs, const TVariant &keyValues, int start, bool caseInsensitive,
+                   bool partial);
+    virtual int Locate(const QString &keyAttrs, const TVariant &keyValues, bool caseInsensitive, bool partial);
+    // The found item's value of the result attribute; Unassigned when none is found.
+    TVariant Lookup(const QString &keyAttrs, const TVariant &keyValues, const QString &resultAttr,
+                    bool caseInsensitive = false, bool partial = false);
 
     bool Modified() const { return m_modified; }
     void SetModified(bool value);
@@ -322,6 +377,8 @@ public:
     virtual bool IsDestroying() const { return m_destroying; }
     virtual void ModifiedChanged(bool) {}
     virtual bool PropagatesModified() const { return true; }
+    // A hook for descendants; the base never calls it.
+    virtual void InitItem(TCoatedObject *) {}
     virtual bool TracksModified() const { return true; }
 
     void NotifyChanged() { Notify(this, ncAllChanged); }
@@ -330,6 +387,9 @@ public:
     void Assign(const TCoatedCollection &source) { source.AssignTo(*this); }
     virtual void AssignTo(TCoatedCollection &target) const;
     void AssignFrom(const TCoatedCollection &source);
+
+protected:
+    static const TCoatedClass *CheckedItemClass(const TCoatedClass *itemClass, const TCoatedClass *declared);
 
 private:
     void Renumber(int from);

@@ -143,8 +143,10 @@ const TTypeInfo *TypeInfoOf()
     }
 }
 
-// Declares a type identity Name held in C++ as StorageType; register it as an
-// alias with GetAttrInfoTypeRegistry().RegisterAlias or RegisterInitializer.
+// Declares a type identity Name held in C++ as StorageType (write it inside
+// namespace pt, naming the storage type from the global namespace when the
+// names coincide: K_DECLARE_TYPE(TId, ::TId)); register it as an alias with
+// GetAttrInfoTypeRegistry().RegisterAlias or RegisterInitializer.
 #define K_DECLARE_TYPE(Name, StorageType)                                                              \
     struct Name                                                                                        \
     {                                                                                                  \
@@ -156,9 +158,13 @@ const TTypeInfo *TypeInfoOf()
         }                                                                                              \
     }
 
+// Declared types live in namespace pt, so that a C++ value type may bear the
+// same name in the global namespace (TId is a qint64, pt::TId its attribute type).
+namespace pt {
 // Byte and memo texts; a blob attribute is a property of TBlob or an alias of it.
 K_DECLARE_TYPE(TBlob, QString);
 K_DECLARE_TYPE(TMemoBlob, QString);
 // A date-time of which only the date (TDate) or the time (TTime) counts.
 K_DECLARE_TYPE(TDate, TDateTime);
 K_DECLARE_TYPE(TTime, TDateTime);
+} // namespace pt

@@ -21,11 +21,11 @@ void TTimeAttrInfoInitializer::Initialize(TAttrInfo *info)
 namespace {
 const bool Registered = [] {
     TAttrInfoTypeRegistry &r = GetAttrInfoTypeRegistry();
-    r.RegisterInitializer(TypeInfoOf<TDate>(), TObject::StaticClass(), std::make_shared<TDateAttrInfoInitializer>(),
+    r.RegisterInitializer(TypeInfoOf<pt::TDate>(), TObject::StaticClass(), std::make_shared<TDateAttrInfoInitializer>(),
                           TypeInfoOf<TDateTime>());
-    r.RegisterInitializer(TypeInfoOf<TTime>(), TObject::StaticClass(), std::make_shared<TTimeAttrInfoInitializer>(),
+    r.RegisterInitializer(TypeInfoOf<pt::TTime>(), TObject::StaticClass(), std::make_shared<TTimeAttrInfoInitializer>(),
                           TypeInfoOf<TDateTime>());
-    r.RegisterAlias(TypeInfoOf<TMemoBlob>(), TypeInfoOf<TBlob>());
+    r.RegisterAlias(TypeInfoOf<pt::TMemoBlob>(), TypeInfoOf<pt::TBlob>());
     return true;
 }();
 } // namespace

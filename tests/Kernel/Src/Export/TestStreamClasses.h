@@ -25,12 +25,7 @@ public:
 
 class TLines : public TCoatedCollection
 {
-    K_CLASS(TLines, TCoatedCollection)
-public:
-    explicit TLines(TCoatedObject *owner = nullptr)
-        : TCoatedCollection(TLine::CoatedClass(), owner)
-    {
-    }
+    K_COATED_COLLECTION(TLines, TCoatedCollection, TLine)
 };
 
 class TDetail : public TCoatedObject
@@ -66,7 +61,7 @@ public:
         p.Field("Ratio", &TAllTypes::Ratio);
         p.Field("Moment", &TAllTypes::Moment);
         p.Field("Money", &TAllTypes::Money);
-        p.Field<TBlob>("Data", &TAllTypes::Data);
+        p.Field<pt::TBlob>("Data", &TAllTypes::Data);
         p.Field("Lines", &TAllTypes::Lines);
         p.Field("Detail", &TAllTypes::Detail);
     }

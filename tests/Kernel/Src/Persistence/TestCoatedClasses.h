@@ -24,12 +24,7 @@ public:
 
 class TItems : public TCoatedCollection
 {
-    K_CLASS(TItems, TCoatedCollection)
-public:
-    explicit TItems(TCoatedObject *owner = nullptr)
-        : TCoatedCollection(TItem::CoatedClass(), owner)
-    {
-    }
+    K_COATED_COLLECTION(TItems, TCoatedCollection, TItem)
 };
 
 class TSample : public TCoatedObject
@@ -74,9 +69,9 @@ public:
         p.Field("Amount", &TSample::Amount);
         p.Field("Price", &TSample::Price);
         p.Field("Moment", &TSample::Moment);
-        p.Field<TDate>("Day", &TSample::Day);
-        p.Field<TTime>("Clock", &TSample::Clock);
-        p.Field<TMemoBlob>("Notes", &TSample::Notes);
+        p.Field<pt::TDate>("Day", &TSample::Day);
+        p.Field<pt::TTime>("Clock", &TSample::Clock);
+        p.Field<pt::TMemoBlob>("Notes", &TSample::Notes);
         p.Field("Ratio", &TSample::Ratio);
         p.Field("Shade", &TSample::Shade);
         p.Field<TTestPercent>("Percent", &TSample::Percent);

@@ -214,14 +214,14 @@ TEST(AttrInfo, AliasTypesAndInitializers)
               QStringLiteral("Значение должно быть меньше 50"));
 
     TAttrInfoTypeRegistry &r = GetAttrInfoTypeRegistry();
-    EXPECT_TRUE(r.IsTypeOf(TypeInfoOf<TMemoBlob>(), TypeInfoOf<TBlob>()));
+    EXPECT_TRUE(r.IsTypeOf(TypeInfoOf<pt::TMemoBlob>(), TypeInfoOf<pt::TBlob>()));
     EXPECT_TRUE(r.IsTypeOf(TypeInfoOf<TTestSmallPercent>(), TypeInfoOf<double>()));
-    EXPECT_FALSE(r.IsTypeOf(TypeInfoOf<TBlob>(), TypeInfoOf<TMemoBlob>()));
-    EXPECT_EQ(r.GetBaseType(TypeInfoOf<TDate>()), TypeInfoOf<TDateTime>());
+    EXPECT_FALSE(r.IsTypeOf(TypeInfoOf<pt::TBlob>(), TypeInfoOf<pt::TMemoBlob>()));
+    EXPECT_EQ(r.GetBaseType(TypeInfoOf<pt::TDate>()), TypeInfoOf<TDateTime>());
     // A cycle, a second base type and a base of another storage are refused.
     EXPECT_THROW(r.RegisterAlias(TypeInfoOf<TTestPercent>(), TypeInfoOf<TTestSmallPercent>()), EKernel);
-    EXPECT_THROW(r.RegisterAlias(TypeInfoOf<TDate>(), TypeInfoOf<TTime>()), EKernel);
-    EXPECT_THROW(r.RegisterAlias(TypeInfoOf<TBlob>(), TypeInfoOf<TDateTime>()), EKernel);
+    EXPECT_THROW(r.RegisterAlias(TypeInfoOf<pt::TDate>(), TypeInfoOf<pt::TTime>()), EKernel);
+    EXPECT_THROW(r.RegisterAlias(TypeInfoOf<pt::TBlob>(), TypeInfoOf<TDateTime>()), EKernel);
 }
 
 TEST(AttrInfo, StringLengthsAndReadOnly)
@@ -284,4 +284,69 @@ TEST(AttrInfo, CommonAttrTypeFollowsTheRowType)
         EXPECT_EQ(t, c.Type) << int(c.A) << "," << int(c.B);
         EXPECT_EQ(size, c.Size) << int(c.A) << "," << int(c.B);
     }
+}
+
+namespace {
+K_DECLARE_TYPE(TTestCode, QString);
+
+class TCodeAttrInfo : public TStringAttrInfo
+{
+    K_CLASS(TCodeAttrInfo, TStringAttrInfo)
+};
+
+// Chooses its descriptor class and sets a length.
+class TCodeInitializer : public TBasicAttrInfoInitializer
+{
+public:
+    TCodeInitializer(const TClass *cls, int length)
+        : Class(cls)
+        , Length(length)
+    {
+    }
+    const TClass *Class;
+    int Length;
+    void ChooseClass(const TClass *&infoClass) override
+    {
+        if (Class)
+            infoClass = Class;
+    }
+    void Initialize(TAttrInfo *info) override { static_cast<TStringAttrInfo *>(info)->MaxLength = Length; }
+};
+
+class TCoded : public TCoatedObject
+{
+    K_COATED(TCoded, TCoatedObject)
+public:
+    QString Code;
+    static void Published(TPublisher<TCoded> &p) { p.Field<TTestCode>("Code", &TCoded::Code); }
+};
+
+class TCodedEx : public TCoded
+{
+    K_COATED(TCodedEx, TCoded)
+};
+
+class TBadlyCoded : public TCoded
+{
+    K_COATED(TBadlyCoded, TCoded)
+};
+} // namespace
+
+TEST(AttrInfo, InitializersApplyFromTheMostGeneralToTheMostSpecific)
+{
+    TAttrInfoTypeRegistry &r = GetAttrInfoTypeRegistry();
+    r.RegisterInitializer(TypeInfoOf<TTestCode>(), TCodedEx::StaticClass(), std::make_shared<TCodeInitializer>(nullptr, 4));
+    r.RegisterInitializer(TypeInfoOf<TTestCode>(), TObject::StaticClass(),
+                          std::make_shared<TCodeInitializer>(TCodeAttrInfo::StaticClass(), 3), TypeInfoOf<QString>());
+    r.RegisterInitializer(TypeInfoOf<TTestCode>(), TBadlyCoded::StaticClass(),
+                          std::make_shared<TCodeInitializer>(TIntegerAttrInfo::StaticClass(), 0));
+
+    const auto *base = dynamic_cast<TCodeAttrInfo *>(TCoded::GetAttrsInfo()->AttrInfo(0));
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->MaxLength, 3);
+    const auto *ex = dynamic_cast<TCodeAttrInfo *>(TCodedEx::GetAttrsInfo()->AttrInfo(0));
+    ASSERT_NE(ex, nullptr);
+    EXPECT_EQ(ex->MaxLength, 4);
+    // A replacement class that does not inherit the one before is refused.
+    EXPECT_THROW(TBadlyCoded::GetAttrsInfo(), EKernel);
 }

@@ -329,9 +329,9 @@ class TFilteredSample : public TSample
     K_COATED(TFilteredSample, TSample)
 public:
     QList<bool> FullAssign;
-    void BeforeAssignFrom(const TCoatedObject &, QBitArray &values, QBitArray &) override
+    void BeforeAssignFrom(const TCoatedObject &, TBitArray &values, TBitArray &) override
     {
-        values.setBit(AttrIndex(QStringLiteral("Count")));
+        values.SetBit(AttrIndex(QStringLiteral("Count")), true);
     }
     void AttrEdited(int index) override
     {
