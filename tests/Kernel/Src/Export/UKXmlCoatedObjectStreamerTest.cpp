@@ -432,3 +432,26 @@ TEST(XmlCoatedObjectReaderTest, ReadNewFindsNoClassInXml)
     EXPECT_FALSE(reader.ReadNew(created));
     EXPECT_EQ(created, nullptr);
 }
+
+TEST(XmlCoatedObjectReaderTest, StreamIsWindows1251UnlessTheDocumentSaysOtherwise)
+{
+    const struct
+    {
+        QByteArray Bytes;
+    } cases[] = {
+        {QByteArray("<?xml version=\"1.0\" encoding=\"Windows-1251\"?>\n<Objects><Object><Name>\xC8\xE2\xE0\xED</Name>"
+                    "</Object></Objects>\n")},
+        {QByteArray("<Objects><Object><Name>\xC8\xE2\xE0\xED</Name></Object></Objects>")},
+        {QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Objects><Object><Name>") +
+         QStringLiteral("Иван").toUtf8() + QByteArray("</Name></Object></Objects>\n")},
+    };
+    for (const auto &c : cases) {
+        QBuffer buffer;
+        buffer.setData(c.Bytes);
+        buffer.open(QIODevice::ReadOnly);
+        TAllTypes obj;
+        TCoatedObjectReader reader(std::make_shared<TXmlCoatedObjectReadAssistant>(&buffer));
+        ASSERT_TRUE(reader.ReadInto(&obj)) << c.Bytes.constData();
+        EXPECT_EQ(obj.Name, QStringLiteral("Иван"));
+    }
+}
