@@ -255,6 +255,15 @@ TEST(ObjectAsIniTest, LocationBesideTheProgramOrInTheDocumentsFolder)
 
     // Beside the program when that file exists.
     const QString beside = exeDir + u'/' + probe + QStringLiteral(".ini");
+    struct TCleanup
+    {
+        QString File, Folder;
+        ~TCleanup()
+        {
+            QFile::remove(File);
+            QDir(Folder).removeRecursively();
+        }
+    } cleanup{beside, exeDir + u'/' + probe + QStringLiteral("Sub")};
     const QString besideSub = exeDir + QStringLiteral("/") + probe + QStringLiteral("Sub/") + probe + QStringLiteral(".ini");
     WriteFile(beside, "[DB]\n");
     WriteFile(besideSub, "[DB]\n");
@@ -263,8 +272,6 @@ TEST(ObjectAsIniTest, LocationBesideTheProgramOrInTheDocumentsFolder)
     const TApplicationIni ini(programFile, QString());
     EXPECT_EQ(ini.FileName(), beside);
     EXPECT_EQ(ini.DB->IniFileName, beside);
-    QFile::remove(beside);
-    QDir(exeDir + u'/' + probe + QStringLiteral("Sub")).removeRecursively();
 }
 
 TEST(ObjectAsIniTest, DatabasePathFollowsTheIniFileWithoutAServer)
