@@ -6,21 +6,9 @@
 
 namespace {
 
-// The registry keeps class references; the descriptor of a coated class is
-// reached through an instance, made once per class.
 const TCoatedClass *CoatedClassOf(const TClass *cls)
 {
-    static QHash<const TClass *, const TCoatedClass *> cache;
-    if (const auto it = cache.constFind(cls); it != cache.constEnd())
-        return it.value();
-    const TCoatedClass *result = nullptr;
-    if (cls->InheritsFrom(TCoatedObject::StaticClass()) && cls->CanCreate()) {
-        std::unique_ptr<TObject> probe(cls->Create());
-        if (const auto *obj = dynamic_cast<const TCoatedObject *>(probe.get()))
-            result = obj->GetCoatedClass();
-    }
-    cache.insert(cls, result);
-    return result;
+    return cls ? FindCoatedClass(cls) : nullptr;
 }
 
 std::unique_ptr<TCoatedObject> CreateCoated(const TCoatedClass *cls)

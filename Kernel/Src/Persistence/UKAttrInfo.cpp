@@ -25,6 +25,19 @@ bool TPropInfo::HasSetter() const
         Access);
 }
 
+namespace {
+QHash<const TClass *, const TCoatedClass *> &CoatedClassesByClass()
+{
+    static QHash<const TClass *, const TCoatedClass *> map;
+    return map;
+}
+} // namespace
+
+const TCoatedClass *FindCoatedClass(const TClass *cls)
+{
+    return CoatedClassesByClass().value(cls, nullptr);
+}
+
 TCoatedClass::TCoatedClass(const TClass *cls, const TCoatedClass *parent, TPublishProc publish,
                            TChooseAttrInfoClassProc choose, TInitAttrInfoProc init)
     : m_class(cls)
@@ -32,6 +45,7 @@ TCoatedClass::TCoatedClass(const TClass *cls, const TCoatedClass *parent, TPubli
     , m_choose(choose)
     , m_init(init)
 {
+    CoatedClassesByClass().insert(cls, this);
     if (parent)
         m_props = parent->m_props;
     const size_t inherited = m_props.size();

@@ -250,6 +250,10 @@ private:
     std::vector<TPropInfo> m_props;
 };
 
+// The descriptor of a coated class whose descriptor has been built, by its
+// class reference; nullptr for any other class.
+const TCoatedClass *FindCoatedClass(const TClass *cls);
+
 // ---------------------------------------------------------------------------
 // Descriptors
 

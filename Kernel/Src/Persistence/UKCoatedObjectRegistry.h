@@ -40,8 +40,14 @@ private:
 
 TCoatedObjectRegistry &GetCoatedObjectRegistry();
 
-// Registers a class at static initialization: `static TCoatedClassRegistrar r(TMyClass::StaticClass());`
+// Registers a coated class at static initialization, with its descriptor made
+// known by class reference: `const TCoatedClassRegistrar<TMyClass> reg;`
+template <class T>
 struct TCoatedClassRegistrar
 {
-    explicit TCoatedClassRegistrar(TCoatedObjectClass cls) { GetCoatedObjectRegistry().Register(cls); }
+    TCoatedClassRegistrar()
+    {
+        (void)T::CoatedClass();
+        GetCoatedObjectRegistry().Register(T::StaticClass());
+    }
 };

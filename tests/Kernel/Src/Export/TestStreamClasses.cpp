@@ -4,8 +4,8 @@
 
 namespace StreamTest {
 namespace {
-const TCoatedClassRegistrar regLine(TLine::StaticClass());
-const TCoatedClassRegistrar regDetail(TDetail::StaticClass());
-const TCoatedClassRegistrar regAllTypes(TAllTypes::StaticClass());
+const TCoatedClassRegistrar<TLine> regLine;
+const TCoatedClassRegistrar<TDetail> regDetail;
+const TCoatedClassRegistrar<TAllTypes> regAllTypes;
 } // namespace
 } // namespace StreamTest
