@@ -43,7 +43,7 @@ public:
     explicit TLockCurrentRow(TBasicQuery *query);
     TVariant GetValue(int index) override;
     IMetaDataPtr GetMetaData() override { return m_metaData; }
-    IStoragePtr GetStorage() override { return m_storage; }
+    IStoragePtr GetStorage() override { return m_storage.lock(); }
 
     bool Detached() const { return m_detached; }
     void Detach(); // copies the query's current values
@@ -52,7 +52,7 @@ public:
 private:
     TBasicQuery *m_query; // not counted
     IMetaDataPtr m_metaData;
-    IStoragePtr m_storage;
+    std::weak_ptr<IStorage> m_storage; // a cached query of the storage must not keep it alive
     bool m_detached = false;
     TVariantDynArray m_values;
 };
