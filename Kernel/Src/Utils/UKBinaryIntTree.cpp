@@ -1,0 +1,34 @@
+#include "UKBinaryIntTree.h"
+
+namespace {
+
+// The default order is compared inline by the tree.
+TBinaryIntTree::TCompareFunc Custom(TBinaryIntTree::TCompareFunc compare)
+{
+    using Plain = int (*)(qint64, qint64);
+    const Plain *plain = compare.target<Plain>();
+    if (plain && *plain == &TBinaryIntTree::DefaultCompare)
+        return {};
+    return compare;
+}
+
+} // namespace
+
+int TBinaryIntTree::DefaultCompare(qint64 a, qint64 b)
+{
+    return KernelDetail::DefaultOrder(a, b);
+}
+
+TBinaryIntTree::TBinaryIntTree(TCompareFunc compare)
+    : m_tree(Custom(std::move(compare)))
+{
+}
+
+TBinaryIntTree::~TBinaryIntTree() = default;
+
+bool TBinaryIntTree::Find(qint64 key, void *&value) const
+{
+    const TNode *n = m_tree.FindNode(key);
+    value = n ? n->Value : nullptr;
+    return n != nullptr;
+}
