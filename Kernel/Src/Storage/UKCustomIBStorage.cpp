@@ -1,12 +1,12 @@
 #include "UKCustomIBStorage.h"
 #include "UKFirebirdEngine.h"
 #include "UKQueryWorks.h"
+#include "UKCodec.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
 
 #include <firebird/Interface.h>
 
-#include <QHash>
 #include <cmath>
 #include <cstring>
 
@@ -14,53 +14,23 @@ using namespace Firebird;
 
 // ---------------------------------------------------------------- Windows-1251
 
-namespace {
-const char16_t Win1251High[64] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
-    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122,
-    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
-    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
-    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
-
-const QHash<char16_t, char> &Win1251Reverse()
+QString CharactersOutsideWin1251(QStringView text)
 {
-    static const QHash<char16_t, char> map = [] {
-        QHash<char16_t, char> m;
-        for (int i = 0; i < 64; ++i)
-            m.insert(Win1251High[i], char(0x80 + i));
-        return m;
-    }();
-    return map;
-}
-} // namespace
-
-QByteArray EncodeWin1251(QStringView text, QString *bad)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80)
-            out.append(char(u));
-        else if (u >= 0x0410 && u <= 0x044F)
-            out.append(char(0xC0 + (u - 0x0410)));
-        else if (auto it = Win1251Reverse().constFind(u); it != Win1251Reverse().constEnd())
-            out.append(it.value());
-        else if (bad && !bad->contains(c))
-            bad->append(c);
+    QString bad;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // a character outside the BMP travels as a surrogate pair
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QStringView c = text.mid(i, n);
+        i += n - 1;
+        if (bad.contains(c))
+            continue;
+        try {
+            EncodeWin1251(c);
+        } catch (const EKernel &) {
+            bad += c;
+        }
     }
-    return out;
-}
-
-QString DecodeWin1251(QByteArrayView bytes)
-{
-    QString s(bytes.size(), Qt::Uninitialized);
-    QChar *p = s.data();
-    for (const char b : bytes) {
-        const unsigned char u = static_cast<unsigned char>(b);
-        *p++ = u < 0x80 ? QChar(u) : u >= 0xC0 ? QChar(char16_t(0x0410 + (u - 0xC0))) : QChar(Win1251High[u - 0x80]);
-    }
-    return s;
+    return bad;
 }
 
 // ---------------------------------------------------------------- errors
@@ -267,7 +237,9 @@ QString BadCharacters(const TVariantDynArray &values)
     QString bad;
     for (const TVariant &v : values)
         if (v.Type() == TVarType::String)
-            EncodeWin1251(v.AsString(), &bad);
+            for (const QChar c : CharactersOutsideWin1251(v.AsString()))
+                if (!bad.contains(c))
+                    bad += c;
     return bad;
 }
 } // namespace
@@ -779,10 +751,11 @@ void TSQLQuery::Bind()
             if (c.SubType == 1) { // text: the server converts from the connection's UTF-8
                 bytes = v.AsString().toUtf8();
             } else { // binary BLOBs hold texts as Windows-1251 bytes
-                QString bad;
-                bytes = EncodeWin1251(v.AsString(), &bad);
+                const QString text = v.AsString();
+                const QString bad = CharactersOutsideWin1251(text);
                 if (!bad.isEmpty())
                     throw EUnstorableText(bad);
+                bytes = EncodeWin1251(text);
             }
             ISC_QUAD id{};
             FbCall([&] {

@@ -162,7 +162,5 @@ public:
     TIBTableMetaData(TCustomIBStorage &storage, const QString &table);
 };
 
-// Windows-1251, the byte form of texts kept in binary BLOBs. Encoding refuses
-// characters the code page cannot hold and lists them in Bad.
-QByteArray EncodeWin1251(QStringView text, QString *bad = nullptr);
-QString DecodeWin1251(QByteArrayView bytes);
+// The characters of Text that Windows-1251 cannot hold, each once.
+QString CharactersOutsideWin1251(QStringView text);

@@ -2,7 +2,7 @@
 // A real embedded database in a temporary folder for storage tests.
 
 #include "UKFirebirdEngine.h"
-#include "UVLIBStorage.h"
+#include "UKCustomIBStorage.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -15,18 +15,26 @@ inline void SetupTestFirebirdEngine()
     SetupFirebirdEngine(QString(), QDir::tempPath() + QStringLiteral("/velmora-tests-fblock-") + QString::number(getuid()));
 }
 
-class TTestDatabase
+// The kernel knows no id generator; the program's storage brings one.
+class TKernelTestStorage : public TCustomIBStorage
 {
 public:
-    TTestDatabase()
+    qint64 NewId(const QString &) override { throw ENotImplemented(); }
+};
+
+template <class TStorage = TKernelTestStorage>
+class TTestDatabaseOf
+{
+public:
+    TTestDatabaseOf()
     {
         SetupTestFirebirdEngine();
         Path = Dir.filePath(QStringLiteral("test.fdb"));
         TCustomIBStorage::CreateDatabase(Path);
-        Storage = std::make_shared<TIBStorage>();
+        Storage = std::make_shared<TStorage>();
         Storage->Connect(QString(), Path, QString(), QString());
     }
-    ~TTestDatabase() { Storage.reset(); }
+    ~TTestDatabaseOf() { Storage.reset(); }
 
     void Exec(const QString &sql, const TVariantDynArray &params = {})
     {
@@ -48,5 +56,6 @@ public:
 
     QTemporaryDir Dir;
     QString Path;
-    std::shared_ptr<TIBStorage> Storage;
+    std::shared_ptr<TStorage> Storage;
 };
+using TTestDatabase = TTestDatabaseOf<>;

@@ -251,14 +251,6 @@ TEST_F(FirebirdStorage, TextWindows1251CannotHoldIsRefused)
     EXPECT_EQ(db->Column("SELECT COUNT(*) FROM MoneyType WHERE Name LIKE '%?%'").value(0).AsInteger(), 0);
 }
 
-TEST_F(FirebirdStorage, IdsComeFromIdGen)
-{
-    const qint64 a = db->Storage->NewId("Account");
-    const qint64 b = db->Storage->NewId("MoneyType");
-    EXPECT_EQ(b, a + 1);
-    EXPECT_EQ(db->Column("SELECT GEN_ID(IdGen, 0) FROM RDB$DATABASE").value(0).AsInt64(), b);
-}
-
 TEST_F(FirebirdStorage, RowsStayReadableAfterTheTransactionEnds)
 {
     for (int i = 1; i <= 5; ++i)
@@ -327,7 +319,7 @@ TEST_F(FirebirdStorage, ConnectionDefaults)
 {
     EXPECT_EQ(db->Column("SELECT CURRENT_USER FROM RDB$DATABASE").value(0).AsString().trimmed(), QStringLiteral("SYSDBA"));
     EXPECT_EQ(db->Storage->DefaultAdminPassword(), QStringLiteral("plumbvise"));
-    auto other = std::make_shared<TIBStorage>();
+    auto other = std::make_shared<TKernelTestStorage>();
     other->Connect(QString(), db->Path, QStringLiteral("ANNA"), QString());
     IQueryPtr q = other->CreateQuery("SELECT CURRENT_USER FROM RDB$DATABASE");
     q->Execute();
@@ -335,7 +327,7 @@ TEST_F(FirebirdStorage, ConnectionDefaults)
     EXPECT_EQ(q->GetValue(0).AsString().trimmed(), QStringLiteral("ANNA"));
     other->Disconnect();
     EXPECT_THROW(q->Execute(), EKernel);
-    auto missing = std::make_shared<TIBStorage>();
+    auto missing = std::make_shared<TKernelTestStorage>();
     EXPECT_THROW(missing->Connect(QString(), db->Dir.filePath("none.fdb"), QString(), QString()), EFirebirdError);
     EXPECT_FALSE(missing->IsConnected());
 }
@@ -356,7 +348,7 @@ TEST(FirebirdSecondProcess, Helper)
     if (path.isEmpty())
         GTEST_SKIP() << "runs only as the second process of SecondProcessOpensTheSameDatabase";
     SetupTestFirebirdEngine();
-    auto s = std::make_shared<TIBStorage>();
+    auto s = std::make_shared<TKernelTestStorage>();
     s->Connect(QString(), path, QString(), QString());
     IQueryPtr q = s->CreateQuery("SELECT Name FROM MoneyType WHERE Id = 1");
     q->Execute();
