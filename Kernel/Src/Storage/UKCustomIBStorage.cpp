@@ -203,6 +203,15 @@ qint64 Pow10(int n)
     return r;
 }
 
+// Division rounding half away from zero, as a decimal value is rounded to fewer digits.
+qint64 RoundDiv(qint64 value, qint64 divisor)
+{
+    const qint64 q = value / divisor, r = value % divisor;
+    if (2 * (r < 0 ? -r : r) >= divisor)
+        return value < 0 ? q - 1 : q + 1;
+    return q;
+}
+
 int BytesPerChar(unsigned charSet)
 {
     switch (charSet) {
@@ -368,11 +377,11 @@ void TCustomIBStorage::DoStartTransaction()
     m_transaction = FbCall([&] { return m_attachment->startTransaction(m_status, sizeof tpb, tpb); });
 }
 
-void TCustomIBStorage::FetchOpenCursors(bool keepRows)
+void TCustomIBStorage::FetchOpenCursors(bool raise)
 {
     for (TSQLQuery *q : std::as_const(m_queries))
         if (q->HasCursor())
-            q->FetchRemaining(keepRows);
+            q->FetchRemaining(raise);
 }
 
 void TCustomIBStorage::DoCommit()
@@ -389,7 +398,7 @@ void TCustomIBStorage::DoRollback()
 {
     if (!m_transaction)
         return;
-    FetchOpenCursors(true);
+    FetchOpenCursors(false);
     FbCall([&] { m_transaction->rollback(m_status); });
     m_transaction = nullptr;
 }
@@ -433,15 +442,19 @@ void TCustomIBStorage::TranslateException(const EFirebirdError &error, const QSt
                                           const TVariantDynArray &params)
 {
     auto lookup = [&](const QString &sql, const QString &param, const QString &value) {
-        IQueryPtr q = CreateQuery(sql);
-        q->SetParamValueByName(param, value);
-        q->Execute();
         QList<QStringList> rows;
-        while (q->Next()) {
-            QStringList row;
-            for (int i = 0; i < q->GetMetaData()->FieldCount(); ++i)
-                row << q->GetValue(i).AsString().trimmed();
-            rows << row;
+        try {
+            IQueryPtr q = CreateQuery(sql);
+            q->SetParamValueByName(param, value);
+            q->Execute();
+            while (q->Next()) {
+                QStringList row;
+                for (int i = 0; i < q->GetMetaData()->FieldCount(); ++i)
+                    row << q->GetValue(i).AsString().trimmed();
+                rows << row;
+            }
+        } catch (const Exception &) {
+            rows.clear(); // the original error then stands
         }
         return rows;
     };
@@ -461,6 +474,8 @@ void TCustomIBStorage::TranslateException(const EFirebirdError &error, const QSt
                                  QStringLiteral("index_name"), error.Args.at(0));
         QString table;
         QStringList fields;
+        if (rows.isEmpty())
+            return;
         for (const QStringList &r : rows) {
             table = r.at(0);
             fields << r.at(1);
@@ -475,6 +490,8 @@ void TCustomIBStorage::TranslateException(const EFirebirdError &error, const QSt
                                  QStringLiteral("constraint_name"), error.Args.at(0));
         QString table = error.Args.size() > 1 ? error.Args.at(1) : QString();
         QStringList fields;
+        if (rows.isEmpty())
+            return;
         for (const QStringList &r : rows) {
             table = r.at(0);
             fields << r.at(1);
@@ -493,6 +510,8 @@ void TCustomIBStorage::TranslateException(const EFirebirdError &error, const QSt
             QStringLiteral("constraint_name"), error.Args.at(0));
         QString table, refTable;
         QStringList fields;
+        if (rows.isEmpty())
+            return;
         for (const QStringList &r : rows) {
             table = r.at(0);
             refTable = r.at(1);
@@ -636,6 +655,13 @@ void TSQLQuery::Prepare()
             if (t == SQL_TEXT || t == SQL_VARYING) {
                 builder->setType(&st, i, SQL_VARYING);
                 builder->setLength(&st, i, 32765);
+            } else if (t == SQL_SHORT || t == SQL_LONG) {
+                // The server, not a narrowing cast, refuses a value out of the column's range.
+                builder->setType(&st, i, SQL_INT64);
+                builder->setLength(&st, i, sizeof(ISC_INT64));
+            } else if (t == SQL_FLOAT) {
+                builder->setType(&st, i, SQL_DOUBLE);
+                builder->setLength(&st, i, sizeof(double));
             }
         }
         m_inMeta = builder->getMetadata(&st);
@@ -700,7 +726,9 @@ void TSQLQuery::Bind()
             if (c.Scale >= 0)
                 x = v.AsInt64();
             else if (v.Type() == TVarType::Currency && c.Scale >= -4)
-                x = v.AsCurrency().Raw / Pow10(4 + c.Scale);
+                x = RoundDiv(v.AsCurrency().Raw, Pow10(4 + c.Scale));
+            else if (v.Type() == TVarType::Currency)
+                x = v.AsCurrency().Raw * Pow10(-c.Scale - 4);
             else
                 x = std::llround(v.AsDouble() * double(Pow10(-c.Scale)));
             if (c.Type == SQL_SHORT) {
@@ -912,18 +940,20 @@ void TSQLQuery::CloseCursor()
     }
 }
 
-void TSQLQuery::FetchRemaining(bool keepRows)
+void TSQLQuery::FetchRemaining(bool raise)
 {
     if (!m_cursor)
         return;
     try {
-        if (keepRows)
-            FbCall([&] {
-                while (m_cursor->fetchNext(&m_storage->Status(), m_outBuffer.data()) == IStatus::RESULT_OK)
-                    m_buffered.push_back(DecodeRow());
-            });
+        FbCall([&] {
+            while (m_cursor->fetchNext(&m_storage->Status(), m_outBuffer.data()) == IStatus::RESULT_OK)
+                m_buffered.push_back(DecodeRow());
+        });
     } catch (...) {
-        // rows that cannot be read now are dropped with the transaction
+        CloseCursor();
+        if (raise) // a commit must not succeed with rows silently lost
+            throw;
+        return; // a rollback goes on: its caller is already handling an error
     }
     CloseCursor();
 }

@@ -87,7 +87,7 @@ protected:
     void DoDisconnect() override;
 
 private:
-    void FetchOpenCursors(bool keepRows);
+    void FetchOpenCursors(bool raise);
 
     Firebird::IUtil *m_util;
     Firebird::ThrowStatusWrapper *m_status;
@@ -116,7 +116,8 @@ public:
     const QString &SQL() const { return m_sql; }
 
     // Called by the storage.
-    void FetchRemaining(bool keepRows); // before its transaction ends
+    // Before its transaction ends; Raise: a failure propagates (on commit).
+    void FetchRemaining(bool raise);
     void ReleaseHandles();             // before the connection closes
     void Detach() { m_storage = nullptr; }
     bool HasCursor() const { return m_cursor != nullptr; }

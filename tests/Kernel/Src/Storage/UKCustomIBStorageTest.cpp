@@ -373,3 +373,22 @@ TEST_F(FirebirdStorage, SecondProcessOpensTheSameDatabase)
     // the first connection, still open, sees the second process's row
     EXPECT_EQ(db->Column("SELECT Name FROM MoneyType WHERE Id = 2").value(0).AsString(), QStringLiteral("Доллар"));
 }
+
+TEST_F(FirebirdStorage, NumbersReachTheColumnsExactlyOrAreRefused)
+{
+    db->Exec("CREATE TABLE Nums (Id INTEGER, S SMALLINT, C2 NUMERIC(9,2), C6 NUMERIC(18,6))");
+    // out of SMALLINT's range: the server refuses instead of a wrapped value being stored
+    EXPECT_THROW(db->Exec("INSERT INTO Nums (Id, S) VALUES (1, :S)", {100000}), EFirebirdError);
+    db->Exec("INSERT INTO Nums (Id, C2, C6) VALUES (2, :C2, :C6)",
+             {TCurrency::FromRaw(12355), TCurrency::FromRaw(12345)}); // 1.2355 and 1.2345
+    db->Exec("INSERT INTO Nums (Id, C2, C6) VALUES (3, :C2, :C6)", {TCurrency::FromRaw(-12355), 1.000001});
+    IQueryPtr q = Query("SELECT C2, C6 FROM Nums ORDER BY Id");
+    q->Execute();
+    ASSERT_TRUE(q->Next());
+    EXPECT_EQ(q->GetValue(0).AsCurrency().Raw, 12400); // rounded half away from zero
+    EXPECT_DOUBLE_EQ(q->GetValue(1).AsDouble(), 1.2345);
+    ASSERT_TRUE(q->Next());
+    EXPECT_EQ(q->GetValue(0).AsCurrency().Raw, -12400);
+    EXPECT_DOUBLE_EQ(q->GetValue(1).AsDouble(), 1.000001);
+    EXPECT_EQ(db->Column("SELECT COUNT(*) FROM Nums WHERE Id = 1").value(0).AsInteger(), 0);
+}
