@@ -144,6 +144,16 @@ TEST_F(QueryWorks, MalformedPathsRaise)
             EXPECT_EQ(e.SQLText, fields);
         }
     }
+    try {
+        Select("Expense", "x}");
+    } catch (const EUnexpectedToken &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Неожиданный токен в позиции 2 строки \"x}\""));
+    }
+    try {
+        Select("Expense", "T<-{A");
+    } catch (const ERRevRefBracketNotFound &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("В строке \"T<-{A\" на найдена \"}\""));
+    }
     // a forward hop over a column without a foreign key is a programming error
     EXPECT_THROW(Select("Expense", "Name->Id"), EKernel);
 }
