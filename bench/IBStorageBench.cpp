@@ -250,15 +250,25 @@ BENCHMARK(BM_InsertRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadStorage)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Keeps the mean real time of each benchmark for the ratios.
+// Keeps the real and CPU times of each benchmark (the medians when repeated) for the ratios.
 class TRatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    std::map<std::string, double> Times;
+    struct TTimes
+    {
+        double Real = 0, Cpu = 0;
+    };
+    std::map<std::string, TTimes> Times;
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &r : runs)
-            Times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run &r : runs) {
+            const std::string base = r.run_name.function_name;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
+            if (r.run_type == Run::RT_Iteration && Times.count(base) && r.repetitions > 1)
+                continue;
+            Times[base] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -272,12 +282,9 @@ int main(int argc, char **argv)
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char *a, const char *b) {
-        const auto ia = reporter.Times.find(std::string(a) + "/iterations:3");
-        auto ta = ia != reporter.Times.end() ? ia->second : reporter.Times[std::string(a) + "/iterations:5"];
-        const auto ib = reporter.Times.find(std::string(b) + "/iterations:3");
-        auto tb = ib != reporter.Times.end() ? ib->second : reporter.Times[std::string(b) + "/iterations:5"];
-        if (ta > 0 && tb > 0)
-            std::printf("%s / %s = %.2f\n", a, b, ta / tb);
+        const auto ta = reporter.Times[a], tb = reporter.Times[b];
+        if (ta.Real > 0 && tb.Real > 0)
+            std::printf("%s / %s: real %.2f, cpu %.2f\n", a, b, ta.Real / tb.Real, ta.Cpu / tb.Cpu);
     };
     ratio("BM_InsertStorage", "BM_InsertRaw");
     ratio("BM_ReadStorage", "BM_ReadRaw");

@@ -692,7 +692,11 @@ void TSQLQuery::Prepare()
                 f.Size = int(c.Length) / BytesPerChar(c.CharSet);
             fields << f;
         }
-        m_outBuffer = QByteArray(int(m_outMeta->getMessageLength(&st)), '\0');
+        m_outLength = int(m_outMeta->getMessageLength(&st));
+        m_blobSlot.clear();
+        int blobs = 0;
+        for (const TColumn &c : std::as_const(m_outColumns))
+            m_blobSlot << (c.Type == SQL_BLOB ? blobs++ : -1);
         m_resultMetaData = outCount ? std::make_shared<TBasicMetaData>(fields) : nullptr;
     });
 }
@@ -808,123 +812,124 @@ void TSQLQuery::Bind()
     }
 }
 
-TVariantDynArray TSQLQuery::DecodeRow()
+TVariantDynArray TSQLQuery::ReadBlobs(const char *message)
 {
-    ThrowStatusWrapper &st = m_storage->Status();
-    const char *buf = m_outBuffer.constData();
-    TVariantDynArray row;
-    row.reserve(m_outColumns.size());
-    for (const TColumn &c : std::as_const(m_outColumns)) {
+    TVariantDynArray blobs;
+    for (int i = 0; i < m_outColumns.size(); ++i) {
+        const TColumn &c = m_outColumns.at(i);
+        if (c.Type != SQL_BLOB)
+            continue;
         short nullFlag;
-        std::memcpy(&nullFlag, buf + c.NullOffset, sizeof nullFlag);
+        std::memcpy(&nullFlag, message + c.NullOffset, sizeof nullFlag);
         if (nullFlag) {
-            row.append(TVariant::Null());
+            blobs.append(TVariant::Null());
             continue;
         }
-        const char *p = buf + c.Offset;
-        switch (c.Type) {
-        case SQL_VARYING: {
-            quint16 len;
-            std::memcpy(&len, p, 2);
-            row.append(c.CharSet == 4 || c.CharSet == 3 ? QString::fromUtf8(p + 2, len)
-                                                        : DecodeWin1251(QByteArrayView(p + 2, len)));
-            break;
-        }
-        case SQL_TEXT: {
-            QString s = c.CharSet == 4 || c.CharSet == 3 ? QString::fromUtf8(p, c.Length)
-                                                         : DecodeWin1251(QByteArrayView(p, c.Length));
-            // a multi-byte CHAR(n) comes padded to its byte length
-            const int chars = int(c.Length) / BytesPerChar(c.CharSet);
-            while (s.size() > chars && s.endsWith(QLatin1Char(' ')))
-                s.chop(1);
-            row.append(s);
-            break;
-        }
-        case SQL_SHORT:
-        case SQL_LONG:
-        case SQL_INT64: {
-            qint64 x;
-            if (c.Type == SQL_SHORT) {
-                qint16 y;
-                std::memcpy(&y, p, sizeof y);
-                x = y;
-            } else if (c.Type == SQL_LONG) {
-                qint32 y;
-                std::memcpy(&y, p, sizeof y);
-                x = y;
-            } else {
-                std::memcpy(&x, p, sizeof x);
-            }
-            if (c.Scale >= 0)
-                row.append(c.Type == SQL_INT64 ? TVariant(x) : TVariant(qint32(x)));
-            else if (c.Scale >= -4)
-                row.append(TCurrency::FromRaw(x * Pow10(4 + c.Scale)));
-            else
-                row.append(double(x) / double(Pow10(-c.Scale)));
-            break;
-        }
-        case SQL_FLOAT: {
-            float f;
-            std::memcpy(&f, p, sizeof f);
-            row.append(double(f));
-            break;
-        }
-        case SQL_DOUBLE:
-        case SQL_D_FLOAT: {
-            double d;
-            std::memcpy(&d, p, sizeof d);
-            row.append(d);
-            break;
-        }
-        case SQL_TIMESTAMP: {
-            ISC_DATE date;
-            ISC_TIME time;
-            std::memcpy(&date, p, sizeof date);
-            std::memcpy(&time, p + sizeof date, sizeof time);
-            row.append(DecodeDateTime(date, time));
-            break;
-        }
-        case SQL_TYPE_DATE: {
-            ISC_DATE date;
-            std::memcpy(&date, p, sizeof date);
-            row.append(DecodeDateTime(date, 0));
-            break;
-        }
-        case SQL_TYPE_TIME: {
-            ISC_TIME time;
-            std::memcpy(&time, p, sizeof time);
-            row.append(TDateTime(double(time) / TimeUnitsPerDay));
-            break;
-        }
-        case SQL_BOOLEAN: row.append(bool(*p)); break;
-        case SQL_BLOB: {
-            ISC_QUAD id;
-            std::memcpy(&id, p, sizeof id);
-            QByteArray bytes;
-            FbCall([&] {
-                IBlob *blob = m_storage->Attachment()->openBlob(&st, m_storage->Transaction(), &id, 0, nullptr);
-                try {
-                    char chunk[32768];
-                    for (;;) {
-                        unsigned got = 0;
-                        const int r = blob->getSegment(&st, sizeof chunk, chunk, &got);
-                        if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT)
-                            break;
-                        bytes.append(chunk, got);
-                    }
-                    blob->close(&st);
-                } catch (...) {
-                    blob->release();
-                    throw;
+        ISC_QUAD id;
+        std::memcpy(&id, message + c.Offset, sizeof id);
+        QByteArray bytes;
+        ThrowStatusWrapper &st = m_storage->Status();
+        FbCall([&] {
+            IBlob *blob = m_storage->Attachment()->openBlob(&st, m_storage->Transaction(), &id, 0, nullptr);
+            try {
+                char chunk[32768];
+                for (;;) {
+                    unsigned got = 0;
+                    const int r = blob->getSegment(&st, sizeof chunk, chunk, &got);
+                    if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT)
+                        break;
+                    bytes.append(chunk, got);
                 }
-            });
-            row.append(c.SubType == 1 ? QString::fromUtf8(bytes) : DecodeWin1251(bytes));
-            break;
-        }
-        default: row.append(TVariant::Null()); break;
-        }
+                blob->close(&st);
+            } catch (...) {
+                blob->release();
+                throw;
+            }
+        });
+        // text BLOBs come in the connection's UTF-8; binary ones hold Windows-1251 bytes
+        blobs.append(c.SubType == 1 ? QString::fromUtf8(bytes) : DecodeWin1251(bytes));
     }
-    return row;
+    return blobs;
+}
+
+TVariant TSQLQuery::DecodeColumn(int index) const
+{
+    const TColumn &c = m_outColumns.at(index);
+    const char *buf = m_row.Message.constData();
+    short nullFlag;
+    std::memcpy(&nullFlag, buf + c.NullOffset, sizeof nullFlag);
+    if (nullFlag)
+        return TVariant::Null();
+    const char *p = buf + c.Offset;
+    switch (c.Type) {
+    case SQL_VARYING: {
+        quint16 len;
+        std::memcpy(&len, p, 2);
+        return c.CharSet == 4 || c.CharSet == 3 ? QString::fromUtf8(p + 2, len)
+                                                : DecodeWin1251(QByteArrayView(p + 2, len));
+    }
+    case SQL_TEXT: {
+        QString s = c.CharSet == 4 || c.CharSet == 3 ? QString::fromUtf8(p, c.Length)
+                                                     : DecodeWin1251(QByteArrayView(p, c.Length));
+        // a multi-byte CHAR(n) comes padded to its byte length
+        const int chars = int(c.Length) / BytesPerChar(c.CharSet);
+        while (s.size() > chars && s.endsWith(QLatin1Char(' ')))
+            s.chop(1);
+        return s;
+    }
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+        qint64 x;
+        if (c.Type == SQL_SHORT) {
+            qint16 y;
+            std::memcpy(&y, p, sizeof y);
+            x = y;
+        } else if (c.Type == SQL_LONG) {
+            qint32 y;
+            std::memcpy(&y, p, sizeof y);
+            x = y;
+        } else {
+            std::memcpy(&x, p, sizeof x);
+        }
+        if (c.Scale >= 0)
+            return c.Type == SQL_INT64 ? TVariant(x) : TVariant(qint32(x));
+        if (c.Scale >= -4)
+            return TCurrency::FromRaw(x * Pow10(4 + c.Scale));
+        return double(x) / double(Pow10(-c.Scale));
+    }
+    case SQL_FLOAT: {
+        float f;
+        std::memcpy(&f, p, sizeof f);
+        return double(f);
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        double d;
+        std::memcpy(&d, p, sizeof d);
+        return d;
+    }
+    case SQL_TIMESTAMP: {
+        ISC_DATE date;
+        ISC_TIME time;
+        std::memcpy(&date, p, sizeof date);
+        std::memcpy(&time, p + sizeof date, sizeof time);
+        return DecodeDateTime(date, time);
+    }
+    case SQL_TYPE_DATE: {
+        ISC_DATE date;
+        std::memcpy(&date, p, sizeof date);
+        return DecodeDateTime(date, 0);
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME time;
+        std::memcpy(&time, p, sizeof time);
+        return TDateTime(double(time) / TimeUnitsPerDay);
+    }
+    case SQL_BOOLEAN: return bool(*p);
+    case SQL_BLOB: return m_row.Blobs.at(m_blobSlot.at(index));
+    default: return TVariant::Null();
+    }
 }
 
 void TSQLQuery::CloseCursor()
@@ -946,8 +951,13 @@ void TSQLQuery::FetchRemaining(bool raise)
         return;
     try {
         FbCall([&] {
-            while (m_cursor->fetchNext(&m_storage->Status(), m_outBuffer.data()) == IStatus::RESULT_OK)
-                m_buffered.push_back(DecodeRow());
+            for (;;) {
+                TRow row{QByteArray(m_outLength, Qt::Uninitialized), {}};
+                if (m_cursor->fetchNext(&m_storage->Status(), row.Message.data()) != IStatus::RESULT_OK)
+                    break;
+                row.Blobs = ReadBlobs(row.Message.constData());
+                m_buffered.push_back(std::move(row));
+            }
         });
     } catch (...) {
         CloseCursor();
@@ -995,13 +1005,16 @@ void TSQLQuery::DoExecute()
                 return m_statement->openCursor(&st, m_storage->Transaction(), m_inMeta, m_inBuffer.data(), m_outMeta, 0);
             });
         } else {
+            TRow row{QByteArray(m_outLength, '\0'), {}};
             FbCall([&] {
                 m_statement->execute(&st, m_storage->Transaction(), m_inMeta, m_inBuffer.data(),
                                      m_outColumns.isEmpty() ? nullptr : m_outMeta,
-                                     m_outColumns.isEmpty() ? nullptr : m_outBuffer.data());
+                                     m_outColumns.isEmpty() ? nullptr : row.Message.data());
             });
-            if (!m_outColumns.isEmpty()) // RETURNING and procedures give one row
-                m_buffered.push_back(DecodeRow());
+            if (!m_outColumns.isEmpty()) { // RETURNING and procedures give one row
+                row.Blobs = ReadBlobs(row.Message.constData());
+                m_buffered.push_back(std::move(row));
+            }
         }
         m_storage->Commit();
     } catch (...) {
@@ -1030,8 +1043,10 @@ bool TSQLQuery::DoNext()
     }
     if (m_cursor) {
         const bool got = FbCall([&] {
-            if (m_cursor->fetchNext(&m_storage->Status(), m_outBuffer.data()) == IStatus::RESULT_OK) {
-                m_row = DecodeRow();
+            if (m_row.Message.size() != m_outLength)
+                m_row.Message = QByteArray(m_outLength, Qt::Uninitialized);
+            if (m_cursor->fetchNext(&m_storage->Status(), m_row.Message.data()) == IStatus::RESULT_OK) {
+                m_row.Blobs = ReadBlobs(m_row.Message.constData());
                 return true;
             }
             return false;
@@ -1043,16 +1058,15 @@ bool TSQLQuery::DoNext()
         CloseCursor();
     }
     m_hasRow = false;
-    m_row.clear();
     return false;
 }
 
 TVariant TSQLQuery::GetValue(int index)
 {
-    if (!m_hasRow || index < 0 || index >= m_row.size()) {
+    if (!m_hasRow || index < 0 || index >= m_outColumns.size()) {
         if (m_resultMetaData)
             m_resultMetaData->FieldInfo(index); // raises for an unknown column
         return TVariant::Null();
     }
-    return m_row.at(index);
+    return DecodeColumn(index);
 }

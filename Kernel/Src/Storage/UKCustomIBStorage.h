@@ -132,9 +132,17 @@ private:
         unsigned Type, Length, Offset, NullOffset, CharSet;
         int SubType, Scale;
     };
+    // A fetched row: the output message as the server wrote it, and the
+    // BLOBs, which can only be read while the transaction lasts.
+    struct TRow
+    {
+        QByteArray Message;
+        TVariantDynArray Blobs;
+    };
     void Prepare();
     void Bind();
-    TVariantDynArray DecodeRow();
+    TVariantDynArray ReadBlobs(const char *message);
+    TVariant DecodeColumn(int index) const;
     void CloseCursor();
 
     TCustomIBStorage *m_storage;
@@ -148,12 +156,14 @@ private:
     Firebird::IMessageMetadata *m_inMeta = nullptr;
     Firebird::IMessageMetadata *m_outMeta = nullptr;
     QList<TColumn> m_inColumns, m_outColumns;
-    QByteArray m_inBuffer, m_outBuffer;
+    QByteArray m_inBuffer;
+    int m_outLength = 0;
+    QList<int> m_blobSlot; // per output column: its place in TRow::Blobs, -1 for other columns
     bool m_isSelect = false;
     Firebird::IResultSet *m_cursor = nullptr;
     IMetaDataPtr m_resultMetaData;
-    std::deque<TVariantDynArray> m_buffered;
-    TVariantDynArray m_row;
+    std::deque<TRow> m_buffered;
+    TRow m_row; // the current row, decoded column by column when read
     bool m_hasRow = false;
 };
 
