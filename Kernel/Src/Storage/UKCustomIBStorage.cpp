@@ -306,6 +306,8 @@ IMetaDataPtr TCustomIBStorage::CreateMetaData(const QString &table)
 void TCustomIBStorage::DoConnect(const QString &serverName, const QString &databaseName, const QString &userName,
                                  const QString &password)
 {
+    if (m_attachment) // connecting again replaces the connection
+        DoDisconnect();
     SetupFirebirdEngine(serverName.isEmpty() ? databaseName : QString());
     IMaster *master = FirebirdMaster();
     if (!m_status) {
@@ -637,6 +639,16 @@ int TSQLQuery::FindParam(const QString &name)
 }
 
 void TSQLQuery::Prepare()
+{
+    try {
+        DoPrepare();
+    } catch (...) {
+        ReleaseHandles(); // half a preparation must not pass for a whole one
+        throw;
+    }
+}
+
+void TSQLQuery::DoPrepare()
 {
     ThrowStatusWrapper &st = m_storage->Status();
     FbCall([&] {

@@ -140,6 +140,7 @@ private:
         TVariantDynArray Blobs;
     };
     void Prepare();
+    void DoPrepare();
     void Bind();
     TVariantDynArray ReadBlobs(const char *message);
     TVariant DecodeColumn(int index) const;

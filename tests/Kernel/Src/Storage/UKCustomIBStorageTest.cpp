@@ -216,12 +216,15 @@ TEST_F(FirebirdStorage, ConstraintErrorsBecomeStorageExceptions)
         EXPECT_EQ(e.RefTableName, QStringLiteral("MONEYTYPE"));
         EXPECT_EQ(e.FieldNames, QStringList{"MONEYTYPE"});
     }
-    try {
-        db->Exec("SELEKT 1 FROM RDB$DATABASE");
-        ADD_FAILURE();
-    } catch (const EFirebirdError &e) {
-        EXPECT_TRUE(e.HasCode(335544569)) << e.Message().toStdString(); // isc_dsql_error
-        EXPECT_EQ(e.SqlCode, -104);
+    IQueryPtr bad = Query("SELEKT 1 FROM RDB$DATABASE");
+    for (int attempt = 0; attempt < 2; ++attempt) { // a failed preparation is tried again, not half used
+        try {
+            bad->Execute();
+            ADD_FAILURE();
+        } catch (const EFirebirdError &e) {
+            EXPECT_TRUE(e.HasCode(335544569)) << e.Message().toStdString(); // isc_dsql_error
+            EXPECT_EQ(e.SqlCode, -104);
+        }
     }
     // the failed statements left the data as it was
     EXPECT_EQ(db->Column("SELECT COUNT(*) FROM Account").value(0).AsInteger(), 1);
