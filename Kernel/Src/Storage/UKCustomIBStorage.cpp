@@ -660,8 +660,13 @@ void TSQLQuery::DoPrepare()
 
         // Texts travel as VARCHAR of the largest size: the server checks lengths against the columns.
         IMessageMetadata *described = m_statement->getInputMetadata(&st);
-        IMetadataBuilder *builder = described->getBuilder(&st);
         const unsigned inCount = described->getCount(&st);
+        if (int(inCount) != m_markerParams.size()) {
+            described->release();
+            RaiseKernelErrorFmt(QStringLiteral("The statement has %d parameters, its text %d markers: %s"),
+                                {int(inCount), int(m_markerParams.size()), m_sql});
+        }
+        IMetadataBuilder *builder = described->getBuilder(&st);
         for (unsigned i = 0; i < inCount; ++i) {
             const unsigned t = described->getType(&st, i) & ~1u;
             if (t == SQL_TEXT || t == SQL_VARYING) {
