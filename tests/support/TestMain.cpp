@@ -3,15 +3,35 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <clocale>
+#include <firebird/Interface.h>
+
+// Sanitizer defaults live in the binary, so that a test runs the same under
+// ctest, by hand or in a debugger.
+extern "C" const char *__asan_default_options()
+{
+    return "detect_leaks=1";
+}
+extern "C" const char *__lsan_default_options()
+{
+    return "suppressions=" VELMORA_LSAN_SUPPRESSIONS ":print_suppressions=0";
+}
+extern "C" const char *__ubsan_default_options()
+{
+    return "print_stacktrace=1";
+}
 
 int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("LANG"))
-        qputenv("LANG", "C.UTF-8");
+    // The engine needs a UTF-8 locale for non-ASCII paths, whatever the caller has.
+    qputenv("LC_ALL", "C.UTF-8");
     std::setlocale(LC_ALL, "");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int rc = RUN_ALL_TESTS();
+    // Stop the embedded engine's threads before exit, so that the leak check
+    // at exit does not meet them half-way through their own shutdown.
+    fb_shutdown(0, fb_shutrsn_app_stopped);
+    return rc;
 }

@@ -19,6 +19,11 @@ void EnsureGcrypt()
 }
 
 // The Sapphire II state: a card deck shuffled by every byte that passes.
+// Hashing follows the cipher's published description: no key, so the deck
+// starts in reverse order (cards[i] = 255 - i) with rotor 1, ratchet 3,
+// avalanche 5, last plain 7 and last cipher 11; every input byte is encrypted
+// and the output dropped; the final stirring encrypts the bytes 255 down to 0;
+// the digest is the output of encrypting zero bytes, one per digest byte.
 class Sapphire
 {
 public:

@@ -1,0 +1,221 @@
+#include "UKAppUniqueInstance.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMainWindow>
+#include <QStandardPaths>
+#include <QThread>
+#include <QWidget>
+#include <QtEndian>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char *const AppUniqueInstanceGuid = "{AFCBEC49-D030-4AC0-A319-28AD6A9CAA75}";
+// The one request a later instance sends: restore and come to the front.
+constexpr char ActivateRequest = 'A';
+constexpr int ConnectTimeoutMs = 2000;
+
+// The folder for the lock and the socket: private to the user, so that no
+// other user can hold, squat or answer a name of ours.
+QString PrivateRuntimeFolder()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        return {};
+    struct stat st;
+    if (::lstat(QFile::encodeName(dir).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    if (st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return {};
+    return dir;
+}
+
+// Local socket names are limited in length, so the key text is hashed.
+QString NameHash(const QString &name)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+bool PeerIsSameUser(qintptr fd)
+{
+    struct ucred cred;
+    socklen_t len = sizeof(cred);
+    if (fd < 0 || ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return false;
+    return cred.uid == ::geteuid();
+}
+
+bool WriteHandle(int fd, quint32 handle)
+{
+    uchar bytes[4];
+    qToLittleEndian(handle, bytes);
+    return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, bytes, sizeof(bytes), 0) == ssize_t(sizeof(bytes));
+}
+
+// The first instance writes its handle right after taking the lock; a later
+// instance that comes in between waits for it a little.
+quint32 ReadHandle(int fd)
+{
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        uchar bytes[4];
+        if (::pread(fd, bytes, sizeof(bytes), 0) == ssize_t(sizeof(bytes)))
+            return qFromLittleEndian<quint32>(bytes);
+        QThread::msleep(10);
+    }
+    return 0;
+}
+
+// Restores the visible windows of this instance and brings them to the front.
+void ActivateApplication()
+{
+    QWidget *focus = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+    {
+        if (!w->isVisible() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+            continue;
+        if (w->isMinimized())
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        w->raise();
+        if (!focus || qobject_cast<QMainWindow *>(w))
+            focus = w;
+    }
+    if (QWidget *modal = QApplication::activeModalWidget())
+        focus = modal;
+    if (focus)
+        focus->activateWindow();
+}
+
+} // namespace
+
+QString GetAppUniqueInstanceKey(const QString &serverName, const QString &databaseName)
+{
+    return QLatin1String(AppUniqueInstanceGuid) + (serverName + QLatin1Char(':') + databaseName).toLower();
+}
+
+quint32 TAppUniqueInstance::ApplicationHandle()
+{
+    return quint32(QCoreApplication::applicationPid());
+}
+
+TAppUniqueInstance::TAppUniqueInstance(const QString &name)
+{
+    QString key = name;
+    key.replace(QLatin1Char('\\'), QLatin1Char('/'));
+
+    // Without a private folder or a lock file there is no guard: the program starts.
+    const QString folder = PrivateRuntimeFolder();
+    if (folder.isEmpty())
+        return;
+    const QString base = folder + QStringLiteral("/velmora-") + NameHash(key);
+    // The kernel drops the lock with the process, so a crashed first instance
+    // never blocks the next start. The lock file itself stays: removing it could
+    // let two instances lock two different files under one name.
+    m_lockFd = ::open(QFile::encodeName(base + QStringLiteral(".lock")).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_lockFd < 0)
+        return;
+    m_socketPath = base + QStringLiteral(".socket");
+
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0)
+    {
+        m_windowHandle = ApplicationHandle();
+        WriteHandle(m_lockFd, m_windowHandle);
+        Listen();
+        return;
+    }
+    if (errno == EWOULDBLOCK)
+    {
+        m_alreadyRunning = true;
+        m_windowHandle = ReadHandle(m_lockFd);
+    }
+    else
+        m_socketPath.clear();
+    ::close(m_lockFd);
+    m_lockFd = -1;
+}
+
+TAppUniqueInstance::~TAppUniqueInstance()
+{
+    m_server.reset();
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
+void TAppUniqueInstance::Listen()
+{
+    // We hold the lock, so a socket left under this name is a crashed instance's.
+    QLocalServer::removeServer(m_socketPath);
+    m_server = std::make_unique<QLocalServer>();
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] { OnNewConnection(); });
+    if (!m_server->listen(m_socketPath))
+        qWarning("The single-instance socket %s cannot listen: %s", qUtf8Printable(m_socketPath),
+                 qUtf8Printable(m_server->errorString()));
+}
+
+void TAppUniqueInstance::OnNewConnection()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection())
+    {
+        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!PeerIsSameUser(socket->socketDescriptor()))
+        {
+            socket->abort();
+            continue;
+        }
+        auto serve = [socket] {
+            if (socket->readAll().contains(ActivateRequest))
+            {
+                socket->disconnectFromServer();
+                ActivateApplication();
+            }
+        };
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, serve);
+        if (socket->bytesAvailable() > 0)
+            serve();
+    }
+}
+
+bool TAppUniqueInstance::ActivateFirstInstance()
+{
+    if (!m_alreadyRunning || m_socketPath.isEmpty())
+        return false;
+    QLocalSocket socket;
+    // The first instance may have taken the lock and not yet be listening.
+    for (int waited = 0;; waited += 50)
+    {
+        socket.connectToServer(m_socketPath);
+        if (socket.waitForConnected(ConnectTimeoutMs))
+            break;
+        if (waited >= ConnectTimeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
+    bool delivered = false;
+    if (PeerIsSameUser(socket.socketDescriptor()))
+    {
+        socket.write(&ActivateRequest, 1);
+        delivered = socket.waitForBytesWritten(ConnectTimeoutMs);
+    }
+    socket.disconnectFromServer();
+    return delivered;
+}
+
+IAppUniqueInstancePtr CreateAppUniqueInstance(const QString &name)
+{
+    return std::make_shared<TAppUniqueInstance>(name);
+}

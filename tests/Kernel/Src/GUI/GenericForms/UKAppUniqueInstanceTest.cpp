@@ -1,0 +1,244 @@
+#include "UKAppUniqueInstance.h"
+#include "WindowTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QWidget>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+using namespace WindowTest;
+
+namespace {
+
+const char *const HolderVariable = "VELMORA_TEST_GUARD_HOLDER";
+
+// Each test gets a runtime folder of its own, so that no guard of a real
+// instance or of another test is in the way. A holder process started by a
+// test shares its parent's folder.
+class UKAppUniqueInstanceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        if (!qEnvironmentVariableIsSet(HolderVariable))
+        {
+            ASSERT_TRUE(m_runtime.isValid());
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+        }
+    }
+    void TearDown() override
+    {
+        if (m_hadRuntime)
+            qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    static QString UniqueKey(const QString &database)
+    {
+        return GetAppUniqueInstanceKey(QStringLiteral("localhost"),
+                                       QUuid::createUuid().toString(QUuid::WithoutBraces) + database);
+    }
+
+    QTemporaryDir m_runtime;
+    QByteArray m_oldRuntime;
+    bool m_hadRuntime = false;
+};
+
+// Runs in the child process: holds the guard, shows a minimized window and
+// reports when another instance restored it.
+void RunGuardHolder(const QString &name)
+{
+    IAppUniqueInstancePtr guard = CreateAppUniqueInstance(name);
+    QWidget window;
+    window.setObjectName(QStringLiteral("wndHolder"));
+    window.showMinimized();
+    std::printf("GUARD-HOLDER READY %u %d\n", guard->GetWindowHandle(), int(guard->IsAlreadyRunning()));
+    std::fflush(stdout);
+    // Bounded: the parent kills this process long before.
+    if (WaitUntil([&] { return !window.isMinimized(); }, 30000))
+    {
+        std::printf("GUARD-HOLDER RESTORED\n");
+        std::fflush(stdout);
+        PumpEvents(30000);
+    }
+}
+
+bool ReadLineWith(QProcess &process, const QByteArray &marker, QByteArray &line, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired())
+    {
+        while (process.canReadLine())
+        {
+            line = process.readLine().trimmed();
+            if (line.startsWith(marker))
+                return true;
+        }
+        process.waitForReadyRead(50);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(UKAppUniqueInstanceTest, TheKeyTextNamesTheDatabaseWithoutRegardToCase)
+{
+    EXPECT_EQ(GetAppUniqueInstanceKey(QStringLiteral("LocalHost"), QStringLiteral("C:\\Data\\VL.FDB")),
+              QStringLiteral("{AFCBEC49-D030-4AC0-A319-28AD6A9CAA75}localhost:c:\\data\\vl.fdb"));
+    EXPECT_EQ(GetAppUniqueInstanceKey(QString(), QStringLiteral("/home/Anna/vl.fdb")),
+              QStringLiteral("{AFCBEC49-D030-4AC0-A319-28AD6A9CAA75}:/home/anna/vl.fdb"));
+}
+
+TEST_F(UKAppUniqueInstanceTest, ASecondGuardFindsTheFirstUntilItIsReleased)
+{
+    const QString key = UniqueKey(QStringLiteral("/data/vl.fdb"));
+    IAppUniqueInstancePtr first = CreateAppUniqueInstance(key);
+    EXPECT_FALSE(first->IsAlreadyRunning());
+    EXPECT_EQ(first->GetWindowHandle(), quint32(QCoreApplication::applicationPid()));
+    EXPECT_FALSE(first->ActivateFirstInstance());
+
+    IAppUniqueInstancePtr second = CreateAppUniqueInstance(key);
+    EXPECT_TRUE(second->IsAlreadyRunning());
+    EXPECT_EQ(second->GetWindowHandle(), first->GetWindowHandle());
+
+    second.reset();
+    EXPECT_TRUE(CreateAppUniqueInstance(key)->IsAlreadyRunning());
+    first.reset();
+    IAppUniqueInstancePtr again = CreateAppUniqueInstance(key);
+    EXPECT_FALSE(again->IsAlreadyRunning());
+}
+
+TEST_F(UKAppUniqueInstanceTest, NamesOfOneDatabaseMeetAndOthersRunSideBySide)
+{
+    const QString base = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    struct Case
+    {
+        const char *name;
+        QString first;
+        QString second;
+        bool sameInstance;
+    };
+    const Case cases[] = {
+        {"backslashes against slashes", "srv:C:\\db\\vl.fdb", "srv:C:/db/vl.fdb", true},
+        {"keys of differently cased names", GetAppUniqueInstanceKey("SRV", "C:\\DB\\VL.FDB"),
+         GetAppUniqueInstanceKey("srv", "c:/db/vl.fdb"), true},
+        {"two databases", "srv:/db/a.fdb", "srv:/db/b.fdb", false},
+        {"two servers", "one:/db/vl.fdb", "two:/db/vl.fdb", false},
+        // The caller lower-cases; the guard itself keeps the case.
+        {"raw names differing in case", "srv:/db/VL.fdb", "srv:/db/vl.fdb", false},
+    };
+    for (const Case &c : cases)
+    {
+        IAppUniqueInstancePtr first = CreateAppUniqueInstance(base + c.first);
+        IAppUniqueInstancePtr second = CreateAppUniqueInstance(base + c.second);
+        EXPECT_FALSE(first->IsAlreadyRunning()) << c.name;
+        EXPECT_EQ(second->IsAlreadyRunning(), c.sameInstance) << c.name;
+    }
+}
+
+TEST_F(UKAppUniqueInstanceTest, ALaterStartBringsTheFirstInstanceToTheFront)
+{
+    const QString key = UniqueKey(QStringLiteral("/data/vl.fdb"));
+    IAppUniqueInstancePtr first = CreateAppUniqueInstance(key);
+    QWidget window;
+    window.showMinimized();
+    PumpEvents();
+    ASSERT_TRUE(window.isMinimized());
+
+    IAppUniqueInstancePtr second = CreateAppUniqueInstance(key);
+    ASSERT_TRUE(second->IsAlreadyRunning());
+    EXPECT_TRUE(second->ActivateFirstInstance());
+    EXPECT_TRUE(WaitUntil([&] { return !window.isMinimized(); }));
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(UKAppUniqueInstanceTest, TheLockAndTheSocketArePrivateToTheUser)
+{
+    auto first = std::static_pointer_cast<TAppUniqueInstance>(
+        CreateAppUniqueInstance(UniqueKey(QStringLiteral("/data/vl.fdb"))));
+    ASSERT_FALSE(first->SocketPath().isEmpty());
+    const QFileInfo socket(first->SocketPath());
+    ASSERT_TRUE(socket.exists());
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                        QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(socket.permissions() & others, 0);
+    EXPECT_EQ(QFileInfo(socket.absolutePath()).permissions() & others, 0);
+    EXPECT_EQ(socket.ownerId(), uint(::geteuid()));
+    const QStringList locks = QDir(socket.absolutePath()).entryList({QStringLiteral("*.lock")});
+    ASSERT_EQ(locks.size(), 1);
+    EXPECT_EQ(QFileInfo(QDir(socket.absolutePath()).filePath(locks[0])).permissions() & others, 0);
+}
+
+TEST_F(UKAppUniqueInstanceTest, AChildProcessDoesNotInheritTheGuard)
+{
+    const QString key = UniqueKey(QStringLiteral("/data/vl.fdb"));
+    IAppUniqueInstancePtr first = CreateAppUniqueInstance(key);
+    QProcess child;
+    child.start(QStringLiteral("sleep"), {QStringLiteral("20")});
+    ASSERT_TRUE(child.waitForStarted());
+    first.reset();
+    EXPECT_FALSE(CreateAppUniqueInstance(key)->IsAlreadyRunning());
+    child.kill();
+    child.waitForFinished();
+}
+
+TEST_F(UKAppUniqueInstanceTest, AnotherProcessHandsOverAndAKilledFirstInstanceNeverBlocks)
+{
+    if (qEnvironmentVariableIsSet(HolderVariable))
+    {
+        RunGuardHolder(qEnvironmentVariable(HolderVariable));
+        return;
+    }
+    const QString key = UniqueKey(QStringLiteral("C:\\Data\\vl.fdb"));
+    QProcess holder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(HolderVariable), key);
+    holder.setProcessEnvironment(env);
+    holder.setProcessChannelMode(QProcess::SeparateChannels);
+    const QString self = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
+                         QLatin1Char('.') +
+                         QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + self});
+    ASSERT_TRUE(holder.waitForStarted());
+
+    QByteArray line;
+    ASSERT_TRUE(ReadLineWith(holder, "GUARD-HOLDER READY", line, 20000)) << holder.readAllStandardError().toStdString();
+    const QList<QByteArray> words = line.split(' ');
+    ASSERT_EQ(words.size(), 4);
+    EXPECT_EQ(words[3], "0"); // the holder was the first
+    const quint32 holderHandle = words[2].toUInt();
+    EXPECT_EQ(holderHandle, quint32(holder.processId()));
+
+    // The same database, written with slashes: the holder is the first instance.
+    QString sameKey = key;
+    sameKey.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    IAppUniqueInstancePtr second = CreateAppUniqueInstance(sameKey);
+    EXPECT_TRUE(second->IsAlreadyRunning());
+    EXPECT_EQ(second->GetWindowHandle(), holderHandle);
+    EXPECT_TRUE(second->ActivateFirstInstance());
+    EXPECT_TRUE(ReadLineWith(holder, "GUARD-HOLDER RESTORED", line, 20000));
+    second.reset();
+
+    // A crash leaves the socket behind; the next start is the first all the same.
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(20000));
+    IAppUniqueInstancePtr next = CreateAppUniqueInstance(key);
+    EXPECT_FALSE(next->IsAlreadyRunning());
+    EXPECT_EQ(next->GetWindowHandle(), quint32(QCoreApplication::applicationPid()));
+
+    // And it answers later starts.
+    QWidget window;
+    window.showMinimized();
+    IAppUniqueInstancePtr later = CreateAppUniqueInstance(key);
+    EXPECT_TRUE(later->IsAlreadyRunning());
+    EXPECT_TRUE(later->ActivateFirstInstance());
+    EXPECT_TRUE(WaitUntil([&] { return !window.isMinimized(); }));
+}
