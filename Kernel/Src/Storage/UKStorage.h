@@ -14,12 +14,7 @@
 #include <functional>
 #include <memory>
 
-#if __has_include("UKAttrInfo.h")
 #include "UKAttrInfo.h"
-#else
-// The attribute kinds, in the order the attribute information declares them.
-enum TAttrType : quint8 { atInteger, atInt64, atBoolean, atString, atFloat, atDateTime, atCurrency, atBlob };
-#endif
 
 // One column of a table or of a query result.
 struct TFieldInfo

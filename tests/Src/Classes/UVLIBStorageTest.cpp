@@ -1,15 +1,6 @@
 #include "../../Kernel/Src/Storage/FirebirdTestDb.h"
 #include "UVLIBStorage.h"
 
-namespace {
-class TEngineEnvironment : public ::testing::Environment
-{
-public:
-    void TearDown() override { ShutdownFirebirdEngine(); }
-};
-const auto *const engineEnvironment = ::testing::AddGlobalTestEnvironment(new TEngineEnvironment);
-} // namespace
-
 TEST(IBStorage, IdsComeFromTheOneSequenceIdGen)
 {
     TTestDatabaseOf<TIBStorage> db;

@@ -8,12 +8,6 @@
 #include <cmath>
 
 namespace {
-class TEngineEnvironment : public ::testing::Environment
-{
-public:
-    void TearDown() override { ShutdownFirebirdEngine(); }
-};
-const auto *const engineEnvironment = ::testing::AddGlobalTestEnvironment(new TEngineEnvironment);
 
 class FirebirdStorage : public ::testing::Test
 {
