@@ -65,7 +65,7 @@ EMissingObject::EMissingObject(const QString &tableName, const QString &idText)
 {
 }
 
-EFieldRequired::EFieldRequired(const QString &tableName, TObject *obj, const QString &fieldName)
+EFieldRequired::EFieldRequired(const QString &tableName, TCoatedObject *obj, const QString &fieldName)
     : ERepositoryField(tableName, fieldName, Format(KTr("Требуется ввести значение поля \"%s\""), {fieldName}))
     , Obj(obj)
 {

@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+class TCoatedObject;
+
 class EStorage : public EKernel
 {
 public:
@@ -74,8 +76,8 @@ class EFieldRequired : public ERepositoryField
 {
 public:
     // Obj is the object being stored; the exception does not own it.
-    EFieldRequired(const QString &tableName, TObject *obj, const QString &fieldName);
-    TObject *Obj;
+    EFieldRequired(const QString &tableName, TCoatedObject *obj, const QString &fieldName);
+    TCoatedObject *Obj;
 };
 
 class ERepositoryNotFound : public ERepository

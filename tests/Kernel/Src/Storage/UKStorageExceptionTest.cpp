@@ -1,3 +1,4 @@
+#include "../Persistence/TestCoatedClasses.h"
 #include "UKStorageException.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ TEST(StorageExceptions, KeepTheValuesOfTheirMessages)
     ASSERT_EQ(r.KeyValues.size(), 2);
     EXPECT_TRUE(r.KeyValues.at(1).IsNull());
 
-    TObject o;
+    CoatedTest::TItem o;
     const EFieldRequired f(QStringLiteral("T"), &o, QStringLiteral("F"));
     EXPECT_EQ(f.Obj, &o);
     EXPECT_EQ(f.FieldName, QStringLiteral("F"));
