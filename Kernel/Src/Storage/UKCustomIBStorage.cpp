@@ -1,0 +1,1089 @@
+#include "UKCustomIBStorage.h"
+#include "UKFirebirdEngine.h"
+#include "UKQueryWorks.h"
+#include "UKCodec.h"
+#include "UKSysUtils.h"
+#include "UKTranslate.h"
+
+#include <firebird/Interface.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace Firebird;
+
+// ---------------------------------------------------------------- Windows-1251
+
+QString CharactersOutsideWin1251(QStringView text)
+{
+    QString bad;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // a character outside the BMP travels as a surrogate pair
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QStringView c = text.mid(i, n);
+        i += n - 1;
+        if (bad.contains(c))
+            continue;
+        try {
+            EncodeWin1251(c);
+        } catch (const EKernel &) {
+            bad += c;
+        }
+    }
+    return bad;
+}
+
+// ---------------------------------------------------------------- errors
+
+EFirebirdError::EFirebirdError(const QString &message, const QList<qint64> &codes, const QStringList &args,
+                               int sqlCode, const QString &sqlState)
+    : EStorage(message)
+    , Codes(codes)
+    , Args(args)
+    , SqlCode(sqlCode)
+    , SqlState(sqlState)
+{
+}
+
+EUnstorableText::EUnstorableText(const QString &characters)
+    : EStorage(Format(KTr("Текст содержит символы, которые нельзя сохранить в базе данных: \"%s\""), {characters}))
+    , Characters(characters)
+{
+}
+
+namespace {
+EFirebirdError ConvertStatus(IStatus *status)
+{
+    QList<qint64> codes;
+    QStringList args;
+    const intptr_t *v = status->getErrors();
+    while (v && *v != isc_arg_end) {
+        const intptr_t kind = *v++;
+        switch (kind) {
+        case isc_arg_gds: codes << qint64(*v++); break;
+        case isc_arg_string:
+        case isc_arg_interpreted:
+        case isc_arg_sql_state: {
+            const char *s = reinterpret_cast<const char *>(*v++);
+            if (kind == isc_arg_string)
+                args << QString::fromUtf8(s);
+            break;
+        }
+        case isc_arg_cstring: {
+            const intptr_t len = *v++;
+            args << QString::fromUtf8(reinterpret_cast<const char *>(*v++), int(len));
+            break;
+        }
+        default: ++v; break; // numbers, warnings and the like carry one value
+        }
+    }
+    char text[2048] = {};
+    fb_get_master_interface()->getUtilInterface()->formatStatus(text, sizeof text - 1, status);
+    char state[FB_SQLSTATE_SIZE] = {};
+    fb_sqlstate(state, status->getErrors());
+    const int sqlCode = int(isc_sqlcode(status->getErrors()));
+    return EFirebirdError(QString::fromUtf8(text), codes, args, sqlCode, QString::fromLatin1(state));
+}
+
+// Runs F; a Firebird exception leaves it as EFirebirdError.
+template <class F>
+auto FbCall(F &&f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const FbException &e) {
+        throw ConvertStatus(e.getStatus());
+    }
+}
+
+QString Unquote(QString s)
+{
+    s = s.trimmed();
+    if (s.size() >= 2 && s.startsWith(QLatin1Char('"')) && s.endsWith(QLatin1Char('"')))
+        s = s.mid(1, s.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return s;
+}
+
+// ":Name" markers to "?", skipping literals, quoted names and comments.
+void ParseParams(const QString &sql, QString &positional, QStringList &names, QList<int> &markers)
+{
+    positional.clear();
+    positional.reserve(sql.size());
+    const int n = int(sql.size());
+    auto isNameChar = [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+               || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('_') || c == QLatin1Char('$');
+    };
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            j = std::min(j + 1, n);
+            positional += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            int j = int(sql.indexOf(QLatin1Char('\n'), i));
+            j = j < 0 ? n : j;
+            positional += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            int j = int(sql.indexOf(QStringLiteral("*/"), i + 2));
+            j = j < 0 ? n : j + 2;
+            positional += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char(':') && i + 1 < n && isNameChar(sql.at(i + 1))) {
+            int j = i + 1;
+            while (j < n && isNameChar(sql.at(j)))
+                ++j;
+            const QString name = sql.mid(i + 1, j - i - 1);
+            int idx = -1;
+            for (int k = 0; k < names.size(); ++k)
+                if (!names.at(k).isEmpty() && names.at(k).compare(name, Qt::CaseInsensitive) == 0) {
+                    idx = k;
+                    break;
+                }
+            if (idx < 0) {
+                idx = int(names.size());
+                names << name;
+            }
+            markers << idx;
+            positional += QLatin1Char('?');
+            i = j;
+        } else if (c == QLatin1Char('?')) {
+            markers << int(names.size());
+            names << QString();
+            positional += c;
+            ++i;
+        } else {
+            positional += c;
+            ++i;
+        }
+    }
+}
+
+constexpr int DateOffset = 15018; // days from 1858-11-17 (ISC_DATE 0) to 1899-12-30 (TDateTime 0)
+constexpr double TimeUnitsPerDay = 864000000.0; // ISC_TIME counts 1/10000 s
+
+void EncodeDateTime(TDateTime d, ISC_DATE &date, ISC_TIME &time)
+{
+    const double whole = std::trunc(d.Value);
+    qint64 units = std::llround(std::fabs(d.Value - whole) * TimeUnitsPerDay);
+    qint64 day = qint64(whole);
+    if (units >= qint64(TimeUnitsPerDay)) { // rounding reached midnight
+        units = 0;
+        day += d.Value < 0 ? -1 : 1;
+    }
+    date = ISC_DATE(day + DateOffset);
+    time = ISC_TIME(units);
+}
+
+TDateTime DecodeDateTime(ISC_DATE date, ISC_TIME time)
+{
+    const double day = double(date) - DateOffset;
+    const double frac = double(time) / TimeUnitsPerDay;
+    return TDateTime(day >= 0 ? day + frac : day - frac);
+}
+
+qint64 Pow10(int n)
+{
+    qint64 r = 1;
+    while (n-- > 0)
+        r *= 10;
+    return r;
+}
+
+// Division rounding half away from zero, as a decimal value is rounded to fewer digits.
+qint64 RoundDiv(qint64 value, qint64 divisor)
+{
+    const qint64 q = value / divisor, r = value % divisor;
+    if (2 * (r < 0 ? -r : r) >= divisor)
+        return value < 0 ? q - 1 : q + 1;
+    return q;
+}
+
+int BytesPerChar(unsigned charSet)
+{
+    switch (charSet) {
+    case 4: return 4;  // UTF8
+    case 3: return 3;  // UNICODE_FSS
+    default: return 1; // NONE, OCTETS, single-byte sets
+    }
+}
+
+TAttrType AttrTypeOf(unsigned type, int scale)
+{
+    switch (type) {
+    case SQL_BOOLEAN: return atBoolean;
+    case SQL_SHORT:
+    case SQL_LONG: return scale < 0 ? atCurrency : atInteger;
+    case SQL_INT64: return scale < 0 ? atCurrency : atInt64;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return atFloat;
+    case SQL_TEXT:
+    case SQL_VARYING: return atString;
+    case SQL_BLOB: return atBlob;
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME: return atDateTime;
+    default: return atInteger;
+    }
+}
+
+QString BadCharacters(const TVariantDynArray &values)
+{
+    QString bad;
+    for (const TVariant &v : values)
+        if (v.Type() == TVarType::String)
+            for (const QChar c : CharactersOutsideWin1251(v.AsString()))
+                if (!bad.contains(c))
+                    bad += c;
+    return bad;
+}
+} // namespace
+
+// ---------------------------------------------------------------- storage
+
+TCustomIBStorage::TCustomIBStorage()
+    : m_util(nullptr)
+    , m_status(nullptr)
+{
+}
+
+TCustomIBStorage::~TCustomIBStorage()
+{
+    DisconnectBeforeDestruction();
+    for (TSQLQuery *q : std::as_const(m_queries)) {
+        q->ReleaseHandles();
+        q->Detach();
+    }
+    if (m_status)
+        m_status->dispose();
+    delete m_status;
+}
+
+IQueryPtr TCustomIBStorage::CreateQuery(const QString &sql)
+{
+    return std::make_shared<TSQLQuery>(this, sql);
+}
+
+QString TCustomIBStorage::FormatDate(TDateTime value)
+{
+    return FormatDateTime(u"yyyy-mm-dd", value);
+}
+
+QString TCustomIBStorage::GetSQLTypeName(TAttrType attrType, int size)
+{
+    switch (attrType) {
+    case atInteger: return QStringLiteral("INTEGER");
+    case atInt64: return QStringLiteral("BIGINT");
+    case atBoolean: return QStringLiteral("INTEGER");
+    case atString: return Format(u"VARCHAR(%d)", {size});
+    case atFloat: return QStringLiteral("DOUBLE PRECISION");
+    case atDateTime: return QStringLiteral("TIMESTAMP");
+    case atCurrency: return QStringLiteral("NUMERIC(18,4)");
+    case atBlob: return QStringLiteral("BLOB");
+    }
+    return {};
+}
+
+IMetaDataPtr TCustomIBStorage::CreateMetaData(const QString &table)
+{
+    return std::make_shared<TIBTableMetaData>(*this, table);
+}
+
+void TCustomIBStorage::DoConnect(const QString &serverName, const QString &databaseName, const QString &userName,
+                                 const QString &password)
+{
+    if (m_attachment) // connecting again replaces the connection
+        DoDisconnect();
+    SetupFirebirdEngine(serverName.isEmpty() ? databaseName : QString());
+    IMaster *master = FirebirdMaster();
+    if (!m_status) {
+        m_util = master->getUtilInterface();
+        m_status = new ThrowStatusWrapper(master->getStatus());
+    }
+    const QString user = userName.isEmpty() ? QStringLiteral("SYSDBA") : userName;
+    const QString pass = userName.isEmpty() && password.isEmpty() ? m_defaultAdminPassword : password;
+    const QByteArray target = (serverName.isEmpty() ? databaseName : serverName + QLatin1Char(':') + databaseName).toUtf8();
+    FbCall([&] {
+        IXpbBuilder *dpb = m_util->getXpbBuilder(m_status, IXpbBuilder::DPB, nullptr, 0);
+        try {
+            dpb->insertString(m_status, isc_dpb_user_name, user.toUtf8().constData());
+            if (!pass.isEmpty())
+                dpb->insertString(m_status, isc_dpb_password, pass.toUtf8().constData());
+            dpb->insertString(m_status, isc_dpb_lc_ctype, "UTF8");
+            dpb->insertInt(m_status, isc_dpb_sql_dialect, 3);
+            if (serverName.isEmpty()) // the embedded engine, never the network
+                dpb->insertString(m_status, isc_dpb_config, "Providers=Engine12");
+            IProvider *prov = FirebirdMaster()->getDispatcher();
+            try {
+                m_attachment = prov->attachDatabase(m_status, target.constData(), dpb->getBufferLength(m_status),
+                                                    dpb->getBuffer(m_status));
+            } catch (...) {
+                prov->release();
+                throw;
+            }
+            prov->release();
+        } catch (...) {
+            dpb->dispose();
+            throw;
+        }
+        dpb->dispose();
+    });
+}
+
+void TCustomIBStorage::DoDisconnect()
+{
+    for (TSQLQuery *q : std::as_const(m_queries))
+        q->ReleaseHandles();
+    if (m_transaction) {
+        try {
+            FbCall([&] { m_transaction->rollback(m_status); });
+        } catch (...) {
+            m_transaction->release();
+        }
+        m_transaction = nullptr;
+    }
+    if (m_attachment) {
+        IAttachment *att = m_attachment;
+        m_attachment = nullptr;
+        try {
+            FbCall([&] { att->detach(m_status); });
+        } catch (...) {
+            att->release();
+            throw;
+        }
+    }
+}
+
+void TCustomIBStorage::DoStartTransaction()
+{
+    if (!m_attachment)
+        RaiseKernelError(KTr("Нет соединения с базой данных"));
+    if (m_transaction)
+        return;
+    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                                        isc_tpb_nowait};
+    m_transaction = FbCall([&] { return m_attachment->startTransaction(m_status, sizeof tpb, tpb); });
+}
+
+void TCustomIBStorage::FetchOpenCursors(bool raise)
+{
+    for (TSQLQuery *q : std::as_const(m_queries))
+        if (q->HasCursor())
+            q->FetchRemaining(raise);
+}
+
+void TCustomIBStorage::DoCommit()
+{
+    if (!m_transaction)
+        return;
+    // Rows of open statements stay readable after the transaction ends.
+    FetchOpenCursors(true);
+    FbCall([&] { m_transaction->commit(m_status); });
+    m_transaction = nullptr;
+}
+
+void TCustomIBStorage::DoRollback()
+{
+    if (!m_transaction)
+        return;
+    FetchOpenCursors(false);
+    FbCall([&] { m_transaction->rollback(m_status); });
+    m_transaction = nullptr;
+}
+
+void TCustomIBStorage::CreateDatabase(const QString &databaseName, const QString &userName, int pageSize)
+{
+    SetupFirebirdEngine(databaseName);
+    IMaster *master = FirebirdMaster();
+    ThrowStatusWrapper st(master->getStatus());
+    try {
+        FbCall([&] {
+            IXpbBuilder *dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+            IProvider *prov = master->getDispatcher();
+            try {
+                dpb->insertString(&st, isc_dpb_user_name,
+                                  (userName.isEmpty() ? QStringLiteral("SYSDBA") : userName).toUtf8().constData());
+                dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+                dpb->insertString(&st, isc_dpb_set_db_charset, "WIN1251");
+                dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+                dpb->insertInt(&st, isc_dpb_page_size, pageSize);
+                dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
+                IAttachment *att = prov->createDatabase(&st, databaseName.toUtf8().constData(),
+                                                        dpb->getBufferLength(&st), dpb->getBuffer(&st));
+                att->detach(&st);
+            } catch (...) {
+                dpb->dispose();
+                prov->release();
+                throw;
+            }
+            dpb->dispose();
+            prov->release();
+        });
+    } catch (...) {
+        st.dispose();
+        throw;
+    }
+    st.dispose();
+}
+
+void TCustomIBStorage::TranslateException(const EFirebirdError &error, const QString &sqlText,
+                                          const TVariantDynArray &params)
+{
+    auto lookup = [&](const QString &sql, const QString &param, const QString &value) {
+        QList<QStringList> rows;
+        try {
+            IQueryPtr q = CreateQuery(sql);
+            q->SetParamValueByName(param, value);
+            q->Execute();
+            while (q->Next()) {
+                QStringList row;
+                for (int i = 0; i < q->GetMetaData()->FieldCount(); ++i)
+                    row << q->GetValue(i).AsString().trimmed();
+                rows << row;
+            }
+        } catch (const Exception &) {
+            rows.clear(); // the original error then stands
+        }
+        return rows;
+    };
+    if (error.HasCode(isc_not_valid) && error.Args.size() >= 2 && error.Args.at(1) == QLatin1String("*** null ***")) {
+        // the column comes as "TABLE"."COLUMN"
+        QString column = error.Args.at(0);
+        const int dot = int(column.lastIndexOf(QStringLiteral("\".\"")));
+        if (dot >= 0)
+            column = column.mid(dot + 2);
+        throw EFieldRequired(QString(), nullptr, Unquote(column));
+    }
+    if (error.HasCode(isc_no_dup) && !error.Args.isEmpty()) {
+        const auto rows = lookup(QStringLiteral("SELECT idx.rdb$relation_name relation_name, fld.rdb$field_name field_name "
+                                                "FROM rdb$indices idx LEFT JOIN rdb$index_segments fld ON "
+                                                "idx.rdb$index_name = fld.rdb$index_name WHERE idx.rdb$index_name = "
+                                                ":index_name ORDER BY fld.rdb$field_position"),
+                                 QStringLiteral("index_name"), error.Args.at(0));
+        QString table;
+        QStringList fields;
+        if (rows.isEmpty())
+            return;
+        for (const QStringList &r : rows) {
+            table = r.at(0);
+            fields << r.at(1);
+        }
+        throw EUniqueIndexViolation(table, fields);
+    }
+    if (error.HasCode(isc_unique_key_violation) && !error.Args.isEmpty()) {
+        const auto rows = lookup(QStringLiteral("SELECT rc.rdb$relation_name relation_name, seg.rdb$field_name field_name "
+                                                "FROM rdb$relation_constraints rc LEFT JOIN rdb$index_segments seg ON "
+                                                "rc.rdb$index_name = seg.rdb$index_name WHERE rc.rdb$constraint_name = "
+                                                ":constraint_name ORDER BY seg.rdb$field_position"),
+                                 QStringLiteral("constraint_name"), error.Args.at(0));
+        QString table = error.Args.size() > 1 ? error.Args.at(1) : QString();
+        QStringList fields;
+        if (rows.isEmpty())
+            return;
+        for (const QStringList &r : rows) {
+            table = r.at(0);
+            fields << r.at(1);
+        }
+        throw EUniqueIndexViolation(table, fields);
+    }
+    if (error.HasCode(isc_foreign_key) && !error.Args.isEmpty()) {
+        const auto rows = lookup(
+            QStringLiteral("SELECT relc1.rdb$relation_name relation_name, relc2.rdb$relation_name dest_relation_name, "
+                           "iseg.rdb$field_name field_name FROM rdb$ref_constraints refc LEFT JOIN "
+                           "rdb$relation_constraints relc1 ON refc.rdb$constraint_name = relc1.rdb$constraint_name "
+                           "LEFT JOIN rdb$relation_constraints relc2 ON refc.rdb$const_name_uq = "
+                           "relc2.rdb$constraint_name LEFT JOIN rdb$index_segments iseg ON relc1.rdb$index_name = "
+                           "iseg.rdb$index_name WHERE refc.rdb$constraint_name = :constraint_name "
+                           "ORDER BY iseg.rdb$field_position"),
+            QStringLiteral("constraint_name"), error.Args.at(0));
+        QString table, refTable;
+        QStringList fields;
+        if (rows.isEmpty())
+            return;
+        for (const QStringList &r : rows) {
+            table = r.at(0);
+            refTable = r.at(1);
+            fields << r.at(2);
+        }
+        // The server tells which side of the key failed; without that, a DELETE is the referenced side.
+        const bool deleting = error.HasCode(isc_foreign_key_references_present)
+                              || (!error.HasCode(isc_foreign_key_target_doesnt_exist)
+                                  && TrimSQL(sqlText).startsWith(QLatin1String("DELETE"), Qt::CaseInsensitive));
+        if (deleting)
+            throw EDeleteForeignKeyViolation(table, fields, refTable);
+        throw EForeignKeyViolation(table, fields, refTable);
+    }
+    if (error.HasCode(isc_transliteration_failed))
+        throw EUnstorableText(BadCharacters(params));
+}
+
+// ---------------------------------------------------------------- table descriptions
+
+TIBTableMetaData::TIBTableMetaData(TCustomIBStorage &storage, const QString &table)
+    : TBasicMetaData([&] {
+        const QString relation = table.trimmed().toUpper();
+        QHash<QString, QString> references;
+        {
+            IQueryPtr q = storage.CreateQuery(QStringLiteral(
+                "SELECT ISEG.RDB$FIELD_NAME, RC2.RDB$RELATION_NAME FROM RDB$RELATION_CONSTRAINTS RC1 LEFT JOIN "
+                "RDB$INDEX_SEGMENTS ISEG ON ISEG.RDB$INDEX_NAME = RC1.RDB$INDEX_NAME LEFT JOIN RDB$REF_CONSTRAINTS RFC "
+                "ON RC1.RDB$CONSTRAINT_NAME = RFC.RDB$CONSTRAINT_NAME LEFT JOIN RDB$RELATION_CONSTRAINTS RC2 ON "
+                "RC2.RDB$CONSTRAINT_NAME = RFC.RDB$CONST_NAME_UQ WHERE RC1.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' AND "
+                "RC1.RDB$RELATION_NAME = :RelationName AND RC2.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"));
+            q->SetParamValueByName(QStringLiteral("RelationName"), relation);
+            q->Execute();
+            while (q->Next())
+                references.insert(q->GetValue(0).AsString().trimmed(), q->GetValue(1).AsString().trimmed());
+        }
+        TFieldInfoArray fields;
+        IQueryPtr q = storage.CreateQuery(QStringLiteral(
+            "SELECT RFR.RDB$FIELD_NAME, FLD.RDB$FIELD_TYPE, FLD.RDB$FIELD_SCALE, RFR.RDB$NULL_FLAG, "
+            "FLD.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RFR LEFT JOIN RDB$FIELDS FLD ON RFR.RDB$FIELD_SOURCE = "
+            "FLD.RDB$FIELD_NAME WHERE (RFR.RDB$RELATION_NAME = :RelationName) ORDER BY RFR.RDB$FIELD_NAME"));
+        q->SetParamValueByName(QStringLiteral("RelationName"), relation);
+        q->Execute();
+        while (q->Next()) {
+            TFieldInfo f;
+            f.Name = q->GetValue(0).AsString().trimmed();
+            const int type = q->GetValue(1).AsInteger();
+            const int scale = q->GetValue(2).AsInteger();
+            switch (type) {
+            case 7: // SMALLINT
+            case 8: // INTEGER
+            case 16: // BIGINT
+                if (scale >= 0)
+                    f.FieldType = type == 16 ? atInt64 : atInteger;
+                else
+                    f.FieldType = scale >= -4 ? atCurrency : atFloat;
+                break;
+            case 10:
+            case 27: f.FieldType = atFloat; break;
+            case 12:
+            case 13:
+            case 35: f.FieldType = atDateTime; break;
+            case 14:
+            case 37: f.FieldType = atString; break;
+            case 261: f.FieldType = atBlob; break;
+            case 23: f.FieldType = atBoolean; break;
+            default: RaiseKernelError(f.Name);
+            }
+            f.Size = f.FieldType == atString ? q->GetValue(4).AsInteger() : 0;
+            f.Required = q->GetValue(3).AsBoolean();
+            f.ReferenceTable = references.value(f.Name);
+            fields << f;
+        }
+        if (fields.isEmpty())
+            throw ERepositoryNotFound(table);
+        return fields;
+    }())
+{
+}
+
+// ---------------------------------------------------------------- statements
+
+TSQLQuery::TSQLQuery(TCustomIBStorage *storage, const QString &sql)
+    : m_storage(storage)
+    , m_sql(sql)
+{
+    ParseParams(sql, m_positionalSql, m_paramNames, m_markerParams);
+    m_paramValues = TVariantDynArray(m_paramNames.size(), TVariant::Null());
+    m_storage->RegisterQuery(this);
+}
+
+TSQLQuery::~TSQLQuery()
+{
+    DetachCurrentRow();
+    if (m_storage) {
+        ReleaseHandles();
+        m_storage->UnregisterQuery(this);
+    }
+}
+
+IStoragePtr TSQLQuery::GetStorage()
+{
+    return m_storage ? m_storage->SelfPtr() : nullptr;
+}
+
+TVariant TSQLQuery::GetParamValue(int index)
+{
+    CheckIndex(index, 0, int(m_paramValues.size()) - 1);
+    return m_paramValues.at(index);
+}
+
+void TSQLQuery::SetParamValue(int index, const TVariant &value)
+{
+    CheckIndex(index, 0, int(m_paramValues.size()) - 1);
+    m_paramValues[index] = value;
+}
+
+int TSQLQuery::FindParam(const QString &name)
+{
+    for (int i = 0; i < m_paramNames.size(); ++i)
+        if (!m_paramNames.at(i).isEmpty() && m_paramNames.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void TSQLQuery::Prepare()
+{
+    try {
+        DoPrepare();
+    } catch (...) {
+        ReleaseHandles(); // half a preparation must not pass for a whole one
+        throw;
+    }
+}
+
+void TSQLQuery::DoPrepare()
+{
+    ThrowStatusWrapper &st = m_storage->Status();
+    FbCall([&] {
+        const QByteArray text = m_positionalSql.toUtf8();
+        m_statement = m_storage->Attachment()->prepare(&st, m_storage->Transaction(), text.size(), text.constData(), 3,
+                                                       IStatement::PREPARE_PREFETCH_METADATA);
+        const unsigned type = m_statement->getType(&st);
+        m_isSelect = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+
+        // Texts travel as VARCHAR of the largest size: the server checks lengths against the columns.
+        IMessageMetadata *described = m_statement->getInputMetadata(&st);
+        const unsigned inCount = described->getCount(&st);
+        if (int(inCount) != m_markerParams.size()) {
+            described->release();
+            RaiseKernelErrorFmt(QStringLiteral("The statement has %d parameters, its text %d markers: %s"),
+                                {int(inCount), int(m_markerParams.size()), m_sql});
+        }
+        IMetadataBuilder *builder = described->getBuilder(&st);
+        for (unsigned i = 0; i < inCount; ++i) {
+            const unsigned t = described->getType(&st, i) & ~1u;
+            if (t == SQL_TEXT || t == SQL_VARYING) {
+                builder->setType(&st, i, SQL_VARYING);
+                builder->setLength(&st, i, 32765);
+            } else if (t == SQL_SHORT || t == SQL_LONG) {
+                // The server, not a narrowing cast, refuses a value out of the column's range.
+                builder->setType(&st, i, SQL_INT64);
+                builder->setLength(&st, i, sizeof(ISC_INT64));
+            } else if (t == SQL_FLOAT) {
+                builder->setType(&st, i, SQL_DOUBLE);
+                builder->setLength(&st, i, sizeof(double));
+            }
+        }
+        m_inMeta = builder->getMetadata(&st);
+        builder->release();
+        described->release();
+        m_inColumns.clear();
+        for (unsigned i = 0; i < inCount; ++i)
+            m_inColumns << TColumn{m_inMeta->getType(&st, i) & ~1u, m_inMeta->getLength(&st, i),
+                                   m_inMeta->getOffset(&st, i),  m_inMeta->getNullOffset(&st, i),
+                                   m_inMeta->getCharSet(&st, i), m_inMeta->getSubType(&st, i),
+                                   m_inMeta->getScale(&st, i)};
+        m_inBuffer = QByteArray(int(m_inMeta->getMessageLength(&st)), '\0');
+
+        m_outMeta = m_statement->getOutputMetadata(&st);
+        const unsigned outCount = m_outMeta->getCount(&st);
+        TFieldInfoArray fields;
+        m_outColumns.clear();
+        for (unsigned i = 0; i < outCount; ++i) {
+            const TColumn c{m_outMeta->getType(&st, i) & ~1u, m_outMeta->getLength(&st, i),
+                            m_outMeta->getOffset(&st, i),  m_outMeta->getNullOffset(&st, i),
+                            m_outMeta->getCharSet(&st, i), m_outMeta->getSubType(&st, i),
+                            m_outMeta->getScale(&st, i)};
+            m_outColumns << c;
+            TFieldInfo f;
+            f.Name = QString::fromUtf8(m_outMeta->getAlias(&st, i));
+            f.FieldType = AttrTypeOf(c.Type, c.Scale);
+            if (f.FieldType == atString)
+                f.Size = int(c.Length) / BytesPerChar(c.CharSet);
+            fields << f;
+        }
+        m_outLength = int(m_outMeta->getMessageLength(&st));
+        m_blobSlot.clear();
+        int blobs = 0;
+        for (const TColumn &c : std::as_const(m_outColumns))
+            m_blobSlot << (c.Type == SQL_BLOB ? blobs++ : -1);
+        m_resultMetaData = outCount ? std::make_shared<TBasicMetaData>(fields) : nullptr;
+    });
+}
+
+void TSQLQuery::Bind()
+{
+    ThrowStatusWrapper &st = m_storage->Status();
+    char *buf = m_inBuffer.data();
+    for (int i = 0; i < m_inColumns.size(); ++i) {
+        const TColumn &c = m_inColumns.at(i);
+        const TVariant &v = m_paramValues.at(m_markerParams.at(i));
+        const short nullFlag = v.IsNullOrEmpty() ? -1 : 0;
+        std::memcpy(buf + c.NullOffset, &nullFlag, sizeof nullFlag);
+        if (nullFlag) // a typed NULL: the type is the one the server described
+            continue;
+        char *p = buf + c.Offset;
+        switch (c.Type) {
+        case SQL_VARYING: {
+            const QByteArray bytes = v.AsString().toUtf8();
+            if (unsigned(bytes.size()) > c.Length)
+                RaiseKernelErrorFmt(KTr("Значение параметра длиннее %d байт"), {int(c.Length)});
+            const quint16 len = quint16(bytes.size());
+            std::memcpy(p, &len, 2);
+            std::memcpy(p + 2, bytes.constData(), size_t(bytes.size()));
+            break;
+        }
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64: {
+            qint64 x;
+            if (c.Scale >= 0)
+                x = v.AsInt64();
+            else if (v.Type() == TVarType::Currency && c.Scale >= -4)
+                x = RoundDiv(v.AsCurrency().Raw, Pow10(4 + c.Scale));
+            else if (v.Type() == TVarType::Currency)
+                x = v.AsCurrency().Raw * Pow10(-c.Scale - 4);
+            else
+                x = std::llround(v.AsDouble() * double(Pow10(-c.Scale)));
+            if (c.Type == SQL_SHORT) {
+                const qint16 y = qint16(x);
+                std::memcpy(p, &y, sizeof y);
+            } else if (c.Type == SQL_LONG) {
+                const qint32 y = qint32(x);
+                std::memcpy(p, &y, sizeof y);
+            } else {
+                std::memcpy(p, &x, sizeof x);
+            }
+            break;
+        }
+        case SQL_FLOAT: {
+            const float f = float(v.AsDouble());
+            std::memcpy(p, &f, sizeof f);
+            break;
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+            const double d = v.AsDouble();
+            std::memcpy(p, &d, sizeof d);
+            break;
+        }
+        case SQL_TIMESTAMP:
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIME: {
+            ISC_DATE date;
+            ISC_TIME time;
+            EncodeDateTime(v.AsDateTime(), date, time);
+            if (c.Type == SQL_TIMESTAMP) {
+                std::memcpy(p, &date, sizeof date);
+                std::memcpy(p + sizeof date, &time, sizeof time);
+            } else if (c.Type == SQL_TYPE_DATE) {
+                std::memcpy(p, &date, sizeof date);
+            } else {
+                std::memcpy(p, &time, sizeof time);
+            }
+            break;
+        }
+        case SQL_BOOLEAN: {
+            const unsigned char b = v.AsBoolean() ? 1 : 0;
+            std::memcpy(p, &b, 1);
+            break;
+        }
+        case SQL_BLOB: {
+            QByteArray bytes;
+            if (c.SubType == 1) { // text: the server converts from the connection's UTF-8
+                bytes = v.AsString().toUtf8();
+            } else { // binary BLOBs hold texts as Windows-1251 bytes
+                const QString text = v.AsString();
+                const QString bad = CharactersOutsideWin1251(text);
+                if (!bad.isEmpty())
+                    throw EUnstorableText(bad);
+                bytes = EncodeWin1251(text);
+            }
+            ISC_QUAD id{};
+            FbCall([&] {
+                IBlob *blob = m_storage->Attachment()->createBlob(&st, m_storage->Transaction(), &id, 0, nullptr);
+                try {
+                    for (qsizetype pos = 0; pos < bytes.size(); pos += 32768) {
+                        const unsigned n = unsigned(std::min<qsizetype>(32768, bytes.size() - pos));
+                        blob->putSegment(&st, n, bytes.constData() + pos);
+                    }
+                    blob->close(&st);
+                } catch (...) {
+                    blob->release();
+                    throw;
+                }
+            });
+            std::memcpy(p, &id, sizeof id);
+            break;
+        }
+        case SQL_NULL: break; // only the null flag travels
+        default: RaiseKernelErrorFmt(QStringLiteral("Unsupported parameter type %d"), {int(c.Type)});
+        }
+    }
+}
+
+TVariantDynArray TSQLQuery::ReadBlobs(const char *message)
+{
+    TVariantDynArray blobs;
+    for (int i = 0; i < m_outColumns.size(); ++i) {
+        const TColumn &c = m_outColumns.at(i);
+        if (c.Type != SQL_BLOB)
+            continue;
+        short nullFlag;
+        std::memcpy(&nullFlag, message + c.NullOffset, sizeof nullFlag);
+        if (nullFlag) {
+            blobs.append(TVariant::Null());
+            continue;
+        }
+        ISC_QUAD id;
+        std::memcpy(&id, message + c.Offset, sizeof id);
+        QByteArray bytes;
+        ThrowStatusWrapper &st = m_storage->Status();
+        FbCall([&] {
+            IBlob *blob = m_storage->Attachment()->openBlob(&st, m_storage->Transaction(), &id, 0, nullptr);
+            try {
+                char chunk[32768];
+                for (;;) {
+                    unsigned got = 0;
+                    const int r = blob->getSegment(&st, sizeof chunk, chunk, &got);
+                    if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT)
+                        break;
+                    bytes.append(chunk, got);
+                }
+                blob->close(&st);
+            } catch (...) {
+                blob->release();
+                throw;
+            }
+        });
+        // text BLOBs come in the connection's UTF-8; binary ones hold Windows-1251 bytes
+        blobs.append(c.SubType == 1 ? QString::fromUtf8(bytes) : DecodeWin1251(bytes));
+    }
+    return blobs;
+}
+
+TVariant TSQLQuery::DecodeColumn(int index) const
+{
+    const TColumn &c = m_outColumns.at(index);
+    const char *buf = m_row.Message.constData();
+    short nullFlag;
+    std::memcpy(&nullFlag, buf + c.NullOffset, sizeof nullFlag);
+    if (nullFlag)
+        return TVariant::Null();
+    const char *p = buf + c.Offset;
+    switch (c.Type) {
+    case SQL_VARYING: {
+        quint16 len;
+        std::memcpy(&len, p, 2);
+        return c.CharSet == 4 || c.CharSet == 3 ? QString::fromUtf8(p + 2, len)
+                                                : DecodeWin1251(QByteArrayView(p + 2, len));
+    }
+    case SQL_TEXT: {
+        QString s = c.CharSet == 4 || c.CharSet == 3 ? QString::fromUtf8(p, c.Length)
+                                                     : DecodeWin1251(QByteArrayView(p, c.Length));
+        // a multi-byte CHAR(n) comes padded to its byte length
+        const int chars = int(c.Length) / BytesPerChar(c.CharSet);
+        while (s.size() > chars && s.endsWith(QLatin1Char(' ')))
+            s.chop(1);
+        return s;
+    }
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+        qint64 x;
+        if (c.Type == SQL_SHORT) {
+            qint16 y;
+            std::memcpy(&y, p, sizeof y);
+            x = y;
+        } else if (c.Type == SQL_LONG) {
+            qint32 y;
+            std::memcpy(&y, p, sizeof y);
+            x = y;
+        } else {
+            std::memcpy(&x, p, sizeof x);
+        }
+        if (c.Scale >= 0)
+            return c.Type == SQL_INT64 ? TVariant(x) : TVariant(qint32(x));
+        if (c.Scale >= -4)
+            return TCurrency::FromRaw(x * Pow10(4 + c.Scale));
+        return double(x) / double(Pow10(-c.Scale));
+    }
+    case SQL_FLOAT: {
+        float f;
+        std::memcpy(&f, p, sizeof f);
+        return double(f);
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        double d;
+        std::memcpy(&d, p, sizeof d);
+        return d;
+    }
+    case SQL_TIMESTAMP: {
+        ISC_DATE date;
+        ISC_TIME time;
+        std::memcpy(&date, p, sizeof date);
+        std::memcpy(&time, p + sizeof date, sizeof time);
+        return DecodeDateTime(date, time);
+    }
+    case SQL_TYPE_DATE: {
+        ISC_DATE date;
+        std::memcpy(&date, p, sizeof date);
+        return DecodeDateTime(date, 0);
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME time;
+        std::memcpy(&time, p, sizeof time);
+        return TDateTime(double(time) / TimeUnitsPerDay);
+    }
+    case SQL_BOOLEAN: return bool(*p);
+    case SQL_BLOB: return m_row.Blobs.at(m_blobSlot.at(index));
+    default: return TVariant::Null();
+    }
+}
+
+void TSQLQuery::CloseCursor()
+{
+    if (!m_cursor)
+        return;
+    IResultSet *cursor = m_cursor;
+    m_cursor = nullptr;
+    try {
+        FbCall([&] { cursor->close(&m_storage->Status()); });
+    } catch (...) {
+        cursor->release();
+    }
+}
+
+void TSQLQuery::FetchRemaining(bool raise)
+{
+    if (!m_cursor)
+        return;
+    try {
+        FbCall([&] {
+            for (;;) {
+                TRow row{QByteArray(m_outLength, Qt::Uninitialized), {}};
+                if (m_cursor->fetchNext(&m_storage->Status(), row.Message.data()) != IStatus::RESULT_OK)
+                    break;
+                row.Blobs = ReadBlobs(row.Message.constData());
+                m_buffered.push_back(std::move(row));
+            }
+        });
+    } catch (...) {
+        CloseCursor();
+        if (raise) // a commit must not succeed with rows silently lost
+            throw;
+        return; // a rollback goes on: its caller is already handling an error
+    }
+    CloseCursor();
+}
+
+void TSQLQuery::ReleaseHandles()
+{
+    CloseCursor();
+    if (m_inMeta)
+        m_inMeta->release();
+    if (m_outMeta)
+        m_outMeta->release();
+    m_inMeta = m_outMeta = nullptr;
+    if (m_statement) {
+        IStatement *s = m_statement;
+        m_statement = nullptr;
+        try {
+            FbCall([&] { s->free(&m_storage->Status()); });
+        } catch (...) {
+            s->release();
+        }
+    }
+}
+
+void TSQLQuery::DoExecute()
+{
+    if (!m_storage || !m_storage->Attachment())
+        RaiseKernelError(KTr("Нет соединения с базой данных"));
+    m_storage->StartTransaction();
+    try {
+        CloseCursor();
+        m_buffered.clear();
+        m_hasRow = false;
+        if (!m_statement)
+            Prepare();
+        Bind();
+        ThrowStatusWrapper &st = m_storage->Status();
+        if (m_isSelect) {
+            m_cursor = FbCall([&] {
+                return m_statement->openCursor(&st, m_storage->Transaction(), m_inMeta, m_inBuffer.data(), m_outMeta, 0);
+            });
+        } else {
+            TRow row{QByteArray(m_outLength, '\0'), {}};
+            FbCall([&] {
+                m_statement->execute(&st, m_storage->Transaction(), m_inMeta, m_inBuffer.data(),
+                                     m_outColumns.isEmpty() ? nullptr : m_outMeta,
+                                     m_outColumns.isEmpty() ? nullptr : row.Message.data());
+            });
+            if (!m_outColumns.isEmpty()) { // RETURNING and procedures give one row
+                row.Blobs = ReadBlobs(row.Message.constData());
+                m_buffered.push_back(std::move(row));
+            }
+        }
+        m_storage->Commit();
+    } catch (...) {
+        const std::exception_ptr caught = std::current_exception();
+        try {
+            m_storage->Rollback();
+        } catch (...) {
+            HandleApplicationException(std::current_exception());
+        }
+        try {
+            std::rethrow_exception(caught);
+        } catch (const EFirebirdError &e) {
+            m_storage->TranslateException(e, m_sql, m_paramValues);
+            throw;
+        }
+    }
+}
+
+bool TSQLQuery::DoNext()
+{
+    if (!m_buffered.empty()) {
+        m_row = std::move(m_buffered.front());
+        m_buffered.pop_front();
+        m_hasRow = true;
+        return true;
+    }
+    if (m_cursor) {
+        const bool got = FbCall([&] {
+            if (m_row.Message.size() != m_outLength)
+                m_row.Message = QByteArray(m_outLength, Qt::Uninitialized);
+            if (m_cursor->fetchNext(&m_storage->Status(), m_row.Message.data()) == IStatus::RESULT_OK) {
+                m_row.Blobs = ReadBlobs(m_row.Message.constData());
+                return true;
+            }
+            return false;
+        });
+        if (got) {
+            m_hasRow = true;
+            return true;
+        }
+        CloseCursor();
+    }
+    m_hasRow = false;
+    return false;
+}
+
+TVariant TSQLQuery::GetValue(int index)
+{
+    if (!m_hasRow || index < 0 || index >= m_outColumns.size()) {
+        if (m_resultMetaData)
+            m_resultMetaData->FieldInfo(index); // raises for an unknown column
+        return TVariant::Null();
+    }
+    return DecodeColumn(index);
+}

@@ -1,0 +1,178 @@
+#pragma once
+// The storage over a Firebird database through the Firebird 3 C++ interface:
+// the embedded engine when no server is named, read-committed transactions,
+// statements with named parameters, table descriptions from the system
+// tables and the server's constraint errors turned into storage exceptions.
+
+#include "UKStorageBase.h"
+#include "UKStorageException.h"
+#include "UKStorageUtil.h"
+
+#include <QSet>
+#include <deque>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IStatement;
+class IResultSet;
+class IMessageMetadata;
+class ThrowStatusWrapper;
+class IUtil;
+} // namespace Firebird
+
+// A database error that no storage exception stands for. Carries the status
+// vector's codes so that callers decide by codes, never by English texts.
+class EFirebirdError : public EStorage
+{
+public:
+    EFirebirdError(const QString &message, const QList<qint64> &codes, const QStringList &args, int sqlCode,
+                   const QString &sqlState);
+    bool HasCode(qint64 code) const { return Codes.contains(code); }
+    QList<qint64> Codes; // the gds codes in the order of the status vector
+    QStringList Args;    // the string arguments in order
+    int SqlCode;
+    QString SqlState;
+};
+
+// Text that the database's character set (Windows-1251) cannot hold.
+class EUnstorableText : public EStorage
+{
+public:
+    explicit EUnstorableText(const QString &characters);
+    QString Characters; // the characters refused, each once
+};
+
+class TSQLQuery;
+
+class TCustomIBStorage : public TStorageBase
+{
+public:
+    TCustomIBStorage();
+    ~TCustomIBStorage() override;
+
+    using TStorageBase::CreateQuery;
+    IQueryPtr CreateQuery(const QString &sql) override;
+    QString FormatDate(TDateTime value) override;
+    QString GetSQLTypeName(TAttrType attrType, int size) override;
+
+    // Used when the connection names neither a user nor a password.
+    QString DefaultAdminPassword() const { return m_defaultAdminPassword; }
+    void SetDefaultAdminPassword(const QString &password) { m_defaultAdminPassword = password; }
+
+    // Raises the storage exception that stands for the database error, or
+    // returns when there is none. SQLText is the statement that failed and
+    // Params its parameter values.
+    void TranslateException(const EFirebirdError &error, const QString &sqlText, const TVariantDynArray &params);
+
+    // Creates an empty database file with the default character set WIN1251.
+    static void CreateDatabase(const QString &databaseName, const QString &userName = QString(),
+                               int pageSize = 8192);
+
+    // For the queries of this storage.
+    Firebird::IAttachment *Attachment() const { return m_attachment; }
+    Firebird::ITransaction *Transaction() const { return m_transaction; }
+    Firebird::ThrowStatusWrapper &Status() { return *m_status; }
+    Firebird::IUtil *Util() const { return m_util; }
+    void RegisterQuery(TSQLQuery *q) { m_queries.insert(q); }
+    void UnregisterQuery(TSQLQuery *q) { m_queries.remove(q); }
+
+protected:
+    IMetaDataPtr CreateMetaData(const QString &table) override;
+    void DoStartTransaction() override;
+    void DoCommit() override;
+    void DoRollback() override;
+    void DoConnect(const QString &serverName, const QString &databaseName, const QString &userName,
+                   const QString &password) override;
+    void DoDisconnect() override;
+
+private:
+    void FetchOpenCursors(bool raise);
+
+    Firebird::IUtil *m_util;
+    Firebird::ThrowStatusWrapper *m_status;
+    Firebird::IAttachment *m_attachment = nullptr;
+    Firebird::ITransaction *m_transaction = nullptr;
+    QSet<TSQLQuery *> m_queries;
+    QString m_defaultAdminPassword = QStringLiteral("plumbvise");
+};
+
+// A statement over a TCustomIBStorage. ":Name" markers become positional
+// parameters; a name used several times is one parameter.
+class TSQLQuery : public TBasicQuery
+{
+public:
+    TSQLQuery(TCustomIBStorage *storage, const QString &sql);
+    ~TSQLQuery() override;
+
+    TVariant GetValue(int index) override;
+    IMetaDataPtr GetMetaData() override { return m_resultMetaData; }
+    IStoragePtr GetStorage() override;
+    TVariant GetParamValue(int index) override;
+    int GetParamCount() override { return int(m_paramNames.size()); }
+    void SetParamValue(int index, const TVariant &value) override;
+    int FindParam(const QString &name) override;
+
+    const QString &SQL() const { return m_sql; }
+
+    // Called by the storage.
+    // Before its transaction ends; Raise: a failure propagates (on commit).
+    void FetchRemaining(bool raise);
+    void ReleaseHandles();             // before the connection closes
+    void Detach() { m_storage = nullptr; }
+    bool HasCursor() const { return m_cursor != nullptr; }
+
+protected:
+    bool DoNext() override;
+    void DoExecute() override;
+
+private:
+    struct TColumn
+    {
+        unsigned Type, Length, Offset, NullOffset, CharSet;
+        int SubType, Scale;
+    };
+    // A fetched row: the output message as the server wrote it, and the
+    // BLOBs, which can only be read while the transaction lasts.
+    struct TRow
+    {
+        QByteArray Message;
+        TVariantDynArray Blobs;
+    };
+    void Prepare();
+    void DoPrepare();
+    void Bind();
+    TVariantDynArray ReadBlobs(const char *message);
+    TVariant DecodeColumn(int index) const;
+    void CloseCursor();
+
+    TCustomIBStorage *m_storage;
+    QString m_sql;
+    QString m_positionalSql;
+    QStringList m_paramNames;  // distinct, in order of first appearance; "" for "?"
+    QList<int> m_markerParams; // parameter index of each marker
+    TVariantDynArray m_paramValues;
+
+    Firebird::IStatement *m_statement = nullptr;
+    Firebird::IMessageMetadata *m_inMeta = nullptr;
+    Firebird::IMessageMetadata *m_outMeta = nullptr;
+    QList<TColumn> m_inColumns, m_outColumns;
+    QByteArray m_inBuffer;
+    int m_outLength = 0;
+    QList<int> m_blobSlot; // per output column: its place in TRow::Blobs, -1 for other columns
+    bool m_isSelect = false;
+    Firebird::IResultSet *m_cursor = nullptr;
+    IMetaDataPtr m_resultMetaData;
+    std::deque<TRow> m_buffered;
+    TRow m_row; // the current row, decoded column by column when read
+    bool m_hasRow = false;
+};
+
+class TIBTableMetaData : public TBasicMetaData
+{
+public:
+    TIBTableMetaData(TCustomIBStorage &storage, const QString &table);
+};
+
+// The characters of Text that Windows-1251 cannot hold, each once.
+QString CharactersOutsideWin1251(QStringView text);

@@ -1,0 +1,66 @@
+#include "UKStorage.h"
+#include "UKException.h"
+#include "UKStorageException.h"
+
+#include <QtDebug>
+#include <algorithm>
+
+namespace {
+IStoragePtr &DefaultStorageRef()
+{
+    static IStoragePtr storage;
+    return storage;
+}
+
+TApplicationExceptionHandler &ExceptionHandlerRef()
+{
+    static TApplicationExceptionHandler handler;
+    return handler;
+}
+} // namespace
+
+IStoragePtr GetStorage(const IStoragePtr &storage)
+{
+    if (storage)
+        return storage;
+    if (const IStoragePtr &d = DefaultStorageRef())
+        return d;
+    throw EMissingStorage();
+}
+
+IStoragePtr DefaultStorage()
+{
+    return DefaultStorageRef();
+}
+
+void SetDefaultStorage(const IStoragePtr &storage)
+{
+    DefaultStorageRef() = storage;
+}
+
+void CopyQueryParams(IQuery &query, const TVariantDynArray &values)
+{
+    const int n = std::min(int(values.size()), query.GetParamCount());
+    for (int i = 0; i < n; ++i)
+        query.SetParamValue(i, values[i]);
+}
+
+void SetApplicationExceptionHandler(TApplicationExceptionHandler handler)
+{
+    ExceptionHandlerRef() = std::move(handler);
+}
+
+void HandleApplicationException(std::exception_ptr e)
+{
+    if (!e)
+        return;
+    if (const auto &h = ExceptionHandlerRef()) {
+        try {
+            h(e);
+        } catch (...) {
+            qWarning().noquote() << GetExceptionMessage(std::current_exception());
+        }
+        return;
+    }
+    qWarning().noquote() << GetExceptionMessage(e);
+}

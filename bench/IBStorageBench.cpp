@@ -1,0 +1,295 @@
+// 100,000 expense-like rows (ids, a date, three doubles, a short text) written
+// and read through the storage and through the raw Firebird interface in the
+// same run; the ratios of the two paths are printed at the end.
+#include "UKCustomIBStorage.h"
+#include "UKFirebirdEngine.h"
+#include "UKSysUtils.h"
+
+#include <firebird/Interface.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <clocale>
+#include <cstring>
+#include <map>
+
+using namespace Firebird;
+
+namespace {
+constexpr int Rows = 100000;
+
+class TBenchStorage : public TCustomIBStorage
+{
+public:
+    qint64 NewId(const QString &) override { return 0; }
+};
+
+struct TBenchDb
+{
+    QTemporaryDir Dir;
+    QString Path = Dir.filePath("bench.fdb");
+    std::shared_ptr<TBenchStorage> Storage = std::make_shared<TBenchStorage>();
+
+    TBenchDb()
+    {
+        TCustomIBStorage::CreateDatabase(Path);
+        Storage->Connect(QString(), Path, QString(), QString());
+    }
+    void Recreate()
+    {
+        Storage->CreateQuery("RECREATE TABLE ExpenseLine (Id BIGINT NOT NULL PRIMARY KEY, Expense BIGINT, "
+                             "Comm BIGINT, LineDate TIMESTAMP, Qty DOUBLE PRECISION, Price DOUBLE PRECISION, "
+                             "Total DOUBLE PRECISION, Note VARCHAR(40))")
+            ->Execute();
+    }
+};
+
+TBenchDb &Db()
+{
+    static TBenchDb db;
+    return db;
+}
+
+const TDateTime Day = EncodeDate(2024, 5, 17);
+
+void FillWithStorage()
+{
+    TBenchStorage &s = *Db().Storage;
+    s.StartTransaction();
+    IQueryPtr q = s.CreateQuery("INSERT INTO ExpenseLine (Id, Expense, Comm, LineDate, Qty, Price, Total, Note) "
+                                "VALUES (:Id, :Expense, :Comm, :LineDate, :Qty, :Price, :Total, :Note)");
+    const QString note = QStringLiteral("Хлеб ржаной");
+    for (int i = 1; i <= Rows; ++i) {
+        q->SetParamValue(0, qint64(i));
+        q->SetParamValue(1, qint64(i / 10));
+        q->SetParamValue(2, qint64(i % 97));
+        q->SetParamValue(3, Day + double(i % 365));
+        q->SetParamValue(4, 1.5);
+        q->SetParamValue(5, 42.25);
+        q->SetParamValue(6, 63.375);
+        q->SetParamValue(7, note);
+        q->Execute();
+    }
+    s.Commit();
+}
+
+double ReadWithStorage()
+{
+    IQueryPtr q = Db().Storage->CreateQuery(
+        "SELECT Id, Expense, Comm, LineDate, Qty, Price, Total, Note FROM ExpenseLine");
+    q->Execute();
+    double sum = 0;
+    qsizetype chars = 0;
+    while (q->Next()) {
+        sum += double(q->GetValue(0).AsInt64() + q->GetValue(1).AsInt64() + q->GetValue(2).AsInt64());
+        sum += q->GetValue(3).AsDateTime().Value + q->GetValue(4).AsDouble() + q->GetValue(5).AsDouble()
+               + q->GetValue(6).AsDouble();
+        chars += q->GetValue(7).AsString().size();
+    }
+    return sum + double(chars);
+}
+
+// The raw path: the same statements through the Firebird 3 interface with
+// messages laid out from the metadata, texts converted as the storage does.
+struct TRaw
+{
+    IMaster *Master = fb_get_master_interface();
+    ThrowStatusWrapper St{Master->getStatus()};
+    IAttachment *Att = nullptr;
+
+    TRaw()
+    {
+        IXpbBuilder *dpb = Master->getUtilInterface()->getXpbBuilder(&St, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&St, isc_dpb_user_name, "SYSDBA");
+        dpb->insertString(&St, isc_dpb_lc_ctype, "UTF8");
+        dpb->insertString(&St, isc_dpb_config, "Providers=Engine12");
+        IProvider *prov = Master->getDispatcher();
+        Att = prov->attachDatabase(&St, Db().Path.toUtf8().constData(), dpb->getBufferLength(&St),
+                                   dpb->getBuffer(&St));
+        prov->release();
+        dpb->dispose();
+    }
+    ~TRaw()
+    {
+        Att->detach(&St);
+        St.dispose();
+    }
+    ITransaction *Start()
+    {
+        static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                            isc_tpb_rec_version, isc_tpb_nowait};
+        return Att->startTransaction(&St, sizeof tpb, tpb);
+    }
+};
+
+void FillRaw(TRaw &raw)
+{
+    ITransaction *tra = raw.Start();
+    IStatement *stmt = raw.Att->prepare(&raw.St, tra, 0,
+                                        "INSERT INTO ExpenseLine (Id, Expense, Comm, LineDate, Qty, Price, Total, Note) "
+                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                                        3, 0);
+    IMessageMetadata *meta = stmt->getInputMetadata(&raw.St);
+    std::vector<char> buf(meta->getMessageLength(&raw.St));
+    unsigned off[8], nul[8];
+    for (unsigned i = 0; i < 8; ++i) {
+        off[i] = meta->getOffset(&raw.St, i);
+        nul[i] = meta->getNullOffset(&raw.St, i);
+        std::memset(&buf[nul[i]], 0, 2);
+    }
+    const QString note = QStringLiteral("Хлеб ржаной");
+    for (int i = 1; i <= Rows; ++i) {
+        const ISC_INT64 ids[3] = {i, i / 10, i % 97};
+        for (int k = 0; k < 3; ++k)
+            std::memcpy(&buf[off[k]], &ids[k], 8);
+        const ISC_DATE date = ISC_DATE(Day.Value + (i % 365) + 15018);
+        const ISC_TIME time = 0;
+        std::memcpy(&buf[off[3]], &date, 4);
+        std::memcpy(&buf[off[3] + 4], &time, 4);
+        const double d[3] = {1.5, 42.25, 63.375};
+        for (int k = 0; k < 3; ++k)
+            std::memcpy(&buf[off[4 + k]], &d[k], 8);
+        const QByteArray text = note.toUtf8();
+        const short len = short(text.size());
+        std::memcpy(&buf[off[7]], &len, 2);
+        std::memcpy(&buf[off[7] + 2], text.constData(), size_t(len));
+        stmt->execute(&raw.St, tra, meta, buf.data(), nullptr, nullptr);
+    }
+    meta->release();
+    stmt->free(&raw.St);
+    tra->commit(&raw.St);
+}
+
+double ReadRaw(TRaw &raw)
+{
+    ITransaction *tra = raw.Start();
+    IStatement *stmt = raw.Att->prepare(
+        &raw.St, tra, 0, "SELECT Id, Expense, Comm, LineDate, Qty, Price, Total, Note FROM ExpenseLine", 3, 0);
+    IMessageMetadata *meta = stmt->getOutputMetadata(&raw.St);
+    std::vector<char> buf(meta->getMessageLength(&raw.St));
+    unsigned off[8];
+    for (unsigned i = 0; i < 8; ++i)
+        off[i] = meta->getOffset(&raw.St, i);
+    IResultSet *rs = stmt->openCursor(&raw.St, tra, nullptr, nullptr, meta, 0);
+    double sum = 0;
+    qsizetype chars = 0;
+    while (rs->fetchNext(&raw.St, buf.data()) == IStatus::RESULT_OK) {
+        ISC_INT64 ids[3];
+        for (int k = 0; k < 3; ++k)
+            std::memcpy(&ids[k], &buf[off[k]], 8);
+        ISC_DATE date;
+        ISC_TIME time;
+        std::memcpy(&date, &buf[off[3]], 4);
+        std::memcpy(&time, &buf[off[3] + 4], 4);
+        double d[3];
+        for (int k = 0; k < 3; ++k)
+            std::memcpy(&d[k], &buf[off[4 + k]], 8);
+        short len;
+        std::memcpy(&len, &buf[off[7]], 2);
+        chars += QString::fromUtf8(&buf[off[7] + 2], len).size();
+        sum += double(ids[0] + ids[1] + ids[2]) + (date - 15018) + time / 864000000.0 + d[0] + d[1] + d[2];
+    }
+    rs->close(&raw.St);
+    meta->release();
+    stmt->free(&raw.St);
+    tra->commit(&raw.St);
+    return sum + double(chars);
+}
+
+void BM_InsertStorage(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Db().Recreate();
+        state.ResumeTiming();
+        FillWithStorage();
+    }
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+
+void BM_InsertRaw(benchmark::State &state)
+{
+    // A second attachment keeps the table in use: it is opened after RECREATE.
+    std::unique_ptr<TRaw> raw;
+    for (auto _ : state) {
+        state.PauseTiming();
+        raw.reset();
+        Db().Recreate();
+        raw = std::make_unique<TRaw>();
+        state.ResumeTiming();
+        FillRaw(*raw);
+    }
+    raw.reset(); // the loop has ended: not timed
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+
+void BM_ReadStorage(benchmark::State &state)
+{
+    Db().Recreate();
+    FillWithStorage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadWithStorage());
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+
+void BM_ReadRaw(benchmark::State &state)
+{
+    Db().Recreate();
+    FillWithStorage();
+    {
+        TRaw raw;
+        for (auto _ : state)
+            benchmark::DoNotOptimize(ReadRaw(raw));
+    }
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+
+BENCHMARK(BM_InsertStorage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InsertRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadStorage)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Keeps the real and CPU times of each benchmark (the medians when repeated) for the ratios.
+class TRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    struct TTimes
+    {
+        double Real = 0, Cpu = 0;
+    };
+    std::map<std::string, TTimes> Times;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs) {
+            const std::string base = r.run_name.function_name;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
+            if (r.run_type == Run::RT_Iteration && Times.count(base) && r.repetitions > 1)
+                continue;
+            Times[base] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::setlocale(LC_ALL, "");
+    SetupFirebirdEngine(QString(), QDir::tempPath() + "/velmora-bench-fblock");
+    benchmark::Initialize(&argc, argv);
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const char *a, const char *b) {
+        const auto ta = reporter.Times[a], tb = reporter.Times[b];
+        if (ta.Real > 0 && tb.Real > 0)
+            std::printf("%s / %s: real %.2f, cpu %.2f\n", a, b, ta.Real / tb.Real, ta.Cpu / tb.Cpu);
+    };
+    ratio("BM_InsertStorage", "BM_InsertRaw");
+    ratio("BM_ReadStorage", "BM_ReadRaw");
+    Db().Storage.reset();
+    ShutdownFirebirdEngine();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// A real embedded database in a temporary folder for storage tests.
+
+#include "UKFirebirdEngine.h"
+#include "UKCustomIBStorage.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+// Every test process shares one lock folder that outlives the temporary databases.
+inline void SetupTestFirebirdEngine()
+{
+    SetupFirebirdEngine(QString(), QDir::tempPath() + QStringLiteral("/velmora-tests-fblock-") + QString::number(getuid()));
+}
+
+// The kernel knows no id generator; the program's storage brings one.
+class TKernelTestStorage : public TCustomIBStorage
+{
+public:
+    qint64 NewId(const QString &) override { throw ENotImplemented(); }
+};
+
+template <class TStorage = TKernelTestStorage>
+class TTestDatabaseOf
+{
+public:
+    TTestDatabaseOf()
+    {
+        SetupTestFirebirdEngine();
+        Path = Dir.filePath(QStringLiteral("test.fdb"));
+        TCustomIBStorage::CreateDatabase(Path);
+        Storage = std::make_shared<TStorage>();
+        Storage->Connect(QString(), Path, QString(), QString());
+    }
+    ~TTestDatabaseOf() { Storage.reset(); }
+
+    void Exec(const QString &sql, const TVariantDynArray &params = {})
+    {
+        IQueryPtr q = Storage->CreateQuery(sql);
+        CopyQueryParams(*q, params);
+        q->Execute();
+    }
+    // The first column of every row.
+    TVariantDynArray Column(const QString &sql, const TVariantDynArray &params = {})
+    {
+        IQueryPtr q = Storage->CreateQuery(sql);
+        CopyQueryParams(*q, params);
+        q->Execute();
+        TVariantDynArray out;
+        while (q->Next())
+            out << q->GetValue(0);
+        return out;
+    }
+
+    QTemporaryDir Dir;
+    QString Path;
+    std::shared_ptr<TStorage> Storage;
+};
+using TTestDatabase = TTestDatabaseOf<>;
