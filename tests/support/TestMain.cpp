@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <clocale>
-#include <firebird/Interface.h>
+#include "TestFirebirdEngine.h"
 
 // Sanitizer defaults live in the binary, so that a test runs the same under
 // ctest, by hand or in a debugger.
@@ -29,9 +29,11 @@ int main(int argc, char **argv)
     std::setlocale(LC_ALL, "");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // Every test, and every gbak it starts, runs the engine as the program does.
+    SetupTestFirebirdEngine();
     const int rc = RUN_ALL_TESTS();
-    // Stop the embedded engine's threads before exit, so that the leak check
-    // at exit does not meet them half-way through their own shutdown.
-    fb_shutdown(0, fb_shutrsn_app_stopped);
+    // Stop the engine's threads before exit, so that the leak check at exit
+    // does not meet them half-way through their own shutdown.
+    ShutdownFirebirdEngine();
     return rc;
 }

@@ -1039,7 +1039,7 @@ void TSQLQuery::DoExecute()
         try {
             m_storage->Rollback();
         } catch (...) {
-            HandleApplicationException(std::current_exception());
+            HandleApplicationException(nullptr);
         }
         try {
             std::rethrow_exception(caught);

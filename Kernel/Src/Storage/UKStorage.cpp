@@ -12,11 +12,6 @@ IStoragePtr &DefaultStorageRef()
     return storage;
 }
 
-TApplicationExceptionHandler &ExceptionHandlerRef()
-{
-    static TApplicationExceptionHandler handler;
-    return handler;
-}
 } // namespace
 
 IStoragePtr GetStorage(const IStoragePtr &storage)
@@ -43,24 +38,4 @@ void CopyQueryParams(IQuery &query, const TVariantDynArray &values)
     const int n = std::min(int(values.size()), query.GetParamCount());
     for (int i = 0; i < n; ++i)
         query.SetParamValue(i, values[i]);
-}
-
-void SetApplicationExceptionHandler(TApplicationExceptionHandler handler)
-{
-    ExceptionHandlerRef() = std::move(handler);
-}
-
-void HandleApplicationException(std::exception_ptr e)
-{
-    if (!e)
-        return;
-    if (const auto &h = ExceptionHandlerRef()) {
-        try {
-            h(e);
-        } catch (...) {
-            qWarning().noquote() << GetExceptionMessage(std::current_exception());
-        }
-        return;
-    }
-    qWarning().noquote() << GetExceptionMessage(e);
 }

@@ -3,6 +3,7 @@
 // its listeners, table descriptions, rows and queries, and the process-wide
 // default storage that every stored record uses unless given another one.
 
+#include "UKAppException.h"
 #include "UKObject.h"
 #include "UKSysTypes.h"
 #include "UKVariant.h"
@@ -148,8 +149,3 @@ void SetDefaultStorage(const IStoragePtr &storage);
 // SetParamValue(i, values[i]) for the values the query has parameters for.
 void CopyQueryParams(IQuery &query, const TVariantDynArray &values);
 
-// The application's exception handler: errors of listeners that must not stop
-// an operation go there. Without a handler set they are written to the Qt log.
-using TApplicationExceptionHandler = std::function<void(std::exception_ptr)>;
-void SetApplicationExceptionHandler(TApplicationExceptionHandler handler);
-void HandleApplicationException(std::exception_ptr e);

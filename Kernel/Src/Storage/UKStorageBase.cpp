@@ -66,7 +66,7 @@ void TStorageBase::Notify(TEvent event, bool reported)
         } catch (...) {
             if (!reported)
                 throw;
-            HandleApplicationException(std::current_exception());
+            HandleApplicationException(nullptr);
         }
     }
 }
@@ -150,7 +150,7 @@ void TStorageBase::Disconnect()
     try {
         DoDisconnect();
     } catch (...) {
-        HandleApplicationException(std::current_exception());
+        HandleApplicationException(nullptr);
     }
     // The database transaction ends with the connection, so must its nesting.
     m_level = 0;

@@ -21,6 +21,8 @@ TApplicationExceptionHandler SetApplicationExceptionHandler(TApplicationExceptio
 
 void HandleApplicationException(TObject *sender, std::exception_ptr e)
 {
+    if (!e)
+        return;
     try {
         if (Handler()) {
             Handler()(sender, e);

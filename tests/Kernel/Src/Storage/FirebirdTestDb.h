@@ -1,7 +1,7 @@
 #pragma once
 // A real embedded database in a temporary folder for storage tests.
 
-#include "UKFirebirdEngine.h"
+#include "TestFirebirdEngine.h"
 #include "UKCustomIBStorage.h"
 
 #include <QDir>
@@ -9,11 +9,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-// Every test process shares one lock folder that outlives the temporary databases.
-inline void SetupTestFirebirdEngine()
-{
-    SetupFirebirdEngine(QString(), QDir::tempPath() + QStringLiteral("/velmora-tests-fblock-") + QString::number(getuid()));
-}
 
 // The kernel knows no id generator; the program's storage brings one.
 class TKernelTestStorage : public TCustomIBStorage

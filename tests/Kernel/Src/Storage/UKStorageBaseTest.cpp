@@ -51,7 +51,7 @@ protected:
         s = std::make_shared<TRecordingStorage>();
         h = std::make_shared<TLogHandler>(*s, "h");
         s->GetHandlers()->Add(h);
-        SetApplicationExceptionHandler([this](std::exception_ptr e) {
+        SetApplicationExceptionHandler([this](TObject *, std::exception_ptr e) {
             reported << GetExceptionMessage(e);
         });
     }
