@@ -1,6 +1,7 @@
 // The database information row, read and written in a database restored from
 // the built template.
 #include "TemplateStorage.h"
+#include "UKCoatedObjectRegistry.h"
 #include "UKException.h"
 #include "UKSysUtils.h"
 #include "UVLDBInfo.h"
@@ -133,6 +134,7 @@ TEST(DBInfo, FormatsTheVersionWithAnXForTheBuild)
     info.SetVersion(v);
     EXPECT_EQ(info.FormatVersion(), QStringLiteral("1.4.22.x"));
     EXPECT_EQ(TDBInfo::GetTableName(), QStringLiteral("DBInfo"));
+    EXPECT_EQ(GetCoatedObjectRegistry().FindCode(TDBInfo::StaticClass()), ClassCodeOf(QStringLiteral("TDBInfo")));
 }
 
 } // namespace
