@@ -90,8 +90,19 @@ TQueryDisplayFiller::TQueryDisplayFiller(const TRegistryItem *item)
     const QStringList fields = m_display.GetFieldNames();
     if (fields.isEmpty())
         return;
+    // A path such as Account->Name comes back under its column's own name,
+    // so every field gets a column name of its own to be found by.
+    m_columns = std::make_shared<TStringMap>(1);
+    QStringList select;
+    for (const QString &field : fields) {
+        if (m_columns->Exists(field))
+            continue;
+        const QString column = QStringLiteral("F") + QString::number(m_columns->Count());
+        m_columns->Put(field, column);
+        select << field + QStringLiteral(" AS ") + column;
+    }
     auto text = std::make_shared<TSelectQueryText>(item->RepositoryName());
-    text->SetFields(fields.join(QLatin1Char(',')));
+    text->SetFields(select.join(QLatin1Char(',')));
     text->SetWhere(QStringLiteral("Id = :Id"));
     m_query = GetStorage()->CreateQuery(text);
 }
@@ -104,6 +115,7 @@ QString TQueryDisplayFiller::GetString(qint64 id)
     m_query->Execute();
     if (!m_query->Next())
         return MissingObjectText(*m_item, id);
-    TReadDBObjectDisplayAdapter adapter(m_query->GetCurrentRow());
+    TObjectDisplayAdapterRemap adapter(std::make_shared<TReadDBObjectDisplayAdapter>(m_query->GetCurrentRow()),
+                                       m_columns);
     return m_display.Format(adapter);
 }

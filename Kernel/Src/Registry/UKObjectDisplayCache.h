@@ -83,6 +83,7 @@ private:
     const TRegistryItem *m_item;
     TObjectDisplayStr m_display;
     IQueryPtr m_query; // nil when the template has no field
+    IStringMapPtr m_columns; // field path -> the column that brings it
 };
 
 // "<object name> #<id>", the text of an object that cannot be found.

@@ -78,10 +78,12 @@ protected:
     {
         m_oldStorage = DefaultStorage();
         SetDefaultStorage(Db.Storage);
+        Db.Exec(QStringLiteral("CREATE TABLE DisplayMoney (Id BIGINT NOT NULL PRIMARY KEY, Sign VARCHAR(5))"));
         Db.Exec(QStringLiteral("CREATE TABLE DisplayAccount (Id BIGINT NOT NULL PRIMARY KEY, Name VARCHAR(40), "
-                               "Code VARCHAR(10))"));
-        Db.Exec(QStringLiteral("INSERT INTO DisplayAccount VALUES (1, 'Наличные', 'CASH')"));
-        Db.Exec(QStringLiteral("INSERT INTO DisplayAccount VALUES (2, NULL, 'CARD')"));
+                               "Code VARCHAR(10), MoneyType BIGINT REFERENCES DisplayMoney (Id))"));
+        Db.Exec(QStringLiteral("INSERT INTO DisplayMoney VALUES (10, 'руб')"));
+        Db.Exec(QStringLiteral("INSERT INTO DisplayAccount VALUES (1, 'Наличные', 'CASH', 10)"));
+        Db.Exec(QStringLiteral("INSERT INTO DisplayAccount VALUES (2, NULL, 'CARD', NULL)"));
     }
     void TearDown() override { SetDefaultStorage(m_oldStorage); }
 
@@ -99,6 +101,15 @@ TEST_F(ObjectDisplayQueryTest, RowsOfTheTableServeAClassWithoutLookup)
     EXPECT_EQ(display->GetText(1), "Наличные (#1)");
     EXPECT_EQ(display->GetText(2), "CARD (#2)");
     EXPECT_EQ(display->GetText(5), "Счет #5");
+}
+
+TEST_F(ObjectDisplayQueryTest, PathsThroughReferencesAreFetchedByTheQuery)
+{
+    TRegistryItemPtr item =
+        BindItem(QStringLiteral("DisplayAccount"), QStringLiteral("[Name|Code], [MoneyType->Sign|Code]"));
+    IObjectDisplayByIdPtr display = GetObjectDisplayCache().GetDisplayById(QStringLiteral("DisplayAccount"));
+    EXPECT_EQ(display->GetText(1), "Наличные, руб");
+    EXPECT_EQ(display->GetText(2), "CARD, CARD");
 }
 
 TEST_F(ObjectDisplayQueryTest, ATemplateWithoutFieldsShowsTheObjectName)
