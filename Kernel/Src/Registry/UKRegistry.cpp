@@ -185,10 +185,29 @@ QString TRegistryTime::DisplayText(const TVariant &value) const
     return TimeFormat.isEmpty() ? TimeToStr(time) : FormatDateTime(TimeFormat, time);
 }
 
+namespace {
+// Collators are costly to open, and grids compare many values.
+const QCollator &RussianCollator(Qt::CaseSensitivity cs)
+{
+    static const QCollator collators[2] = {
+        [] {
+            QCollator c{QLocale(QLocale::Russian)};
+            c.setCaseSensitivity(Qt::CaseInsensitive);
+            return c;
+        }(),
+        [] {
+            QCollator c{QLocale(QLocale::Russian)};
+            c.setCaseSensitivity(Qt::CaseSensitive);
+            return c;
+        }(),
+    };
+    return collators[cs == Qt::CaseSensitive ? 1 : 0];
+}
+} // namespace
+
 int TRegistryString::Compare(const TVariant &a, const TVariant &b) const
 {
-    QCollator collator{QLocale(QLocale::Russian)};
-    collator.setCaseSensitivity(CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    const QCollator &collator = RussianCollator(CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
     const int c = collator.compare(a.AsString(), b.AsString());
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }

@@ -43,7 +43,17 @@ TRegistryDataModule *TRegistryDataModules::Get(const TClass *cls)
             return c.second.get();
     for (const TEntry &e : std::as_const(m_registered))
         if (e.Class == cls) {
-            std::unique_ptr<TRegistryDataModule> dm = e.Create();
+            if (m_creating.contains(cls))
+                RaiseKernelError(QStringLiteral("The data module %1 needs itself").arg(cls->ClassName()));
+            m_creating.append(cls);
+            std::unique_ptr<TRegistryDataModule> dm;
+            try {
+                dm = e.Create();
+            } catch (...) {
+                m_creating.removeOne(cls);
+                throw;
+            }
+            m_creating.removeOne(cls);
             TRegistryDataModule *p = dm.get();
             m_created.emplace_back(cls, std::move(dm));
             return p;

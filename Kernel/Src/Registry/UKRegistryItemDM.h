@@ -70,6 +70,7 @@ private:
         Factory Create;
     };
     QList<TEntry> m_registered;
+    QList<const TClass *> m_creating; // a module that needs itself, directly or not, is refused
     std::vector<std::pair<const TClass *, std::unique_ptr<TRegistryDataModule>>> m_created;
 };
 

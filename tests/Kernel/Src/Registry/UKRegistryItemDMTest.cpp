@@ -1,4 +1,5 @@
 #include "UKDefaultSettingsItemRegistry.h"
+#include "UKException.h"
 #include "UKDefaultSettingsNodeRegistry.h"
 #include "UKDefaultSettingsRegistry.h"
 #include "UKNamedObjectRegistry.h"
@@ -153,4 +154,23 @@ TEST(RegistryDataModuleTest, ModulesAreCreatedOnceDependenciesFirstAndFreedInRev
     g_modules = nullptr;
 
     EXPECT_EQ(g_moduleLog, QStringList({"create types", "create user", "free user", "free types"}));
+}
+
+namespace {
+class TdmSelfNeeding : public TRegistryDataModule
+{
+    K_CLASS(TdmSelfNeeding, TRegistryDataModule)
+public:
+    TdmSelfNeeding() { g_modules->Get(TdmSelfNeeding::StaticClass()); }
+};
+} // namespace
+
+TEST(RegistryDataModuleTest, AModuleThatNeedsItselfIsRefused)
+{
+    TRegistryDataModules modules;
+    g_modules = &modules;
+    modules.Register(TdmSelfNeeding::StaticClass(), [] { return CreateDataModule<TdmSelfNeeding>(); });
+    EXPECT_THROW(modules.CreateAll(), EKernel);
+    EXPECT_FALSE(modules.IsCreated(TdmSelfNeeding::StaticClass()));
+    g_modules = nullptr;
 }
