@@ -32,3 +32,23 @@ bool TBinaryIntTree::Find(qint64 key, void *&value) const
     value = n ? n->Value : nullptr;
     return n != nullptr;
 }
+
+void TBinaryIntTree::Put(qint64 key, void *value)
+{
+    m_tree.Put(key, value);
+}
+
+bool TBinaryIntTree::Delete(qint64 key)
+{
+    return m_tree.Delete(key);
+}
+
+TInt64DynArray TBinaryIntTree::Keys() const
+{
+    return m_tree.Keys();
+}
+
+void TBinaryIntTree::Clear()
+{
+    m_tree.Clear();
+}
