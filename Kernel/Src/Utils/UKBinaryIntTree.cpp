@@ -26,7 +26,10 @@ TBinaryIntTree::TBinaryIntTree(TCompareFunc compare)
 
 TBinaryIntTree::~TBinaryIntTree() = default;
 
-bool TBinaryIntTree::Find(qint64 key, void *&value) const
+// The lookup loop is the hot path of every sparse array. Starting it on a
+// cache line keeps its speed from depending on whatever code is linked before
+// it (a 16-byte shift cost up to 1.7x in ContainersBench).
+[[gnu::aligned(64)]] bool TBinaryIntTree::Find(qint64 key, void *&value) const
 {
     const TNode *n = m_tree.FindNode(key);
     value = n ? n->Value : nullptr;

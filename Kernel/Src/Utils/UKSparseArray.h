@@ -160,9 +160,9 @@ protected:
     // or own their objects override it, and call Clear in their destructor.
     virtual void ReleaseSlot(void *) {}
     // The Find/Put helpers take stored keys.
-    bool FindSlot(const Key &storedKey, void *&slot) const { return m_tree.Find(storedKey, slot); }
+    bool FindSlot(KeyArg storedKey, void *&slot) const { return m_tree.Find(storedKey, slot); }
     // Releases the slot the key had, unless it is the very slot being put.
-    void PutSlot(const Key &storedKey, void *slot);
+    void PutSlot(KeyArg storedKey, void *slot);
     [[noreturn]] void RaiseMissing(KeyArg key) const { throw typename KT::Error(key); }
 
     template <class V>
@@ -274,7 +274,7 @@ int TKeyedContainer<KT>::Count() const
 }
 
 template <class KT>
-void TKeyedContainer<KT>::PutSlot(const Key &storedKey, void *slot)
+void TKeyedContainer<KT>::PutSlot(KeyArg storedKey, void *slot)
 {
     void *old = nullptr;
     if (m_tree.Find(storedKey, old) && old != slot)
