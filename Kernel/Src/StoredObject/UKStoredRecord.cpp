@@ -526,7 +526,7 @@ void TStoredRecord::Store(TStoredRecordStateWriter &writer)
                 assignments << columns[i] + QStringLiteral(" = ") + params[i];
             auto update = std::make_shared<TUpdateQueryText>(table);
             update->SetFields(assignments.join(QStringLiteral(", ")));
-            update->SetWhere(BuildKeyCondition(cls, keyValues));
+            update->SetWhere(GetUpdateCondition(BuildKeyCondition(cls, keyValues)));
             text = update;
         }
         IQueryPtr q = storage->CreateQuery(text);
@@ -544,7 +544,7 @@ void TStoredRecord::Store(TStoredRecordStateWriter &writer)
         // No row updated: it was deleted elsewhere, or a lost undo left the
         // record believing in a row that is not there. Never report success.
         if (!m_isNew && q->RowsAffected() == 0)
-            throw EMissingRecord(table, keyValues);
+            RaiseNotUpdated(keyValues);
     }
 
     const bool wasNew = m_isNew;
@@ -565,6 +565,11 @@ void TStoredRecord::Store(TStoredRecordStateWriter &writer)
         TakeStates(writer);
     } catch (...) {
     }
+}
+
+void TStoredRecord::RaiseNotUpdated(const TVariantDynArray &keyValues)
+{
+    throw EMissingRecord(GetStoredClass()->GetTableName(), keyValues);
 }
 
 void TStoredRecord::AfterCommit(bool)

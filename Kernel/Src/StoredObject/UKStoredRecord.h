@@ -276,6 +276,10 @@ public:
     // Writes the record's own bookkeeping fields through the writer.
     virtual void WriteState(TStoredRecordStateWriter &) {}
     virtual void ReadKey(const IReadDBObjectPtr &row);
+    // The WHERE of an UPDATE of the record; further conditions are bound in SetSaveParams.
+    virtual QString GetUpdateCondition(const QString &keyCondition) const { return keyCondition; }
+    // An UPDATE touched no row.
+    [[noreturn]] virtual void RaiseNotUpdated(const TVariantDynArray &keyValues);
     // The outermost transaction that stored the record committed.
     virtual void AfterCommit(bool wasNew);
     virtual void SetIsNew(bool value);

@@ -1,0 +1,184 @@
+#include "StoredTestClasses.h"
+#include "UKNamedObject.h"
+#include "UKParentedObject.h"
+
+namespace {
+
+class TKindLine : public TStoredObject
+{
+    K_STORED_RECORD(TKindLine, TStoredObject)
+public:
+    qint64 Account = 0;
+    QString Note;
+    static void Published(TPublisher<TKindLine> &p)
+    {
+        p.Field("Account", &TKindLine::Account);
+        p.Field("Note", &TKindLine::Note);
+    }
+    static QString GetTableName() { return QStringLiteral("AccountLine"); }
+};
+
+// A child without an attribute for its parent column: the column is added to the statement.
+class TKindTag : public TStoredObject
+{
+    K_STORED_RECORD(TKindTag, TStoredObject)
+public:
+    QString Tag;
+    static void Published(TPublisher<TKindTag> &p) { p.Field("Tag", &TKindTag::Tag); }
+    static QString GetTableName() { return QStringLiteral("AccountTag"); }
+};
+
+class TKindLines : public TParentedCollection
+{
+    K_COATED_COLLECTION(TKindLines, TParentedCollection, TKindLine)
+public:
+    QString GetOrderBy() const override { return QStringLiteral("Note DESC"); }
+};
+
+class TKindTags : public TParentedCollection
+{
+    K_COATED_COLLECTION(TKindTags, TParentedCollection, TKindTag)
+};
+
+class TKindAccount : public TNamedObject
+{
+    K_STORED_RECORD(TKindAccount, TNamedObject)
+public:
+    bool Closed = false;
+    std::unique_ptr<TKindLines> Lines = std::make_unique<TKindLines>(this);
+    std::unique_ptr<TKindTags> Tags = std::make_unique<TKindTags>(this);
+    static void Published(TPublisher<TKindAccount> &p)
+    {
+        p.Field("Closed", &TKindAccount::Closed);
+        p.Field("Lines", &TKindAccount::Lines);
+        p.Field("Tags", &TKindAccount::Tags);
+    }
+    static QString GetTableName() { return QStringLiteral("Account"); }
+};
+
+// An account kept without children, for the same rows.
+class TKindBareAccount : public TNamedObject
+{
+    K_STORED_RECORD(TKindBareAccount, TNamedObject)
+public:
+    static QString GetTableName() { return QStringLiteral("Account"); }
+};
+
+const bool ParentsRegistered = [] {
+    GetParentedObjectRegistry().Register(TKindLine::StaticClass(), "Account");
+    GetParentedObjectRegistry().Register(TKindTag::StaticClass(), "Account");
+    return true;
+}();
+
+class StoredObjectKinds : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<TStoredTestDb>();
+        db->Exec("CREATE TABLE Account (Id BIGINT NOT NULL PRIMARY KEY, Name VARCHAR(64) NOT NULL, "
+                 "Closed BOOLEAN DEFAULT FALSE NOT NULL, ObjVersion INTEGER)");
+        db->Exec("CREATE TABLE AccountLine (Id BIGINT NOT NULL PRIMARY KEY, "
+                 "Account BIGINT NOT NULL REFERENCES Account (Id), Note VARCHAR(20))");
+        db->Exec("CREATE TABLE AccountTag (Id BIGINT NOT NULL PRIMARY KEY, "
+                 "Account BIGINT NOT NULL REFERENCES Account (Id), Tag VARCHAR(20))");
+        db->Storage->Statements.clear();
+    }
+    void TearDown() override { db.reset(); }
+    TLoggingStorage &S() { return *db->Storage; }
+    std::unique_ptr<TStoredTestDb> db;
+};
+} // namespace
+
+TEST_F(StoredObjectKinds, NewObjectsTakeIdsFromIdGenAndChildrenTheirParentsId)
+{
+    db->Exec("ALTER SEQUENCE IdGen RESTART WITH 500");
+    TKindAccount a;
+    a.SetAttrValue("Name", "Кошелёк");
+    auto *line = static_cast<TKindLine *>(a.Lines->Add());
+    line->SetAttrValue("Note", "l");
+    a.Tags->Add()->SetAttrValue("Tag", "t");
+    a.Save();
+    EXPECT_EQ(a.Id(), 501);
+    EXPECT_EQ(line->Id(), 502);
+    EXPECT_EQ(line->Account, 501);
+    EXPECT_EQ(S().StartingWith("INSERT INTO AccountTag").value(0),
+              "INSERT INTO AccountTag (ACCOUNT, ID, TAG) VALUES (:Account, :Id, :Tag)");
+    EXPECT_EQ(db->Scalar("SELECT Account FROM AccountTag"), 501);
+    EXPECT_EQ(db->Scalar("SELECT ObjVersion FROM Account"), 1) << "a new versioned object is inserted with version 1";
+    EXPECT_EQ(a.LoadedVersion(), 1);
+
+    db->Exec("INSERT INTO AccountLine (Id, Account, Note) VALUES (900, 501, 'z')");
+    TKindAccount b;
+    ASSERT_TRUE(b.LoadById(501));
+    ASSERT_EQ(b.Lines->Count(), 2);
+    EXPECT_EQ(static_cast<TKindLine *>(b.Lines->GetItem(0))->Note, "z") << "ordered by the collection's order";
+    EXPECT_EQ(b.Tags->Count(), 1);
+    EXPECT_EQ(b.Name, "Кошелёк");
+    EXPECT_THROW(b.LoadById(12345), EMissingObject);
+}
+
+TEST_F(StoredObjectKinds, StaleCopyIsRefusedAtomicallyAndRolledBack)
+{
+    TKindBareAccount a;
+    a.SetAttrValue("Name", "a");
+    a.Save();
+    a.SetAttrValue("Name", "b");
+    a.Save();
+    a.SetAttrValue("Name", "c");
+    a.Save();
+    ASSERT_EQ(a.ObjVersion, 3);
+
+    TKindBareAccount first, second;
+    ASSERT_TRUE(first.LoadById(a.Id()));
+    ASSERT_TRUE(second.LoadById(a.Id()));
+    first.SetAttrValue("Name", "first");
+    S().Statements.clear();
+    first.Save();
+    EXPECT_EQ(first.ObjVersion, 4);
+    EXPECT_EQ(S().Writes(), QStringList{"UPDATE Account SET NAME = :Name, OBJVERSION = :ObjVersion WHERE Id = :Id AND "
+                                        "COALESCE(ObjVersion, 0) = :OldObjVersion"});
+
+    second.SetAttrValue("Name", "second");
+    const QString message = "Этот объект был изменен в другом месте после того как был открыт Вами для просмотра. "
+                            "Сохранение невозможно.";
+    try {
+        second.Save();
+        FAIL() << "a stale copy must be refused";
+    } catch (const EGUIException &e) {
+        EXPECT_EQ(e.Message(), message);
+    }
+    EXPECT_EQ(S().GetTransactionLevel(), 0);
+    EXPECT_EQ(second.LoadedVersion(), 3) << "the rollback keeps the loaded version";
+    EXPECT_EQ(db->Column("SELECT Name FROM Account")[0].AsString(), "first");
+    EXPECT_THROW(CheckObjVersion(3, "Account", nullptr, a.Id()), EGUIException);
+    EXPECT_NO_THROW(CheckObjVersion(4, "Account", nullptr, a.Id()));
+
+    // A row deleted elsewhere gives the same message rather than a silent success.
+    db->Exec("DELETE FROM Account");
+    first.SetAttrValue("Name", "again");
+    try {
+        first.Save();
+        FAIL();
+    } catch (const EGUIException &e) {
+        EXPECT_EQ(e.Message(), message);
+    }
+}
+
+TEST_F(StoredObjectKinds, NamedObjectNamesHoldSixtyFourCharacters)
+{
+    TKindBareAccount a;
+    EXPECT_NO_THROW(a.SetAttrValue("Name", QString(64, u'ж')));
+    EXPECT_ANY_THROW(a.SetAttrValue("Name", QString(65, u'ж')));
+}
+
+TEST_F(StoredObjectKinds, ParentedCollectionNeedsAnOwnerAndAParentColumn)
+{
+    TKindLines orphan;
+    EXPECT_THROW(orphan.Reload(), EKernel);
+    TTestDoc doc;
+    TParentedCollection noColumn(&doc, TTestDoc::CoatedClass());
+    EXPECT_THROW(noColumn.Reload(), EKernel);
+    EXPECT_EQ(GetParentedObjectRegistry().GetParentField(TKindLine::StaticClass()), "Account");
+    EXPECT_EQ(GetParentedObjectRegistry().GetParentField(TTestDoc::StaticClass()), "");
+}
