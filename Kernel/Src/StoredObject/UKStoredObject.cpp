@@ -51,3 +51,60 @@ void TStoredObject::RaiseMissing(const TStoredRecordClass *cls, const TVariantDy
 {
     throw EMissingObject(cls->GetTableName(), keyValues.value(0).AsString());
 }
+
+void DeleteById(const TStoredRecordClass *cls, const IStoragePtr &storage, TId id)
+{
+    cls->DeleteByKey(storage, {id});
+}
+
+TVariant ReadFieldById(const TStoredRecordClass *cls, const QString &field, const IStoragePtr &storage, TId id)
+{
+    if (id == 0)
+        return TVariant::Null();
+    IQueryPtr q = cls->CreateSelectQuery(QString(), QStringLiteral("Id = :Id"), storage, {field});
+    q->SetParamValueByName(QStringLiteral("Id"), id);
+    q->Execute();
+    if (!q->Next())
+        return TVariant::Null();
+    return q->GetValue(0);
+}
+
+void TIdAttrInfoInitializer::ChooseClass(const TClass *&infoClass)
+{
+    if (infoClass->InheritsFrom(TInt64AttrInfo::StaticClass()))
+        infoClass = TIdAttrInfo::StaticClass();
+}
+
+void TIdAttrInfoInitializer::Initialize(TAttrInfo *info)
+{
+    if (auto *a = dynamic_cast<TInt64AttrInfo *>(info))
+        a->AddProcessProc([](TCoatedObject *, int, qint64 &value, bool &isNull) {
+            if (value == 0)
+                isNull = true;
+        });
+}
+
+void TIdListAttrInfoInitializer::ChooseClass(const TClass *&infoClass)
+{
+    if (infoClass->InheritsFrom(TBlobAttrInfo::StaticClass()))
+        infoClass = TIdListAttrInfo::StaticClass();
+}
+
+void TReferenceAttrInfoInitializer::Initialize(TAttrInfo *info)
+{
+    if (auto *a = dynamic_cast<TIdAttrInfo *>(info))
+        a->StoredClass = m_class;
+    else if (auto *l = dynamic_cast<TIdListAttrInfo *>(info))
+        l->StoredClass = m_class;
+}
+
+namespace {
+const bool Registered = [] {
+    TAttrInfoTypeRegistry &r = GetAttrInfoTypeRegistry();
+    r.RegisterInitializer(TypeInfoOf<pt::TId>(), TObject::StaticClass(), std::make_shared<TIdAttrInfoInitializer>(),
+                          TypeInfoOf<qint64>());
+    r.RegisterInitializer(TypeInfoOf<pt::TIdList>(), TObject::StaticClass(),
+                          std::make_shared<TIdListAttrInfoInitializer>(), TypeInfoOf<pt::TMemoBlob>());
+    return true;
+}();
+} // namespace

@@ -2,6 +2,10 @@
 #include "UKNamedObject.h"
 #include "UKParentedObject.h"
 
+namespace pt {
+K_DECLARE_TYPE(TKindAccountId, ::TId);
+}
+
 namespace {
 
 class TKindLine : public TStoredObject
@@ -12,7 +16,7 @@ public:
     QString Note;
     static void Published(TPublisher<TKindLine> &p)
     {
-        p.Field("Account", &TKindLine::Account);
+        p.Field<pt::TKindAccountId>("Account", &TKindLine::Account);
         p.Field("Note", &TKindLine::Note);
     }
     static QString GetTableName() { return QStringLiteral("AccountLine"); }
@@ -65,6 +69,9 @@ public:
 };
 
 const bool ParentsRegistered = [] {
+    GetAttrInfoTypeRegistry().RegisterInitializer(
+        TypeInfoOf<pt::TKindAccountId>(), TObject::StaticClass(),
+        std::make_shared<TReferenceAttrInfoInitializer>(TKindAccount::StoredClass()), TypeInfoOf<pt::TId>());
     GetParentedObjectRegistry().Register(TKindLine::StaticClass(), "Account");
     GetParentedObjectRegistry().Register(TKindTag::StaticClass(), "Account");
     return true;
@@ -181,4 +188,38 @@ TEST_F(StoredObjectKinds, ParentedCollectionNeedsAnOwnerAndAParentColumn)
     EXPECT_THROW(noColumn.Reload(), EKernel);
     EXPECT_EQ(GetParentedObjectRegistry().GetParentField(TKindLine::StaticClass()), "Account");
     EXPECT_EQ(GetParentedObjectRegistry().GetParentField(TTestDoc::StaticClass()), "");
+}
+
+TEST_F(StoredObjectKinds, IdAttributesKnowTheClassTheyReferTo)
+{
+    const TAttrsInfoPtr info = TKindLine::GetAttrsInfo();
+    const auto *account = dynamic_cast<const TIdAttrInfo *>(info->AttrInfoByName("Account"));
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->StoredClass, TKindAccount::StoredClass());
+    EXPECT_TRUE(account->RefersTo(TNamedObject::StoredClass()));
+    EXPECT_FALSE(account->RefersTo(TTestDoc::StoredClass()));
+    EXPECT_NE(dynamic_cast<const TIdAttrInfo *>(info->AttrInfoByName("Id")), nullptr);
+
+    TKindLine line;
+    line.SetAttrValue("Account", 5);
+    EXPECT_FALSE(line.IsAttrNull("Account"));
+    line.SetAttrValue("Account", 0);
+    EXPECT_TRUE(line.IsAttrNull("Account")) << "an id of 0 counts as Null";
+    EXPECT_FALSE(line.IsAttrNull("Id")) << "a new object's Id reads 0, never Null";
+}
+
+TEST_F(StoredObjectKinds, ReadFieldByIdAndDeleteById)
+{
+    TKindAccount a;
+    a.SetAttrValue("Name", "x");
+    a.Lines->Add()->SetAttrValue("Note", "n");
+    a.Save();
+    S().Statements.clear();
+    EXPECT_TRUE(ReadFieldById(TKindAccount::StoredClass(), "Name", nullptr, 0).IsNull());
+    EXPECT_TRUE(S().Statements.isEmpty()) << "no query for Id 0";
+    EXPECT_EQ(ReadFieldById(TKindAccount::StoredClass(), "Name", nullptr, a.Id()).AsString(), "x");
+    EXPECT_TRUE(ReadFieldById(TKindAccount::StoredClass(), "Name", nullptr, a.Id() + 100).IsNull());
+    DeleteById(TKindAccount::StoredClass(), nullptr, a.Id());
+    EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM Account"), 0);
+    EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM AccountLine"), 0);
 }
