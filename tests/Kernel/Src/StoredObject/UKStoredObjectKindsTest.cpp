@@ -1,6 +1,7 @@
 #include "StoredTestClasses.h"
 #include "UKNamedObject.h"
 #include "UKParentedObject.h"
+#include "UKStoredObjectSaveAttachment.h"
 
 namespace pt {
 K_DECLARE_TYPE(TKindAccountId, ::TId);
@@ -222,4 +223,58 @@ TEST_F(StoredObjectKinds, ReadFieldByIdAndDeleteById)
     DeleteById(TKindAccount::StoredClass(), nullptr, a.Id());
     EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM Account"), 0);
     EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM AccountLine"), 0);
+}
+
+namespace {
+class TRecordingAction : public IAttachedObjectAction
+{
+public:
+    explicit TRecordingAction(QStringList *log, bool fail = false)
+        : Log(log)
+        , Fail(fail)
+    {
+    }
+    void Execute(TStoredObject *owner, bool wasNew) override
+    {
+        // The row is written by now: the action sees it in the save's transaction.
+        IQueryPtr q = owner->Storage()->CreateQuery("SELECT Name FROM Account WHERE Id = :Id");
+        q->SetParamValueByName("Id", owner->Id());
+        q->Execute();
+        *Log << QStringLiteral("%1 %2").arg(wasNew ? "new" : "old", q->Next() ? q->GetValue(0).AsString() : "-");
+        if (Fail)
+            throw EGUIException("action failed");
+    }
+    QStringList *Log;
+    bool Fail;
+};
+} // namespace
+
+TEST_F(StoredObjectKinds, AttachedActionsRunInsideEverySaveOfTheirObject)
+{
+    QStringList log;
+    auto a = std::make_unique<TKindBareAccount>();
+    a->SetAttrValue("Name", "x");
+    const IStoredObjectSaveAttacherPtr attacher = GetStoredObjectSaveAttacher();
+    attacher->Attach(a.get(), std::make_shared<TRecordingAction>(&log));
+    attacher->Attach(a.get(), std::make_shared<TRecordingAction>(&log));
+    a->Save();
+    a->SetAttrValue("Name", "y");
+    a->Save();
+    EXPECT_EQ(log, (QStringList{"new x", "new x", "old y", "old y"}));
+    EXPECT_EQ(attacher->GetActions(a.get()).size(), 2);
+
+    TKindBareAccount other; // no actions of its own
+    other.SetAttrValue("Name", "o");
+    other.Save();
+    EXPECT_EQ(log.size(), 4);
+
+    attacher->Attach(a.get(), std::make_shared<TRecordingAction>(&log, true));
+    a->SetAttrValue("Name", "z");
+    EXPECT_THROW(a->Save(), EGUIException);
+    EXPECT_EQ(db->Column("SELECT Name FROM Account WHERE Id = :Id", {a->Id()})[0].AsString(), "y")
+        << "a failing action rolls the save back";
+
+    TStoredObject *raw = a.get();
+    a.reset();
+    EXPECT_TRUE(attacher->GetActions(raw).isEmpty()) << "a destroyed object's actions are forgotten";
 }
