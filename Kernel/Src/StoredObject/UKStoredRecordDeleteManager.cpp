@@ -277,7 +277,13 @@ void TStoredRecordPurger::Flush()
     }
     auto text = std::make_shared<TDeleteQueryText>(m_class->GetTableName());
     text->SetWhere(where);
-    IQueryPtr q = m_storage->CreateQuery(IQueryTextPtr(text));
+    const QString sql = m_storage->GetSQLText(IQueryTextPtr(text));
+    // Full batches of one class share their text: prepare it once.
+    if (sql != m_lastSQL || !m_lastQuery) {
+        m_lastQuery = m_storage->CreateQuery(sql);
+        m_lastSQL = sql;
+    }
+    IQueryPtr q = m_lastQuery;
     for (int i = 0; i < params.size(); ++i)
         q->SetParamValueByName(params[i], paramValues[i]);
     q->Execute();

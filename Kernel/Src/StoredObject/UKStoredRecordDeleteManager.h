@@ -118,4 +118,6 @@ private:
     const TStoredRecordClass *m_class = nullptr;
     int m_batchSize;
     std::vector<TStoredRecordDeleteBucket::TEntry> m_batch;
+    QString m_lastSQL;
+    IQueryPtr m_lastQuery;
 };

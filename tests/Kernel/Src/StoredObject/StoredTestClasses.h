@@ -8,7 +8,46 @@
 
 #include <QStringList>
 
-// Draws ids from IdGen and keeps the text of every statement it prepares.
+// A query that logs its text each time it is executed.
+class TLoggedQuery : public IQuery
+{
+public:
+    TLoggedQuery(IQueryPtr inner, QString sql, QStringList *log)
+        : m_inner(std::move(inner))
+        , m_sql(std::move(sql))
+        , m_log(log)
+    {
+    }
+    TVariant GetValueByName(const QString &name) override { return m_inner->GetValueByName(name); }
+    TVariant GetValue(int index) override { return m_inner->GetValue(index); }
+    qint64 GetId() override { return m_inner->GetId(); }
+    IMetaDataPtr GetMetaData() override { return m_inner->GetMetaData(); }
+    IStoragePtr GetStorage() override { return m_inner->GetStorage(); }
+    bool Next() override { return m_inner->Next(); }
+    void Execute() override
+    {
+        *m_log << m_sql;
+        m_inner->Execute();
+    }
+    void SetParamValueByName(const QString &name, const TVariant &value) override
+    {
+        m_inner->SetParamValueByName(name, value);
+    }
+    TVariant GetParamValueByName(const QString &name) override { return m_inner->GetParamValueByName(name); }
+    void SetParamValue(int index, const TVariant &value) override { m_inner->SetParamValue(index, value); }
+    TVariant GetParamValue(int index) override { return m_inner->GetParamValue(index); }
+    int GetParamCount() override { return m_inner->GetParamCount(); }
+    IReadDBObjectPtr GetCurrentRow() override { return m_inner->GetCurrentRow(); }
+    int FindParam(const QString &name) override { return m_inner->FindParam(name); }
+    qint64 RowsAffected() override { return m_inner->RowsAffected(); }
+
+private:
+    IQueryPtr m_inner;
+    QString m_sql;
+    QStringList *m_log;
+};
+
+// Draws ids from IdGen and keeps the text of every statement it executes.
 class TLoggingStorage : public TCustomIBStorage
 {
 public:
@@ -16,8 +55,7 @@ public:
     using TCustomIBStorage::CreateQuery;
     IQueryPtr CreateQuery(const QString &sql) override
     {
-        Statements << sql;
-        return TCustomIBStorage::CreateQuery(sql);
+        return std::make_shared<TLoggedQuery>(TCustomIBStorage::CreateQuery(sql), sql, &Statements);
     }
     qint64 NewId(const QString &) override
     {
