@@ -60,16 +60,21 @@ void TStoredRecordOperationHandlers::Register(const TClass *storedClass, const I
                  QStringLiteral("Operation handlers belong to stored classes"));
     KernelAssert(handler != nullptr, QStringLiteral("No operation handler"));
     m_handlers[storedClass].append(handler);
+    m_resolved.clear();
 }
 
 QList<IStoredRecordOperationHandlerPtr> TStoredRecordOperationHandlers::GetHandlers(const TClass *storedClass) const
 {
+    auto it = m_resolved.constFind(storedClass);
+    if (it != m_resolved.constEnd())
+        return it.value();
     QList<IStoredRecordOperationHandlerPtr> result;
     for (const TClass *c = storedClass; c; c = c->ClassParent()) {
         result += m_handlers.value(c);
         if (c == TStoredRecord::StaticClass())
             break;
     }
+    m_resolved.insert(storedClass, result);
     return result;
 }
 

@@ -124,6 +124,8 @@ public:
 
 private:
     QHash<const TClass *, QList<IStoredRecordOperationHandlerPtr>> m_handlers;
+    // GetHandlers per class; every registration empties it.
+    mutable QHash<const TClass *, QList<IStoredRecordOperationHandlerPtr>> m_resolved;
 };
 using TStoredRecordOperationHandlersPtr = std::shared_ptr<TStoredRecordOperationHandlers>;
 
