@@ -1,4 +1,5 @@
 #include "UKObjectAsIni.h"
+#include "UKStorage.h"
 
 #include "UKCoatedObjectAsAppStorage.h"
 #include "UKException.h"
@@ -89,4 +90,9 @@ void TApplicationIni::SetFileName(const QString &fileName)
 {
     TObjectAsIni::SetFileName(fileName);
     DB->IniFileName = fileName;
+}
+
+void TIniDBSection::Connect(IStorage &storage) const
+{
+    storage.Connect(ServerName, GetDatabasePath(), UserName, Password);
 }

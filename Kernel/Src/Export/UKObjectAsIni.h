@@ -46,6 +46,8 @@ private:
 };
 
 // The [DB] section: where the database is and who connects.
+class IStorage;
+
 class TIniDBSection : public TCoatedObject
 {
     K_COATED(TIniDBSection, TCoatedObject)
@@ -60,6 +62,8 @@ public:
     // With a server the name as given (a path on the server); else the name
     // made absolute against the INI file's folder.
     QString GetDatabasePath() const;
+    // Connects the storage with this section's values.
+    void Connect(IStorage &storage) const;
 
     static void Published(TPublisher<TIniDBSection> &p)
     {

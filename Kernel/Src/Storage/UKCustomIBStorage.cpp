@@ -52,6 +52,18 @@ EUnstorableText::EUnstorableText(const QString &characters)
 }
 
 namespace {
+
+// The table and the columns of an index, from rows of (table, column).
+EUniqueIndexViolation UniqueViolationOf(const QList<QStringList> &rows)
+{
+    QString table;
+    QStringList fields;
+    for (const QStringList &r : rows) {
+        table = r.at(0);
+        fields << r.at(1);
+    }
+    return EUniqueIndexViolation(table, fields);
+}
 EFirebirdError ConvertStatus(IStatus *status)
 {
     QList<qint64> codes;
@@ -474,15 +486,9 @@ void TCustomIBStorage::TranslateException(const EFirebirdError &error, const QSt
                                                 "idx.rdb$index_name = fld.rdb$index_name WHERE idx.rdb$index_name = "
                                                 ":index_name ORDER BY fld.rdb$field_position"),
                                  QStringLiteral("index_name"), error.Args.at(0));
-        QString table;
-        QStringList fields;
         if (rows.isEmpty())
             return;
-        for (const QStringList &r : rows) {
-            table = r.at(0);
-            fields << r.at(1);
-        }
-        throw EUniqueIndexViolation(table, fields);
+        throw UniqueViolationOf(rows);
     }
     if (error.HasCode(isc_unique_key_violation) && !error.Args.isEmpty()) {
         const auto rows = lookup(QStringLiteral("SELECT rc.rdb$relation_name relation_name, seg.rdb$field_name field_name "
@@ -490,15 +496,9 @@ void TCustomIBStorage::TranslateException(const EFirebirdError &error, const QSt
                                                 "rc.rdb$index_name = seg.rdb$index_name WHERE rc.rdb$constraint_name = "
                                                 ":constraint_name ORDER BY seg.rdb$field_position"),
                                  QStringLiteral("constraint_name"), error.Args.at(0));
-        QString table = error.Args.size() > 1 ? error.Args.at(1) : QString();
-        QStringList fields;
         if (rows.isEmpty())
             return;
-        for (const QStringList &r : rows) {
-            table = r.at(0);
-            fields << r.at(1);
-        }
-        throw EUniqueIndexViolation(table, fields);
+        throw UniqueViolationOf(rows);
     }
     if (error.HasCode(isc_foreign_key) && !error.Args.isEmpty()) {
         const auto rows = lookup(

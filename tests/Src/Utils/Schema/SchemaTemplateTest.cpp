@@ -3,13 +3,13 @@
 // sequence that the schema source declares, at version 1.5.6, with the rows
 // every new database starts with.
 #include "UKHash.h"
+#include "VlTemplateRestore.h"
 
 #include <firebird/Interface.h>
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QMap>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -275,18 +275,8 @@ protected:
         ASSERT_TRUE(Dir->isValid());
         const QString db = Dir->filePath(QStringLiteral("vl.fdb"));
 
-        QProcess gbak;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-        gbak.setProcessEnvironment(env);
-        gbak.setStandardInputFile(QProcess::nullDevice());
-        gbak.start(QStringLiteral(VELMORA_GBAK),
-                   {QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                    QStringLiteral(VELMORA_TEMPLATE_FBK), db});
-        ASSERT_TRUE(gbak.waitForFinished(120000)) << "gbak did not finish";
-        ASSERT_EQ(gbak.exitStatus(), QProcess::NormalExit);
-        ASSERT_EQ(gbak.exitCode(), 0) << gbak.readAllStandardError().toStdString()
-                                      << gbak.readAllStandardOutput().toStdString();
+        const QString error = RestoreTemplateDatabase(db);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 
         Db = std::make_unique<TFbReader>(db);
         Source = std::make_unique<TSchemaSource>(ReadSchemaSource(QStringLiteral(VELMORA_SCHEMA_SQL)));

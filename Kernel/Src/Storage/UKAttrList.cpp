@@ -1,0 +1,144 @@
+#include "UKAttrList.h"
+
+#include "UKException.h"
+#include "UKSysUtils.h"
+
+#include <cstring>
+
+TAttrListDescription::TAttrListDescription(const QList<TAttrType> &types)
+    : m_types(types)
+{
+    for (TAttrType t : m_types) {
+        m_offsets << m_dataSize;
+        m_dataSize += SlotSize(t);
+    }
+}
+
+int TAttrListDescription::SlotSize(TAttrType type)
+{
+    switch (type) {
+    case atInt64:
+    case atFloat:
+    case atDateTime:
+    case atCurrency:
+        return 8;
+    case atInteger:
+    case atBoolean:
+    case atString:
+    case atBlob:
+        break;
+    }
+    return 4;
+}
+
+TAttrList::TAttrList(IAttrListDescriptionPtr description)
+    : m_description(std::move(description))
+    , m_values(m_description->GetDataSize(), '\0')
+    , m_texts(size_t(m_description->GetCount()))
+    , m_nulls(m_description->GetCount(), true)
+{
+}
+
+void TAttrList::CheckColumn(int index) const
+{
+    CheckIndex(index, 0, Count() - 1);
+}
+
+template <class T>
+T TAttrList::Slot(int index) const
+{
+    T v;
+    std::memcpy(&v, m_values.constData() + m_description->GetOffset(index), sizeof(T));
+    return v;
+}
+
+template <class T>
+void TAttrList::SetSlot(int index, T value)
+{
+    std::memcpy(m_values.data() + m_description->GetOffset(index), &value, sizeof(T));
+}
+
+TVariant TAttrList::GetValue(int index) const
+{
+    CheckColumn(index);
+    if (m_nulls.GetBit(index))
+        return TVariant::Null();
+    switch (m_description->GetAttrType(index)) {
+    case atInteger:
+        return Slot<qint32>(index);
+    case atInt64:
+        return Slot<qint64>(index);
+    case atBoolean:
+        return Slot<quint8>(index) != 0;
+    case atFloat:
+        return Slot<double>(index);
+    case atDateTime:
+        return TDateTime(Slot<double>(index));
+    case atCurrency:
+        return TCurrency::FromRaw(Slot<qint64>(index));
+    case atString:
+    case atBlob:
+        break;
+    }
+    return m_texts[size_t(index)];
+}
+
+void TAttrList::SetValue(int index, const TVariant &value)
+{
+    CheckColumn(index);
+    if (value.IsNull()) {
+        m_nulls.SetBit(index, true);
+        return;
+    }
+    switch (m_description->GetAttrType(index)) {
+    case atInteger:
+        SetSlot<qint32>(index, value.AsInteger());
+        break;
+    case atInt64: {
+        qint64 v = 0;
+        try {
+            v = value.AsInt64();
+        } catch (const Exception &) {
+            throw Exception(value.AsString());
+        }
+        SetSlot<qint64>(index, v);
+        break;
+    }
+    case atBoolean:
+        SetSlot<quint8>(index, value.AsBoolean() ? 1 : 0);
+        break;
+    case atFloat:
+    case atDateTime:
+        SetSlot<double>(index, value.AsDouble());
+        break;
+    case atCurrency:
+        SetSlot<qint64>(index, value.AsCurrency().Raw);
+        break;
+    case atString:
+    case atBlob:
+        m_texts[size_t(index)] = value.AsString();
+        break;
+    }
+    m_nulls.SetBit(index, false);
+}
+
+std::unique_ptr<TAttrList> TAttrList::Clone() const
+{
+    auto copy = std::make_unique<TAttrList>(m_description);
+    CopyTo(*copy);
+    return copy;
+}
+
+void TAttrList::CopyTo(TAttrList &dest) const
+{
+    dest.m_nulls.Assign(m_nulls);
+    dest.m_values = m_values;
+    dest.m_texts = m_texts;
+}
+
+void TAttrList::AssignTo(TAttrList &dest) const
+{
+    if (dest.m_description != m_description)
+        throw EConvertError(Format(u"Cannot assign a %s to a %s", {ClassName(), dest.ClassName()}));
+    CopyTo(dest);
+}

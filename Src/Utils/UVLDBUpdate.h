@@ -1,0 +1,115 @@
+#pragma once
+// The schema update framework: every change of the schema since the first
+// released database is a step with a version; at start-up the steps newer
+// than the database's version run in version order, each in a transaction
+// of its own, under the progress window.
+//
+// A step lives in a unit of its own named after its version and registers
+// itself in a static initializer:
+//
+//     class TDBUpdate1_2_10 : public IDBUpdate { ... };
+//     const TDBUpdateRegistrar<TDBUpdate1_2_10> Register1_2_10;
+
+#include "UKException.h"
+#include "UKObject.h"
+#include "UKProgress.h"
+#include "UVLDBVersion.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+// One piece of database work.
+class IDBPatch : public IInterface
+{
+public:
+    // The text shown in the progress window while the work runs.
+    virtual QString GetDescription() = 0;
+    // Runs inside the transaction the runner opened, through the process-wide storage.
+    virtual void Execute() = 0;
+    // False: an exception of Execute is reported and the work still counts as done.
+    virtual bool ErrorsAreFatal() = 0;
+};
+using IDBPatchPtr = std::shared_ptr<IDBPatch>;
+
+// One schema update step; the database has the step's version once it ran.
+class IDBUpdate : public IDBPatch
+{
+public:
+    virtual TDBVersion GetVersion() = 0;
+};
+using IDBUpdatePtr = std::shared_ptr<IDBUpdate>;
+
+using TDBPatchList = QList<IDBPatchPtr>;
+
+// The error of a step whose errors are not fatal: the update went on without
+// the rest of that step's work, and the user is told so once.
+class EDBUpdateStepFailed : public EKernel
+{
+public:
+    EDBUpdateStepFailed(const QString &description, const QString &versionText, const QString &errorMessage);
+    QString Description;
+    QString VersionText; // FormatVersion3 of the step; empty for a patch without a version
+    QString ErrorMessage;
+};
+
+// The runner over the pending steps, in version order.
+class TDBUpdater : public TObject
+{
+    K_CLASS(TDBUpdater, TObject)
+public:
+    explicit TDBUpdater(TDBPatchList steps);
+
+    const TDBPatchList &Steps() const { return m_steps; }
+
+    // Runs every step in a transaction of its own. A fatal step's exception
+    // rolls its transaction back and leaves Run; earlier steps stay committed.
+    // The errors of non-fatal steps are handed to the application exception
+    // handler, one EDBUpdateStepFailed each, once the run has ended.
+    void Run(const IProgressPtr &progress);
+
+private:
+    TDBPatchList m_steps;
+};
+
+// The registry of steps.
+class TDBUpdateManager : public TObject
+{
+    K_CLASS(TDBUpdateManager, TObject)
+public:
+    void Register(const IDBUpdatePtr &step);
+    int Count() const { return int(m_steps.size()); }
+    IDBUpdatePtr Get(int index) const { return m_steps.at(index); }
+
+    // CompareVersion3 of the versions of two registered steps.
+    int CompareSteps(int indexA, int indexB) const;
+
+    // Checks the registered steps against the database and returns the runner
+    // over the pending steps of the given major version, or nothing when none
+    // is pending. Raises EKernel for two steps of one version, for a database
+    // without its information row and for a database newer than the program.
+    std::unique_ptr<TDBUpdater> GetUpdater(int major) const;
+
+private:
+    QList<IDBUpdatePtr> m_steps;
+};
+
+// The process-wide registry, created on first use.
+TDBUpdateManager &GetDBUpdateManager();
+
+// Registers one instance of a step class at static initialization.
+template <class T>
+struct TDBUpdateRegistrar
+{
+    TDBUpdateRegistrar() { GetDBUpdateManager().Register(std::make_shared<T>()); }
+};
+
+// The start-up's update: the pending steps of the given major version run
+// under the progress window. False when nothing was pending.
+bool RunDBUpdates(const TDBUpdateManager &manager, int major);
+
+// The support address that the refusal of a newer database names. Its value
+// is a deployment setting (VELMORA_SUPPORT_EMAIL at configure time).
+QString GetSupportEmail();
+void SetSupportEmail(const QString &address);

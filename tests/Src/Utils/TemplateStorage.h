@@ -1,0 +1,73 @@
+#pragma once
+// A fresh copy of the template database that the build made, restored the way
+// the first start restores it, behind the program's storage, which is the
+// process-wide storage while the test runs.
+
+#include "Schema/VlTemplateRestore.h"
+#include "TestFirebirdEngine.h"
+#include "UKStorage.h"
+#include "UVLIBStorage.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class TTemplateStorageTest : public ::testing::Test
+{
+protected:
+    // One restore per test program; every test works on its own copy.
+    static QString RestoredTemplate()
+    {
+        static QTemporaryDir dir;
+        static const QString error = [] {
+            if (!dir.isValid())
+                return QStringLiteral("no temporary folder");
+            return RestoreTemplateDatabase(dir.filePath(QStringLiteral("vl.fdb")));
+        }();
+        return error.isEmpty() ? dir.filePath(QStringLiteral("vl.fdb")) : QString();
+    }
+
+    void SetUp() override
+    {
+        const QString source = RestoredTemplate();
+        ASSERT_FALSE(source.isEmpty()) << "the template could not be restored";
+        ASSERT_TRUE(Dir.isValid());
+        Path = Dir.filePath(QStringLiteral("vl.fdb"));
+        ASSERT_TRUE(QFile::copy(source, Path));
+        QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner);
+        Storage = std::make_shared<TIBStorage>();
+        Storage->Connect(QString(), Path, QString(), QString());
+        SetDefaultStorage(Storage);
+    }
+
+    void TearDown() override
+    {
+        SetDefaultStorage(nullptr);
+        Storage.reset();
+    }
+
+    void Exec(const QString &sql, const TVariantDynArray &params = {})
+    {
+        IQueryPtr q = Storage->CreateQuery(sql);
+        CopyQueryParams(*q, params);
+        q->Execute();
+    }
+
+    // The first column of every row.
+    TVariantDynArray Column(const QString &sql, const TVariantDynArray &params = {})
+    {
+        IQueryPtr q = Storage->CreateQuery(sql);
+        CopyQueryParams(*q, params);
+        q->Execute();
+        TVariantDynArray out;
+        while (q->Next())
+            out << q->GetValue(0);
+        return out;
+    }
+
+    QTemporaryDir Dir;
+    QString Path;
+    std::shared_ptr<TIBStorage> Storage;
+};
