@@ -1,4 +1,5 @@
 #include "StoredTestClasses.h"
+#include "UKAutoRefreshCollection.h"
 #include "UKNamedObject.h"
 #include "UKParentedObject.h"
 #include "UKStoredObjectSaveAttachment.h"
@@ -277,4 +278,49 @@ TEST_F(StoredObjectKinds, AttachedActionsRunInsideEverySaveOfTheirObject)
     TStoredObject *raw = a.get();
     a.reset();
     EXPECT_TRUE(attacher->GetActions(raw).isEmpty()) << "a destroyed object's actions are forgotten";
+}
+
+namespace {
+class TKindAccountLookup : public TNamedObjectLookupCollection
+{
+    K_COATED_COLLECTION(TKindAccountLookup, TNamedObjectLookupCollection, TKindBareAccount)
+};
+} // namespace
+
+TEST_F(StoredObjectKinds, LookupCollectionsReloadOnTheirTableNotificationAndLocateById)
+{
+    db->Exec("ALTER TABLE Account ADD Name_mir VARCHAR(64)");
+    for (const char *name : {"б", "А", "в"}) {
+        TKindBareAccount a;
+        a.SetAttrValue("Name", QString::fromUtf8(name));
+        a.Save();
+    }
+    db->Exec("UPDATE Account SET Name_mir = UPPER(Name)");
+    TKindAccountLookup first, second;
+    first.SetPageSize(1);
+    first.Reload();
+    second.Reload();
+    ASSERT_EQ(second.Count(), 3);
+    EXPECT_EQ(static_cast<TKindBareAccount *>(second.GetItem(0))->Name, "А") << "ordered by the mirror";
+    const qint64 lastId = static_cast<TKindBareAccount *>(second.GetItem(2))->Id();
+
+    ASSERT_TRUE(first.HasItem(0));
+    EXPECT_EQ(first.LoadedCount(), 1);
+    const int found = first.Locate("id", lastId, false, false);
+    EXPECT_EQ(found, 2) << "an id not read yet is found by reading further rows";
+    EXPECT_EQ(first.Locate("Id", lastId, false, false), 2) << "then through the index";
+    EXPECT_EQ(first.Locate("Id", 424242, false, false), -1);
+
+    db->Exec("INSERT INTO Account (Id, Name, Name_mir, ObjVersion) VALUES (77, 'г', 'Г', 1)");
+    EXPECT_EQ(second.Count(), 3);
+    GetNotifier().Notify({"ACCOUNT", {{77, nkInserted}}});
+    EXPECT_EQ(first.Count(), 4);
+    EXPECT_EQ(second.Count(), 4);
+    EXPECT_EQ(second.Locate("Id", 77, false, false), 3);
+    const int subscribers = GetNotifier().SubscriberCount("Account");
+    {
+        TKindAccountLookup third;
+        EXPECT_EQ(GetNotifier().SubscriberCount("account"), subscribers + 1);
+    }
+    EXPECT_EQ(GetNotifier().SubscriberCount("Account"), subscribers) << "a destroyed collection unsubscribes";
 }
