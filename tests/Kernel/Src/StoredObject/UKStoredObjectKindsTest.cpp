@@ -324,3 +324,29 @@ TEST_F(StoredObjectKinds, LookupCollectionsReloadOnTheirTableNotificationAndLoca
     }
     EXPECT_EQ(GetNotifier().SubscriberCount("Account"), subscribers) << "a destroyed collection unsubscribes";
 }
+
+TEST_F(StoredObjectKinds, RollbackPutsVersionedObjectsBackToTheirLoadedVersion)
+{
+    TKindBareAccount existing;
+    existing.SetAttrValue("Name", "e");
+    existing.Save();
+    TKindBareAccount fresh;
+    fresh.SetAttrValue("Name", "f");
+
+    S().StartTransaction();
+    existing.SetAttrValue("Name", "e2");
+    existing.Save();
+    fresh.Save();
+    EXPECT_EQ(existing.LoadedVersion(), 2);
+    EXPECT_EQ(fresh.LoadedVersion(), 1);
+    S().Rollback();
+
+    EXPECT_EQ(existing.LoadedVersion(), 1);
+    EXPECT_EQ(fresh.LoadedVersion(), 0);
+    EXPECT_EQ(fresh.Id(), 0);
+    EXPECT_TRUE(fresh.IsNew());
+    existing.Save(); // the version check passes against the rolled-back row
+    fresh.Save();
+    EXPECT_EQ(db->Scalar("SELECT ObjVersion FROM Account WHERE Id = :Id", {existing.Id()}), 2);
+    EXPECT_EQ(db->Scalar("SELECT ObjVersion FROM Account WHERE Id = :Id", {fresh.Id()}), 1);
+}

@@ -694,3 +694,46 @@ TEST_F(StoredRecord, BucketsKeepEightEntriesAndMergeWithoutLosingAny)
     TStoredRecordPurger purger(db->Storage, 100);
     EXPECT_THROW(purger.Add({1}, nullptr), EKernel);
 }
+
+TEST_F(StoredRecord, NullKeyOfASingleKeyClassIsDeletedWithIsNull)
+{
+    TStoredRecordPurger purger(db->Storage, 100);
+    purger.SetClass(TTestDoc::StoredClass());
+    purger.Add({TVariant::Null()}, nullptr);
+    purger.Add({5}, nullptr);
+    purger.Add({6}, nullptr);
+    S().Statements.clear();
+    purger.Flush();
+    EXPECT_EQ(S().Statements, QStringList{"DELETE FROM Doc WHERE Id IS NULL OR Id IN (:Param1_0, :Param2_0)"});
+    purger.Flush(); // an empty batch sends nothing
+    EXPECT_EQ(S().Statements.size(), 1);
+}
+
+namespace {
+// Records the order in which states are freed.
+struct TOrderedState : TStoredRecordState
+{
+    TOrderedState(QStringList *log, QString name)
+        : Log(log)
+        , Name(std::move(name))
+    {
+    }
+    ~TOrderedState() override { *Log << Name; }
+    QStringList *Log;
+    QString Name;
+};
+} // namespace
+
+TEST(StoredRecordStateList, FreesItsStatesFromTheLastToTheFirst)
+{
+    QStringList log;
+    {
+        TStoredRecordStateList list;
+        for (int i = 0; i < 5; ++i)
+            list.Add(std::make_unique<TOrderedState>(&log, QString::number(i)));
+        EXPECT_EQ(list.Count(), 5);
+        EXPECT_EQ(static_cast<TOrderedState *>(list.Get(4))->Name, "4");
+        EXPECT_THROW(list.Get(-1), ECheckIndexException);
+    }
+    EXPECT_EQ(log, (QStringList{"4", "3", "2", "1", "0"}));
+}
