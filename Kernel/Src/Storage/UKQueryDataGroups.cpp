@@ -26,7 +26,7 @@ int TAttrListComparer::CompareColumn(const TAttrList &a, const TAttrList &b, int
         const int c = m_collator.compare(a.GetValue(column).AsString(), b.GetValue(column).AsString());
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    return CompareVariants(a.GetValue(column), b.GetValue(column));
+    return a.CompareValues(column, b);
 }
 
 int TAttrListComparer::FirstDifference(const TAttrList &a, const TAttrList &b) const
