@@ -711,42 +711,42 @@ void TQueryBuilder::SortRows()
     for (const QString &name : std::as_const(m_sortFields))
         m_sortKeyColumns << FieldIndex(name);
     const TAttrListComparer comparer(m_sortKeyColumns);
+    std::vector<TAttrList *> rows;
+    rows.reserve(m_rows.size());
+    for (const auto &row : m_rows)
+        rows.push_back(row.get());
+    const TAttrListSortKeys keys(rows, comparer);
     struct TContext
     {
         TQueryBuilder *Builder;
-        const TAttrListComparer *Comparer;
+        const std::vector<TAttrList *> &Rows;
+        const TAttrListSortKeys &Keys;
     };
-    std::vector<TAttrList *> order;
-    order.reserve(m_rows.size());
-    for (const auto &row : m_rows)
-        order.push_back(row.get());
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
     m_finalSort = true;
     try {
         SortList(
             order.begin(), order.end(),
-            [](const TContext &c, const TAttrList *a, const TAttrList *b) {
-                if (const int own = c.Builder->CompareRows(*a, *b))
+            [](const TContext &c, size_t a, size_t b) {
+                if (const int own = c.Builder->CompareRows(*c.Rows[a], *c.Rows[b]))
                     return own;
-                const QList<int> &keys = c.Comparer->KeyColumns();
-                for (int k = 0; k < keys.size(); ++k)
-                    if (const int r = c.Comparer->CompareColumn(*a, *b, keys.at(k)))
+                for (int k = 0; k < c.Builder->m_descending.size(); ++k)
+                    if (const int r = c.Keys.CompareColumn(a, b, k))
                         return c.Builder->m_descending.at(k) ? -r : r;
                 return 0;
             },
-            TContext{this, &comparer});
+            TContext{this, rows, keys});
     } catch (...) {
         m_finalSort = false;
         throw;
     }
     m_finalSort = false;
-    // Move the rows into their new order.
-    std::unordered_map<TAttrList *, size_t> slot;
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        slot.emplace(m_rows[i].get(), i);
     TAttrListRows sorted;
     sorted.reserve(m_rows.size());
-    for (TAttrList *row : order)
-        sorted.push_back(std::move(m_rows[slot.at(row)]));
+    for (size_t i : order)
+        sorted.push_back(std::move(m_rows[i]));
     m_rows = std::move(sorted);
 }
 
