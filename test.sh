@@ -9,7 +9,4 @@ chmod 700 "$XDG_RUNTIME_DIR"
 build=${VELMORA_TEST_BUILD:-build-test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_TESTS=ON -DVELMORA_BENCH=ON
 cmake --build "$build"
-# A test is retried once: the leak checker's thread-stopping tracer now and
-# then crashes on the database engine's idle thread at exit, after the test
-# itself passed. A real failure fails both runs.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:2
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

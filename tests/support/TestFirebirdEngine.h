@@ -1,13 +1,25 @@
 #pragma once
-// The engine set-up every test process shares: one lock folder that outlives
-// the temporary databases, so that gbak and second processes can join in.
+// The engine set-up of a test process: a lock folder of its own, shared only
+// with the programs it starts (gbak, a second test process), which inherit it.
+// Test processes that ran side by side on one lock folder made the leak
+// checker's exit-time tracer crash on the engine's shared memory.
 
 #include "UKFirebirdEngine.h"
 
 #include <QDir>
+#include <QFile>
 #include <unistd.h>
 
-inline void SetupTestFirebirdEngine()
+// Answers the folder this process created, empty when it inherited one.
+inline QString SetupTestFirebirdEngine()
 {
-    SetupFirebirdEngine(QString(), QDir::tempPath() + QStringLiteral("/velmora-tests-fblock-") + QString::number(getuid()));
+    const QString inherited = qEnvironmentVariable("VELMORA_TEST_FBLOCK");
+    if (!inherited.isEmpty()) {
+        SetupFirebirdEngine(QString(), inherited);
+        return QString();
+    }
+    const QString own = QDir::tempPath() + QStringLiteral("/velmora-tests-fblock-%1-%2").arg(getuid()).arg(getpid());
+    qputenv("VELMORA_TEST_FBLOCK", QFile::encodeName(own));
+    SetupFirebirdEngine(QString(), own);
+    return own;
 }

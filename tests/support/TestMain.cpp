@@ -30,10 +30,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     // Every test, and every gbak it starts, runs the engine as the program does.
-    SetupTestFirebirdEngine();
+    const QString ownLockFolder = SetupTestFirebirdEngine();
     const int rc = RUN_ALL_TESTS();
     // Stop the engine's threads before exit, so that the leak check at exit
     // does not meet them half-way through their own shutdown.
     ShutdownFirebirdEngine();
+    if (!ownLockFolder.isEmpty())
+        QDir(ownLockFolder).removeRecursively();
     return rc;
 }

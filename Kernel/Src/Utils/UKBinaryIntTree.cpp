@@ -26,9 +26,32 @@ TBinaryIntTree::TBinaryIntTree(TCompareFunc compare)
 
 TBinaryIntTree::~TBinaryIntTree() = default;
 
-bool TBinaryIntTree::Find(qint64 key, void *&value) const
+// The lookup loop is the hot path of every sparse array. Starting it on a
+// cache line keeps its speed from depending on whatever code is linked before
+// it (a 16-byte shift cost up to 1.7x in ContainersBench).
+[[gnu::aligned(64)]] bool TBinaryIntTree::Find(qint64 key, void *&value) const
 {
     const TNode *n = m_tree.FindNode(key);
     value = n ? n->Value : nullptr;
     return n != nullptr;
+}
+
+void TBinaryIntTree::Put(qint64 key, void *value)
+{
+    m_tree.Put(key, value);
+}
+
+bool TBinaryIntTree::Delete(qint64 key)
+{
+    return m_tree.Delete(key);
+}
+
+TInt64DynArray TBinaryIntTree::Keys() const
+{
+    return m_tree.Keys();
+}
+
+void TBinaryIntTree::Clear()
+{
+    m_tree.Clear();
 }

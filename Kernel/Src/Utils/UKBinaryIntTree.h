@@ -258,38 +258,6 @@ private:
     Node *m_root = nullptr;
 };
 
-// How the sparse arrays and maps keep a typed value in a tree's untyped
-// value slot: in memory of its own, or (integers) in the slot itself.
-template <class V>
-struct TSlot
-{
-    static constexpr bool InPlace = true; // an existing slot can be overwritten
-    static void *New(const V &v) { return new V(v); }
-    static V Get(const void *slot) { return *static_cast<const V *>(slot); }
-    static void Set(void *slot, const V &v) { *static_cast<V *>(slot) = v; }
-    static void Free(void *slot) { delete static_cast<V *>(slot); }
-};
-
-template <class T>
-struct TSlot<T *>
-{
-    static constexpr bool InPlace = false;
-    static void *New(T *v) { return const_cast<void *>(static_cast<const void *>(v)); }
-    static T *Get(const void *slot) { return static_cast<T *>(const_cast<void *>(slot)); }
-    static void Set(void *, T *) {}
-    static void Free(void *) {}
-};
-
-template <>
-struct TSlot<qint32>
-{
-    static constexpr bool InPlace = false;
-    static void *New(qint32 v) { return reinterpret_cast<void *>(static_cast<quintptr>(static_cast<qintptr>(v))); }
-    static qint32 Get(const void *slot) { return static_cast<qint32>(reinterpret_cast<qintptr>(slot)); }
-    static void Set(void *, qint32) {}
-    static void Free(void *) {}
-};
-
 } // namespace KernelDetail
 
 class TBinaryIntTree : public TObject
@@ -305,13 +273,15 @@ public:
     explicit TBinaryIntTree(TCompareFunc compare = DefaultCompare);
     ~TBinaryIntTree() override;
 
-    // Inserts the key or replaces its value.
-    void Put(qint64 key, void *value) { m_tree.Put(key, value); }
+    // Inserts the key or replaces its value. The changing operations are
+    // compiled in this unit only, so the inlining of the balancing does not
+    // depend on the unit that calls them.
+    void Put(qint64 key, void *value);
     bool Find(qint64 key, void *&value) const;
-    bool Delete(qint64 key) { return m_tree.Delete(key); }
+    bool Delete(qint64 key);
     int Count() const { return m_tree.Count(); }
-    TInt64DynArray Keys() const { return m_tree.Keys(); }
-    void Clear() { m_tree.Clear(); }
+    TInt64DynArray Keys() const;
+    void Clear();
 
     // Visits (key, value) in ascending key order.
     template <class F>

@@ -27,6 +27,26 @@ TBinaryTree::TBinaryTree(TCompareFunc compare)
 
 TBinaryTree::~TBinaryTree() = default;
 
+void TBinaryTree::Put(const QString &key, void *value)
+{
+    m_tree.Put(key, value);
+}
+
+bool TBinaryTree::Delete(const QString &key)
+{
+    return m_tree.Delete(key);
+}
+
+TStringDynArray TBinaryTree::Keys() const
+{
+    return m_tree.Keys();
+}
+
+void TBinaryTree::Clear()
+{
+    m_tree.Clear();
+}
+
 bool TBinaryTree::Find(const QString &key, void *&value) const
 {
     const TNode *n = m_tree.FindNode(key);

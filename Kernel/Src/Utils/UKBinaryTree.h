@@ -22,13 +22,14 @@ public:
     explicit TBinaryTree(TCompareFunc compare = DefaultCompare);
     ~TBinaryTree() override;
 
-    // Inserts the key or replaces its value.
-    void Put(const QString &key, void *value) { m_tree.Put(key, value); }
+    // Inserts the key or replaces its value. Compiled in this unit only, as
+    // in the Int64 tree.
+    void Put(const QString &key, void *value);
     bool Find(const QString &key, void *&value) const;
-    bool Delete(const QString &key) { return m_tree.Delete(key); }
+    bool Delete(const QString &key);
     int Count() const { return m_tree.Count(); }
-    TStringDynArray Keys() const { return m_tree.Keys(); }
-    void Clear() { m_tree.Clear(); }
+    TStringDynArray Keys() const;
+    void Clear();
 
     // The value of the index-th smallest key; raises ECheckIndexException
     // for an index outside 0..Count-1.

@@ -31,7 +31,6 @@ protected:
 
     void SetUp() override
     {
-        SetupTestFirebirdEngine();
         const QString source = RestoredTemplate();
         ASSERT_FALSE(source.isEmpty()) << "the template could not be restored";
         ASSERT_TRUE(Dir.isValid());

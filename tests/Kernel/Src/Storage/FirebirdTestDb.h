@@ -23,7 +23,6 @@ class TTestDatabaseOf
 public:
     TTestDatabaseOf()
     {
-        SetupTestFirebirdEngine();
         Path = Dir.filePath(QStringLiteral("test.fdb"));
         TCustomIBStorage::CreateDatabase(Path);
         Storage = std::make_shared<TStorage>();

@@ -344,7 +344,6 @@ TEST(FirebirdSecondProcess, Helper)
     const QString path = qEnvironmentVariable("VELMORA_TEST_SECOND_DB");
     if (path.isEmpty())
         GTEST_SKIP() << "runs only as the second process of SecondProcessOpensTheSameDatabase";
-    SetupTestFirebirdEngine();
     auto s = std::make_shared<TKernelTestStorage>();
     s->Connect(QString(), path, QString(), QString());
     IQueryPtr q = s->CreateQuery("SELECT Name FROM MoneyType WHERE Id = 1");

@@ -248,3 +248,43 @@ TEST(Map, KeySetsCompareByKeysUnderTheirKeyModes)
     EXPECT_TRUE(SameKeySets(nullptr, CreateKeySet({}, 0)));
     EXPECT_FALSE(SameKeySets(nullptr, set));
 }
+
+TEST(Map, ClonesOfEveryValueKindKeepTheirClassAndKeyMode)
+{
+    const std::function<IMapPtr()> makers[] = {
+        [] { auto m = std::make_shared<TObjectMap>(1); m->Put(QStringLiteral("a"), nullptr); return IMapPtr(m->Clone()); },
+        [] { auto m = std::make_shared<TStringMap>(1); m->Put(QStringLiteral("a"), QStringLiteral("x")); return IMapPtr(m->Clone()); },
+        [] { auto m = std::make_shared<TFloatMap>(1); m->Put(QStringLiteral("a"), 0.5); return IMapPtr(m->Clone()); },
+        [] { auto m = std::make_shared<TIntegerMap>(1); m->Put(QStringLiteral("a"), 7); return IMapPtr(m->Clone()); },
+        [] { auto m = std::make_shared<TInterfaceMap>(1); m->Put(QStringLiteral("a"), nullptr); return IMapPtr(m->Clone()); },
+    };
+    const TClass *classes[] = {TObjectMap::StaticClass(), TStringMap::StaticClass(), TFloatMap::StaticClass(),
+                               TIntegerMap::StaticClass(), TInterfaceMap::StaticClass()};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(classes[i]->ClassName().toStdString());
+        IMapPtr copy = makers[i]();
+        auto &object = dynamic_cast<TCustomMap &>(*copy);
+        EXPECT_EQ(object.ClassType(), classes[i]);
+        EXPECT_EQ(object.KeyMode(), 1);
+        EXPECT_TRUE(copy->Exists(QStringLiteral("A")));
+        EXPECT_EQ(copy->Keys(), QStringList{QStringLiteral("A")});
+    }
+    auto floats = std::make_shared<TFloatMap>(2);
+    floats->Put(QStringLiteral("курс"), 1.25);
+    IFloatMapPtr floatsCopy = floats->Clone();
+    floatsCopy->Put(QStringLiteral("КУРС"), 2.5);
+    EXPECT_EQ(floats->GetFloat(QStringLiteral("Курс")), 1.25);
+    EXPECT_EQ(floatsCopy->GetFloat(QStringLiteral("курс")), 2.5);
+}
+
+TEST(Map, SelfFilledMapsWithoutFillerRaiseTheMissingKeyErrorAndKeepNothing)
+{
+    IObjectMapPtr objects = std::make_shared<TSelfFilledObjectMap>(nullptr, 1);
+    IInterfaceMapPtr interfaces = std::make_shared<TSelfFilledInterfaceMap>(nullptr, 1);
+    EXPECT_THROW(objects->GetItem(QStringLiteral("k")), EMap);
+    EXPECT_THROW(interfaces->GetInterface(QStringLiteral("k")), EMap);
+    EXPECT_EQ(objects->Count(), 0);
+    EXPECT_EQ(interfaces->Count(), 0);
+    interfaces->Put(QStringLiteral("k"), nullptr);
+    EXPECT_EQ(interfaces->GetInterface(QStringLiteral("K")), nullptr);
+}

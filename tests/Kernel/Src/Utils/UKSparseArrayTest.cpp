@@ -288,3 +288,15 @@ TEST(SparseArray, ClassReferencesFollowTheValueKinds)
     EXPECT_EQ(Supports<IObjectSparseArray>(strings), nullptr);
     EXPECT_NE(Supports<ISparseArray>(strings), nullptr);
 }
+
+TEST(SparseArray, SelfFilledArraysWithoutFillerRaiseTheMissingKeyErrorAndKeepNothing)
+{
+    IObjectSparseArrayPtr objects = std::make_shared<TSelfFilledObjectSparseArray>(nullptr);
+    IStringSparseArrayPtr strings = std::make_shared<TSelfFilledStringSparseArray>(nullptr);
+    EXPECT_THROW(objects->GetItem(4), ESparseArray);
+    EXPECT_THROW(strings->GetString(4), ESparseArray);
+    EXPECT_EQ(objects->Count(), 0);
+    EXPECT_EQ(strings->Count(), 0);
+    strings->Put(4, QStringLiteral("четыре"));
+    EXPECT_EQ(strings->GetString(4), QStringLiteral("четыре"));
+}
