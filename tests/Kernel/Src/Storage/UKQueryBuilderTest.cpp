@@ -248,6 +248,64 @@ TEST_F(QueryBuilderTest, SortingIgnoresCaseAndHonoursDescendingKeys)
 }
 
 namespace {
+class TQBLineRow : public TCoatedObject
+{
+    K_COATED(TQBLineRow, TCoatedObject)
+public:
+    qint64 Id = 0;
+    qint64 Comm = 0;
+    static void Published(TPublisher<TQBLineRow> &p)
+    {
+        p.Field("Id", &TQBLineRow::Id);
+        p.Field("Comm", &TQBLineRow::Comm);
+    }
+};
+class TQBLineRows : public TCoatedCollection
+{
+    K_COATED_COLLECTION(TQBLineRows, TCoatedCollection, TQBLineRow)
+};
+} // namespace
+
+TEST_F(QueryBuilderTest, PartsWithLookupsOfTheirOwnTellTheirRowsApart)
+{
+    BindCommLookup();
+    // Each line table has its own lookup dataset, whose Comm leads to the commodities.
+    // The expense dataset knows its first line only: the other reads Null.
+    TQBLineRows incomes, expenses;
+    const QList<std::pair<int, int>> incomeLines = {{1, 2}, {2, 3}, {3, 5}}, expenseLines = {{1, 3}};
+    for (const auto &[id, comm] : incomeLines) {
+        TCoatedObject *row = incomes.Add();
+        row->SetAttrValue("Id", id);
+        row->SetAttrValue("Comm", comm);
+    }
+    for (const auto &[id, comm] : expenseLines) {
+        TCoatedObject *row = expenses.Add();
+        row->SetAttrValue("Id", id);
+        row->SetAttrValue("Comm", comm);
+    }
+    QList<TRegistryItemPtr> items;
+    for (auto [table, rows] : {std::pair{"QBIncomeLine", &incomes}, std::pair{"QBExpenseLine", &expenses}}) {
+        auto item = std::make_shared<TRegistryItem>();
+        item->SetRepositoryName(table);
+        item->Attrs().AddAttr("Comm")->SetAttrType(m_parentType); // a reference to QBComm
+        item->SetRepositoryLookup(std::make_shared<TCoatedCollectionLookup>(rows));
+        item->SetRegistry(&GetRegistry());
+        items << item;
+    }
+
+    TRecordingBuilder b;
+    b.ApplyParts(TwoParts());
+    b.AddField("Comm.Name");
+    b.AddSortField("Total");
+    b.Execute();
+    // The part index comes first, then the key: each part's own id.
+    EXPECT_TRUE(b.PartFields[0].contains("0 Alias_1,Id Alias_2")) << b.PartFields[0].toStdString();
+    EXPECT_TRUE(b.PartFields[1].contains("1 Alias_1,Id Alias_2")) << b.PartFields[1].toStdString();
+    // By total: expense 1, incomes 1, 2, 3, expense 2.
+    EXPECT_EQ(Column(b, "Comm.Name"), QStringList({"МОЛОКО", "ХЛЕБ", "МОЛОКО", "ТАКСИ", "<null>"}));
+}
+
+namespace {
 // Dates to the first day of their month.
 class TMonthConversion : public IQueryFieldConversion
 {
