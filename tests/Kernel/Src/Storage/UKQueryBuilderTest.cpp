@@ -35,9 +35,15 @@ class TRecordingBuilder : public TQueryBuilder
 public:
     QStringList PartFields;
     std::function<bool(const TAttrList &)> Keep;
+    QList<std::pair<QString, TVariant>> Params;
 
 protected:
     void DoPrepareSelect(ISelectQueryText &select, const TQueryColumnMap &) override { PartFields << select.Fields(); }
+    void DoSetParams(IQuery &query) override
+    {
+        for (const auto &[name, value] : Params)
+            query.SetParamValueByName(name, value);
+    }
     void FilterRow(TAttrList &row, bool &keep) override
     {
         if (Keep)
@@ -228,14 +234,22 @@ TEST_F(QueryBuilderTest, APartMayMapTheFirstStepToAPlainColumn)
 TEST_F(QueryBuilderTest, SortingIgnoresCaseAndHonoursDescendingKeys)
 {
     TRecordingBuilder b;
-    TQueryParts parts = TwoParts();
-    parts.GetPart(1)->Rec.Where = QStringLiteral("1 = 0");
+    TQueryParts parts; // one part is a plain SELECT
+    TQueryPart *income = parts.AddPart();
+    income->Rec.Fields = QStringLiteral("Id, Note AS Remark");
+    income->Rec.From = QStringLiteral("QBIncomeLine");
+    income->Rec.Where = QStringLiteral("Total < :Limit");
+    b.Params = {{"Limit", 1000}};
     b.ApplyParts(parts);
+    b.AddField("Remark"); // already a column of the select list: nothing added
     b.AddSortField("Note");
     b.AddSortField("Total", true);
     b.Execute();
     // A and a sort before b; between them the larger total comes first.
     EXPECT_EQ(Column(b, "Note"), QStringList({"a", "A", "b"}));
+    EXPECT_EQ(Column(b, "Remark"), QStringList({"a", "A", "b"}));
+    // Remark came with the select list; only the sort field Note was added.
+    EXPECT_EQ(b.PartFields.value(0), "Id, Note AS Remark,Note Alias_1,Total Alias_2");
 
     b.Keep = [&b](const TAttrList &row) { return row.GetValue(b.FieldIndex("Total")).AsDouble() >= 20; };
     b.Execute();
