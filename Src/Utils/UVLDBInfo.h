@@ -3,7 +3,7 @@
 // the schema version, the moment the program first ran on the database and
 // the moment of the last check for a newer program version.
 
-#include "UKCoatedObject.h"
+#include "UKStoredObject.h"
 #include "UKSysTypes.h"
 #include "UVLDBVersion.h"
 
@@ -11,11 +11,10 @@
 
 #include <memory>
 
-class TDBInfo : public TCoatedObject
+class TDBInfo : public TStoredObject
 {
-    K_COATED(TDBInfo, TCoatedObject)
+    K_STORED_RECORD(TDBInfo, TStoredObject)
 public:
-    qint64 Id = 0;
     TDateTime CreateDate;
     TDateTime LastUpdated;
     qint32 MajorVersion = 0;
@@ -24,7 +23,6 @@ public:
 
     static void Published(TPublisher<TDBInfo> &p)
     {
-        p.Field("Id", &TDBInfo::Id);
         p.Field("CreateDate", &TDBInfo::CreateDate);
         p.Field("LastUpdated", &TDBInfo::LastUpdated);
         p.Field("MajorVersion", &TDBInfo::MajorVersion);
@@ -40,21 +38,6 @@ public:
     TDBVersion GetVersion() const;
     // Writes Major, Minor and Release through the attribute interface.
     void SetVersion(const TDBVersion &version);
-
-    // True until the record has been loaded or saved.
-    bool IsNew() const { return m_isNew; }
-
-    // Loads the row with the given id from the process-wide storage; a row
-    // that is not there raises EMissingObject.
-    void Load(qint64 id);
-    // Writes the record in a transaction of its own (nested in an open one):
-    // a new record is inserted with an id from the storage, a loaded one has
-    // its modified columns updated. Only columns the table has are written,
-    // so that a database older than the column LastUpdated can be opened.
-    void Save();
-
-private:
-    bool m_isNew = true;
 };
 
 // The first row that a select of Id from DBInfo returns, loaded; when the table

@@ -9,7 +9,10 @@
 // ctest, by hand or in a debugger.
 extern "C" const char *__asan_default_options()
 {
-    return "detect_leaks=1";
+    // The engine's plug-ins ask for their thread-local blocks through
+    // __tls_get_addr; tracking those makes the leak check at exit read
+    // bogus blocks and crash, depending on how the binary happens to be laid out.
+    return "detect_leaks=1:intercept_tls_get_addr=0";
 }
 extern "C" const char *__lsan_default_options()
 {

@@ -22,14 +22,27 @@ TMirrorColumns TRegistryUpperMirrorChangeHandler::MirrorColumns(const QString &t
     return m_tables.value(tableName.toUpper());
 }
 
-void TRegistryUpperMirrorChangeHandler::AddFieldsToSave(const QString &tableName, IStringMap &fieldMap) const
+void TRegistryUpperMirrorChangeHandler::AddFieldsToSave(const QString &tableName, TStoredFieldMap &fieldMap) const
 {
     const auto it = m_tables.constFind(tableName.toUpper());
     if (it == m_tables.constEnd())
         return;
-    for (const TMirrorColumn &pair : it.value()) {
-        QString param;
-        if (fieldMap.TryGetString(pair.first, param))
-            fieldMap.Put(pair.second, QStringLiteral("UPPER(") + param + QLatin1Char(')'));
-    }
+    for (const TMirrorColumn &pair : it.value())
+        if (fieldMap.Contains(pair.first))
+            fieldMap.Add(pair.second, QStringLiteral("UPPER(") + fieldMap.Value(pair.first) + QLatin1Char(')'));
+}
+
+std::shared_ptr<TRegistryUpperMirrorChangeHandler> TRegistryUpperMirrorChangeHandler::Install(TRegistry &registry)
+{
+    auto mirrors = std::make_shared<TRegistryUpperMirrorChangeHandler>();
+    registry.AddListener(mirrors);
+    GetStoredRecordOperationHandlers()->Register(TStoredRecord::StaticClass(),
+                                                 std::make_shared<TStoredObjectUpperMirrorHandler>(mirrors));
+    return mirrors;
+}
+
+void TStoredObjectUpperMirrorHandler::AddFieldsToSave(TStoredRecord *record, TStoredFieldMap &fieldMap)
+{
+    if (const auto mirrors = m_mirrors.lock())
+        mirrors->AddFieldsToSave(record->GetStoredClass()->GetTableName(), fieldMap);
 }

@@ -5,8 +5,8 @@
 // learns the pairs (column, mirror) of every table as items bind; every store
 // that writes a column also writes its mirror as UPPER of the same parameter.
 
-#include "UKMap.h"
 #include "UKRegistry.h"
+#include "UKStoredRecord.h"
 
 #include <QHash>
 #include <QList>
@@ -25,9 +25,27 @@ public:
     TMirrorColumns MirrorColumns(const QString &tableName) const;
     // For each column of the table in the field map (column -> parameter
     // text), the entry mirror -> "UPPER(" parameter text ")".
-    void AddFieldsToSave(const QString &tableName, IStringMap &fieldMap) const;
+    void AddFieldsToSave(const QString &tableName, TStoredFieldMap &fieldMap) const;
+
+    // A handler listening to the registry and hooked into the saves of every
+    // stored record; what start-up adds to the process's registry.
+    static std::shared_ptr<TRegistryUpperMirrorChangeHandler> Install(TRegistry &registry);
 
 private:
     QHash<QString, TMirrorColumns> m_tables; // keys upper-cased
 };
 using TRegistryUpperMirrorChangeHandlerPtr = std::shared_ptr<TRegistryUpperMirrorChangeHandler>;
+
+// The stored-record side: adds the mirrors of the columns a save writes.
+class TStoredObjectUpperMirrorHandler : public TBasicStoredRecordOperationHandler
+{
+public:
+    explicit TStoredObjectUpperMirrorHandler(std::weak_ptr<const TRegistryUpperMirrorChangeHandler> mirrors)
+        : m_mirrors(std::move(mirrors))
+    {
+    }
+    void AddFieldsToSave(TStoredRecord *record, TStoredFieldMap &fieldMap) override;
+
+private:
+    std::weak_ptr<const TRegistryUpperMirrorChangeHandler> m_mirrors;
+};

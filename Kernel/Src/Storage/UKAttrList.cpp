@@ -2,6 +2,7 @@
 
 #include "UKException.h"
 #include "UKSysUtils.h"
+#include "UKUtil.h"
 
 #include <cstring>
 
@@ -120,6 +121,42 @@ void TAttrList::SetValue(int index, const TVariant &value)
         break;
     }
     m_nulls.SetBit(index, false);
+}
+
+namespace {
+template <class T>
+int CompareRaw(T a, T b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+} // namespace
+
+int TAttrList::CompareValues(int index, const TAttrList &other) const
+{
+    CheckColumn(index);
+    const TAttrType type = m_description->GetAttrType(index);
+    if (other.m_description != m_description && other.m_description->GetAttrType(index) != type)
+        return CompareVariants(GetValue(index), other.GetValue(index));
+    const bool an = m_nulls.GetBit(index), bn = other.m_nulls.GetBit(index);
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    switch (type) {
+    case atInteger:
+        return CompareRaw(Slot<qint32>(index), other.Slot<qint32>(index));
+    case atInt64:
+    case atCurrency:
+        return CompareRaw(Slot<qint64>(index), other.Slot<qint64>(index));
+    case atBoolean:
+        return CompareRaw(Slot<quint8>(index), other.Slot<quint8>(index));
+    case atFloat:
+    case atDateTime:
+        return CompareRaw(Slot<double>(index), other.Slot<double>(index));
+    case atString:
+    case atBlob:
+        break;
+    }
+    const int c = m_texts[size_t(index)].compare(other.m_texts[size_t(index)]);
+    return CompareRaw(c, 0);
 }
 
 std::unique_ptr<TAttrList> TAttrList::Clone() const

@@ -55,6 +55,9 @@ public:
     // Null sets the flag and keeps the slot; other values are converted to the column's type.
     void SetValue(int index, const TVariant &value);
     bool IsNull(int index) const { return m_nulls.GetBit(index); }
+    // The order CompareVariants gives the two values of a column (Null first),
+    // read straight from the slots: sorting many rows makes no variants.
+    int CompareValues(int index, const TAttrList &other) const;
 
     std::unique_ptr<TAttrList> Clone() const;
     // Into a row of the same description.

@@ -1,5 +1,6 @@
 #include "UKCoatedObjectQuery.h"
 #include "UKAttrInfoTypes.h"
+#include "UKStoredRecord.h"
 
 static TFieldInfoArray CoatedFields(const TCoatedClass *coatedClass)
 {
@@ -62,4 +63,17 @@ TVariant TCoatedCollectionQuery::GetValue(int index)
     TVariant v;
     m_collection->GetItem(m_position)->GetAttrValueByIndex(index, v);
     return v;
+}
+
+TStoredCollectionQuery::TStoredCollectionQuery(TCoatedCollection *collection, bool backwards)
+    : TCoatedCollectionQuery(collection, backwards)
+{
+    KernelAssert(dynamic_cast<TStoredRecordCollection *>(collection) != nullptr,
+                 QStringLiteral("A stored-collection query needs a stored collection"));
+}
+
+void TStoredCollectionQuery::DoExecute()
+{
+    static_cast<TStoredRecordCollection *>(Collection())->Reload();
+    TCoatedCollectionQuery::DoExecute();
 }

@@ -34,3 +34,14 @@ private:
     int m_position = -1;
     IMetaDataPtr m_metaData;
 };
+
+// A query over a stored collection: executing it reloads the collection first.
+class TStoredCollectionQuery : public TCoatedCollectionQuery
+{
+public:
+    // The collection must be a stored collection.
+    explicit TStoredCollectionQuery(TCoatedCollection *collection, bool backwards = false);
+
+protected:
+    void DoExecute() override;
+};

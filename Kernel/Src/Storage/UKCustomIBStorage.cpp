@@ -1013,6 +1013,7 @@ void TSQLQuery::DoExecute()
         CloseCursor();
         m_buffered.clear();
         m_hasRow = false;
+        m_rowsAffected = -1;
         if (!m_statement)
             Prepare();
         Bind();
@@ -1028,6 +1029,7 @@ void TSQLQuery::DoExecute()
                                      m_outColumns.isEmpty() ? nullptr : m_outMeta,
                                      m_outColumns.isEmpty() ? nullptr : row.Message.data());
             });
+            m_rowsAffected = qint64(FbCall([&] { return m_statement->getAffectedRecords(&st); }));
             if (!m_outColumns.isEmpty()) { // RETURNING and procedures give one row
                 row.Blobs = ReadBlobs(row.Message.constData());
                 m_buffered.push_back(std::move(row));

@@ -112,6 +112,7 @@ public:
     int GetParamCount() override { return int(m_paramNames.size()); }
     void SetParamValue(int index, const TVariant &value) override;
     int FindParam(const QString &name) override;
+    qint64 RowsAffected() override { return m_rowsAffected; }
 
     const QString &SQL() const { return m_sql; }
 
@@ -166,6 +167,7 @@ private:
     std::deque<TRow> m_buffered;
     TRow m_row; // the current row, decoded column by column when read
     bool m_hasRow = false;
+    qint64 m_rowsAffected = -1;
 };
 
 class TIBTableMetaData : public TBasicMetaData

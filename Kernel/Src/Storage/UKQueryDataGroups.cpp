@@ -3,6 +3,7 @@
 #include "UKException.h"
 #include "UKUtil.h"
 
+#include <QHash>
 #include <QLocale>
 
 namespace {
@@ -26,7 +27,7 @@ int TAttrListComparer::CompareColumn(const TAttrList &a, const TAttrList &b, int
         const int c = m_collator.compare(a.GetValue(column).AsString(), b.GetValue(column).AsString());
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    return CompareVariants(a.GetValue(column), b.GetValue(column));
+    return a.CompareValues(column, b);
 }
 
 int TAttrListComparer::FirstDifference(const TAttrList &a, const TAttrList &b) const
@@ -41,6 +42,99 @@ int TAttrListComparer::Compare(const TAttrList &a, const TAttrList &b) const
 {
     const int k = FirstDifference(a, b);
     return k < 0 ? 0 : CompareColumn(a, b, m_keys.at(k));
+}
+
+TAttrListSortKeys::TAttrListSortKeys(const std::vector<TAttrList *> &rows, const TAttrListComparer &comparer)
+    : m_rows(rows)
+    , m_comparer(comparer)
+    , m_keyCount(int(comparer.KeyColumns().size()))
+{
+    if (rows.empty())
+        return;
+    const IAttrListDescriptionPtr &description = rows.front()->Description();
+    for (const TAttrList *row : rows)
+        if (row->Description() != description) {
+            m_uniform = false;
+            return;
+        }
+    for (int column : comparer.KeyColumns()) {
+        switch (description->GetAttrType(column)) {
+        case atInteger:
+        case atInt64:
+        case atBoolean:
+        case atCurrency: m_kinds << kInt; break;
+        case atFloat:
+        case atDateTime: m_kinds << kFloat; break;
+        case atString:
+        case atBlob: m_kinds << kText; break;
+        }
+    }
+    m_cells.resize(rows.size() * size_t(m_keyCount));
+    QHash<QString, qint64> textSlots; // report rows repeat few texts: one collation key each
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (int k = 0; k < m_keyCount; ++k) {
+            const int column = comparer.KeyColumns().at(k);
+            const TVariant v = rows[r]->GetValue(column);
+            TCell &cell = m_cells[r * size_t(m_keyCount) + size_t(k)];
+            cell = {v.IsNull(), 0, 0};
+            switch (m_kinds.at(k)) {
+            case kInt:
+                if (!cell.Null)
+                    cell.Int = description->GetAttrType(column) == atCurrency ? v.AsCurrency().Raw : v.AsInt64();
+                break;
+            case kFloat:
+                if (!cell.Null)
+                    cell.Float = v.AsDouble();
+                break;
+            case kText: { // Null reads as the empty text, as the comparer has it
+                const QString text = v.AsString();
+                auto it = textSlots.constFind(text);
+                if (it == textSlots.cend()) {
+                    it = textSlots.insert(text, qint64(m_texts.size()));
+                    m_texts.push_back(comparer.Collator().sortKey(text));
+                }
+                cell.Int = it.value();
+                break;
+            }
+            }
+        }
+}
+
+int TAttrListSortKeys::CompareColumn(size_t a, size_t b, int key) const
+{
+    if (!m_uniform)
+        return m_comparer.CompareColumn(*m_rows[a], *m_rows[b], m_comparer.KeyColumns().at(key));
+    const size_t ia = a * size_t(m_keyCount) + size_t(key), ib = b * size_t(m_keyCount) + size_t(key);
+    switch (m_kinds.at(key)) {
+    case kText: {
+        const int c = m_texts[size_t(m_cells[ia].Int)].compare(m_texts[size_t(m_cells[ib].Int)]);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    case kInt:
+    case kFloat: {
+        const TCell &x = m_cells[ia], &y = m_cells[ib];
+        if (x.Null || y.Null)
+            return x.Null == y.Null ? 0 : (x.Null ? -1 : 1);
+        if (m_kinds.at(key) == kInt)
+            return x.Int < y.Int ? -1 : (x.Int > y.Int ? 1 : 0);
+        return x.Float < y.Float ? -1 : (x.Float > y.Float ? 1 : 0);
+    }
+    }
+    return 0;
+}
+
+int TAttrListSortKeys::FirstDifference(size_t a, size_t b) const
+{
+    for (int k = 0; k < m_keyCount; ++k)
+        if (CompareColumn(a, b, k) != 0)
+            return k;
+    return -1;
+}
+
+int TAttrListSortKeys::Compare(size_t a, size_t b) const
+{
+    const int k = FirstDifference(a, b);
+    return k < 0 ? 0 : CompareColumn(a, b, k);
 }
 
 TAttrListRows GroupRows(TAttrListRows rows, const QList<int> &keyColumns, const QStringList &columnNames,
@@ -61,14 +155,21 @@ TAttrListRows GroupRows(TAttrListRows rows, const QList<int> &keyColumns, const 
     }
 
     const TAttrListComparer comparer(keyColumns);
-    std::vector<TAttrList *> sorted;
-    sorted.reserve(rows.size());
+    std::vector<TAttrList *> input;
+    input.reserve(rows.size());
     for (const auto &row : rows)
-        sorted.push_back(row.get());
+        input.push_back(row.get());
+    const TAttrListSortKeys keys(input, comparer);
+    std::vector<size_t> order(input.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
     SortList(
-        sorted.begin(), sorted.end(),
-        [](const TAttrListComparer &c, const TAttrList *a, const TAttrList *b) { return c.Compare(*a, *b); },
-        comparer);
+        order.begin(), order.end(),
+        [](const TAttrListSortKeys &k, size_t a, size_t b) { return k.Compare(a, b); }, keys);
+    std::vector<TAttrList *> sorted;
+    sorted.reserve(order.size());
+    for (size_t i : order)
+        sorted.push_back(input[i]);
 
     // Runs are split by the very comparison that sorted them, so rows that
     // sort as equal (texts differing only in case) make one group.
@@ -78,7 +179,7 @@ TAttrListRows GroupRows(TAttrListRows rows, const QList<int> &keyColumns, const 
     int breakLevel = 0;
     while (start < sorted.size()) {
         size_t end = start + 1;
-        while (end < sorted.size() && comparer.FirstDifference(*sorted[start], *sorted[end]) < 0)
+        while (end < sorted.size() && keys.FirstDifference(order[start], order[end]) < 0)
             ++end;
         for (int i = 0; i < entries.size(); ++i)
             if (entries[i].Column >= 0 && entries[i].Level >= breakLevel)
@@ -89,7 +190,7 @@ TAttrListRows GroupRows(TAttrListRows rows, const QList<int> &keyColumns, const 
                     e.Aggregate->Add(*sorted[r], sorted[r]->GetValue(e.Column).AsDouble());
         output.push_back(sorted[start]->Clone());
 
-        const int endLevel = end < sorted.size() ? comparer.FirstDifference(*sorted[start], *sorted[end]) : 0;
+        const int endLevel = end < sorted.size() ? keys.FirstDifference(order[start], order[end]) : 0;
         for (int i = 0; i < entries.size(); ++i) {
             const TQueryAggregateEntry &e = entries[i];
             if (e.Column < 0 || e.Level < endLevel)

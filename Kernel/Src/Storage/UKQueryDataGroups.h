@@ -60,10 +60,40 @@ public:
     int FirstDifference(const TAttrList &a, const TAttrList &b) const;
     int CompareColumn(const TAttrList &a, const TAttrList &b, int column) const;
     const QList<int> &KeyColumns() const { return m_keys; }
+    const QCollator &Collator() const { return m_collator; }
 
 private:
     QList<int> m_keys;
     QCollator m_collator;
+};
+
+// The key values of many rows read once, so that sorting compares plain
+// numbers and collation keys; the order is the comparer's. Rows of another
+// description than the first are compared through the comparer itself.
+class TAttrListSortKeys
+{
+public:
+    TAttrListSortKeys(const std::vector<TAttrList *> &rows, const TAttrListComparer &comparer);
+    // The rows by their position in the list given.
+    int CompareColumn(size_t a, size_t b, int key) const;
+    int Compare(size_t a, size_t b) const;
+    int FirstDifference(size_t a, size_t b) const;
+
+private:
+    struct TCell
+    {
+        bool Null;
+        qint64 Int;
+        double Float;
+    };
+    enum TKind : quint8 { kInt, kFloat, kText };
+    const std::vector<TAttrList *> &m_rows;
+    const TAttrListComparer &m_comparer;
+    bool m_uniform = true;
+    int m_keyCount = 0;
+    QList<TKind> m_kinds;
+    std::vector<TCell> m_cells;                    // row-major, one per key
+    std::vector<QCollatorSortKey> m_texts; // one per distinct text; cells of text keys hold its index
 };
 
 // One output row per run of rows equal on the keys, aggregate columns holding

@@ -82,6 +82,8 @@ public:
     // The current row as an object of its own that keeps its values when the query moves on.
     virtual IReadDBObjectPtr GetCurrentRow() = 0;
     virtual int FindParam(const QString &name) = 0; // -1 when absent
+    // Rows the last INSERT, UPDATE or DELETE touched; -1 when the query cannot tell.
+    virtual qint64 RowsAffected() { return -1; }
 };
 
 // Marker of the SQL text objects.

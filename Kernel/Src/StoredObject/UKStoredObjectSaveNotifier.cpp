@@ -1,7 +1,33 @@
 #include "UKStoredObjectSaveNotifier.h"
+#include "UKStoredObject.h"
+
+namespace {
+// Notes every saved and deleted stored object with the collector.
+class TSaveNotifierOperationHandler : public TBasicStoredRecordOperationHandler
+{
+public:
+    void AfterSave(TStoredRecord *record, bool wasNew, TStoredRecordState *) override
+    {
+        if (const auto *object = dynamic_cast<const TStoredObject *>(record))
+            TStoredObjectSaveNotifier::RecordSaved(record->GetStoredClass()->GetTableName(), wasNew, object->Id());
+    }
+    void AfterDelete(const TStoredRecordClass *recordClass, const IStoragePtr &, TStoredRecordState *,
+                     const TVariantDynArray &keyValues) override
+    {
+        TStoredObjectSaveNotifier::RecordDeleted(recordClass->GetTableName(), keyValues);
+    }
+};
+} // namespace
 
 TStoredObjectSaveNotifierPtr TStoredObjectSaveNotifier::Create(const IStoragePtr &storage)
 {
+    // One operation handler serves every notifier: they share the collector.
+    static const bool hooked = [] {
+        GetStoredRecordOperationHandlers()->Register(TStoredObject::StaticClass(),
+                                                     std::make_shared<TSaveNotifierOperationHandler>());
+        return true;
+    }();
+    (void)hooked;
     auto notifier = std::make_shared<TStoredObjectSaveNotifier>();
     storage->GetHandlers()->Add(notifier);
     return notifier;

@@ -15,8 +15,8 @@ public:
 
     // What the stored-record operation handler reports: a row of the table
     // was written (inserted when WasNew) or deleted (by its key values).
-    void RecordSaved(const QString &tableName, bool wasNew, qint64 id);
-    void RecordDeleted(const QString &tableName, const TVariantDynArray &keyValues);
+    static void RecordSaved(const QString &tableName, bool wasNew, qint64 id);
+    static void RecordDeleted(const QString &tableName, const TVariantDynArray &keyValues);
 
     void AfterCommit(IStorage &storage) override;
     void AfterRollback(IStorage &storage) override;

@@ -28,7 +28,7 @@ TEST_F(DBInfoTest, RestoredTemplateIsAt156AndGetsItsCreationDateAtTheFirstStart)
     {
         const std::unique_ptr<TDBInfo> info = ReadDBInfo();
         EXPECT_FALSE(info->IsNew());
-        EXPECT_GT(info->Id, 0);
+        EXPECT_GT(info->Id(), 0);
         EXPECT_EQ(info->FormatVersion(), QStringLiteral("1.5.6.x"));
         EXPECT_TRUE(info->IsAttrNull(QStringLiteral("CreateDate")));
         EXPECT_TRUE(info->IsAttrNull(QStringLiteral("LastUpdated")));
@@ -69,8 +69,9 @@ TEST_F(DBInfoTest, AnEmptyTableIsReportedAndFilledByTheFirstStart)
 
     const std::unique_ptr<TDBInfo> empty = ReadDBInfo();
     EXPECT_TRUE(empty->IsNew());
-    for (int i = 0; i < empty->AttrCount(); ++i)
-        EXPECT_TRUE(empty->IsAttrIndexNull(i)) << i;
+    EXPECT_EQ(empty->Id(), 0);
+    for (const char *name : {"CreateDate", "LastUpdated", "MajorVersion", "MinorVersion", "ReleaseVersion"})
+        EXPECT_TRUE(empty->IsAttrNull(QString::fromLatin1(name))) << name;
     EXPECT_EQ(empty->FormatVersion(), QStringLiteral("0.0.0.x"));
 
     try {
@@ -83,7 +84,7 @@ TEST_F(DBInfoTest, AnEmptyTableIsReportedAndFilledByTheFirstStart)
     const qint64 nextBefore = Column(QStringLiteral("SELECT GEN_ID(IdGen, 0) FROM RDB$DATABASE")).value(0).AsInt64();
     InitDBInfo();
     const std::unique_ptr<TDBInfo> info = LoadDBInfo();
-    EXPECT_GT(info->Id, nextBefore); // a new id from the one sequence
+    EXPECT_GT(info->Id(), nextBefore); // a new id from the one sequence
     EXPECT_FALSE(info->IsAttrNull(QStringLiteral("CreateDate")));
     EXPECT_EQ(info->CreateDate.Value, info->LastUpdated.Value);
     for (const char *name : {"MajorVersion", "MinorVersion", "ReleaseVersion"})
@@ -121,7 +122,7 @@ TEST_F(DBInfoTest, SaveWritesOnlyWhatChangedAndAFailedInsertLeavesTheRecordNew)
     info->SetAttrValue(QStringLiteral("CreateDate"), Now());
     EXPECT_THROW(info->Save(), EKernel);
     EXPECT_TRUE(info->IsNew());
-    EXPECT_EQ(info->Id, 0);
+    EXPECT_EQ(info->Id(), 0);
     EXPECT_EQ(Storage->GetTransactionLevel(), 0);
     EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM DBInfo")).value(0).AsInteger(), 0);
 }

@@ -52,13 +52,13 @@ TEST_F(RegistryUpperMirrorTest, OnlyWrittenColumnsGetTheirMirrorWritten)
         {{}, {}},
     };
     for (const Case &c : cases) {
-        TStringMap fieldMap(1);
+        TStoredFieldMap fieldMap;
         for (int i = 0; i + 1 < c.written.size(); i += 2)
-            fieldMap.Put(c.written[i], c.written[i + 1]);
+            fieldMap.Add(c.written[i], c.written[i + 1]);
         Mirror->AddFieldsToSave(QStringLiteral("account"), fieldMap);
         QStringList entries;
         for (const QString &key : fieldMap.Keys())
-            entries << key << fieldMap.GetString(key);
+            entries << key << fieldMap.Value(key);
         EXPECT_EQ(entries, c.expected) << c.written.join(u',').toStdString();
     }
 }
@@ -71,15 +71,15 @@ TEST_F(RegistryUpperMirrorTest, MirrorsWrittenByTheStatementFindCyrillicNamesWit
 
     // The store's field map: the columns it writes, then the mirrors the handler adds.
     auto store = [&](bool isNew, const TVariantDynArray &values, const QStringList &columns) {
-        TStringMap fieldMap(1);
+        TStoredFieldMap fieldMap;
         for (const QString &c : columns)
-            fieldMap.Put(c, QLatin1Char(':') + c);
+            fieldMap.Add(c, QLatin1Char(':') + c);
         Mirror->AddFieldsToSave(QStringLiteral("Account"), fieldMap);
         QStringList names, params, sets;
         for (const QString &key : fieldMap.Keys()) {
             names << key;
-            params << fieldMap.GetString(key);
-            sets << key + QStringLiteral(" = ") + fieldMap.GetString(key);
+            params << fieldMap.Value(key);
+            sets << key + QStringLiteral(" = ") + fieldMap.Value(key);
         }
         IQueryPtr q;
         if (isNew) {

@@ -1,6 +1,7 @@
 #include "UKAttrList.h"
 #include "UKException.h"
 #include "UKSysUtils.h"
+#include "UKUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -106,4 +107,30 @@ TEST(AttrListTest, OnlyRowsOfTheVerySameDescriptionCanBeAssigned)
     EXPECT_EQ(b.GetValue(0).AsInteger(), 7);
     EXPECT_THROW(other.Assign(a), EConvertError);
     EXPECT_TRUE(other.GetValue(0).IsNull());
+}
+
+TEST(AttrListTest, ColumnsCompareAsTheirVariantsDo)
+{
+    const QList<TAttrType> types = {atInteger, atInt64, atBoolean, atFloat, atDateTime, atCurrency, atString};
+    auto d = std::make_shared<TAttrListDescription>(types);
+    // Per column: Null and values in ascending order, negatives included.
+    const TVariantDynArray values[] = {
+        {TVariant::Null(), -5, 0, 7},
+        {TVariant::Null(), qint64(-1) << 40, qint64(3), qint64(1) << 40},
+        {TVariant::Null(), false, true},
+        {TVariant::Null(), -0.5, 0.25, 1e9},
+        {TVariant::Null(), EncodeDate(1899, 1, 1), EncodeDate(2024, 5, 1) + 0.25, EncodeDate(2024, 5, 1) + 0.5},
+        {TVariant::Null(), TCurrency::FromRaw(-12345), TCurrency::FromRaw(1), TCurrency::FromRaw(99999)},
+        {TVariant::Null(), "", "A", "a", "b"},
+    };
+    for (int c = 0; c < types.size(); ++c) {
+        for (const TVariant &x : values[c])
+            for (const TVariant &y : values[c]) {
+                TAttrList a(d), b(d);
+                a.SetValue(c, x);
+                b.SetValue(c, y);
+                SCOPED_TRACE(QString("column %1: %2 vs %3").arg(c).arg(x.AsString(), y.AsString()).toStdString());
+                EXPECT_EQ(a.CompareValues(c, b), CompareVariants(a.GetValue(c), b.GetValue(c)));
+            }
+    }
 }

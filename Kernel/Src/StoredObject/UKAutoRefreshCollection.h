@@ -1,0 +1,37 @@
+#pragma once
+// Collections that reload themselves whenever objects of their table are
+// announced as saved or deleted, with an index of their items by Id; and the
+// lookup collections of named objects, ordered by the upper-case name mirror.
+
+#include "UKCoatedCollectionIndex.h"
+#include "UKNotifier.h"
+#include "UKStoredObject.h"
+
+class TAutoRefreshCollection : public TStoredCollection
+{
+    K_CLASS(TAutoRefreshCollection, TStoredCollection)
+public:
+    static const TCoatedClass *ItemClass() { return TStoredObject::CoatedClass(); }
+    // Subscribes to the notifications of the item class's table.
+    explicit TAutoRefreshCollection(TCoatedObject *owner = nullptr, const TCoatedClass *itemClass = nullptr);
+    ~TAutoRefreshCollection() override;
+
+    // The notification itself is not looked at: the collection reloads.
+    virtual void Refresh() { Reload(); }
+    // A search on "Id" alone goes through the index, reading further rows when it misses.
+    int Locate(const QString &keyAttrs, const TVariant &keyValues, bool caseInsensitive, bool partial) override;
+
+private:
+    void Notified(const TNotification &);
+
+    QString m_table;
+    std::unique_ptr<TCoatedCollectionIndex> m_index;
+};
+
+class TNamedObjectLookupCollection : public TAutoRefreshCollection
+{
+    K_COATED_COLLECTION(TNamedObjectLookupCollection, TAutoRefreshCollection, TStoredObject)
+public:
+    // Every row of the item class, ordered by Name_mir.
+    void GetLoadQuery(IQueryPtr &query) override;
+};

@@ -1,0 +1,1084 @@
+#include "UKStoredRecord.h"
+
+#include "UKAttrInfoTypeRegistry.h"
+#include "UKAttrInfoTypes.h"
+#include "UKStorageException.h"
+#include "UKStoredRecordDeleteManager.h"
+#include "UKTranslate.h"
+
+namespace {
+// The storage that CreateInStorage hands to the constructor it runs (main thread only).
+IStoragePtr &PendingRecordStorage()
+{
+    static IStoragePtr storage;
+    return storage;
+}
+IStoragePtr &PendingCollectionStorage()
+{
+    static IStoragePtr storage;
+    return storage;
+}
+
+QHash<const TClass *, const TStoredRecordClass *> &StoredClassMap()
+{
+    static QHash<const TClass *, const TStoredRecordClass *> map;
+    return map;
+}
+
+// Rolls the storage back after a failure and lets the failure go on; a
+// failing rollback must not hide the error that caused it.
+[[noreturn]] void RollbackAndRethrow(IStorage &storage)
+{
+    const std::exception_ptr caught = std::current_exception();
+    try {
+        storage.Rollback();
+    } catch (...) {
+        HandleApplicationException(nullptr);
+    }
+    std::rethrow_exception(caught);
+}
+
+template <class F>
+void WithStates(const QList<IStoredRecordOperationHandlerPtr> &handlers, const IStoredRecordStateListPtr &states, F f)
+{
+    int cursor = 0;
+    for (const IStoredRecordOperationHandlerPtr &h : handlers) {
+        TStoredRecordState *state = nullptr;
+        if (states && cursor < states->Count() && states->Get(cursor)->Handler == h)
+            state = states->Get(cursor++);
+        f(h.get(), state);
+    }
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Operation handlers
+
+void TStoredRecordOperationHandlers::Register(const TClass *storedClass, const IStoredRecordOperationHandlerPtr &handler)
+{
+    KernelAssert(storedClass && storedClass->InheritsFrom(TStoredRecord::StaticClass()),
+                 QStringLiteral("Operation handlers belong to stored classes"));
+    KernelAssert(handler != nullptr, QStringLiteral("No operation handler"));
+    m_handlers[storedClass].append(handler);
+    m_resolved.clear();
+}
+
+QList<IStoredRecordOperationHandlerPtr> TStoredRecordOperationHandlers::GetHandlers(const TClass *storedClass) const
+{
+    auto it = m_resolved.constFind(storedClass);
+    if (it != m_resolved.constEnd())
+        return it.value();
+    QList<IStoredRecordOperationHandlerPtr> result;
+    for (const TClass *c = storedClass; c; c = c->ClassParent()) {
+        result += m_handlers.value(c);
+        if (c == TStoredRecord::StaticClass())
+            break;
+    }
+    m_resolved.insert(storedClass, result);
+    return result;
+}
+
+void TStoredRecordOperationHandlers::BeforeSave(TStoredRecord *record, const IStoredRecordStateListPtr &states) const
+{
+    WithStates(GetHandlers(record->ClassType()), states,
+               [&](IStoredRecordOperationHandler *h, TStoredRecordState *s) { h->BeforeSave(record, s); });
+}
+
+void TStoredRecordOperationHandlers::AfterSave(TStoredRecord *record, bool wasNew,
+                                               const IStoredRecordStateListPtr &states) const
+{
+    WithStates(GetHandlers(record->ClassType()), states,
+               [&](IStoredRecordOperationHandler *h, TStoredRecordState *s) { h->AfterSave(record, wasNew, s); });
+}
+
+void TStoredRecordOperationHandlers::AddFieldsToSave(TStoredRecord *record, TStoredFieldMap &fieldMap) const
+{
+    for (const auto &h : GetHandlers(record->ClassType()))
+        h->AddFieldsToSave(record, fieldMap);
+}
+
+void TStoredRecordOperationHandlers::SetSaveParams(TStoredRecord *record, IQuery &query) const
+{
+    for (const auto &h : GetHandlers(record->ClassType()))
+        h->SetSaveParams(record, query);
+}
+
+void TStoredRecordOperationHandlers::BeforeLoad(TStoredRecord *record, const IReadDBObjectPtr &row) const
+{
+    for (const auto &h : GetHandlers(record->ClassType()))
+        h->BeforeLoad(record, row);
+}
+
+void TStoredRecordOperationHandlers::AfterLoad(TStoredRecord *record, const IReadDBObjectPtr &row) const
+{
+    for (const auto &h : GetHandlers(record->ClassType()))
+        h->AfterLoad(record, row);
+}
+
+void TStoredRecordOperationHandlers::BeforeDelete(const TStoredRecordClass *recordClass, const IStoragePtr &storage,
+                                                  const IStoredRecordStateListPtr &states,
+                                                  const TVariantDynArray &keyValues) const
+{
+    WithStates(GetHandlers(recordClass->Class()), states, [&](IStoredRecordOperationHandler *h, TStoredRecordState *s) {
+        h->BeforeDelete(recordClass, storage, s, keyValues);
+    });
+}
+
+void TStoredRecordOperationHandlers::AfterDelete(const TStoredRecordClass *recordClass, const IStoragePtr &storage,
+                                                 const IStoredRecordStateListPtr &states,
+                                                 const TVariantDynArray &keyValues) const
+{
+    WithStates(GetHandlers(recordClass->Class()), states, [&](IStoredRecordOperationHandler *h, TStoredRecordState *s) {
+        h->AfterDelete(recordClass, storage, s, keyValues);
+    });
+}
+
+void TStoredRecordOperationHandlers::BeforeCopy(TStoredRecord *record, const TCoatedObject &source,
+                                                TBitArray &valueExclusions, TBitArray &collectionExclusions) const
+{
+    for (const auto &h : GetHandlers(record->ClassType()))
+        h->BeforeCopy(record, source, valueExclusions, collectionExclusions);
+}
+
+void TStoredRecordOperationHandlers::AfterCopy(TStoredRecord *record, const TCoatedObject &source,
+                                               TBitArray &valueExclusions, TBitArray &collectionExclusions) const
+{
+    for (const auto &h : GetHandlers(record->ClassType()))
+        h->AfterCopy(record, source, valueExclusions, collectionExclusions);
+}
+
+IStoredRecordStateListPtr TStoredRecordOperationHandlers::CreateStates(TStoredRecord *record) const
+{
+    std::shared_ptr<TStoredRecordStateList> list;
+    for (const auto &h : GetHandlers(record->ClassType())) {
+        std::unique_ptr<TStoredRecordState> state;
+        try {
+            state = h->CreateState(record);
+        } catch (...) {
+            continue; // that handler gets no state
+        }
+        if (!state)
+            continue;
+        state->Handler = h;
+        if (!list)
+            list = std::make_shared<TStoredRecordStateList>();
+        list->Add(std::move(state));
+    }
+    return list;
+}
+
+TStoredRecordOperationHandlersPtr GetStoredRecordOperationHandlers()
+{
+    static const TStoredRecordOperationHandlersPtr handlers = std::make_shared<TStoredRecordOperationHandlers>();
+    return handlers;
+}
+
+// ---------------------------------------------------------------------------
+// Stored classes
+
+TStoredRecordClass::TStoredRecordClass(const TCoatedClass *coatedClass, const TStoredRecordClass *parent,
+                                       const TProcs &procs)
+    : m_coated(coatedClass)
+    , m_parent(parent)
+    , m_procs(procs)
+{
+    StoredClassMap().insert(coatedClass->Class(), this);
+}
+
+void TStoredRecordClass::RaiseMissing(const TVariantDynArray &keyValues) const
+{
+    m_procs.RaiseMissing(this, keyValues);
+    throw EMissingRecord(GetTableName(), keyValues);
+}
+
+IQueryPtr TStoredRecordClass::CreateSelectQuery(const QString &orderBy, const QString &where,
+                                                const IStoragePtr &storage, const QStringList &fields) const
+{
+    const IStoragePtr s = ::GetStorage(storage);
+    return s->CreateQuery(IQueryTextPtr(CreateSelectQueryText(orderBy, where, s, fields)));
+}
+
+std::unique_ptr<TStoredRecord> TStoredRecordClass::Create() const
+{
+    std::unique_ptr<TCoatedObject> obj = m_coated->Create();
+    auto *rec = dynamic_cast<TStoredRecord *>(obj.get());
+    KernelAssert(rec != nullptr, ClassName());
+    obj.release();
+    return std::unique_ptr<TStoredRecord>(rec);
+}
+
+std::unique_ptr<TStoredRecord> TStoredRecordClass::CreateInStorage(const IStoragePtr &storage) const
+{
+    TStoredRecord::SetPendingStorage(::GetStorage(storage));
+    try {
+        return Create();
+    } catch (...) {
+        TStoredRecord::SetPendingStorage(nullptr);
+        throw;
+    }
+}
+
+void TStoredRecordClass::DeleteByKey(const IStoragePtr &storage, const TVariantDynArray &keyValues) const
+{
+    KernelAssert(keyValues.size() == GetKeyFields().size(), QStringLiteral("Key values do not match the key fields"));
+    const IStoragePtr s = ::GetStorage(storage);
+    s->StartTransaction();
+    try {
+        auto text = std::make_shared<TSelectQueryText>(GetTableName());
+        text->SetFields(QStringLiteral("NULL"));
+        text->SetWhere(BuildKeyCondition(this, keyValues));
+        IQueryPtr q = s->CreateQuery(IQueryTextPtr(text));
+        SetKeyParams(this, *q, keyValues);
+        q->Execute();
+        if (q->Next()) {
+            std::unique_ptr<TStoredRecord> rec = CreateInStorage(s);
+            rec->LoadByKey(keyValues, true);
+            rec->ClearChildCollections(true);
+            TStoredRecordPurger purger(s, 1);
+            purger.SetClass(this);
+            purger.Add(keyValues, rec->States());
+            purger.Flush();
+        }
+        s->Commit();
+    } catch (...) {
+        RollbackAndRethrow(*s);
+    }
+}
+
+const TStoredRecordClass *FindStoredClass(const TClass *cls)
+{
+    return StoredClassMap().value(cls, nullptr);
+}
+
+const TStoredRecordClass *StoredClassOf(const TCoatedClass *cls)
+{
+    const TStoredRecordClass *s = cls ? FindStoredClass(cls->Class()) : nullptr;
+    KernelAssert(s != nullptr, QStringLiteral("%1 is no stored class").arg(cls ? cls->ClassName() : QString()));
+    return s;
+}
+
+QString BuildKeyCondition(const TStoredRecordClass *cls, const TVariantDynArray &keyValues)
+{
+    const QStringList keys = cls->GetKeyFields();
+    QStringList parts;
+    for (int i = 0; i < keys.size() && i < keyValues.size(); ++i)
+        parts << (keyValues[i].IsNull() ? QStringLiteral("%1 IS NULL").arg(keys[i])
+                                        : QStringLiteral("%1 = :%1").arg(keys[i]));
+    return parts.join(QStringLiteral(" AND "));
+}
+
+void SetKeyParams(const TStoredRecordClass *cls, IQuery &query, const TVariantDynArray &keyValues)
+{
+    const QStringList keys = cls->GetKeyFields();
+    for (int i = 0; i < keys.size() && i < keyValues.size(); ++i)
+        if (!keyValues[i].IsNull())
+            query.SetParamValueByName(keys[i], keyValues[i]);
+}
+
+// ---------------------------------------------------------------------------
+// TStoredRecord
+
+const TStoredRecordClass *TStoredRecord::StoredClass()
+{
+    static const TStoredRecordClass cls(CoatedClass(), nullptr, KernelDetail::StoredProcsOf<TStoredRecord>());
+    return &cls;
+}
+
+void TStoredRecord::SetPendingStorage(const IStoragePtr &storage)
+{
+    PendingRecordStorage() = storage;
+}
+
+TStoredRecord::TStoredRecord()
+{
+    if (PendingRecordStorage()) {
+        m_storage = std::move(PendingRecordStorage());
+        PendingRecordStorage().reset();
+    } else if (auto *c = dynamic_cast<TStoredRecordCollection *>(OwnerCollection())) {
+        m_storage = c->Storage();
+    } else {
+        m_storage = DefaultStorage();
+    }
+}
+
+TStoredRecord::~TStoredRecord()
+{
+    delete m_commitAction;
+}
+
+QString TStoredRecord::GetTableName()
+{
+    RaiseKernelError(QStringLiteral("A stored class must name its table"));
+}
+
+QStringList TStoredRecord::GetKeyFields()
+{
+    RaiseKernelError(QStringLiteral("A stored class must name its key fields"));
+}
+
+IReadDBObjectPtr TStoredRecord::OpenRowByKey(const TStoredRecordClass *cls, const TVariantDynArray &keyValues,
+                                             const IStoragePtr &storage)
+{
+    const IStoragePtr s = ::GetStorage(storage);
+    IQueryPtr q = cls->CreateSelectQuery(QString(), BuildKeyCondition(cls, keyValues), s, cls->GetStoredFields(s));
+    SetKeyParams(cls, *q, keyValues);
+    q->Execute();
+    if (!q->Next())
+        return nullptr;
+    return q->GetCurrentRow();
+}
+
+void TStoredRecord::RaiseMissing(const TStoredRecordClass *cls, const TVariantDynArray &keyValues)
+{
+    throw EMissingRecord(cls->GetTableName(), keyValues);
+}
+
+QStringList TStoredRecord::GetStoredFields(const TStoredRecordClass *cls, const IStoragePtr &storage)
+{
+    const IMetaDataPtr md = ::GetStorage(storage)->GetMetaData(cls->GetTableName());
+    const TAttrsInfoPtr info = GetClassAttrsInfo(cls->Coated());
+    QStringList fields;
+    for (int i = 0; i < info->Values.Count(); ++i) {
+        const TAttrInfo *a = info->Values.At(i);
+        if (!a->ReadOnly && md->FindFieldIndex(a->Name) >= 0)
+            fields << a->Name;
+    }
+    return fields;
+}
+
+ISelectQueryTextPtr TStoredRecord::CreateSelectQueryText(const TStoredRecordClass *cls, const QString &orderBy,
+                                                         const QString &where, const IStoragePtr &storage,
+                                                         const QStringList &fields)
+{
+    auto text = std::make_shared<TSelectQueryText>(cls->GetTableName());
+    text->SetFields((fields.isEmpty() ? cls->GetStoredFields(storage) : fields).join(QLatin1Char(',')));
+    text->SetWhere(where);
+    text->SetOrderBy(orderBy);
+    return text;
+}
+
+TVariantDynArray TStoredRecord::GetKeyValues() const
+{
+    TVariantDynArray values;
+    for (const QString &f : GetStoredClass()->GetKeyFields())
+        values << AttrValue(AttrIndex(f));
+    return values;
+}
+
+QList<TStoredRecordCollection *> TStoredRecord::StoredChildCollections() const
+{
+    QList<TStoredRecordCollection *> result;
+    const TAttrsInfo &info = AttrsInfo();
+    for (int i = 0; i < info.Collections.Count(); ++i)
+        if (auto *c = dynamic_cast<TStoredRecordCollection *>(GetCollectionAttr(i)))
+            result << c;
+    return result;
+}
+
+void TStoredRecord::ForgetCommitActionOnReload()
+{
+    // The action stays: dropping it would leave a record whose insert a
+    // rollback takes back claiming its row, and would lose the old values
+    // of its bookkeeping fields.
+    if (m_commitAction)
+        m_commitAction->Reloaded = true;
+}
+
+bool TStoredRecord::LoadByKey(const TVariantDynArray &keyValues, bool raiseIfMissing)
+{
+    ForgetCommitActionOnReload();
+    const IReadDBObjectPtr row = GetStoredClass()->OpenRowByKey(keyValues, m_storage);
+    if (!row) {
+        if (raiseIfMissing)
+            GetStoredClass()->RaiseMissing(keyValues);
+        return false;
+    }
+    BeginUpdate();
+    try {
+        TStoredRecordStateWriter writer;
+        LoadFromRow(row, writer);
+    } catch (...) {
+        EndUpdate(true);
+        throw;
+    }
+    EndUpdate(true);
+    return true;
+}
+
+void TStoredRecord::LoadFromRow(const IReadDBObjectPtr &row, TStoredRecordStateWriter &writer)
+{
+    ForgetCommitActionOnReload();
+    BeginUpdate();
+    m_loading = true;
+    try {
+        const TStoredRecordOperationHandlersPtr handlers = GetStoredRecordOperationHandlers();
+        handlers->BeforeLoad(this, row);
+        DoBeforeLoad(row);
+        if (row) {
+            const IMetaDataPtr md = row->GetMetaData();
+            for (int i = 0; i < md->FieldCount(); ++i) {
+                const QString &name = md->FieldInfo(i).Name;
+                const int index = FindAttr(name);
+                if (index < 0 || AttrsInfo().Values.At(index)->ReadOnly)
+                    continue;
+                try {
+                    SetAttrValueByIndex(index, row->GetValue(i));
+                } catch (Exception &e) {
+                    // The error keeps its class; the column tells where it came from.
+                    e.SetMessage(e.Message() + QLatin1Char(' ') + name);
+                    throw;
+                } catch (const std::exception &e) {
+                    throw EKernel(QString::fromUtf8(e.what()) + QLatin1Char(' ') + name);
+                }
+            }
+        }
+        m_isNew = false;
+        if (row)
+            ReadKey(row);
+        for (TStoredRecordCollection *c : StoredChildCollections())
+            c->Reload();
+        DoAfterLoad(row);
+        handlers->AfterLoad(this, row);
+        ClearModified(false);
+    } catch (...) {
+        m_loading = false;
+        EndUpdate(true);
+        throw;
+    }
+    m_loading = false;
+    EndUpdate(true);
+    m_states.reset();
+    try {
+        TakeStates(writer);
+    } catch (...) {
+    }
+}
+
+void TStoredRecord::TakeStates(TStoredRecordStateWriter &writer)
+{
+    KernelAssert(!m_states, QStringLiteral("The states of a record are taken twice"));
+    try {
+        WriteState(writer);
+    } catch (...) {
+    }
+    m_states = GetStoredRecordOperationHandlers()->CreateStates(this);
+}
+
+void TStoredRecord::ReadKey(const IReadDBObjectPtr &row)
+{
+    for (const QString &f : GetStoredClass()->GetKeyFields()) {
+        const int index = AttrIndex(f);
+        if (!AttrsInfo().Values.At(index)->ReadOnly)
+            SetAttrValueByIndex(index, row->GetValueByName(f));
+    }
+}
+
+void TStoredRecord::Save()
+{
+    const IStoragePtr storage = ::GetStorage(m_storage);
+    storage->StartTransaction();
+    try {
+        TStoredRecordStateWriter writer;
+        Store(writer);
+        storage->Commit();
+    } catch (...) {
+        RollbackAndRethrow(*storage);
+    }
+}
+
+void TStoredRecord::Store(TStoredRecordStateWriter &writer)
+{
+    const TStoredRecordClass *cls = GetStoredClass();
+    const IStoragePtr storage = ::GetStorage(m_storage);
+    TCommitRecordAction *created = nullptr;
+    if (!m_commitAction) {
+        created = new TCommitRecordAction(this);
+        GetStoredRecordTransactionHandler()->AddAction(storage, created);
+    }
+    const bool allColumns = !cls->SaveModifiedOnly();
+    const TStoredRecordOperationHandlersPtr handlers = GetStoredRecordOperationHandlers();
+    handlers->BeforeSave(this, m_states);
+    DoBeforeSave();
+
+    const QString table = cls->GetTableName();
+    const IMetaDataPtr md = storage->GetMetaData(table);
+    TStoredFieldMap fieldMap;
+    const TAttrsInfo &info = AttrsInfo();
+    for (int i = 0; i < info.Values.Count(); ++i) {
+        const QString &name = info.Values.At(i)->Name;
+        if (md->FindFieldIndex(name) < 0)
+            continue;
+        if (allColumns || IsAttrIndexModified(i) || (m_isNew && !IsAttrIndexNull(i)))
+            fieldMap.Add(name, QLatin1Char(':') + name);
+    }
+    const QStringList valueColumns = fieldMap.Keys();
+    AddFieldsToSave(fieldMap);
+    handlers->AddFieldsToSave(this, fieldMap);
+
+    if (!fieldMap.IsEmpty()) {
+        const QStringList columns = fieldMap.Keys();
+        const QStringList params = fieldMap.Values();
+        const TVariantDynArray keyValues = m_isNew ? TVariantDynArray() : GetKeyValues();
+        IQueryTextPtr text;
+        if (m_isNew) {
+            auto insert = std::make_shared<TInsertQueryText>(table);
+            insert->SetFields(columns.join(QStringLiteral(", ")));
+            insert->SetValues(params.join(QStringLiteral(", ")));
+            text = insert;
+        } else {
+            QStringList assignments;
+            for (int i = 0; i < columns.size(); ++i)
+                assignments << columns[i] + QStringLiteral(" = ") + params[i];
+            auto update = std::make_shared<TUpdateQueryText>(table);
+            update->SetFields(assignments.join(QStringLiteral(", ")));
+            update->SetWhere(GetUpdateCondition(BuildKeyCondition(cls, keyValues)));
+            text = update;
+        }
+        IQueryPtr q = storage->CreateQuery(text);
+        if (!m_isNew)
+            SetKeyParams(cls, *q, keyValues);
+        for (const QString &c : valueColumns)
+            q->SetParamValueByName(c, AttrValue(FindAttr(c)));
+        SetSaveParams(*q);
+        handlers->SetSaveParams(this, *q);
+        try {
+            q->Execute();
+        } catch (const EFieldRequired &e) {
+            throw EFieldRequired(table, this, e.FieldName);
+        }
+        // No row updated: it was deleted elsewhere, or a lost undo left the
+        // record believing in a row that is not there. Never report success.
+        if (!m_isNew && q->RowsAffected() == 0)
+            RaiseNotUpdated(keyValues);
+    }
+
+    const bool wasNew = m_isNew;
+    m_isNew = false;
+    for (TStoredRecordCollection *c : StoredChildCollections())
+        c->SaveAll();
+    DoAfterSave(wasNew);
+    handlers->AfterSave(this, wasNew, m_states);
+
+    // Only the store that created the action logs into it.
+    writer.Action = created;
+    if (created) {
+        created->Stored = true;
+        created->OldStates = m_states;
+    }
+    m_states.reset();
+    try {
+        TakeStates(writer);
+    } catch (...) {
+    }
+}
+
+void TStoredRecord::RaiseNotUpdated(const TVariantDynArray &keyValues)
+{
+    throw EMissingRecord(GetStoredClass()->GetTableName(), keyValues);
+}
+
+void TStoredRecord::AfterCommit(bool)
+{
+    ClearModified(false);
+}
+
+void TStoredRecord::SetIsNew(bool value)
+{
+    m_isNew = value;
+}
+
+void TStoredRecord::ClearChildCollections(bool purge)
+{
+    for (TStoredRecordCollection *c : StoredChildCollections()) {
+        c->Clear();
+        if (purge)
+            c->ExecutePendingDeletes();
+    }
+}
+
+bool TStoredRecord::IsAttrIndexModified(int index) const
+{
+    if (TCoatedObject::IsAttrIndexModified(index))
+        return true;
+    // A new record writes its Booleans even when they were never set.
+    return m_isNew && AttrsInfo().Values.Get(index)->AttrType == atBoolean;
+}
+
+bool TStoredRecord::IsDirectEdit() const
+{
+    return !m_loading && TCoatedObject::IsDirectEdit();
+}
+
+void TStoredRecord::BeforeAssignFrom(const TCoatedObject &source, TBitArray &values, TBitArray &collections)
+{
+    TCoatedObject::BeforeAssignFrom(source, values, collections);
+    GetStoredRecordOperationHandlers()->BeforeCopy(this, source, values, collections);
+}
+
+void TStoredRecord::AfterAssignFrom(const TCoatedObject &source, TBitArray &values, TBitArray &collections)
+{
+    TCoatedObject::AfterAssignFrom(source, values, collections);
+    GetStoredRecordOperationHandlers()->AfterCopy(this, source, values, collections);
+}
+
+void TStoredRecord::BeforeRemove()
+{
+    TCoatedObject::BeforeRemove();
+    auto *owner = dynamic_cast<TStoredRecordCollection *>(OwnerCollection());
+    if (owner && owner->IsDestroying())
+        return; // cleared for a new query: nothing is deleted
+    ClearChildCollections(false);
+    if (!owner)
+        return;
+    TStoredRecordDeleteManager::Queue(*owner, *this);
+    // The record is freed right after its removal: its children's deletions
+    // move into the owner's manager one level deeper, so that they run first.
+    for (TStoredRecordCollection *child : StoredChildCollections()) {
+        if (std::unique_ptr<TStoredRecordDeleteManager> m = child->TakeDeleteManager()) {
+            if (TStoredRecordDeleteManager *target = owner->DeleteManager()) {
+                target->MergeDeeper(*m);
+            } else {
+                m->PushDown();
+                owner->SetDeleteManager(std::move(m));
+            }
+        }
+        TCommitCollectionAction *childAction = child->CommitAction();
+        TCommitCollectionAction *ownerAction = owner->CommitAction();
+        if (childAction && ownerAction && childAction->ExecutedDeletes) {
+            std::unique_ptr<TStoredRecordDeleteManager> executed = std::move(childAction->ExecutedDeletes);
+            executed->DropInserted();
+            if (ownerAction->ExecutedDeletes) {
+                ownerAction->ExecutedDeletes->MergeDeeper(*executed);
+            } else {
+                executed->PushDown();
+                ownerAction->ExecutedDeletes = std::move(executed);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TStoredRecordCollection
+
+void TStoredRecordCollection::SetPendingStorage(const IStoragePtr &storage)
+{
+    PendingCollectionStorage() = storage;
+}
+
+TStoredRecordCollection::TStoredRecordCollection(TCoatedObject *owner, const TCoatedClass *itemClass)
+    : TCoatedCollection(owner, CheckedItemClass(itemClass ? itemClass : ItemClass(), TStoredRecord::CoatedClass()))
+{
+    if (PendingCollectionStorage()) {
+        m_storage = std::move(PendingCollectionStorage());
+        PendingCollectionStorage().reset();
+    } else if (auto *r = dynamic_cast<TStoredRecord *>(owner)) {
+        m_storage = r->Storage();
+    } else {
+        m_storage = DefaultStorage();
+    }
+}
+
+TStoredRecordCollection::~TStoredRecordCollection()
+{
+    delete m_commitAction;
+}
+
+std::unique_ptr<TStoredRecordDeleteManager> TStoredRecordCollection::TakeDeleteManager()
+{
+    return std::move(m_deleteManager);
+}
+
+void TStoredRecordCollection::SetDeleteManager(std::unique_ptr<TStoredRecordDeleteManager> manager)
+{
+    m_deleteManager = std::move(manager);
+}
+
+TStoredRecordDeleteManager &TStoredRecordCollection::EnsureDeleteManager()
+{
+    if (!m_deleteManager)
+        m_deleteManager = std::make_unique<TStoredRecordDeleteManager>();
+    return *m_deleteManager;
+}
+
+void TStoredRecordCollection::ExecutePendingDeletes()
+{
+    if (!m_deleteManager)
+        return;
+    m_deleteManager->ExecuteDeletes(::GetStorage(m_storage));
+    m_deleteManager.reset();
+}
+
+void TStoredRecordCollection::LoadBySQL(const QString &sql, const TVariantDynArray &params)
+{
+    IQueryPtr q = ::GetStorage(m_storage)->CreateQuery(sql);
+    CopyQueryParams(*q, params);
+    OpenQuery(q);
+}
+
+void TStoredRecordCollection::LoadWhere(const QString &orderBy, const QString &where, const QStringList &fields)
+{
+    OpenQuery(StoredItemClass()->CreateSelectQuery(orderBy, where, m_storage, fields));
+}
+
+void TStoredRecordCollection::Reload()
+{
+    IQueryPtr q;
+    GetLoadQuery(q);
+    OpenQuery(q);
+}
+
+void TStoredRecordCollection::OpenQuery(const IQueryPtr &query)
+{
+    delete m_commitAction;
+    m_deleteManager.reset(); // pending deletions are forgotten
+    BeginUpdate();
+    try {
+        m_query.reset();
+        m_executed = false;
+        m_atEnd = true;
+        m_clearing = true;
+        try {
+            Clear();
+        } catch (...) {
+            m_clearing = false;
+            throw;
+        }
+        m_clearing = false;
+        TCoatedCollection::ClearModified(false);
+        OnBeforeOpen();
+        m_query = query;
+        m_atEnd = false;
+        OnAfterOpen();
+    } catch (...) {
+        EndUpdate(true);
+        throw;
+    }
+    EndUpdate(true);
+}
+
+void TStoredRecordCollection::SetPageSize(int value)
+{
+    m_pageSize = CheckIndex(value, 0, INT_MAX);
+}
+
+bool TStoredRecordCollection::HasItem(int index) const
+{
+    if (index >= LoadedCount() && !m_atEnd && m_query)
+        const_cast<TStoredRecordCollection *>(this)->Fetch(index);
+    return TCoatedCollection::HasItem(index);
+}
+
+void TStoredRecordCollection::Fetch(int index)
+{
+    if (!m_executed) {
+        m_query->Execute();
+        m_executed = true;
+    }
+    for (;;) {
+        if (!m_query->Next()) {
+            m_atEnd = true;
+            break;
+        }
+        m_fetching = true;
+        try {
+            TStoredRecord *rec = AddRecord();
+            TStoredRecordStateWriter writer;
+            rec->LoadFromRow(m_query->GetCurrentRow(), writer);
+        } catch (...) {
+            m_fetching = false;
+            throw;
+        }
+        m_fetching = false;
+        const int held = LoadedCount();
+        if (m_pageSize > 0 && held % m_pageSize == 0 && held > index)
+            break;
+    }
+}
+
+bool TStoredRecordCollection::IsDestroying() const
+{
+    return TCoatedCollection::IsDestroying() || m_fetching || m_clearing;
+}
+
+void TStoredRecordCollection::SaveAll()
+{
+    const IStoragePtr storage = ::GetStorage(m_storage);
+    storage->StartTransaction();
+    try {
+        TStoredRecordStateWriter writer;
+        Store(writer);
+        storage->Commit();
+    } catch (...) {
+        RollbackAndRethrow(*storage);
+    }
+}
+
+void TStoredRecordCollection::Store(TStoredRecordStateWriter &writer)
+{
+    const IStoragePtr storage = ::GetStorage(m_storage);
+    if (!m_commitAction)
+        GetStoredRecordTransactionHandler()->AddAction(storage, new TCommitCollectionAction(this));
+    OnBeforeSave();
+    if (m_deleteManager)
+        m_deleteManager->ExecuteDeletes(storage);
+    for (int i = 0; i < LoadedCount(); ++i) {
+        TStoredRecord *rec = GetRecord(i);
+        if (rec->IsNew() || rec->IsModified())
+            rec->Store(writer);
+    }
+    OnAfterSave();
+    if (m_deleteManager && m_commitAction) {
+        std::unique_ptr<TStoredRecordDeleteManager> executed = std::move(m_deleteManager);
+        // Rows inserted in this transaction vanish with its rollback: nothing to delete again.
+        executed->DropInserted();
+        if (m_commitAction->ExecutedDeletes)
+            m_commitAction->ExecutedDeletes->MergeSameLevel(*executed);
+        else
+            m_commitAction->ExecutedDeletes = std::move(executed);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Commit actions
+
+TCommitAction::~TCommitAction()
+{
+    if (m_prevLink) {
+        *m_prevLink = m_next;
+        if (m_next)
+            m_next->m_prevLink = m_prevLink;
+    }
+}
+
+TCommitActionRoot::~TCommitActionRoot()
+{
+    while (m_head)
+        delete m_head; // unlinks itself
+}
+
+void TCommitActionRoot::Push(TCommitAction *action)
+{
+    action->m_next = m_head;
+    if (m_head)
+        m_head->m_prevLink = &action->m_next;
+    action->m_prevLink = &m_head;
+    m_head = action;
+}
+
+TCommitRecordAction::TCommitRecordAction(TStoredRecord *record)
+    : m_record(record)
+    , m_wasNew(record->IsNew())
+{
+    record->AttachCommitAction(this);
+}
+
+TCommitRecordAction::~TCommitRecordAction()
+{
+    m_record->DetachCommitAction();
+}
+
+void TCommitRecordAction::Log(TLogKind kind, void *location)
+{
+    TLogEntry e{kind, location, {}};
+    switch (kind) {
+    case TLogKind::Int32:
+        e.Old.I32 = *static_cast<qint32 *>(location);
+        break;
+    case TLogKind::Int64:
+        e.Old.I64 = *static_cast<qint64 *>(location);
+        break;
+    case TLogKind::Double:
+        e.Old.D = *static_cast<double *>(location);
+        break;
+    }
+    m_log.push_back(e);
+}
+
+void TCommitRecordAction::Finish()
+{
+    m_record->AfterCommit(m_wasNew);
+}
+
+void TCommitRecordAction::Undo()
+{
+    m_record->SetIsNew(m_wasNew);
+    if (Stored) {
+        // Newest entry first, so that a field written twice ends with its oldest value.
+        for (auto e = m_log.rbegin(); e != m_log.rend(); ++e) {
+            switch (e->Kind) {
+            case TLogKind::Int32:
+                *static_cast<qint32 *>(e->Location) = e->Old.I32;
+                break;
+            case TLogKind::Int64:
+                *static_cast<qint64 *>(e->Location) = e->Old.I64;
+                break;
+            case TLogKind::Double:
+                *static_cast<double *>(e->Location) = e->Old.D;
+                break;
+            }
+        }
+        m_log.clear();
+        m_record->ReplaceStates(OldStates);
+    }
+    if (Reloaded && !m_wasNew) {
+        // The record was reloaded from rows the rollback took back: every
+        // column it holds is to be written again by its next save.
+        for (int i = 0; i < m_record->AttrCount(); ++i)
+            m_record->MarkModified(i);
+    }
+}
+
+TCommitCollectionAction::TCommitCollectionAction(TStoredRecordCollection *collection)
+    : m_collection(collection)
+{
+    collection->AttachCommitAction(this);
+}
+
+TCommitCollectionAction::~TCommitCollectionAction()
+{
+    m_collection->DetachCommitAction();
+}
+
+void TCommitCollectionAction::Finish()
+{
+    m_collection->TCoatedCollection::ClearModified(false);
+    ExecutedDeletes.reset();
+}
+
+void TCommitCollectionAction::Undo()
+{
+    if (!ExecutedDeletes)
+        return;
+    // The rollback brought those rows back: the next save deletes them again.
+    if (TStoredRecordDeleteManager *m = m_collection->DeleteManager())
+        m->MergeSameLevel(*ExecutedDeletes);
+    else
+        m_collection->SetDeleteManager(std::move(ExecutedDeletes));
+    ExecutedDeletes.reset();
+}
+
+void TStoredRecordStateWriter::WriteInteger(qint32 &field, qint32 value)
+{
+    if (Action)
+        Action->Log(TCommitRecordAction::TLogKind::Int32, &field);
+    field = value;
+}
+
+void TStoredRecordStateWriter::WriteInt64(qint64 &field, qint64 value)
+{
+    if (Action)
+        Action->Log(TCommitRecordAction::TLogKind::Int64, &field);
+    field = value;
+}
+
+void TStoredRecordStateWriter::WriteFloat(double &field, double value)
+{
+    if (Action)
+        Action->Log(TCommitRecordAction::TLogKind::Double, &field);
+    field = value;
+}
+
+// ---------------------------------------------------------------------------
+// The transaction handler
+
+TStoredRecordTransactionHandler::~TStoredRecordTransactionHandler()
+{
+    qDeleteAll(m_roots);
+}
+
+void TStoredRecordTransactionHandler::AddAction(const IStoragePtr &storage, TCommitAction *action)
+{
+    try {
+        const IStoragePtr s = ::GetStorage(storage);
+        TCommitActionRoot *root = m_roots.value(s.get(), nullptr);
+        if (!root) {
+            auto created = std::make_unique<TCommitActionRoot>();
+            s->GetHandlers()->Add(shared_from_this());
+            root = created.release();
+            m_roots.insert(s.get(), root);
+        }
+        root->Push(action);
+    } catch (...) {
+        delete action;
+        throw;
+    }
+}
+
+int TStoredRecordTransactionHandler::PendingCount(IStorage &storage) const
+{
+    int n = 0;
+    if (const TCommitActionRoot *root = m_roots.value(&storage, nullptr))
+        for (TCommitAction *a = root->First(); a; a = a->Next())
+            ++n;
+    return n;
+}
+
+void TStoredRecordTransactionHandler::Run(IStorage &storage, bool commit)
+{
+    if (storage.GetTransactionLevel() > 0)
+        return;
+    TCommitActionRoot *root = m_roots.value(&storage, nullptr);
+    if (!root)
+        return;
+    while (!root->IsEmpty()) {
+        TCommitAction *a = root->First();
+        try {
+            if (commit)
+                a->Finish();
+            else
+                a->Undo();
+        } catch (...) {
+            HandleApplicationException(nullptr);
+        }
+        // Finishing may have freed it (a consumer freeing the record); only the head is ours.
+        if (root->First() == a)
+            delete a;
+    }
+}
+
+void TStoredRecordTransactionHandler::AfterCommit(IStorage &storage)
+{
+    Run(storage, true);
+}
+
+void TStoredRecordTransactionHandler::AfterRollback(IStorage &storage)
+{
+    Run(storage, false);
+}
+
+void TStoredRecordTransactionHandler::AfterDisconnect(IStorage &storage)
+{
+    delete m_roots.take(&storage);
+    storage.GetHandlers()->Remove(shared_from_this());
+}
+
+std::shared_ptr<TStoredRecordTransactionHandler> GetStoredRecordTransactionHandler()
+{
+    static const std::shared_ptr<TStoredRecordTransactionHandler> handler =
+        std::make_shared<TStoredRecordTransactionHandler>();
+    return handler;
+}
+
+// ---------------------------------------------------------------------------
+// Empty texts of stored records are stored as NULL
+
+void TBlankStringAttrInfoInitializer::Initialize(TAttrInfo *info)
+{
+    if (auto *s = dynamic_cast<TTypedAttrInfo<QString> *>(info))
+        s->AddProcessProc([](TCoatedObject *, int, QString &value, bool &isNull) {
+            if (!isNull && value.isEmpty())
+                isNull = true;
+        });
+}
+
+namespace {
+const bool Registered = [] {
+    TStoredRecord::StoredClass();
+    GetStoredRecordOperationHandlers();
+    TAttrInfoTypeRegistry &r = GetAttrInfoTypeRegistry();
+    const auto init = std::make_shared<TBlankStringAttrInfoInitializer>();
+    r.RegisterInitializer(TypeInfoOf<QString>(), TStoredRecord::StaticClass(), init);
+    r.RegisterInitializer(TypeInfoOf<pt::TBlob>(), TStoredRecord::StaticClass(), init);
+    return true;
+}();
+} // namespace
