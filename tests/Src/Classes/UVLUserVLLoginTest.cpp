@@ -123,4 +123,21 @@ TEST_F(UserVLLogin, NobodyDeletesHimself)
     EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM UserVL WHERE Id = :Id"), {otherId}).value(0).AsInteger(), 0);
 }
 
+TEST_F(UserVLLogin, TheLookupHoldsEveryUserAsTUserVL)
+{
+    auto user = std::make_unique<TUserVL>();
+    user->SetAttrValue(QStringLiteral("Name"), QString(32, QChar(u'Я')));
+    EXPECT_THROW(user->SetAttrValue(QStringLiteral("Name"), QString(33, QChar(u'Я'))), EGUIException);
+    user->Save();
+
+    TUserVLLookupCollection lookup;
+    lookup.Reload();
+    ASSERT_EQ(lookup.Count(), 2);
+    for (int i = 0; i < lookup.Count(); ++i)
+        EXPECT_NE(dynamic_cast<TUserVL *>(lookup.GetItem(i)), nullptr);
+    const int found = lookup.Locate(QStringLiteral("Id"), user->Id(), false, false);
+    ASSERT_GE(found, 0);
+    EXPECT_EQ(static_cast<TUserVL *>(lookup.GetItem(found))->PasswordHash, HashPassword(QString()));
+}
+
 } // namespace
