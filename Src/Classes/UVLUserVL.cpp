@@ -4,6 +4,7 @@
 #include "UKAttrInfoTypes.h"
 #include "UKCodec.h"
 #include "UKCoatedObjectRegistry.h"
+#include "UKCurrentUser.h"
 #include "UKHash.h"
 #include "UKStorage.h"
 #include "UKSysUtils.h"
@@ -11,8 +12,6 @@
 #include "UVLType.h"
 
 namespace {
-TId g_currentUserId = 0;
-
 const TCoatedClassRegistrar<TUserVL> RegisterUserVL;
 
 const bool Registered = [] {
@@ -20,6 +19,8 @@ const bool Registered = [] {
     const auto reference = std::make_shared<TReferenceAttrInfoInitializer>(TUserVL::StoredClass());
     r.RegisterInitializer(TypeInfoOf<pt::TUserVLId>(), TObject::StaticClass(), reference);
     r.RegisterInitializer(TypeInfoOf<pt::TUserVLIdList>(), TObject::StaticClass(), reference);
+    // The kernel's user and default settings belong to users of this class.
+    r.RegisterInitializer(TypeInfoOf<pt::TSettingsUserId>(), TObject::StaticClass(), reference);
     return true;
 }();
 } // namespace
@@ -37,14 +38,15 @@ QString HashPassword(const QString &text)
     return QString::fromLatin1(SapphireHash(tiger, 40).toBase64());
 }
 
+// One value with the kernel's settings user, so that settings follow the login.
 TId CurrentUserId()
 {
-    return g_currentUserId;
+    return SettingsUserId();
 }
 
 void SetCurrentUserId(TId id)
 {
-    g_currentUserId = id;
+    SetSettingsUserId(id);
 }
 
 EUserVLIncorrectPassword::EUserVLIncorrectPassword(TIncorrectPasswordKind kind)

@@ -1,4 +1,6 @@
+#include "UKDefaultSettings.h"
 #include "UKHash.h"
+#include "UKUserSettings.h"
 #include "UVLUserVL.h"
 
 #include <gtest/gtest.h>
@@ -86,4 +88,21 @@ TEST(UserVL, CurrentUserIdIsProcessWide)
     EXPECT_EQ(CurrentUserId(), 5000000001);
     SetCurrentUserId(saved);
     EXPECT_EQ(CurrentUserId(), saved);
+}
+
+TEST(UserVL, SettingsBelongToTheLoggedInUser)
+{
+    // The kernel's settings read the same process-wide user and refer to this class.
+    const TId saved = CurrentUserId();
+    SetCurrentUserId(42);
+    EXPECT_EQ(SettingsUserId(), 42);
+    SetCurrentUserId(saved);
+    for (const TAttrsInfoPtr &info : {TUserSettings::GetAttrsInfo(), TDefaultSettings::GetAttrsInfo()}) {
+        const auto *userId = dynamic_cast<const TIdAttrInfo *>(info->AttrInfoByName(QStringLiteral("UserId")));
+        ASSERT_NE(userId, nullptr);
+        EXPECT_TRUE(userId->RefersTo(TUserVL::StoredClass()));
+        const auto *id = dynamic_cast<const TIdAttrInfo *>(info->AttrInfoByName(QStringLiteral("Id")));
+        ASSERT_NE(id, nullptr);
+        EXPECT_FALSE(id->RefersTo(TUserVL::StoredClass())) << "only UserId is bound";
+    }
 }

@@ -1,0 +1,25 @@
+#include "UKCurrentUser.h"
+#include "UKAttrInfoTypeRegistry.h"
+
+namespace {
+TId &UserIdSlot()
+{
+    static TId id = 0;
+    return id;
+}
+
+const bool Registered = [] {
+    GetAttrInfoTypeRegistry().RegisterAlias(TypeInfoOf<pt::TSettingsUserId>(), TypeInfoOf<pt::TId>());
+    return true;
+}();
+} // namespace
+
+TId SettingsUserId()
+{
+    return UserIdSlot();
+}
+
+void SetSettingsUserId(TId userId)
+{
+    UserIdSlot() = userId;
+}
