@@ -2,7 +2,7 @@
 // temporary folder, it must hold exactly the tables, columns, indexes, keys and
 // sequence that the schema source declares, at version 1.5.6, with the rows
 // every new database starts with.
-#include "UKHash.h"
+#include "UVLUserVL.h"
 #include "VlTemplateRestore.h"
 
 #include <firebird/Interface.h>
@@ -549,10 +549,7 @@ TEST_F(SchemaTemplate, OneUserWithTheHashOfTheEmptyPassword)
     ASSERT_EQ(users.size(), 1);
     EXPECT_EQ(users[0][0], QStringLiteral("Пользователь"));
     EXPECT_EQ(users[0][1], QStringLiteral("ПОЛЬЗОВАТЕЛЬ"));
-    // The password hash recipe: Base64 of the 40-byte Sapphire II hash of the
-    // Base64 text of the Tiger hash of the password's bytes.
-    const QByteArray emptyHash = SapphireHash(TigerHash(QByteArray()).toBase64(), 40).toBase64();
-    EXPECT_EQ(users[0][2], QString::fromLatin1(emptyHash));
+    EXPECT_EQ(users[0][2], HashPassword(QString()));
 }
 
 } // namespace
