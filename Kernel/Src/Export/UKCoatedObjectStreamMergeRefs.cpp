@@ -47,9 +47,10 @@ TCoatedObjectStreamMergeRefsWriteAssistant::TCoatedObjectStreamMergeRefsWriteAss
 {
 }
 
-void TCoatedObjectStreamMergeRefsWriteAssistant::PushClass(const TCoatedClass *cls)
+void TCoatedObjectStreamMergeRefsWriteAssistant::PushClass(const TCoatedClass *cls, bool isCollection)
 {
     TEntry e;
+    e.IsCollection = isCollection;
     e.Class = cls;
     if (cls)
         e.Info = GetClassAttrsInfo(cls);
@@ -68,7 +69,7 @@ void TCoatedObjectStreamMergeRefsWriteAssistant::BeginCollection(int localClassN
             cls = CollectionItemClassOf(FindIn(top->Info->Collections, name));
     objClass = cls;
     TCoatedObjectHostedWriteAssistant::BeginCollection(localClassNo, regCode, objClass, name);
-    PushClass(cls);
+    PushClass(cls, true);
 }
 
 void TCoatedObjectStreamMergeRefsWriteAssistant::BeginObject(int localClassNo, quint16 regCode,
@@ -81,14 +82,14 @@ void TCoatedObjectStreamMergeRefsWriteAssistant::BeginObject(int localClassNo, q
         const TEntry *top = TopEntry();
         if (!top)
             cls = m_rootClass;
-        else if (!name.isEmpty())
-            cls = top->Info ? ObjectAttrClassOf(FindIn(top->Info->Objects, name)) : nullptr;
+        else if (top->IsCollection || name.isEmpty())
+            cls = top->Class; // a collection item (the XML reader names items "Object")
         else
-            cls = top->Class; // a collection item: the open collection's item class
+            cls = top->Info ? ObjectAttrClassOf(FindIn(top->Info->Objects, name)) : nullptr;
     }
     objClass = cls;
     TCoatedObjectHostedWriteAssistant::BeginObject(localClassNo, regCode, objClass, name);
-    PushClass(cls);
+    PushClass(cls, false);
 }
 
 void TCoatedObjectStreamMergeRefsWriteAssistant::EndCollection()

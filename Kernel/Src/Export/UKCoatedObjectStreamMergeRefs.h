@@ -32,8 +32,9 @@ private:
     {
         const TCoatedClass *Class = nullptr;
         TAttrsInfoPtr Info;
+        bool IsCollection = false;
     };
-    void PushClass(const TCoatedClass *cls);
+    void PushClass(const TCoatedClass *cls, bool isCollection);
     const TEntry *TopEntry() const { return m_stack.empty() ? nullptr : &m_stack.back(); }
 
     std::vector<TEntry> m_stack;
