@@ -116,9 +116,12 @@ TAccountAdjuster *TAccountAdjust::Add(const TStoredRecordClass *recordClass, con
 TAccountAdjuster *TAccountAdjust::GetItem(int index)
 {
     if (!m_sorted) {
-        std::stable_sort(m_items.begin(), m_items.end(), [this](const TAccountAdjusterPtr &a, const TAccountAdjusterPtr &b) {
+        // Sorted on a copy: the comparison looks at the whole list.
+        std::vector<TAccountAdjusterPtr> items = m_items;
+        std::stable_sort(items.begin(), items.end(), [this](const TAccountAdjusterPtr &a, const TAccountAdjusterPtr &b) {
             return CompareAdjusters(a.get(), b.get()) < 0;
         });
+        m_items = std::move(items);
         m_sorted = true;
     }
     KernelAssert(index >= 0 && index < GetCount(), QStringLiteral("Account adjuster index out of range"));
