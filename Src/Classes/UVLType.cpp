@@ -2,20 +2,9 @@
 
 #include "UKAttrInfoTypeRegistry.h"
 #include "UKAttrInfoTypes.h"
+#include "UKStoredObject.h"
 
 namespace {
-
-// The kernel's id and id-list attribute types; the reference initializer of
-// each target class is registered for the derived types by the class's unit.
-const TTypeInfo *IdBase()
-{
-    return TypeInfoOf<qint64>();
-}
-
-const TTypeInfo *IdListBase()
-{
-    return TypeInfoOf<pt::TMemoBlob>();
-}
 
 void RegisterAmount(const TTypeInfo *type, const TTypeInfo *base, quint8 flags, int digits, bool roundOnSet)
 {
@@ -34,6 +23,8 @@ const bool Registered = [] {
     RegisterAmount(TypeInfoOf<pt::TPercent>(), dbl, 0, -2, true);
     RegisterAmount(TypeInfoOf<pt::TInterestRate>(), dbl, afHasMin, -4, true);
 
+    // Id and id-list types are the kernel's TId and TIdList; the unit of each
+    // target class binds them to its class with a TReferenceAttrInfoInitializer.
     TAttrInfoTypeRegistry &r = GetAttrInfoTypeRegistry();
     for (const TTypeInfo *t : {
              TypeInfoOf<pt::TAccountId>(),          TypeInfoOf<pt::TAccountGroupId>(),
@@ -48,7 +39,7 @@ const bool Registered = [] {
              TypeInfoOf<pt::TCalendarEventId>(),    TypeInfoOf<pt::TCalendarRemindId>(),
              TypeInfoOf<pt::TBudgetNodeId>(),
          })
-        r.RegisterAlias(t, IdBase());
+        r.RegisterAlias(t, TypeInfoOf<pt::TId>());
     for (const TTypeInfo *t : {
              TypeInfoOf<pt::TAccountIdList>(),       TypeInfoOf<pt::TAccountGroupIdList>(),
              TypeInfoOf<pt::TCommodityIdList>(),     TypeInfoOf<pt::TCommGroupIdList>(),
@@ -57,7 +48,7 @@ const bool Registered = [] {
              TypeInfoOf<pt::TExpensePlanIdList>(),   TypeInfoOf<pt::TMoneyTransferPlanIdList>(),
              TypeInfoOf<pt::TBorrowingIdList>(),     TypeInfoOf<pt::TLendingIdList>(),
          })
-        r.RegisterAlias(t, IdListBase());
+        r.RegisterAlias(t, TypeInfoOf<pt::TIdList>());
     return true;
 }();
 

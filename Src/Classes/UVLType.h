@@ -10,9 +10,9 @@
 // ten-thousandths, percents to hundredths, interest rates to ten-thousandths
 // and never below 0. All are DOUBLE PRECISION columns.
 //
-// References: an id type is an Int64 (INTEGER column, 0 = no object), an
-// id-list type a ";"-separated text of ids (BLOB SUB_TYPE 0). The unit of
-// each target class binds its types to the class when it registers.
+// References: an id type is the kernel's TId (INTEGER column, 0 = no object),
+// an id-list type its TIdList (";"-separated ids, BLOB SUB_TYPE 0). The unit
+// of each target class binds its types to the class when it registers.
 
 #include "UKSysTypes.h"
 #include "UKType.h"

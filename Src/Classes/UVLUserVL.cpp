@@ -1,12 +1,27 @@
 #include "UVLUserVL.h"
 
+#include "UKAttrInfoTypeRegistry.h"
+#include "UKAttrInfoTypes.h"
 #include "UKCodec.h"
+#include "UKCoatedObjectRegistry.h"
 #include "UKHash.h"
+#include "UKStorage.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
+#include "UVLType.h"
 
 namespace {
 TId g_currentUserId = 0;
+
+const TCoatedClassRegistrar<TUserVL> RegisterUserVL;
+
+const bool Registered = [] {
+    TAttrInfoTypeRegistry &r = GetAttrInfoTypeRegistry();
+    const auto reference = std::make_shared<TReferenceAttrInfoInitializer>(TUserVL::StoredClass());
+    r.RegisterInitializer(TypeInfoOf<pt::TUserVLId>(), TObject::StaticClass(), reference);
+    r.RegisterInitializer(TypeInfoOf<pt::TUserVLIdList>(), TObject::StaticClass(), reference);
+    return true;
+}();
 } // namespace
 
 QString HashPassword(const QString &text)
@@ -53,4 +68,61 @@ EUserVLUserNameNotFound::EUserVLUserNameNotFound(const QString &userName)
     : EUserVLIncorrectUserName(Format(KTr("Пользователь \"%s\" не найден в списке пользователей"), {userName}),
                                userName)
 {
+}
+
+TUserVL::TUserVL()
+{
+    ClearPassword();
+}
+
+void TUserVL::InitAttrInfo(TAttrInfo *info)
+{
+    TNamedObject::InitAttrInfo(info);
+    SetStringAttrLengths(info, {QStringLiteral("Name")}, {32});
+}
+
+QString TUserVL::GetTableName()
+{
+    return QStringLiteral("UserVL");
+}
+
+void TUserVL::DoBeforeDelete(const TStoredRecordClass *cls, const IStoragePtr &storage,
+                             const TVariantDynArray &keyValues)
+{
+    TNamedObject::DoBeforeDelete(cls, storage, keyValues);
+    if (!keyValues.isEmpty() && keyValues.first().AsInt64() == CurrentUserId())
+        RaiseGUIError(KTr("Нельзя удалить свою учетную запись"));
+}
+
+void TUserVL::SetPassword(const QString &text)
+{
+    SetAttrValue(QStringLiteral("PasswordHash"), HashPassword(text));
+}
+
+void TUserVL::ClearPassword()
+{
+    SetPassword(QString());
+}
+
+void TUserVL::ChangePassword(const QString &oldText, const QString &newText)
+{
+    if (HashPassword(oldText) != GetAttrValue(QStringLiteral("PasswordHash")).AsString())
+        throw EUserVLIncorrectPassword(ipOldPassword);
+    SetPassword(newText);
+}
+
+void LoginUser(const QString &userName, const QString &password)
+{
+    if (userName.isEmpty())
+        throw EUserVLEmptyUserName();
+    // The name travels as a parameter, never inside the SQL text.
+    const IQueryPtr q = TUserVL::StoredClass()->CreateSelectQuery(
+        QString(), QStringLiteral("Name = :Name"), IStoragePtr(), {QStringLiteral("Id"), QStringLiteral("PasswordHash")});
+    q->SetParamValueByName(QStringLiteral("Name"), userName);
+    q->Execute();
+    if (!q->Next())
+        throw EUserVLUserNameNotFound(userName);
+    if (HashPassword(password) != q->GetValue(1).AsString())
+        throw EUserVLIncorrectPassword(ipLogin);
+    SetCurrentUserId(q->GetValue(0).AsInt64());
 }

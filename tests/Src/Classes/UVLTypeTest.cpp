@@ -1,6 +1,8 @@
 #include "UKAttrInfoTypeRegistry.h"
 #include "UKCoatedObject.h"
+#include "UKStoredObject.h"
 #include "UVLType.h"
+#include "UVLUserVL.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -112,16 +114,26 @@ TEST(VLType, SumsAreFixedPointAndInterestRatesNotNegative)
     }
 }
 
-TEST(VLType, IdTypesAreInt64AndIdListsBlobTexts)
+TEST(VLType, IdTypesAreKernelIdsBoundToTheirClass)
 {
     const TAttrsInfoPtr info = TAmounts::GetAttrsInfo();
-    EXPECT_EQ(info->AttrInfoByName(QStringLiteral("User"))->AttrType, atInt64);
-    EXPECT_EQ(info->AttrInfoByName(QStringLiteral("Users"))->AttrType, atBlob);
+    const auto *user = dynamic_cast<TIdAttrInfo *>(info->AttrInfoByName(QStringLiteral("User")));
+    const auto *users = dynamic_cast<TIdListAttrInfo *>(info->AttrInfoByName(QStringLiteral("Users")));
+    ASSERT_NE(user, nullptr);
+    ASSERT_NE(users, nullptr);
+    EXPECT_EQ(user->AttrType, atInt64);
+    EXPECT_EQ(users->AttrType, atBlob);
+    EXPECT_EQ(user->StoredClass, TUserVL::StoredClass());
+    EXPECT_EQ(users->StoredClass, TUserVL::StoredClass());
+
     TAmounts a;
     a.SetAttrValue(QStringLiteral("User"), qint64(5000000000));
     a.SetAttrValue(QStringLiteral("Users"), QStringLiteral("1;2;3"));
     EXPECT_EQ(a.User, 5000000000);
     EXPECT_EQ(a.Users, QStringLiteral("1;2;3"));
+    // A reference holding 0 is no reference.
+    a.SetAttrValue(QStringLiteral("User"), 0);
+    EXPECT_TRUE(a.IsAttrNull(QStringLiteral("User")));
 
     const TAttrInfoTypeRegistry &r = GetAttrInfoTypeRegistry();
     for (const TTypeInfo *t : {
@@ -137,7 +149,7 @@ TEST(VLType, IdTypesAreInt64AndIdListsBlobTexts)
              TypeInfoOf<pt::TCalendarEventId>(),    TypeInfoOf<pt::TCalendarRemindId>(),
              TypeInfoOf<pt::TBudgetNodeId>(),
          })
-        EXPECT_TRUE(r.IsTypeOf(t, TypeInfoOf<qint64>())) << qPrintable(t->Name());
+        EXPECT_TRUE(r.IsTypeOf(t, TypeInfoOf<pt::TId>())) << qPrintable(t->Name());
     for (const TTypeInfo *t : {
              TypeInfoOf<pt::TAccountIdList>(),       TypeInfoOf<pt::TAccountGroupIdList>(),
              TypeInfoOf<pt::TCommodityIdList>(),     TypeInfoOf<pt::TCommGroupIdList>(),
@@ -146,7 +158,7 @@ TEST(VLType, IdTypesAreInt64AndIdListsBlobTexts)
              TypeInfoOf<pt::TExpensePlanIdList>(),   TypeInfoOf<pt::TMoneyTransferPlanIdList>(),
              TypeInfoOf<pt::TBorrowingIdList>(),     TypeInfoOf<pt::TLendingIdList>(),
          })
-        EXPECT_TRUE(r.IsTypeOf(t, TypeInfoOf<pt::TMemoBlob>())) << qPrintable(t->Name());
+        EXPECT_TRUE(r.IsTypeOf(t, TypeInfoOf<pt::TIdList>())) << qPrintable(t->Name());
     // Sums: the non-negative sum is a sum, itself fixed point.
     EXPECT_TRUE(r.IsTypeOf(TypeInfoOf<pt::TSumNonNeg>(), TypeInfoOf<TCurrency>()));
     EXPECT_TRUE(r.IsTypeOf(TypeInfoOf<pt::TSumNonNeg>(), TypeInfoOf<pt::TSum>()));
