@@ -1,16 +1,20 @@
 #pragma once
-// Account groups: a tree of named groups; Parent is the group above (Null at the top).
+// Account groups: classifier groups; Parent is the group above (Null at the top).
 
 #include "UKAutoRefreshCollection.h"
-#include "UKNamedObject.h"
+#include "UKAttrInfoTypes.h"
+#include "UKClassifier.h"
 #include "UVLType.h"
 
-class TAccountGroup : public TNamedObject
+class TAccountGroup : public TClassifierGroup
 {
-    K_STORED_RECORD(TAccountGroup, TNamedObject)
+    K_STORED_RECORD(TAccountGroup, TClassifierGroup)
 public:
-    TId Parent = 0;
-    static void Published(TPublisher<TAccountGroup> &p) { p.Field<pt::TAccountGroupId>("Parent", &TAccountGroup::Parent); }
+    static void InitAttrInfo(TAttrInfo *info)
+    {
+        TClassifierGroup::InitAttrInfo(info);
+        SetStringAttrLengths(info, {QStringLiteral("Name")}, {64});
+    }
     static QString GetTableName() { return QStringLiteral("AccountGroup"); }
 };
 

@@ -1,16 +1,20 @@
 #pragma once
-// Commodity groups: a tree of named groups; Parent is the group above (Null at the top).
+// Commodity groups: classifier groups; Parent is the group above (Null at the top).
 
 #include "UKAutoRefreshCollection.h"
-#include "UKNamedObject.h"
+#include "UKAttrInfoTypes.h"
+#include "UKClassifier.h"
 #include "UVLType.h"
 
-class TCommGroup : public TNamedObject
+class TCommGroup : public TClassifierGroup
 {
-    K_STORED_RECORD(TCommGroup, TNamedObject)
+    K_STORED_RECORD(TCommGroup, TClassifierGroup)
 public:
-    TId Parent = 0;
-    static void Published(TPublisher<TCommGroup> &p) { p.Field<pt::TCommGroupId>("Parent", &TCommGroup::Parent); }
+    static void InitAttrInfo(TAttrInfo *info)
+    {
+        TClassifierGroup::InitAttrInfo(info);
+        SetStringAttrLengths(info, {QStringLiteral("Name")}, {64});
+    }
     static QString GetTableName() { return QStringLiteral("CommGroup"); }
 };
 

@@ -1,16 +1,20 @@
 #pragma once
-// Organization (and contact) groups: a tree of named groups; Parent is the group above (Null at the top).
+// Organization (and contact) groups: classifier groups; Parent is the group above (Null at the top).
 
 #include "UKAutoRefreshCollection.h"
-#include "UKNamedObject.h"
+#include "UKAttrInfoTypes.h"
+#include "UKClassifier.h"
 #include "UVLType.h"
 
-class TOrganizationGroup : public TNamedObject
+class TOrganizationGroup : public TClassifierGroup
 {
-    K_STORED_RECORD(TOrganizationGroup, TNamedObject)
+    K_STORED_RECORD(TOrganizationGroup, TClassifierGroup)
 public:
-    TId Parent = 0;
-    static void Published(TPublisher<TOrganizationGroup> &p) { p.Field<pt::TOrganizationGroupId>("Parent", &TOrganizationGroup::Parent); }
+    static void InitAttrInfo(TAttrInfo *info)
+    {
+        TClassifierGroup::InitAttrInfo(info);
+        SetStringAttrLengths(info, {QStringLiteral("Name")}, {64});
+    }
     static QString GetTableName() { return QStringLiteral("OrganizationGroup"); }
 };
 

@@ -1,16 +1,20 @@
 #pragma once
-// Folders of stored reports: a tree of named groups; Parent is the group above (Null at the top).
+// Folders of stored reports: classifier groups; Parent is the group above (Null at the top).
 
 #include "UKAutoRefreshCollection.h"
-#include "UKNamedObject.h"
+#include "UKAttrInfoTypes.h"
+#include "UKClassifier.h"
 #include "UVLType.h"
 
-class TStoredReportGroup : public TNamedObject
+class TStoredReportGroup : public TClassifierGroup
 {
-    K_STORED_RECORD(TStoredReportGroup, TNamedObject)
+    K_STORED_RECORD(TStoredReportGroup, TClassifierGroup)
 public:
-    TId Parent = 0;
-    static void Published(TPublisher<TStoredReportGroup> &p) { p.Field<pt::TStoredReportGroupId>("Parent", &TStoredReportGroup::Parent); }
+    static void InitAttrInfo(TAttrInfo *info)
+    {
+        TClassifierGroup::InitAttrInfo(info);
+        SetStringAttrLengths(info, {QStringLiteral("Name")}, {64});
+    }
     static QString GetTableName() { return QStringLiteral("StoredReportGroup"); }
 };
 

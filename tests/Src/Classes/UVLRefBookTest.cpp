@@ -114,7 +114,7 @@ TEST_F(RefBook, AccountMoneyTypeChangesOnlyOnNewAccounts)
 // group names only among the children of one parent.
 TEST_F(RefBook, NamesAreUniqueWithoutCase)
 {
-    using Make = std::function<std::unique_ptr<TNamedObject>()>;
+    using Make = std::function<std::unique_ptr<TStoredObject>()>;
     const QList<std::pair<QString, Make>> books = {
         {"Commodity", [] { return std::make_unique<TCommodity>(); }},
         {"UnitType", [] { return std::make_unique<TUnitType>(); }},
