@@ -254,3 +254,20 @@ TEST_F(RefBook, ObjectsGoOnlyIntoLeafGroups)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RefBook, ReferenceAttributesShowTheReferencedName)
+{
+    TMoneyType rub;
+    rub.SetAttrValue("Name", "Тестовый рубль");
+    rub.SetAttrValue("Sign", "т.р.");
+    rub.Save();
+    TRegistryAttr *mt = GetRegistry().FindAttr("Account", "MoneyType");
+    ASSERT_NE(mt, nullptr);
+    EXPECT_EQ(mt->DisplayTextOrDefault(rub.Id(), QString()), "Тестовый рубль");
+    EXPECT_EQ(GetRegistry().FindAttr("Commodity", "DefaultMoneyType")->DisplayTextOrDefault(rub.Id(), QString()),
+              "т.р.");
+}
+
+} // namespace
