@@ -38,6 +38,20 @@ QHash<const TClass *, const TStoredRecordClass *> &StoredClassMap()
     std::rethrow_exception(caught);
 }
 
+// Runs Store in a nested transaction of its own, rolling back on failure.
+template <class TStore>
+void StoreInTransaction(const IStoragePtr &storage, TStore store)
+{
+    storage->StartTransaction();
+    try {
+        TStoredRecordStateWriter writer;
+        store(writer);
+        storage->Commit();
+    } catch (...) {
+        RollbackAndRethrow(*storage);
+    }
+}
+
 template <class F>
 void WithStates(const QList<IStoredRecordOperationHandlerPtr> &handlers, const IStoredRecordStateListPtr &states, F f)
 {
@@ -475,15 +489,7 @@ void TStoredRecord::ReadKey(const IReadDBObjectPtr &row)
 
 void TStoredRecord::Save()
 {
-    const IStoragePtr storage = ::GetStorage(m_storage);
-    storage->StartTransaction();
-    try {
-        TStoredRecordStateWriter writer;
-        Store(writer);
-        storage->Commit();
-    } catch (...) {
-        RollbackAndRethrow(*storage);
-    }
+    StoreInTransaction(::GetStorage(m_storage), [this](TStoredRecordStateWriter &writer) { Store(writer); });
 }
 
 void TStoredRecord::Store(TStoredRecordStateWriter &writer)
@@ -802,15 +808,7 @@ bool TStoredRecordCollection::IsDestroying() const
 
 void TStoredRecordCollection::SaveAll()
 {
-    const IStoragePtr storage = ::GetStorage(m_storage);
-    storage->StartTransaction();
-    try {
-        TStoredRecordStateWriter writer;
-        Store(writer);
-        storage->Commit();
-    } catch (...) {
-        RollbackAndRethrow(*storage);
-    }
+    StoreInTransaction(::GetStorage(m_storage), [this](TStoredRecordStateWriter &writer) { Store(writer); });
 }
 
 void TStoredRecordCollection::Store(TStoredRecordStateWriter &writer)

@@ -8,6 +8,8 @@
 #include "UKStorage.h"
 #include "UVLIBStorage.h"
 
+#include "TestQueries.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -48,23 +50,11 @@ protected:
         Storage.reset();
     }
 
-    void Exec(const QString &sql, const TVariantDynArray &params = {})
-    {
-        IQueryPtr q = Storage->CreateQuery(sql);
-        CopyQueryParams(*q, params);
-        q->Execute();
-    }
-
+    void Exec(const QString &sql, const TVariantDynArray &params = {}) { ExecSql(*Storage, sql, params); }
     // The first column of every row.
     TVariantDynArray Column(const QString &sql, const TVariantDynArray &params = {})
     {
-        IQueryPtr q = Storage->CreateQuery(sql);
-        CopyQueryParams(*q, params);
-        q->Execute();
-        TVariantDynArray out;
-        while (q->Next())
-            out << q->GetValue(0);
-        return out;
+        return SqlColumn(*Storage, sql, params);
     }
 
     QTemporaryDir Dir;

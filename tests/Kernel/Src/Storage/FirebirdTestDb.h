@@ -4,6 +4,8 @@
 #include "TestFirebirdEngine.h"
 #include "UKCustomIBStorage.h"
 
+#include "TestQueries.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -30,22 +32,11 @@ public:
     }
     ~TTestDatabaseOf() { Storage.reset(); }
 
-    void Exec(const QString &sql, const TVariantDynArray &params = {})
-    {
-        IQueryPtr q = Storage->CreateQuery(sql);
-        CopyQueryParams(*q, params);
-        q->Execute();
-    }
+    void Exec(const QString &sql, const TVariantDynArray &params = {}) { ExecSql(*Storage, sql, params); }
     // The first column of every row.
     TVariantDynArray Column(const QString &sql, const TVariantDynArray &params = {})
     {
-        IQueryPtr q = Storage->CreateQuery(sql);
-        CopyQueryParams(*q, params);
-        q->Execute();
-        TVariantDynArray out;
-        while (q->Next())
-            out << q->GetValue(0);
-        return out;
+        return SqlColumn(*Storage, sql, params);
     }
 
     QTemporaryDir Dir;
