@@ -1,0 +1,34 @@
+#include "UVLAccount.h"
+
+#include "UKAttrInfoTypes.h"
+#include "UKCoatedObjectRegistry.h"
+#include "UKTranslate.h"
+#include "UVLRefBookUtil.h"
+
+void TAccount::SetMoneyType(TId value)
+{
+    if (value != m_moneyType && !IsNew() && IsDirectEdit())
+        RaiseGUIError(KTr("Валюту можно менять только у нового счета"));
+    m_moneyType = value;
+}
+
+void TAccount::InitAttrInfo(TAttrInfo *info)
+{
+    TNamedObject::InitAttrInfo(info);
+    SetStringAttrLengths(info, {QStringLiteral("Name"), QStringLiteral("Notes")}, {64, 64});
+}
+
+TId GetAccountMoneyType(TId accountId)
+{
+    if (accountId == 0)
+        return 0;
+    return ReadFieldById(TAccount::StoredClass(), QStringLiteral("MoneyType"), nullptr, accountId).AsInt64();
+}
+
+namespace {
+const bool Registered = [] {
+    const TCoatedClassRegistrar<TAccount> reg;
+    RegisterReferenceType(TypeInfoOf<pt::TAccountId>(), TAccount::StoredClass(), TypeInfoOf<pt::TAccountIdList>());
+    return true;
+}();
+} // namespace

@@ -1,0 +1,14 @@
+#include "UVLAccountGroup.h"
+
+#include "UKCoatedObjectRegistry.h"
+#include "UVLAccount.h"
+#include "UVLRefBookUtil.h"
+
+namespace {
+const bool Registered = [] {
+    const TCoatedClassRegistrar<TAccountGroup> reg;
+    RegisterReferenceType(TypeInfoOf<pt::TAccountGroupId>(), TAccountGroup::StoredClass());
+    GetClassifierRegistry().Register(TAccount::StaticClass(), QStringLiteral("Parent"), TAccountGroup::StaticClass());
+    return true;
+}();
+} // namespace

@@ -1,0 +1,7 @@
+#include "UVLCommodityDefaultSettings.h"
+
+#include "UKCoatedObjectRegistry.h"
+
+namespace {
+const TCoatedClassRegistrar<TCommodityDefaultSettings> Registered;
+} // namespace

@@ -1,0 +1,7 @@
+#include "UVLMoneyTypeDefaultSettings.h"
+
+#include "UKCoatedObjectRegistry.h"
+
+namespace {
+const TCoatedClassRegistrar<TMoneyTypeDefaultSettings> Registered;
+} // namespace

@@ -1,0 +1,12 @@
+#include "UVLStoredReportGroup.h"
+
+#include "UKCoatedObjectRegistry.h"
+#include "UVLRefBookUtil.h"
+
+namespace {
+const bool Registered = [] {
+    const TCoatedClassRegistrar<TStoredReportGroup> reg;
+    RegisterReferenceType(TypeInfoOf<pt::TStoredReportGroupId>(), TStoredReportGroup::StoredClass());
+    return true;
+}();
+} // namespace

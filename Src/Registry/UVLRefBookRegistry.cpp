@@ -1,0 +1,205 @@
+#include "UVLRefBookRegistry.h"
+
+#include "UKRegistryTypes.h"
+#include "UKTranslate.h"
+#include "UVLRegistryTypes.h"
+
+namespace {
+
+void Describe(TdmRegistryItem &dm, const QString &repository, const QString &objectName, const QString &listCaption)
+{
+    dm.riRepository->SetRepositoryName(repository);
+    dm.riRepository->ObjectName = objectName;
+    dm.riRepository->RepositoryCaption = listCaption;
+}
+
+TRegistryAttr *Attr(const TRegistryItemPtr &item, const QString &name, const QString &caption,
+                    const TRegistryAttrTypePtr &type = nullptr)
+{
+    TRegistryAttr *a = item->Attrs().AddAttr(name, caption);
+    if (type)
+        a->SetAttrType(type);
+    return a;
+}
+
+} // namespace
+
+std::shared_ptr<TRegistryReferenceType> MakeReferenceType(const TRegistryItemPtr &item, const QString &display)
+{
+    auto t = std::make_shared<TRegistryReferenceType>();
+    t->LookupDisplay = display;
+    t->SetLookupRepository(item);
+    return t;
+}
+
+TdmMoneyTypeRegistry::TdmMoneyTypeRegistry()
+    : rrtMoneyType(MakeReferenceType(riRepository, QStringLiteral("Name")))
+    , rrtMoneyTypeSign(MakeReferenceType(riRepository, QStringLiteral("Sign")))
+{
+    Describe(*this, QStringLiteral("MoneyType"), KTr("Валюта"), KTr("Валюты"));
+    riRepository->ObjectSmallIcon = QStringLiteral("MoneyType");
+    Attr(riRepository, QStringLiteral("Code"), KTr("Код"));
+    Attr(riRepository, QStringLiteral("Sign"), KTr("Обозначение"));
+}
+
+TdmCommGroupRegistry::TdmCommGroupRegistry()
+    : rrtCommGroup(MakeReferenceType(riRepository, QStringLiteral("Name")))
+{
+    Describe(*this, QStringLiteral("CommGroup"), KTr("Группа товаров"), KTr("Группы товаров"));
+    riRepository->ObjectSmallIcon = QStringLiteral("siFolder");
+    Attr(riRepository, QStringLiteral("Parent"), KTr("Родитель"), rrtCommGroup);
+}
+
+TdmAccountGroupRegistry::TdmAccountGroupRegistry()
+    : rrtAccountGroup(MakeReferenceType(riRepository, QStringLiteral("Name")))
+{
+    Describe(*this, QStringLiteral("AccountGroup"), KTr("Группа счетов"), KTr("Группы счетов"));
+    Attr(riRepository, QStringLiteral("Parent"), KTr("Родитель"), rrtAccountGroup);
+}
+
+TdmOrganizationGroupRegistry::TdmOrganizationGroupRegistry()
+    : rrtOrganizationGroup(MakeReferenceType(riRepository, QStringLiteral("Name")))
+{
+    Describe(*this, QStringLiteral("OrganizationGroup"), KTr("Группа организаций/контактов"),
+             KTr("Группы организаций/контактов"));
+    riRepository->ObjectSmallIcon = QStringLiteral("siFolder");
+    Attr(riRepository, QStringLiteral("Parent"), KTr("Родитель"), rrtOrganizationGroup);
+}
+
+TdmStoredReportGroupRegistry::TdmStoredReportGroupRegistry()
+    : rrtStoredReportGroup(MakeReferenceType(riRepository, QStringLiteral("Name")))
+{
+    Describe(*this, QStringLiteral("StoredReportGroup"), KTr("Группа сохраненных отчетов"),
+             KTr("Группы сохраненных отчетов"));
+    Attr(riRepository, QStringLiteral("Parent"), KTr("Родитель"), rrtStoredReportGroup);
+}
+
+TdmOrganizationRegistry::TdmOrganizationRegistry()
+    : rrtOrganization(MakeReferenceType(riRepository, QStringLiteral("Name")))
+{
+    rrtOrganization->DropDownMinWidth = 200;
+    Describe(*this, QStringLiteral("Organization"), KTr("Организация / Контакт"), KTr("Организации и контакты"));
+    riRepository->ObjectSmallIcon = QStringLiteral("Organization");
+    Attr(riRepository, QStringLiteral("Address"), KTr("Адрес"));
+    Attr(riRepository, QStringLiteral("Email"), KTr("Эл. почта"));
+    Attr(riRepository, QStringLiteral("ExchangeFee"), KTr("Комиссия при обмене, %"), dmVLRegistryTypes()->Percentage);
+    Attr(riRepository, QStringLiteral("Fax"), KTr("Факс"));
+    Attr(riRepository, QStringLiteral("FullName"), KTr("Полное название"));
+    Attr(riRepository, QStringLiteral("Parent"), KTr("Группа"),
+         DataModule<TdmOrganizationGroupRegistry>()->rrtOrganizationGroup);
+    Attr(riRepository, QStringLiteral("Phone"), KTr("Телефон"));
+    Attr(riRepository, QStringLiteral("Remarks"), KTr("Примечание"));
+    Attr(riRepository, QStringLiteral("Url"), KTr("Web-страница"));
+}
+
+TdmUnitTypeRegistry::TdmUnitTypeRegistry()
+    : rrtUnitTypeShortName(MakeReferenceType(riRepository, QStringLiteral("ShortName")))
+    , rrtUnitTypeName(MakeReferenceType(riRepository, QStringLiteral("Name")))
+{
+    Describe(*this, QStringLiteral("UnitType"), KTr("Единица измерения"), KTr("Единицы измерения"));
+    riRepository->ObjectSmallIcon = QStringLiteral("UnitType");
+    Attr(riRepository, QStringLiteral("ShortName"), KTr("Сокращение"));
+    Attr(riRepository, QStringLiteral("RecalcAttr"), KTr("Автопересчет"), dmVLRegistryTypes()->retRecalcAttr);
+}
+
+TdmCommodityRegistry::TdmCommodityRegistry()
+    : rrtCommodityName(MakeReferenceType(riRepository, QStringLiteral("Name")))
+    , rrtCommodityUnitType(MakeReferenceType(riRepository, QStringLiteral("UnitType")))
+{
+    Describe(*this, QStringLiteral("Commodity"), KTr("Статья дохода/расхода"), KTr("Статьи доходов/расходов"));
+    riRepository->ObjectSmallIcon = QStringLiteral("Commodity");
+    riRepository->ObjectLargeIcon = QStringLiteral("Commodity");
+    TdmRegistryTypes *types = dmRegistryTypes();
+    Attr(riRepository, QStringLiteral("DefaultMoneyType"), KTr("Валюта"),
+         DataModule<TdmMoneyTypeRegistry>()->rrtMoneyTypeSign)
+        ->SkipOnCopy = true;
+    Attr(riRepository, QStringLiteral("DefaultPrice"), KTr("Цена"), types->rfRatio2Digits)->SkipOnCopy = true;
+    Attr(riRepository, QStringLiteral("DefaultQty"), KTr("Стандартное кол-во"), types->rfRatio2Digits)->SkipOnCopy =
+        true;
+    Attr(riRepository, QStringLiteral("DefaultTradePlace"), KTr("Организация"),
+         DataModule<TdmOrganizationRegistry>()->rrtOrganization)
+        ->SkipOnCopy = true;
+    Attr(riRepository, QStringLiteral("Parent"), KTr("Группа"), DataModule<TdmCommGroupRegistry>()->rrtCommGroup);
+    Attr(riRepository, QStringLiteral("UnitType"), KTr("Ед. изм."),
+         DataModule<TdmUnitTypeRegistry>()->rrtUnitTypeShortName);
+    Attr(riRepository, QStringLiteral("Remarks"), KTr("Примечание"));
+    Attr(riRepository, QStringLiteral("RecalcAttr"), KTr("Автопересчет"), dmVLRegistryTypes()->retRecalcAttr);
+}
+
+TdmCalendarLabelRegistry::TdmCalendarLabelRegistry()
+    : rrtCalendarLabel(MakeReferenceType(riRepository, QStringLiteral("Name")))
+{
+    Describe(*this, QStringLiteral("CalendarLabel"), KTr("Метка"), KTr("Метки"));
+    riRepository->ObjectSmallIcon = QStringLiteral("CalendarLabel");
+    Attr(riRepository, QStringLiteral("Color"), KTr("Цвет"));
+}
+
+TdmMoneyTypeRateSourceRegistry::TdmMoneyTypeRateSourceRegistry()
+{
+    Describe(*this, QStringLiteral("MoneyTypeRateSource"), KTr("Центр загрузки курсов валют"),
+             KTr("Центры загрузки курсов валют"));
+    retUpdateKind->Enums.AddEnum(QStringLiteral("0"), KTr("Курсы на сегодня"));
+    retUpdateKind->Enums.AddEnum(QStringLiteral("1"), KTr("С последнего обновления"));
+    Attr(riRepository, QStringLiteral("LastUpdated"), KTr("Дата последнего обновления"));
+    Attr(riRepository, QStringLiteral("UpdateKind"), KTr("Загружать"), retUpdateKind);
+    Attr(riRepository, QStringLiteral("UpdateInterval"), KTr("Интервал обновления"));
+    Attr(riRepository, QStringLiteral("Code"), KTr("Код"));
+}
+
+TdmAccountRegistry::TdmAccountRegistry()
+    : rrtAccount(MakeReferenceType(riRepository, QStringLiteral("Name")))
+    , rmftAccounts(std::make_shared<TRegistryMultiReferenceType>())
+{
+    rmftAccounts->LookupDisplay = QStringLiteral("Name");
+    rmftAccounts->SetLookupRepository(riRepository);
+    rmftAccounts->NullText = KTr("Все");
+    Describe(*this, QStringLiteral("Account"), KTr("Счет"), KTr("Счета"));
+    riRepository->ObjectSmallIcon = QStringLiteral("Account");
+    riRepository->ObjectLargeIcon = QStringLiteral("Account");
+    Attr(riRepository, QStringLiteral("Balance"), KTr("Остаток"), dmRegistryTypes()->rfMoney)->SkipOnCopy = true;
+    Attr(riRepository, QStringLiteral("LastCorrectBalComm"), KTr("Последняя статья коррекции счета"),
+         DataModule<TdmCommodityRegistry>()->rrtCommodityName)
+        ->Hidden = true;
+    Attr(riRepository, QStringLiteral("MoneyType"), KTr("Валюта"), DataModule<TdmMoneyTypeRegistry>()->rrtMoneyType);
+    Attr(riRepository, QStringLiteral("Notes"), KTr("Примечание"));
+    Attr(riRepository, QStringLiteral("Parent"), KTr("Группа"), DataModule<TdmAccountGroupRegistry>()->rrtAccountGroup);
+    Attr(riRepository, QStringLiteral("TotalInvalidDate"), KTr("Дата пересчета итогов"))->Hidden = true;
+    Attr(riRepository, QStringLiteral("LastCorrectBalOrg"), KTr("Последняя организация коррекции счета"),
+         DataModule<TdmOrganizationRegistry>()->rrtOrganization)
+        ->Hidden = true;
+}
+
+TdmMoneyTypeDefaultSettingsRegistry::TdmMoneyTypeDefaultSettingsRegistry()
+{
+    riNode->SetRepositoryName(QStringLiteral("MoneyType"));
+    TdmMoneyTypeRegistry *mt = DataModule<TdmMoneyTypeRegistry>();
+    Attr(riNode, QStringLiteral("MoneyType"), KTr("Основная валюта"), mt->rrtMoneyType);
+    Attr(riNode, QStringLiteral("CrossRateMoneyType"), KTr("Расчет кросс-курсов"), mt->rrtMoneyType);
+}
+
+TdmCommodityDefaultSettingsRegistry::TdmCommodityDefaultSettingsRegistry()
+{
+    riNode->SetRepositoryName(QStringLiteral("Commodity"));
+    Attr(riNode, QStringLiteral("DefaultTradePlace"), KTr("Организация"),
+         DataModule<TdmOrganizationRegistry>()->rrtOrganization);
+}
+
+namespace {
+// Modules whose types others use come first.
+const bool Registered = [] {
+    RegisterDataModule<TdmMoneyTypeRegistry>();
+    RegisterDataModule<TdmCommGroupRegistry>();
+    RegisterDataModule<TdmAccountGroupRegistry>();
+    RegisterDataModule<TdmOrganizationGroupRegistry>();
+    RegisterDataModule<TdmStoredReportGroupRegistry>();
+    RegisterDataModule<TdmOrganizationRegistry>();
+    RegisterDataModule<TdmUnitTypeRegistry>();
+    RegisterDataModule<TdmCommodityRegistry>();
+    RegisterDataModule<TdmCalendarLabelRegistry>();
+    RegisterDataModule<TdmMoneyTypeRateSourceRegistry>();
+    RegisterDataModule<TdmAccountRegistry>();
+    RegisterDataModule<TdmMoneyTypeDefaultSettingsRegistry>();
+    RegisterDataModule<TdmCommodityDefaultSettingsRegistry>();
+    return true;
+}();
+} // namespace

@@ -1,0 +1,116 @@
+#pragma once
+// Registry data modules of the reference books and accounts: captions,
+// display types and the reference types other modules use for attributes
+// that point at these classes.
+
+#include "UKDefaultSettingsNodeRegistry.h"
+#include "UKNamedObjectRegistry.h"
+
+// A reference type showing the given attribute of the module's own item.
+std::shared_ptr<TRegistryReferenceType> MakeReferenceType(const TRegistryItemPtr &item, const QString &display);
+
+class TdmMoneyTypeRegistry : public TdmNamedObjectRegistry
+{
+    K_CLASS(TdmMoneyTypeRegistry, TdmNamedObjectRegistry)
+public:
+    TdmMoneyTypeRegistry();
+    const std::shared_ptr<TRegistryReferenceType> rrtMoneyType;
+    const std::shared_ptr<TRegistryReferenceType> rrtMoneyTypeSign;
+};
+
+class TdmCommGroupRegistry : public TdmNamedObjectRegistry
+{
+    K_CLASS(TdmCommGroupRegistry, TdmNamedObjectRegistry)
+public:
+    TdmCommGroupRegistry();
+    const std::shared_ptr<TRegistryReferenceType> rrtCommGroup;
+};
+
+class TdmAccountGroupRegistry : public TdmNamedObjectRegistry
+{
+    K_CLASS(TdmAccountGroupRegistry, TdmNamedObjectRegistry)
+public:
+    TdmAccountGroupRegistry();
+    const std::shared_ptr<TRegistryReferenceType> rrtAccountGroup;
+};
+
+class TdmOrganizationGroupRegistry : public TdmNamedObjectRegistry
+{
+    K_CLASS(TdmOrganizationGroupRegistry, TdmNamedObjectRegistry)
+public:
+    TdmOrganizationGroupRegistry();
+    const std::shared_ptr<TRegistryReferenceType> rrtOrganizationGroup;
+};
+
+class TdmStoredReportGroupRegistry : public TdmNamedObjectRegistry
+{
+    K_CLASS(TdmStoredReportGroupRegistry, TdmNamedObjectRegistry)
+public:
+    TdmStoredReportGroupRegistry();
+    const std::shared_ptr<TRegistryReferenceType> rrtStoredReportGroup;
+};
+
+class TdmOrganizationRegistry : public TdmNamedObjectRegistry
+{
+    K_CLASS(TdmOrganizationRegistry, TdmNamedObjectRegistry)
+public:
+    TdmOrganizationRegistry();
+    const std::shared_ptr<TRegistryReferenceType> rrtOrganization;
+};
+
+class TdmUnitTypeRegistry : public TdmNamedObjectRegistry
+{
+    K_CLASS(TdmUnitTypeRegistry, TdmNamedObjectRegistry)
+public:
+    TdmUnitTypeRegistry();
+    const std::shared_ptr<TRegistryReferenceType> rrtUnitTypeShortName;
+    const std::shared_ptr<TRegistryReferenceType> rrtUnitTypeName;
+};
+
+class TdmCommodityRegistry : public TdmNamedObjectRegistry
+{
+    K_CLASS(TdmCommodityRegistry, TdmNamedObjectRegistry)
+public:
+    TdmCommodityRegistry();
+    const std::shared_ptr<TRegistryReferenceType> rrtCommodityName;
+    const std::shared_ptr<TRegistryReferenceType> rrtCommodityUnitType;
+};
+
+class TdmCalendarLabelRegistry : public TdmNamedObjectRegistry
+{
+    K_CLASS(TdmCalendarLabelRegistry, TdmNamedObjectRegistry)
+public:
+    TdmCalendarLabelRegistry();
+    const std::shared_ptr<TRegistryReferenceType> rrtCalendarLabel;
+};
+
+class TdmMoneyTypeRateSourceRegistry : public TdmNamedObjectRegistry
+{
+    K_CLASS(TdmMoneyTypeRateSourceRegistry, TdmNamedObjectRegistry)
+public:
+    TdmMoneyTypeRateSourceRegistry();
+    const std::shared_ptr<TRegistryEnumType> retUpdateKind = std::make_shared<TRegistryEnumType>();
+};
+
+class TdmAccountRegistry : public TdmNamedObjectRegistry
+{
+    K_CLASS(TdmAccountRegistry, TdmNamedObjectRegistry)
+public:
+    TdmAccountRegistry();
+    const std::shared_ptr<TRegistryReferenceType> rrtAccount;
+    const std::shared_ptr<TRegistryMultiReferenceType> rmftAccounts;
+};
+
+class TdmMoneyTypeDefaultSettingsRegistry : public TdmDefaultSettingsNodeRegistry
+{
+    K_CLASS(TdmMoneyTypeDefaultSettingsRegistry, TdmDefaultSettingsNodeRegistry)
+public:
+    TdmMoneyTypeDefaultSettingsRegistry();
+};
+
+class TdmCommodityDefaultSettingsRegistry : public TdmDefaultSettingsNodeRegistry
+{
+    K_CLASS(TdmCommodityDefaultSettingsRegistry, TdmDefaultSettingsNodeRegistry)
+public:
+    TdmCommodityDefaultSettingsRegistry();
+};

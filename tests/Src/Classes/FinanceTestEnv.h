@@ -1,0 +1,130 @@
+#pragma once
+// A restored template database with the registry wired as start-up wires it
+// (upper-case mirrors, every registry data module), and small money-moving
+// classes over the operation tables whose balance adjusters stand in for the
+// real documents.
+
+#include "../Utils/TemplateStorage.h"
+#include "UKRegistry.h"
+#include "UKRegistryItemDM.h"
+#include "UKRegistryUpperMirror.h"
+#include "UKSysUtils.h"
+#include "UKVersionedObject.h"
+#include "UVLAccount.h"
+#include "UVLAccountAdjust.h"
+#include "UVLType.h"
+
+// Adds Total to Account at TransferDate.
+class TTestIncome : public TVersionedObject
+{
+    K_STORED_RECORD(TTestIncome, TVersionedObject)
+public:
+    TId Account = 0;
+    TId MoneyType = 0;
+    TCurrency Total;
+    TDateTime TransferDate;
+    static void Published(TPublisher<TTestIncome> &p)
+    {
+        p.Field<pt::TAccountId>("Account", &TTestIncome::Account);
+        p.Field<pt::TMoneyTypeId>("MoneyType", &TTestIncome::MoneyType);
+        p.Field<pt::TSum>("Total", &TTestIncome::Total);
+        p.Field<pt::TDate>("TransferDate", &TTestIncome::TransferDate);
+    }
+    static QString GetTableName() { return QStringLiteral("Income"); }
+};
+
+// Takes Total off Account, but only while DiscType is 1 (a filtered adjuster).
+class TTestExpense : public TVersionedObject
+{
+    K_STORED_RECORD(TTestExpense, TVersionedObject)
+public:
+    TId Account = 0;
+    qint32 DiscType = 0;
+    TCurrency Total;
+    TDateTime TransferDate;
+    static void Published(TPublisher<TTestExpense> &p)
+    {
+        p.Field<pt::TAccountId>("Account", &TTestExpense::Account);
+        p.Field("DiscType", &TTestExpense::DiscType);
+        p.Field<pt::TSum>("Total", &TTestExpense::Total);
+        p.Field<pt::TDate>("TransferDate", &TTestExpense::TransferDate);
+    }
+    static QString GetTableName() { return QStringLiteral("Expense"); }
+};
+
+// Takes Amount off Source and adds DestAmount to Dest.
+class TTestTransfer : public TVersionedObject
+{
+    K_STORED_RECORD(TTestTransfer, TVersionedObject)
+public:
+    TId Source = 0;
+    TCurrency Amount;
+    TId Dest = 0;
+    TCurrency DestAmount;
+    TId Organization = 0;
+    TId Comm = 0;
+    TDateTime TransferDate;
+    static void Published(TPublisher<TTestTransfer> &p)
+    {
+        p.Field<pt::TAccountId>("Source", &TTestTransfer::Source);
+        p.Field<pt::TSum>("Amount", &TTestTransfer::Amount);
+        p.Field<pt::TAccountId>("Dest", &TTestTransfer::Dest);
+        p.Field<pt::TSum>("DestAmount", &TTestTransfer::DestAmount);
+        p.Field<pt::TOrganizationId>("Organization", &TTestTransfer::Organization);
+        p.Field<pt::TCommodityId>("Comm", &TTestTransfer::Comm);
+        p.Field<pt::TDate>("TransferDate", &TTestTransfer::TransferDate);
+    }
+    static QString GetTableName() { return QStringLiteral("MoneyTransfer"); }
+};
+
+inline const bool FinanceTestAdjustersRegistered = [] {
+    TAccountAdjust &a = GetAccountAdjust();
+    a.Add(TTestIncome::StoredClass(), "Account", false, {}, {}, "TransferDate", "Total");
+    a.Add(TTestExpense::StoredClass(), "Account", true, {"DiscType"}, {1}, "TransferDate", "Total");
+    a.Add(TTestTransfer::StoredClass(), "Dest", false, {}, {}, "TransferDate", "DestAmount");
+    a.Add(TTestTransfer::StoredClass(), "Source", true, {}, {}, "TransferDate", "Amount");
+    return true;
+}();
+
+class TFinanceDbTest : public TTemplateStorageTest
+{
+protected:
+    void SetUp() override
+    {
+        static const TRegistryUpperMirrorChangeHandlerPtr mirrors = [] {
+            auto m = TRegistryUpperMirrorChangeHandler::Install(GetRegistry());
+            GetRegistryDataModules().CreateAll();
+            return m;
+        }();
+        TTemplateStorageTest::SetUp();
+    }
+
+    TVariant Cell(const QString &sql, const TVariantDynArray &params = {})
+    {
+        const TVariantDynArray c = Column(sql, params);
+        return c.isEmpty() ? TVariant::Null() : c.first();
+    }
+
+    // The stored balance and totals date of an account, read straight from its row.
+    double Balance(TId account) { return Cell("SELECT Balance FROM Account WHERE Id = ?", {account}).AsDouble(); }
+    TVariant InvalidDate(TId account)
+    {
+        return Cell("SELECT TotalInvalidDate FROM Account WHERE Id = ?", {account});
+    }
+
+    TId NewAccount(const QString &name, TId moneyType = 0, const TVariant &invalidDate = TVariant::Null())
+    {
+        TAccount a;
+        a.SetAttrValue("Name", name);
+        if (moneyType)
+            a.SetAttrValue("MoneyType", moneyType);
+        a.SetAttrValue("TotalInvalidDate", invalidDate);
+        a.Save();
+        return a.Id();
+    }
+};
+
+inline TDateTime Day(int y, int m, int d)
+{
+    return EncodeDate(y, m, d);
+}
