@@ -2,13 +2,26 @@
 
 #include "UKRegistryTypes.h"
 #include "UKTranslate.h"
+#include "UVLAccount.h"
+#include "UVLAccountGroup.h"
+#include "UVLCalendarLabel.h"
+#include "UVLCommGroup.h"
+#include "UVLCommodity.h"
+#include "UVLMoneyType.h"
+#include "UVLMoneyTypeRateSource.h"
+#include "UVLOrganization.h"
+#include "UVLOrganizationGroup.h"
 #include "UVLRegistryTypes.h"
+#include "UVLStoredReportGroup.h"
+#include "UVLUnitType.h"
 
 namespace {
 
-void Describe(TdmRegistryItem &dm, const QString &repository, const QString &objectName, const QString &listCaption)
+void Describe(TdmRegistryItem &dm, const TStoredRecordClass *cls, const QString &objectName,
+              const QString &listCaption)
 {
-    dm.riRepository->SetRepositoryName(repository);
+    dm.riRepository->SetRepositoryName(cls->GetTableName());
+    dm.riRepository->SetRepositoryLookup(std::make_shared<TStoredClassLookup>(cls));
     dm.riRepository->ObjectName = objectName;
     dm.riRepository->RepositoryCaption = listCaption;
 }
@@ -24,6 +37,19 @@ TRegistryAttr *Attr(const TRegistryItemPtr &item, const QString &name, const QSt
 
 } // namespace
 
+bool TStoredClassLookup::LookupValue(const TVariant &id, const QString &fieldName, TVariant &value)
+{
+    if (id.IsNullOrEmpty() || GetClassAttrsInfo(m_class->Coated())->FindAttr(fieldName) < 0)
+        return false;
+    IQueryPtr q = m_class->CreateSelectQuery(QString(), QStringLiteral("Id = :Id"), nullptr, {fieldName});
+    q->SetParamValueByName(QStringLiteral("Id"), id.AsInt64());
+    q->Execute();
+    if (!q->Next())
+        return false;
+    value = q->GetValue(0);
+    return true;
+}
+
 std::shared_ptr<TRegistryReferenceType> MakeReferenceType(const TRegistryItemPtr &item, const QString &display)
 {
     auto t = std::make_shared<TRegistryReferenceType>();
@@ -36,7 +62,7 @@ TdmMoneyTypeRegistry::TdmMoneyTypeRegistry()
     : rrtMoneyType(MakeReferenceType(riRepository, QStringLiteral("Name")))
     , rrtMoneyTypeSign(MakeReferenceType(riRepository, QStringLiteral("Sign")))
 {
-    Describe(*this, QStringLiteral("MoneyType"), KTr("Валюта"), KTr("Валюты"));
+    Describe(*this, TMoneyType::StoredClass(), KTr("Валюта"), KTr("Валюты"));
     riRepository->ObjectSmallIcon = QStringLiteral("MoneyType");
     Attr(riRepository, QStringLiteral("Code"), KTr("Код"));
     Attr(riRepository, QStringLiteral("Sign"), KTr("Обозначение"));
@@ -45,7 +71,7 @@ TdmMoneyTypeRegistry::TdmMoneyTypeRegistry()
 TdmCommGroupRegistry::TdmCommGroupRegistry()
     : rrtCommGroup(MakeReferenceType(riRepository, QStringLiteral("Name")))
 {
-    Describe(*this, QStringLiteral("CommGroup"), KTr("Группа товаров"), KTr("Группы товаров"));
+    Describe(*this, TCommGroup::StoredClass(), KTr("Группа товаров"), KTr("Группы товаров"));
     riRepository->ObjectSmallIcon = QStringLiteral("siFolder");
     Attr(riRepository, QStringLiteral("Parent"), KTr("Родитель"), rrtCommGroup);
 }
@@ -53,14 +79,14 @@ TdmCommGroupRegistry::TdmCommGroupRegistry()
 TdmAccountGroupRegistry::TdmAccountGroupRegistry()
     : rrtAccountGroup(MakeReferenceType(riRepository, QStringLiteral("Name")))
 {
-    Describe(*this, QStringLiteral("AccountGroup"), KTr("Группа счетов"), KTr("Группы счетов"));
+    Describe(*this, TAccountGroup::StoredClass(), KTr("Группа счетов"), KTr("Группы счетов"));
     Attr(riRepository, QStringLiteral("Parent"), KTr("Родитель"), rrtAccountGroup);
 }
 
 TdmOrganizationGroupRegistry::TdmOrganizationGroupRegistry()
     : rrtOrganizationGroup(MakeReferenceType(riRepository, QStringLiteral("Name")))
 {
-    Describe(*this, QStringLiteral("OrganizationGroup"), KTr("Группа организаций/контактов"),
+    Describe(*this, TOrganizationGroup::StoredClass(), KTr("Группа организаций/контактов"),
              KTr("Группы организаций/контактов"));
     riRepository->ObjectSmallIcon = QStringLiteral("siFolder");
     Attr(riRepository, QStringLiteral("Parent"), KTr("Родитель"), rrtOrganizationGroup);
@@ -69,7 +95,7 @@ TdmOrganizationGroupRegistry::TdmOrganizationGroupRegistry()
 TdmStoredReportGroupRegistry::TdmStoredReportGroupRegistry()
     : rrtStoredReportGroup(MakeReferenceType(riRepository, QStringLiteral("Name")))
 {
-    Describe(*this, QStringLiteral("StoredReportGroup"), KTr("Группа сохраненных отчетов"),
+    Describe(*this, TStoredReportGroup::StoredClass(), KTr("Группа сохраненных отчетов"),
              KTr("Группы сохраненных отчетов"));
     Attr(riRepository, QStringLiteral("Parent"), KTr("Родитель"), rrtStoredReportGroup);
 }
@@ -78,7 +104,7 @@ TdmOrganizationRegistry::TdmOrganizationRegistry()
     : rrtOrganization(MakeReferenceType(riRepository, QStringLiteral("Name")))
 {
     rrtOrganization->DropDownMinWidth = 200;
-    Describe(*this, QStringLiteral("Organization"), KTr("Организация / Контакт"), KTr("Организации и контакты"));
+    Describe(*this, TOrganization::StoredClass(), KTr("Организация / Контакт"), KTr("Организации и контакты"));
     riRepository->ObjectSmallIcon = QStringLiteral("Organization");
     Attr(riRepository, QStringLiteral("Address"), KTr("Адрес"));
     Attr(riRepository, QStringLiteral("Email"), KTr("Эл. почта"));
@@ -96,7 +122,7 @@ TdmUnitTypeRegistry::TdmUnitTypeRegistry()
     : rrtUnitTypeShortName(MakeReferenceType(riRepository, QStringLiteral("ShortName")))
     , rrtUnitTypeName(MakeReferenceType(riRepository, QStringLiteral("Name")))
 {
-    Describe(*this, QStringLiteral("UnitType"), KTr("Единица измерения"), KTr("Единицы измерения"));
+    Describe(*this, TUnitType::StoredClass(), KTr("Единица измерения"), KTr("Единицы измерения"));
     riRepository->ObjectSmallIcon = QStringLiteral("UnitType");
     Attr(riRepository, QStringLiteral("ShortName"), KTr("Сокращение"));
     Attr(riRepository, QStringLiteral("RecalcAttr"), KTr("Автопересчет"), dmVLRegistryTypes()->retRecalcAttr);
@@ -106,7 +132,7 @@ TdmCommodityRegistry::TdmCommodityRegistry()
     : rrtCommodityName(MakeReferenceType(riRepository, QStringLiteral("Name")))
     , rrtCommodityUnitType(MakeReferenceType(riRepository, QStringLiteral("UnitType")))
 {
-    Describe(*this, QStringLiteral("Commodity"), KTr("Статья дохода/расхода"), KTr("Статьи доходов/расходов"));
+    Describe(*this, TCommodity::StoredClass(), KTr("Статья дохода/расхода"), KTr("Статьи доходов/расходов"));
     riRepository->ObjectSmallIcon = QStringLiteral("Commodity");
     riRepository->ObjectLargeIcon = QStringLiteral("Commodity");
     TdmRegistryTypes *types = dmRegistryTypes();
@@ -129,14 +155,14 @@ TdmCommodityRegistry::TdmCommodityRegistry()
 TdmCalendarLabelRegistry::TdmCalendarLabelRegistry()
     : rrtCalendarLabel(MakeReferenceType(riRepository, QStringLiteral("Name")))
 {
-    Describe(*this, QStringLiteral("CalendarLabel"), KTr("Метка"), KTr("Метки"));
+    Describe(*this, TCalendarLabel::StoredClass(), KTr("Метка"), KTr("Метки"));
     riRepository->ObjectSmallIcon = QStringLiteral("CalendarLabel");
     Attr(riRepository, QStringLiteral("Color"), KTr("Цвет"));
 }
 
 TdmMoneyTypeRateSourceRegistry::TdmMoneyTypeRateSourceRegistry()
 {
-    Describe(*this, QStringLiteral("MoneyTypeRateSource"), KTr("Центр загрузки курсов валют"),
+    Describe(*this, TMoneyTypeRateSource::StoredClass(), KTr("Центр загрузки курсов валют"),
              KTr("Центры загрузки курсов валют"));
     retUpdateKind->Enums.AddEnum(QStringLiteral("0"), KTr("Курсы на сегодня"));
     retUpdateKind->Enums.AddEnum(QStringLiteral("1"), KTr("С последнего обновления"));
@@ -153,7 +179,7 @@ TdmAccountRegistry::TdmAccountRegistry()
     rmftAccounts->LookupDisplay = QStringLiteral("Name");
     rmftAccounts->SetLookupRepository(riRepository);
     rmftAccounts->NullText = KTr("Все");
-    Describe(*this, QStringLiteral("Account"), KTr("Счет"), KTr("Счета"));
+    Describe(*this, TAccount::StoredClass(), KTr("Счет"), KTr("Счета"));
     riRepository->ObjectSmallIcon = QStringLiteral("Account");
     riRepository->ObjectLargeIcon = QStringLiteral("Account");
     Attr(riRepository, QStringLiteral("Balance"), KTr("Остаток"), dmRegistryTypes()->rfMoney)->SkipOnCopy = true;

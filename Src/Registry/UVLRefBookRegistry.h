@@ -6,6 +6,25 @@
 #include "UKDefaultSettingsNodeRegistry.h"
 #include "UKNamedObjectRegistry.h"
 
+class TStoredRecordClass;
+
+// Rows of a stored class read by id from the default storage. Stands in for
+// the lookup collections of the application data module, which the window
+// layer brings; references can be checked and shown without it.
+class TStoredClassLookup : public IRepositoryLookup
+{
+public:
+    explicit TStoredClassLookup(const TStoredRecordClass *cls)
+        : m_class(cls)
+    {
+    }
+    bool LookupValue(const TVariant &id, const QString &fieldName, TVariant &value) override;
+    TCoatedCollection *LookupCollection() override { return nullptr; }
+
+private:
+    const TStoredRecordClass *m_class;
+};
+
 // A reference type showing the given attribute of the module's own item.
 std::shared_ptr<TRegistryReferenceType> MakeReferenceType(const TRegistryItemPtr &item, const QString &display);
 

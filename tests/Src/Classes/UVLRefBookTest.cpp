@@ -206,3 +206,68 @@ TEST_F(RefBook, LookupCollectionHoldsAllByNameMirror)
 }
 
 } // namespace
+
+namespace {
+
+// Id attributes know the class they point at, so merges and lookups can follow them.
+TEST(RefBookTypes, IdAttributesReferToTheirClasses)
+{
+    const struct
+    {
+        TAttrsInfoPtr Info;
+        const char *Attr;
+        const TStoredRecordClass *Target;
+    } cases[] = {
+        {TAccount::GetAttrsInfo(), "MoneyType", TMoneyType::StoredClass()},
+        {TAccount::GetAttrsInfo(), "Parent", TAccountGroup::StoredClass()},
+        {TAccount::GetAttrsInfo(), "LastCorrectBalComm", TCommodity::StoredClass()},
+        {TCommodity::GetAttrsInfo(), "UnitType", TUnitType::StoredClass()},
+        {TCommodity::GetAttrsInfo(), "DefaultTradePlace", TOrganization::StoredClass()},
+        {TCommodity::GetAttrsInfo(), "Parent", TCommGroup::StoredClass()},
+        {TOrganization::GetAttrsInfo(), "Parent", TOrganizationGroup::StoredClass()},
+    };
+    for (const auto &c : cases) {
+        auto *info = dynamic_cast<TIdAttrInfo *>(c.Info->AttrInfoByName(c.Attr));
+        ASSERT_NE(info, nullptr) << c.Attr;
+        EXPECT_EQ(info->StoredClass, c.Target) << c.Attr;
+    }
+}
+
+TEST_F(RefBook, ObjectsGoOnlyIntoLeafGroups)
+{
+    TCommGroup top;
+    top.SetAttrValue("Name", "Тестовая еда");
+    top.Save();
+    TCommGroup leaf;
+    leaf.SetAttrValue("Name", "Тестовые фрукты");
+    leaf.SetAttrValue("Parent", top.Id());
+    leaf.Save();
+    TCommodity c;
+    c.SetAttrValue("Name", "Тестовая груша");
+    c.SetAttrValue("Parent", leaf.Id());
+    EXPECT_NO_THROW(c.Save());
+    TCommodity d;
+    d.SetAttrValue("Name", "Тестовая каша");
+    d.SetAttrValue("Parent", top.Id());
+    EXPECT_THROW(d.Save(), EGUIException);
+    EXPECT_EQ(d.Id(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RefBook, ReferenceAttributesShowTheReferencedName)
+{
+    TMoneyType rub;
+    rub.SetAttrValue("Name", "Тестовый рубль");
+    rub.SetAttrValue("Sign", "т.р.");
+    rub.Save();
+    TRegistryAttr *mt = GetRegistry().FindAttr("Account", "MoneyType");
+    ASSERT_NE(mt, nullptr);
+    EXPECT_EQ(mt->DisplayTextOrDefault(rub.Id(), QString()), "Тестовый рубль");
+    EXPECT_EQ(GetRegistry().FindAttr("Commodity", "DefaultMoneyType")->DisplayTextOrDefault(rub.Id(), QString()),
+              "т.р.");
+}
+
+} // namespace
