@@ -433,4 +433,65 @@ TEST_F(Documents, FailedSaveLeavesTheDatabaseAndTheObjectsAsTheyWere)
     EXPECT_EQ(CachedPrice(Bread, Shop1), 20.0);
 }
 
+// ---------------------------------------------------------------------------
+// Copies and registry modules
+
+TEST_F(Documents, CopiesLeaveOutTheDateTheUserAndIncomeLinePricesAndQuantities)
+{
+    auto src = NewDoc<TIncome>(A, Day(2020, 1, 2), {{Bread, Shop1, 2, 3}});
+    src->SetAttrValue("UserVL", TVariant::Null());
+    TIncome copy;
+    const TDateTime today = copy.TransferDate();
+    copy.AssignFrom(*src);
+    EXPECT_EQ(copy.TransferDate(), today);
+    EXPECT_EQ(copy.Account(), A);
+    ASSERT_EQ(copy.Items->LoadedCount(), 1);
+    auto *incomeLine = static_cast<TEarnSpendItem *>(copy.Items->GetItem(0));
+    EXPECT_EQ(incomeLine->Comm, Bread);
+    // The total is copied; the new line keeps its own quantity of 1 and prices the total by it.
+    EXPECT_DOUBLE_EQ(incomeLine->Qty(), 1.0);
+    EXPECT_DOUBLE_EQ(incomeLine->Price(), 6.0);
+    EXPECT_DOUBLE_EQ(copy.Total().ToDouble(), 6.0);
+
+    auto exp = NewDoc<TExpense>(A, Day(2020, 1, 2), {{Bread, Shop1, 2, 3}});
+    TExpense expCopy;
+    expCopy.AssignFrom(*exp);
+    ASSERT_EQ(expCopy.Items->LoadedCount(), 1);
+    auto *expenseLine = static_cast<TEarnSpendItem *>(expCopy.Items->GetItem(0));
+    EXPECT_DOUBLE_EQ(expenseLine->Price(), 3.0);
+    EXPECT_DOUBLE_EQ(expenseLine->Qty(), 2.0);
+}
+
+TEST_F(Documents, RegistryModulesDescribeDocumentsLinesAndPrices)
+{
+    const struct
+    {
+        const char *Repository, *Object, *List, *TradePlaceAttr, *TradePlace;
+    } items[] = {
+        {"Income", "Доход", "Доходы", "CommonTradePlace", "Источник"},
+        {"Expense", "Расход", "Расходы", "CommonTradePlace", "Место покупки"},
+        {"IncomeItem", "Элемент дохода", "Элементы дохода", "TradePlace", "Источник"},
+        {"ExpenseItem", "Элемент расхода", "Элементы расхода", "TradePlace", "Место покупки"},
+        {"CommPrice", "Цена товара", "Цены товаров", "TradePlace", "Организация"},
+    };
+    for (const auto &i : items) {
+        SCOPED_TRACE(i.Repository);
+        TRegistryItem *item = GetRegistry().FindItem(i.Repository);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->ObjectName, QString::fromUtf8(i.Object));
+        EXPECT_EQ(item->RepositoryCaption, QString::fromUtf8(i.List));
+        ASSERT_NE(item->FindAttr(i.TradePlaceAttr), nullptr);
+        EXPECT_EQ(item->FindAttr(i.TradePlaceAttr)->Caption, QString::fromUtf8(i.TradePlace));
+    }
+    TRegistry &r = GetRegistry();
+    EXPECT_TRUE(r.FindAttr("Income", "TransferDate")->SkipOnCopy);
+    EXPECT_TRUE(r.FindAttr("Expense", "UserVL")->SkipOnCopy);
+    EXPECT_TRUE(r.FindAttr("Expense", "TotalItems")->Hidden);
+    EXPECT_TRUE(r.FindAttr("IncomeItem", "Price")->SkipOnCopy);
+    EXPECT_TRUE(r.FindAttr("IncomeItem", "Qty")->SkipOnCopy);
+    EXPECT_FALSE(r.FindAttr("ExpenseItem", "Price")->SkipOnCopy);
+    EXPECT_TRUE(r.FindAttr("ExpenseItem", "Idx")->Hidden);
+    EXPECT_EQ(r.FindAttr("Expense", "Disc")->Caption, "Скидка");
+}
+
 } // namespace
