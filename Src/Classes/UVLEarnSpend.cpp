@@ -4,6 +4,8 @@
 #include "UVLAccount.h"
 #include "UVLCommPrice.h"
 #include "UVLCommodity.h"
+#include "UVLCommodityDefaultSettings.h"
+#include "UKDefaultSettingsManager.h"
 
 // ---------------------------------------------------------------------------
 // TEarnSpendItem
@@ -31,6 +33,15 @@ void TEarnSpendItem::SetTradePlace(TId value)
     m_tradePlace = value;
 }
 
+void TEarnSpendItem::InitNewItem()
+{
+    TContentItem::InitNewItem();
+    // A line added under a common trade place has it from the start.
+    const TEarnSpend *doc = Document();
+    if (doc && doc->CommonTradePlace() != 0 && OwnerCollection()->TracksModified())
+        SetDerivedAttrValue(QStringLiteral("TradePlace"), doc->CommonTradePlace());
+}
+
 void TEarnSpendItem::AttrEdited(int index)
 {
     TContentItem::AttrEdited(index);
@@ -54,8 +65,12 @@ void TEarnSpendItem::FillFromComm()
         comm->LoadById(Comm);
         m_pendingDefaults = comm->DefaultTradePlace == 0 || comm->DefaultMoneyType == 0;
         const TEarnSpend *doc = Document();
-        if (!Typed(QStringLiteral("TradePlace")) && !(doc && doc->CommonTradePlace() != 0) && comm->DefaultTradePlace)
-            SetDerivedAttrValue(QStringLiteral("TradePlace"), comm->DefaultTradePlace);
+        if (!Typed(QStringLiteral("TradePlace")) && !(doc && doc->CommonTradePlace() != 0)) {
+            TId place = comm->DefaultTradePlace;
+            if (place == 0)
+                place = GetDefaultSettingsManager()->GetNode<TCommodityDefaultSettings>()->DefaultTradePlace;
+            SetDerivedAttrValue(QStringLiteral("TradePlace"), place ? TVariant(place) : TVariant::Null());
+        }
         if (UseDefaultQty())
             SetDerivedAttrValue(QStringLiteral("Qty"), comm->DefaultQty);
     }

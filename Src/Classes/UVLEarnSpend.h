@@ -40,6 +40,7 @@ public:
     bool Typed(const QString &name) const { return m_typed.contains(name.toUpper()); }
 
     void AttrEdited(int index) override;
+    void InitNewItem() override;
     bool IsCalcAttrModified(const QString &name) const override;
     bool IsCalcAttrNull(const QString &name) const override;
     void DoAfterLoad(const IReadDBObjectPtr &row) override;

@@ -1,7 +1,9 @@
 #include "FinanceTestEnv.h"
 #include "UKUtil.h"
 #include "UVLCommPrice.h"
+#include "UKDefaultSettingsManager.h"
 #include "UVLCommodity.h"
+#include "UVLCommodityDefaultSettings.h"
 #include "UVLExpense.h"
 #include "UVLIncome.h"
 #include "UVLMoneyType.h"
@@ -24,6 +26,13 @@ protected:
         Shop2 = NewNamed<TOrganization>("Магазин 2");
         Bread = NewNamed<TCommodity>("Хлеб");
         Milk = NewNamed<TCommodity>("Молоко");
+    }
+
+    void TearDown() override
+    {
+        // The settings manager was loaded from this test's database.
+        FreeDefaultSettingsManager();
+        TFinanceDbTest::TearDown();
     }
 
     template <class T>
@@ -366,6 +375,19 @@ TEST_F(Documents, NewLineFillsItselfFromTheCommodityAndTheLastPrice)
     l3->SetAttrValue("Comm", Bread);
     EXPECT_DOUBLE_EQ(l3->Qty(), 1.0);
     EXPECT_EQ(l3->TradePlace(), Shop1);
+}
+
+TEST_F(Documents, CommodityWithoutATradePlaceTakesTheUsersDefaultOne)
+{
+    GetDefaultSettingsManager()->GetNode<TCommodityDefaultSettings>()->SetAttrValue("DefaultTradePlace", Shop2);
+    auto e = NewDoc<TExpense>(A, Day(2026, 3, 5), {});
+    auto *line = static_cast<TEarnSpendItem *>(e->Items->Add());
+    line->SetAttrValue("Comm", Milk);
+    EXPECT_EQ(line->TradePlace(), Shop2);
+    e->SetAttrValue("CommonTradePlace", Shop1);
+    auto *second = static_cast<TEarnSpendItem *>(e->Items->Add());
+    second->SetAttrValue("Comm", Milk);
+    EXPECT_EQ(second->TradePlace(), Shop1) << "the document's common place wins";
 }
 
 TEST_F(Documents, CommodityTakesItsDefaultsFromItsFirstLine)
