@@ -237,6 +237,29 @@ TEST_F(Documents, DocumentsMoveTheirAccountsBalanceThroughInsertEditAndDelete)
     EXPECT_DOUBLE_EQ(Balance(A), 0.0);
 }
 
+TEST_F(Documents, NewDateAndMoneyTypeRewriteEveryLine)
+{
+    auto e = NewDoc<TExpense>(A, Day(2026, 3, 10), {{Bread, Shop1, 1, 2}, {Milk, Shop2, 1, 3}});
+    e->Save();
+    auto l = Load<TExpense>(e->Id());
+    l->SetAttrValue("TransferDate", Day(2026, 4, 1));
+    l->Save();
+    EXPECT_EQ(Column("SELECT DISTINCT TransferDate FROM ExpenseItem WHERE Expense = ?", {e->Id()}),
+              TVariantDynArray({Day(2026, 4, 1)}));
+
+    // Another account in another money type: the balance and both cache rows move.
+    l = Load<TExpense>(e->Id());
+    l->SetAttrValue("Account", U);
+    EXPECT_EQ(l->MoneyType(), Usd);
+    l->Save();
+    EXPECT_DOUBLE_EQ(Balance(A), 0.0);
+    EXPECT_DOUBLE_EQ(Balance(U), -5.0);
+    EXPECT_TRUE(CachedPrice(Bread, Shop1).IsNull());
+    EXPECT_TRUE(CachedPrice(Milk, Shop2).IsNull());
+    EXPECT_EQ(CachedPrice(Bread, Shop1, Usd), 2.0);
+    EXPECT_EQ(CachedPrice(Milk, Shop2, Usd), 3.0);
+}
+
 TEST_F(Documents, AccountFixesTheMoneyTypeAndAnotherMoneyTypeClearsTheAccount)
 {
     TExpense e;
