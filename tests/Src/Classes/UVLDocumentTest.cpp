@@ -225,6 +225,10 @@ TEST_F(Documents, DocumentsMoveTheirAccountsBalanceThroughInsertEditAndDelete)
 
     l = Load<TExpense>(e->Id());
     EXPECT_DOUBLE_EQ(l->Total().ToDouble(), 9.0);
+    l->LoadById(e->Id()); // reloading drops the loaded lines without touching the sum
+    l->Items->LoadAll();
+    EXPECT_DOUBLE_EQ(l->TotalItems().ToDouble(), 9.0);
+    EXPECT_FALSE(l->IsModified());
     l->SetAttrValue("Account", B);
     l->Save();
     EXPECT_DOUBLE_EQ(Balance(A), 100.0);
