@@ -1,0 +1,57 @@
+#include "UVLContent.h"
+
+#include "UKUtil.h"
+
+namespace {
+constexpr double Eps = 0.00001;
+
+bool IsZero(double v)
+{
+    return SameFloat(v, 0, Eps);
+}
+
+// Through four-decimal fixed point, as the stored amounts are.
+double Fixed4(double v)
+{
+    return TCurrency::FromDouble(v).ToDouble();
+}
+} // namespace
+
+void TContentItem::SetPrice(double value)
+{
+    m_price = value;
+    if (IsDirectEdit())
+        SetDerivedAttrValue(QStringLiteral("Total"), m_qty * m_price);
+}
+
+void TContentItem::SetQty(double value)
+{
+    m_qty = value;
+    if (IsDirectEdit())
+        SetDerivedAttrValue(QStringLiteral("Total"), m_qty * m_price);
+}
+
+void TContentItem::SetTotal(TCurrency value)
+{
+    if (!Loading())
+        TotalChanged((value - m_total).ToDouble());
+    m_total = value;
+    if (!IsDirectEdit())
+        return;
+    const double total = m_total.ToDouble();
+    if (IsZero(m_qty) && IsZero(m_price)) {
+        SetDerivedAttrValue(QStringLiteral("Price"), total);
+        SetDerivedAttrValue(QStringLiteral("Qty"), 1.0);
+    } else if (IsZero(m_price) || (!IsZero(m_qty) && GetRecalcPrice()))
+        SetDerivedAttrValue(QStringLiteral("Price"), Fixed4(SafeDivide(total, m_qty)));
+    else
+        SetDerivedAttrValue(QStringLiteral("Qty"), Fixed4(SafeDivide(total, m_price)));
+}
+
+void TContentItem::BeforeRemove()
+{
+    TCoatedCollection *owner = OwnerCollection();
+    if (owner && !owner->IsDestroying())
+        TotalChanged(-m_total.ToDouble());
+    TStoredObject::BeforeRemove();
+}
