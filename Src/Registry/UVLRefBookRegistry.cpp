@@ -14,11 +14,10 @@
 #include "UVLRegistryTypes.h"
 #include "UVLStoredReportGroup.h"
 #include "UVLUnitType.h"
+#include "UVLUserVL.h"
 
-namespace {
-
-void Describe(TdmRegistryItem &dm, const TStoredRecordClass *cls, const QString &objectName,
-              const QString &listCaption)
+void DescribeStoredClass(TdmRegistryItem &dm, const TStoredRecordClass *cls, const QString &objectName,
+                         const QString &listCaption)
 {
     dm.riRepository->SetRepositoryName(cls->GetTableName());
     dm.riRepository->SetRepositoryLookup(std::make_shared<TStoredClassLookup>(cls));
@@ -26,16 +25,14 @@ void Describe(TdmRegistryItem &dm, const TStoredRecordClass *cls, const QString 
     dm.riRepository->RepositoryCaption = listCaption;
 }
 
-TRegistryAttr *Attr(const TRegistryItemPtr &item, const QString &name, const QString &caption,
-                    const TRegistryAttrTypePtr &type = nullptr)
+TRegistryAttr *AddRegistryAttr(const TRegistryItemPtr &item, const QString &name, const QString &caption,
+                               const TRegistryAttrTypePtr &type)
 {
     TRegistryAttr *a = item->Attrs().AddAttr(name, caption);
     if (type)
         a->SetAttrType(type);
     return a;
 }
-
-} // namespace
 
 bool TStoredClassLookup::LookupValue(const TVariant &id, const QString &fieldName, TVariant &value)
 {
@@ -62,114 +59,123 @@ TdmMoneyTypeRegistry::TdmMoneyTypeRegistry()
     : rrtMoneyType(MakeReferenceType(riRepository, QStringLiteral("Name")))
     , rrtMoneyTypeSign(MakeReferenceType(riRepository, QStringLiteral("Sign")))
 {
-    Describe(*this, TMoneyType::StoredClass(), KTr("Валюта"), KTr("Валюты"));
+    DescribeStoredClass(*this, TMoneyType::StoredClass(), KTr("Валюта"), KTr("Валюты"));
     riRepository->ObjectSmallIcon = QStringLiteral("MoneyType");
-    Attr(riRepository, QStringLiteral("Code"), KTr("Код"));
-    Attr(riRepository, QStringLiteral("Sign"), KTr("Обозначение"));
+    AddRegistryAttr(riRepository, QStringLiteral("Code"), KTr("Код"));
+    AddRegistryAttr(riRepository, QStringLiteral("Sign"), KTr("Обозначение"));
 }
 
 TdmCommGroupRegistry::TdmCommGroupRegistry()
     : rrtCommGroup(MakeReferenceType(riRepository, QStringLiteral("Name")))
 {
-    Describe(*this, TCommGroup::StoredClass(), KTr("Группа товаров"), KTr("Группы товаров"));
+    DescribeStoredClass(*this, TCommGroup::StoredClass(), KTr("Группа товаров"), KTr("Группы товаров"));
     riRepository->ObjectSmallIcon = QStringLiteral("siFolder");
-    Attr(riRepository, QStringLiteral("Parent"), KTr("Родитель"), rrtCommGroup);
+    AddRegistryAttr(riRepository, QStringLiteral("Parent"), KTr("Родитель"), rrtCommGroup);
 }
 
 TdmAccountGroupRegistry::TdmAccountGroupRegistry()
     : rrtAccountGroup(MakeReferenceType(riRepository, QStringLiteral("Name")))
 {
-    Describe(*this, TAccountGroup::StoredClass(), KTr("Группа счетов"), KTr("Группы счетов"));
-    Attr(riRepository, QStringLiteral("Parent"), KTr("Родитель"), rrtAccountGroup);
+    DescribeStoredClass(*this, TAccountGroup::StoredClass(), KTr("Группа счетов"), KTr("Группы счетов"));
+    AddRegistryAttr(riRepository, QStringLiteral("Parent"), KTr("Родитель"), rrtAccountGroup);
 }
 
 TdmOrganizationGroupRegistry::TdmOrganizationGroupRegistry()
     : rrtOrganizationGroup(MakeReferenceType(riRepository, QStringLiteral("Name")))
 {
-    Describe(*this, TOrganizationGroup::StoredClass(), KTr("Группа организаций/контактов"),
+    DescribeStoredClass(*this, TOrganizationGroup::StoredClass(), KTr("Группа организаций/контактов"),
              KTr("Группы организаций/контактов"));
     riRepository->ObjectSmallIcon = QStringLiteral("siFolder");
-    Attr(riRepository, QStringLiteral("Parent"), KTr("Родитель"), rrtOrganizationGroup);
+    AddRegistryAttr(riRepository, QStringLiteral("Parent"), KTr("Родитель"), rrtOrganizationGroup);
 }
 
 TdmStoredReportGroupRegistry::TdmStoredReportGroupRegistry()
     : rrtStoredReportGroup(MakeReferenceType(riRepository, QStringLiteral("Name")))
 {
-    Describe(*this, TStoredReportGroup::StoredClass(), KTr("Группа сохраненных отчетов"),
+    DescribeStoredClass(*this, TStoredReportGroup::StoredClass(), KTr("Группа сохраненных отчетов"),
              KTr("Группы сохраненных отчетов"));
-    Attr(riRepository, QStringLiteral("Parent"), KTr("Родитель"), rrtStoredReportGroup);
+    AddRegistryAttr(riRepository, QStringLiteral("Parent"), KTr("Родитель"), rrtStoredReportGroup);
 }
 
 TdmOrganizationRegistry::TdmOrganizationRegistry()
     : rrtOrganization(MakeReferenceType(riRepository, QStringLiteral("Name")))
 {
     rrtOrganization->DropDownMinWidth = 200;
-    Describe(*this, TOrganization::StoredClass(), KTr("Организация / Контакт"), KTr("Организации и контакты"));
+    DescribeStoredClass(*this, TOrganization::StoredClass(), KTr("Организация / Контакт"), KTr("Организации и контакты"));
     riRepository->ObjectSmallIcon = QStringLiteral("Organization");
-    Attr(riRepository, QStringLiteral("Address"), KTr("Адрес"));
-    Attr(riRepository, QStringLiteral("Email"), KTr("Эл. почта"));
-    Attr(riRepository, QStringLiteral("ExchangeFee"), KTr("Комиссия при обмене, %"), dmVLRegistryTypes()->Percentage);
-    Attr(riRepository, QStringLiteral("Fax"), KTr("Факс"));
-    Attr(riRepository, QStringLiteral("FullName"), KTr("Полное название"));
-    Attr(riRepository, QStringLiteral("Parent"), KTr("Группа"),
+    AddRegistryAttr(riRepository, QStringLiteral("Address"), KTr("Адрес"));
+    AddRegistryAttr(riRepository, QStringLiteral("Email"), KTr("Эл. почта"));
+    AddRegistryAttr(riRepository, QStringLiteral("ExchangeFee"), KTr("Комиссия при обмене, %"), dmVLRegistryTypes()->Percentage);
+    AddRegistryAttr(riRepository, QStringLiteral("Fax"), KTr("Факс"));
+    AddRegistryAttr(riRepository, QStringLiteral("FullName"), KTr("Полное название"));
+    AddRegistryAttr(riRepository, QStringLiteral("Parent"), KTr("Группа"),
          DataModule<TdmOrganizationGroupRegistry>()->rrtOrganizationGroup);
-    Attr(riRepository, QStringLiteral("Phone"), KTr("Телефон"));
-    Attr(riRepository, QStringLiteral("Remarks"), KTr("Примечание"));
-    Attr(riRepository, QStringLiteral("Url"), KTr("Web-страница"));
+    AddRegistryAttr(riRepository, QStringLiteral("Phone"), KTr("Телефон"));
+    AddRegistryAttr(riRepository, QStringLiteral("Remarks"), KTr("Примечание"));
+    AddRegistryAttr(riRepository, QStringLiteral("Url"), KTr("Web-страница"));
 }
 
 TdmUnitTypeRegistry::TdmUnitTypeRegistry()
     : rrtUnitTypeShortName(MakeReferenceType(riRepository, QStringLiteral("ShortName")))
     , rrtUnitTypeName(MakeReferenceType(riRepository, QStringLiteral("Name")))
 {
-    Describe(*this, TUnitType::StoredClass(), KTr("Единица измерения"), KTr("Единицы измерения"));
+    DescribeStoredClass(*this, TUnitType::StoredClass(), KTr("Единица измерения"), KTr("Единицы измерения"));
     riRepository->ObjectSmallIcon = QStringLiteral("UnitType");
-    Attr(riRepository, QStringLiteral("ShortName"), KTr("Сокращение"));
-    Attr(riRepository, QStringLiteral("RecalcAttr"), KTr("Автопересчет"), dmVLRegistryTypes()->retRecalcAttr);
+    AddRegistryAttr(riRepository, QStringLiteral("ShortName"), KTr("Сокращение"));
+    AddRegistryAttr(riRepository, QStringLiteral("RecalcAttr"), KTr("Автопересчет"), dmVLRegistryTypes()->retRecalcAttr);
 }
 
 TdmCommodityRegistry::TdmCommodityRegistry()
     : rrtCommodityName(MakeReferenceType(riRepository, QStringLiteral("Name")))
     , rrtCommodityUnitType(MakeReferenceType(riRepository, QStringLiteral("UnitType")))
 {
-    Describe(*this, TCommodity::StoredClass(), KTr("Статья дохода/расхода"), KTr("Статьи доходов/расходов"));
+    DescribeStoredClass(*this, TCommodity::StoredClass(), KTr("Статья дохода/расхода"), KTr("Статьи доходов/расходов"));
     riRepository->ObjectSmallIcon = QStringLiteral("Commodity");
     riRepository->ObjectLargeIcon = QStringLiteral("Commodity");
     TdmRegistryTypes *types = dmRegistryTypes();
-    Attr(riRepository, QStringLiteral("DefaultMoneyType"), KTr("Валюта"),
+    AddRegistryAttr(riRepository, QStringLiteral("DefaultMoneyType"), KTr("Валюта"),
          DataModule<TdmMoneyTypeRegistry>()->rrtMoneyTypeSign)
         ->SkipOnCopy = true;
-    Attr(riRepository, QStringLiteral("DefaultPrice"), KTr("Цена"), types->rfRatio2Digits)->SkipOnCopy = true;
-    Attr(riRepository, QStringLiteral("DefaultQty"), KTr("Стандартное кол-во"), types->rfRatio2Digits)->SkipOnCopy =
+    AddRegistryAttr(riRepository, QStringLiteral("DefaultPrice"), KTr("Цена"), types->rfRatio2Digits)->SkipOnCopy = true;
+    AddRegistryAttr(riRepository, QStringLiteral("DefaultQty"), KTr("Стандартное кол-во"), types->rfRatio2Digits)->SkipOnCopy =
         true;
-    Attr(riRepository, QStringLiteral("DefaultTradePlace"), KTr("Организация"),
+    AddRegistryAttr(riRepository, QStringLiteral("DefaultTradePlace"), KTr("Организация"),
          DataModule<TdmOrganizationRegistry>()->rrtOrganization)
         ->SkipOnCopy = true;
-    Attr(riRepository, QStringLiteral("Parent"), KTr("Группа"), DataModule<TdmCommGroupRegistry>()->rrtCommGroup);
-    Attr(riRepository, QStringLiteral("UnitType"), KTr("Ед. изм."),
+    AddRegistryAttr(riRepository, QStringLiteral("Parent"), KTr("Группа"), DataModule<TdmCommGroupRegistry>()->rrtCommGroup);
+    AddRegistryAttr(riRepository, QStringLiteral("UnitType"), KTr("Ед. изм."),
          DataModule<TdmUnitTypeRegistry>()->rrtUnitTypeShortName);
-    Attr(riRepository, QStringLiteral("Remarks"), KTr("Примечание"));
-    Attr(riRepository, QStringLiteral("RecalcAttr"), KTr("Автопересчет"), dmVLRegistryTypes()->retRecalcAttr);
+    AddRegistryAttr(riRepository, QStringLiteral("Remarks"), KTr("Примечание"));
+    AddRegistryAttr(riRepository, QStringLiteral("RecalcAttr"), KTr("Автопересчет"), dmVLRegistryTypes()->retRecalcAttr);
 }
 
 TdmCalendarLabelRegistry::TdmCalendarLabelRegistry()
     : rrtCalendarLabel(MakeReferenceType(riRepository, QStringLiteral("Name")))
 {
-    Describe(*this, TCalendarLabel::StoredClass(), KTr("Метка"), KTr("Метки"));
+    DescribeStoredClass(*this, TCalendarLabel::StoredClass(), KTr("Метка"), KTr("Метки"));
     riRepository->ObjectSmallIcon = QStringLiteral("CalendarLabel");
-    Attr(riRepository, QStringLiteral("Color"), KTr("Цвет"));
+    AddRegistryAttr(riRepository, QStringLiteral("Color"), KTr("Цвет"));
+}
+
+TdmUserVLRegistry::TdmUserVLRegistry()
+    : rrtUserVLName(MakeReferenceType(riRepository, QStringLiteral("Name")))
+{
+    DescribeStoredClass(*this, TUserVL::StoredClass(), KTr("Пользователь"), KTr("Пользователи"));
+    riRepository->ObjectSmallIcon = QStringLiteral("UserVL");
+    // The hash is never shown.
+    AddRegistryAttr(riRepository, QStringLiteral("PasswordHash"), KTr("Хэш пароля"))->Hidden = true;
 }
 
 TdmMoneyTypeRateSourceRegistry::TdmMoneyTypeRateSourceRegistry()
 {
-    Describe(*this, TMoneyTypeRateSource::StoredClass(), KTr("Центр загрузки курсов валют"),
+    DescribeStoredClass(*this, TMoneyTypeRateSource::StoredClass(), KTr("Центр загрузки курсов валют"),
              KTr("Центры загрузки курсов валют"));
     retUpdateKind->Enums.AddEnum(QStringLiteral("0"), KTr("Курсы на сегодня"));
     retUpdateKind->Enums.AddEnum(QStringLiteral("1"), KTr("С последнего обновления"));
-    Attr(riRepository, QStringLiteral("LastUpdated"), KTr("Дата последнего обновления"));
-    Attr(riRepository, QStringLiteral("UpdateKind"), KTr("Загружать"), retUpdateKind);
-    Attr(riRepository, QStringLiteral("UpdateInterval"), KTr("Интервал обновления"));
-    Attr(riRepository, QStringLiteral("Code"), KTr("Код"));
+    AddRegistryAttr(riRepository, QStringLiteral("LastUpdated"), KTr("Дата последнего обновления"));
+    AddRegistryAttr(riRepository, QStringLiteral("UpdateKind"), KTr("Загружать"), retUpdateKind);
+    AddRegistryAttr(riRepository, QStringLiteral("UpdateInterval"), KTr("Интервал обновления"));
+    AddRegistryAttr(riRepository, QStringLiteral("Code"), KTr("Код"));
 }
 
 TdmAccountRegistry::TdmAccountRegistry()
@@ -179,18 +185,18 @@ TdmAccountRegistry::TdmAccountRegistry()
     rmftAccounts->LookupDisplay = QStringLiteral("Name");
     rmftAccounts->SetLookupRepository(riRepository);
     rmftAccounts->NullText = KTr("Все");
-    Describe(*this, TAccount::StoredClass(), KTr("Счет"), KTr("Счета"));
+    DescribeStoredClass(*this, TAccount::StoredClass(), KTr("Счет"), KTr("Счета"));
     riRepository->ObjectSmallIcon = QStringLiteral("Account");
     riRepository->ObjectLargeIcon = QStringLiteral("Account");
-    Attr(riRepository, QStringLiteral("Balance"), KTr("Остаток"), dmRegistryTypes()->rfMoney)->SkipOnCopy = true;
-    Attr(riRepository, QStringLiteral("LastCorrectBalComm"), KTr("Последняя статья коррекции счета"),
+    AddRegistryAttr(riRepository, QStringLiteral("Balance"), KTr("Остаток"), dmRegistryTypes()->rfMoney)->SkipOnCopy = true;
+    AddRegistryAttr(riRepository, QStringLiteral("LastCorrectBalComm"), KTr("Последняя статья коррекции счета"),
          DataModule<TdmCommodityRegistry>()->rrtCommodityName)
         ->Hidden = true;
-    Attr(riRepository, QStringLiteral("MoneyType"), KTr("Валюта"), DataModule<TdmMoneyTypeRegistry>()->rrtMoneyType);
-    Attr(riRepository, QStringLiteral("Notes"), KTr("Примечание"));
-    Attr(riRepository, QStringLiteral("Parent"), KTr("Группа"), DataModule<TdmAccountGroupRegistry>()->rrtAccountGroup);
-    Attr(riRepository, QStringLiteral("TotalInvalidDate"), KTr("Дата пересчета итогов"))->Hidden = true;
-    Attr(riRepository, QStringLiteral("LastCorrectBalOrg"), KTr("Последняя организация коррекции счета"),
+    AddRegistryAttr(riRepository, QStringLiteral("MoneyType"), KTr("Валюта"), DataModule<TdmMoneyTypeRegistry>()->rrtMoneyType);
+    AddRegistryAttr(riRepository, QStringLiteral("Notes"), KTr("Примечание"));
+    AddRegistryAttr(riRepository, QStringLiteral("Parent"), KTr("Группа"), DataModule<TdmAccountGroupRegistry>()->rrtAccountGroup);
+    AddRegistryAttr(riRepository, QStringLiteral("TotalInvalidDate"), KTr("Дата пересчета итогов"))->Hidden = true;
+    AddRegistryAttr(riRepository, QStringLiteral("LastCorrectBalOrg"), KTr("Последняя организация коррекции счета"),
          DataModule<TdmOrganizationRegistry>()->rrtOrganization)
         ->Hidden = true;
 }
@@ -199,14 +205,14 @@ TdmMoneyTypeDefaultSettingsRegistry::TdmMoneyTypeDefaultSettingsRegistry()
 {
     riNode->SetRepositoryName(QStringLiteral("MoneyType"));
     TdmMoneyTypeRegistry *mt = DataModule<TdmMoneyTypeRegistry>();
-    Attr(riNode, QStringLiteral("MoneyType"), KTr("Основная валюта"), mt->rrtMoneyType);
-    Attr(riNode, QStringLiteral("CrossRateMoneyType"), KTr("Расчет кросс-курсов"), mt->rrtMoneyType);
+    AddRegistryAttr(riNode, QStringLiteral("MoneyType"), KTr("Основная валюта"), mt->rrtMoneyType);
+    AddRegistryAttr(riNode, QStringLiteral("CrossRateMoneyType"), KTr("Расчет кросс-курсов"), mt->rrtMoneyType);
 }
 
 TdmCommodityDefaultSettingsRegistry::TdmCommodityDefaultSettingsRegistry()
 {
     riNode->SetRepositoryName(QStringLiteral("Commodity"));
-    Attr(riNode, QStringLiteral("DefaultTradePlace"), KTr("Организация"),
+    AddRegistryAttr(riNode, QStringLiteral("DefaultTradePlace"), KTr("Организация"),
          DataModule<TdmOrganizationRegistry>()->rrtOrganization);
 }
 
@@ -222,6 +228,7 @@ const bool Registered = [] {
     RegisterDataModule<TdmUnitTypeRegistry>();
     RegisterDataModule<TdmCommodityRegistry>();
     RegisterDataModule<TdmCalendarLabelRegistry>();
+    RegisterDataModule<TdmUserVLRegistry>();
     RegisterDataModule<TdmMoneyTypeRateSourceRegistry>();
     RegisterDataModule<TdmAccountRegistry>();
     RegisterDataModule<TdmMoneyTypeDefaultSettingsRegistry>();

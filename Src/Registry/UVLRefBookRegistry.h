@@ -25,6 +25,13 @@ private:
     const TStoredRecordClass *m_class;
 };
 
+// The item of a module describing a stored class: table, lookup, captions.
+void DescribeStoredClass(TdmRegistryItem &dm, const TStoredRecordClass *cls, const QString &objectName,
+                         const QString &listCaption);
+// Adds an attribute with its caption and, when given, its display type.
+TRegistryAttr *AddRegistryAttr(const TRegistryItemPtr &item, const QString &name, const QString &caption,
+                               const TRegistryAttrTypePtr &type = nullptr);
+
 // A reference type showing the given attribute of the module's own item.
 std::shared_ptr<TRegistryReferenceType> MakeReferenceType(const TRegistryItemPtr &item, const QString &display);
 
@@ -101,6 +108,14 @@ class TdmCalendarLabelRegistry : public TdmNamedObjectRegistry
 public:
     TdmCalendarLabelRegistry();
     const std::shared_ptr<TRegistryReferenceType> rrtCalendarLabel;
+};
+
+class TdmUserVLRegistry : public TdmNamedObjectRegistry
+{
+    K_CLASS(TdmUserVLRegistry, TdmNamedObjectRegistry)
+public:
+    TdmUserVLRegistry();
+    const std::shared_ptr<TRegistryReferenceType> rrtUserVLName;
 };
 
 class TdmMoneyTypeRateSourceRegistry : public TdmNamedObjectRegistry

@@ -12,6 +12,7 @@
 #include "UVLRegistryTypes.h"
 #include "UVLStoredReportGroup.h"
 #include "UVLUnitType.h"
+#include "UVLUserVL.h"
 
 #include <functional>
 
@@ -271,3 +272,18 @@ TEST_F(RefBook, ReferenceAttributesShowTheReferencedName)
 }
 
 } // namespace
+
+TEST_F(RefBook, UsersAreDescribedAndTheirNamesMirrored)
+{
+    TRegistryItem *item = GetRegistry().FindItem("UserVL");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->ObjectName, QStringLiteral("Пользователь"));
+    EXPECT_EQ(item->RepositoryCaption, QStringLiteral("Пользователи"));
+    EXPECT_TRUE(GetRegistry().FindAttr("UserVL", "PasswordHash")->Hidden);
+
+    TUserVL user;
+    user.SetAttrValue("Name", "Ёжик Тест");
+    user.Save();
+    EXPECT_EQ(Column("SELECT Name_mir FROM UserVL WHERE Id = :Id", {user.Id()}).value(0).AsString(),
+              QStringLiteral("ЁЖИК ТЕСТ"));
+}
