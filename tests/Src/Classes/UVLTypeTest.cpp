@@ -1,3 +1,4 @@
+#include "RaisedMessage.h"
 #include "UKAttrInfoTypeRegistry.h"
 #include "UKCoatedObject.h"
 #include "UKStoredObject.h"
@@ -35,15 +36,6 @@ public:
     }
 };
 
-QString RaisedMessage(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return QString();
-}
 
 } // namespace
 

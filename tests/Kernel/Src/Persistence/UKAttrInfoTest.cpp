@@ -1,3 +1,4 @@
+#include "RaisedMessage.h"
 #include "TestCoatedClasses.h"
 #include "UKAttrInfoTypeRegistry.h"
 #include "UKAttrInfoTypes.h"
@@ -21,15 +22,6 @@ const bool PercentRegistered = [] {
     return true;
 }();
 
-QString RaisedMessage(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return QString();
-}
 } // namespace
 
 TEST(AttrInfo, PropertiesBecomeTypedAttributesInDeclarationOrder)
