@@ -12,27 +12,6 @@
 
 using namespace Firebird;
 
-// ---------------------------------------------------------------- Windows-1251
-
-QString CharactersOutsideWin1251(QStringView text)
-{
-    QString bad;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        // a character outside the BMP travels as a surrogate pair
-        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QStringView c = text.mid(i, n);
-        i += n - 1;
-        if (bad.contains(c))
-            continue;
-        try {
-            EncodeWin1251(c);
-        } catch (const EKernel &) {
-            bad += c;
-        }
-    }
-    return bad;
-}
-
 // ---------------------------------------------------------------- errors
 
 EFirebirdError::EFirebirdError(const QString &message, const QList<qint64> &codes, const QStringList &args,

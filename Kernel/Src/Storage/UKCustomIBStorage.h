@@ -175,6 +175,3 @@ class TIBTableMetaData : public TBasicMetaData
 public:
     TIBTableMetaData(TCustomIBStorage &storage, const QString &table);
 };
-
-// The characters of Text that Windows-1251 cannot hold, each once.
-QString CharactersOutsideWin1251(QStringView text);

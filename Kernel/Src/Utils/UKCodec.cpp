@@ -81,3 +81,20 @@ QString DecodeWin1251(QByteArrayView bytes)
         *out++ = QChar(t.ToUnicode[quint8(b)]);
     return result;
 }
+
+QString CharactersOutsideWin1251(QStringView text)
+{
+    const TWin1251Tables &t = Tables();
+    QString bad;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (t.FromUnicode[text[i].unicode()] != 0)
+            continue;
+        // a character outside the BMP is a surrogate pair: keep both halves together
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QStringView c = text.mid(i, n);
+        if (!bad.contains(c))
+            bad += c;
+        i += n - 1;
+    }
+    return bad;
+}

@@ -13,3 +13,5 @@ QByteArray EncodeWin1251(QStringView text);
 // Every byte decodes; 0x98, which the code page leaves unassigned, comes back
 // as U+0098, as the platform the data was written on did.
 QString DecodeWin1251(QByteArrayView bytes);
+// Each character of the text that Windows-1251 cannot hold, once, in order.
+QString CharactersOutsideWin1251(QStringView text);

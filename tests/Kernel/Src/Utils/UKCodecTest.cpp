@@ -57,3 +57,9 @@ TEST(Win1251, RefusesCharactersItCannotHold)
         }
     }
 }
+
+TEST(Codec, ListsEachCharacterWindows1251CannotHoldOnce)
+{
+    EXPECT_EQ(CharactersOutsideWin1251(u"Ёлка № 5"), QString());
+    EXPECT_EQ(CharactersOutsideWin1251(u"中a中€😀"), QStringLiteral("中😀"));
+}
