@@ -165,15 +165,17 @@ bool CurrencyFromExtended(const TExtended &e, TCurrency &value)
     }
     u128 integer;
     if (e2 >= 0) {
-        if (e2 > 63 || BitLength(p) + e2 > 63)
+        if (e2 > 63 || BitLength(p) + e2 > 64)
             return false;
         integer = p << e2;
     } else {
         integer = RoundShift(p, -e2);
     }
-    if (integer > u128(std::numeric_limits<qint64>::max()))
+    // The negative side holds one step more: the lowest amount is -2^63 ten-thousandths.
+    const u128 limit = u128(std::numeric_limits<qint64>::max()) + (negative ? 1u : 0u);
+    if (integer > limit)
         return false;
-    value = TCurrency::FromRaw(negative ? -qint64(integer) : qint64(integer));
+    value = TCurrency::FromRaw(negative ? qint64(-integer) : qint64(integer));
     return true;
 }
 

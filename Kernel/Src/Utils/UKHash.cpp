@@ -42,8 +42,8 @@ public:
         m_cards[m_lastPlain] = m_cards[m_rotor];
         m_cards[m_rotor] = swap;
         m_avalanche += m_cards[swap];
-        m_lastCipher = b ^ m_cards[quint8(m_cards[m_avalanche] + m_cards[m_rotor])]
-                       ^ m_cards[m_cards[quint8(m_cards[m_lastPlain] + m_cards[m_lastCipher] + m_cards[m_ratchet])]];
+        m_lastCipher = b ^ m_cards[quint8(m_cards[m_ratchet] + m_cards[m_rotor])]
+                       ^ m_cards[m_cards[quint8(m_cards[m_lastPlain] + m_cards[m_lastCipher] + m_cards[m_avalanche])]];
         m_lastPlain = b;
         return m_lastCipher;
     }

@@ -38,6 +38,6 @@ INSERT INTO CalendarLabel (Id, Name, Name_mir, Color)
 -- Base64 text of the Tiger hash of no bytes (the test recomputes it).
 INSERT INTO UserVL (Id, Name, Name_mir, PasswordHash)
   VALUES (NEXT VALUE FOR IdGen, 'Пользователь', UPPER('Пользователь'),
-          'pWo2EUx9KEyGYr94F7UtA5YOnQFKEDqERyoKubXVH8+CTJi7m2zEZw==');
+          'ZeDUYpOSmCK93JgrQFtfLXYwAAESBZSJ/lDvT7uy7OpByIuw8p3PwQ==');
 
 COMMIT;

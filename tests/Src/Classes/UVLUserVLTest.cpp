@@ -32,17 +32,18 @@ TEST(UserVL, TigerIsThePublishedTigerThroughTheWrapper)
 
 TEST(UserVL, PasswordHashesAreStable56CharacterTexts)
 {
-    // Recomputed independently of this code base; stored hashes depend on them.
+    // Computed outside this code base with a Sapphire II hash that reproduces the published
+    // vectors and libgcrypt's Tiger; stored hashes depend on them.
     struct TCase
     {
         QString Password;
         const char *Hash;
     };
     const TCase cases[] = {
-        {QString(), "pWo2EUx9KEyGYr94F7UtA5YOnQFKEDqERyoKubXVH8+CTJi7m2zEZw=="},
-        {QStringLiteral("Пароль"), "FapEUttQ0ux+q5AWdvzFdzARVUs5k9Lxc+LFdckJCHMqjjhCZ4LUbA=="},
-        {QStringLiteral("пароль"), "Kc88aQUEdROZI7nsQgSG01s5atM57FwWct0o+sTbg2on6DgKTpTUOQ=="},
-        {QStringLiteral("password"), "V6wVPVPU/CpaicmamYET75xIRZzkKt/7j2zGlySysu93VDNfX/wTjA=="},
+        {QString(), "ZeDUYpOSmCK93JgrQFtfLXYwAAESBZSJ/lDvT7uy7OpByIuw8p3PwQ=="},
+        {QStringLiteral("Пароль"), "kVFlekT3kvRd6cKvawv8p8VEigHY8JGxQOTHDRrLoR+zywsir1poWA=="},
+        {QStringLiteral("пароль"), "4sz0Nnf2V8PFv0zTffZU0REa0bqZT0Aqpmv+Wdm6Rp14jwzjt53jFw=="},
+        {QStringLiteral("password"), "v+OI0SlRdMve9oruMTaYcbaPa1VW/DNR5VFZz7mguv7sslxaIL+43A=="},
     };
     for (const TCase &c : cases) {
         const QString hash = HashPassword(c.Password);

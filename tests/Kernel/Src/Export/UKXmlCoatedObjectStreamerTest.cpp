@@ -104,6 +104,7 @@ TEST(ExtendedHexTest, CurrencyIsWrittenAsTheExactQuotient)
         {123400, "A4703D0AD7A370C50240"},
         {-5, "3BDF4F8D976E1283F4BF"},
         {std::numeric_limits<qint64>::max(), "2A6519E25817B7D13040"},
+        {std::numeric_limits<qint64>::min(), "2C6519E25817B7D130C0"},
         {0, "00000000000000000000"},
         {10000, "0000000000000080FF3F"},
     };
@@ -128,6 +129,8 @@ TEST(ExtendedHexTest, CurrencyReadsBackFromTheRoundedDoubleText)
     TCurrency c;
     EXPECT_FALSE(TryExtendedHexToCurrency(u"0000000000000080FF7F", c)); // infinity
     EXPECT_FALSE(TryExtendedHexToCurrency(DoubleToExtendedHex(1e30), c));
+    // The positive twin of the lowest amount lies one step above the highest.
+    EXPECT_FALSE(TryExtendedHexToCurrency(u"2C6519E25817B7D13040", c));
 }
 
 // ---- Writing ----
