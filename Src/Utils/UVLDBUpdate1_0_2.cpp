@@ -10,8 +10,8 @@ namespace {
 
 // Rewrites the selection at the value path in every settings text of the four
 // dialogs kept in the table; every selected row is written, changed or not.
-void RewriteSelections(const TCommGroups &groups, const QString &table, const QString &column,
-                       const QString &keyColumn, const QString &valuePath)
+void RewriteSelections(const TCommGroups &groups, const QString &table, const QString &column, const QString &keyColumn,
+                       const QString &valuePath)
 {
     QStringList dialogs;
     for (const char *id : {"IncomeExpenseByCommReportDlg", "IncomeExpenseByOrganizationReportDlg",
@@ -75,8 +75,7 @@ bool TCommGroups::FullySelected(const QString &key, const QSet<QString> &selecte
     return all;
 }
 
-void TCommGroups::Visit(const QString &key, const QSet<QString> &selected, QSet<QString> &path,
-                        QStringList &out) const
+void TCommGroups::Visit(const QString &key, const QSet<QString> &selected, QSet<QString> &path, QStringList &out) const
 {
     if (FullySelected(key, selected, path)) {
         out << key;

@@ -14,7 +14,8 @@ QString TDBUpdate1_0_5::GetDescription()
 
 void TDBUpdate1_0_5::Execute()
 {
-    RunStepSQL(QStringLiteral("UPDATE MoneyTransfer SET FeeDestPercent = CAST (CASE WHEN DestAmount = 0.0 THEN 0 ELSE CAST (Fee / DestAmount * 10000 AS INTEGER) END AS DOUBLE PRECISION) / 100.0"));
+    RunStepSQL(QStringLiteral("UPDATE MoneyTransfer SET FeeDestPercent = CAST (CASE WHEN DestAmount = 0.0 THEN 0 ELSE "
+                              "CAST (Fee / DestAmount * 10000 AS INTEGER) END AS DOUBLE PRECISION) / 100.0"));
 }
 
 namespace {

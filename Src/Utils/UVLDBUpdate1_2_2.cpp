@@ -14,8 +14,8 @@ namespace {
 // leave that folder.
 QString PluginFile(const QString &dllName)
 {
-    if (dllName.isEmpty() || dllName.contains(QLatin1Char('/')) || dllName.contains(QLatin1Char('\\'))
-        || dllName.contains(QStringLiteral("..")))
+    if (dllName.isEmpty() || dllName.contains(QLatin1Char('/')) || dllName.contains(QLatin1Char('\\')) ||
+        dllName.contains(QStringLiteral("..")))
         return {};
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Plugins/") + dllName);
 }
@@ -35,7 +35,8 @@ QString TDBUpdate1_2_2::GetDescription()
 void TDBUpdate1_2_2::Execute()
 {
     IQueryPtr rows = RunStepSQL(QStringLiteral("SELECT Id, DllName FROM MoneyTypeRatePlugin"));
-    IQueryPtr update = PrepareStepSQL(QStringLiteral("UPDATE MoneyTypeRatePlugin SET DllCode = :DllCode WHERE Id = :Id"));
+    IQueryPtr update =
+        PrepareStepSQL(QStringLiteral("UPDATE MoneyTypeRatePlugin SET DllCode = :DllCode WHERE Id = :Id"));
     while (rows->Next()) {
         const QString path = PluginFile(rows->GetValue(1).AsString());
         if (path.isEmpty() || !QFile::exists(path))

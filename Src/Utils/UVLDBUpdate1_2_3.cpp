@@ -18,13 +18,13 @@ struct TBlobColumn
 // Every BLOB column of the program's tables (not of the system's, not of views).
 QList<TBlobColumn> BlobColumns()
 {
-    IQueryPtr q = RunStepSQL(QStringLiteral(
-        "SELECT TRIM(r.RDB$RELATION_NAME), TRIM(r.RDB$FIELD_NAME), COALESCE(f.RDB$FIELD_SUB_TYPE, 0), "
-        "r.RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS r "
-        "INNER JOIN RDB$FIELDS f ON r.RDB$FIELD_SOURCE = f.RDB$FIELD_NAME "
-        "INNER JOIN RDB$RELATIONS t ON t.RDB$RELATION_NAME = r.RDB$RELATION_NAME "
-        "WHERE f.RDB$FIELD_TYPE = 261 AND COALESCE(t.RDB$SYSTEM_FLAG, 0) = 0 AND t.RDB$VIEW_BLR IS NULL "
-        "ORDER BY 1, 2"));
+    IQueryPtr q = RunStepSQL(
+        QStringLiteral("SELECT TRIM(r.RDB$RELATION_NAME), TRIM(r.RDB$FIELD_NAME), COALESCE(f.RDB$FIELD_SUB_TYPE, 0), "
+                       "r.RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS r "
+                       "INNER JOIN RDB$FIELDS f ON r.RDB$FIELD_SOURCE = f.RDB$FIELD_NAME "
+                       "INNER JOIN RDB$RELATIONS t ON t.RDB$RELATION_NAME = r.RDB$RELATION_NAME "
+                       "WHERE f.RDB$FIELD_TYPE = 261 AND COALESCE(t.RDB$SYSTEM_FLAG, 0) = 0 AND t.RDB$VIEW_BLR IS NULL "
+                       "ORDER BY 1, 2"));
     QList<TBlobColumn> out;
     while (q->Next())
         out << TBlobColumn{q->GetValue(0).AsString(), q->GetValue(1).AsString(), q->GetValue(2).AsInteger(),

@@ -14,11 +14,13 @@ QString TDBUpdate1_2_7::GetDescription()
 
 void TDBUpdate1_2_7::Execute()
 {
-    const char *const groups[][2] = {
-        {"AccountGroup_Name", "AccountGroup"}, {"CommGroup_Name", "CommGroup"}, {"OrganizationGroup_Name", "OrganizationGroup"}};
+    const char *const groups[][2] = {{"AccountGroup_Name", "AccountGroup"},
+                                     {"CommGroup_Name", "CommGroup"},
+                                     {"OrganizationGroup_Name", "OrganizationGroup"}};
     for (const auto &g : groups) {
         RunStepSQL(QStringLiteral("DROP INDEX %1").arg(QLatin1String(g[0])));
-        RunStepSQL(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (Name_Mir, Parent)").arg(QLatin1String(g[0]), QLatin1String(g[1])));
+        RunStepSQL(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (Name_Mir, Parent)")
+                       .arg(QLatin1String(g[0]), QLatin1String(g[1])));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Update step 1.2.9: transfers and exchanges in reports and budgets; the columns are filled and made NOT NULL by 1.2.10.
+// Update step 1.2.9: transfers and exchanges in reports and budgets; the columns are filled and made NOT NULL
+// by 1.2.10.
 
 #include "UVLDBUpdateStep.h"
 

@@ -15,7 +15,8 @@ QString TDBUpdate1_3_1::GetDescription()
 void TDBUpdate1_3_1::Execute()
 {
     RunStepSQL(QStringLiteral("UPDATE Budget SET IncludeCreditPrincipal = 1, IncludeCreditInterest = 1"));
-    SetColumnsNotNull(QStringLiteral("Budget"), {QStringLiteral("IncludeCreditPrincipal"), QStringLiteral("IncludeCreditInterest")});
+    SetColumnsNotNull(QStringLiteral("Budget"),
+                      {QStringLiteral("IncludeCreditPrincipal"), QStringLiteral("IncludeCreditInterest")});
 }
 
 namespace {

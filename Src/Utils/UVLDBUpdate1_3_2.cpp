@@ -16,8 +16,8 @@ QString TDBUpdate1_3_2::GetDescription()
 void TDBUpdate1_3_2::Execute()
 {
     QStringList comms;
-    for (const char *name : {"Кредит", "Проценты по кредиту", "Гашение кредита", "Займ", "Проценты по займу",
-                             "Гашение займа"})
+    for (const char *name :
+         {"Кредит", "Проценты по кредиту", "Гашение кредита", "Займ", "Проценты по займу", "Гашение займа"})
         comms << QString::number(FindOrCreateServiceCommodity(KTr(name)));
     const QString label = QString::number(
         FindOrCreateNamedRow(QStringLiteral("CalendarLabel"), KTr("Долг"), {QStringLiteral("Color")}, {65535}));
@@ -29,36 +29,29 @@ void TDBUpdate1_3_2::Execute()
     IQueryPtr sets = RunStepSQL(QStringLiteral("SELECT Id FROM DefaultSettings"));
     IQueryPtr income = PrepareStepSQL(QStringLiteral(
         "SELECT Data FROM DefaultSettingsItem WHERE DefaultSettings = :DefaultSettings AND Name = 'Income'"));
-    IQueryPtr insert = PrepareStepSQL(QStringLiteral(
-        "INSERT INTO DefaultSettingsItem (Id, Name, Data, DefaultSettings) VALUES (:Id, :Name, :Data, :DefaultSettings)"));
+    TDefaultSettingsItemWriter items;
     while (sets->Next()) {
         const TVariant set = sets->GetValue(0);
         income->SetParamValueByName(QStringLiteral("DefaultSettings"), set);
         income->Execute();
-        const QString account = income->Next() ? TextBetween(income->GetValue(0).AsString(), QStringLiteral("<Account>"),
-                                                             QStringLiteral("</Account>"))
+        const QString account = income->Next() ? TextBetween(income->GetValue(0).AsString(),
+                                                             QStringLiteral("<Account>"), QStringLiteral("</Account>"))
                                                : QString();
         const struct
         {
             const char *Name;
             int FirstComm;
         } kinds[] = {{"Borrowing", 0}, {"Lending", 3}};
-        for (const auto &kind : kinds) {
-            insert->SetParamValueByName(QStringLiteral("Id"), NewTableId(QStringLiteral("DefaultSettingsItem")));
-            insert->SetParamValueByName(QStringLiteral("Name"), QString::fromLatin1(kind.Name));
-            insert->SetParamValueByName(
-                QStringLiteral("Data"), Format(format, {account, label, comms.at(kind.FirstComm),
-                                                        comms.at(kind.FirstComm + 1), comms.at(kind.FirstComm + 2)}));
-            insert->SetParamValueByName(QStringLiteral("DefaultSettings"), set);
-            insert->Execute();
-        }
+        for (const auto &kind : kinds)
+            items.Insert(set, QString::fromLatin1(kind.Name),
+                         Format(format, {account, label, comms.at(kind.FirstComm), comms.at(kind.FirstComm + 1),
+                                         comms.at(kind.FirstComm + 2)}));
     }
 
     // 16768477 is R 221, G 221, B 255; 12049407 is R 255, G 219, B 183.
-    InsertIntoDefaultSettingsItems(
-        QStringLiteral("TransactionColor"),
-        QStringLiteral("  <CreditPrincipalColor>16768477</CreditPrincipalColor>\r\n"
-                       "  <CreditInterestColor>12049407</CreditInterestColor>\r\n"));
+    InsertIntoDefaultSettingsItems(QStringLiteral("TransactionColor"),
+                                   QStringLiteral("  <CreditPrincipalColor>16768477</CreditPrincipalColor>\r\n"
+                                                  "  <CreditInterestColor>12049407</CreditInterestColor>\r\n"));
 }
 
 namespace {

@@ -17,7 +17,9 @@ void TDBUpdate1_3_8::Execute()
     for (const char *name : {"Borrowing", "Lending"}) {
         const QString table = QLatin1String(name);
         RunStepSQL(QStringLiteral("UPDATE %1 SET InterestBase = 1").arg(table));
-        RunStepSQL(QStringLiteral("UPDATE %1 SET PaymentBaseSum = ROUND(CreditSum / PaymentCount, 2) WHERE AutoBuildPayments <> 0 AND InterestType = 1 AND PaymentCount > 0").arg(table));
+        RunStepSQL(QStringLiteral("UPDATE %1 SET PaymentBaseSum = ROUND(CreditSum / PaymentCount, "
+                                  "2) WHERE AutoBuildPayments <> 0 AND InterestType = 1 AND PaymentCount > 0")
+                       .arg(table));
     }
     for (const char *table : {"Borrowing", "Lending"})
         SetColumnsNotNull(QLatin1String(table), {QStringLiteral("InterestBase")});

@@ -48,8 +48,8 @@ qint64 NewTableId(const QString &table)
 
 bool ColumnHasNulls(const QString &table, const QString &column)
 {
-    IQueryPtr q = RunStepSQL(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2 IS NULL")
-                                 .arg(CheckedName(table), CheckedName(column)));
+    IQueryPtr q = RunStepSQL(
+        QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2 IS NULL").arg(CheckedName(table), CheckedName(column)));
     return q->Next();
 }
 
@@ -92,10 +92,25 @@ void InsertIntoDefaultSettingsItems(const QString &name, const QString &text)
     }
 }
 
+TDefaultSettingsItemWriter::TDefaultSettingsItemWriter()
+    : m_insert(PrepareStepSQL(QStringLiteral("INSERT INTO DefaultSettingsItem (Id, Name, Data, DefaultSettings) "
+                                             "VALUES (:Id, :Name, :Data, :DefaultSettings)")))
+{
+}
+
+void TDefaultSettingsItemWriter::Insert(const TVariant &defaultSettings, const QString &name, const QString &data)
+{
+    m_insert->SetParamValueByName(QStringLiteral("Id"), NewTableId(QStringLiteral("DefaultSettingsItem")));
+    m_insert->SetParamValueByName(QStringLiteral("Name"), name);
+    m_insert->SetParamValueByName(QStringLiteral("Data"), data);
+    m_insert->SetParamValueByName(QStringLiteral("DefaultSettings"), defaultSettings);
+    m_insert->Execute();
+}
+
 TVariant FindNamedRow(const QString &table, const QString &name)
 {
-    IQueryPtr q = RunStepSQL(QStringLiteral("SELECT Id FROM %1 WHERE Name_Mir = UPPER(:Name)").arg(CheckedName(table)),
-                             {name});
+    IQueryPtr q =
+        RunStepSQL(QStringLiteral("SELECT Id FROM %1 WHERE Name_Mir = UPPER(:Name)").arg(CheckedName(table)), {name});
     return q->Next() ? q->GetValue(0) : TVariant::Null();
 }
 
@@ -115,9 +130,9 @@ qint64 FindOrCreateNamedRow(const QString &table, const QString &name, const QSt
     }
     fields << QStringLiteral("Id") << QStringLiteral("Name") << QStringLiteral("Name_mir");
     values << QStringLiteral(":Id") << QStringLiteral(":Name") << QStringLiteral("UPPER(:Name)");
-    IQueryPtr insert = PrepareStepSQL(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                          .arg(CheckedName(table), fields.join(QStringLiteral(", ")),
-                                               values.join(QStringLiteral(", "))));
+    IQueryPtr insert = PrepareStepSQL(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(CheckedName(table), fields.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
     const qint64 id = NewTableId(table);
     for (int i = 0; i < extraFields.size(); ++i)
         insert->SetParamValueByName(extraFields.at(i), extraValues.at(i));

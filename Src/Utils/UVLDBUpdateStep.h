@@ -46,6 +46,17 @@ bool InsertBeforeObjectEnd(QString &data, const QString &text);
 // of the given name; items without "</Object>" stay as they are.
 void InsertIntoDefaultSettingsItems(const QString &name, const QString &text);
 
+// Inserts default-settings items, with ids of their table, through one prepared statement.
+class TDefaultSettingsItemWriter
+{
+public:
+    TDefaultSettingsItemWriter();
+    void Insert(const TVariant &defaultSettings, const QString &name, const QString &data);
+
+private:
+    IQueryPtr m_insert;
+};
+
 // The id of the row whose Name is the given one regardless of case; Null when none.
 TVariant FindNamedRow(const QString &table, const QString &name);
 // FindNamedRow, else a new row with the name, its mirror and the extra fields.

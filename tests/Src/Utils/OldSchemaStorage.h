@@ -5,6 +5,7 @@
 // that creates them, before the steps that fill them.
 
 #include "Schema/OldSchemaDatabase.h"
+#include "TemplateStorage.h"
 #include "TestFirebirdEngine.h"
 #include "TestQueries.h"
 #include "UKAppException.h"
@@ -27,7 +28,7 @@ inline TDBVersion DBVersionOf(int major, int minor, int release)
     return v;
 }
 
-class TOldSchemaStorageTest : public ::testing::Test
+class TOldSchemaStorageTest : public TTemplateStorageTest
 {
 protected:
     // One build per test program; every test works on its own copy.
@@ -43,17 +44,11 @@ protected:
         return error.isEmpty() ? dir.filePath(QStringLiteral("vl.fdb")) : QString();
     }
 
+    QString SourceDatabase() override { return BuiltDatabase(); }
+
     void SetUp() override
     {
-        const QString source = BuiltDatabase();
-        ASSERT_FALSE(source.isEmpty()) << "the 1.0.0 database could not be built";
-        ASSERT_TRUE(Dir.isValid());
-        Path = Dir.filePath(QStringLiteral("vl.fdb"));
-        ASSERT_TRUE(QFile::copy(source, Path));
-        QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner);
-        Storage = std::make_shared<TIBStorage>();
-        Storage->Connect(QString(), Path, QString(), QString());
-        SetDefaultStorage(Storage);
+        TTemplateStorageTest::SetUp();
         m_previousHandler = SetApplicationExceptionHandler(
             [this](TObject *, std::exception_ptr e) { Errors << GetExceptionMessage(e); });
     }
@@ -61,8 +56,7 @@ protected:
     void TearDown() override
     {
         SetApplicationExceptionHandler(std::move(m_previousHandler));
-        SetDefaultStorage(nullptr);
-        Storage.reset();
+        TTemplateStorageTest::TearDown();
     }
 
     // Runs the pending registered steps up to the given version, each with
@@ -89,11 +83,6 @@ protected:
 
     QString DBVersion() { return LoadDBInfo()->FormatVersion(); }
 
-    void Exec(const QString &sql, const TVariantDynArray &params = {}) { ExecSql(*Storage, sql, params); }
-    TVariantDynArray Column(const QString &sql, const TVariantDynArray &params = {})
-    {
-        return SqlColumn(*Storage, sql, params);
-    }
     TVariant Value(const QString &sql, const TVariantDynArray &params = {})
     {
         const TVariantDynArray c = Column(sql, params);
@@ -111,7 +100,7 @@ protected:
             for (int i = 0; i < q->GetMetaData()->FieldCount(); ++i) {
                 const TVariant v = q->GetValue(i);
                 // Numbers with a decimal point whatever the locale.
-                cells << (v.IsNull()                          ? QStringLiteral("<null>")
+                cells << (v.IsNull()                     ? QStringLiteral("<null>")
                           : v.Type() == TVarType::Double ? QString::number(v.AsDouble(), 'g', 15)
                                                          : v.AsString());
             }
@@ -132,13 +121,9 @@ protected:
         return Value(QStringLiteral("SELECT COALESCE(RDB$NULL_FLAG, 0) FROM RDB$RELATION_FIELDS "
                                     "WHERE RDB$RELATION_NAME = UPPER(:t) AND RDB$FIELD_NAME = UPPER(:c)"),
                      {table, column})
-                   .AsInteger()
-               == 1;
+                   .AsInteger() == 1;
     }
 
-    QTemporaryDir Dir;
-    QString Path;
-    std::shared_ptr<TIBStorage> Storage;
     // Messages of the steps whose errors were not fatal.
     QStringList Errors;
 
@@ -158,9 +143,9 @@ private:
     void AddRowsBefore(const TDBVersion &v)
     {
         if (CompareVersion3(v, DBVersionOf(1, 0, 2)) == 0) {
-            const QString insert = QStringLiteral(
-                "INSERT INTO StoredReport (Id, Name, Name_mir, ReportType, ReportFilter) "
-                "VALUES (GEN_ID(StoredReport, 1), :n, UPPER(:n), :t, :f)");
+            const QString insert =
+                QStringLiteral("INSERT INTO StoredReport (Id, Name, Name_mir, ReportType, ReportFilter) "
+                               "VALUES (GEN_ID(StoredReport, 1), :n, UPPER(:n), :t, :f)");
             Exec(insert, {QStringLiteral("По статьям"), QStringLiteral("IncomeExpenseByCommReportDlg"),
                           QStringLiteral("<Object><CommGroups>2;3;4</CommGroups><Title>Отчет</Title></Object>")});
             Exec(insert, {QStringLiteral("Остатки"), QStringLiteral("AccountRemainsReportDlg"),
@@ -172,10 +157,9 @@ private:
             Exec(insert, {QStringLiteral("Семейный"), 2, QStringLiteral("1;2")});
             Exec(insert, {QStringLiteral("Отпуск"), 3, TVariant::Null()});
         } else if (CompareVersion3(v, DBVersionOf(1, 3, 1)) == 0) {
-            AddCredits(QStringLiteral("Borrowing"), {{0, 1, 1, 3, 100, TVariant::Null(), {1, 2}},
-                                                    {50, 1, 1, 0, 100, 7.0, {}}});
-            AddCredits(QStringLiteral("Lending"), {{0, 0, 1, 2, 100, 11.0, {0, 1}},
-                                                  {0, 1, 0, 4, 100, 9.0, {}}});
+            AddCredits(QStringLiteral("Borrowing"),
+                       {{0, 1, 1, 3, 100, TVariant::Null(), {1, 2}}, {50, 1, 1, 0, 100, 7.0, {}}});
+            AddCredits(QStringLiteral("Lending"), {{0, 0, 1, 2, 100, 11.0, {0, 1}}, {0, 1, 0, 4, 100, 9.0, {}}});
         }
     }
 

@@ -133,10 +133,10 @@ TEST_F(DBUpdateSteps, Step1_0_2CoversTheSameLeafGroupsWithTheFewestGroups)
         int Id;
         QString Expected;
     } cases[] = {
-        {1, QStringLiteral("1")},           // A1, A2, B: A alone, B counts only through B1
-        {2, QStringLiteral("2")},           // A, A1: A1
-        {3, TCommGroups::RootKey()},        // A1, A2, B1: every leaf
-        {4, QString()},                     // nothing
+        {1, QStringLiteral("1")},    // A1, A2, B: A alone, B counts only through B1
+        {2, QStringLiteral("2")},    // A, A1: A1
+        {3, TCommGroups::RootKey()}, // A1, A2, B1: every leaf
+        {4, QString()},              // nothing
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Id);
@@ -149,8 +149,9 @@ TEST_F(DBUpdateSteps, Step1_0_2CoversTheSameLeafGroupsWithTheFewestGroups)
                                           "'IncomeExpenseByCommReportDlg'")),
                       QStringLiteral("CommGroups")),
               QStringLiteral("1"));
-    EXPECT_EQ(Text(QStringLiteral("SELECT ReportFilter FROM StoredReport WHERE ReportType = 'AccountRemainsReportDlg'")),
-              QStringLiteral("<Object><CommGroups>2;3;4</CommGroups></Object>"));
+    EXPECT_EQ(
+        Text(QStringLiteral("SELECT ReportFilter FROM StoredReport WHERE ReportType = 'AccountRemainsReportDlg'")),
+        QStringLiteral("<Object><CommGroups>2;3;4</CommGroups></Object>"));
 }
 
 TEST_F(DBUpdateSteps, Step1_0_5GivesTheFeeAsAPercentageOfTheReceivedAmount)
@@ -163,19 +164,26 @@ TEST_F(DBUpdateSteps, Step1_0_5GivesTheFeeAsAPercentageOfTheReceivedAmount)
 TEST_F(DBUpdateSteps, Step1_1_1GivesEverySetOfDefaultsTheBudgetColours)
 {
     WalkTo(1, 1, 1);
-    const QString expected = XmlHeader + QStringLiteral(
-        "<Object>\r\n<IncomeColors>\r\n<Item0>\r\n<Color>5460991</Color>\r\n<HighBorder>00000000000000C80440</HighBorder>\r\n"
-        "<LowBorder>00000000000000000000</LowBorder>\r\n</Item0>\r\n<Item1>\r\n<Color>6619135</Color>\r\n"
-        "<HighBorder>00000000000000C80540</HighBorder>\r\n<LowBorder>00000000000000C80440</LowBorder>\r\n</Item1>\r\n"
-        "<Item2>\r\n<Color>65408</Color>\r\n<LowBorder>00000000000000C80540</LowBorder>\r\n</Item2>\r\n</IncomeColors>\r\n"
-        "<ExpenseColors>\r\n<Item0>\r\n<Color>65408</Color>\r\n<HighBorder>00000000000000C80440</HighBorder>\r\n"
-        "<LowBorder>00000000000000000000</LowBorder>\r\n</Item0>\r\n<Item1>\r\n<Color>6488063</Color>\r\n"
-        "<HighBorder>00000000000000A00540</HighBorder>\r\n<LowBorder>00000000000000C80440</LowBorder>\r\n</Item1>\r\n"
-        "<Item2>\r\n<Color>5606655</Color>\r\n<HighBorder>00000000000000C80540</HighBorder>\r\n"
-        "<LowBorder>00000000000000A00540</LowBorder>\r\n</Item2>\r\n<Item3>\r\n<Color>5329407</Color>\r\n"
-        "<HighBorder>00000000000000F00540</HighBorder>\r\n<LowBorder>00000000000000C80540</LowBorder>\r\n</Item3>\r\n"
-        "<Item4>\r\n<Color>9259743</Color>\r\n<LowBorder>00000000000000F00540</LowBorder>\r\n</Item4>\r\n"
-        "</ExpenseColors>\r\n</Object>");
+    const QString expected =
+        XmlHeader +
+        QStringLiteral(
+            "<Object>\r\n<IncomeColors>\r\n<Item0>\r\n<Color>5460991</Color>\r\n<HighBorder>00000000000000C80440</"
+            "HighBorder>\r\n"
+            "<LowBorder>00000000000000000000</LowBorder>\r\n</Item0>\r\n<Item1>\r\n<Color>6619135</Color>\r\n"
+            "<HighBorder>00000000000000C80540</HighBorder>\r\n<LowBorder>00000000000000C80440</LowBorder>\r\n</"
+            "Item1>\r\n"
+            "<Item2>\r\n<Color>65408</Color>\r\n<LowBorder>00000000000000C80540</LowBorder>\r\n</Item2>\r\n</"
+            "IncomeColors>\r\n"
+            "<ExpenseColors>\r\n<Item0>\r\n<Color>65408</Color>\r\n<HighBorder>00000000000000C80440</HighBorder>\r\n"
+            "<LowBorder>00000000000000000000</LowBorder>\r\n</Item0>\r\n<Item1>\r\n<Color>6488063</Color>\r\n"
+            "<HighBorder>00000000000000A00540</HighBorder>\r\n<LowBorder>00000000000000C80440</LowBorder>\r\n</"
+            "Item1>\r\n"
+            "<Item2>\r\n<Color>5606655</Color>\r\n<HighBorder>00000000000000C80540</HighBorder>\r\n"
+            "<LowBorder>00000000000000A00540</LowBorder>\r\n</Item2>\r\n<Item3>\r\n<Color>5329407</Color>\r\n"
+            "<HighBorder>00000000000000F00540</HighBorder>\r\n<LowBorder>00000000000000C80540</LowBorder>\r\n</"
+            "Item3>\r\n"
+            "<Item4>\r\n<Color>9259743</Color>\r\n<LowBorder>00000000000000F00540</LowBorder>\r\n</Item4>\r\n"
+            "</ExpenseColors>\r\n</Object>");
     EXPECT_EQ(Rows(QStringLiteral("SELECT Id, DefaultSettings FROM DefaultSettingsItem WHERE Name = 'Budget' ORDER BY "
                                   "DefaultSettings")),
               (QStringList{"101|1", "102|2"}));
@@ -188,10 +196,11 @@ TEST_F(DBUpdateSteps, Step1_1_2ScalesTheDocumentItemsToThePlanTotal)
     WalkTo(1, 1, 2);
     EXPECT_EQ(Errors, QStringList());
     // Plan 3 is in another money type, plan 4's document totals 0; plan 5 comes after it.
-    EXPECT_EQ(Rows(QStringLiteral("SELECT IncomeExecute, Total, Comm, TradePlace, Remarks FROM CalendarIncomeExecuteItem "
-                                  "ORDER BY IncomeExecute, Id")),
-              (QStringList{"1|15|1|1|Аванс", "1|15|1|1|<null>", "1|20|1|2|<null>", "2|3.33|1|1|<null>",
-                           "2|3.33|1|1|<null>", "2|3.34|1|1|<null>", "5|25|1|1|<null>"}));
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT IncomeExecute, Total, Comm, TradePlace, Remarks FROM CalendarIncomeExecuteItem "
+                            "ORDER BY IncomeExecute, Id")),
+        (QStringList{"1|15|1|1|Аванс", "1|15|1|1|<null>", "1|20|1|2|<null>", "2|3.33|1|1|<null>", "2|3.33|1|1|<null>",
+                     "2|3.34|1|1|<null>", "5|25|1|1|<null>"}));
     // The last line's price follows its total; one without quantity is priced 0.
     EXPECT_EQ(Rows(QStringLiteral("SELECT ExpenseExecute, Qty, Price, Total FROM CalendarExpenseExecuteItem "
                                   "ORDER BY ExpenseExecute, Id")),
@@ -211,8 +220,9 @@ TEST_F(DBUpdateSteps, Step1_1_4UnwrapsEveryColumnBlockAndWritesNoOtherRow)
     const TVariantDynArray before = Column(untouched);
     WalkTo(1, 1, 4);
     EXPECT_EQ(Text(QStringLiteral("SELECT Data FROM UserSettings WHERE Id = 6")),
-              XmlHeader + QStringLiteral("<Object>\r\n<Grid>\r\n<Columns><Width>100</Width>&amp;</Columns>\n</Grid>\r\n"
-                                         "<Tree>\r\n<Columns><Caption>Сумма</Caption></Columns></Tree>\r\n</Object>\r\n"));
+              XmlHeader +
+                  QStringLiteral("<Object>\r\n<Grid>\r\n<Columns><Width>100</Width>&amp;</Columns>\n</Grid>\r\n"
+                                 "<Tree>\r\n<Columns><Caption>Сумма</Caption></Columns></Tree>\r\n</Object>\r\n"));
     const TVariantDynArray after = Column(untouched);
     ASSERT_EQ(after.size(), before.size());
     for (int i = 0; i < after.size(); ++i)
@@ -281,8 +291,28 @@ TEST_F(DBUpdateSteps, Step1_2_3MakesEveryBlobBinaryWithItsBytesAndPlace)
     for (int i = 0; i < texts.size(); ++i)
         EXPECT_EQ(converted.at(i).AsString(), texts.at(i).AsString()) << i;
     EXPECT_EQ(Value(QStringLiteral("SELECT PasswordHash FROM UserVL")).AsString(), hash.AsString());
-    EXPECT_EQ(EncodeWin1251(Text(QStringLiteral("SELECT Data FROM UserSettings WHERE Id = 7")).mid(XmlHeader.size() + 17, 6)),
-              EncodeWin1251(QStringLiteral("Ширина")));
+    EXPECT_EQ(
+        EncodeWin1251(Text(QStringLiteral("SELECT Data FROM UserSettings WHERE Id = 7")).mid(XmlHeader.size() + 17, 6)),
+        EncodeWin1251(QStringLiteral("Ширина")));
+}
+
+TEST_F(DBUpdateSteps, Step1_2_3LeavesAColumnItCannotConvertWholeAndClearsItsTwin)
+{
+    WalkTo(1, 2, 2);
+    // A view holds the column: it cannot be dropped.
+    Exec(QStringLiteral("CREATE VIEW SettingsView AS SELECT Id, Data FROM UserSettings"));
+    WalkTo(1, 2, 3);
+    EXPECT_EQ(DBVersion(), QStringLiteral("1.2.3.x"));
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_TRUE(Errors.first().contains(QStringLiteral("1.2.3.x"))) << Errors.first().toStdString();
+    const QString subType = QStringLiteral(
+        "SELECT f.RDB$FIELD_SUB_TYPE FROM RDB$RELATION_FIELDS r INNER JOIN RDB$FIELDS f ON r.RDB$FIELD_SOURCE = "
+        "f.RDB$FIELD_NAME WHERE r.RDB$RELATION_NAME = :t AND r.RDB$FIELD_NAME = :c");
+    EXPECT_EQ(Value(subType, {QStringLiteral("USERSETTINGS"), QStringLiteral("DATA")}).AsInteger(), 1);
+    EXPECT_FALSE(ColumnExists(QStringLiteral("UserSettings"), QStringLiteral("DATA$B")));
+    EXPECT_TRUE(Text(QStringLiteral("SELECT Data FROM UserSettings WHERE Id = 7")).contains(QStringLiteral("Ширина")));
+    EXPECT_EQ(Value(subType, {QStringLiteral("DEFAULTSETTINGSITEM"), QStringLiteral("DATA")}).AsInteger(), 0);
+    EXPECT_FALSE(ColumnExists(QStringLiteral("DefaultSettingsItem"), QStringLiteral("DATA$B")));
 }
 
 TEST_F(DBUpdateSteps, Step1_2_10FillsCommoditiesOrganizationsAndBudgetFlags)
@@ -302,12 +332,14 @@ TEST_F(DBUpdateSteps, Step1_2_10FillsCommoditiesOrganizationsAndBudgetFlags)
     EXPECT_EQ(Rows(QStringLiteral("SELECT Id, Comm, Organization FROM MoneyTransfer ORDER BY Id")),
               (QStringList{QStringLiteral("1|%1|2").arg(transfer), QStringLiteral("2|%1|2").arg(transfer)}));
     EXPECT_EQ(Text(QStringLiteral("SELECT Data FROM DefaultSettingsItem WHERE Id = 1")),
-              XmlHeader + QStringLiteral("<Object>\r\n<Account>1</Account>\r\n<Comm>%1</Comm></Object>\r\n").arg(exchange));
+              XmlHeader +
+                  QStringLiteral("<Object>\r\n<Account>1</Account>\r\n<Comm>%1</Comm></Object>\r\n").arg(exchange));
     EXPECT_TRUE(Text(QStringLiteral("SELECT Data FROM DefaultSettingsItem WHERE Id = 2"))
                     .contains(QStringLiteral("</Remarks>\r\n<Comm>%1</Comm></Object>").arg(transfer)));
     EXPECT_EQ(Text(QStringLiteral("SELECT Data FROM DefaultSettingsItem WHERE Id = 5")), QStringLiteral("<Object>"));
-    EXPECT_EQ(Rows(QStringLiteral("SELECT IncludeExchanges, IncludeExpenses, IncludeIncome, IncludeTransfers FROM Budget")),
-              (QStringList{"0|-1|-1|0", "0|-1|-1|0"}));
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT IncludeExchanges, IncludeExpenses, IncludeIncome, IncludeTransfers FROM Budget")),
+        (QStringList{"0|-1|-1|0", "0|-1|-1|0"}));
 }
 
 TEST_F(DBUpdateSteps, Step1_2_10ReusesACommodityOfTheNameAndWorksWithoutTheServiceGroup)
@@ -325,11 +357,11 @@ TEST_F(DBUpdateSteps, Step1_2_10ReusesACommodityOfTheNameAndWorksWithoutTheServi
 TEST_F(DBUpdateSteps, Step1_2_10LeavesTheOrganizationOptionalWhenTheDatabaseHasNone)
 {
     WalkTo(1, 2, 9);
-    for (const char *sql : {"DELETE FROM CalendarIncomeExecuteItem", "DELETE FROM CalendarExpenseExecuteItem",
-                            "DELETE FROM CommPrice", "UPDATE IncomeItem SET TradePlace = NULL",
-                            "UPDATE ExpenseItem SET TradePlace = NULL", "UPDATE IncomePlanItem SET TradePlace = NULL",
-                            "UPDATE ExpensePlanItem SET TradePlace = NULL", "UPDATE MoneyTransfer SET Organization = NULL",
-                            "DELETE FROM Organization"})
+    for (const char *sql :
+         {"DELETE FROM CalendarIncomeExecuteItem", "DELETE FROM CalendarExpenseExecuteItem", "DELETE FROM CommPrice",
+          "UPDATE IncomeItem SET TradePlace = NULL", "UPDATE ExpenseItem SET TradePlace = NULL",
+          "UPDATE IncomePlanItem SET TradePlace = NULL", "UPDATE ExpensePlanItem SET TradePlace = NULL",
+          "UPDATE MoneyTransfer SET Organization = NULL", "DELETE FROM Organization"})
         Exec(QLatin1String(sql));
     WalkTo(1, 2, 10);
     EXPECT_EQ(DBVersion(), QStringLiteral("1.2.10.x"));
@@ -347,8 +379,8 @@ TEST_F(DBUpdateSteps, Step1_3_2GivesEverySetTheCreditDefaults)
     WalkTo(1, 3, 2);
     EXPECT_EQ(Errors, QStringList());
     QStringList comms;
-    for (const char *name : {"Кредит", "Проценты по кредиту", "Гашение кредита", "Займ", "Проценты по займу",
-                             "Гашение займа"})
+    for (const char *name :
+         {"Кредит", "Проценты по кредиту", "Гашение кредита", "Займ", "Проценты по займу", "Гашение займа"})
         comms << Text(QStringLiteral("SELECT Id FROM Commodity WHERE Name_mir = UPPER(:n)"), {QString::fromUtf8(name)});
     EXPECT_EQ(comms.first(), QStringLiteral("60"));
     EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM Commodity WHERE Parent = :g"), {ServiceGroup()}),
@@ -357,10 +389,11 @@ TEST_F(DBUpdateSteps, Step1_3_2GivesEverySetTheCreditDefaults)
     EXPECT_FALSE(label.isEmpty());
 
     auto data = [&](const QString &account, int first) {
-        return XmlHeader + QStringLiteral("<Object>\r\n  <Account>%1</Account>\r\n  <CalendarLabel>%2</CalendarLabel>\r\n"
-                                          "  <Comm>%3</Comm>\r\n  <InterestComm>%4</InterestComm>\r\n"
-                                          "  <PrincipalComm>%5</PrincipalComm>\r\n</Object>")
-                               .arg(account, label, comms.at(first), comms.at(first + 1), comms.at(first + 2));
+        return XmlHeader +
+               QStringLiteral("<Object>\r\n  <Account>%1</Account>\r\n  <CalendarLabel>%2</CalendarLabel>\r\n"
+                              "  <Comm>%3</Comm>\r\n  <InterestComm>%4</InterestComm>\r\n"
+                              "  <PrincipalComm>%5</PrincipalComm>\r\n</Object>")
+                   .arg(account, label, comms.at(first), comms.at(first + 1), comms.at(first + 2));
     };
     const QStringList rows =
         Rows(QStringLiteral("SELECT DefaultSettings, Name, Data FROM DefaultSettingsItem WHERE Name IN ('Borrowing', "
@@ -379,11 +412,11 @@ TEST_F(DBUpdateSteps, Steps1_3_4To1_3_10InitialiseTheCredits)
     EXPECT_EQ(Errors, QStringList());
     // Borrowing 1: balance 0, payments executed or decommissioned; 2: a balance.
     // Lending 1: balance 0 with a planned payment; 2: balance 0, no payments.
-    EXPECT_EQ(Rows(QStringLiteral("SELECT Name, IsClosed, PaymentBaseSum, InterestBase, LockAutoCalcPayment FROM "
-                                  "Borrowing UNION ALL SELECT Name, IsClosed, PaymentBaseSum, InterestBase, "
-                                  "LockAutoCalcPayment FROM Lending ORDER BY 1")),
-              (QStringList{"Borrowing 1|-1|33.33|1|0", "Borrowing 2|0|7|1|0", "Lending 1|0|11|1|0",
-                           "Lending 2|-1|9|1|0"}));
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT Name, IsClosed, PaymentBaseSum, InterestBase, LockAutoCalcPayment FROM "
+                            "Borrowing UNION ALL SELECT Name, IsClosed, PaymentBaseSum, InterestBase, "
+                            "LockAutoCalcPayment FROM Lending ORDER BY 1")),
+        (QStringList{"Borrowing 1|-1|33.33|1|0", "Borrowing 2|0|7|1|0", "Lending 1|0|11|1|0", "Lending 2|-1|9|1|0"}));
     EXPECT_EQ(Rows(QStringLiteral("SELECT DISTINCT PaymentType FROM BorrowingPayment UNION SELECT DISTINCT PaymentType "
                                   "FROM LendingPayment")),
               QStringList{"0"});

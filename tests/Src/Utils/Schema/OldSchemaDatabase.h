@@ -52,9 +52,9 @@ inline QString BuildOldSchemaDatabase(const QString &workFolder, const QString &
                 .arg(built, QStringLiteral(VELMORA_OLD_SCHEMA_SQL), QStringLiteral(VELMORA_OLD_SCHEMA_DATA_SQL))
                 .toUtf8());
     f.close();
-    QString error = Run(QStringLiteral(VELMORA_ISQL_FB), {QStringLiteral("-q"), QStringLiteral("-b"),
-                                                          QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                                                          QStringLiteral("-i"), script});
+    QString error =
+        Run(QStringLiteral(VELMORA_ISQL_FB), {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-user"),
+                                              QStringLiteral("SYSDBA"), QStringLiteral("-i"), script});
     if (error.isEmpty())
         error = Run(QStringLiteral(VELMORA_GBAK),
                     {QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), built, backup});
