@@ -16,9 +16,9 @@ QString TDBUpdate1_3_2::GetDescription()
 void TDBUpdate1_3_2::Execute()
 {
     QStringList comms;
-    for (const char *name :
-         {"Кредит", "Проценты по кредиту", "Гашение кредита", "Займ", "Проценты по займу", "Гашение займа"})
-        comms << QString::number(FindOrCreateServiceCommodity(KTr(name)));
+    for (const QString &name : {KTr("Кредит"), KTr("Проценты по кредиту"), KTr("Гашение кредита"), KTr("Займ"),
+                                KTr("Проценты по займу"), KTr("Гашение займа")})
+        comms << QString::number(FindOrCreateServiceCommodity(name));
     const QString label = QString::number(
         FindOrCreateNamedRow(QStringLiteral("CalendarLabel"), KTr("Долг"), {QStringLiteral("Color")}, {65535}));
 
