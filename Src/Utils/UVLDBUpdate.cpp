@@ -192,6 +192,7 @@ std::unique_ptr<TDBUpdater> TDBUpdateManager::GetUpdater(int major) const
         const IDBUpdatePtr &step = m_steps.at(order[i]);
         if (step->GetVersion().Major != major)
             break;
+        pending.append(step->GetPatchesBefore());
         pending.append(step);
     }
     if (pending.isEmpty())

@@ -34,14 +34,18 @@ public:
 using IDBPatchPtr = std::shared_ptr<IDBPatch>;
 
 // One schema update step; the database has the step's version once it ran.
+using TDBPatchList = QList<IDBPatchPtr>;
+
 class IDBUpdate : public IDBPatch
 {
 public:
     virtual TDBVersion GetVersion() = 0;
+    // Work that must be committed before the step's own transaction begins
+    // (a column added in a transaction is unknown to its statements); the
+    // runner gets these patches right before the step whenever it is pending.
+    virtual TDBPatchList GetPatchesBefore() { return {}; }
 };
 using IDBUpdatePtr = std::shared_ptr<IDBUpdate>;
-
-using TDBPatchList = QList<IDBPatchPtr>;
 
 // The error of a step whose errors are not fatal: the update went on without
 // the rest of that step's work, and the user is told so once.

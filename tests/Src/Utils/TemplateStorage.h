@@ -31,10 +31,13 @@ protected:
         return error.isEmpty() ? dir.filePath(QStringLiteral("vl.fdb")) : QString();
     }
 
+    // The database every test copies; empty when it could not be made.
+    virtual QString SourceDatabase() { return RestoredTemplate(); }
+
     void SetUp() override
     {
-        const QString source = RestoredTemplate();
-        ASSERT_FALSE(source.isEmpty()) << "the template could not be restored";
+        const QString source = SourceDatabase();
+        ASSERT_FALSE(source.isEmpty()) << "the source database could not be made";
         ASSERT_TRUE(Dir.isValid());
         Path = Dir.filePath(QStringLiteral("vl.fdb"));
         ASSERT_TRUE(QFile::copy(source, Path));

@@ -137,8 +137,10 @@ protected:
     static QStringList Versions(const TDBPatchList &steps)
     {
         QStringList out;
-        for (const IDBPatchPtr &s : steps)
-            out << FormatVersion3(std::dynamic_pointer_cast<IDBUpdate>(s)->GetVersion());
+        for (const IDBPatchPtr &s : steps) {
+            const IDBUpdatePtr update = std::dynamic_pointer_cast<IDBUpdate>(s);
+            out << (update ? FormatVersion3(update->GetVersion()) : QStringLiteral("patch"));
+        }
         return out;
     }
     QStringList Pending(const TDBUpdateManager &manager, int major = 1)
@@ -403,6 +405,42 @@ TEST_F(DBUpdateTest, APatchWithoutAVersionRunsAndLeavesTheVersion)
     updater.Run(std::make_shared<TRecordingProgress>());
     EXPECT_EQ(Logged(), (QStringList{"1.2.9.x", "patch"}));
     EXPECT_EQ(DBVersion(), QStringLiteral("1.2.9.x"));
+}
+
+// A step whose patch must be committed before the step's own transaction.
+class TPatchedStep : public TTestStep
+{
+public:
+    TPatchedStep(TDBVersion version, std::function<void()> work, IDBPatchPtr patch)
+        : TTestStep(version, QStringLiteral("Шаг с заплаткой"), true, std::move(work)), m_patch(std::move(patch))
+    {
+    }
+    TDBPatchList GetPatchesBefore() override { return {m_patch}; }
+
+private:
+    IDBPatchPtr m_patch;
+};
+
+TEST_F(DBUpdateTest, APatchOfAStepRunsRightBeforeItOnlyWhileTheStepIsPending)
+{
+    TDBUpdateManager manager;
+    manager.Register(Step(V(1, 2, 4)));
+    manager.Register(std::make_shared<TPatchedStep>(
+        V(1, 2, 3), [this] { Log(QStringLiteral("1.2.3.x")); },
+        std::make_shared<TTestPatch>([this] { Log(QStringLiteral("1.2.3 patch")); })));
+    manager.Register(Step(V(1, 2, 2)));
+
+    SetDBVersion(1, 2, 1);
+    std::unique_ptr<TDBUpdater> updater = manager.GetUpdater(1);
+    ASSERT_NE(updater, nullptr);
+    EXPECT_EQ(Versions(updater->Steps()), (QStringList{"1.2.2.x", "patch", "1.2.3.x", "1.2.4.x"}));
+    updater->Run(std::make_shared<TRecordingProgress>());
+    EXPECT_EQ(DBVersion(), QStringLiteral("1.2.4.x"));
+
+    SetDBVersion(1, 2, 3);
+    updater = manager.GetUpdater(1);
+    ASSERT_NE(updater, nullptr);
+    EXPECT_EQ(Versions(updater->Steps()), (QStringList{"1.2.4.x"}));
 }
 
 TEST_F(DBUpdateTest, TheStartUpRunsPendingStepsUnderTheProgressWindow)
