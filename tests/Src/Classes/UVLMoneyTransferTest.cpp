@@ -26,15 +26,6 @@ protected:
         Bank = NewNamed<TOrganization>("Банк");
     }
 
-    template <class T>
-    TId NewNamed(const QString &name)
-    {
-        T o;
-        o.SetAttrValue("Name", name);
-        o.Save();
-        return o.Id();
-    }
-
     std::unique_ptr<TMoneyTransfer> NewTransfer(TId source, TId dest, double amount, double destAmount)
     {
         auto t = std::make_unique<TMoneyTransfer>();
