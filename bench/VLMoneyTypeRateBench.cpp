@@ -139,12 +139,12 @@ void BM_CrossOnlyReportWalkGetter(benchmark::State &state)
 
 BENCHMARK(BM_ColdLookupGetter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ColdLookupRawSelect)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReportWalkGetter)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReportWalkRawSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReportWalkGetter)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReportWalkRawSelect)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TodayGetter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TodayRawSelect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrossOnlyColdLookupGetter)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CrossOnlyReportWalkGetter)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CrossOnlyReportWalkGetter)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 
 int main(int argc, char **argv)

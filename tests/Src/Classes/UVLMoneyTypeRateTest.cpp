@@ -255,6 +255,11 @@ TEST_F(MoneyTypeRates, RatesTypedForANewMoneyTypeAreSavedWithItsId)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_DOUBLE_EQ(rows[0].AsDouble(), 0.01);
     EXPECT_FALSE(chf.IsModified());
+
+    // A reload reads the history again.
+    Exec("UPDATE MoneyTypeRate SET Rate = 0.02");
+    chf.LoadById(chf.Id());
+    EXPECT_DOUBLE_EQ(h->Rate(0)->EffRate(), 0.02);
 }
 
 // ---------------------------------------------------------------------------
