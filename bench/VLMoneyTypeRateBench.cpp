@@ -71,13 +71,19 @@ double RawRate(TId source, TId target, TDateTime day)
     return q->GetValue(1).AsInt64() == source ? rate : 1 / rate;
 }
 
-void BM_ColdLookupGetter(benchmark::State &state)
+// A new getter of the pair asked for a random day.
+void ColdLookup(benchmark::State &state, TId source, TId target)
 {
     std::mt19937 gen(42);
     for (auto _ : state) {
-        TMoneyTypePairRateGetter g(Db->Usd, Db->Rub);
+        TMoneyTypePairRateGetter g(source, target);
         benchmark::DoNotOptimize(g.GetRate(RandomDay(gen)));
     }
+}
+
+void BM_ColdLookupGetter(benchmark::State &state)
+{
+    ColdLookup(state, Db->Usd, Db->Rub);
 }
 
 void BM_ColdLookupRawSelect(benchmark::State &state)
@@ -125,11 +131,7 @@ void BM_TodayRawSelect(benchmark::State &state)
 
 void BM_CrossOnlyColdLookupGetter(benchmark::State &state)
 {
-    std::mt19937 gen(42);
-    for (auto _ : state) {
-        TMoneyTypePairRateGetter g(Db->Usd, Db->Eur);
-        benchmark::DoNotOptimize(g.GetRate(RandomDay(gen)));
-    }
+    ColdLookup(state, Db->Usd, Db->Eur);
 }
 
 void BM_CrossOnlyReportWalkGetter(benchmark::State &state)
