@@ -882,7 +882,8 @@ int TCoatedColDataSet::rowCount(const QModelIndex &parent) const
 
 bool TCoatedColDataSet::canFetchMore(const QModelIndex &parent) const
 {
-    if (parent.isValid() || !Active() || m_collectionCall)
+    // While a change of the collection is being brought into the rows, they lag behind it.
+    if (parent.isValid() || !Active() || m_collectionCall || m_syncing)
         return false;
     auto *self = const_cast<TCoatedColDataSet *>(this);
     self->m_collectionCall = true;
@@ -900,7 +901,7 @@ bool TCoatedColDataSet::canFetchMore(const QModelIndex &parent) const
 
 void TCoatedColDataSet::fetchMore(const QModelIndex &parent)
 {
-    if (parent.isValid() || !Active())
+    if (parent.isValid() || !Active() || m_syncing)
         return;
     try {
         EnsureItem(int(m_rows.size()));
@@ -1242,6 +1243,18 @@ void TCoatedColDataSet::ObjectChanged(TEventNotifier *sender, int code, int dept
         return;
     auto *item = static_cast<TCoatedObject *>(sender);
     // The rows follow every structural change, whoever made it.
+    struct TSyncing
+    {
+        bool &flag;
+        bool old;
+        explicit TSyncing(bool &f)
+            : flag(f)
+            , old(f)
+        {
+            flag = true;
+        }
+        ~TSyncing() { flag = old; }
+    } syncing(m_syncing);
     switch (code) {
     case ncInserted:
         if (!m_collectionCall)

@@ -336,6 +336,7 @@ private:
     QList<TCoatedObject *> m_rows;
     bool m_collectionCall = false; // loading items for the dataset
     bool m_ownInsert = false;
+    bool m_syncing = false;
 };
 
 // Relays a dataset's events to the data links of its controls.
