@@ -799,13 +799,15 @@ void TDBEditorCheckBox::Write()
 {
     if (m_refreshing)
         return;
+    // Taken first: entering edit state refreshes the box from the field.
+    const bool checked = isChecked();
     try {
         TField *f = GetField();
         if (!f)
             return;
         if (!m_link.Edit())
             Abort();
-        f->SetValue(isChecked());
+        f->SetValue(checked);
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         setFocus(Qt::OtherFocusReason);

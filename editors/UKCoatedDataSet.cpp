@@ -161,10 +161,8 @@ void TField::SetValue(const TVariant &value)
     // An empty text is no value.
     const bool empty = value.IsNullOrEmpty() || (value.Type() == TVarType::String && value.AsString().isEmpty() &&
                                                  m_attrType != atString && m_attrType != atBlob);
-    TVariant v = empty ? TVariant::Null() : value;
-    if (!empty && m_type == ftString && v.AsString().size() > m_size)
-        v = v.AsString().left(m_size);
-    obj->SetAttrValueByIndex(m_attrIndex, v);
+    // Texts are not cut to the field's size: the attribute's own length rule decides, with its message.
+    obj->SetAttrValueByIndex(m_attrIndex, empty ? TVariant::Null() : value);
 }
 
 void TField::FocusControl()
@@ -244,8 +242,16 @@ TCoatedDataSet::TCoatedDataSet(QObject *parent)
 
 TCoatedDataSet::~TCoatedDataSet()
 {
-    for (TDataSource *s : std::as_const(m_sources))
-        s->SetDataSet(nullptr);
+    ReleaseSources();
+}
+
+void TCoatedDataSet::ReleaseSources()
+{
+    // A dataset that goes away says nothing more: its controls may be going away with it.
+    const QList<TDataSource *> sources = m_sources;
+    m_sources.clear();
+    for (TDataSource *s : sources)
+        s->DataSetGone(this);
 }
 
 void TCoatedDataSet::SetObjectModifyStyle(TObjectModifyStyle value)
@@ -336,8 +342,15 @@ void TCoatedDataSet::Close()
         return;
     if (BeforeClose)
         BeforeClose(this);
-    if (m_edited && m_levelOpened && (m_modifyStyle & oemRollbackOnCancel))
-        (void)m_edited->CancelEdit();
+    // The dataset closes and lets go of its source even when the rollback raises.
+    std::exception_ptr failure;
+    if (m_edited && m_levelOpened && (m_modifyStyle & oemRollbackOnCancel)) {
+        try {
+            (void)m_edited->CancelEdit();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
     m_edited = nullptr;
     m_levelOpened = false;
     beginResetModel();
@@ -348,6 +361,8 @@ void TCoatedDataSet::Close()
     m_columnOfAttr.clear();
     endResetModel();
     DataEvent(TDataEvent::ActiveChange);
+    if (failure)
+        std::rethrow_exception(failure);
     if (AfterClose)
         AfterClose(this);
 }
@@ -715,6 +730,7 @@ TCoatedObjDataSet::TCoatedObjDataSet(QObject *parent)
 
 TCoatedObjDataSet::~TCoatedObjDataSet()
 {
+    ReleaseSources();
     try {
         Close();
     } catch (...) {
@@ -823,6 +839,7 @@ TCoatedColDataSet::TCoatedColDataSet(QObject *parent)
 
 TCoatedColDataSet::~TCoatedColDataSet()
 {
+    ReleaseSources();
     try {
         Close();
     } catch (...) {
@@ -1373,6 +1390,12 @@ void TDataSource::SetDataSet(TCoatedDataSet *dataSet)
     if (dataSet)
         dataSet->AddDataSource(this);
     DataEvent(TDataEvent::ActiveChange, nullptr);
+}
+
+void TDataSource::DataSetGone(TCoatedDataSet *dataSet)
+{
+    if (m_dataSet == dataSet)
+        m_dataSet = nullptr;
 }
 
 void TDataSource::SetEnabled(bool value)

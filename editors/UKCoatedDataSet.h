@@ -204,6 +204,8 @@ protected:
     virtual void CursorToObject(TCoatedObject *obj) = 0;
 
     void SetState(TDataSetState state);
+    // Detaches the data sources without telling their controls (destruction).
+    void ReleaseSources();
     // Reactions shared by both datasets.
     void AttrChangedOf(TCoatedObject *obj, int code);
     void SourceDestroyed();
@@ -350,6 +352,8 @@ public:
 
     TCoatedDataSet *DataSet() const { return m_dataSet; }
     void SetDataSet(TCoatedDataSet *dataSet);
+    // The dataset is being destroyed: forgotten without a word to the controls.
+    void DataSetGone(TCoatedDataSet *dataSet);
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool value);
     // The object a one-object dataset shows, nil for other datasets.

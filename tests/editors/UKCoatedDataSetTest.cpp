@@ -1,4 +1,5 @@
 #include "EditorTestClasses.h"
+#include "EditorTestSupport.h"
 #include "RaisedMessage.h"
 #include "UKAppException.h"
 #include "UKCoatedDataSet.h"
@@ -48,29 +49,6 @@ public:
             OnUpdate();
     }
     std::function<void()> OnUpdate;
-};
-
-// Exceptions handed to the application's handler during a test.
-class TCaughtExceptions
-{
-public:
-    TCaughtExceptions()
-    {
-        m_old = SetApplicationExceptionHandler([this](TObject *, std::exception_ptr e) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const Exception &x) {
-                Messages << x.Message();
-            } catch (...) {
-                Messages << QStringLiteral("?");
-            }
-        });
-    }
-    ~TCaughtExceptions() { SetApplicationExceptionHandler(m_old); }
-    QStringList Messages;
-
-private:
-    TApplicationExceptionHandler m_old;
 };
 
 } // namespace
