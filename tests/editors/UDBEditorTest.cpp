@@ -583,3 +583,48 @@ TEST_F(Card, EveryEditorOnAPanel)
     EXPECT_EQ(form->findChild<QLineEdit *>("edClock")->text(), "18:45");
     EXPECT_TRUE(rg->Button(1)->isChecked());
 }
+
+namespace {
+// Records the deleting flag each change hands to FilterText.
+class TFilterProbe : public TDBEditor
+{
+public:
+    using TDBEditor::TDBEditor;
+    QList<bool> Deleting;
+
+protected:
+    void FilterText(QString &, const QString &, bool deleting, int &, int &) override { Deleting << deleting; }
+};
+} // namespace
+
+TEST_F(Card, BackspaceAndDeleteDeleteAndADotIsTyped)
+{
+    thing.SetAttrValue("Name", "abc");
+    auto *ed = Add<TFilterProbe>("edName", "Name");
+    Show();
+    FocusOn(ed);
+    ed->setCursorPosition(3);
+    struct TCase
+    {
+        int Key;
+        const char *Text;
+        bool Deleting;
+    };
+    const TCase cases[] = {
+        {Qt::Key_Period, ".", false},
+        {Qt::Key_Backspace, "", true},
+        {Qt::Key_A, "a", false},
+        {Qt::Key_Left, "", false},
+        {Qt::Key_Delete, "", true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Key);
+        ed->Deleting.clear();
+        QKeyEvent press(QEvent::KeyPress, c.Key, Qt::NoModifier, QString::fromLatin1(c.Text));
+        QApplication::sendEvent(ed, &press);
+        if (c.Key == Qt::Key_Left)
+            continue;
+        ASSERT_EQ(ed->Deleting.size(), 1);
+        EXPECT_EQ(ed->Deleting[0], c.Deleting);
+    }
+}
