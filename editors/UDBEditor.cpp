@@ -64,6 +64,26 @@ void TEventDataLink::UpdateData()
         OnUpdateData();
 }
 
+TField *TFieldDataLink::GetField() const
+{
+    TCoatedDataSet *ds = DataSet();
+    if (!ds || !ds->Active() || FieldName.isEmpty())
+        return nullptr;
+    return ds->FindField(FieldName);
+}
+
+void TFieldDataLink::SetRefresh(const std::function<void()> &refresh)
+{
+    OnActiveChanged = refresh;
+    OnDataSetChanged = refresh;
+    OnLayoutChanged = refresh;
+    OnDataSetScrolled = [refresh](int) { refresh(); };
+    OnRecordChanged = [this, refresh](TField *field) {
+        if (!field || field == GetField())
+            refresh();
+    };
+}
+
 // ---------------------------------------------------------------------------
 // Button faces
 
@@ -338,20 +358,12 @@ TDBEditor::TDBEditor(QWidget *parent)
     , m_builtIn(std::make_unique<TDBEditorButtons>(this, true))
     , m_stored(std::make_unique<TDBEditorButtons>(this, false))
 {
+    m_link.SetRefresh([this] { RefreshText(); });
     m_link.OnActiveChanged = [this] {
         UpdateReadOnly();
         RefreshText();
     };
-    m_link.OnDataSetChanged = [this] { RefreshText(); };
-    m_link.OnDataSetScrolled = [this](int) { RefreshText(); };
-    m_link.OnLayoutChanged = [this] {
-        UpdateReadOnly();
-        RefreshText();
-    };
-    m_link.OnRecordChanged = [this](TField *field) {
-        if (!field || field == GetField())
-            RefreshText();
-    };
+    m_link.OnLayoutChanged = m_link.OnActiveChanged;
     m_link.OnUpdateData = [this] { PostValue(); };
     m_link.OnFocusControl = [this](TField **field) {
         if (*field && *field == GetField() && isEnabled() && isVisible() && focusPolicy() != Qt::NoFocus) {
@@ -382,7 +394,7 @@ void TDBEditor::SetDataSource(TDataSource *source)
 
 void TDBEditor::SetDataField(const QString &name)
 {
-    m_dataField = name;
+    m_link.FieldName = name;
     UpdateReadOnly();
     RefreshText();
 }
@@ -409,10 +421,7 @@ void TDBEditor::SetTextMargins(const TTextMargins &value)
 
 TField *TDBEditor::GetField() const
 {
-    TCoatedDataSet *ds = m_link.DataSet();
-    if (!ds || !ds->Active() || m_dataField.isEmpty())
-        return nullptr;
-    return ds->FindField(m_dataField);
+    return m_link.GetField();
 }
 
 bool TDBEditor::EffectiveReadOnly() const

@@ -43,6 +43,17 @@ public:
     void UpdateData() override;
 };
 
+// A data link to one field by name; every data-aware control refreshes the same way.
+class TFieldDataLink : public TEventDataLink
+{
+public:
+    QString FieldName;
+    // The field of an active dataset, nil otherwise.
+    TField *GetField() const;
+    // Refreshes on activation, any change of the dataset, a scroll, a layout change and a change of the field.
+    void SetRefresh(const std::function<void()> &refresh);
+};
+
 enum TDBEditorAlignment { ealDefault, ealLeftJustify, ealRightJustify, ealCenter };
 
 struct TTextMargins
@@ -168,7 +179,7 @@ public:
 
     TDataSource *DataSource() const { return m_link.DataSource(); }
     void SetDataSource(TDataSource *source);
-    const QString &DataField() const { return m_dataField; }
+    const QString &DataField() const { return m_link.FieldName; }
     void SetDataField(const QString &name);
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool value);
@@ -183,7 +194,7 @@ public:
     TAfterPostEvent AfterPost;
     std::function<void(TDBEditor *sender)> OnTextChanged;
 
-    TEventDataLink &DataLink() { return m_link; }
+    TFieldDataLink &DataLink() { return m_link; }
     // The bound field; nil without a data source, a dataset or a field of that name.
     TField *GetField() const;
     const TVariant &Value() const { return m_value; }
@@ -253,8 +264,7 @@ private:
     TDBEditorButtons *InnerButtons() const;
     void ShowFailureAndStay(std::exception_ptr e);
 
-    TEventDataLink m_link;
-    QString m_dataField;
+    TFieldDataLink m_link;
     bool m_readOnly = false;
     TDBEditorAlignment m_alignment = ealDefault;
     TTextMargins m_margins;

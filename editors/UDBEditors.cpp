@@ -746,14 +746,7 @@ void TDBColorSelectButton::Click()
 TDBEditorCheckBox::TDBEditorCheckBox(QWidget *parent)
     : QCheckBox(parent)
 {
-    m_link.OnActiveChanged = [this] { Refresh(); };
-    m_link.OnDataSetChanged = [this] { Refresh(); };
-    m_link.OnDataSetScrolled = [this](int) { Refresh(); };
-    m_link.OnLayoutChanged = [this] { Refresh(); };
-    m_link.OnRecordChanged = [this](TField *f) {
-        if (!f || f == GetField())
-            Refresh();
-    };
+    m_link.SetRefresh([this] { Refresh(); });
     m_link.OnFocusControl = [this](TField **f) {
         if (*f && *f == GetField() && isEnabled()) {
             *f = nullptr;
@@ -777,14 +770,8 @@ void TDBEditorCheckBox::SetDataSource(TDataSource *source)
 
 void TDBEditorCheckBox::SetDataField(const QString &name)
 {
-    m_dataField = name;
+    m_link.FieldName = name;
     Refresh();
-}
-
-TField *TDBEditorCheckBox::GetField() const
-{
-    TCoatedDataSet *ds = m_link.DataSet();
-    return ds && ds->Active() ? ds->FindField(m_dataField) : nullptr;
 }
 
 void TDBEditorCheckBox::Refresh()
@@ -823,14 +810,7 @@ TDBEditorRadioGroup::TDBEditorRadioGroup(QWidget *parent)
     : QGroupBox(parent)
 {
     new QVBoxLayout(this);
-    m_link.OnActiveChanged = [this] { Refresh(); };
-    m_link.OnDataSetChanged = [this] { Refresh(); };
-    m_link.OnDataSetScrolled = [this](int) { Refresh(); };
-    m_link.OnLayoutChanged = [this] { Refresh(); };
-    m_link.OnRecordChanged = [this](TField *f) {
-        if (!f || f == GetField())
-            Refresh();
-    };
+    m_link.SetRefresh([this] { Refresh(); });
 }
 
 TDBEditorRadioGroup::~TDBEditorRadioGroup()
@@ -847,14 +827,8 @@ void TDBEditorRadioGroup::SetDataSource(TDataSource *source)
 
 void TDBEditorRadioGroup::SetDataField(const QString &name)
 {
-    m_dataField = name;
+    m_link.FieldName = name;
     Refresh();
-}
-
-TField *TDBEditorRadioGroup::GetField() const
-{
-    TCoatedDataSet *ds = m_link.DataSet();
-    return ds && ds->Active() ? ds->FindField(m_dataField) : nullptr;
 }
 
 void TDBEditorRadioGroup::SetItems(const QStringList &items, const QStringList &values)

@@ -348,15 +348,14 @@ public:
     ~TDBEditorCheckBox() override;
     TDataSource *DataSource() const { return m_link.DataSource(); }
     void SetDataSource(TDataSource *source);
-    const QString &DataField() const { return m_dataField; }
+    const QString &DataField() const { return m_link.FieldName; }
     void SetDataField(const QString &name);
-    TField *GetField() const;
+    TField *GetField() const { return m_link.GetField(); }
 
 private:
     void Refresh();
     void Write();
-    TEventDataLink m_link;
-    QString m_dataField;
+    TFieldDataLink m_link;
     bool m_refreshing = false;
 };
 
@@ -370,9 +369,9 @@ public:
     ~TDBEditorRadioGroup() override;
     TDataSource *DataSource() const { return m_link.DataSource(); }
     void SetDataSource(TDataSource *source);
-    const QString &DataField() const { return m_dataField; }
+    const QString &DataField() const { return m_link.FieldName; }
     void SetDataField(const QString &name);
-    TField *GetField() const;
+    TField *GetField() const { return m_link.GetField(); }
 
     // The captions, and the values written for them (the caption when no value is given).
     void SetItems(const QStringList &items, const QStringList &values = {});
@@ -382,8 +381,7 @@ public:
 private:
     void Refresh();
     void Write(int index);
-    TEventDataLink m_link;
-    QString m_dataField;
+    TFieldDataLink m_link;
     QStringList m_items;
     QStringList m_values;
     QList<QRadioButton *> m_buttons;

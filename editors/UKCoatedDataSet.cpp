@@ -245,6 +245,16 @@ TCoatedDataSet::~TCoatedDataSet()
     ReleaseSources();
 }
 
+void TCoatedDataSet::CloseForDestruction()
+{
+    ReleaseSources();
+    try {
+        Close();
+    } catch (...) {
+        HandleApplicationException(nullptr);
+    }
+}
+
 void TCoatedDataSet::ReleaseSources()
 {
     // A dataset that goes away says nothing more: its controls may be going away with it.
@@ -730,12 +740,7 @@ TCoatedObjDataSet::TCoatedObjDataSet(QObject *parent)
 
 TCoatedObjDataSet::~TCoatedObjDataSet()
 {
-    ReleaseSources();
-    try {
-        Close();
-    } catch (...) {
-        HandleApplicationException(nullptr);
-    }
+    CloseForDestruction();
 }
 
 void TCoatedObjDataSet::SetObject(TCoatedObject *object)
@@ -839,12 +844,7 @@ TCoatedColDataSet::TCoatedColDataSet(QObject *parent)
 
 TCoatedColDataSet::~TCoatedColDataSet()
 {
-    ReleaseSources();
-    try {
-        Close();
-    } catch (...) {
-        HandleApplicationException(nullptr);
-    }
+    CloseForDestruction();
 }
 
 void TCoatedColDataSet::SetCollection(TCoatedCollection *collection)
@@ -897,23 +897,39 @@ int TCoatedColDataSet::rowCount(const QModelIndex &parent) const
     return parent.isValid() || !Active() ? 0 : int(m_rows.size());
 }
 
+template <class F>
+auto TCoatedColDataSet::Loading(F call)
+{
+    // The items the collection loads meanwhile become rows afterwards, in one insert.
+    struct TGuard
+    {
+        TCoatedColDataSet *ds;
+        explicit TGuard(TCoatedColDataSet *d)
+            : ds(d)
+        {
+            ds->m_collectionCall = true;
+        }
+        ~TGuard()
+        {
+            ds->m_collectionCall = false;
+            ds->AddLoadedRows();
+        }
+    } guard(this);
+    return call();
+}
+
 bool TCoatedColDataSet::canFetchMore(const QModelIndex &parent) const
 {
     // While a change of the collection is being brought into the rows, they lag behind it.
     if (parent.isValid() || !Active() || m_collectionCall || m_syncing)
         return false;
     auto *self = const_cast<TCoatedColDataSet *>(this);
-    self->m_collectionCall = true;
-    bool more = false;
     try {
-        more = m_collection->HasItem(int(m_rows.size()));
+        return self->Loading([&] { return m_collection->HasItem(int(m_rows.size())); });
     } catch (...) {
-        self->m_collectionCall = false;
         HandleApplicationException(nullptr);
         return false;
     }
-    self->m_collectionCall = false;
-    return more;
 }
 
 void TCoatedColDataSet::fetchMore(const QModelIndex &parent)
@@ -929,19 +945,9 @@ void TCoatedColDataSet::fetchMore(const QModelIndex &parent)
 
 bool TCoatedColDataSet::EnsureItem(int index)
 {
-    bool has;
-    m_collectionCall = true;
-    try {
-        has = m_collection->HasItem(index);
-    } catch (...) {
-        m_collectionCall = false;
-        AddLoadedRows();
-        throw;
-    }
-    m_collectionCall = false;
-    AddLoadedRows();
-    return has;
+    return Loading([&] { return m_collection->HasItem(index); });
 }
+
 
 void TCoatedColDataSet::AddLoadedRows()
 {
@@ -1314,17 +1320,9 @@ void TCoatedColDataSet::ObjectChanged(TEventNotifier *sender, int code, int dept
 bool TCoatedColDataSet::Locate(const QString &keyFields, const TVariant &keyValues, TLocateOptions options)
 {
     CheckBrowseMode();
-    int found;
-    m_collectionCall = true;
-    try {
-        found = m_collection->Locate(keyFields, keyValues, options & loCaseInsensitive, options & loPartialKey);
-    } catch (...) {
-        m_collectionCall = false;
-        AddLoadedRows();
-        throw;
-    }
-    m_collectionCall = false;
-    AddLoadedRows();
+    const int found = Loading([&] {
+        return m_collection->Locate(keyFields, keyValues, options & loCaseInsensitive, options & loPartialKey);
+    });
     if (found < 0)
         return false;
     Scrolled([this, found] {
@@ -1341,17 +1339,7 @@ TVariant TCoatedColDataSet::Lookup(const QString &keyFields, const TVariant &key
         RaiseClosed();
     QString keys = keyFields;
     keys.replace(u',', u';');
-    int found;
-    m_collectionCall = true;
-    try {
-        found = m_collection->Locate(keys, keyValues, false, false);
-    } catch (...) {
-        m_collectionCall = false;
-        AddLoadedRows();
-        throw;
-    }
-    m_collectionCall = false;
-    AddLoadedRows();
+    const int found = Loading([&] { return m_collection->Locate(keys, keyValues, false, false); });
     if (found < 0)
         return TVariant::Unassigned();
     TCoatedObject *obj = m_collection->GetItem(found);

@@ -204,7 +204,8 @@ protected:
     virtual void CursorToObject(TCoatedObject *obj) = 0;
 
     void SetState(TDataSetState state);
-    // Detaches the data sources without telling their controls (destruction).
+    // Detaches the data sources without telling their controls, then closes (destructors).
+    void CloseForDestruction();
     void ReleaseSources();
     // Reactions shared by both datasets.
     void AttrChangedOf(TCoatedObject *obj, int code);
@@ -321,6 +322,9 @@ protected:
 private:
     // Asks the collection for item i (a loading collection fetches up to it) and adds the new rows.
     bool EnsureItem(int index);
+    // Runs a call that may make the collection load items for the dataset.
+    template <class F>
+    auto Loading(F call);
     void AddLoadedRows();
     void ItemInserted(TCoatedObject *item);
     void ItemRemoved(TCoatedObject *item);
