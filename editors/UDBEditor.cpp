@@ -377,8 +377,6 @@ TDBEditor::TDBEditor(QWidget *parent)
 
 TDBEditor::~TDBEditor()
 {
-    m_link.SetDataSource(nullptr);
-    m_link.OnActiveChanged = nullptr;
     m_hot = m_pressed = nullptr;
     // The faces are children: free the buttons while the editor is whole.
     m_stored.reset();

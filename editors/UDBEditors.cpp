@@ -756,12 +756,6 @@ TDBEditorCheckBox::TDBEditorCheckBox(QWidget *parent)
     connect(this, &QCheckBox::clicked, this, [this] { Write(); });
 }
 
-TDBEditorCheckBox::~TDBEditorCheckBox()
-{
-    m_link.OnActiveChanged = nullptr;
-    m_link.SetDataSource(nullptr);
-}
-
 void TDBEditorCheckBox::SetDataSource(TDataSource *source)
 {
     m_link.SetDataSource(source);
@@ -811,12 +805,6 @@ TDBEditorRadioGroup::TDBEditorRadioGroup(QWidget *parent)
 {
     new QVBoxLayout(this);
     m_link.SetRefresh([this] { Refresh(); });
-}
-
-TDBEditorRadioGroup::~TDBEditorRadioGroup()
-{
-    m_link.OnActiveChanged = nullptr;
-    m_link.SetDataSource(nullptr);
 }
 
 void TDBEditorRadioGroup::SetDataSource(TDataSource *source)

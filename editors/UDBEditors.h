@@ -345,7 +345,6 @@ class TDBEditorCheckBox : public QCheckBox
     Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
 public:
     explicit TDBEditorCheckBox(QWidget *parent = nullptr);
-    ~TDBEditorCheckBox() override;
     TDataSource *DataSource() const { return m_link.DataSource(); }
     void SetDataSource(TDataSource *source);
     const QString &DataField() const { return m_link.FieldName; }
@@ -366,7 +365,6 @@ class TDBEditorRadioGroup : public QGroupBox
     Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
 public:
     explicit TDBEditorRadioGroup(QWidget *parent = nullptr);
-    ~TDBEditorRadioGroup() override;
     TDataSource *DataSource() const { return m_link.DataSource(); }
     void SetDataSource(TDataSource *source);
     const QString &DataField() const { return m_link.FieldName; }
