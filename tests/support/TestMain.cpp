@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <clocale>
 #include "TestFirebirdEngine.h"
+#include "UKApplication.h"
 
 // Sanitizer defaults live in the binary, so that a test runs the same under
 // ctest, by hand or in a debugger.
@@ -30,7 +31,8 @@ int main(int argc, char **argv)
     // The engine needs a UTF-8 locale for non-ASCII paths, whatever the caller has.
     qputenv("LC_ALL", "C.UTF-8");
     std::setlocale(LC_ALL, "");
-    QApplication app(argc, argv);
+    // The program's own application class: its notify is the last net for exceptions.
+    TKApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     // Every test, and every gbak it starts, runs the engine as the program does.
     const QString ownLockFolder = SetupTestFirebirdEngine();

@@ -85,3 +85,41 @@ ICursorHolderPtr GetDelayedCursor(Qt::CursorShape cursor, int delayMs)
     }
     return result;
 }
+
+namespace {
+
+class TChangeCursor : public ICursorHolder
+{
+public:
+    explicit TChangeCursor(Qt::CursorShape cursor)
+    {
+        // The override cursor stack remembers the previous cursor for us.
+        if (HaveGuiApplication())
+        {
+            QGuiApplication::setOverrideCursor(QCursor(cursor));
+            m_applied = true;
+        }
+    }
+    ~TChangeCursor() override
+    {
+        if (m_applied && HaveGuiApplication())
+            QGuiApplication::restoreOverrideCursor();
+    }
+    TChangeCursor(const TChangeCursor &) = delete;
+    TChangeCursor &operator=(const TChangeCursor &) = delete;
+
+private:
+    bool m_applied = false;
+};
+
+} // namespace
+
+ICursorHolderPtr ChangeCursor(Qt::CursorShape cursor)
+{
+    return std::make_shared<TChangeCursor>(cursor);
+}
+
+ICursorHolderPtr HourGlassCursor()
+{
+    return ChangeCursor(Qt::WaitCursor);
+}

@@ -37,3 +37,8 @@ private:
 // switches once, after the first caller's delay, and stays until the last
 // caller has released it.
 ICursorHolderPtr GetDelayedCursor(Qt::CursorShape cursor = Qt::WaitCursor, int delayMs = DelayedCursorDelay);
+
+// An immediate cursor change for the life of the returned holder: the
+// previous cursor comes back when it is released.
+ICursorHolderPtr ChangeCursor(Qt::CursorShape cursor);
+ICursorHolderPtr HourGlassCursor();

@@ -1,0 +1,438 @@
+#include "UKFormManager.h"
+
+#include "UKAppException.h"
+#include "UKAttrInfo.h"
+#include "UKException.h"
+#include "UKGUIUtils.h"
+#include "UKSysUtils.h"
+#include "UKTranslate.h"
+#include "UKUtil.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <algorithm>
+
+// ---- Registrations ----
+
+void TRegInfo::InitAttrInfo(TAttrInfo *info)
+{
+    info->NeverNull = true;
+}
+
+void TRegInfo::Register(TFormManager &manager)
+{
+    manager.Register(*this);
+}
+
+void TRegInfo::Register()
+{
+    Register(GetFormManager());
+}
+
+void TRegInfo::AssignTo(TCoatedObject &target) const
+{
+    TCoatedObject::AssignTo(target);
+    if (auto *reg = dynamic_cast<TRegInfo *>(&target))
+        reg->FormClass = FormClass;
+}
+
+// ---- Forms ----
+
+TfrmUnique::TfrmUnique(const TFormContext &context, QWidget *parent)
+    : QWidget(parent)
+    , m_key(context.Key)
+    , m_registration(context.Registration)
+    , m_params(context.Params)
+    , m_ownerForm(context.OwnerForm)
+    , m_manager(context.Manager)
+{
+    // In the manager's map from the start, so that the form's own set-up
+    // already finds it there.
+    if (m_manager)
+        m_manager->AddInstance(this);
+    if (m_ownerForm)
+        m_ownerForm->m_dependents.append(this);
+}
+
+TfrmUnique::~TfrmUnique()
+{
+    LeaveOwner();
+    for (TfrmUnique *d : std::as_const(m_dependents))
+        d->m_ownerForm = nullptr;
+    m_dependents.clear();
+    if (m_manager)
+        m_manager->RemoveInstance(this);
+}
+
+TVariant TfrmUnique::GetParam(int index) const
+{
+    if (index < 0 || index >= m_params.size())
+        return TVariant();
+    return m_params.at(index);
+}
+
+void TfrmUnique::SetKey(const QString &newKey)
+{
+    if (newKey == m_key)
+        return;
+    const QString oldKey = m_key;
+    m_key = newKey;
+    if (m_manager)
+        m_manager->MoveInstance(this, oldKey, newKey);
+}
+
+void TfrmUnique::ForceClose()
+{
+    m_forceClose = true;
+    const QList<TfrmUnique *> dependents = m_dependents;
+    for (TfrmUnique *d : dependents)
+        d->ForceClose();
+    CloseForm();
+}
+
+bool TfrmUnique::CloseForm()
+{
+    if (QMdiSubWindow *sub = SubWindow())
+        return sub->close();
+    return close();
+}
+
+QMdiSubWindow *TfrmUnique::SubWindow() const
+{
+    return qobject_cast<QMdiSubWindow *>(parentWidget());
+}
+
+void TfrmUnique::LeaveOwner()
+{
+    if (m_ownerForm)
+        m_ownerForm->m_dependents.removeOne(this);
+}
+
+bool TfrmUnique::HandleClose()
+{
+    if (m_forceClose)
+        return true;
+    while (!m_dependents.isEmpty())
+    {
+        TfrmUnique *d = m_dependents.first();
+        if (!d->CloseForm())
+            return false;
+        // A closed dependent has left the list by itself; make sure of it.
+        m_dependents.removeOne(d);
+        d->m_ownerForm = nullptr;
+    }
+    if (!CanClose())
+        return false;
+    LeaveOwner();
+    m_ownerForm = nullptr;
+    if (m_manager)
+        m_manager->TellFormListeners(this, IUniqueFormListener::feClosed);
+    return true;
+}
+
+void TfrmUnique::closeEvent(QCloseEvent *event)
+{
+    if (m_closed)
+    {
+        event->accept();
+        return;
+    }
+    bool accepted = false;
+    try
+    {
+        accepted = HandleClose();
+    }
+    catch (...)
+    {
+        // A refusal ends in the silent abort, which shows nothing.
+        HandleApplicationException(nullptr, std::current_exception());
+        accepted = false;
+    }
+    if (!accepted)
+    {
+        event->ignore();
+        return;
+    }
+    m_closed = true;
+    event->accept();
+    // A closed form is no longer offered for reuse, though it is freed later.
+    if (m_manager)
+        m_manager->RemoveInstance(this);
+    QMdiSubWindow *sub = SubWindow();
+    if (!sub)
+        setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void TfrmUnique::AfterInitForm()
+{
+    UpdateCaption();
+    if (m_centerOnOpen)
+    {
+        QMdiSubWindow *sub = SubWindow();
+        QMdiArea *area = sub ? sub->mdiArea() : nullptr;
+        if (sub && area)
+        {
+            const QRect client = area->viewport()->rect();
+            sub->move(std::max(0, client.left() + (client.width() - sub->width()) / 2),
+                      std::max(0, client.top() + (client.height() - sub->height()) / 2));
+        }
+    }
+    if (QMdiSubWindow *sub = SubWindow())
+        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this] { FollowSubWindowState(); });
+    if (m_manager)
+        m_manager->TellFormListeners(this, IUniqueFormListener::feOpened);
+}
+
+void TfrmUnique::FollowSubWindowState()
+{
+    const QMdiSubWindow *sub = SubWindow();
+    if (!sub)
+        return;
+    const Qt::WindowStates s = sub->windowState();
+    m_windowState = s.testFlag(Qt::WindowMinimized) ? 1 : s.testFlag(Qt::WindowMaximized) ? 2 : 0;
+}
+
+void TfrmUnique::SetWindowState(int state)
+{
+    QWidget *window = SubWindow();
+    if (!window)
+        window = this->window();
+    switch (state)
+    {
+    case 1:
+        window->showMinimized();
+        break;
+    case 2:
+        window->showMaximized();
+        break;
+    default:
+        state = 0;
+        window->showNormal();
+        break;
+    }
+    m_windowState = state;
+}
+
+void TfrmUnique::ToggleMaximized()
+{
+    SetWindowState(m_windowState == 2 ? 0 : 2);
+}
+
+// ---- The manager ----
+
+// Room for the icon and the three buttons of a child window's caption.
+static constexpr int CaptionButtonsWidth = 110;
+
+TFormManager::TFormManager() = default;
+
+TFormManager::~TFormManager()
+{
+    for (TfrmUnique *form : AllInstances())
+        form->m_manager = nullptr;
+}
+
+void TFormManager::Register(const TRegInfo &registration)
+{
+    std::unique_ptr<TCoatedObject> created = registration.GetCoatedClass()->Create();
+    std::unique_ptr<TRegInfo> copy(dynamic_cast<TRegInfo *>(created.get()));
+    if (!copy)
+        RaiseKernelError(QStringLiteral("TFormManager::Register: not a registration"));
+    created.release();
+    copy->Assign(registration);
+    const QString id = copy->Id;
+    if (m_byId.contains(id))
+        RaiseKernelErrorFmt(KTr("Формы класса \"%s\" уже зарегистрированы."), {id});
+    TRegInfo *stored = copy.get();
+    m_registrations.push_back(std::move(copy));
+    m_byId.insert(id, stored);
+    const QList<IFormManagerListenerPtr> listeners = m_registrationListeners;
+    for (const IFormManagerListenerPtr &l : listeners)
+        try
+        {
+            l->FormRegistered(stored);
+        }
+        catch (...)
+        {
+            HandleApplicationException(nullptr, std::current_exception());
+        }
+}
+
+TRegInfo *TFormManager::FindRegInfo(const QString &id) const
+{
+    return m_byId.value(id);
+}
+
+TRegInfo *TFormManager::GetRegInfo(const QString &id) const
+{
+    TRegInfo *reg = FindRegInfo(id);
+    if (!reg)
+        RaiseKernelErrorFmt(KTr("Формы класса \"%s\" не зарегистрированы."), {id});
+    return reg;
+}
+
+void TFormManager::PlaceForm(TfrmUnique *form)
+{
+    if (!m_mdiArea)
+        return;
+    QMdiSubWindow *sub = m_mdiArea->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setObjectName(form->objectName() + QStringLiteral("_SubWindow"));
+    // A form sized by its own code keeps its size; else it takes its layout's
+    // size, wide enough for its caption, and never more than the area.
+    QSize size = form->testAttribute(Qt::WA_Resized) ? form->size() + (sub->sizeHint() - form->sizeHint())
+                                                     : sub->sizeHint();
+    const int captionWidth = sub->fontMetrics().horizontalAdvance(form->windowTitle()) + CaptionButtonsWidth;
+    size.setWidth(std::max(size.width(), captionWidth));
+    size = size.boundedTo(m_mdiArea->viewport()->size()).expandedTo(sub->minimumSizeHint());
+    sub->resize(size);
+}
+
+bool TFormManager::OpenForm(const QString &id, const QString &key, TfrmUnique *owner, TfrmUnique **form,
+                            const TVariantDynArray &params, bool forceNew)
+{
+    TRegInfo *reg = GetRegInfo(id);
+    const QList<TfrmUnique *> open = FindInstances(id, key);
+    const bool result = open.isEmpty() || forceNew;
+    TfrmUnique *f = nullptr;
+    if (result)
+    {
+        if (!reg->FormClass)
+            RaiseKernelErrorFmt(KTr("Формы класса \"%s\" не зарегистрированы."), {id});
+        TFormContext context;
+        context.Key = key;
+        context.Registration = reg;
+        context.Params = params;
+        context.OwnerForm = owner;
+        context.Manager = this;
+        std::unique_ptr<TfrmUnique> made(reg->FormClass(context));
+        PlaceForm(made.get());
+        QWidget *window = made->SubWindow() ? static_cast<QWidget *>(made->SubWindow()) : made.get();
+        try
+        {
+            made->RunCreateHooks();
+        }
+        catch (...)
+        {
+            if (window != made.get())
+            {
+                made.release();
+                delete window;
+            }
+            throw;
+        }
+        f = made.release();
+        window->show();
+    }
+    else
+        f = open.first();
+    BringFormToFront(f);
+    if (form)
+        *form = f;
+    return result;
+}
+
+QList<TfrmUnique *> TFormManager::FindInstances(const QString &id, const QString &key) const
+{
+    const auto byId = m_instances.constFind(id);
+    if (byId == m_instances.cend())
+        return {};
+    const auto byKey = byId->constFind(key);
+    if (byKey == byId->cend())
+        return {};
+    return byKey->values();
+}
+
+QList<TfrmUnique *> TFormManager::AllInstances() const
+{
+    QList<TfrmUnique *> all;
+    for (const auto &byKey : m_instances)
+        for (const auto &forms : byKey)
+            all += forms.values();
+    return all;
+}
+
+void TFormManager::CloseAll()
+{
+    QList<QPointer<TfrmUnique>> forms;
+    for (TfrmUnique *f : AllInstances())
+        if (!f->OwnerForm())
+            forms.append(f);
+    for (const QPointer<TfrmUnique> &f : forms)
+        if (f)
+            f->CloseForm();
+}
+
+void TFormManager::AddInstance(TfrmUnique *form)
+{
+    const QString id = form->Registration() ? form->Registration()->Id : QString();
+    m_instances[id][form->Key()].insert(PointerToHex(form), form);
+}
+
+void TFormManager::RemoveInstance(TfrmUnique *form)
+{
+    const QString id = form->Registration() ? form->Registration()->Id : QString();
+    auto byId = m_instances.find(id);
+    if (byId == m_instances.end())
+        return;
+    auto byKey = byId->find(form->Key());
+    if (byKey == byId->end())
+        return;
+    byKey->remove(PointerToHex(form));
+    if (byKey->isEmpty())
+        byId->erase(byKey);
+}
+
+void TFormManager::MoveInstance(TfrmUnique *form, const QString &oldKey, const QString &newKey)
+{
+    const QString id = form->Registration() ? form->Registration()->Id : QString();
+    auto byId = m_instances.find(id);
+    if (byId == m_instances.end())
+        return;
+    auto byKey = byId->find(oldKey);
+    if (byKey == byId->end() || !byKey->remove(PointerToHex(form)))
+        return;
+    if (byKey->isEmpty())
+        byId->erase(byKey);
+    (*byId)[newKey].insert(PointerToHex(form), form);
+}
+
+void TFormManager::AddFormListener(const IUniqueFormListenerPtr &listener)
+{
+    if (listener)
+        m_formListeners.insert(InterfaceToHex(listener), listener);
+}
+
+void TFormManager::RemoveFormListener(const IUniqueFormListenerPtr &listener)
+{
+    m_formListeners.remove(InterfaceToHex(listener));
+}
+
+void TFormManager::AddRegistrationListener(const IFormManagerListenerPtr &listener)
+{
+    if (!listener)
+        return;
+    for (const auto &reg : m_registrations)
+        listener->FormRegistered(reg.get());
+    m_registrationListeners.append(listener);
+}
+
+void TFormManager::TellFormListeners(TfrmUnique *form, int event)
+{
+    const QList<IUniqueFormListenerPtr> listeners = m_formListeners.values();
+    try
+    {
+        for (const IUniqueFormListenerPtr &l : listeners)
+            l->FormEvent(form, event);
+    }
+    catch (...)
+    {
+        HandleApplicationException(nullptr, std::current_exception());
+    }
+}
+
+TFormManager &GetFormManager()
+{
+    static TFormManager manager;
+    return manager;
+}
