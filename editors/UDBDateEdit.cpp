@@ -135,7 +135,7 @@ void TDBDateEdit::DropDown()
 
 void TDBDateEdit::SelectDate(const QDate &date)
 {
-    RunGuarded([this, date] {
+    RunKeepingFocus([this, date] {
         QString t;
         FormatValue(DateTimeFromQDate(date), false, t);
         SetTextAsTyped(t);

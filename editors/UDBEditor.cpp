@@ -1,6 +1,7 @@
 #include "UDBEditor.h"
 
 #include "UKAppException.h"
+#include "UKApplication.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
 
@@ -371,7 +372,7 @@ TDBEditor::TDBEditor(QWidget *parent)
             setFocus(Qt::OtherFocusReason);
         }
     };
-    connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
+    connect(this, &QLineEdit::textChanged, this, Guarded([this] { TextChanged(); }));
     UpdateLayout();
 }
 
@@ -711,7 +712,7 @@ void TDBEditor::ShowFailureAndStay(std::exception_ptr e)
     });
 }
 
-void TDBEditor::RunGuarded(const std::function<void()> &action)
+void TDBEditor::RunKeepingFocus(const std::function<void()> &action)
 {
     try {
         action();
@@ -768,7 +769,7 @@ void TDBEditor::keyPressEvent(QKeyEvent *e)
     case Qt::Key_Enter: {
         if (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
             break;
-        RunGuarded([this] { PostValue(); });
+        RunKeepingFocus([this] { PostValue(); });
         // A dialog's default button comes after the value is written.
         bool hasDefault = false;
         for (QPushButton *b : window()->findChildren<QPushButton *>())
@@ -781,7 +782,7 @@ void TDBEditor::keyPressEvent(QKeyEvent *e)
     }
     case Qt::Key_Escape:
         if (m_modified) {
-            RunGuarded([this] { RefreshText(); });
+            RunKeepingFocus([this] { RefreshText(); });
             selectAll();
             e->accept();
         } else {
@@ -928,7 +929,7 @@ void TDBEditor::ButtonMousePress(TDBEditorButton *button, const QPoint &pos)
         m_hot = button;
         button->MouseEnter();
     }
-    RunGuarded([button, pos] { button->MouseDown(pos); });
+    RunKeepingFocus([button, pos] { button->MouseDown(pos); });
     button->Repaint();
 }
 
@@ -937,7 +938,7 @@ void TDBEditor::ButtonMouseRelease(TDBEditorButton *button, const QPoint &pos)
     if (m_pressed != button)
         return;
     m_pressed = nullptr;
-    RunGuarded([button, pos] { button->MouseUp(pos); });
+    RunKeepingFocus([button, pos] { button->MouseUp(pos); });
     button->Repaint();
 }
 

@@ -225,7 +225,7 @@ public:
     TDBEditorButton *PressedButton() const { return m_pressed; }
 
     // Runs an action of the user (a button, a key); a failure is shown and the editor keeps the focus.
-    void RunGuarded(const std::function<void()> &action);
+    void RunKeepingFocus(const std::function<void()> &action);
     // Converts a mask of the class library ("!99:99;1;_") into Qt's ("99:99;_").
     static QString ToQtInputMask(const QString &mask);
 

@@ -1,6 +1,7 @@
 #include "UDBEditors.h"
 
 #include "UKAppException.h"
+#include "UKApplication.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
 
@@ -184,7 +185,7 @@ int TDBSpinEditorButtonBase::PartAt(const QPoint &point) const
 
 void TDBSpinEditorButtonBase::FirePressed()
 {
-    Editor()->RunGuarded([this] {
+    Editor()->RunKeepingFocus([this] {
         if (m_pressedPart == 2)
             ClickUp();
         else if (m_pressedPart == 1)
@@ -711,7 +712,7 @@ void TDBEditorColor::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton) {
         if (!hasFocus())
             setFocus(Qt::MouseFocusReason);
-        RunGuarded([this] { SelectColor(); });
+        RunKeepingFocus([this] { SelectColor(); });
         return;
     }
     TDBEditor::mousePressEvent(event);
@@ -753,7 +754,7 @@ TDBEditorCheckBox::TDBEditorCheckBox(QWidget *parent)
             setFocus(Qt::OtherFocusReason);
         }
     };
-    connect(this, &QCheckBox::clicked, this, [this] { Write(); });
+    connect(this, &QCheckBox::clicked, this, Guarded([this] { Write(); }));
 }
 
 void TDBEditorCheckBox::SetDataSource(TDataSource *source)
@@ -828,7 +829,7 @@ void TDBEditorRadioGroup::SetItems(const QStringList &items, const QStringList &
     for (int i = 0; i < items.size(); ++i) {
         auto *b = new QRadioButton(items[i], this);
         layout()->addWidget(b);
-        connect(b, &QRadioButton::clicked, this, [this, i] { Write(i); });
+        connect(b, &QRadioButton::clicked, this, Guarded([this, i] { Write(i); }));
         m_buttons.append(b);
     }
     Refresh();

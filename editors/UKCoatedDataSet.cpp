@@ -1394,7 +1394,7 @@ void TDataSource::SetEnabled(bool value)
     DataEvent(TDataEvent::ActiveChange, nullptr);
 }
 
-TCoatedObject *TDataSource::ShownObject() const
+TCoatedObject *TDataSource::ShownCoatedObject() const
 {
     auto *ods = qobject_cast<TCoatedObjDataSet *>(m_dataSet.data());
     return ods ? ods->Object() : nullptr;

@@ -7,6 +7,7 @@
 #include "UKAttrTypeToFieldTypeLink.h"
 #include "UKCoatedObject.h"
 #include "UKException.h"
+#include "UKGUIUtils.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -347,7 +348,7 @@ private:
 
 // Relays a dataset's events to the data links of its controls.
 class TDataLink;
-class TDataSource : public QObject
+class TDataSource : public QObject, public ICoatedObjectSource
 {
     Q_OBJECT
 public:
@@ -361,7 +362,7 @@ public:
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool value);
     // The object a one-object dataset shows, nil for other datasets.
-    TCoatedObject *ShownObject() const;
+    TCoatedObject *ShownCoatedObject() const override;
 
     void AddLink(TDataLink *link);
     void RemoveLink(TDataLink *link);

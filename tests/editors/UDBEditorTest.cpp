@@ -5,6 +5,9 @@
 #include "UDBEditors.h"
 #include "UKSysUtils.h"
 #include "WindowTestSupport.h"
+#include "UKGUIUtils.h"
+
+#include <QTabWidget>
 
 #include <QClipboard>
 #include <QDialog>
@@ -627,4 +630,37 @@ TEST_F(Card, BackspaceAndDeleteDeleteAndADotIsTyped)
         ASSERT_EQ(ed->Deleting.size(), 1);
         EXPECT_EQ(ed->Deleting[0], c.Deleting);
     }
+}
+
+TEST_F(Card, EmptyRequiredFieldIsFoundOnItsTabPage)
+{
+    auto *tabs = new QTabWidget(form.get());
+    tabs->setObjectName("pcPages");
+    auto *first = new QWidget;
+    auto *second = new QWidget;
+    auto *inner = new QTabWidget(second);
+    auto *innerPage = new QWidget;
+    (new QVBoxLayout(second))->addWidget(inner);
+    tabs->addTab(first, "Главное");
+    tabs->addTab(second, "Дополнительно");
+    inner->addTab(new QWidget, "Прочее");
+    inner->addTab(innerPage, "Примечание");
+    auto *note = new TDBEditor(innerPage);
+    note->setObjectName("edNote");
+    note->SetDataSource(src);
+    note->SetDataField("Note");
+    (new QVBoxLayout(innerPage))->addWidget(note);
+    layout->addRow(tabs);
+    Show();
+    EXPECT_EQ(FindControlByFieldName(form.get(), "note", false, &thing), note) << "names compare regardless of case";
+    TThing another;
+    EXPECT_EQ(FindControlByFieldName(form.get(), "Note", false, &another), nullptr) << "another object is not shown";
+    EXPECT_EQ(FocusControlByFieldNames(form.get(), {"Note"}, false, &thing), note);
+    EXPECT_EQ(tabs->currentWidget(), second);
+    EXPECT_EQ(inner->currentWidget(), innerPage);
+    EXPECT_TRUE(WaitUntil([&] { return note->hasFocus(); }));
+    // A field's own request reaches its editor too.
+    FocusOn(other);
+    ds->FieldByName("Note")->FocusControl();
+    EXPECT_TRUE(WaitUntil([&] { return note->hasFocus(); }));
 }

@@ -129,6 +129,7 @@ TEST(CoatedDataSet, CellsReadTheObjectAndNullIsNoValue)
 
 TEST(CoatedDataSet, EditPostAndCancelUseTheEditLevels)
 {
+    TCaughtExceptions caught;
     TThing t;
     t.SetAttrValue("Name", "old");
     t.ClearModified();
@@ -168,6 +169,7 @@ TEST(CoatedDataSet, EditPostAndCancelUseTheEditLevels)
     ds.SetReadOnly(true);
     EXPECT_EQ(RaisedMessage([&] { ds.Edit(); }), "Невозможно изменить набор данных, доступный только для чтения");
     EXPECT_FALSE(ds.setData(ds.index(0, ds.FieldByName("Name")->Index()), "y"));
+    EXPECT_EQ(caught.Messages, QStringList{"Невозможно изменить набор данных, доступный только для чтения"});
 }
 
 TEST(CoatedDataSet, PostAsksTheControlsAndBeforePostMayVeto)
@@ -190,7 +192,7 @@ TEST(CoatedDataSet, PostAsksTheControlsAndBeforePostMayVeto)
     ds.Post();
     EXPECT_EQ(t.Name, "typed");
     EXPECT_TRUE(link.Events.contains("update"));
-    EXPECT_EQ(src.ShownObject(), &t);
+    EXPECT_EQ(src.ShownCoatedObject(), &t);
 }
 
 TEST(CoatedDataSet, ChangeFromCodeReachesViewAndControls)
