@@ -709,6 +709,11 @@ void TDBEditor::ShowFailureAndStay(std::exception_ptr e)
         self->setFocus(Qt::OtherFocusReason);
         self->selectAll();
         HandleApplicationException(nullptr, e);
+        // The message box gave the focus back to its window; it stays here.
+        if (self) {
+            self->setFocus(Qt::OtherFocusReason);
+            self->selectAll();
+        }
     });
 }
 

@@ -664,3 +664,36 @@ TEST_F(Card, EmptyRequiredFieldIsFoundOnItsTabPage)
     ds->FieldByName("Note")->FocusControl();
     EXPECT_TRUE(WaitUntil([&] { return note->hasFocus(); }));
 }
+
+TEST(EditorMessages, RefusedValueIsShownInTheMessageBoxAndTheEditorStays)
+{
+    TThing thing;
+    QWidget form;
+    auto *lay = new QVBoxLayout(&form);
+    TCoatedObjDataSet ds;
+    ds.SetObject(&thing);
+    TDataSource src;
+    src.SetDataSet(&ds);
+    ds.Open();
+    auto *count = new TDBEditorNumeric(&form);
+    count->SetDataSource(&src);
+    count->SetDataField("Count");
+    auto *other = new QLineEdit(&form);
+    lay->addWidget(count);
+    lay->addWidget(other);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(WaitUntil([&] { return form.isActiveWindow(); }));
+    count->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return count->hasFocus(); }));
+    TDialogAnswerer answerer;
+    answerer.ThenClick(QMessageBox::Ok);
+    TypeText(count, "500");
+    other->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitUntil([&] { return answerer.AllAnswered(); }));
+    ASSERT_EQ(answerer.SeenTexts().size(), 1);
+    EXPECT_TRUE(answerer.SeenTexts()[0].contains("100")) << answerer.SeenTexts()[0].toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return form.focusWidget() == count; })) << "the editor keeps the focus of its window";
+    EXPECT_EQ(count->text(), "500");
+    EXPECT_EQ(thing.Count, 0);
+}
