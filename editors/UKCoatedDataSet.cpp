@@ -792,11 +792,6 @@ bool TCoatedObjDataSet::MoveCursor(int delta)
     return false;
 }
 
-void TCoatedObjDataSet::DoPost()
-{
-    m_internalChange = true;
-}
-
 void TCoatedObjDataSet::DoCancel()
 {
     m_internalChange = true;
@@ -825,10 +820,8 @@ void TCoatedObjDataSet::ObjectChanged(TEventNotifier *sender, int code, int dept
         return;
     if (m_internalChange) {
         // Our own commit or rollback: the views still show the new values.
-        if (code >= 0) {
-            if (TField *f = FindField(m_object->AttrsInfo().Values.Get(code)->Name))
-                emit dataChanged(index(0, f->Index()), index(0, f->Index()));
-        }
+        if (TField *f = FieldOfAttr(code))
+            emit dataChanged(index(0, f->Index()), index(0, f->Index()));
         return;
     }
     AttrChangedOf(m_object, code);

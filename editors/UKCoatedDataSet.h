@@ -220,9 +220,11 @@ protected:
     bool m_bof = true;
     bool m_eof = true;
 
+    // The field of an attribute index, nil when the attribute has none.
+    TField *FieldOfAttr(int attrIndex) const;
+
 private:
     void InitFields();
-    TField *FieldOfAttr(int attrIndex) const;
 
     TDataSetState m_state = TDataSetState::dsInactive;
     TObjectModifyStyle m_modifyStyle = AllObjectEditModes;
@@ -267,7 +269,6 @@ protected:
     void CursorToFirst() override { m_bof = true; m_eof = false; }
     void CursorToLast() override { m_eof = true; m_bof = false; }
     void CursorToObject(TCoatedObject *) override {}
-    void DoPost() override;
     void DoCancel() override;
 
 private:

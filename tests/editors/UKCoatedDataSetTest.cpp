@@ -216,7 +216,17 @@ TEST(CoatedDataSet, ChangeFromCodeReachesViewAndControls)
     ds.Edit();
     t.SetAttrValue("Note", "x");
     EXPECT_TRUE(ds.Modified()) << "in edit state a change from code makes the dataset modified";
+    ds.Post();
+    link.Events.clear();
+    t.SetAttrValue("Name", "afterPost");
+    EXPECT_EQ(link.Events, QStringList{"field Name"}) << "after a post the controls still follow the object";
+    ds.Edit();
+    t.SetAttrValue("Name", "edited");
+    link.Events.clear();
     ds.Cancel();
+    EXPECT_EQ(t.Name, "afterPost");
+    EXPECT_FALSE(link.Events.contains("field Name")) << "the rollback is the dataset's own change";
+    EXPECT_TRUE(link.Events.contains("dataset"));
 }
 
 TEST(CoatedDataSet, FreedObjectClosesItsDataSet)
