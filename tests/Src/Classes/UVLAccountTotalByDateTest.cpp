@@ -188,4 +188,113 @@ TEST_F(AccountTotals, AFailureHalfWayLeavesRowsAndInvalidDatesAsTheyWere)
     EXPECT_EQ(Rows(B), QList<TRow>({{Day(2026, 7, 3), 2}}));
 }
 
+// The balance before a date summed straight from the operation tables of
+// every adjuster; an undated operation counts before every date.
+double RawBalanceBefore(IStorage &storage, TId account, TDateTime date)
+{
+    double sum = 0;
+    TAccountAdjust &adjust = GetAccountAdjust();
+    for (int k = 0; k < adjust.GetCount(); ++k) {
+        const TAccountAdjuster *adj = adjust.GetItem(k);
+        QString sql = QString("SELECT COALESCE(SUM(%1), 0) FROM %2 WHERE %3 = ? AND (%4 < ? OR %4 IS NULL)")
+                          .arg(adj->AmountAttr, adj->RecordClass->GetTableName(), adj->AccountAttr, adj->DateAttr);
+        TVariantDynArray params = {account, date};
+        for (int i = 0; i < adj->FilterNames.size(); ++i) {
+            sql += QString(" AND %1 = ?").arg(adj->FilterNames[i]);
+            params << adj->FilterValues[i];
+        }
+        const double v = SqlColumn(storage, sql, params).first().AsDouble();
+        sum += adj->Subtract ? -v : v;
+    }
+    return sum;
+}
+
+// Every kind of operation, some undated, edited, deleted and partly rebuilt
+// in between; then a full rebuild agrees with the balances and the raw sums.
+TEST_F(AccountTotals, RandomMixAgreesWithBalancesAndRawSums)
+{
+    QRandomGenerator rnd(21091);
+    const TId accounts[] = {A, B, NewAccount("Вклад", Rub)};
+    auto account = [&] { return accounts[rnd.bounded(3)]; };
+    auto amount = [&] { return 1 + rnd.bounded(100000) / 100.0; };
+    auto day = [&] { return Day(2025, 1, 1) + double(rnd.bounded(400)); };
+    std::vector<std::unique_ptr<TIncome>> incomes;
+    std::vector<std::unique_ptr<TCredit>> credits;
+    for (int step = 0; step < 120; ++step) {
+        const TVariant date = rnd.bounded(8) == 0 ? TVariant::Null() : TVariant(day());
+        switch (rnd.bounded(8)) {
+        case 0:
+        case 1:
+            incomes.push_back(SaveDoc<TIncome>(account(), amount(), date));
+            break;
+        case 2:
+            SaveDoc<TExpense>(account(), amount(), date);
+            break;
+        case 3: { // a credit with payments, the first ones executed
+            std::unique_ptr<TCredit> c;
+            const TDateTime d = day();
+            if (rnd.bounded(2))
+                c = NewCredit(QString("Кредит %1").arg(step), account(), 5000, d);
+            else
+                c = NewCredit<TLending>(QString("Займ %1").arg(step), account(), 3000, d);
+            const int n = 1 + int(rnd.bounded(4));
+            const int executed = int(rnd.bounded(n + 1));
+            for (int i = 0; i < n; ++i) {
+                TCreditPayment *p = AddPayment(*c, d + 30.0 * (i + 1), 100 + i, 5, i < executed ? cpsExecuted : cpsPlanned,
+                                               i == 1 ? 12.5 : -1);
+                if (rnd.bounded(3) == 0)
+                    p->SetAttrValue("Account", account());
+            }
+            c->Save();
+            credits.push_back(std::move(c));
+            break;
+        }
+        case 4: // executes the next planned payment of a credit
+            if (!credits.empty()) {
+                TCredit &c = *credits[rnd.bounded(quint32(credits.size()))];
+                for (int i = 0; i < c.Payments()->LoadedCount(); ++i)
+                    if (c.Payments()->Payment(i)->IsPlanned()) {
+                        c.Payments()->Payment(i)->SetAttrValue("Status", qint32(cpsExecuted));
+                        c.Save();
+                        break;
+                    }
+            }
+            break;
+        case 5: // moves an income in time, or drops its date
+            if (!incomes.empty()) {
+                TIncome &i = *incomes[rnd.bounded(quint32(incomes.size()))];
+                i.SetAttrValue("TransferDate", date);
+                i.Save();
+            }
+            break;
+        case 6:
+            if (!incomes.empty()) {
+                const size_t k = rnd.bounded(quint32(incomes.size()));
+                DeleteById(TIncome::StoredClass(), Storage, incomes[k]->Id());
+                incomes.erase(incomes.begin() + qsizetype(k));
+            }
+            break;
+        case 7: // a partial rebuild on the way
+            if (rnd.bounded(2))
+                Rebuild({account()});
+            else
+                Rebuild({}, day());
+            break;
+        }
+    }
+    Rebuild();
+    for (const TId acc : accounts) {
+        SCOPED_TRACE(acc);
+        const QList<TRow> rows = Rows(acc);
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_NEAR(rows.last().Total, Balance(acc), 0.000001);
+        EXPECT_NEAR(RawBalanceBefore(*Storage, acc, Day(2030, 1, 1)), Balance(acc), 0.005);
+        for (int i = 0; i < 10; ++i) {
+            const TDateTime d = rows.first().Date + 1.0 + double(rnd.bounded(420));
+            EXPECT_NEAR(BalanceBefore(acc, d), RawBalanceBefore(*Storage, acc, d), 0.005)
+                << DateToStr(d).toStdString();
+        }
+    }
+}
+
 } // namespace
