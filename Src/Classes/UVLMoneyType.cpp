@@ -2,7 +2,62 @@
 
 #include "UKAttrInfoTypes.h"
 #include "UKCoatedObjectRegistry.h"
+#include "UVLMoneyTypeRate.h"
 #include "UVLRefBookUtil.h"
+
+namespace {
+constexpr int RatesPageSize = 50;
+} // namespace
+
+TMoneyType::TMoneyType() = default;
+
+TMoneyType::~TMoneyType() = default;
+
+TMoneyTypeRates *TMoneyType::GetRates(TId otherMoneyType)
+{
+    std::unique_ptr<TMoneyTypeRates> &rates = m_rates[otherMoneyType];
+    if (!rates) {
+        auto created = TStoredRecordCollection::CreateInStorage<TMoneyTypeRates>(Storage());
+        created->Setup(this, 0, otherMoneyType);
+        created->SetPageSize(RatesPageSize);
+        created->Reload();
+        (void)created->HasItem(0);
+        rates = std::move(created);
+    }
+    return rates.get();
+}
+
+void TMoneyType::DoAfterLoad(const IReadDBObjectPtr &row)
+{
+    TNamedObject::DoAfterLoad(row);
+    for (auto &[other, rates] : m_rates)
+        rates->Reload();
+}
+
+void TMoneyType::DoAfterSave(bool wasNew)
+{
+    TNamedObject::DoAfterSave(wasNew);
+    for (auto &[other, rates] : m_rates) {
+        // Rates typed before this money type had an id get it now.
+        for (int i = 0; i < rates->LoadedCount(); ++i) {
+            TMoneyTypeCrossRate *r = rates->Rate(i);
+            if (r->IsCrossRate)
+                continue;
+            for (const char *side : {"BuyMoneyType", "SellMoneyType"})
+                if (r->IsAttrNull(QLatin1String(side)))
+                    r->SetDerivedAttrValue(QLatin1String(side), Id());
+        }
+        rates->SaveAll();
+    }
+}
+
+bool TMoneyType::HasOtherModifications() const
+{
+    for (const auto &[other, rates] : m_rates)
+        if (rates->Modified())
+            return true;
+    return false;
+}
 
 void TMoneyType::InitAttrInfo(TAttrInfo *info)
 {

@@ -193,3 +193,21 @@ void SortList(QList<T> &list, Compare &&compare, Context &&context)
 {
     SortList(list.begin(), list.end(), std::forward<Compare>(compare), std::forward<Context>(context));
 }
+
+// Holds a counter up for a scope: re-entry guards and "while doing" flags
+// that stay right when the scope ends by an exception.
+class TReentry
+{
+public:
+    explicit TReentry(int &counter)
+        : m_counter(counter)
+    {
+        ++m_counter;
+    }
+    ~TReentry() { --m_counter; }
+    TReentry(const TReentry &) = delete;
+    TReentry &operator=(const TReentry &) = delete;
+
+private:
+    int &m_counter;
+};

@@ -1,0 +1,205 @@
+#include "UVLMoneyExchange.h"
+
+#include "UKAttrInfoTypes.h"
+#include "UKCoatedObjectRegistry.h"
+#include "UKDefaultSettingsManager.h"
+#include "UKStorageException.h"
+#include "UKSysUtils.h"
+#include "UKTranslate.h"
+#include "UKUtil.h"
+#include "UVLAccount.h"
+#include "UVLAccountAdjust.h"
+#include "UVLMoneyExchangeDefaultSettings.h"
+#include "UVLMoneyTransferBase.h"
+#include "UVLOrganization.h"
+#include "UVLUserVL.h"
+
+namespace {
+// Every attribute some CalcField computes: an edit of one of them moves the computed figure.
+constexpr const char *FigureAttrs = "Rate;InvRate;Fee;FeePercent;SourceAmount;DestAmount";
+
+TVariant IdOrNull(TId id)
+{
+    return id ? TVariant(id) : TVariant::Null();
+}
+} // namespace
+
+void TMoneyExchange::InitAttrInfo(TAttrInfo *info)
+{
+    TVersionedObject::InitAttrInfo(info);
+    SetStringAttrLengths(info, {QStringLiteral("Remarks")}, {512});
+    if (AttrNameIn(info, QStringLiteral("Fee;FeePercent")))
+        info->NeverNull = true;
+}
+
+QString TMoneyExchange::CalcAttrs(TMoneyExchangeCalcField calcField)
+{
+    switch (calcField) {
+    case mecfRate:
+        return QStringLiteral("Rate;InvRate");
+    case mecfFee:
+        return QStringLiteral("Fee;FeePercent");
+    case mecfSourceAmount:
+        return QStringLiteral("SourceAmount");
+    case mecfDestAmount:
+        return QStringLiteral("DestAmount");
+    }
+    return QString();
+}
+
+void TMoneyExchange::InitNew()
+{
+    const auto *d = GetDefaultSettingsManager()->GetNode<TMoneyExchangeDefaultSettings>();
+    SetAttrValue(QStringLiteral("CalcField"), qint32(d->CalcField));
+    SetAttrValue(QStringLiteral("Comm"), IdOrNull(d->Comm));
+    SetAttrValue(QStringLiteral("FeeComm"), IdOrNull(d->FeeComm));
+    // Typed, so that the place proposes its fee.
+    SetAttrValue(QStringLiteral("TradePlace"), IdOrNull(d->ExchangePlace));
+    SetAttrValue(QStringLiteral("ExchangeDate"), Date());
+    SetAttrValue(QStringLiteral("UserVL"), IdOrNull(CurrentUserId()));
+}
+
+void TMoneyExchange::SetDest(TId value)
+{
+    m_dest = value;
+    if (!Loading() && !Restoring())
+        SetDerivedAttrValue(QStringLiteral("DestMoneyType"), IdOrNull(GetAccountMoneyType(value)));
+}
+
+void TMoneyExchange::SetSource(TId value)
+{
+    m_source = value;
+    if (!Loading() && !Restoring())
+        SetDerivedAttrValue(QStringLiteral("SourceMoneyType"), IdOrNull(GetAccountMoneyType(value)));
+}
+
+void TMoneyExchange::SetRate(double value)
+{
+    m_rate = value;
+    if (!Loading())
+        NotifyAttrsChanged(QStringLiteral("InvRate"));
+}
+
+double TMoneyExchange::InvRate() const
+{
+    return SafeDivide(1, m_rate);
+}
+
+void TMoneyExchange::SetInvRate(double value)
+{
+    if (Loading())
+        return;
+    SetDerivedAttrValue(QStringLiteral("Rate"),
+                        IsSettingNull(QStringLiteral("InvRate")) ? TVariant::Null() : TVariant(SafeDivide(1, value)));
+}
+
+void TMoneyExchange::GetAttrValueByIndex(int index, TVariant &value) const
+{
+    // InvRate follows Rate, Null included.
+    if (IsAttr(AttrsInfo().Values.At(index)->Name, "InvRate")) {
+        TVariant rate;
+        TVersionedObject::GetAttrValueByIndex(AttrIndex(QStringLiteral("Rate")), rate);
+        value = rate.IsNull() ? TVariant::Null() : TVariant(InvRate());
+        return;
+    }
+    TVersionedObject::GetAttrValueByIndex(index, value);
+}
+
+void TMoneyExchange::SetAttrValueByIndex(int index, const TVariant &value)
+{
+    if (m_recalc == 0 && IsDirectEdit() && !IsFullAssignInProgress() && AttrIndexIn(index, CalcAttrs(CalcField)))
+        RaiseCalcFieldEdit();
+    TVersionedObject::SetAttrValueByIndex(index, value);
+}
+
+void TMoneyExchange::AttrEdited(int index)
+{
+    TVersionedObject::AttrEdited(index);
+    if (IsFullAssignInProgress())
+        return;
+    const QString name = AttrsInfo().Values.At(index)->Name;
+    const double source = SourceAmount.ToDouble();
+    if (IsAttr(name, "TradePlace")) {
+        if (TradePlace != 0 && CalcField != mecfFee) {
+            auto org = TStoredRecord::CreateInStorage<TOrganization>(Storage());
+            org->LoadById(TradePlace);
+            SetAttrValue(QStringLiteral("FeePercent"), org->ExchangeFee);
+        }
+    } else if (IsAttr(name, "SourceAmount")) {
+        if (FeeType == 1)
+            SetDerivedAttrValue(QStringLiteral("FeePercent"), SafeDivide(Fee.ToDouble(), source) * 100);
+        else if (FeeType == 0 && CalcField != mecfFee)
+            SetDerivedAttrValue(QStringLiteral("Fee"), source * FeePercent / 100);
+    } else if (IsAttr(name, "Fee"))
+        SetDerivedAttrValue(QStringLiteral("FeePercent"), SafeDivide(Fee.ToDouble(), source) * 100);
+    else if (IsAttr(name, "FeePercent"))
+        SetDerivedAttrValue(QStringLiteral("Fee"), source * FeePercent / 100);
+    if (m_recalc == 0 && AttrIndexIn(index, QLatin1String(FigureAttrs)))
+        Recalc();
+}
+
+void TMoneyExchange::Recalc()
+{
+    const TReentry recalc(m_recalc);
+    const double source = SourceAmount.ToDouble();
+    const double dest = DestAmount.ToDouble();
+    const double fee = Fee.ToDouble();
+    // Set as typed values, so that the fee rules follow them.
+    switch (CalcField) {
+    case mecfRate:
+        SetAttrValue(QStringLiteral("Rate"), SafeDivide(dest, source - fee));
+        break;
+    case mecfFee:
+        SetAttrValue(QStringLiteral("Fee"), source - InvRate() * dest);
+        break;
+    case mecfSourceAmount: {
+        const double net = InvRate() * dest;
+        SetAttrValue(QStringLiteral("SourceAmount"), FeeType == 1 ? net + fee : SafeDivide(net, 1 - FeePercent / 100));
+        break;
+    }
+    case mecfDestAmount:
+        SetAttrValue(QStringLiteral("DestAmount"), (source - fee) * m_rate);
+        break;
+    }
+}
+
+void TMoneyExchange::DoBeforeSave()
+{
+    if (SourceMoneyType == DestMoneyType)
+        RaiseGUIError(KTr("Валюты счета-источника и счета-приемника должны быть различны"));
+    if (!SameFloat(Fee.ToDouble(), 0, 0.00001) && FeeComm == 0)
+        throw EFieldRequired(GetTableName(), this, QStringLiteral("FeeComm"));
+    TVersionedObject::DoBeforeSave();
+}
+
+void TMoneyExchange::DoAfterSave(bool wasNew)
+{
+    TVersionedObject::DoAfterSave(wasNew);
+    // The next exchange at the same place proposes the same fee; without a
+    // place there is nobody to remember it.
+    if (TradePlace == 0 || !(IsAttrModified(QStringLiteral("TradePlace")) || IsAttrModified(QStringLiteral("FeePercent"))))
+        return;
+    auto org = TStoredRecord::CreateInStorage<TOrganization>(Storage());
+    org->LoadById(TradePlace);
+    org->SetAttrValueIfChanged(QStringLiteral("ExchangeFee"), FeePercent);
+    if (org->IsModified())
+        org->Save();
+}
+
+void TMoneyExchange::BeforeAssignFrom(const TCoatedObject &source, TBitArray &values, TBitArray &collections)
+{
+    TVersionedObject::BeforeAssignFrom(source, values, collections);
+    values.SetBit(AttrIndex(QStringLiteral("ExchangeDate")), true);
+    values.SetBit(AttrIndex(QStringLiteral("UserVL")), true);
+}
+
+namespace {
+const bool Registered = [] {
+    const TCoatedClassRegistrar<TMoneyExchange> reg;
+    GetAccountAdjust().Add(TMoneyExchange::StoredClass(), QStringLiteral("Dest"), false, {}, {},
+                           QStringLiteral("ExchangeDate"), QStringLiteral("DestAmount"));
+    GetAccountAdjust().Add(TMoneyExchange::StoredClass(), QStringLiteral("Source"), true, {}, {},
+                           QStringLiteral("ExchangeDate"), QStringLiteral("SourceAmount"));
+    return true;
+}();
+} // namespace

@@ -1,0 +1,7 @@
+#include "UVLMoneyExchangeDefaultSettings.h"
+
+#include "UKCoatedObjectRegistry.h"
+
+namespace {
+const TCoatedClassRegistrar<TMoneyExchangeDefaultSettings> Registered;
+} // namespace

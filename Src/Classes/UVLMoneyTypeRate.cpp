@@ -1,0 +1,623 @@
+#include "UVLMoneyTypeRate.h"
+
+#include "UKCoatedObjectRegistry.h"
+#include "UKDefaultSettingsManager.h"
+#include "UKRegistry.h"
+#include "UKSysUtils.h"
+#include "UKTranslate.h"
+#include "UKUtil.h"
+#include "UVLMoneyType.h"
+#include "UVLMoneyTypeDefaultSettings.h"
+
+#include <limits>
+
+namespace {
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+
+[[noreturn]] void RaiseCrossRateChange()
+{
+    RaiseGUIError(KTr("Кросс-курс не может быть изменен"));
+}
+
+// Day of a date column; Null is before every day.
+double DayOf(const TVariant &v)
+{
+    return v.IsNullOrEmpty() ? -Infinity : std::floor(v.AsDateTime().Value);
+}
+
+const IMetaDataPtr &RateMetaData()
+{
+    static const IMetaDataPtr md = std::make_shared<TUserDefinedMetaData>(
+        QStringList{QStringLiteral("Id"), QStringLiteral("BuyMoneyType"), QStringLiteral("Rate"),
+                    QStringLiteral("RateDate"), QStringLiteral("SellMoneyType"), QStringLiteral("ObjVersion"),
+                    QStringLiteral("IsCrossRate")},
+        QList<TAttrType>{atInt64, atInt64, atFloat, atDateTime, atInt64, atInteger, atInteger});
+    return md;
+}
+
+QString RateColumns(int isCrossRate)
+{
+    return QStringLiteral("SELECT Id, BuyMoneyType, Rate, RateDate, SellMoneyType, ObjVersion, %1 IsCrossRate "
+                          "FROM MoneyTypeRate WHERE ")
+        .arg(isCrossRate);
+}
+
+QString DateLimits(const TVariant &beginDate, const TVariant &endDate)
+{
+    QString s;
+    if (!beginDate.IsNullOrEmpty())
+        s += QStringLiteral(" AND RateDate >= :BeginDate");
+    if (!endDate.IsNullOrEmpty())
+        s += QStringLiteral(" AND RateDate <= :EndDate");
+    return s;
+}
+
+void SetDateLimits(IQuery &q, const TVariant &beginDate, const TVariant &endDate)
+{
+    if (!beginDate.IsNullOrEmpty())
+        q.SetParamValueByName(QStringLiteral("BeginDate"), DateOf(beginDate.AsDateTime()));
+    if (!endDate.IsNullOrEmpty())
+        q.SetParamValueByName(QStringLiteral("EndDate"), DateOf(endDate.AsDateTime()));
+}
+
+// The rates of the pair in the stored orientation (smaller id buying), walking
+// the descending index of the table from the newest day.
+IQueryPtr OpenDirectQuery(IStorage &storage, const TVariant &beginDate, const TVariant &endDate, TId moneyType1,
+                          TId moneyType2)
+{
+    IQueryPtr q = storage.CreateQuery(
+        RateColumns(0) + QStringLiteral("BuyMoneyType = :BuyMoneyType AND SellMoneyType = :SellMoneyType") +
+        DateLimits(beginDate, endDate) + QStringLiteral(" ORDER BY BuyMoneyType DESC, SellMoneyType DESC, RateDate DESC"));
+    q->SetParamValueByName(QStringLiteral("BuyMoneyType"), qMin(moneyType1, moneyType2));
+    q->SetParamValueByName(QStringLiteral("SellMoneyType"), qMax(moneyType1, moneyType2));
+    SetDateLimits(*q, beginDate, endDate);
+    return q;
+}
+
+TVariantDynArray ReadRow(IReadDBObject &row)
+{
+    TVariantDynArray values;
+    values.reserve(mtrcIsCrossRate + 1);
+    for (int i = 0; i <= mtrcIsCrossRate; ++i)
+        values << row.GetValue(i);
+    return values;
+}
+
+// The cross rates of MoneyType1 (M1) against MoneyType2 (M2) through third
+// money types: each day on which M1 has rates against third money types
+// gives at most one row, from the third money type whose rate against M2 is
+// the latest on or before that day.
+class TCrossRatesQuery final : public TBasicQuery
+{
+public:
+    TCrossRatesQuery(const IStoragePtr &storage, const TVariant &beginDate, const TVariant &endDate, TId moneyType1,
+                     TId moneyType2)
+        : m_storage(storage)
+        , m_beginDate(beginDate)
+        , m_endDate(endDate)
+        , m_m1(moneyType1)
+        , m_m2(moneyType2)
+    {
+    }
+    ~TCrossRatesQuery() override { DetachCurrentRow(); }
+
+    TVariant GetValue(int index) override { return m_row.value(index, TVariant::Null()); }
+    IMetaDataPtr GetMetaData() override { return RateMetaData(); }
+    IStoragePtr GetStorage() override { return m_storage; }
+
+    // The next row dated on or before the day, kept until taken; rows of
+    // later days are passed over. False at the end.
+    bool Peek(double upper)
+    {
+        if (!m_opened)
+            Open();
+        if (m_hasPending && DayOf(m_pending.at(mtrcRateDate)) <= upper)
+            return true;
+        m_hasPending = NextGroup(upper, m_pending);
+        return m_hasPending;
+    }
+    double PendingDay() const { return DayOf(m_pending.at(mtrcRateDate)); }
+    TVariantDynArray Take()
+    {
+        m_hasPending = false;
+        return m_pending;
+    }
+
+protected:
+    void DoExecute() override
+    {
+        m_opened = false;
+        m_hasPending = false;
+        m_cursors.clear();
+        Open();
+    }
+    bool DoNext() override
+    {
+        if (!Peek(Infinity))
+            return false;
+        m_row = Take();
+        return true;
+    }
+
+private:
+    // The rates of one third money type against M2, newest first.
+    struct TCursor
+    {
+        IQueryPtr Query;
+        bool Valid = false;
+        double Day = 0;
+        double ThirdPerM2 = 0;
+    };
+
+    void Open()
+    {
+        const TId base = GetDefaultSettingsManager()->GetNode<TMoneyTypeDefaultSettings>()->CrossRateMoneyType;
+        const QString dates = DateLimits(m_beginDate, m_endDate);
+        const QString third = base ? QStringLiteral("= :CrossRateMoneyType") : QStringLiteral("<> :MoneyType2");
+        m_base = m_storage->CreateQuery(RateColumns(1) + QStringLiteral("(BuyMoneyType = :MoneyType1 AND SellMoneyType ") +
+                                        third + dates + QStringLiteral(" OR SellMoneyType = :MoneyType1 AND BuyMoneyType ") +
+                                        third + dates + QStringLiteral(") ORDER BY RateDate DESC"));
+        m_base->SetParamValueByName(QStringLiteral("MoneyType1"), m_m1);
+        if (base)
+            m_base->SetParamValueByName(QStringLiteral("CrossRateMoneyType"), base);
+        else
+            m_base->SetParamValueByName(QStringLiteral("MoneyType2"), m_m2);
+        SetDateLimits(*m_base, m_beginDate, m_endDate);
+        m_base->Execute();
+        m_baseValid = m_base->Next();
+        m_opened = true;
+    }
+
+    TCursor &Cursor(TId third, double day)
+    {
+        auto it = m_cursors.find(third);
+        if (it != m_cursors.end())
+            return it->second;
+        TCursor &c = m_cursors[third];
+        // The days asked only go back: the first bounds them all.
+        c.Query = m_storage->CreateQuery(
+            QStringLiteral("SELECT RateDate, Rate, BuyMoneyType FROM MoneyTypeRate WHERE ") +
+            (third < m_m2 ? QStringLiteral("BuyMoneyType = :CrossRateMoneyType AND SellMoneyType = :MoneyType2")
+                          : QStringLiteral("BuyMoneyType = :MoneyType2 AND SellMoneyType = :CrossRateMoneyType")) +
+            QStringLiteral(" AND RateDate <= :RateDate ORDER BY BuyMoneyType DESC, SellMoneyType DESC, RateDate DESC"));
+        c.Query->SetParamValueByName(QStringLiteral("CrossRateMoneyType"), third);
+        c.Query->SetParamValueByName(QStringLiteral("MoneyType2"), m_m2);
+        c.Query->SetParamValueByName(QStringLiteral("RateDate"), TDateTime(day));
+        c.Query->Execute();
+        Advance(c);
+        return c;
+    }
+
+    void Advance(TCursor &c)
+    {
+        c.Valid = c.Query->Next();
+        if (!c.Valid)
+            return;
+        c.Day = DayOf(c.Query->GetValue(0));
+        const double rate = c.Query->GetValue(1).AsDouble();
+        c.ThirdPerM2 = c.Query->GetValue(2).AsInt64() == m_m2 ? rate : SafeDivide(1, rate);
+    }
+
+    bool NextGroup(double upper, TVariantDynArray &result)
+    {
+        struct TMember
+        {
+            TId Third;
+            double M1PerThird;
+        };
+        while (m_baseValid) {
+            const double day = DayOf(m_base->GetValue(mtrcRateDate));
+            QList<TMember> members;
+            TVariantDynArray first;
+            for (; m_baseValid && DayOf(m_base->GetValue(mtrcRateDate)) == day; m_baseValid = m_base->Next()) {
+                if (day > upper)
+                    continue;
+                if (first.isEmpty())
+                    first = ReadRow(*m_base);
+                const TId buy = m_base->GetValue(mtrcBuyMoneyType).AsInt64();
+                const double rate = m_base->GetValue(mtrcRate).AsDouble();
+                if (buy == m_m1)
+                    members << TMember{m_base->GetValue(mtrcSellMoneyType).AsInt64(), SafeDivide(1, rate)};
+                else
+                    members << TMember{buy, rate};
+            }
+            if (day > upper)
+                continue;
+            bool found = false;
+            double bestDay = 0;
+            double bestRate = 0;
+            for (const TMember &m : members) {
+                TCursor &c = Cursor(m.Third, day);
+                while (c.Valid && c.Day > day)
+                    Advance(c);
+                if (!c.Valid)
+                    continue;
+                if (!found || c.Day > bestDay) {
+                    found = true;
+                    bestDay = c.Day;
+                    bestRate = c.ThirdPerM2 * m.M1PerThird;
+                }
+                if (c.Day == day)
+                    break;
+            }
+            if (found) {
+                result = first;
+                result[mtrcBuyMoneyType] = m_m2;
+                result[mtrcSellMoneyType] = m_m1;
+                result[mtrcRate] = bestRate;
+                result[mtrcIsCrossRate] = 1;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    IStoragePtr m_storage;
+    TVariant m_beginDate;
+    TVariant m_endDate;
+    TId m_m1;
+    TId m_m2;
+    IQueryPtr m_base;
+    bool m_opened = false;
+    bool m_baseValid = false;
+    std::map<TId, TCursor> m_cursors;
+    TVariantDynArray m_pending;
+    bool m_hasPending = false;
+    TVariantDynArray m_row;
+};
+
+// The direct rates of the pair merged with its cross rates: after each row
+// the day before it bounds the next; a direct rate of the bound day is taken
+// at once, else a cross rate between the next direct day and the bound.
+class TAllRatesQuery final : public TBasicQuery
+{
+public:
+    TAllRatesQuery(const IStoragePtr &storage, const TVariant &beginDate, const TVariant &endDate, TId moneyType1,
+                   TId moneyType2)
+        : m_storage(storage)
+        , m_beginDate(beginDate)
+        , m_endDate(endDate)
+        , m_m1(moneyType1)
+        , m_m2(moneyType2)
+    {
+    }
+    ~TAllRatesQuery() override { DetachCurrentRow(); }
+
+    TVariant GetValue(int index) override { return m_row.value(index, TVariant::Null()); }
+    IMetaDataPtr GetMetaData() override { return RateMetaData(); }
+    IStoragePtr GetStorage() override { return m_storage; }
+
+protected:
+    void DoExecute() override
+    {
+        m_direct = OpenDirectQuery(*m_storage, m_beginDate, m_endDate, m_m1, m_m2);
+        m_direct->Execute();
+        m_directValid = m_direct->Next();
+        m_bound = m_endDate.IsNullOrEmpty() ? Infinity : DayOf(m_endDate);
+        m_cross.reset();
+    }
+
+    bool DoNext() override
+    {
+        while (m_directValid && DirectDay() > m_bound)
+            m_directValid = m_direct->Next();
+        if (m_directValid && DirectDay() == m_bound)
+            return TakeDirect();
+        const double lo = m_directValid ? DirectDay() : -Infinity;
+        if (m_bound > lo) {
+            if (!m_cross)
+                m_cross = std::make_unique<TCrossRatesQuery>(m_storage, m_beginDate, m_endDate, m_m1, m_m2);
+            if (m_cross->Peek(m_bound) && m_cross->PendingDay() > lo) {
+                m_row = m_cross->Take();
+                m_bound = DayOf(m_row.at(mtrcRateDate)) - 1;
+                return true;
+            }
+        }
+        if (m_directValid)
+            return TakeDirect();
+        return false;
+    }
+
+private:
+    double DirectDay() { return DayOf(m_direct->GetValue(mtrcRateDate)); }
+
+    bool TakeDirect()
+    {
+        m_row = ReadRow(*m_direct);
+        m_bound = DayOf(m_row.at(mtrcRateDate)) - 1;
+        m_directValid = m_direct->Next();
+        return true;
+    }
+
+    IStoragePtr m_storage;
+    TVariant m_beginDate;
+    TVariant m_endDate;
+    TId m_m1;
+    TId m_m2;
+    IQueryPtr m_direct;
+    bool m_directValid = false;
+    double m_bound = Infinity;
+    std::unique_ptr<TCrossRatesQuery> m_cross;
+    TVariantDynArray m_row;
+};
+
+QString MoneyTypeName(TId id)
+{
+    TVariant name;
+    if (TRegistryItem *item = GetRegistry().FindItem(QStringLiteral("MoneyType")))
+        if (const IRepositoryLookupPtr &lookup = item->RepositoryLookup())
+            if (lookup->LookupValue(id, QStringLiteral("Name"), name) && !name.IsNullOrEmpty())
+                return name.AsString();
+    return IntToStr(id);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+IQueryPtr OpenAllRatesQuery(const TVariant &beginDate, const TVariant &endDate, TId moneyType1, TId moneyType2,
+                            const IStoragePtr &storage)
+{
+    return std::make_shared<TAllRatesQuery>(GetStorage(storage), beginDate, endDate, moneyType1, moneyType2);
+}
+
+IQueryPtr OpenCrossRatesQuery(const TVariant &beginDate, const TVariant &endDate, TId moneyType1, TId moneyType2,
+                              const IStoragePtr &storage)
+{
+    return std::make_shared<TCrossRatesQuery>(GetStorage(storage), beginDate, endDate, moneyType1, moneyType2);
+}
+
+double RateOfRow(IReadDBObject &row, TId sourceMoneyType)
+{
+    const double rate = row.GetValue(mtrcRate).AsDouble();
+    return row.GetValue(mtrcBuyMoneyType).AsInt64() == sourceMoneyType ? rate : SafeDivide(1, rate);
+}
+
+QString MakeMoneyTypePairKey(TId a, TId b)
+{
+    return IntToStr(qMin(a, b)) + QChar(0) + IntToStr(qMax(a, b));
+}
+
+EMoneyTypeRateNotFound::EMoneyTypeRateNotFound(TId moneyType1, TId moneyType2, TDateTime date)
+    : EGUIException(Format(KTr("Не найден курс обмена валют \"%0:s\" и \"%1:s\" на %2:s"),
+                           {MoneyTypeName(moneyType1), MoneyTypeName(moneyType2), DateToStr(date)}))
+    , MoneyType1(moneyType1)
+    , MoneyType2(moneyType2)
+    , Date(date)
+{
+}
+
+// ---------------------------------------------------------------------------
+// TMoneyTypeRate
+
+void TMoneyTypeRate::SetAttrValueByIndex(int index, const TVariant &value)
+{
+    // Checked before any 1 / x is taken of it; NaN is refused too.
+    if (IsDirectEdit() && !value.IsNull() && AttrIndexIn(index, QStringLiteral("Rate;EffRate;EffInvRate")) &&
+        !(value.AsDouble() > 0))
+        RaiseGUIError(KTr("Курс валюты должен быть положительным"));
+    TVersionedObject::SetAttrValueByIndex(index, value);
+}
+
+void TMoneyTypeRate::DoBeforeSave()
+{
+    if (BuyMoneyType == SellMoneyType)
+        RaiseGUIError(KTr("Валюты курса должны быть различны"));
+    if (BuyMoneyType != 0 && SellMoneyType != 0 && SellMoneyType < BuyMoneyType) {
+        const TId buy = BuyMoneyType;
+        const TVariant rate = GetAttrValue(QStringLiteral("Rate"));
+        SetDerivedAttrValue(QStringLiteral("BuyMoneyType"), SellMoneyType);
+        SetDerivedAttrValue(QStringLiteral("SellMoneyType"), buy);
+        if (!rate.IsNull())
+            SetDerivedAttrValue(QStringLiteral("Rate"), SafeDivide(1, rate.AsDouble()));
+    }
+    TVersionedObject::DoBeforeSave();
+}
+
+// ---------------------------------------------------------------------------
+// TMoneyTypeCrossRate
+
+void TMoneyTypeCrossRate::InitAttrInfo(TAttrInfo *info)
+{
+    TMoneyTypeRate::InitAttrInfo(info);
+    if (AttrNameIn(info, QStringLiteral("EffBuyMoneyType;EffSellMoneyType")))
+        info->NeverNull = true;
+}
+
+TMoneyTypeRates *TMoneyTypeCrossRate::Rates() const
+{
+    return dynamic_cast<TMoneyTypeRates *>(OwnerCollection());
+}
+
+TId TMoneyTypeCrossRate::EffBuyMoneyType() const
+{
+    const TMoneyTypeRates *r = Rates();
+    return r ? r->OwnId() : BuyMoneyType;
+}
+
+TId TMoneyTypeCrossRate::EffSellMoneyType() const
+{
+    const TMoneyTypeRates *r = Rates();
+    return r ? r->OtherId() : SellMoneyType;
+}
+
+double TMoneyTypeCrossRate::EffRate() const
+{
+    return BuyMoneyType == EffSellMoneyType() ? Rate : SafeDivide(1, Rate);
+}
+
+void TMoneyTypeCrossRate::SetEffRate(double value)
+{
+    if (Loading())
+        return;
+    if (IsSettingNull(QStringLiteral("EffRate")))
+        SetDerivedAttrValue(QStringLiteral("Rate"), TVariant::Null());
+    else
+        SetDerivedAttrValue(QStringLiteral("Rate"), BuyMoneyType == EffSellMoneyType() ? value : SafeDivide(1, value));
+    NotifyAttrsChanged(QStringLiteral("EffInvRate"));
+}
+
+double TMoneyTypeCrossRate::EffInvRate() const
+{
+    return SafeDivide(1, EffRate());
+}
+
+void TMoneyTypeCrossRate::SetEffInvRate(double value)
+{
+    if (Loading())
+        return;
+    SetDerivedAttrValue(QStringLiteral("EffRate"), IsSettingNull(QStringLiteral("EffInvRate"))
+                                                        ? TVariant::Null()
+                                                        : TVariant(SafeDivide(1, value)));
+}
+
+void TMoneyTypeCrossRate::GetAttrValueByIndex(int index, TVariant &value) const
+{
+    // The effective rates follow Rate, Null included.
+    if (AttrIndexIn(index, QStringLiteral("EffRate;EffInvRate"))) {
+        TVariant rate;
+        TMoneyTypeRate::GetAttrValueByIndex(AttrIndex(QStringLiteral("Rate")), rate);
+        if (rate.IsNull()) {
+            value = TVariant::Null();
+            return;
+        }
+    }
+    TMoneyTypeRate::GetAttrValueByIndex(index, value);
+}
+
+void TMoneyTypeCrossRate::SetAttrValueByIndex(int index, const TVariant &value)
+{
+    if (IsCrossRate && IsDirectEdit())
+        RaiseCrossRateChange();
+    TMoneyTypeRate::SetAttrValueByIndex(index, value);
+}
+
+void TMoneyTypeCrossRate::InitNewItem()
+{
+    TMoneyTypeRate::InitNewItem();
+    TMoneyTypeRates *r = Rates();
+    if (!r || !r->TracksModified())
+        return; // a row being read
+    const TId own = r->OwnId();
+    SetDerivedAttrValue(QStringLiteral("BuyMoneyType"), own ? TVariant(own) : TVariant::Null());
+    SetDerivedAttrValue(QStringLiteral("SellMoneyType"), r->OtherId());
+}
+
+void TMoneyTypeCrossRate::BeforeRemove()
+{
+    const TMoneyTypeRates *r = Rates();
+    if (IsCrossRate && r && !r->IsDestroying()) {
+        if (!r->RemovingCrossRate())
+            RaiseCrossRateChange();
+        // Its id is that of another money type's rate: no row goes with it.
+        TCoatedObject::BeforeRemove();
+        return;
+    }
+    TMoneyTypeRate::BeforeRemove();
+}
+
+void TMoneyTypeCrossRate::AfterRemove()
+{
+    TMoneyTypeRate::AfterRemove();
+    TMoneyTypeRates *r = Rates();
+    if (!IsCrossRate && r && !r->IsDestroying())
+        r->InsertCrossRate(Index(), RateDate);
+}
+
+// ---------------------------------------------------------------------------
+// TMoneyTypeRates
+
+void TMoneyTypeRates::Setup(TMoneyType *owner, TId ownId, TId otherId, const TVariant &beginDate,
+                            const TVariant &endDate)
+{
+    m_owner = owner;
+    m_ownId = ownId;
+    m_otherId = otherId;
+    m_beginDate = beginDate;
+    m_endDate = endDate;
+}
+
+TId TMoneyTypeRates::OwnId() const
+{
+    return m_owner ? m_owner->Id() : m_ownId;
+}
+
+void TMoneyTypeRates::GetLoadQuery(IQueryPtr &query)
+{
+    if (OwnId() == 0 || m_otherId == 0)
+        query.reset();
+    else
+        query = OpenAllRatesQuery(m_beginDate, m_endDate, OwnId(), m_otherId, Storage());
+}
+
+int TMoneyTypeRates::FindDateIndex(TDateTime date)
+{
+    const double day = std::floor(date.Value);
+    const auto dayAt = [this](int i) { return std::floor(Rate(i)->RateDate.Value); };
+    const int loaded = LoadedCount();
+    if (loaded > 0 && dayAt(loaded - 1) <= day) {
+        int lo = 0;
+        int hi = loaded - 1; // dated on or before the day
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (dayAt(mid) <= day)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    }
+    int i = loaded;
+    for (; HasItem(i); ++i)
+        if (dayAt(i) <= day)
+            return i;
+    return i;
+}
+
+void TMoneyTypeRates::AddRate(TDateTime rateDate, double effRate)
+{
+    if (!(effRate > 0))
+        RaiseGUIError(KTr("Курс валюты должен быть положительным"));
+    const TDateTime day = DateOf(rateDate);
+    const int index = FindDateIndex(day);
+    TMoneyTypeCrossRate *item = nullptr;
+    if (HasItem(index) && std::floor(Rate(index)->RateDate.Value) == day.Value) {
+        if (Rate(index)->IsCrossRate) {
+            const TReentry removing(m_removingCross);
+            Delete(index);
+        } else {
+            TVariant answer;
+            TEventNotifier *asker = m_owner ? static_cast<TEventNotifier *>(m_owner) : this;
+            asker->CallSpecialConsumer(mtrrReplaceRate,
+                                       {Format(KTr("Заменить текущий курс на %s?"), {DateToStr(day)}), day}, answer);
+            if (!answer.IsEmpty() && answer.AsInteger() == 0)
+                Abort();
+            item = Rate(index);
+        }
+    }
+    if (!item) {
+        item = static_cast<TMoneyTypeCrossRate *>(Insert(index));
+        item->SetAttrValue(QStringLiteral("RateDate"), day);
+    }
+    item->SetAttrValue(QStringLiteral("EffRate"), effRate);
+}
+
+void TMoneyTypeRates::InsertCrossRate(int index, TDateTime date)
+{
+    if (OwnId() == 0 || m_otherId == 0)
+        return;
+    const IQueryPtr q = OpenCrossRatesQuery(date, date, OwnId(), m_otherId, Storage());
+    q->Execute();
+    if (!q->Next())
+        return;
+    auto *item = static_cast<TMoneyTypeCrossRate *>(Insert(index));
+    TStoredRecordStateWriter writer;
+    item->LoadFromRow(q->GetCurrentRow(), writer);
+}
+
+namespace {
+const bool Registered = [] {
+    const TCoatedClassRegistrar<TMoneyTypeRate> rate;
+    const TCoatedClassRegistrar<TMoneyTypeCrossRate> crossRate;
+    return true;
+}();
+} // namespace
