@@ -1,6 +1,9 @@
 #include "CreditTestEnv.h"
 #include "UKQueryWorks.h"
+#include "UKUtil.h"
 #include "UVLAccountTotalByDate.h"
+#include "UVLMoneyExchange.h"
+#include "UVLMoneyTransfer.h"
 
 #include <QRandomGenerator>
 
@@ -222,7 +225,7 @@ TEST_F(AccountTotals, RandomMixAgreesWithBalancesAndRawSums)
     std::vector<std::unique_ptr<TCredit>> credits;
     for (int step = 0; step < 120; ++step) {
         const TVariant date = rnd.bounded(8) == 0 ? TVariant::Null() : TVariant(day());
-        switch (rnd.bounded(8)) {
+        switch (rnd.bounded(10)) {
         case 0:
         case 1:
             incomes.push_back(SaveDoc<TIncome>(account(), amount(), date));
@@ -274,6 +277,37 @@ TEST_F(AccountTotals, RandomMixAgreesWithBalancesAndRawSums)
                 incomes.erase(incomes.begin() + qsizetype(k));
             }
             break;
+        case 8: {
+            const int from = int(rnd.bounded(3));
+            const TId source = accounts[from];
+            const TId dest = accounts[(from + 1 + int(rnd.bounded(2))) % 3];
+            auto t = std::make_unique<TMoneyTransfer>();
+            t->SetAttrValue("CalcField", qint32(mtcfFee));
+            t->SetAttrValue("Source", source);
+            t->SetAttrValue("Dest", dest);
+            const double a = amount();
+            t->SetAttrValue("Amount", a);
+            t->SetAttrValue("DestAmount", a);
+            t->SetAttrValue("Comm", Loan);
+            t->SetAttrValue("Organization", Bank);
+            t->SetAttrValue("TransferDate", date);
+            t->Save();
+            break;
+        }
+        case 9: {
+            auto e = std::make_unique<TMoneyExchange>();
+            const bool toUsd = rnd.bounded(2);
+            const double a = amount();
+            e->SetAttrValue("CalcField", qint32(mecfRate));
+            e->SetAttrValue("Source", toUsd ? account() : U);
+            e->SetAttrValue("Dest", toUsd ? U : account());
+            e->SetAttrValue("SourceAmount", a);
+            e->SetAttrValue("DestAmount", toUsd ? RoundToDigits(a / 90, -2) : RoundToDigits(a * 90, -2));
+            e->SetAttrValue("Comm", Loan);
+            e->SetAttrValue("ExchangeDate", date);
+            e->Save();
+            break;
+        }
         case 7: // a partial rebuild on the way
             if (rnd.bounded(2))
                 Rebuild({account()});
@@ -283,7 +317,7 @@ TEST_F(AccountTotals, RandomMixAgreesWithBalancesAndRawSums)
         }
     }
     Rebuild();
-    for (const TId acc : accounts) {
+    for (const TId acc : {accounts[0], accounts[1], accounts[2], U}) {
         SCOPED_TRACE(acc);
         const QList<TRow> rows = Rows(acc);
         ASSERT_FALSE(rows.isEmpty());
