@@ -95,9 +95,9 @@ struct TBenchDb
         IQueryPtr expense = prepare("INSERT INTO Expense (Id, Account, MoneyType, Total, TotalItems, TransferDate, ObjVersion, "
                                     "Disc, DiscPercent, DiscType, DiscInPrice) VALUES (NEXT VALUE FOR IdGen, ?, ?, ?, ?, ?, 1, 0, 0, 0, 0)");
         IQueryPtr transfer = prepare("INSERT INTO MoneyTransfer (Id, Source, Amount, Dest, DestAmount, Organization, "
-                                     "TransferDate, ObjVersion) VALUES (NEXT VALUE FOR IdGen, ?, ?, ?, ?, ?, ?, 1)");
+                                     "TransferDate, Comm, ObjVersion) VALUES (NEXT VALUE FOR IdGen, ?, ?, ?, ?, ?, ?, ?, 1)");
         IQueryPtr exchange = prepare("INSERT INTO MoneyExchange (Id, Source, SourceAmount, Dest, DestAmount, ExchangeDate, "
-                                     "ObjVersion) VALUES (NEXT VALUE FOR IdGen, ?, ?, ?, ?, ?, 1)");
+                                     "Comm, ObjVersion) VALUES (NEXT VALUE FOR IdGen, ?, ?, ?, ?, ?, ?, 1)");
         IQueryPtr payment = prepare("INSERT INTO BorrowingPayment (Id, Account, Credit, Generated, HiddenInCalendar, Indx, "
                                     "Interest, PaymentDate, Principal, Status, TotalPaid, PaymentType) "
                                     "VALUES (NEXT VALUE FOR IdGen, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, 0)");
@@ -117,10 +117,10 @@ struct TBenchDb
                 CopyQueryParams(*q, {a, MoneyType, amount, amount, day});
             } else if (kind < 6 && transfers) {
                 q = transfer;
-                CopyQueryParams(*q, {a, amount, b, amount, Org, day});
+                CopyQueryParams(*q, {a, amount, b, amount, Org, day, Comm});
             } else if (kind < 8 && exchanges) {
                 q = exchange;
-                CopyQueryParams(*q, {a, amount, b, std::round(amount * 0.9 * 100) / 100, day});
+                CopyQueryParams(*q, {a, amount, b, std::round(amount * 0.9 * 100) / 100, day, Comm});
             } else if (kind == 9 && made + 13 <= Operations) {
                 // A borrowing with a year of monthly payments, the first half executed.
                 const TId credit = Insert("INSERT INTO Borrowing (Id, Account, AutoBuildPayments, Balance, Comm, CreditDate, "

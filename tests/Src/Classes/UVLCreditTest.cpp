@@ -289,6 +289,19 @@ TEST_F(CreditSchedule, DueDatesKeepTheDayCutToTheMonthEnd)
     }
 }
 
+// The last period takes CloseDate when its period index equals the number of
+// periods still to build (the last period's number while no generated payment
+// has been executed).
+TEST_F(CreditSchedule, CloseDateInTheLastPeriodDatesTheLastPayment)
+{
+    auto c = Scheduled(3000, Day(2026, 2, 1), itDifferential, 0, 3);
+    c->SetAttrValue("CloseDate", Day(2026, 4, 25));
+    EXPECT_EQ(c->PaymentCount, 3);
+    c->RebuildPayments(false);
+    EXPECT_EQ(Dates(*c), QList<TDateTime>({Day(2026, 3, 1), Day(2026, 4, 1), Day(2026, 4, 25)}));
+    EXPECT_EQ(c->CloseDate, Day(2026, 4, 25));
+}
+
 TEST_F(CreditSchedule, PeriodIndexOfADateBetweenTwoDueDates)
 {
     auto c = Scheduled(1000, Day(2026, 2, 1), itAnnuity, 12, 5, ptCustom);
