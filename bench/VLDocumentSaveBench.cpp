@@ -4,47 +4,27 @@
 // the price cache and notes the saves with the save notifier; the raw path
 // writes the same document and line rows, the balance and the cache rows with
 // prepared statements, one transaction per document as the model does.
-#include "UKFirebirdEngine.h"
-#include "UKRegistry.h"
-#include "UKRegistryItemDM.h"
-#include "UKRegistryUpperMirror.h"
 #include "UKStoredObjectSaveNotifier.h"
 #include "UKSysUtils.h"
 #include "UVLAccount.h"
 #include "UVLCommodity.h"
 #include "UVLExpense.h"
-#include "UVLIBStorage.h"
 #include "UVLMoneyType.h"
 #include "UVLOrganization.h"
-#include "VlTemplateRestore.h"
+#include "VLBenchDatabase.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <clocale>
-#include <cstdio>
 
 namespace {
 constexpr int Documents = 10000;
 constexpr int LinesPerDocument = 3;
 
-struct TBenchDb
+struct TBenchDb : TVLBenchDatabase
 {
-    QTemporaryDir Dir;
-    std::shared_ptr<TIBStorage> Storage;
     TStoredObjectSaveNotifierPtr Notifier;
     TId MoneyType = 0, ModelAccount = 0, RawAccount = 0;
     TId Places[2] = {0, 0};
     TId Comms[3] = {0, 0, 0};
-
-    template <class T>
-    TId NewNamed(const QString &name)
-    {
-        T o;
-        o.SetAttrValue("Name", name);
-        o.Save();
-        return o.Id();
-    }
 
     TId NewAccount(const QString &name)
     {
@@ -57,15 +37,6 @@ struct TBenchDb
 
     TBenchDb()
     {
-        const QString path = Dir.filePath(QStringLiteral("vl.fdb"));
-        const QString error = RestoreTemplateDatabase(path);
-        if (!error.isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            std::abort();
-        }
-        Storage = std::make_shared<TIBStorage>();
-        Storage->Connect(QString(), path, QString(), QString());
-        SetDefaultStorage(Storage);
         Notifier = TStoredObjectSaveNotifier::Create(Storage);
         MoneyType = NewNamed<TMoneyType>(QStringLiteral("Рубль"));
         ModelAccount = NewAccount(QStringLiteral("Модель"));
@@ -186,10 +157,7 @@ BENCHMARK(BM_InsertSameRowsRaw)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    std::setlocale(LC_ALL, "");
-    SetupFirebirdEngine(QString(), QDir::tempPath() + "/velmora-bench-fblock");
-    static const TRegistryUpperMirrorChangeHandlerPtr mirrors = TRegistryUpperMirrorChangeHandler::Install(GetRegistry());
-    GetRegistryDataModules().CreateAll();
+    SetUpBenchProcess();
     Db = new TBenchDb;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

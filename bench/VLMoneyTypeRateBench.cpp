@@ -7,55 +7,27 @@
 // - today's rate asked again and again against the select;
 // - a cold lookup and a walk of the pair that has cross rates only.
 #include "UKDefaultSettingsManager.h"
-#include "UKFirebirdEngine.h"
-#include "UKRegistry.h"
-#include "UKRegistryItemDM.h"
-#include "UKRegistryUpperMirror.h"
 #include "UKSysUtils.h"
-#include "UVLIBStorage.h"
 #include "UVLMoneyType.h"
 #include "UVLMoneyTypeRateGetter.h"
-#include "VlTemplateRestore.h"
+#include "VLBenchDatabase.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <clocale>
-#include <cstdio>
 #include <random>
 
 namespace {
 constexpr int Days = 3653;
 
-struct TBenchDb
+struct TBenchDb : TVLBenchDatabase
 {
-    QTemporaryDir Dir;
-    std::shared_ptr<TIBStorage> Storage;
     TId Rub = 0, Usd = 0, Eur = 0;
     TDateTime First;
 
-    TId NewMoneyType(const QString &name)
-    {
-        TMoneyType o;
-        o.SetAttrValue("Name", name);
-        o.Save();
-        return o.Id();
-    }
-
     TBenchDb()
     {
-        const QString path = Dir.filePath(QStringLiteral("vl.fdb"));
-        const QString error = RestoreTemplateDatabase(path);
-        if (!error.isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            std::abort();
-        }
-        Storage = std::make_shared<TIBStorage>();
-        Storage->Connect(QString(), path, QString(), QString());
-        SetDefaultStorage(Storage);
-        Rub = NewMoneyType(QStringLiteral("Рубль"));
-        Usd = NewMoneyType(QStringLiteral("Доллар"));
-        Eur = NewMoneyType(QStringLiteral("Евро"));
+        Rub = NewNamed<TMoneyType>(QStringLiteral("Рубль"));
+        Usd = NewNamed<TMoneyType>(QStringLiteral("Доллар"));
+        Eur = NewNamed<TMoneyType>(QStringLiteral("Евро"));
         First = EncodeDate(2016, 1, 1);
         // USD and EUR against RUB every day, stored with the smaller id buying.
         Storage->StartTransaction();
@@ -99,13 +71,19 @@ double RawRate(TId source, TId target, TDateTime day)
     return q->GetValue(1).AsInt64() == source ? rate : 1 / rate;
 }
 
-void BM_ColdLookupGetter(benchmark::State &state)
+// A new getter of the pair asked for a random day.
+void ColdLookup(benchmark::State &state, TId source, TId target)
 {
     std::mt19937 gen(42);
     for (auto _ : state) {
-        TMoneyTypePairRateGetter g(Db->Usd, Db->Rub);
+        TMoneyTypePairRateGetter g(source, target);
         benchmark::DoNotOptimize(g.GetRate(RandomDay(gen)));
     }
+}
+
+void BM_ColdLookupGetter(benchmark::State &state)
+{
+    ColdLookup(state, Db->Usd, Db->Rub);
 }
 
 void BM_ColdLookupRawSelect(benchmark::State &state)
@@ -115,14 +93,20 @@ void BM_ColdLookupRawSelect(benchmark::State &state)
         benchmark::DoNotOptimize(RawRate(Db->Usd, Db->Rub, RandomDay(gen)));
 }
 
-void BM_ReportWalkGetter(benchmark::State &state)
+// Every day, newest first, through one getter of the pair.
+void WalkGetter(benchmark::State &state, TId source, TId target)
 {
     for (auto _ : state) {
-        TMoneyTypePairRateGetter g(Db->Usd, Db->Rub);
+        TMoneyTypePairRateGetter g(source, target);
         for (int d = Days - 1; d >= 0; --d)
             benchmark::DoNotOptimize(g.GetRate(Db->First + double(d)));
     }
     state.counters["days"] = Days;
+}
+
+void BM_ReportWalkGetter(benchmark::State &state)
+{
+    WalkGetter(state, Db->Usd, Db->Rub);
 }
 
 void BM_ReportWalkRawSelect(benchmark::State &state)
@@ -147,39 +131,27 @@ void BM_TodayRawSelect(benchmark::State &state)
 
 void BM_CrossOnlyColdLookupGetter(benchmark::State &state)
 {
-    std::mt19937 gen(42);
-    for (auto _ : state) {
-        TMoneyTypePairRateGetter g(Db->Usd, Db->Eur);
-        benchmark::DoNotOptimize(g.GetRate(RandomDay(gen)));
-    }
+    ColdLookup(state, Db->Usd, Db->Eur);
 }
 
 void BM_CrossOnlyReportWalkGetter(benchmark::State &state)
 {
-    for (auto _ : state) {
-        TMoneyTypePairRateGetter g(Db->Usd, Db->Eur);
-        for (int d = Days - 1; d >= 0; --d)
-            benchmark::DoNotOptimize(g.GetRate(Db->First + double(d)));
-    }
-    state.counters["days"] = Days;
+    WalkGetter(state, Db->Usd, Db->Eur);
 }
 
 BENCHMARK(BM_ColdLookupGetter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ColdLookupRawSelect)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReportWalkGetter)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReportWalkRawSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReportWalkGetter)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReportWalkRawSelect)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TodayGetter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TodayRawSelect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrossOnlyColdLookupGetter)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CrossOnlyReportWalkGetter)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CrossOnlyReportWalkGetter)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::setlocale(LC_ALL, "");
-    SetupFirebirdEngine(QString(), QDir::tempPath() + "/velmora-bench-fblock");
-    static const TRegistryUpperMirrorChangeHandlerPtr mirrors = TRegistryUpperMirrorChangeHandler::Install(GetRegistry());
-    GetRegistryDataModules().CreateAll();
+    SetUpBenchProcess();
     Db = new TBenchDb;
     const TDateTime last = Db->Last();
     SetRateGetterClock([last] { return last; });

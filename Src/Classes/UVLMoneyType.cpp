@@ -7,6 +7,13 @@
 
 namespace {
 constexpr int RatesPageSize = 50;
+
+// Opens the history again with its first page read.
+void LoadFirstPage(TMoneyTypeRates &rates)
+{
+    rates.Reload();
+    (void)rates.HasItem(0);
+}
 } // namespace
 
 TMoneyType::TMoneyType() = default;
@@ -20,8 +27,7 @@ TMoneyTypeRates *TMoneyType::GetRates(TId otherMoneyType)
         auto created = TStoredRecordCollection::CreateInStorage<TMoneyTypeRates>(Storage());
         created->Setup(this, 0, otherMoneyType);
         created->SetPageSize(RatesPageSize);
-        created->Reload();
-        (void)created->HasItem(0);
+        LoadFirstPage(*created);
         rates = std::move(created);
     }
     return rates.get();
@@ -31,7 +37,7 @@ void TMoneyType::DoAfterLoad(const IReadDBObjectPtr &row)
 {
     TNamedObject::DoAfterLoad(row);
     for (auto &[other, rates] : m_rates)
-        rates->Reload();
+        LoadFirstPage(*rates);
 }
 
 void TMoneyType::DoAfterSave(bool wasNew)

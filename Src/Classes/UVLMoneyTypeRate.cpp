@@ -60,18 +60,79 @@ void SetDateLimits(IQuery &q, const TVariant &beginDate, const TVariant &endDate
         q.SetParamValueByName(QStringLiteral("EndDate"), DateOf(endDate.AsDateTime()));
 }
 
+// The rows of a pair's select newest first, read a page at a time: a
+// statement run outside a transaction commits at once, and a commit reads
+// every row of the open cursors, so a cursor is never opened on more rows
+// than are likely to be asked for. Pages grow from one row; each next page
+// starts the day before the last row read, the rows of a pair being one a day
+// (a second rate of a day is passed over, as the merged history passes it).
+// The text selects "FIRST (:PageSize)" rows with "RateDate <= :UpperDate"; the
+// caller binds the rest.
+class TPagedPairRows
+{
+public:
+    TPagedPairRows(IQueryPtr query, int dateColumn, double upperDay)
+        : m_query(std::move(query))
+        , m_dateColumn(dateColumn)
+        , m_upper(upperDay)
+    {
+    }
+
+    // Moves to the next row; false at the end.
+    bool Next()
+    {
+        if (m_opened && m_query->Next()) {
+            ++m_pageRows;
+            m_day = DayOf(m_query->GetValue(m_dateColumn));
+            return true;
+        }
+        if (m_opened && m_pageRows < m_pageSize)
+            return false; // a short page was the last one
+        m_pageSize = m_opened ? qMin(m_pageSize * 2, MaxPageSize) : 1;
+        if (m_opened)
+            m_upper = m_day - 1;
+        m_opened = true;
+        m_pageRows = 0;
+        m_query->SetParamValueByName(QStringLiteral("PageSize"), m_pageSize);
+        m_query->SetParamValueByName(QStringLiteral("UpperDate"), TDateTime(qMin(m_upper, LastDay())));
+        m_query->Execute();
+        return Next();
+    }
+    double Day() const { return m_day; }
+    IQuery &Row() const { return *m_query; }
+
+private:
+    static constexpr int MaxPageSize = 1024;
+    static double LastDay()
+    {
+        static const double last = EncodeDate(9999, 12, 31).Value;
+        return last;
+    }
+
+    IQueryPtr m_query;
+    int m_dateColumn;
+    double m_upper;
+    double m_day = 0;
+    bool m_opened = false;
+    int m_pageSize = 0;
+    int m_pageRows = 0;
+};
+
 // The rates of the pair in the stored orientation (smaller id buying), walking
 // the descending index of the table from the newest day.
-IQueryPtr OpenDirectQuery(IStorage &storage, const TVariant &beginDate, const TVariant &endDate, TId moneyType1,
-                          TId moneyType2)
+std::unique_ptr<TPagedPairRows> OpenDirectRows(IStorage &storage, const TVariant &beginDate, const TVariant &endDate,
+                                               TId moneyType1, TId moneyType2)
 {
     IQueryPtr q = storage.CreateQuery(
-        RateColumns(0) + QStringLiteral("BuyMoneyType = :BuyMoneyType AND SellMoneyType = :SellMoneyType") +
-        DateLimits(beginDate, endDate) + QStringLiteral(" ORDER BY BuyMoneyType DESC, SellMoneyType DESC, RateDate DESC"));
+        QStringLiteral("SELECT FIRST (:PageSize) Id, BuyMoneyType, Rate, RateDate, SellMoneyType, ObjVersion, "
+                       "0 IsCrossRate FROM MoneyTypeRate WHERE BuyMoneyType = :BuyMoneyType AND "
+                       "SellMoneyType = :SellMoneyType AND RateDate <= :UpperDate") +
+        DateLimits(beginDate, TVariant::Null()) +
+        QStringLiteral(" ORDER BY BuyMoneyType DESC, SellMoneyType DESC, RateDate DESC"));
     q->SetParamValueByName(QStringLiteral("BuyMoneyType"), qMin(moneyType1, moneyType2));
     q->SetParamValueByName(QStringLiteral("SellMoneyType"), qMax(moneyType1, moneyType2));
-    SetDateLimits(*q, beginDate, endDate);
-    return q;
+    SetDateLimits(*q, beginDate, TVariant::Null());
+    return std::make_unique<TPagedPairRows>(q, mtrcRateDate, endDate.IsNullOrEmpty() ? Infinity : DayOf(endDate));
 }
 
 TVariantDynArray ReadRow(IReadDBObject &row)
@@ -83,15 +144,12 @@ TVariantDynArray ReadRow(IReadDBObject &row)
     return values;
 }
 
-// The cross rates of MoneyType1 (M1) against MoneyType2 (M2) through third
-// money types: each day on which M1 has rates against third money types
-// gives at most one row, from the third money type whose rate against M2 is
-// the latest on or before that day.
-class TCrossRatesQuery final : public TBasicQuery
+// The rate rows of a pair computed here rather than read as they stand.
+class TPairRatesQuery : public TBasicQuery
 {
 public:
-    TCrossRatesQuery(const IStoragePtr &storage, const TVariant &beginDate, const TVariant &endDate, TId moneyType1,
-                     TId moneyType2)
+    TPairRatesQuery(const IStoragePtr &storage, const TVariant &beginDate, const TVariant &endDate, TId moneyType1,
+                    TId moneyType2)
         : m_storage(storage)
         , m_beginDate(beginDate)
         , m_endDate(endDate)
@@ -99,11 +157,29 @@ public:
         , m_m2(moneyType2)
     {
     }
-    ~TCrossRatesQuery() override { DetachCurrentRow(); }
 
     TVariant GetValue(int index) override { return m_row.value(index, TVariant::Null()); }
     IMetaDataPtr GetMetaData() override { return RateMetaData(); }
     IStoragePtr GetStorage() override { return m_storage; }
+
+protected:
+    IStoragePtr m_storage;
+    TVariant m_beginDate;
+    TVariant m_endDate;
+    TId m_m1;
+    TId m_m2;
+    TVariantDynArray m_row; // the current row
+};
+
+// The cross rates of MoneyType1 (M1) against MoneyType2 (M2) through third
+// money types: each day on which M1 has rates against third money types
+// gives at most one row, from the third money type whose rate against M2 is
+// the latest on or before that day.
+class TCrossRatesQuery final : public TPairRatesQuery
+{
+public:
+    using TPairRatesQuery::TPairRatesQuery;
+    ~TCrossRatesQuery() override { DetachCurrentRow(); }
 
     // The next row dated on or before the day, kept until taken; rows of
     // later days are passed over. False at the end.
@@ -143,7 +219,7 @@ private:
     // The rates of one third money type against M2, newest first.
     struct TCursor
     {
-        IQueryPtr Query;
+        std::unique_ptr<TPagedPairRows> Rows;
         bool Valid = false;
         double Day = 0;
         double ThirdPerM2 = 0;
@@ -175,27 +251,26 @@ private:
             return it->second;
         TCursor &c = m_cursors[third];
         // The days asked only go back: the first bounds them all.
-        c.Query = m_storage->CreateQuery(
-            QStringLiteral("SELECT RateDate, Rate, BuyMoneyType FROM MoneyTypeRate WHERE ") +
+        IQueryPtr q = m_storage->CreateQuery(
+            QStringLiteral("SELECT FIRST (:PageSize) RateDate, Rate, BuyMoneyType FROM MoneyTypeRate WHERE ") +
             (third < m_m2 ? QStringLiteral("BuyMoneyType = :CrossRateMoneyType AND SellMoneyType = :MoneyType2")
                           : QStringLiteral("BuyMoneyType = :MoneyType2 AND SellMoneyType = :CrossRateMoneyType")) +
-            QStringLiteral(" AND RateDate <= :RateDate ORDER BY BuyMoneyType DESC, SellMoneyType DESC, RateDate DESC"));
-        c.Query->SetParamValueByName(QStringLiteral("CrossRateMoneyType"), third);
-        c.Query->SetParamValueByName(QStringLiteral("MoneyType2"), m_m2);
-        c.Query->SetParamValueByName(QStringLiteral("RateDate"), TDateTime(day));
-        c.Query->Execute();
+            QStringLiteral(" AND RateDate <= :UpperDate ORDER BY BuyMoneyType DESC, SellMoneyType DESC, RateDate DESC"));
+        q->SetParamValueByName(QStringLiteral("CrossRateMoneyType"), third);
+        q->SetParamValueByName(QStringLiteral("MoneyType2"), m_m2);
+        c.Rows = std::make_unique<TPagedPairRows>(q, 0, day);
         Advance(c);
         return c;
     }
 
     void Advance(TCursor &c)
     {
-        c.Valid = c.Query->Next();
+        c.Valid = c.Rows->Next();
         if (!c.Valid)
             return;
-        c.Day = DayOf(c.Query->GetValue(0));
-        const double rate = c.Query->GetValue(1).AsDouble();
-        c.ThirdPerM2 = c.Query->GetValue(2).AsInt64() == m_m2 ? rate : SafeDivide(1, rate);
+        c.Day = c.Rows->Day();
+        const double rate = c.Rows->Row().GetValue(1).AsDouble();
+        c.ThirdPerM2 = c.Rows->Row().GetValue(2).AsInt64() == m_m2 ? rate : SafeDivide(1, rate);
     }
 
     bool NextGroup(double upper, TVariantDynArray &result)
@@ -252,53 +327,40 @@ private:
         return false;
     }
 
-    IStoragePtr m_storage;
-    TVariant m_beginDate;
-    TVariant m_endDate;
-    TId m_m1;
-    TId m_m2;
     IQueryPtr m_base;
     bool m_opened = false;
     bool m_baseValid = false;
     std::map<TId, TCursor> m_cursors;
     TVariantDynArray m_pending;
     bool m_hasPending = false;
-    TVariantDynArray m_row;
 };
 
 // The direct rates of the pair merged with its cross rates: after each row
 // the day before it bounds the next; a direct rate of the bound day is taken
 // at once, else a cross rate between the next direct day and the bound.
-class TAllRatesQuery final : public TBasicQuery
+class TAllRatesQuery final : public TPairRatesQuery
 {
 public:
-    TAllRatesQuery(const IStoragePtr &storage, const TVariant &beginDate, const TVariant &endDate, TId moneyType1,
-                   TId moneyType2)
-        : m_storage(storage)
-        , m_beginDate(beginDate)
-        , m_endDate(endDate)
-        , m_m1(moneyType1)
-        , m_m2(moneyType2)
-    {
-    }
+    using TPairRatesQuery::TPairRatesQuery;
     ~TAllRatesQuery() override { DetachCurrentRow(); }
-
-    TVariant GetValue(int index) override { return m_row.value(index, TVariant::Null()); }
-    IMetaDataPtr GetMetaData() override { return RateMetaData(); }
-    IStoragePtr GetStorage() override { return m_storage; }
 
 protected:
     void DoExecute() override
     {
-        m_direct = OpenDirectQuery(*m_storage, m_beginDate, m_endDate, m_m1, m_m2);
-        m_direct->Execute();
+        m_direct = OpenDirectRows(*m_storage, m_beginDate, m_endDate, m_m1, m_m2);
         m_directValid = m_direct->Next();
+        m_advanceDirect = false;
         m_bound = m_endDate.IsNullOrEmpty() ? Infinity : DayOf(m_endDate);
         m_cross.reset();
     }
 
     bool DoNext() override
     {
+        // The row taken last is left in place until now: a lookup reads no row beyond its answer.
+        if (m_advanceDirect) {
+            m_advanceDirect = false;
+            m_directValid = m_direct->Next();
+        }
         while (m_directValid && DirectDay() > m_bound)
             m_directValid = m_direct->Next();
         if (m_directValid && DirectDay() == m_bound)
@@ -319,26 +381,21 @@ protected:
     }
 
 private:
-    double DirectDay() { return DayOf(m_direct->GetValue(mtrcRateDate)); }
+    double DirectDay() const { return m_direct->Day(); }
 
     bool TakeDirect()
     {
-        m_row = ReadRow(*m_direct);
-        m_bound = DayOf(m_row.at(mtrcRateDate)) - 1;
-        m_directValid = m_direct->Next();
+        m_row = ReadRow(m_direct->Row());
+        m_bound = DirectDay() - 1;
+        m_advanceDirect = true;
         return true;
     }
 
-    IStoragePtr m_storage;
-    TVariant m_beginDate;
-    TVariant m_endDate;
-    TId m_m1;
-    TId m_m2;
-    IQueryPtr m_direct;
+    std::unique_ptr<TPagedPairRows> m_direct;
     bool m_directValid = false;
+    bool m_advanceDirect = false;
     double m_bound = Infinity;
     std::unique_ptr<TCrossRatesQuery> m_cross;
-    TVariantDynArray m_row;
 };
 
 QString MoneyTypeName(TId id)

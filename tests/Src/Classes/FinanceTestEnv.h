@@ -120,6 +120,16 @@ protected:
         return Cell("SELECT TotalInvalidDate FROM Account WHERE Id = ?", {account});
     }
 
+    // A reference book item of class T with just a name.
+    template <class T>
+    TId NewNamed(const QString &name)
+    {
+        T o;
+        o.SetAttrValue("Name", name);
+        o.Save();
+        return o.Id();
+    }
+
     TId NewAccount(const QString &name, TId moneyType = 0, const TVariant &invalidDate = TVariant::Null())
     {
         TAccount a;

@@ -1,12 +1,16 @@
 #include "FinanceTestEnv.h"
 #include "RaisedMessage.h"
 #include "UKStorageException.h"
+#include "UKDefaultSettingsManager.h"
+#include "UKSysUtils.h"
 #include "UVLCommodity.h"
 #include "UVLMoneyExchange.h"
+#include "UVLMoneyExchangeDefaultSettings.h"
 #include "UVLMoneyTransfer.h"
 #include "UVLMoneyTransferPlan.h"
 #include "UVLMoneyType.h"
 #include "UVLOrganization.h"
+#include "UVLUserVL.h"
 
 namespace {
 
@@ -26,13 +30,10 @@ protected:
         Bank = NewNamed<TOrganization>("Банк");
     }
 
-    template <class T>
-    TId NewNamed(const QString &name)
+    void TearDown() override
     {
-        T o;
-        o.SetAttrValue("Name", name);
-        o.Save();
-        return o.Id();
+        FreeDefaultSettingsManager();
+        TFinanceDbTest::TearDown();
     }
 
     std::unique_ptr<TMoneyTransfer> NewTransfer(TId source, TId dest, double amount, double destAmount)
@@ -304,6 +305,29 @@ TEST_F(MoneyTransfers, TradePlaceProposesAndKeepsItsExchangeFee)
     other->Save();
     EXPECT_NE(other->Id(), 0);
     EXPECT_DOUBLE_EQ(Cell("SELECT ExchangeFee FROM Organization WHERE Id = ?", {place.Id()}).AsDouble(), 2.0);
+}
+
+TEST_F(MoneyTransfers, NewExchangeStartsFromTheUsersDefaults)
+{
+    TOrganization place;
+    place.SetAttrValue("Name", "Касса банка");
+    place.SetAttrValue("ExchangeFee", 0.5);
+    place.Save();
+    auto *d = GetDefaultSettingsManager()->GetNode<TMoneyExchangeDefaultSettings>();
+    d->SetAttrValue("CalcField", qint32(mecfDestAmount));
+    d->SetAttrValue("Comm", Comm);
+    d->SetAttrValue("FeeComm", FeeComm);
+    d->SetAttrValue("ExchangePlace", place.Id());
+    SetCurrentUserId(0);
+    TMoneyExchange e;
+    e.InitNew();
+    EXPECT_EQ(e.CalcField, mecfDestAmount);
+    EXPECT_EQ(e.Comm, Comm);
+    EXPECT_EQ(e.FeeComm, FeeComm);
+    EXPECT_EQ(e.TradePlace, place.Id());
+    EXPECT_DOUBLE_EQ(e.FeePercent, 0.5) << "the place proposes its fee";
+    EXPECT_EQ(e.ExchangeDate, Date());
+    EXPECT_TRUE(e.IsAttrNull("UserVL"));
 }
 
 TEST_F(MoneyTransfers, TemplateSavesWithItsNameAndRefusesMixedMoneyTypes)

@@ -31,10 +31,10 @@ protected:
         TFinanceDbTest::SetUp();
         Notifier = TStoredObjectSaveNotifier::Create(Storage);
         // Created in this order, so that their ids grow in it.
-        Rub = NewMoneyType("Рубль");
-        Usd = NewMoneyType("Доллар");
-        Eur = NewMoneyType("Евро");
-        Gbp = NewMoneyType("Фунт");
+        Rub = NewNamed<TMoneyType>("Рубль");
+        Usd = NewNamed<TMoneyType>("Доллар");
+        Eur = NewNamed<TMoneyType>("Евро");
+        Gbp = NewNamed<TMoneyType>("Фунт");
     }
 
     void TearDown() override
@@ -43,14 +43,6 @@ protected:
         SetRateGetterClock(nullptr);
         FreeDefaultSettingsManager();
         TFinanceDbTest::TearDown();
-    }
-
-    TId NewMoneyType(const QString &name)
-    {
-        TMoneyType m;
-        m.SetAttrValue("Name", name);
-        m.Save();
-        return m.Id();
     }
 
     // A rate given as units of Sell per unit of Buy, stored by the model.
@@ -153,6 +145,26 @@ TEST_F(MoneyTypeRates, MergedHistoryFillsDaysWithoutDirectRateByCrossRates)
     EXPECT_EQ(h->Count(), 3);
 }
 
+TEST_F(MoneyTypeRates, DirectRowsAreThoseOfThePairInEitherOrientation)
+{
+    for (int d = 1; d <= 6; ++d)
+        SaveRate(d % 2 ? Usd : Rub, d % 2 ? Rub : Usd, d % 2 ? 90 + d : 1 / (90.0 + d), Day(2026, 9, d));
+    SaveRate(Eur, Gbp, 0.9, Day(2026, 9, 4)); // another pair, no cross rate for this one
+    const TVariantDynArray expected = Column(
+        "SELECT Id FROM MoneyTypeRate WHERE BuyMoneyType = ? AND SellMoneyType = ? OR BuyMoneyType = ? AND "
+        "SellMoneyType = ? ORDER BY RateDate DESC",
+        {Rub, Usd, Usd, Rub});
+    ASSERT_EQ(expected.size(), 6);
+    for (const auto &[m1, m2] : {std::pair{Rub, Usd}, std::pair{Usd, Rub}}) {
+        IQueryPtr q = OpenAllRatesQuery(TVariant::Null(), Day(2026, 9, 5), m1, m2);
+        q->Execute();
+        TVariantDynArray ids;
+        while (q->Next())
+            ids << q->GetValue(mtrcId);
+        EXPECT_EQ(ids, expected.mid(1));
+    }
+}
+
 TEST_F(MoneyTypeRates, CrossRateTakesTheLatestThirdRateAndDirectRatesWin)
 {
     // Day 10: RUB against EUR and GBP; EUR/USD known from day 7, GBP/USD on day 10 itself.
@@ -243,6 +255,11 @@ TEST_F(MoneyTypeRates, RatesTypedForANewMoneyTypeAreSavedWithItsId)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_DOUBLE_EQ(rows[0].AsDouble(), 0.01);
     EXPECT_FALSE(chf.IsModified());
+
+    // A reload reads the history again.
+    Exec("UPDATE MoneyTypeRate SET Rate = 0.02");
+    chf.LoadById(chf.Id());
+    EXPECT_DOUBLE_EQ(h->Rate(0)->EffRate(), 0.02);
 }
 
 // ---------------------------------------------------------------------------
