@@ -5,36 +5,24 @@
 //   against a SUM over the operation tables;
 // - RebuildAccountTotals from scratch against one INSERT ... SELECT that
 //   groups the same operations by account and day with a running SUM() OVER.
-#include "UKFirebirdEngine.h"
-#include "UKRegistry.h"
-#include "UKRegistryItemDM.h"
-#include "UKRegistryUpperMirror.h"
 #include "UKSysUtils.h"
 #include "UVLAccount.h"
 #include "UVLAccountAdjust.h"
 #include "UVLAccountTotalByDate.h"
-#include "UVLIBStorage.h"
-#include "UVLMoneyType.h"
-#include "VlTemplateRestore.h"
+#include "VLBenchDatabase.h"
 
-#include <QDir>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <clocale>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 constexpr int Operations = 100000;
 constexpr int Days = 3652;
 constexpr int Lookups = 200;
 
-struct TBenchDb
+struct TBenchDb : TVLBenchDatabase
 {
-    QTemporaryDir Dir;
-    std::shared_ptr<TIBStorage> Storage;
     TId Accounts[3] = {0, 0, 0};
     TId Org = 0, Comm = 0, User = 0, MoneyType = 0;
     QSet<QString> Moving; // tables the program's adjusters read
@@ -52,15 +40,6 @@ struct TBenchDb
 
     TBenchDb()
     {
-        const QString path = Dir.filePath(QStringLiteral("vl.fdb"));
-        const QString error = RestoreTemplateDatabase(path);
-        if (!error.isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            std::abort();
-        }
-        Storage = std::make_shared<TIBStorage>();
-        Storage->Connect(QString(), path, QString(), QString());
-        SetDefaultStorage(Storage);
         for (int i = 0; i < GetAccountAdjust().GetCount(); ++i)
             Moving << GetAccountAdjust().GetItem(i)->RecordClass->GetTableName().toUpper();
 
@@ -293,10 +272,7 @@ BENCHMARK(BM_RebuildWithInsertSelect)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char **argv)
 {
-    std::setlocale(LC_ALL, "");
-    SetupFirebirdEngine(QString(), QDir::tempPath() + "/velmora-bench-fblock");
-    static const TRegistryUpperMirrorChangeHandlerPtr mirrors = TRegistryUpperMirrorChangeHandler::Install(GetRegistry());
-    GetRegistryDataModules().CreateAll();
+    SetUpBenchProcess();
     Db = new TBenchDb;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

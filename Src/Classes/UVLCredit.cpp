@@ -14,6 +14,7 @@
 #include <QDate>
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <cmath>
 
 namespace {
@@ -203,15 +204,28 @@ void TCreditPayment::InitNewItem()
 
 void TCreditPayment::BeforeRemove()
 {
+    m_removedFrom = nullptr;
     TCreditPayments *list = Payments();
     if (list && !list->IsDestroying()) {
         list->InvalidateRunBal(Index());
         if (TCredit *credit = OwnerCredit(); credit && !credit->Loading()) {
             if (!IsPlanned())
                 credit->ChangeBalance(-BalanceChange());
+            if (!credit->Rebuilding())
+                m_removedFrom = credit;
         }
     }
     TStoredObject::BeforeRemove();
+}
+
+void TCreditPayment::AfterRemove()
+{
+    TStoredObject::AfterRemove();
+    // Once the payment no longer counts.
+    if (TCredit *credit = std::exchange(m_removedFrom, nullptr)) {
+        credit->PaymentAmountsEdited();
+        credit->PaymentScheduleEdited();
+    }
 }
 
 void TCreditPayment::DoBeforeSave()
@@ -739,10 +753,18 @@ bool TCredit::BuildPayments(bool keepDates, bool checkOnly)
                 return false;
             throw EFieldRequired(GetStoredClass()->GetTableName(), this, QLatin1String(n));
         }
+    const bool wasRebuilding = m_rebuilding;
+    m_rebuilding = m_rebuilding || !checkOnly;
     try {
-        return DoBuildPayments(keepDates, checkOnly);
+        const bool changed = DoBuildPayments(keepDates, checkOnly);
+        m_rebuilding = wasRebuilding;
+        return changed;
     } catch (const TScheduleChanged &) {
+        m_rebuilding = wasRebuilding;
         return true;
+    } catch (...) {
+        m_rebuilding = wasRebuilding;
+        throw;
     }
 }
 

@@ -66,6 +66,7 @@ public:
     bool IsCalcAttrNull(const QString &name) const override;
     void InitNewItem() override;
     void BeforeRemove() override;
+    void AfterRemove() override;
     void DoBeforeSave() override;
     void DoAfterLoad(const IReadDBObjectPtr &row) override;
     void WriteState(TStoredRecordStateWriter &writer) override;
@@ -107,6 +108,7 @@ private:
     TDateTime m_paymentDate;
     TCreditPaymentStatus m_status = cpsPlanned;
     qint32 m_storedIndx = 0;
+    TCredit *m_removedFrom = nullptr; // between BeforeRemove and AfterRemove
 };
 
 class TBorrowingPayment : public TCreditPayment
@@ -213,6 +215,8 @@ public:
     bool BuildPayments(bool keepDates, bool checkOnly);
     bool IsScheduleFieldMissing(const QString &name) const;
 
+    // A build is changing the payments: they do not react to it.
+    bool Rebuilding() const { return m_rebuilding; }
     // Reactions to payment edits.
     void PaymentAmountsEdited() { UpdatePaymentBaseSum(); }
     void PaymentScheduleEdited() { UpdatePaymentsState(); }

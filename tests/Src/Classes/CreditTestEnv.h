@@ -36,15 +36,6 @@ protected:
         TFinanceDbTest::TearDown();
     }
 
-    template <class T>
-    TId NewNamed(const QString &name)
-    {
-        T o;
-        o.SetAttrValue("Name", name);
-        o.Save();
-        return o.Id();
-    }
-
     template <class D>
     std::unique_ptr<D> SaveDoc(TId account, double total, const TVariant &date)
     {
