@@ -77,12 +77,20 @@ public:
     static QString GetTableName() { return QStringLiteral("MoneyTransfer"); }
 };
 
+// Hooked into the saves of the stand-ins only: the program's list of what
+// moves money (GetAccountAdjust) already reads these tables through the real
+// classes, and the per-date totals would count them twice.
 inline const bool FinanceTestAdjustersRegistered = [] {
-    TAccountAdjust &a = GetAccountAdjust();
-    a.Add(TTestIncome::StoredClass(), "Account", false, {}, {}, "TransferDate", "Total");
-    a.Add(TTestExpense::StoredClass(), "Account", true, {"DiscType"}, {1}, "TransferDate", "Total");
-    a.Add(TTestTransfer::StoredClass(), "Dest", false, {}, {}, "TransferDate", "DestAmount");
-    a.Add(TTestTransfer::StoredClass(), "Source", true, {}, {}, "TransferDate", "Amount");
+    auto hook = [](const TStoredRecordClass *cls, const QString &account, bool subtract, const QStringList &names,
+                   const TVariantDynArray &values, const QString &amount) {
+        GetStoredRecordOperationHandlers()->Register(
+            cls->Class(), std::make_shared<TAccountAdjuster>(cls, account, subtract, names, values,
+                                                             QStringLiteral("TransferDate"), amount));
+    };
+    hook(TTestIncome::StoredClass(), "Account", false, {}, {}, "Total");
+    hook(TTestExpense::StoredClass(), "Account", true, {"DiscType"}, {1}, "Total");
+    hook(TTestTransfer::StoredClass(), "Dest", false, {}, {}, "DestAmount");
+    hook(TTestTransfer::StoredClass(), "Source", true, {}, {}, "Amount");
     return true;
 }();
 
