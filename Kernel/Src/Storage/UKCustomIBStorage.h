@@ -60,6 +60,11 @@ public:
     QString DefaultAdminPassword() const { return m_defaultAdminPassword; }
     void SetDefaultAdminPassword(const QString &password) { m_defaultAdminPassword = password; }
 
+    // How long connecting to a server may take, in seconds, before it fails
+    // (the client's own default is minutes, which looks like a hang).
+    int ConnectTimeout() const { return m_connectTimeout; }
+    void SetConnectTimeout(int seconds) { m_connectTimeout = seconds; }
+
     // Raises the storage exception that stands for the database error, or
     // returns when there is none. SQLText is the statement that failed and
     // Params its parameter values.
@@ -88,6 +93,7 @@ protected:
 
 private:
     void FetchOpenCursors(bool raise);
+    void Attach(const QByteArray &target, const QString &user, const QString &pass, bool server);
 
     Firebird::IUtil *m_util;
     Firebird::ThrowStatusWrapper *m_status;
@@ -95,6 +101,7 @@ private:
     Firebird::ITransaction *m_transaction = nullptr;
     QSet<TSQLQuery *> m_queries;
     QString m_defaultAdminPassword = QStringLiteral("plumbvise");
+    int m_connectTimeout = 15;
 };
 
 // A statement over a TCustomIBStorage. ":Name" markers become positional

@@ -86,16 +86,22 @@ inline const bool FinanceTestAdjustersRegistered = [] {
     return true;
 }();
 
+// The registry as start-up wires it (upper-case mirrors, every data module), once per test program.
+inline void WireRegistryOnce()
+{
+    static const TRegistryUpperMirrorChangeHandlerPtr mirrors = [] {
+        auto m = TRegistryUpperMirrorChangeHandler::Install(GetRegistry());
+        GetRegistryDataModules().CreateAll();
+        return m;
+    }();
+}
+
 class TFinanceDbTest : public TTemplateStorageTest
 {
 protected:
     void SetUp() override
     {
-        static const TRegistryUpperMirrorChangeHandlerPtr mirrors = [] {
-            auto m = TRegistryUpperMirrorChangeHandler::Install(GetRegistry());
-            GetRegistryDataModules().CreateAll();
-            return m;
-        }();
+        WireRegistryOnce();
         TTemplateStorageTest::SetUp();
     }
 
