@@ -7,6 +7,7 @@
 #include "UKTranslate.h"
 #include "UKUtil.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -24,6 +25,12 @@ QString TObjectAsIni::ExpandIniFileName(const QString &fileName)
 QString TObjectAsIni::LocateIniFile(const QString &fileName, const QString &subfolder, const QString &productName,
                                     const QString &companyName)
 {
+    return LocateIniFileFor(QCoreApplication::applicationFilePath(), fileName, subfolder, productName, companyName);
+}
+
+QString TObjectAsIni::LocateIniFileFor(const QString &programFile, const QString &fileName, const QString &subfolder,
+                                       const QString &productName, const QString &companyName)
+{
     QString name = QString(fileName).replace(u'\\', u'/');
     name = name.mid(name.lastIndexOf(u'/') + 1);
     if (const int dot = name.lastIndexOf(u'.'); dot > 0)
@@ -37,7 +44,7 @@ QString TObjectAsIni::LocateIniFile(const QString &fileName, const QString &subf
             folder += u'/';
         relative = folder + name;
     }
-    const QString beside = ExpandRelativeToExe(relative);
+    const QString beside = ExpandRelativePath(relative, programFile);
     if (QFileInfo::exists(beside))
         return beside;
     return GetSpecialFolderFileName(relative, QStandardPaths::DocumentsLocation, productName, companyName);

@@ -29,6 +29,9 @@ public:
     // the company and product folders (by default "Quorvane/Velmora").
     static QString LocateIniFile(const QString &fileName, const QString &subfolder,
                                  const QString &productName = QString(), const QString &companyName = QString());
+    // The same rule for the program file ProgramFile instead of this process's.
+    static QString LocateIniFileFor(const QString &programFile, const QString &fileName, const QString &subfolder,
+                                    const QString &productName = QString(), const QString &companyName = QString());
 
     const QString &FileName() const { return m_fileName; }
     virtual void SetFileName(const QString &fileName) { m_fileName = fileName; }

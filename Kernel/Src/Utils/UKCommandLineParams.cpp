@@ -40,10 +40,15 @@ TCommandLineParams::TCommandLineParams(const QString &commandLine)
 
 std::unique_ptr<TCommandLineParams> TCommandLineParams::CreateFromProcess()
 {
-    // The process already has its arguments split; quote each one back so that
-    // a value with blanks stays one token.
+    return CreateFromArguments(QCoreApplication::arguments());
+}
+
+std::unique_ptr<TCommandLineParams> TCommandLineParams::CreateFromArguments(const QStringList &arguments)
+{
+    // The arguments are already split; quote each one back so that a value
+    // with blanks stays one token.
     QStringList quoted;
-    for (const QString &arg : QCoreApplication::arguments())
+    for (const QString &arg : arguments)
         quoted << (arg.contains(Quote) || !arg.contains(QLatin1Char(' ')) ? arg : QuoteValue(arg));
     return std::make_unique<TCommandLineParams>(quoted.join(QLatin1Char(' ')));
 }

@@ -5,6 +5,7 @@
 #include "UKMap.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class TCommandLineParams : public TObject
@@ -14,6 +15,8 @@ public:
     explicit TCommandLineParams(const QString &commandLine = QString());
     // From the arguments this process was started with.
     static std::unique_ptr<TCommandLineParams> CreateFromProcess();
+    // From a program's arguments, already split (without the program itself).
+    static std::unique_ptr<TCommandLineParams> CreateFromArguments(const QStringList &arguments);
 
     void Parse(const QString &commandLine);
     QString Value(const QString &name) const { return m_params->GetString(name); }

@@ -708,11 +708,12 @@ QString CreateTempFileName()
     return CreateTempFileNameIn(folder);
 }
 
-int RunAndWait(const QString &program, const QStringList &arguments)
+int RunAndWait(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
 {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
+    process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());

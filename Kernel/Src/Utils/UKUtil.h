@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -138,8 +139,10 @@ QString GetTempFolder();
 QString CreateTempFileNameIn(const QString &folder);
 QString CreateTempFileName();
 // Runs the program with the arguments as they are (no shell), standard input closed,
-// and waits for it; gives its exit code, -1 when it crashed. Raises EKernel when it cannot start.
-int RunAndWait(const QString &program, const QStringList &arguments);
+// in the given environment (by default this process's), and waits for it; gives its
+// exit code, -1 when it crashed. Raises EKernel when it cannot start.
+int RunAndWait(const QString &program, const QStringList &arguments,
+               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 QString GetVersionInfoValue(const QString &name, bool trim);
 
 // ---- Period captions ----

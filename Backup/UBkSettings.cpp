@@ -1,0 +1,106 @@
+#include "UBkSettings.h"
+
+#include "UBkUtil.h"
+#include "UKCommandLineParams.h"
+#include "UKException.h"
+#include "UKFirebirdEngine.h"
+#include "UKTranslate.h"
+#include "UKUtil.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+struct TSettingsState
+{
+    std::unique_ptr<TBackupIni> Ini;
+    QString ProgramFile;
+    TBackupWindowRunner WindowRunner;
+};
+
+TSettingsState &State()
+{
+    static TSettingsState s;
+    return s;
+}
+
+QString FileNameWithoutExtension(const QString &fileName)
+{
+    const int slash = fileName.lastIndexOf(u'/');
+    const int dot = fileName.lastIndexOf(u'.');
+    return dot > slash + 1 ? fileName.left(dot) : fileName;
+}
+} // namespace
+
+void LoadBackupSettings(const QString &programFile, const QStringList &arguments)
+{
+    QString iniFile;
+    QString productName;
+    {
+        TBackupTargetIni target;
+        target.SetFileName(TObjectAsIni::LocateIniFileFor(programFile, programFile, QString()));
+        target.Load();
+        iniFile = target.Main->IniFile;
+        productName = target.Main->TargetProductName;
+    }
+    if (iniFile.isEmpty() && productName.isEmpty())
+        RaiseKernelError(KTr("Не задан файл настроек подключения к базе данных"));
+    if (iniFile.isEmpty())
+        iniFile = productName + QStringLiteral(".ini");
+    else if (productName.isEmpty())
+        productName = FileNameWithoutExtension(iniFile);
+
+    const QString subfolder = TCommandLineParams::CreateFromArguments(arguments)->Value(QStringLiteral("subfolder"));
+    auto ini = std::make_unique<TBackupIni>();
+    ini->SetFileName(TObjectAsIni::LocateIniFileFor(programFile, iniFile, subfolder, productName));
+    ini->Load();
+    SetBackupSettings(std::move(ini), programFile);
+}
+
+TBackupIni &BackupSettings()
+{
+    if (!State().Ini)
+        RaiseKernelError(QStringLiteral("The backup settings are not loaded"));
+    return *State().Ini;
+}
+
+QString BackupProgramFile()
+{
+    return State().ProgramFile;
+}
+
+void SetBackupSettings(std::unique_ptr<TBackupIni> ini, const QString &programFile)
+{
+    State().Ini = std::move(ini);
+    State().ProgramFile = programFile;
+}
+
+void FreeBackupSettings()
+{
+    State().Ini.reset();
+    State().ProgramFile.clear();
+}
+
+void RegisterBackupWindowRunner(TBackupWindowRunner runner)
+{
+    State().WindowRunner = std::move(runner);
+}
+
+int RunBackupUtility(const QString &programFile, const QStringList &arguments)
+{
+    try {
+        LoadBackupSettings(programFile, arguments);
+        const TIniDBSection &db = *BackupSettings().DB;
+        // Before anything opens the database, so that this process and every gbak
+        // it starts share the main program's lock folder.
+        SetupFirebirdEngine(db.ServerName.trimmed().isEmpty() ? db.GetDatabasePath() : QString());
+        if (!arguments.isEmpty() && arguments.first().trimmed().compare(QLatin1String("-b"), Qt::CaseInsensitive) == 0) {
+            MakeBackup(true);
+            return 0;
+        }
+        return State().WindowRunner ? State().WindowRunner() : 0;
+    } catch (...) {
+        QMessageBox::critical(nullptr, QFileInfo(programFile).completeBaseName(), GetExceptionMessage());
+        return 1;
+    }
+}

@@ -1,0 +1,382 @@
+#include "UBkUtil.h"
+
+#include "UBkSettings.h"
+#include "UKAppUniqueInstance.h"
+#include "UKCustomIBStorage.h"
+#include "UKException.h"
+#include "UKGBak.h"
+#include "UKSysUtils.h"
+#include "UKTranslate.h"
+#include "UKUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString IniFileName()
+{
+    return BackupSettings().FileName();
+}
+
+[[noreturn]] void RaiseSystemError(int error)
+{
+    RaiseKernelError(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// Backup.log beside the main INI file, or nothing when gbak could not write it:
+// gbak refuses an existing log.
+QString PrepareLogFile()
+{
+    QString name = QFileInfo(BackupProgramFile()).fileName();
+    if (name.isEmpty())
+        name = QStringLiteral("Backup");
+    if (const int dot = name.lastIndexOf(u'.'); dot > 0)
+        name.truncate(dot);
+    const QString log = ExpandRelativePath(name + QStringLiteral(".log"), IniFileName());
+    QDir().mkpath(QFileInfo(log).absolutePath());
+    if (QFileInfo::exists(log) && !QFile::remove(log))
+        return {};
+    QFile probe(log);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return {};
+    probe.close();
+    if (!QFile::remove(log))
+        return {};
+    return log;
+}
+
+// Flushes a file's or a folder's data to the disk.
+bool SyncToDisk(const QString &path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+TDateTime StartOfTheWeek(TDateTime d)
+{
+    const TDateTime day = DateOf(d);
+    // DayOfWeek counts from Sunday = 1; weeks begin on Monday.
+    return day - double((DayOfWeek(day) + 5) % 7);
+}
+
+TDateTime StartOfTheMonth(TDateTime d)
+{
+    int year, month, day;
+    DecodeDate(d, year, month, day);
+    return EncodeDate(year, month, 1);
+}
+
+bool SameFileName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString DatabaseInUseMessage()
+{
+    return KTr("База данных используется другой программой. Закройте ее и повторите восстановление.");
+}
+
+// A connection that only reads the monitoring tables.
+class TMonitorStorage : public TCustomIBStorage
+{
+public:
+    qint64 NewId(const QString &) override { throw ENotImplemented(); }
+};
+
+// Whether a program other than this one is attached to the database. SYSDBA
+// sees every attachment; the engine's own (garbage collector, cache writer)
+// are system ones. A database that cannot be opened is nobody's: restoring it
+// is what the user wants.
+bool HasOtherAttachments(const QString &serverName, const QString &databasePath, const TGBakLogin &login)
+{
+    auto storage = std::make_shared<TMonitorStorage>();
+    try {
+        // The embedded engine takes the user on trust.
+        if (serverName.isEmpty())
+            storage->Connect(QString(), databasePath, QStringLiteral("SYSDBA"), QString());
+        else
+            storage->Connect(serverName, databasePath, login.UserName, login.Password);
+    } catch (const Exception &) {
+        return false;
+    }
+    IQueryPtr q = storage->CreateQuery(QStringLiteral(
+        "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+        "AND COALESCE(MON$SYSTEM_FLAG, 0) = 0"));
+    q->Execute();
+    const bool others = q->Next() && q->GetValue(0).AsInt64() > 0;
+    q.reset();
+    storage->Disconnect();
+    return others;
+}
+
+// Restores a local database into a new file in its folder and puts it in place
+// with rename(2) only after gbak succeeded: a failing restore leaves the old
+// database as it was, untouched. Who else uses it is asked only then, right
+// before the rename, as asking opens the database.
+void RestoreLocalDatabase(const QString &databasePath, const QString &fileName, const TIniDBSection &db)
+{
+    const QString folder = QFileInfo(databasePath).absolutePath();
+    QDir().mkpath(folder);
+    const QString temp = CreateTempFileNameIn(folder);
+    try {
+        RunGBak(QString(), temp, fileName, db.UserName, db.Password, false);
+        if (QFileInfo::exists(databasePath)) {
+            if (HasOtherAttachments(QString(), databasePath, TGBakLogin()))
+                RaiseKernelError(DatabaseInUseMessage());
+            QFile::setPermissions(temp, QFile::permissions(databasePath));
+        }
+        if (!SyncToDisk(temp, false))
+            RaiseSystemError(errno);
+        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(databasePath).constData()) != 0)
+            RaiseSystemError(errno);
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+    // The rename itself is durable only once the folder is.
+    SyncToDisk(folder, true);
+}
+
+} // namespace
+
+void RunGBak(const QString &serverName, const QString &databaseName, const QString &backupFile,
+             const QString &userName, const QString &password, bool isBackup)
+{
+    const TGBakLogin login = GBakLogin(userName, password);
+    const QString server = serverName.trimmed();
+    const QString database = server.isEmpty() ? ExpandRelativePath(databaseName, IniFileName()) : databaseName;
+
+    QStringList args;
+    if (isBackup)
+        args << QStringLiteral("-t");
+    else
+        args << QStringLiteral("-c") << QStringLiteral("-rep");
+    args << QStringLiteral("-user") << login.UserName;
+    const QString log = PrepareLogFile();
+    if (!log.isEmpty())
+        args << QStringLiteral("-y") << log;
+    // The server's own gbak does the work: the paths are the server's.
+    if (!server.isEmpty())
+        args << QStringLiteral("-se") << server + QStringLiteral(":service_mgr");
+    if (isBackup)
+        args << database << backupFile;
+    else
+        args << backupFile << database;
+
+    int code = 0;
+    try {
+        code = RunGBakProcess(args, server.isEmpty() ? database : QString(), login.Password);
+    } catch (const Exception &e) {
+        RaiseKernelErrorFmt(KTr("Не удалось запустить GBak (%s)"), {e.Message()});
+    }
+    if (code == 0)
+        return;
+    QString message = Format(KTr("GBak вернул код ошибки %d"), {code});
+    if (!log.isEmpty()) {
+        QFile f(log);
+        if (f.open(QIODevice::ReadOnly))
+            message += QStringLiteral("\r\n") + QString::fromUtf8(f.readAll());
+    }
+    RaiseKernelError(message);
+}
+
+void BackupDatabaseToFile(const QString &fileName)
+{
+    const TIniDBSection &db = *BackupSettings().DB;
+    const QString folder = QFileInfo(fileName).absolutePath();
+    try {
+        QDir().mkpath(folder);
+        try {
+            RunGBak(db.ServerName, db.DatabaseName, fileName, db.UserName, db.Password, true);
+        } catch (...) {
+            // What gbak left is no backup.
+            QFile::remove(fileName);
+            throw;
+        }
+    } catch (const Exception &e) {
+        RaiseKernelErrorFmt(KTr("Ошибка при резервном копировании базы даных:\r\n%s"), {e.Message()});
+    }
+    if (!BackupSettings().Backup->Verify)
+        return;
+    try {
+        const QString temp = CreateTempFileNameIn(folder);
+        try {
+            RunGBak(QString(), temp, fileName, db.UserName, db.Password, false);
+        } catch (...) {
+            QFile::remove(temp);
+            throw;
+        }
+        QFile::remove(temp);
+    } catch (const Exception &e) {
+        RaiseKernelErrorFmt(KTr("Ошибка при проверке резервной копии:\r\n%s"), {e.Message()});
+    }
+}
+
+QString MakeBackup(bool thin)
+{
+    const QString base = BackupFolder() + u'/' + BackupFileName(Now());
+    const QString stem = base.left(base.size() - 4); // without ".fbk"
+    QString name = base;
+    for (int i = 1; QFileInfo::exists(name); ++i)
+        name = stem + u'_' + QString::number(i) + QStringLiteral(".fbk");
+    BackupDatabaseToFile(name);
+    if (thin)
+        ThinOutBackups(name);
+    LimitBackupFolderSize(name);
+    return name;
+}
+
+void RestoreDatabase(const QString &fileName)
+{
+    try {
+        const TIniDBSection &db = *BackupSettings().DB;
+        const QString server = db.ServerName.trimmed();
+        const QString databasePath = server.isEmpty() ? ExpandRelativePath(db.DatabaseName, IniFileName()) : db.DatabaseName;
+        // The program holds this guard while it runs; holding it here keeps it
+        // from starting until the new database is in place.
+        const IAppUniqueInstancePtr guard =
+            CreateAppUniqueInstance(GetAppUniqueInstanceKey(db.ServerName, db.GetDatabasePath()));
+        if (guard->IsAlreadyRunning())
+            RaiseKernelError(DatabaseInUseMessage());
+        if (server.isEmpty()) {
+            RestoreLocalDatabase(databasePath, fileName, db);
+        } else {
+            if (HasOtherAttachments(server, databasePath, GBakLogin(db.UserName, db.Password)))
+                RaiseKernelError(DatabaseInUseMessage());
+            RunGBak(db.ServerName, db.DatabaseName, fileName, db.UserName, db.Password, false);
+        }
+    } catch (...) {
+        RaiseKernelErrorFmt(KTr("Ошибка при восстановлении базы данных:\r\n%s"), {GetExceptionMessage()});
+    }
+}
+
+void ThinOutBackups(const QString &newFile)
+{
+    const TIniBackupSection &settings = *BackupSettings().Backup;
+    const TBackupPeriodicity periodicity = settings.Periodicity;
+    if (periodicity == TBackupPeriodicity::bpEachExit
+        || (periodicity == TBackupPeriodicity::bpCustom && settings.Interval <= 0))
+        return;
+    TDateTime newDate;
+    if (!TryGetBackupFileDate(newFile, newDate))
+        return;
+    const TDateTime customStart = DateOf(newDate) - double(settings.Interval);
+    QList<std::pair<QString, TDateTime>> candidates;
+    bool haveEarliest = false;
+    TDateTime earliest;
+    for (const QString &file : ListBackupFiles()) {
+        TDateTime d;
+        if (!TryGetBackupFileDate(file, d) || d > newDate || SameFileName(file, newFile))
+            continue;
+        bool remove = false;
+        switch (periodicity) {
+        case TBackupPeriodicity::bpDaily: remove = DateOf(d) == DateOf(newDate); break;
+        case TBackupPeriodicity::bpWeekly: remove = StartOfTheWeek(d) == StartOfTheWeek(newDate); break;
+        case TBackupPeriodicity::bpMonthly: remove = StartOfTheMonth(d) == StartOfTheMonth(newDate); break;
+        case TBackupPeriodicity::bpCustom:
+            if (d >= customStart) {
+                candidates.append({file, d});
+                if (!haveEarliest || d < earliest)
+                    earliest = d;
+                haveEarliest = true;
+            }
+            break;
+        case TBackupPeriodicity::bpEachExit: break;
+        }
+        if (remove)
+            QFile::remove(file);
+    }
+    // Within the interval only its oldest backup stays beside the new one.
+    for (const auto &[file, d] : std::as_const(candidates))
+        if (d != earliest)
+            QFile::remove(file);
+}
+
+void LimitBackupFolderSize(const QString &newFile)
+{
+    const qint32 maxSize = BackupSettings().Backup->MaxFolderSize;
+    if (maxSize <= 0)
+        return;
+    QStringList files = ListBackupFiles();
+    std::sort(files.begin(), files.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    const QList<qint64> sizes = GetFileSizes(files);
+    qint64 sum = 0;
+    for (qint64 s : sizes)
+        sum += s;
+    const qint64 limit = qint64(maxSize) * 1048576;
+    for (int i = 0; i < files.size() && sum > limit; ++i) {
+        if (sizes[i] == 0 || SameFileName(files[i], newFile))
+            continue;
+        if (std::remove(QFile::encodeName(files[i]).constData()) != 0)
+            RaiseSystemError(errno);
+        sum -= sizes[i];
+    }
+}
+
+QString BackupFolder()
+{
+    return QDir::cleanPath(ExpandRelativePath(BackupSettings().Backup->Folder, IniFileName()));
+}
+
+QStringList ListBackupFiles()
+{
+    const QString folder = BackupFolder();
+    QStringList files;
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*.fbk")},
+                                                     QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString &name : names)
+        files << folder + u'/' + name;
+    return files;
+}
+
+QList<qint64> GetFileSizes(const QStringList &files)
+{
+    QList<qint64> sizes;
+    sizes.reserve(files.size());
+    for (const QString &file : files) {
+        QFile f(file);
+        sizes << (f.open(QIODevice::ReadOnly) ? f.size() : 0);
+    }
+    return sizes;
+}
+
+QString BackupFileName(TDateTime dateTime)
+{
+    return FormatDateTime(u"yyyy-mm-dd hh_nn", dateTime) + QStringLiteral(".fbk");
+}
+
+bool TryGetBackupFileDate(const QString &fileName, TDateTime &dateTime)
+{
+    const QString name = QFileInfo(fileName).completeBaseName();
+    if (name.size() < 16)
+        return false;
+    int parts[5];
+    const int starts[5] = {0, 5, 8, 11, 14};
+    const int lengths[5] = {4, 2, 2, 2, 2};
+    for (int i = 0; i < 5; ++i) {
+        bool ok = false;
+        parts[i] = name.mid(starts[i], lengths[i]).toInt(&ok);
+        if (!ok)
+            return false;
+    }
+    TDateTime date;
+    if (!TryEncodeDate(parts[0], parts[1], parts[2], date) || parts[3] < 0 || parts[3] > 23 || parts[4] < 0
+        || parts[4] > 59)
+        return false;
+    dateTime = date + EncodeTime(parts[3], parts[4], 0, 0).Value;
+    return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The backup engine: dated backup files of the main program's database made
+// with gbak, optionally proved restorable, thinned out by the chosen
+// periodicity within a folder size limit; and the restore. Everything works on
+// the settings loaded by the start-up (BackupSettings); relative paths are
+// relative to the main INI file's folder.
+
+#include "UKSysTypes.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Runs gbak once: a backup from the database into BackupFile, or a restore
+// from BackupFile into the database ("-c -rep"). A server database goes
+// through the server's service manager, so that paths are the server's.
+// Raises EKernel on failure, with gbak's log when there is one.
+void RunGBak(const QString &serverName, const QString &databaseName, const QString &backupFile,
+             const QString &userName, const QString &password, bool isBackup);
+
+// Backs the database up into FileName, then proves the file restorable when
+// Verify is set. A file whose backup failed is removed; one that fails the
+// proof stays.
+void BackupDatabaseToFile(const QString &fileName);
+// Makes a backup under a new dated name, thins the older ones when Thin is
+// set, keeps the folder within its size limit; answers the new file's name.
+QString MakeBackup(bool thin);
+// Rebuilds the database from a backup file. A local database is restored into
+// a new file beside it that replaces it only once gbak succeeded; refused while
+// another program uses the database.
+void RestoreDatabase(const QString &fileName);
+
+// The clean-up rules; NewFile is never deleted by them.
+void ThinOutBackups(const QString &newFile);
+void LimitBackupFolderSize(const QString &newFile);
+
+// The backup folder, absolute.
+QString BackupFolder();
+// Full names of the "*.fbk" files of the backup folder, in the folder's order.
+QStringList ListBackupFiles();
+// Sizes in bytes; 0 for a file that cannot be opened.
+QList<qint64> GetFileSizes(const QStringList &files);
+// "yyyy-mm-dd hh_nn.fbk"
+QString BackupFileName(TDateTime dateTime);
+// The date and time a backup file's name stands for.
+bool TryGetBackupFileDate(const QString &fileName, TDateTime &dateTime);

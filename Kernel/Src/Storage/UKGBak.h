@@ -1,0 +1,32 @@
+#pragma once
+// The one way both programs run Firebird's gbak: the main program restores
+// its template on the first launch, the backup utility backs up and restores.
+
+#include <QString>
+#include <QStringList>
+
+// Where gbak is: a setting, by default the gbak found when the program was built.
+QString GBakProgram();
+void SetGBakProgram(const QString &path);
+
+// The login gbak runs under: an empty user name is SYSDBA; with neither a user
+// name nor a password, the storage's default administrator password.
+struct TGBakLogin
+{
+    QString UserName;
+    QString Password;
+};
+TGBakLogin GBakLogin(const QString &userName, const QString &password);
+
+// Runs gbak with Arguments as they are and waits for it; answers its exit code
+// (-1 when it crashed) and raises EKernel when it cannot start.
+// - The engine is set up for LocalDatabase first (empty for a database on a
+//   server), so that gbak, which inherits FIREBIRD and FIREBIRD_LOCK, shares this
+//   program's firebird.conf and lock folder: two lock folders on one database
+//   file let two engines write it uncoordinated.
+// - Standard input is the null device: a truncated backup makes gbak ask for the
+//   next volume, which must fail instead of waiting for ever.
+// - The password goes only into gbak's environment (ISC_PASSWORD), never onto
+//   its command line, which every user can read.
+// - A UTF-8 locale, without which gbak fails on non-ASCII paths.
+int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, const QString &password);

@@ -1,0 +1,124 @@
+#include "UBkSettings.h"
+
+#include "BackupTestFolder.h"
+#include "RaisedMessage.h"
+#include "UBkUtil.h"
+#include "WindowTestSupport.h"
+
+#include <QProcess>
+
+using namespace WindowTest;
+
+namespace {
+
+class UBkSettingsTest : public TBackupTestFolder
+{
+protected:
+    // Runs the utility; an error's message box is answered and its text kept.
+    int Run(const QStringList &arguments, QString *shown = nullptr)
+    {
+        TDialogAnswerer answerer;
+        if (shown)
+            answerer.ThenClick(QMessageBox::Ok);
+        const int code = RunBackupUtility(ProgramFile(), arguments);
+        if (shown)
+            *shown = answerer.SeenTexts().value(0);
+        return code;
+    }
+};
+
+TEST_F(UBkSettingsTest, UnattendedBackupMakesARestorableVerifiedBackup)
+{
+    WriteMainIni(QString(), [](TBackupIni &ini) { ini.Backup->SetAttrValue(QStringLiteral("Verify"), true); });
+    ASSERT_EQ(Run({QStringLiteral("-b")}), 0);
+    const QStringList made = FilesIn(BackupDir());
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.tmp")), QStringList());
+    EXPECT_EQ(FilesIn(Path(QString()), QStringLiteral("*.tmp")), QStringList());
+
+    const QString restored = Path(QStringLiteral("restored.fdb"));
+    QProcess gbak;
+    gbak.setStandardInputFile(QProcess::nullDevice());
+    gbak.start(GBakProgram(), {QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                               BackupDir() + u'/' + made.first(), restored});
+    ASSERT_TRUE(gbak.waitForFinished(120000));
+    ASSERT_EQ(gbak.exitCode(), 0) << gbak.readAllStandardError().toStdString();
+    EXPECT_EQ(RowCount(restored), 20000);
+}
+
+TEST_F(UBkSettingsTest, OnlyAFirstMinusBMakesTheUnattendedBackup)
+{
+    const struct {
+        QStringList Arguments;
+        int Backups;
+    } cases[] = {
+        {{"-b"}, 1},
+        {{"-B"}, 1},
+        {{" -b "}, 1},
+        {{"-b", "subfolder="}, 1},
+        {{"x", "-b"}, 0},
+        {{}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Arguments.join(u'|').toStdString());
+        QDir(BackupDir()).removeRecursively();
+        EXPECT_EQ(Run(c.Arguments), 0);
+        EXPECT_EQ(FilesIn(BackupDir()).size(), c.Backups);
+    }
+}
+
+TEST_F(UBkSettingsTest, ASubfolderBacksUpItsOwnDatabase)
+{
+    WriteMainIni(QStringLiteral("Мои данные"));
+    ASSERT_TRUE(QFile::copy(DatabasePath(), Path(QStringLiteral("Мои данные/vl.fdb"))));
+    ASSERT_EQ(Run({QStringLiteral("-b"), QStringLiteral("subfolder=Мои данные")}), 0);
+    EXPECT_EQ(FilesIn(Path(QStringLiteral("Мои данные/Backups"))).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(BackupDir()));
+}
+
+TEST_F(UBkSettingsTest, AFailedUnattendedBackupShowsItsMessageAndEndsWithAnError)
+{
+    WriteMainIni(QString(), [](TBackupIni &ini) { ini.DB->SetAttrValue(QStringLiteral("DatabaseName"), QStringLiteral("missing.fdb")); });
+    QString shown;
+    EXPECT_EQ(Run({QStringLiteral("-b")}, &shown), 1);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Ошибка при резервном копировании базы даных:\r\nGBak вернул код ошибки")))
+        << shown.toStdString();
+}
+
+TEST_F(UBkSettingsTest, WhichMainIniFileIsLoaded)
+{
+    const struct {
+        const char *Name;
+        QByteArray BackupIni;
+        QStringList Arguments;
+        QString Expected; // relative to the test folder
+    } cases[] = {
+        {"as installed", "[Main]\nIniFile=Velmora.ini\nTargetProductName=Velmora\n", {}, "Velmora.ini"},
+        {"only the product: its name with .ini", "[Main]\nTargetProductName=Other\n", {}, "Other.ini"},
+        {"only the file", "[Main]\nIniFile=Other.ini\n", {}, "Other.ini"},
+        {"the subfolder's", "[Main]\nTargetProductName=Other\n", {"-b", "subfolder=sub"}, "sub/Other.ini"},
+    };
+    WriteText(QStringLiteral("Other.ini"), "[DB]\nDatabaseName=other.fdb\n");
+    WriteText(QStringLiteral("sub/Other.ini"), "[DB]\nDatabaseName=sub.fdb\n");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteText(QStringLiteral("Backup.ini"), c.BackupIni);
+        LoadBackupSettings(ProgramFile(), c.Arguments);
+        EXPECT_EQ(BackupSettings().FileName(), Path(c.Expected));
+        EXPECT_EQ(BackupProgramFile(), ProgramFile());
+    }
+    EXPECT_EQ(BackupSettings().DB->GetDatabasePath(), Path(QStringLiteral("sub/sub.fdb")));
+}
+
+TEST_F(UBkSettingsTest, BackupIniWithoutKeysIsAnError)
+{
+    for (const QByteArray &text : {QByteArray("[Main]\n"), QByteArray("[Main]\nIniFile=\nTargetProductName=\n")}) {
+        WriteText(QStringLiteral("Backup.ini"), text);
+        QString shown;
+        EXPECT_EQ(Run({QStringLiteral("-b")}, &shown), 1);
+        EXPECT_EQ(shown, QStringLiteral("Не задан файл настроек подключения к базе данных"));
+        EXPECT_FALSE(QFileInfo::exists(BackupDir()));
+    }
+}
+
+} // namespace
