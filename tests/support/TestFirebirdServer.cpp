@@ -239,6 +239,16 @@ QString TTestFirebirdServer::WaitUntilListening()
 
 QString TTestFirebirdServer::Start(quint16 port)
 {
+    // Another process may take a free port before the server binds it: then another port.
+    QString error;
+    for (int attempt = 0; attempt < (port ? 1 : 3); ++attempt)
+        if ((error = StartOnce(port)).isEmpty())
+            break;
+    return error;
+}
+
+QString TTestFirebirdServer::StartOnce(quint16 port)
+{
     Stop();
     const QString server = QStringLiteral(VELMORA_FB_SERVER);
     if (server.isEmpty() || !QFile::exists(server))

@@ -57,6 +57,7 @@ public:
                            const QByteArray &input = QByteArray(), int timeoutMs = 120000);
 
 private:
+    QString StartOnce(quint16 port);
     QString RootPath() const;
     QString PrepareRoot(quint16 port);
     QString WaitUntilListening();

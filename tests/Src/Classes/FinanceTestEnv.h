@@ -130,6 +130,16 @@ protected:
     }
 };
 
+// A named object of class T saved in the default storage; answers its id.
+template <class T>
+TId NewNamed(const QString &name)
+{
+    T o;
+    o.SetAttrValue("Name", name);
+    o.Save();
+    return o.Id();
+}
+
 inline TDateTime Day(int y, int m, int d)
 {
     return EncodeDate(y, m, d);

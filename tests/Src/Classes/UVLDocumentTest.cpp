@@ -35,15 +35,6 @@ protected:
         TFinanceDbTest::TearDown();
     }
 
-    template <class T>
-    TId NewNamed(const QString &name)
-    {
-        T o;
-        o.SetAttrValue("Name", name);
-        o.Save();
-        return o.Id();
-    }
-
     struct TLine
     {
         TId Comm;

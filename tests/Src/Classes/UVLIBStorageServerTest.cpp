@@ -85,15 +85,6 @@ protected:
         return c.isEmpty() ? TVariant::Null() : c.first();
     }
 
-    template <class T>
-    TId NewNamed(const QString &name)
-    {
-        T o;
-        o.SetAttrValue("Name", name);
-        o.Save();
-        return o.Id();
-    }
-
     static TTestFirebirdServer *Server;
     static QString StartError;
     static QString DatabasePath;
