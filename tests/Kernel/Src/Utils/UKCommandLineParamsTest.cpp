@@ -45,3 +45,12 @@ TEST(CommandLine, TextFormRoundTrips)
     EXPECT_EQ(again.Value(QStringLiteral("subfolder")), QStringLiteral("a \"b\" c"));
     EXPECT_EQ(again.Value(QStringLiteral("user")), QStringLiteral("5"));
 }
+
+TEST(CommandLine, SplitArgumentsKeepTheirBlanks)
+{
+    const auto p = TCommandLineParams::CreateFromArguments(
+        {QStringLiteral("-b"), QStringLiteral("subfolder=Мои данные"), QStringLiteral("user=5")});
+    EXPECT_EQ(p->Params().Count(), 2);
+    EXPECT_EQ(p->Value(QStringLiteral("subfolder")), QStringLiteral("Мои данные"));
+    EXPECT_EQ(p->Value(QStringLiteral("user")), QStringLiteral("5"));
+}

@@ -625,6 +625,15 @@ TEST(Programs, RunAndWaitGivesTheExitCode)
     EXPECT_EQ(RunAndWait(sh, {QStringLiteral("-c"), QStringLiteral("read x; exit $?")}), 1);
     // A killed program does not look like one that chose a code.
     EXPECT_EQ(RunAndWait(sh, {QStringLiteral("-c"), QStringLiteral("kill -9 $$")}), -1);
+    // The environment given is the program's whole environment; by default it is ours.
+    const QStringList testVar = {QStringLiteral("-c"), QStringLiteral("[ \"$VELMORA_RUN_TEST\" = 'a b' ] && exit 5")};
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("VELMORA_RUN_TEST"), QStringLiteral("a b"));
+    EXPECT_EQ(RunAndWait(sh, testVar, env), 5);
+    EXPECT_EQ(RunAndWait(sh, testVar), 1);
+    qputenv("VELMORA_RUN_TEST", "a b");
+    EXPECT_EQ(RunAndWait(sh, testVar), 5);
+    qunsetenv("VELMORA_RUN_TEST");
 }
 
 TEST(Programs, RunAndWaitRaisesWhenTheProgramCannotStart)
