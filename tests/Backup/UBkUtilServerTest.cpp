@@ -90,9 +90,12 @@ TEST_F(UBkUtilServerTest, VerifiedBackupAndRestoreGoThroughTheServer)
         c->Disconnect();
     }
     ASSERT_EQ(ServerRowCount(), 100);
+    const QStringList serverFiles = FilesIn(s_server->DatabaseFolder());
     RestoreDatabase(file);
     EXPECT_EQ(ServerRowCount(), 20000);
-    // Nothing of the restore stayed on this side.
+    // The copy that proved the backup whole is gone from the server,
+    EXPECT_EQ(FilesIn(s_server->DatabaseFolder()), serverFiles);
+    // and nothing of the restore stayed on this side.
     EXPECT_EQ(FilesIn(Path(QString()), QStringLiteral("*.tmp")), QStringList());
 }
 
@@ -110,6 +113,24 @@ TEST_F(UBkUtilServerTest, RestoreIsRefusedWhileAnotherComputerIsAttached)
     // Once it is gone the restore goes ahead.
     RestoreDatabase(file);
     EXPECT_EQ(ServerRowCount(), 20000);
+}
+
+TEST_F(UBkUtilServerTest, ABadBackupLeavesTheServerDatabaseWhole)
+{
+    const QString file = MakeBackup(false);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.resize(f.size() / 2));
+    }
+    const QStringList before = FilesIn(s_server->DatabaseFolder());
+    const QString message = RaisedMessage([&] { RestoreDatabase(file); });
+    // The server's gbak answers 0 here: its log shows the restore stopped half-way.
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Ошибка при восстановлении базы данных:\r\nGBak ")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("records restored"))) << message.toStdString(); // gbak's own log
+    EXPECT_EQ(ServerRowCount(), 20000);
+    // No restored copy stayed on the server.
+    EXPECT_EQ(FilesIn(s_server->DatabaseFolder()), before);
 }
 
 } // namespace

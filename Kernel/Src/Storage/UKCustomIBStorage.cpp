@@ -391,6 +391,22 @@ void TCustomIBStorage::DoDisconnect()
     }
 }
 
+void TCustomIBStorage::DropDatabase()
+{
+    if (m_attachment) {
+        for (TSQLQuery *q : std::as_const(m_queries))
+            q->ReleaseHandles();
+        if (m_transaction) {
+            FbCall([&] { m_transaction->rollback(m_status); });
+            m_transaction = nullptr;
+        }
+        // A dropped attachment is released by the call itself.
+        FbCall([&] { m_attachment->dropDatabase(m_status); });
+        m_attachment = nullptr;
+    }
+    Disconnect();
+}
+
 void TCustomIBStorage::DoStartTransaction()
 {
     if (!m_attachment)

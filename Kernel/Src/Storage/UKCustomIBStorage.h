@@ -74,6 +74,10 @@ public:
     static void CreateDatabase(const QString &databaseName, const QString &userName = QString(),
                                int pageSize = 8192);
 
+    // Deletes the connected database and ends the connection; raises
+    // EFirebirdError when the server refuses (another attachment, say).
+    void DropDatabase();
+
     // For the queries of this storage.
     Firebird::IAttachment *Attachment() const { return m_attachment; }
     Firebird::ITransaction *Transaction() const { return m_transaction; }
