@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
@@ -152,26 +154,52 @@ void RestoreLocalDatabase(const QString &databasePath, const QString &fileName, 
 
 } // namespace
 
-void RunGBak(const QString &serverName, const QString &databaseName, const QString &backupFile,
-             const QString &userName, const QString &password, bool isBackup)
+namespace {
+
+enum class TGBakJob { Backup, Restore, Create };
+
+// gbak run through a service manager answers 0 also when the server's gbak
+// gave up half-way (a truncated backup restores the rows it holds and stops):
+// there the verbose log tells, by its errors and by the closing step a whole
+// restore always reaches.
+bool LogTellsOfFailure(const QString &log)
+{
+    return log.contains(QLatin1String("gbak: ERROR"), Qt::CaseInsensitive)
+        || log.contains(QLatin1String("Exiting before completion"), Qt::CaseInsensitive);
+}
+
+bool LogTellsOfWholeRestore(const QString &log)
+{
+    return log.contains(QLatin1String("finishing, closing, and going home"), Qt::CaseInsensitive);
+}
+
+void RunGBakJob(const QString &serverName, const QString &databaseName, const QString &backupFile,
+                const QString &userName, const QString &password, TGBakJob job)
 {
     const TGBakLogin login = GBakLogin(userName, password);
     const QString server = serverName.trimmed();
     const QString database = server.isEmpty() ? ExpandRelativePath(databaseName, IniFileName()) : databaseName;
 
     QStringList args;
-    if (isBackup)
+    if (job == TGBakJob::Backup)
         args << QStringLiteral("-t");
     else
-        args << QStringLiteral("-c") << QStringLiteral("-rep");
+        args << QStringLiteral("-c");
+    if (job == TGBakJob::Restore)
+        args << QStringLiteral("-rep");
     args << QStringLiteral("-user") << login.UserName;
-    const QString log = PrepareLogFile();
+    QString log = PrepareLogFile();
+    // Without its log a failure through the service manager could go unseen.
+    QTemporaryDir logFolder;
+    if (log.isEmpty() && !server.isEmpty() && logFolder.isValid())
+        log = logFolder.filePath(QStringLiteral("gbak.log"));
     if (!log.isEmpty())
         args << QStringLiteral("-y") << log;
-    // The server's own gbak does the work: the paths are the server's.
+    // The server's own gbak does the work: the paths are the server's. Its
+    // verbose log is what shows whether it got to the end.
     if (!server.isEmpty())
-        args << QStringLiteral("-se") << server + QStringLiteral(":service_mgr");
-    if (isBackup)
+        args << QStringLiteral("-v") << QStringLiteral("-se") << server + QStringLiteral(":service_mgr");
+    if (job == TGBakJob::Backup)
         args << database << backupFile;
     else
         args << backupFile << database;
@@ -182,15 +210,71 @@ void RunGBak(const QString &serverName, const QString &databaseName, const QStri
     } catch (const Exception &e) {
         RaiseKernelErrorFmt(KTr("Не удалось запустить GBak (%s)"), {e.Message()});
     }
-    if (code == 0)
-        return;
-    QString message = Format(KTr("GBak вернул код ошибки %d"), {code});
+    QString output;
     if (!log.isEmpty()) {
         QFile f(log);
         if (f.open(QIODevice::ReadOnly))
-            message += QStringLiteral("\r\n") + QString::fromUtf8(f.readAll());
+            output = QString::fromUtf8(f.readAll());
     }
+    const bool unfinished = !server.isEmpty() && job != TGBakJob::Backup && !LogTellsOfWholeRestore(output);
+    if (code == 0 && !LogTellsOfFailure(output) && !unfinished)
+        return;
+    QString message = code != 0 ? Format(KTr("GBak вернул код ошибки %d"), {code})
+                                : KTr("GBak прервал восстановление, не закончив его");
+    if (!output.isEmpty())
+        message += QStringLiteral("\r\n") + output;
     RaiseKernelError(message);
+}
+
+// The folder part of a server's database path, with its separator; empty for an alias.
+QString ServerFolderOf(const QString &databasePath)
+{
+    const qsizetype slash = std::max(databasePath.lastIndexOf(u'/'), databasePath.lastIndexOf(u'\\'));
+    return databasePath.left(slash + 1);
+}
+
+// Removes a database from the server; one that cannot be attached is not there.
+void DropServerDatabase(const QString &serverName, const QString &databasePath, const TGBakLogin &login)
+{
+    auto storage = std::make_shared<TMonitorStorage>();
+    try {
+        storage->Connect(serverName, databasePath, login.UserName, login.Password);
+    } catch (const Exception &) {
+        return;
+    }
+    storage->DropDatabase();
+}
+
+// The server cannot rename its files for us: the backup is first restored
+// under a new name beside the database, which proves it whole, and only then
+// over the database itself. A bad backup leaves the database as it was.
+void RestoreServerDatabase(const QString &server, const QString &fileName, const TIniDBSection &db)
+{
+    const TGBakLogin login = GBakLogin(db.UserName, db.Password);
+    if (HasOtherAttachments(server, db.DatabaseName, login))
+        RaiseKernelError(DatabaseInUseMessage());
+    const QString temp = ServerFolderOf(db.DatabaseName) + QStringLiteral("restore_")
+        + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+    try {
+        RunGBakJob(server, temp, fileName, db.UserName, db.Password, TGBakJob::Create);
+        RunGBakJob(server, db.DatabaseName, fileName, db.UserName, db.Password, TGBakJob::Restore);
+    } catch (...) {
+        try {
+            DropServerDatabase(server, temp, login);
+        } catch (...) {
+        }
+        throw;
+    }
+    DropServerDatabase(server, temp, login);
+}
+
+} // namespace
+
+void RunGBak(const QString &serverName, const QString &databaseName, const QString &backupFile,
+             const QString &userName, const QString &password, bool isBackup)
+{
+    RunGBakJob(serverName, databaseName, backupFile, userName, password,
+               isBackup ? TGBakJob::Backup : TGBakJob::Restore);
 }
 
 void BackupDatabaseToFile(const QString &fileName)
@@ -254,9 +338,7 @@ void RestoreDatabase(const QString &fileName)
         if (server.isEmpty()) {
             RestoreLocalDatabase(databasePath, fileName, db);
         } else {
-            if (HasOtherAttachments(server, databasePath, GBakLogin(db.UserName, db.Password)))
-                RaiseKernelError(DatabaseInUseMessage());
-            RunGBak(db.ServerName, db.DatabaseName, fileName, db.UserName, db.Password, false);
+            RestoreServerDatabase(server, fileName, db);
         }
     } catch (...) {
         RaiseKernelErrorFmt(KTr("Ошибка при восстановлении базы данных:\r\n%s"), {GetExceptionMessage()});

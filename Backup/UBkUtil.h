@@ -26,8 +26,10 @@ void BackupDatabaseToFile(const QString &fileName);
 // set, keeps the folder within its size limit; answers the new file's name.
 QString MakeBackup(bool thin);
 // Rebuilds the database from a backup file. A local database is restored into
-// a new file beside it that replaces it only once gbak succeeded; refused while
-// another program uses the database.
+// a new file beside it that replaces it only once gbak succeeded; a server
+// database is restored over only once a restore of the file under a new name
+// on the server succeeded (that copy is dropped again). Refused while another
+// program uses the database.
 void RestoreDatabase(const QString &fileName);
 
 // The clean-up rules; NewFile is never deleted by them.

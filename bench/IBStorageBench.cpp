@@ -1,6 +1,8 @@
 // 100,000 expense-like rows (ids, a date, three doubles, a short text) written
 // and read through the storage and through the raw Firebird interface in the
 // same run; the ratios of the two paths are printed at the end.
+#include "BenchExpenseLines.h"
+#include "BenchRatioReporter.h"
 #include "UKCustomIBStorage.h"
 #include "UKFirebirdEngine.h"
 #include "UKSysUtils.h"
@@ -12,7 +14,6 @@
 #include <benchmark/benchmark.h>
 #include <clocale>
 #include <cstring>
-#include <map>
 
 using namespace Firebird;
 
@@ -36,13 +37,7 @@ struct TBenchDb
         TCustomIBStorage::CreateDatabase(Path);
         Storage->Connect(QString(), Path, QString(), QString());
     }
-    void Recreate()
-    {
-        Storage->CreateQuery("RECREATE TABLE ExpenseLine (Id BIGINT NOT NULL PRIMARY KEY, Expense BIGINT, "
-                             "Comm BIGINT, LineDate TIMESTAMP, Qty DOUBLE PRECISION, Price DOUBLE PRECISION, "
-                             "Total DOUBLE PRECISION, Note VARCHAR(40))")
-            ->Execute();
-    }
+    void Recreate() { bench_lines::Recreate(*Storage); }
 };
 
 TBenchDb &Db()
@@ -51,43 +46,16 @@ TBenchDb &Db()
     return db;
 }
 
-const TDateTime Day = EncodeDate(2024, 5, 17);
+using bench_lines::Day;
 
 void FillWithStorage()
 {
-    TBenchStorage &s = *Db().Storage;
-    s.StartTransaction();
-    IQueryPtr q = s.CreateQuery("INSERT INTO ExpenseLine (Id, Expense, Comm, LineDate, Qty, Price, Total, Note) "
-                                "VALUES (:Id, :Expense, :Comm, :LineDate, :Qty, :Price, :Total, :Note)");
-    const QString note = QStringLiteral("Хлеб ржаной");
-    for (int i = 1; i <= Rows; ++i) {
-        q->SetParamValue(0, qint64(i));
-        q->SetParamValue(1, qint64(i / 10));
-        q->SetParamValue(2, qint64(i % 97));
-        q->SetParamValue(3, Day + double(i % 365));
-        q->SetParamValue(4, 1.5);
-        q->SetParamValue(5, 42.25);
-        q->SetParamValue(6, 63.375);
-        q->SetParamValue(7, note);
-        q->Execute();
-    }
-    s.Commit();
+    bench_lines::Fill(*Db().Storage, 1, Rows);
 }
 
 double ReadWithStorage()
 {
-    IQueryPtr q = Db().Storage->CreateQuery(
-        "SELECT Id, Expense, Comm, LineDate, Qty, Price, Total, Note FROM ExpenseLine");
-    q->Execute();
-    double sum = 0;
-    qsizetype chars = 0;
-    while (q->Next()) {
-        sum += double(q->GetValue(0).AsInt64() + q->GetValue(1).AsInt64() + q->GetValue(2).AsInt64());
-        sum += q->GetValue(3).AsDateTime().Value + q->GetValue(4).AsDouble() + q->GetValue(5).AsDouble()
-               + q->GetValue(6).AsDouble();
-        chars += q->GetValue(7).AsString().size();
-    }
-    return sum + double(chars);
+    return bench_lines::Read(*Db().Storage);
 }
 
 // The raw path: the same statements through the Firebird 3 interface with
@@ -250,28 +218,6 @@ BENCHMARK(BM_InsertRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadStorage)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Keeps the real and CPU times of each benchmark (the medians when repeated) for the ratios.
-class TRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    struct TTimes
-    {
-        double Real = 0, Cpu = 0;
-    };
-    std::map<std::string, TTimes> Times;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            const std::string base = r.run_name.function_name;
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
-                continue;
-            if (r.run_type == Run::RT_Iteration && Times.count(base) && r.repetitions > 1)
-                continue;
-            Times[base] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 } // namespace
 
 int main(int argc, char **argv)
@@ -281,13 +227,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char *a, const char *b) {
-        const auto ta = reporter.Times[a], tb = reporter.Times[b];
-        if (ta.Real > 0 && tb.Real > 0)
-            std::printf("%s / %s: real %.2f, cpu %.2f\n", a, b, ta.Real / tb.Real, ta.Cpu / tb.Cpu);
-    };
-    ratio("BM_InsertStorage", "BM_InsertRaw");
-    ratio("BM_ReadStorage", "BM_ReadRaw");
+    reporter.PrintRatio("BM_InsertStorage", "BM_InsertRaw");
+    reporter.PrintRatio("BM_ReadStorage", "BM_ReadRaw");
     Db().Storage.reset();
     ShutdownFirebirdEngine();
     benchmark::Shutdown();

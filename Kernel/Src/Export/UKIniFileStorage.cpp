@@ -72,7 +72,7 @@ bool TIniFileStorage::Load()
     return true;
 }
 
-void TIniFileStorage::Save() const
+void TIniFileStorage::Save(bool ownerOnly) const
 {
     QStringList lines = m_head;
     for (const TSection &s : m_sections) {
@@ -89,7 +89,11 @@ void TIniFileStorage::Save() const
         RaiseKernelErrorFmt(KTr("Не удалось записать файл настроек \"%s\":\r\n%s"),
                             {m_fileName, KTr("файл доступен только для чтения")});
     QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+    // The new file takes the old one's permissions when it opens; a secret
+    // narrows them before anything is written.
+    if (!file.open(QIODevice::WriteOnly)
+        || (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        || file.write(text.toUtf8()) < 0 || !file.commit())
         RaiseKernelErrorFmt(KTr("Не удалось записать файл настроек \"%s\":\r\n%s"), {m_fileName, file.errorString()});
 }
 

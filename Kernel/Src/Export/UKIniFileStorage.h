@@ -36,8 +36,9 @@ public:
     // Read as UTF-8, or as Windows-1251 when the bytes are no UTF-8 (a file from Windows).
     bool Load();
     // Writes the file in UTF-8 at once (never half-written); raises EKernel
-    // when it cannot be written, a read-only file included.
-    void Save() const;
+    // when it cannot be written, a read-only file included. OwnerOnly: the
+    // file is readable by its owner only, from its first byte on.
+    void Save(bool ownerOnly = false) const;
 
     bool PathExists(const QString &path) const override;
     bool ValueExists(const QString &path) const override;

@@ -76,7 +76,7 @@ void TObjectAsIni::Save() const
     for (int i = 0; i < attrs.Objects.Count(); ++i)
         if (const TCoatedObject *section = GetObjectAttr(i))
             writer.WriteObject(attrs.Objects.At(i)->Name, section);
-    storage.Save();
+    storage.Save(HoldsPassword());
 }
 
 QString TIniDBSection::GetDatabasePath() const

@@ -41,7 +41,11 @@ public:
     bool Load();
     // Creates the folder, writes every section into the file as it is on disk,
     // keeping all other sections and keys; raises EKernel when it cannot.
+    // A file that holds a password is left readable by its owner only.
     void Save() const;
+
+    // The file holds a password in the clear (the format keeps it so).
+    virtual bool HoldsPassword() const { return false; }
 
 private:
     static QString ExpandIniFileName(const QString &fileName);
@@ -88,6 +92,7 @@ public:
     std::unique_ptr<TIniDBSection> DB = std::make_unique<TIniDBSection>();
 
     void SetFileName(const QString &fileName) override;
+    bool HoldsPassword() const override { return !DB->Password.isEmpty(); }
 
     static void Published(TPublisher<TApplicationIni> &p) { p.Field("DB", &TApplicationIni::DB); }
 };

@@ -232,6 +232,23 @@ TAttrType AttrTypeOf(unsigned type, int scale)
     }
 }
 
+// A failed connection to a server in words a household understands; the
+// codes stay, the password never appears.
+EFirebirdError ServerConnectError(const EFirebirdError &e, const QString &serverName, const QString &user)
+{
+    QString message;
+    if (e.HasCode(isc_login))
+        message = Format(KTr("Сервер баз данных \"%s\" не принял имя пользователя \"%s\" или пароль."),
+                         {serverName, user});
+    else if (e.HasCode(isc_network_error) || e.HasCode(isc_net_connect_err) || e.HasCode(isc_net_read_err)
+             || e.HasCode(isc_net_write_err) || e.HasCode(isc_connect_reject)
+             || e.HasCode(isc_wirecrypt_incompatible))
+        message = Format(KTr("Не удалось соединиться с сервером баз данных \"%s\"."), {serverName});
+    else
+        return e;
+    return EFirebirdError(message + QStringLiteral("\r\n") + e.Message(), e.Codes, e.Args, e.SqlCode, e.SqlState);
+}
+
 QString BadCharacters(const TVariantDynArray &values)
 {
     QString bad;
@@ -308,6 +325,17 @@ void TCustomIBStorage::DoConnect(const QString &serverName, const QString &datab
     const QString user = userName.isEmpty() ? QStringLiteral("SYSDBA") : userName;
     const QString pass = userName.isEmpty() && password.isEmpty() ? m_defaultAdminPassword : password;
     const QByteArray target = (serverName.isEmpty() ? databaseName : serverName + QLatin1Char(':') + databaseName).toUtf8();
+    try {
+        Attach(target, user, pass, !serverName.isEmpty());
+    } catch (const EFirebirdError &e) {
+        if (serverName.isEmpty())
+            throw;
+        throw ServerConnectError(e, serverName, user);
+    }
+}
+
+void TCustomIBStorage::Attach(const QByteArray &target, const QString &user, const QString &pass, bool server)
+{
     FbCall([&] {
         IXpbBuilder *dpb = m_util->getXpbBuilder(m_status, IXpbBuilder::DPB, nullptr, 0);
         try {
@@ -316,8 +344,12 @@ void TCustomIBStorage::DoConnect(const QString &serverName, const QString &datab
                 dpb->insertString(m_status, isc_dpb_password, pass.toUtf8().constData());
             dpb->insertString(m_status, isc_dpb_lc_ctype, "UTF8");
             dpb->insertInt(m_status, isc_dpb_sql_dialect, 3);
-            if (serverName.isEmpty()) // the embedded engine, never the network
+            if (!server) // the embedded engine, never the network
                 dpb->insertString(m_status, isc_dpb_config, "Providers=Engine12");
+            else // only the server: its errors must not turn into the local engine's
+                dpb->insertString(m_status, isc_dpb_config, "Providers=Remote");
+            if (server && m_connectTimeout > 0)
+                dpb->insertInt(m_status, isc_dpb_connect_timeout, m_connectTimeout);
             IProvider *prov = FirebirdMaster()->getDispatcher();
             try {
                 m_attachment = prov->attachDatabase(m_status, target.constData(), dpb->getBufferLength(m_status),
@@ -357,6 +389,22 @@ void TCustomIBStorage::DoDisconnect()
             throw;
         }
     }
+}
+
+void TCustomIBStorage::DropDatabase()
+{
+    if (m_attachment) {
+        for (TSQLQuery *q : std::as_const(m_queries))
+            q->ReleaseHandles();
+        if (m_transaction) {
+            FbCall([&] { m_transaction->rollback(m_status); });
+            m_transaction = nullptr;
+        }
+        // A dropped attachment is released by the call itself.
+        FbCall([&] { m_attachment->dropDatabase(m_status); });
+        m_attachment = nullptr;
+    }
+    Disconnect();
 }
 
 void TCustomIBStorage::DoStartTransaction()

@@ -60,6 +60,11 @@ public:
     QString DefaultAdminPassword() const { return m_defaultAdminPassword; }
     void SetDefaultAdminPassword(const QString &password) { m_defaultAdminPassword = password; }
 
+    // How long connecting to a server may take, in seconds, before it fails
+    // (the client's own default is minutes, which looks like a hang).
+    int ConnectTimeout() const { return m_connectTimeout; }
+    void SetConnectTimeout(int seconds) { m_connectTimeout = seconds; }
+
     // Raises the storage exception that stands for the database error, or
     // returns when there is none. SQLText is the statement that failed and
     // Params its parameter values.
@@ -68,6 +73,10 @@ public:
     // Creates an empty database file with the default character set WIN1251.
     static void CreateDatabase(const QString &databaseName, const QString &userName = QString(),
                                int pageSize = 8192);
+
+    // Deletes the connected database and ends the connection; raises
+    // EFirebirdError when the server refuses (another attachment, say).
+    void DropDatabase();
 
     // For the queries of this storage.
     Firebird::IAttachment *Attachment() const { return m_attachment; }
@@ -88,6 +97,7 @@ protected:
 
 private:
     void FetchOpenCursors(bool raise);
+    void Attach(const QByteArray &target, const QString &user, const QString &pass, bool server);
 
     Firebird::IUtil *m_util;
     Firebird::ThrowStatusWrapper *m_status;
@@ -95,6 +105,7 @@ private:
     Firebird::ITransaction *m_transaction = nullptr;
     QSet<TSQLQuery *> m_queries;
     QString m_defaultAdminPassword = QStringLiteral("plumbvise");
+    int m_connectTimeout = 15;
 };
 
 // A statement over a TCustomIBStorage. ":Name" markers become positional

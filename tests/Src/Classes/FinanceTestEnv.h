@@ -94,16 +94,22 @@ inline const bool FinanceTestAdjustersRegistered = [] {
     return true;
 }();
 
+// The registry as start-up wires it (upper-case mirrors, every data module), once per test program.
+inline void WireRegistryOnce()
+{
+    static const TRegistryUpperMirrorChangeHandlerPtr mirrors = [] {
+        auto m = TRegistryUpperMirrorChangeHandler::Install(GetRegistry());
+        GetRegistryDataModules().CreateAll();
+        return m;
+    }();
+}
+
 class TFinanceDbTest : public TTemplateStorageTest
 {
 protected:
     void SetUp() override
     {
-        static const TRegistryUpperMirrorChangeHandlerPtr mirrors = [] {
-            auto m = TRegistryUpperMirrorChangeHandler::Install(GetRegistry());
-            GetRegistryDataModules().CreateAll();
-            return m;
-        }();
+        WireRegistryOnce();
         TTemplateStorageTest::SetUp();
     }
 
@@ -141,6 +147,16 @@ protected:
         return a.Id();
     }
 };
+
+// A named object of class T saved in the default storage; answers its id.
+template <class T>
+TId NewNamed(const QString &name)
+{
+    T o;
+    o.SetAttrValue("Name", name);
+    o.Save();
+    return o.Id();
+}
 
 inline TDateTime Day(int y, int m, int d)
 {

@@ -227,6 +227,48 @@ TEST(ObjectAsIniTest, SavingWhereTheFileCannotBeWrittenRaises)
     }
 }
 
+TEST(ObjectAsIniTest, AFileThatHoldsAPasswordIsReadableByItsOwnerOnly)
+{
+    QTemporaryDir dir;
+    const QFileDevice::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFileDevice::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const QFileDevice::Permissions groupOrOther = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                                  | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    // Each case: a file written open to everyone before, then saved with or without a password.
+    struct TCase
+    {
+        const char *Name;
+        bool Exists;
+        QString Password;
+        bool OwnerOnly;
+    } cases[] = {
+        {"new file with a password", false, QStringLiteral("Секрет 1"), true},
+        {"open file given a password", true, QStringLiteral("s3cret"), true},
+        {"open file without a password", true, QString(), false},
+    };
+    for (const TCase &c : cases) {
+        const QString file = dir.filePath(QString::fromLatin1(c.Name).replace(u' ', u'_') + QStringLiteral(".ini"));
+        if (c.Exists) {
+            WriteFile(file, "[Other]\na=1\n");
+            QFile::setPermissions(file, open);
+        }
+        TBackupIni ini;
+        ini.SetFileName(file);
+        ini.DB->SetAttrValue(QStringLiteral("ServerName"), QStringLiteral("127.0.0.1/3050"));
+        ini.DB->SetAttrValue(QStringLiteral("Password"), c.Password);
+        ini.Save();
+        if (c.OwnerOnly)
+            EXPECT_EQ(QFile::permissions(file) & (ownerOnly | groupOrOther), ownerOnly) << c.Name;
+        else
+            EXPECT_EQ(QFile::permissions(file) & groupOrOther, QFile::ReadGroup | QFile::ReadOther) << c.Name;
+        // The format keeps the password in the clear, and it comes back as written.
+        TBackupIni back;
+        back.SetFileName(file);
+        ASSERT_TRUE(back.Load());
+        EXPECT_EQ(back.DB->Password, c.Password) << c.Name;
+    }
+}
+
 TEST(ObjectAsIniTest, ValueWithALineBreakIsRefused)
 {
     QTemporaryDir dir;

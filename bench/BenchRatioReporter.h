@@ -1,0 +1,39 @@
+#pragma once
+// A console reporter that keeps the real and CPU times of each benchmark (the
+// medians when repeated), so that a program can print the ratios of the paths
+// it compares in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+class TRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    struct TTimes
+    {
+        double Real = 0, Cpu = 0;
+    };
+    std::map<std::string, TTimes> Times;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs) {
+            const std::string base = r.run_name.function_name;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
+            if (r.run_type == Run::RT_Iteration && Times.count(base) && r.repetitions > 1)
+                continue;
+            Times[base] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // Prints "A / B: real r, cpu c" when both ran.
+    void PrintRatio(const char *a, const char *b)
+    {
+        const TTimes ta = Times[a], tb = Times[b];
+        if (ta.Real > 0 && tb.Real > 0)
+            std::printf("%s / %s: real %.2f, cpu %.2f\n", a, b, ta.Real / tb.Real, ta.Cpu / tb.Cpu);
+    }
+};

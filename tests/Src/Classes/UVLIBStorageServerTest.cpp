@@ -1,0 +1,305 @@
+// The program's storage against a real Firebird server over TCP, as a
+// household shares one database from several computers: the server is a child
+// of this test process on 127.0.0.1 and the template is restored into it.
+#include "FinanceTestEnv.h"
+#include "RaisedMessage.h"
+#include "TestFirebirdServer.h"
+#include "TestQueries.h"
+#include "UKDefaultSettingsManager.h"
+#include "UKObjectAsIni.h"
+#include "UKStorageException.h"
+#include "UVLCommodity.h"
+#include "UVLExpense.h"
+#include "UVLIBStorage.h"
+#include "UVLMoneyType.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ServerStorage : public ::testing::Test
+{
+protected:
+    // One server and one restored template per test program; it stops with the
+    // suite, and with the process whatever way that ends.
+    static void SetUpTestSuite()
+    {
+        Server = new TTestFirebirdServer;
+        StartError = Server->Start();
+        if (StartError.isEmpty())
+            StartError = Server->RestoreDatabase(QStringLiteral(VELMORA_TEMPLATE_FBK), QStringLiteral("vl.fdb"),
+                                                 DatabasePath);
+        WireRegistryOnce();
+    }
+    static void TearDownTestSuite()
+    {
+        delete Server;
+        Server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(StartError.isEmpty()) << qPrintable(StartError);
+        ASSERT_TRUE(Dir.isValid());
+        // The [DB] section as a household writes it for a server.
+        TApplicationIni ini;
+        ini.SetFileName(IniFile());
+        ini.DB->SetAttrValue(QStringLiteral("ServerName"), Server->ServerName());
+        ini.DB->SetAttrValue(QStringLiteral("DatabaseName"), DatabasePath);
+        ini.DB->SetAttrValue(QStringLiteral("UserName"), TTestFirebirdServer::User());
+        ini.DB->SetAttrValue(QStringLiteral("Password"), Server->Password());
+        ini.Save();
+        Storage = Connect();
+        SetDefaultStorage(Storage);
+    }
+
+    void TearDown() override
+    {
+        // Documents load the user's defaults through this test's connection.
+        FreeDefaultSettingsManager();
+        SetDefaultStorage(nullptr);
+        Storage.reset();
+    }
+
+    QString IniFile() const { return Dir.filePath(QStringLiteral("Velmora.ini")); }
+
+    // A client connected with the values of the INI file.
+    std::shared_ptr<TIBStorage> Connect() const
+    {
+        TApplicationIni ini;
+        ini.SetFileName(IniFile());
+        EXPECT_TRUE(ini.Load());
+        auto storage = std::make_shared<TIBStorage>();
+        ini.DB->Connect(*storage);
+        return storage;
+    }
+
+    TVariant Cell(IStorage &storage, const QString &sql, const TVariantDynArray &params = {})
+    {
+        const TVariantDynArray c = SqlColumn(storage, sql, params);
+        return c.isEmpty() ? TVariant::Null() : c.first();
+    }
+
+    static TTestFirebirdServer *Server;
+    static QString StartError;
+    static QString DatabasePath;
+    QTemporaryDir Dir;
+    std::shared_ptr<TIBStorage> Storage;
+};
+
+TTestFirebirdServer *ServerStorage::Server = nullptr;
+QString ServerStorage::StartError;
+QString ServerStorage::DatabasePath;
+
+TEST_F(ServerStorage, ConnectsWithTheIniValuesOverAnEncryptedLoopbackConnection)
+{
+    TApplicationIni ini;
+    ini.SetFileName(IniFile());
+    ASSERT_TRUE(ini.Load());
+    EXPECT_EQ(ini.DB->GetDatabasePath(), DatabasePath); // a path on the server, passed as written
+    // The file holds the password, so only its owner may read it.
+    const QFileDevice::Permissions groupOrOther(0x0077);
+    EXPECT_EQ(QFile::permissions(IniFile()) & groupOrOther, QFileDevice::Permissions());
+
+    const TVariantDynArray who = SqlColumn(*Storage, "SELECT CURRENT_USER FROM RDB$DATABASE UNION ALL "
+                                                     "SELECT RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED') "
+                                                     "FROM RDB$DATABASE UNION ALL "
+                                                     "SELECT RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL') "
+                                                     "FROM RDB$DATABASE UNION ALL "
+                                                     "SELECT RDB$GET_CONTEXT('SYSTEM', 'CLIENT_ADDRESS') "
+                                                     "FROM RDB$DATABASE");
+    ASSERT_EQ(who.size(), 4);
+    EXPECT_EQ(who.at(0).AsString(), QStringLiteral("SYSDBA"));
+    EXPECT_EQ(who.at(1).AsString(), QStringLiteral("TRUE"));
+    EXPECT_EQ(who.at(2).AsString(), QStringLiteral("TCPv4"));
+    EXPECT_TRUE(who.at(3).AsString().startsWith(QStringLiteral("127.0.0.1/"))) << qPrintable(who.at(3).AsString());
+    // the restored template is there
+    EXPECT_EQ(Cell(*Storage, "SELECT COUNT(*) FROM DBInfo").AsInteger(), 1);
+}
+
+TEST_F(ServerStorage, ValuesRoundTripWithIdsFromTheServersSequence)
+{
+    const TId first = Storage->NewId("Account");
+    const TId rub = NewNamed<TMoneyType>(QStringLiteral("Рубль сервера"));
+    EXPECT_GT(rub, first);
+    TAccount a;
+    a.SetAttrValue("Name", QStringLiteral("Кошелёк «общий»"));
+    a.SetAttrValue("MoneyType", rub);
+    a.SetAttrValue("Notes", QStringLiteral("Заметка №1"));
+    a.SetAttrValue("TotalInvalidDate", EncodeDate(2026, 3, 5));
+    a.Save();
+
+    // Another client sees the committed row, texts and dates unchanged.
+    auto other = Connect();
+    const TVariantDynArray row = [&] {
+        IQueryPtr q = other->CreateQuery("SELECT Name, Name_Mir, MoneyType, Notes, TotalInvalidDate, Balance "
+                                         "FROM Account WHERE Id = :Id");
+        q->SetParamValueByName("Id", a.Id());
+        q->Execute();
+        TVariantDynArray r;
+        if (q->Next())
+            for (int i = 0; i < 6; ++i)
+                r << q->GetValue(i);
+        return r;
+    }();
+    ASSERT_EQ(row.size(), 6);
+    EXPECT_EQ(row.at(0).AsString(), QStringLiteral("Кошелёк «общий»"));
+    EXPECT_EQ(row.at(1).AsString(), QStringLiteral("КОШЕЛЁК «ОБЩИЙ»"));
+    EXPECT_EQ(row.at(2).AsInt64(), rub);
+    EXPECT_EQ(row.at(3).AsString(), QStringLiteral("Заметка №1"));
+    EXPECT_EQ(FormatDateTime(u"yyyy-mm-dd", row.at(4).AsDateTime()), QStringLiteral("2026-03-05"));
+    EXPECT_TRUE(row.at(5).IsNull());
+
+    // Table descriptions come from the server's system tables.
+    IMetaDataPtr md = Storage->GetMetaData("account");
+    EXPECT_TRUE(md->FieldInfo("NAME").Required);
+    EXPECT_EQ(md->FieldInfo("NAME").Size, 64);
+    EXPECT_EQ(md->FieldInfo("MONEYTYPE").ReferenceTable, QStringLiteral("MONEYTYPE"));
+    EXPECT_EQ(md->FieldInfo("BALANCE").FieldType, atFloat);
+}
+
+TEST_F(ServerStorage, ConstraintErrorsBecomeStorageExceptionsByStatusCode)
+{
+    ExecSql(*Storage, "INSERT INTO MoneyType (Id, Name, Name_Mir) VALUES (-10, 'Т', 'Т')");
+    ExecSql(*Storage, "INSERT INTO Account (Id, Name, Name_Mir, MoneyType) VALUES (-10, 'Счёт', 'СЧЁТ', -10)");
+    const struct
+    {
+        const char *Sql;
+        const char *Message;
+    } cases[] = {
+        {"INSERT INTO Account (Id, Name_Mir) VALUES (-11, 'Б')", "Требуется ввести значение поля \"NAME\""},
+        {"INSERT INTO Account (Id, Name, Name_Mir) VALUES (-12, 'Б', 'СЧЁТ')",
+         "\"ACCOUNT\" с таким же значением поля \"NAME_MIR\" уже существует"},
+        {"INSERT INTO Account (Id, Name, MoneyType) VALUES (-13, 'Г', -99)",
+         "Поле \"MONEYTYPE\" объекта \"ACCOUNT\" не может ссылаться на несуществующий объект \"MONEYTYPE\""},
+        {"DELETE FROM MoneyType WHERE Id = -10",
+         "Нельзя удалить объект \"MONEYTYPE\", т.к. на него ссылаются \"ACCOUNT\" (поле \"MONEYTYPE\")"},
+    };
+    for (const auto &c : cases) {
+        try {
+            ExecSql(*Storage, QString::fromUtf8(c.Sql));
+            ADD_FAILURE() << c.Sql;
+        } catch (const ERepository &e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.Message)) << c.Sql;
+        }
+        EXPECT_EQ(Storage->GetTransactionLevel(), 0) << c.Sql;
+    }
+    EXPECT_EQ(Cell(*Storage, "SELECT COUNT(*) FROM Account WHERE Id < 0").AsInteger(), 1);
+}
+
+TEST_F(ServerStorage, TwoClientsOnOneExpenseLoseNothingOfTheFirstSave)
+{
+    const TId rub = NewNamed<TMoneyType>(QStringLiteral("Рубль двоих"));
+    TAccount account;
+    account.SetAttrValue("Name", QStringLiteral("Общий кошелёк"));
+    account.SetAttrValue("MoneyType", rub);
+    account.Save();
+    const TId bread = NewNamed<TCommodity>(QStringLiteral("Хлеб двоих"));
+    TId id = 0;
+    {
+        TExpense e;
+        e.SetAttrValue("Account", account.Id());
+        e.SetAttrValue("TransferDate", EncodeDate(2026, 3, 10));
+        auto *line = static_cast<TEarnSpendItem *>(e.Items->Add());
+        line->SetAttrValue("Comm", bread);
+        line->SetAttrValue("Qty", 2.0);
+        line->SetAttrValue("Price", 10.0);
+        e.Save();
+        id = e.Id();
+    }
+    auto open = [&](const std::shared_ptr<TIBStorage> &storage) {
+        auto e = TStoredRecord::CreateInStorage<TExpense>(storage);
+        e->LoadById(id);
+        e->Items->LoadAll();
+        return e;
+    };
+    // Both computers open the expense.
+    auto second = Connect();
+    auto mine = open(Storage);
+    auto theirs = open(second);
+
+    mine->Items->GetContentItem(0)->SetAttrValue("Price", 12.0);
+    mine->Save();
+
+    theirs->Items->GetContentItem(0)->SetAttrValue("Qty", 5.0);
+    try {
+        theirs->Save();
+        ADD_FAILURE() << "the second save overwrote the first";
+    } catch (const EKernel &e) {
+        EXPECT_EQ(e.Message(), ObjVersionChangedText());
+    }
+    EXPECT_EQ(second->GetTransactionLevel(), 0);
+
+    // Whoever reads now sees the first save whole: the line, the total and the balance.
+    for (const auto &storage : {Storage, second, Connect()}) {
+        auto e = open(storage);
+        EXPECT_DOUBLE_EQ(e->Items->GetContentItem(0)->GetAttrValue("Qty").AsDouble(), 2.0);
+        EXPECT_DOUBLE_EQ(e->Items->GetContentItem(0)->GetAttrValue("Price").AsDouble(), 12.0);
+        EXPECT_DOUBLE_EQ(e->Total().ToDouble(), 24.0);
+        EXPECT_DOUBLE_EQ(Cell(*storage, "SELECT Balance FROM Account WHERE Id = ?", {account.Id()}).AsDouble(), -24.0);
+    }
+
+    // The second computer opens the expense again and its change then goes through.
+    theirs = open(second);
+    theirs->Items->GetContentItem(0)->SetAttrValue("Qty", 5.0);
+    theirs->Save();
+    EXPECT_DOUBLE_EQ(open(Storage)->Total().ToDouble(), 60.0);
+    EXPECT_DOUBLE_EQ(Cell(*Storage, "SELECT Balance FROM Account WHERE Id = ?", {account.Id()}).AsDouble(), -60.0);
+}
+
+TEST_F(ServerStorage, WrongPasswordAndUnreachableServerFailClearlyAndSoon)
+{
+    const QString wrong = QStringLiteral("not-") + Server->Password();
+    const QString message = RaisedMessage([&] {
+        TIBStorage s;
+        s.Connect(Server->ServerName(), DatabasePath, TTestFirebirdServer::User(), wrong);
+    });
+    EXPECT_TRUE(message.startsWith(
+        QStringLiteral("Сервер баз данных \"%1\" не принял имя пользователя \"SYSDBA\" или пароль.")
+            .arg(Server->ServerName())))
+        << qPrintable(message);
+    EXPECT_FALSE(message.contains(wrong));
+    EXPECT_FALSE(message.contains(Server->Password()));
+
+    // A port where nothing listens, and one that takes the connection but never answers.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    for (const quint16 port : {closedPort, silent.serverPort()}) {
+        const QString server = QStringLiteral("127.0.0.1/%1").arg(port);
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            TIBStorage s;
+            s.SetConnectTimeout(2);
+            s.Connect(server, DatabasePath, TTestFirebirdServer::User(), Server->Password());
+            ADD_FAILURE() << port;
+        } catch (const EFirebirdError &e) {
+            EXPECT_TRUE(e.Message().startsWith(
+                QStringLiteral("Не удалось соединиться с сервером баз данных \"%1\".").arg(server)))
+                << qPrintable(e.Message());
+            EXPECT_FALSE(e.Message().contains(Server->Password()));
+        }
+        EXPECT_LT(timer.elapsed(), 10000) << port;
+    }
+}
+
+TEST(TestFirebirdServer, RefusesAPortThatIsTaken)
+{
+    QTcpServer stranger;
+    ASSERT_TRUE(stranger.listen(QHostAddress::LocalHost, 0));
+    TTestFirebirdServer server;
+    const QString error = server.Start(stranger.serverPort());
+    EXPECT_TRUE(error.contains(QStringLiteral("taken"))) << qPrintable(error);
+    EXPECT_FALSE(server.IsRunning());
+}
+
+} // namespace
