@@ -4,7 +4,7 @@
 // storage; they walk rows with one open query and prepared statements.
 //
 // Before 1.5.0 a database has no IdGen: each table draws its ids from its own
-// generator, and steps take them only through NewTableId.
+// generator. Steps take ids only through NewTableId, which follows the change.
 
 #include "UKStorage.h"
 #include "UVLDBUpdate.h"
@@ -12,16 +12,15 @@
 #include <QString>
 #include <QStringList>
 
-class TDBUpdateStep : public IDBUpdate
-{
+class TDBUpdateStep : public IDBUpdate {
 public:
-    TDBUpdateStep(int major, int minor, int release, bool fatal);
-    TDBVersion GetVersion() override { return m_version; }
-    bool ErrorsAreFatal() override { return m_fatal; }
+  TDBUpdateStep(int major, int minor, int release, bool fatal);
+  TDBVersion GetVersion() override { return m_version; }
+  bool ErrorsAreFatal() override { return m_fatal; }
 
 private:
-    TDBVersion m_version;
-    bool m_fatal;
+  TDBVersion m_version;
+  bool m_fatal;
 };
 
 // A statement on the process-wide storage, prepared and not yet executed.
@@ -30,7 +29,13 @@ IQueryPtr PrepareStepSQL(const QString &sql);
 // select comes back open on its first row still to be read.
 IQueryPtr RunStepSQL(const QString &sql, const TVariantDynArray &params = {});
 
-// The next value of the table's own generator.
+// Statements run one after the other.
+void RunStepStatements(const QStringList &statements);
+// The statement run once per table, the table's name standing for "%1".
+void RunForEachTable(const QString &sql, const QStringList &tables);
+
+// The next id for a row of the table: of its own generator, or of IdGen once
+// there.
 qint64 NewTableId(const QString &table);
 
 // True when some row holds Null in the column.
@@ -38,29 +43,34 @@ bool ColumnHasNulls(const QString &table, const QString &column);
 // Columns added nullable, once filled, become NOT NULL.
 void SetColumnsNotNull(const QString &table, const QStringList &columns);
 
-// The text between the first open tag and the close tag after it; empty when absent.
-QString TextBetween(const QString &data, const QString &open, const QString &close);
+// The text between the first open tag and the close tag after it; empty when
+// absent.
+QString TextBetween(const QString &data, const QString &open,
+                    const QString &close);
 // Inserts text right before the first "</Object>"; false when there is none.
 bool InsertBeforeObjectEnd(QString &data, const QString &text);
 // Inserts text before "</Object>" in the Data of every default-settings item
 // of the given name; items without "</Object>" stay as they are.
 void InsertIntoDefaultSettingsItems(const QString &name, const QString &text);
 
-// Inserts default-settings items, with ids of their table, through one prepared statement.
-class TDefaultSettingsItemWriter
-{
+// Inserts default-settings items, with ids of their table, through one prepared
+// statement.
+class TDefaultSettingsItemWriter {
 public:
-    TDefaultSettingsItemWriter();
-    void Insert(const TVariant &defaultSettings, const QString &name, const QString &data);
+  TDefaultSettingsItemWriter();
+  void Insert(const TVariant &defaultSettings, const QString &name,
+              const QString &data);
 
 private:
-    IQueryPtr m_insert;
+  IQueryPtr m_insert;
 };
 
-// The id of the row whose Name is the given one regardless of case; Null when none.
+// The id of the row whose Name is the given one regardless of case; Null when
+// none.
 TVariant FindNamedRow(const QString &table, const QString &name);
 // FindNamedRow, else a new row with the name, its mirror and the extra fields.
-qint64 FindOrCreateNamedRow(const QString &table, const QString &name, const QStringList &extraFields = {},
+qint64 FindOrCreateNamedRow(const QString &table, const QString &name,
+                            const QStringList &extraFields = {},
                             const TVariantDynArray &extraValues = {});
 // A service commodity found or made in the group "Служебные", or at the top
 // level when the database has no such group.
