@@ -4,9 +4,10 @@
 
 #include "UVLDBUpdateStep.h"
 
-class TDBUpdate1_4_10 : public TDBUpdateStep {
+class TDBUpdate1_4_10 : public TDBUpdateStep
+{
 public:
-  TDBUpdate1_4_10();
-  QString GetDescription() override;
-  void Execute() override;
+    TDBUpdate1_4_10();
+    QString GetDescription() override;
+    void Execute() override;
 };

@@ -4,11 +4,12 @@
 
 #include "UVLDBUpdateStep.h"
 
-class TDBUpdate1_4_4 : public TDBUpdateStep {
+class TDBUpdate1_4_4 : public TDBUpdateStep
+{
 public:
-  TDBUpdate1_4_4();
-  QString GetDescription() override;
-  void Execute() override;
+    TDBUpdate1_4_4();
+    QString GetDescription() override;
+    void Execute() override;
 };
 
 // The income line tables that take quantity and price.

@@ -3,9 +3,10 @@
 
 #include "UVLDBUpdateStep.h"
 
-class TDBUpdate1_4_8 : public TDBUpdateStep {
+class TDBUpdate1_4_8 : public TDBUpdateStep
+{
 public:
-  TDBUpdate1_4_8();
-  QString GetDescription() override;
-  void Execute() override;
+    TDBUpdate1_4_8();
+    QString GetDescription() override;
+    void Execute() override;
 };

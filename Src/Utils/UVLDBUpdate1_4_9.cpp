@@ -2,20 +2,25 @@
 
 #include "UKTranslate.h"
 
-QStringList RecalcAttrTables() {
-  return {QStringLiteral("UnitType"), QStringLiteral("Commodity")};
+QStringList RecalcAttrTables()
+{
+    return {QStringLiteral("UnitType"), QStringLiteral("Commodity")};
 }
 
-TDBUpdate1_4_9::TDBUpdate1_4_9() : TDBUpdateStep(1, 4, 9, true) {}
-
-QString TDBUpdate1_4_9::GetDescription() {
-  return KTr("Выбор поля пересчета при вводе суммы в расходе");
+TDBUpdate1_4_9::TDBUpdate1_4_9()
+    : TDBUpdateStep(1, 4, 9, true)
+{
 }
 
-void TDBUpdate1_4_9::Execute() {
-  // Added nullable: Firebird 3 refuses ADD ... NOT NULL on a filled table.
-  RunForEachTable(QStringLiteral("ALTER TABLE %1 ADD RecalcAttr INTEGER"),
-                  RecalcAttrTables());
+QString TDBUpdate1_4_9::GetDescription()
+{
+    return KTr("Выбор поля пересчета при вводе суммы в расходе");
+}
+
+void TDBUpdate1_4_9::Execute()
+{
+    // Added nullable: Firebird 3 refuses ADD ... NOT NULL on a filled table.
+    RunForEachTable(QStringLiteral("ALTER TABLE %1 ADD RecalcAttr INTEGER"), RecalcAttrTables());
 }
 
 namespace {

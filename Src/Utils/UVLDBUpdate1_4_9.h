@@ -4,11 +4,12 @@
 
 #include "UVLDBUpdateStep.h"
 
-class TDBUpdate1_4_9 : public TDBUpdateStep {
+class TDBUpdate1_4_9 : public TDBUpdateStep
+{
 public:
-  TDBUpdate1_4_9();
-  QString GetDescription() override;
-  void Execute() override;
+    TDBUpdate1_4_9();
+    QString GetDescription() override;
+    void Execute() override;
 };
 
 // The tables whose rows choose the field recalculated when an amount is typed.

@@ -12,15 +12,16 @@
 #include <QString>
 #include <QStringList>
 
-class TDBUpdateStep : public IDBUpdate {
+class TDBUpdateStep : public IDBUpdate
+{
 public:
-  TDBUpdateStep(int major, int minor, int release, bool fatal);
-  TDBVersion GetVersion() override { return m_version; }
-  bool ErrorsAreFatal() override { return m_fatal; }
+    TDBUpdateStep(int major, int minor, int release, bool fatal);
+    TDBVersion GetVersion() override { return m_version; }
+    bool ErrorsAreFatal() override { return m_fatal; }
 
 private:
-  TDBVersion m_version;
-  bool m_fatal;
+    TDBVersion m_version;
+    bool m_fatal;
 };
 
 // A statement on the process-wide storage, prepared and not yet executed.
@@ -45,8 +46,7 @@ void SetColumnsNotNull(const QString &table, const QStringList &columns);
 
 // The text between the first open tag and the close tag after it; empty when
 // absent.
-QString TextBetween(const QString &data, const QString &open,
-                    const QString &close);
+QString TextBetween(const QString &data, const QString &open, const QString &close);
 // Inserts text right before the first "</Object>"; false when there is none.
 bool InsertBeforeObjectEnd(QString &data, const QString &text);
 // Inserts text before "</Object>" in the Data of every default-settings item
@@ -55,22 +55,21 @@ void InsertIntoDefaultSettingsItems(const QString &name, const QString &text);
 
 // Inserts default-settings items, with ids of their table, through one prepared
 // statement.
-class TDefaultSettingsItemWriter {
+class TDefaultSettingsItemWriter
+{
 public:
-  TDefaultSettingsItemWriter();
-  void Insert(const TVariant &defaultSettings, const QString &name,
-              const QString &data);
+    TDefaultSettingsItemWriter();
+    void Insert(const TVariant &defaultSettings, const QString &name, const QString &data);
 
 private:
-  IQueryPtr m_insert;
+    IQueryPtr m_insert;
 };
 
 // The id of the row whose Name is the given one regardless of case; Null when
 // none.
 TVariant FindNamedRow(const QString &table, const QString &name);
 // FindNamedRow, else a new row with the name, its mirror and the extra fields.
-qint64 FindOrCreateNamedRow(const QString &table, const QString &name,
-                            const QStringList &extraFields = {},
+qint64 FindOrCreateNamedRow(const QString &table, const QString &name, const QStringList &extraFields = {},
                             const TVariantDynArray &extraValues = {});
 // A service commodity found or made in the group "Служебные", or at the top
 // level when the database has no such group.
