@@ -38,9 +38,26 @@ IQueryPtr RunStepSQL(const QString &sql, const TVariantDynArray &params)
     return q;
 }
 
+void RunStepStatements(const QStringList &statements)
+{
+    for (const QString &sql : statements)
+        RunStepSQL(sql);
+}
+
+void RunForEachTable(const QString &sql, const QStringList &tables)
+{
+    for (const QString &table : tables)
+        RunStepSQL(sql.arg(CheckedName(table)));
+}
+
 qint64 NewTableId(const QString &table)
 {
-    IQueryPtr q = RunStepSQL(QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE").arg(CheckedName(table)));
+    // From 1.5.0 on every table draws from IdGen and its own generator is gone.
+    const bool shared = RunStepSQL(QStringLiteral("SELECT 1 FROM RDB$GENERATORS WHERE "
+                                                  "RDB$GENERATOR_NAME = 'IDGEN'"))
+                            ->Next();
+    IQueryPtr q = RunStepSQL(QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE")
+                                 .arg(shared ? QStringLiteral("IdGen") : CheckedName(table)));
     if (!q->Next())
         RaiseKernelError(QStringLiteral("NewTableId: the generator gave no value"));
     return q->GetValue(0).AsInt64();

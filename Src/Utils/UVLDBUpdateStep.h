@@ -4,7 +4,7 @@
 // storage; they walk rows with one open query and prepared statements.
 //
 // Before 1.5.0 a database has no IdGen: each table draws its ids from its own
-// generator, and steps take them only through NewTableId.
+// generator. Steps take ids only through NewTableId, which follows the change.
 
 #include "UKStorage.h"
 #include "UVLDBUpdate.h"
@@ -30,7 +30,13 @@ IQueryPtr PrepareStepSQL(const QString &sql);
 // select comes back open on its first row still to be read.
 IQueryPtr RunStepSQL(const QString &sql, const TVariantDynArray &params = {});
 
-// The next value of the table's own generator.
+// Statements run one after the other.
+void RunStepStatements(const QStringList &statements);
+// The statement run once per table, the table's name standing for "%1".
+void RunForEachTable(const QString &sql, const QStringList &tables);
+
+// The next id for a row of the table: of its own generator, or of IdGen once
+// there.
 qint64 NewTableId(const QString &table);
 
 // True when some row holds Null in the column.
@@ -38,7 +44,8 @@ bool ColumnHasNulls(const QString &table, const QString &column);
 // Columns added nullable, once filled, become NOT NULL.
 void SetColumnsNotNull(const QString &table, const QStringList &columns);
 
-// The text between the first open tag and the close tag after it; empty when absent.
+// The text between the first open tag and the close tag after it; empty when
+// absent.
 QString TextBetween(const QString &data, const QString &open, const QString &close);
 // Inserts text right before the first "</Object>"; false when there is none.
 bool InsertBeforeObjectEnd(QString &data, const QString &text);
@@ -46,7 +53,8 @@ bool InsertBeforeObjectEnd(QString &data, const QString &text);
 // of the given name; items without "</Object>" stay as they are.
 void InsertIntoDefaultSettingsItems(const QString &name, const QString &text);
 
-// Inserts default-settings items, with ids of their table, through one prepared statement.
+// Inserts default-settings items, with ids of their table, through one prepared
+// statement.
 class TDefaultSettingsItemWriter
 {
 public:
@@ -57,7 +65,8 @@ private:
     IQueryPtr m_insert;
 };
 
-// The id of the row whose Name is the given one regardless of case; Null when none.
+// The id of the row whose Name is the given one regardless of case; Null when
+// none.
 TVariant FindNamedRow(const QString &table, const QString &name);
 // FindNamedRow, else a new row with the name, its mirror and the extra fields.
 qint64 FindOrCreateNamedRow(const QString &table, const QString &name, const QStringList &extraFields = {},

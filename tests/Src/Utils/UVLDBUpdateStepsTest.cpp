@@ -428,15 +428,9 @@ class DBUpdateStepsOnTemplate : public TTemplateStorageTest
 {
 };
 
-TEST_F(DBUpdateStepsOnTemplate, TheCurrentTemplateIsStillNewerThanTheRegisteredSteps)
+TEST_F(DBUpdateStepsOnTemplate, ARestoredTemplateNeedsNoStep)
 {
-    try {
-        GetDBUpdateManager().GetUpdater(1);
-        FAIL() << "the 1.5.6 template was accepted";
-    } catch (const EKernel &e) {
-        EXPECT_TRUE(QString::fromStdString(e.what()).contains(QStringLiteral("1.5.6.x - версия базы данных")))
-            << e.what();
-    }
+    EXPECT_EQ(GetDBUpdateManager().GetUpdater(1), nullptr);
 }
 
 } // namespace
