@@ -2,6 +2,7 @@
 
 #include "BackupTestFolder.h"
 #include "UBkUtil.h"
+#include "UKUtil.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractItemModel>
@@ -266,6 +267,23 @@ TEST_F(UBkMainTest, RestoreAsksRestoresAndReports)
         EXPECT_EQ(answers.SeenTexts().value(1), QStringLiteral("База данных восстановлена из файла %1.").arg(name));
     }
     EXPECT_EQ(RowCount(DatabasePath()), 20000);
+}
+
+} // namespace
+
+namespace {
+
+// gbak runs for minutes: its wait keeps timers and painting going.
+TEST(BackupWait, AChildsWaitKeepsTheEventLoopGoing)
+{
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    EXPECT_EQ(RunAndWait(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.3; exit 4")}), 4);
+    EXPECT_GT(ticks, 5);
+    // A crash is still told from an exit code.
+    EXPECT_EQ(RunAndWait(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("kill -9 $$")}), -1);
 }
 
 } // namespace
