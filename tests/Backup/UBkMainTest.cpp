@@ -6,6 +6,7 @@
 #include "WindowTestSupport.h"
 
 #include <QAbstractItemModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -123,6 +124,12 @@ TEST_F(UBkMainTest, ListsTheBackupsNewestFirst)
     EXPECT_TRUE(restore->isEnabled());
     EXPECT_TRUE(Button("btnDelete")->isEnabled());
     Shot(QStringLiteral("BackupWindow-rows.png"));
+
+    // Escape stands for "Выход".
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(Grid(), &escape);
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(m_form->result(), QDialog::Rejected);
 }
 
 TEST_F(UBkMainTest, FollowsTheFolderKeepingTheSelection)
