@@ -22,16 +22,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+void RaiseSystemError(int error)
+{
+    RaiseKernelError(QString::fromLocal8Bit(std::strerror(error)));
+}
+
 namespace {
 
 QString IniFileName()
 {
     return BackupSettings().FileName();
-}
-
-[[noreturn]] void RaiseSystemError(int error)
-{
-    RaiseKernelError(QString::fromLocal8Bit(std::strerror(error)));
 }
 
 // Backup.log beside the main INI file, or nothing when gbak could not write it:

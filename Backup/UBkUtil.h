@@ -32,6 +32,9 @@ QString MakeBackup(bool thin);
 // program uses the database.
 void RestoreDatabase(const QString &fileName);
 
+// Raises EKernel with the system's text for an errno value.
+[[noreturn]] void RaiseSystemError(int error);
+
 // The clean-up rules; NewFile is never deleted by them.
 void ThinOutBackups(const QString &newFile);
 void LimitBackupFolderSize(const QString &newFile);

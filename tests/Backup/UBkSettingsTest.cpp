@@ -62,7 +62,17 @@ TEST_F(UBkSettingsTest, OnlyAFirstMinusBMakesTheUnattendedBackup)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Arguments.join(u'|').toStdString());
         QDir(BackupDir()).removeRecursively();
-        EXPECT_EQ(Run(c.Arguments), 0);
+        // Without the unattended backup the window opens; "Выход" ends the run.
+        TDialogAnswerer answerer;
+        QString window;
+        if (c.Backups == 0)
+            answerer.Then([&](QWidget *w) {
+                window = w->objectName();
+                Click(FindButton(w, QStringLiteral("btnClose")));
+            });
+        EXPECT_EQ(RunBackupUtility(ProgramFile(), c.Arguments), 0);
+        EXPECT_TRUE(answerer.AllAnswered());
+        EXPECT_EQ(window, c.Backups == 0 ? QStringLiteral("frmMain") : QString());
         EXPECT_EQ(FilesIn(BackupDir()).size(), c.Backups);
     }
 }

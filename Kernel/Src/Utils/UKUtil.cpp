@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QEventLoop>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryFile>
 #include <QtEndian>
 #include <cmath>
@@ -720,7 +722,18 @@ int RunAndWait(const QString &program, const QStringList &arguments, const QProc
     process.start();
     if (!process.waitForStarted(-1))
         RaiseKernelErrorFmt(KTr("Не удается запустить программу \"%s\": %s"), {program, process.errorString()});
-    process.waitForFinished(-1);
+    if (QCoreApplication::instance() && QCoreApplication::instance()->inherits("QGuiApplication")
+        && QThread::currentThread() == QCoreApplication::instance()->thread())
+    {
+        // A window waiting for a long child (gbak runs for minutes) keeps painting;
+        // the user's input waits until the child is done.
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        if (process.state() != QProcess::NotRunning)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    else
+        process.waitForFinished(-1);
     // A crash must not pass for a code the program chose (Qt reports the signal number there).
     if (process.exitStatus() == QProcess::CrashExit)
         return -1;

@@ -140,7 +140,8 @@ QString CreateTempFileNameIn(const QString &folder);
 QString CreateTempFileName();
 // Runs the program with the arguments as they are (no shell), standard input closed,
 // in the given environment (by default this process's), and waits for it; gives its
-// exit code, -1 when it crashed. Raises EKernel when it cannot start.
+// exit code, -1 when it crashed. Raises EKernel when it cannot start. On the
+// main thread of a GUI application the wait processes events except user input.
 int RunAndWait(const QString &program, const QStringList &arguments,
                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 QString GetVersionInfoValue(const QString &name, bool trim);
