@@ -609,6 +609,9 @@ void TDBEditor::RefreshText()
         if (TField *f = GetField()) {
             m_value = f->Value();
             FormatValue(m_value, !m_editing, t);
+            // The field's own text (registry texts) comes before the editor's.
+            if (f->OnGetText)
+                f->OnGetText(f, m_value, !m_editing, t);
             if (OnGetText)
                 OnGetText(this, m_value, !m_editing, t);
         } else {

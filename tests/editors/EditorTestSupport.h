@@ -4,7 +4,10 @@
 #include "UKAppException.h"
 #include "UKException.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QStringList>
+#include <QWidget>
 
 // Records the messages of the exceptions handed to the application's handler while it lives.
 class TCaughtExceptions
@@ -30,3 +33,15 @@ public:
 private:
     TApplicationExceptionHandler m_old;
 };
+
+// Types a text key by key; QTest only knows ASCII keys.
+inline void TypeText(QWidget *w, const QString &text)
+{
+    for (QChar c : text) {
+        const int key = c.unicode() < 128 ? c.toUpper().unicode() : int(Qt::Key_unknown);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}

@@ -22,18 +22,6 @@ using namespace WindowTest;
 
 namespace {
 
-// Types a text key by key; QTest only knows ASCII keys.
-void TypeText(QWidget *w, const QString &text)
-{
-    for (QChar c : text) {
-        const int key = c.unicode() < 128 ? c.toUpper().unicode() : int(Qt::Key_unknown);
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
-}
-
 // A card: one object behind a data source, editors in a form layout.
 class Card : public ::testing::Test
 {

@@ -1,0 +1,271 @@
+#include "UKDBGrid.h"
+#include "UKException.h"
+#include "UKGUIUtils.h"
+#include "UKTranslate.h"
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+// The dataset seen through the columns: their captions, alignments and sort marks.
+class TDBGrid::TModel : public QIdentityProxyModel
+{
+public:
+    explicit TModel(TDBGrid *grid)
+        : m_grid(grid)
+    {
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= int(m_grid->m_columns.size()))
+            return QIdentityProxyModel::headerData(section, orientation, role);
+        const TGridColumn *c = m_grid->m_columns[size_t(section)].get();
+        if (role == Qt::DisplayRole)
+            return c->TitleCaption() + SortMark(c->FieldName());
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(c->TitleAlignment());
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::TextAlignmentRole && index.isValid() && index.column() < int(m_grid->m_columns.size()))
+            return QVariant::fromValue(m_grid->m_columns[size_t(index.column())]->Alignment() | Qt::AlignVCenter);
+        return QIdentityProxyModel::data(index, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return QIdentityProxyModel::flags(index) & ~Qt::ItemIsEditable;
+    }
+    void HeaderChanged(int first, int last) { emit headerDataChanged(Qt::Horizontal, first, last); }
+
+private:
+    QString SortMark(const QString &fieldName) const
+    {
+        const TSortFields &sorted = m_grid->m_sortedFields;
+        for (int i = 0; i < sorted.size(); ++i)
+            if (sorted[i].FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            {
+                QString mark = sorted[i].Order ? QStringLiteral(" \u25B2") : QStringLiteral(" \u25BC");
+                if (sorted.size() > 1)
+                    mark += QString::number(i + 1);
+                return mark;
+            }
+        return QString();
+    }
+    TDBGrid *m_grid;
+};
+
+// ---- columns
+
+TGridColumn::TGridColumn(TDBGrid *grid, int section)
+    : m_grid(grid)
+    , m_section(section)
+{
+    if (TField *f = Field())
+    {
+        m_fieldName = f->FieldName();
+        m_alignment = f->Alignment();
+    }
+}
+
+TField *TGridColumn::Field() const
+{
+    TCoatedColDataSet *ds = m_grid->DataSet();
+    return ds && m_section < ds->FieldCount() ? ds->Field(m_section) : nullptr;
+}
+
+int TGridColumn::Index() const
+{
+    return m_grid->horizontalHeader()->visualIndex(m_section);
+}
+
+void TGridColumn::SetIndex(int index)
+{
+    QHeaderView *h = m_grid->horizontalHeader();
+    h->moveSection(h->visualIndex(m_section), index);
+}
+
+QString TGridColumn::TitleCaption() const
+{
+    return m_titleSet ? m_title : m_fieldName;
+}
+
+void TGridColumn::SetTitleCaption(const QString &caption)
+{
+    m_title = caption;
+    m_titleSet = true;
+    m_grid->ColumnChanged(this);
+}
+
+void TGridColumn::SetTitleAlignment(Qt::Alignment a)
+{
+    m_titleAlignment = a;
+    m_titleAlignmentSet = true;
+    m_grid->ColumnChanged(this);
+}
+
+Qt::Alignment TGridColumn::Alignment() const
+{
+    return m_alignment;
+}
+
+void TGridColumn::SetAlignment(Qt::Alignment a)
+{
+    m_alignment = a;
+    m_alignmentSet = true;
+    m_grid->ColumnChanged(this);
+}
+
+// A hidden section reports no size, so the column keeps it.
+int TGridColumn::Width() const
+{
+    return Visible() ? m_grid->columnWidth(m_section) : m_hiddenWidth;
+}
+
+void TGridColumn::SetWidth(int width)
+{
+    if (!Visible())
+        m_hiddenWidth = width;
+    m_grid->setColumnWidth(m_section, width);
+}
+
+bool TGridColumn::Visible() const
+{
+    return !m_grid->isColumnHidden(m_section);
+}
+
+void TGridColumn::SetVisible(bool visible)
+{
+    if (visible == Visible())
+        return;
+    if (!visible)
+        m_hiddenWidth = m_grid->columnWidth(m_section);
+    m_grid->setColumnHidden(m_section, !visible);
+}
+
+// ---- the grid
+
+TDBGrid::TDBGrid(QWidget *parent)
+    : QTableView(parent)
+    , m_model(std::make_unique<TModel>(this))
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int s) { TitleClicked(s); });
+    setModel(m_model.get());
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { CurrentChanged(current); });
+}
+
+TDBGrid::~TDBGrid()
+{
+    setModel(nullptr);
+}
+
+TCoatedColDataSet *TDBGrid::DataSet() const
+{
+    return m_source ? dynamic_cast<TCoatedColDataSet *>(m_source->DataSet()) : nullptr;
+}
+
+void TDBGrid::SetDataSource(TDataSource *source)
+{
+    m_source = source;
+    m_model->setSourceModel(DataSet());
+    RebuildColumns();
+}
+
+void TDBGrid::RebuildColumns()
+{
+    m_columns.clear();
+    if (TCoatedColDataSet *ds = DataSet())
+        for (int i = 0; i < ds->columnCount(); ++i)
+            m_columns.push_back(std::make_unique<TGridColumn>(this, i));
+}
+
+TGridColumn *TDBGrid::Column(int index) const
+{
+    const int section = horizontalHeader()->logicalIndex(index);
+    return section >= 0 && section < int(m_columns.size()) ? m_columns[size_t(section)].get() : nullptr;
+}
+
+void TDBGrid::ColumnChanged(const TGridColumn *column)
+{
+    m_model->HeaderChanged(column->Section(), column->Section());
+    viewport()->update();
+}
+
+void TDBGrid::SetSortedFields(const TSortFields &fields)
+{
+    m_sortedFields = fields;
+    if (!m_columns.empty())
+        m_model->HeaderChanged(0, int(m_columns.size()) - 1);
+}
+
+void TDBGrid::TitleClicked(int section)
+{
+    if (section < 0 || section >= int(m_columns.size()))
+        return;
+    const QString name = m_columns[size_t(section)]->FieldName();
+    TSortFields fields = m_sortedFields;
+    int at = -1;
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].FieldName.compare(name, Qt::CaseInsensitive) == 0)
+            at = i;
+    if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)
+    {
+        if (at >= 0)
+            fields[at].Order = !fields[at].Order;
+        else
+            fields.append({name, true});
+    }
+    else
+    {
+        const bool order = at >= 0 ? !fields[at].Order : true;
+        fields = {{name, order}};
+    }
+    SetSortedFields(fields);
+    if (OnUserSort)
+        OnUserSort(this);
+}
+
+void TDBGrid::CurrentChanged(const QModelIndex &current)
+{
+    if (TCoatedColDataSet *ds = DataSet(); ds && current.isValid() && ds->CurrentRow() != current.row())
+        ds->SetCurrentRow(current.row());
+}
+
+TGridColumn *FindGridColumn(const TDBGrid *grid, const QString &fieldName)
+{
+    for (int i = 0; i < grid->ColumnCount(); ++i)
+        if (TGridColumn *c = grid->Column(i); c->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return c;
+    return nullptr;
+}
+
+void GridDeleteCurrent(TDBGrid *grid)
+{
+    TCoatedColDataSet *ds = grid->DataSet();
+    if (!ds || !ds->Active())
+        return;
+    switch (ds->State())
+    {
+    case TDataSetState::dsEdit:
+        ds->Cancel();
+        ds->Delete();
+        break;
+    case TDataSetState::dsInsert:
+        ds->Cancel();
+        break;
+    default:
+        if (ds->IsEmpty())
+            return;
+        if (grid->ConfirmDelete && !AskYesNo(KTr("Удалить запись?"), mikQuestion, false))
+            Abort();
+        ds->Delete();
+    }
+}

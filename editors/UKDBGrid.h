@@ -1,0 +1,108 @@
+#pragma once
+// The list grid: a read-only table view over a collection dataset whose
+// columns are named by field. Captions and alignments remember whether they
+// are still the defaults, so the registry fills only what no one has set.
+// Several sort fields are marked in the header; the grid does not sort, it
+// reports the user's choice and its owner sorts the collection.
+#include "UKCoatedDataSet.h"
+#include <QIdentityProxyModel>
+#include <QList>
+#include <QTableView>
+#include <functional>
+#include <memory>
+
+// One sort field of the grid; Order True is ascending.
+struct TSortField
+{
+    QString FieldName;
+    bool Order = true;
+    bool operator==(const TSortField &) const = default;
+};
+using TSortFields = QList<TSortField>;
+
+class TDBGrid;
+
+class TGridColumn
+{
+public:
+    TGridColumn(TDBGrid *grid, int section);
+    const QString &FieldName() const { return m_fieldName; }
+    int Section() const { return m_section; }
+    // The position among the columns, hidden ones counted.
+    int Index() const;
+    void SetIndex(int index);
+
+    QString TitleCaption() const;
+    void SetTitleCaption(const QString &caption);
+    bool TitleCaptionIsDefault() const { return !m_titleSet; }
+    Qt::Alignment TitleAlignment() const { return m_titleAlignment; }
+    void SetTitleAlignment(Qt::Alignment a);
+    bool TitleAlignmentIsDefault() const { return !m_titleAlignmentSet; }
+    // The field's own alignment until one is set.
+    Qt::Alignment Alignment() const;
+    void SetAlignment(Qt::Alignment a);
+    bool AlignmentIsDefault() const { return !m_alignmentSet; }
+    int Width() const;
+    void SetWidth(int width);
+    bool Visible() const;
+    void SetVisible(bool visible);
+    TField *Field() const;
+
+private:
+    TDBGrid *m_grid;
+    int m_section;
+    QString m_fieldName;
+    QString m_title;
+    bool m_titleSet = false;
+    Qt::Alignment m_titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool m_titleAlignmentSet = false;
+    Qt::Alignment m_alignment;
+    bool m_alignmentSet = false;
+    int m_hiddenWidth = 0;
+};
+
+class TDBGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit TDBGrid(QWidget *parent = nullptr);
+    ~TDBGrid() override;
+
+    TDataSource *DataSource() const { return m_source; }
+    // The dataset is opened by its owner; the columns follow its fields.
+    void SetDataSource(TDataSource *source);
+    TCoatedColDataSet *DataSet() const;
+    // Makes the columns again from the dataset's fields.
+    void RebuildColumns();
+
+    int ColumnCount() const { return int(m_columns.size()); }
+    // In display order.
+    TGridColumn *Column(int index) const;
+    // The grid has no fixed columns.
+    int FixedColumns() const { return 0; }
+
+    const TSortFields &SortedFields() const { return m_sortedFields; }
+    void SetSortedFields(const TSortFields &fields);
+    // After the user changed the sort fields by clicking a title (Ctrl adds a field).
+    std::function<void(TDBGrid *grid)> OnUserSort;
+    bool ConfirmDelete = true;
+
+    // Used by the columns.
+    void ColumnChanged(const TGridColumn *column);
+
+private:
+    class TModel;
+    void TitleClicked(int section);
+    void CurrentChanged(const QModelIndex &current);
+
+    TDataSource *m_source = nullptr;
+    std::unique_ptr<TModel> m_model;
+    std::vector<std::unique_ptr<TGridColumn>> m_columns; // by section
+    TSortFields m_sortedFields;
+};
+
+// The first column of the field (case-insensitive), or nil.
+TGridColumn *FindGridColumn(const TDBGrid *grid, const QString &fieldName);
+// Removes the current record: browse asks when the grid confirms deletes,
+// edit cancels and deletes, insert cancels; a refusal ends in the silent abort.
+void GridDeleteCurrent(TDBGrid *grid);

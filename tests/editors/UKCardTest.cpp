@@ -1,0 +1,259 @@
+#include "CardTestClasses.h"
+#include "EditorTestSupport.h"
+#include "UKUtil.h"
+#include "WindowTestSupport.h"
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace WindowTest;
+using namespace CardTest;
+
+namespace {
+
+const QString StaleMessage = "Этот объект был изменен в другом месте после того как был открыт Вами для просмотра. "
+                             "Сохранение невозможно.";
+
+class CardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<TCardTestDb>();
+        window.setObjectName("frmMain");
+        area = new QMdiArea(&window);
+        window.setCentralWidget(area);
+        window.resize(800, 560);
+        window.show();
+        manager.SetMdiArea(area);
+        TRegInfo reg;
+        reg.Id = "ThingCard";
+        reg.FormClass = FormClassOf<TfrmThingCard>();
+        reg.Register(manager);
+    }
+    void TearDown() override
+    {
+        for (TfrmUnique *f : manager.AllInstances())
+            f->ForceClose();
+        PumpEvents();
+        db.reset();
+    }
+    TfrmThingCard *Open(TId id)
+    {
+        TfrmCard *card = nullptr;
+        TfrmCard::OpenCard(manager, "ThingCard", id, nullptr, &card);
+        return static_cast<TfrmThingCard *>(card);
+    }
+    void Type(TfrmThingCard *card, const QString &text)
+    {
+        card->edName->setFocus();
+        card->edName->selectAll();
+        TypeText(card->edName, text);
+        card->codCardData->UpdateRecord();
+    }
+
+    std::unique_ptr<TCardTestDb> db;
+    QMainWindow window;
+    QMdiArea *area = nullptr;
+    TFormManager manager;
+};
+
+} // namespace
+
+TEST_F(CardTest, OneWindowPerObjectAndNewCardsApartUntilSaved)
+{
+    const TId id = db->AddThing("Стол");
+    TfrmThingCard *first = Open(id);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Key(), IdToStr(id));
+    EXPECT_EQ(first->Thing()->Name, "Стол");
+    EXPECT_EQ(first->windowTitle(), "Вещь") << "the registry item's object name";
+    EXPECT_FALSE(TfrmCard::OpenCard(manager, "ThingCard", id, nullptr)) << "the open card is brought forward";
+    EXPECT_EQ(manager.FindInstances("ThingCard", IdToStr(id)).size(), 1);
+
+    TfrmThingCard *a = Open(0);
+    TfrmThingCard *b = Open(0);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(manager.FindInstances("ThingCard", QString()).size(), 2);
+
+    Type(a, "Стул");
+    a->PerformOK();
+    const TId newId = a->Thing()->Id();
+    ASSERT_NE(newId, 0);
+    EXPECT_EQ(a->Key(), IdToStr(newId));
+    TfrmCard *found = nullptr;
+    EXPECT_FALSE(TfrmCard::OpenCard(manager, "ThingCard", newId, nullptr, &found));
+    EXPECT_EQ(found, a) << "the saved card is found by its new id";
+    EXPECT_EQ(manager.FindInstances("ThingCard", QString()).size(), 1);
+
+    // A card for an id that is gone does not open.
+    EXPECT_THROW(Open(987654), EMissingObject);
+}
+
+TEST_F(CardTest, OKCaptionFollowsTheMode)
+{
+    TfrmThingCard *card = Open(0);
+    EXPECT_EQ(card->Mode(), 0);
+    EXPECT_EQ(card->btnOK->text(), "Добавить");
+    Type(card, "Шкаф");
+    EXPECT_EQ(card->btnOK->text(), "Добавить") << "a new object stays new until saved";
+    card->PerformOK();
+    EXPECT_EQ(card->Mode(), 1);
+    EXPECT_EQ(card->btnOK->text(), "OK");
+
+    card->codCardData->Edit();
+    card->codCardData->FieldByName("Name")->SetValue(TVariant("Шкаф2"));
+    EXPECT_EQ(card->Mode(), 2);
+    EXPECT_EQ(card->btnOK->text(), "Сохранить");
+    card->codCardData->Cancel();
+    EXPECT_EQ(card->Mode(), 1) << "undoing the edit leaves nothing modified";
+    EXPECT_EQ(card->btnOK->text(), "OK");
+}
+
+TEST_F(CardTest, OKOfAnUnchangedCardWritesNothingAndCloses)
+{
+    const TId id = db->AddThing("Лампа");
+    QPointer<TfrmThingCard> card = Open(id);
+    db->Storage->Statements.clear();
+    Click(card->btnOK);
+    PumpEvents();
+    EXPECT_TRUE(card.isNull());
+    EXPECT_TRUE(db->Storage->Writes().isEmpty());
+}
+
+TEST_F(CardTest, TheCloseBoxAsksAndAnswersYesNoCancel)
+{
+    struct Case
+    {
+        const char *answer;
+        QStringList names;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"Да", {"Ваза"}, true},
+        {"Нет", {}, true},
+        {"Отмена", {}, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.answer);
+        db->Exec("DELETE FROM CardThing");
+        QPointer<TfrmThingCard> card = Open(0);
+        Type(card, "Ваза");
+        TDialogAnswerer answerer;
+        answerer.ThenClick(c.answer);
+        card->SubWindow()->close();
+        PumpEvents();
+        EXPECT_EQ(answerer.SeenTexts(), QStringList{"Сохранить изменения?"});
+        EXPECT_EQ(card.isNull(), c.closed);
+        EXPECT_EQ(db->Names(), c.names);
+        if (card)
+            card->ForceClose();
+        PumpEvents();
+    }
+}
+
+TEST_F(CardTest, FailedSavesKeepTheCardOpenWithTheEdits)
+{
+    db->AddThing("Диван");
+    const TId id = db->AddThing("Кресло");
+    {
+        SCOPED_TRACE("duplicate name");
+        TCaughtExceptions caught;
+        QPointer<TfrmThingCard> card = Open(0);
+        Type(card, "Диван");
+        Click(card->btnOK);
+        PumpEvents();
+        ASSERT_FALSE(card.isNull());
+        EXPECT_EQ(caught.Messages.size(), 1);
+        EXPECT_EQ(card->edName->text(), "Диван");
+        EXPECT_EQ(card->Mode(), 0);
+        EXPECT_EQ(card->btnOK->text(), "Добавить");
+        EXPECT_EQ(db->Names(), QStringList({"Диван", "Кресло"}));
+        EXPECT_EQ(db->Storage->GetTransactionLevel(), 0);
+        card->ForceClose();
+    }
+    {
+        SCOPED_TRACE("stale copy");
+        TCaughtExceptions caught;
+        QPointer<TfrmThingCard> card = Open(id);
+        TCardThing elsewhere;
+        elsewhere.LoadById(id);
+        elsewhere.SetAttrValue("Name", "Кресло-качалка");
+        elsewhere.Save();
+        Type(card, "Кресло мягкое");
+        Click(card->btnOK);
+        PumpEvents();
+        ASSERT_FALSE(card.isNull());
+        EXPECT_EQ(caught.Messages, QStringList{StaleMessage});
+        EXPECT_EQ(card->Mode(), 2);
+        EXPECT_EQ(card->edName->text(), "Кресло мягкое");
+        EXPECT_EQ(db->Names(), QStringList({"Диван", "Кресло-качалка"}));
+    }
+}
+
+TEST_F(CardTest, CopyFillsANewCardThatInsertsANewRow)
+{
+    const TId owner = db->AddOwner("Иван");
+    const TId id = db->AddThing("Полка", 1, owner, 3);
+    TfrmThingCard *card = Open(0);
+    card->CopyFrom(id);
+    EXPECT_EQ(card->Mode(), 0);
+    EXPECT_EQ(card->btnOK->text(), "Добавить");
+    EXPECT_EQ(card->edName->text(), "Полка");
+    Type(card, "Полка вторая");
+    card->PerformOK();
+    EXPECT_NE(card->Thing()->Id(), id);
+    EXPECT_EQ(db->Names(), QStringList({"Полка", "Полка вторая"}));
+    EXPECT_EQ(db->Scalar("SELECT Owner FROM CardThing WHERE Name = 'Полка вторая'"), owner);
+    EXPECT_EQ(db->Scalar("SELECT Kind FROM CardThing WHERE Name = 'Полка вторая'"), 1);
+}
+
+TEST_F(CardTest, RequireSavedAsksOnlyWhenItMust)
+{
+    TfrmThingCard *card = Open(0);
+    Type(card, "Ковёр");
+    {
+        TDialogAnswerer answerer;
+        answerer.ThenClick("Нет");
+        EXPECT_THROW(card->RequireSaved(true), EAbort);
+        EXPECT_EQ(answerer.SeenTexts(),
+                  QStringList{"Для выполнения данной операции необходимо сохранить изменения.\r\n"
+                              "\"Да\" - сохранить изменения и продолжить работу.\r\n"
+                              "\"Нет\" - отменить операцию."});
+    }
+    {
+        TDialogAnswerer answerer;
+        answerer.ThenClick("Да");
+        card->RequireSaved(true);
+        EXPECT_EQ(db->Names(), QStringList{"Ковёр"});
+        EXPECT_EQ(card->Mode(), 1);
+    }
+    Type(card, "Ковёр2");
+    TDialogAnswerer none; // no question in mode 2 when only new objects must be saved
+    EXPECT_NO_THROW(card->RequireSaved(true));
+    EXPECT_EQ(none.Answered(), 0);
+}
+
+TEST_F(CardTest, EachModeGrabbed)
+{
+    QTemporaryDir dir;
+    const TId id = db->AddThing("Зеркало");
+    TfrmThingCard *fresh = Open(0);
+    TfrmThingCard *saved = Open(id);
+    TfrmThingCard *changed = Open(db->AddThing("Часы"));
+    Type(changed, "Часы настенные");
+    EXPECT_FALSE(saved->SubWindow()->windowFlags() & Qt::WindowMaximizeButtonHint);
+    PumpEvents(50);
+    const std::pair<TfrmThingCard *, const char *> shots[] = {
+        {fresh, "CardNew.png"}, {saved, "CardSaved.png"}, {changed, "CardModified.png"}};
+    for (const auto &[card, file] : shots)
+    {
+        EXPECT_TRUE(GrabToPng(card->SubWindow(), ShotPath(file, dir.path()))) << file;
+        EXPECT_LE(card->SubWindow()->width(), window.width());
+    }
+}
