@@ -11,29 +11,18 @@
 #include "UVLMoneyType.h"
 #include "UVLOrganization.h"
 
-class TCreditDbTest : public TFinanceDbTest
+class TCreditDbTest : public THouseholdDbTest
 {
 protected:
     void SetUp() override
     {
-        TFinanceDbTest::SetUp();
+        THouseholdDbTest::SetUp();
         if (HasFatalFailure())
             return;
-        Rub = NewNamed<TMoneyType>("Рубль");
-        Usd = NewNamed<TMoneyType>("Доллар");
-        A = NewAccount("Кошелек", Rub);
-        B = NewAccount("Карта", Rub);
-        U = NewAccount("Валютный", Usd);
         Bank = NewNamed<TOrganization>("Банк");
         Loan = NewNamed<TCommodity>("Тело займа");
         Percent = NewNamed<TCommodity>("Плата за обслуживание");
         User = Cell("SELECT FIRST 1 Id FROM UserVL").AsInt64();
-    }
-
-    void TearDown() override
-    {
-        FreeDefaultSettingsManager();
-        TFinanceDbTest::TearDown();
     }
 
     template <class D>
@@ -86,5 +75,5 @@ protected:
         return p;
     }
 
-    TId Rub = 0, Usd = 0, A = 0, B = 0, U = 0, Bank = 0, Loan = 0, Percent = 0, User = 0;
+    TId Bank = 0, Loan = 0, Percent = 0, User = 0;
 };

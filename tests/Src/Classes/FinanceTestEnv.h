@@ -5,6 +5,7 @@
 // real documents.
 
 #include "../Utils/TemplateStorage.h"
+#include "UKDefaultSettingsManager.h"
 #include "UKRegistry.h"
 #include "UKRegistryItemDM.h"
 #include "UKRegistryUpperMirror.h"
@@ -12,6 +13,7 @@
 #include "UKVersionedObject.h"
 #include "UVLAccount.h"
 #include "UVLAccountAdjust.h"
+#include "UVLMoneyType.h"
 #include "UVLType.h"
 
 // Adds Total to Account at TransferDate.
@@ -113,6 +115,13 @@ protected:
         TTemplateStorageTest::SetUp();
     }
 
+    void TearDown() override
+    {
+        // The default-settings manager was loaded from this test's database.
+        FreeDefaultSettingsManager();
+        TTemplateStorageTest::TearDown();
+    }
+
     TVariant Cell(const QString &sql, const TVariantDynArray &params = {})
     {
         const TVariantDynArray c = Column(sql, params);
@@ -126,15 +135,6 @@ protected:
         return Cell("SELECT TotalInvalidDate FROM Account WHERE Id = ?", {account});
     }
 
-    // A reference book item of class T with just a name.
-    template <class T>
-    TId NewNamed(const QString &name)
-    {
-        T o;
-        o.SetAttrValue("Name", name);
-        o.Save();
-        return o.Id();
-    }
 
     TId NewAccount(const QString &name, TId moneyType = 0, const TVariant &invalidDate = TVariant::Null())
     {
@@ -157,6 +157,25 @@ TId NewNamed(const QString &name)
     o.Save();
     return o.Id();
 }
+
+// A household of two money types and three accounts: two in roubles, one in dollars.
+class THouseholdDbTest : public TFinanceDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TFinanceDbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Rub = NewNamed<TMoneyType>("Рубль");
+        Usd = NewNamed<TMoneyType>("Доллар");
+        A = NewAccount("Кошелек", Rub);
+        B = NewAccount("Карта", Rub);
+        U = NewAccount("Валютный", Usd);
+    }
+
+    TId Rub = 0, Usd = 0, A = 0, B = 0, U = 0;
+};
 
 inline TDateTime Day(int y, int m, int d)
 {

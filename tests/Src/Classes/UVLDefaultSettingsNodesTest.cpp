@@ -9,12 +9,6 @@ namespace {
 
 class DefaultNodes : public TFinanceDbTest
 {
-protected:
-    void TearDown() override
-    {
-        FreeDefaultSettingsManager();
-        TFinanceDbTest::TearDown();
-    }
 };
 
 TEST_F(DefaultNodes, MoneyTypeAndCommodityNodesAreStoredUnderTheirNamesAndDropMissingReferences)

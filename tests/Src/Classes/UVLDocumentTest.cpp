@@ -11,28 +11,16 @@
 
 namespace {
 
-class Documents : public TFinanceDbTest
+class Documents : public THouseholdDbTest
 {
 protected:
     void SetUp() override
     {
-        TFinanceDbTest::SetUp();
-        Rub = NewNamed<TMoneyType>("Рубль");
-        Usd = NewNamed<TMoneyType>("Доллар");
-        A = NewAccount("Кошелек", Rub);
-        B = NewAccount("Карта", Rub);
-        U = NewAccount("Валютный", Usd);
+        THouseholdDbTest::SetUp();
         Shop1 = NewNamed<TOrganization>("Магазин 1");
         Shop2 = NewNamed<TOrganization>("Магазин 2");
         Bread = NewNamed<TCommodity>("Хлеб");
         Milk = NewNamed<TCommodity>("Молоко");
-    }
-
-    void TearDown() override
-    {
-        // The settings manager was loaded from this test's database.
-        FreeDefaultSettingsManager();
-        TFinanceDbTest::TearDown();
     }
 
     struct TLine
@@ -87,7 +75,7 @@ protected:
     }
     int Rows(const QString &table) { return Cell("SELECT COUNT(*) FROM " + table).AsInteger(); }
 
-    TId Rub = 0, Usd = 0, A = 0, B = 0, U = 0, Shop1 = 0, Shop2 = 0, Bread = 0, Milk = 0;
+    TId Shop1 = 0, Shop2 = 0, Bread = 0, Milk = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -14,26 +14,15 @@
 
 namespace {
 
-class MoneyTransfers : public TFinanceDbTest
+class MoneyTransfers : public THouseholdDbTest
 {
 protected:
     void SetUp() override
     {
-        TFinanceDbTest::SetUp();
-        Rub = NewNamed<TMoneyType>("Рубль");
-        Usd = NewNamed<TMoneyType>("Доллар");
-        A = NewAccount("Кошелек", Rub);
-        B = NewAccount("Карта", Rub);
-        U = NewAccount("Валютный", Usd);
+        THouseholdDbTest::SetUp();
         Comm = NewNamed<TCommodity>("Перевод на карту");
         FeeComm = NewNamed<TCommodity>("Комиссия банка");
         Bank = NewNamed<TOrganization>("Банк");
-    }
-
-    void TearDown() override
-    {
-        FreeDefaultSettingsManager();
-        TFinanceDbTest::TearDown();
     }
 
     std::unique_ptr<TMoneyTransfer> NewTransfer(TId source, TId dest, double amount, double destAmount)
@@ -64,7 +53,7 @@ protected:
 
     int Rows(const QString &table) { return Cell("SELECT COUNT(*) FROM " + table).AsInteger(); }
 
-    TId Rub = 0, Usd = 0, A = 0, B = 0, U = 0, Comm = 0, FeeComm = 0, Bank = 0;
+    TId Comm = 0, FeeComm = 0, Bank = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -41,7 +41,6 @@ protected:
     {
         FreeTodayMoneyTypeRateGetter();
         SetRateGetterClock(nullptr);
-        FreeDefaultSettingsManager();
         TFinanceDbTest::TearDown();
     }
 
