@@ -113,6 +113,21 @@ TCacheRow ReadCacheRow(const IStoragePtr &storage, TId comm, TId tradePlace, TId
     return r;
 }
 
+// The row was written: the handlers of TCommPrice hear it as a saved record
+// (the cache is written by statements, not through objects).
+void CacheRowSaved(const IStoragePtr &storage, bool wasNew, TId comm, TId tradePlace, TId moneyType, TDateTime date,
+                   TId ref, double price)
+{
+    auto row = TStoredRecord::CreateInStorage<TCommPrice>(storage);
+    row->Comm = comm;
+    row->TradePlace = tradePlace;
+    row->MoneyType = moneyType;
+    row->PriceDate = date;
+    row->Ref = ref;
+    row->Price = price;
+    GetStoredRecordOperationHandlers()->AfterSave(row.get(), wasNew, nullptr);
+}
+
 // Sets the three values of the triple's row, each only when it differs.
 void WriteCacheRow(const IStoragePtr &storage, const TCacheRow &old, TId comm, TId tradePlace, TId moneyType,
                    TDateTime date, TId ref, double price)
@@ -126,6 +141,7 @@ void WriteCacheRow(const IStoragePtr &storage, const TCacheRow &old, TId comm, T
     q->SetParamValueByName(QStringLiteral("Ref"), ref);
     q->SetParamValueByName(QStringLiteral("Price"), price);
     q->Execute();
+    CacheRowSaved(storage, false, comm, tradePlace, moneyType, date, ref, price);
 }
 
 void DeleteCacheRow(const IStoragePtr &storage, TId comm, TId tradePlace, TId moneyType)
@@ -200,6 +216,7 @@ void UpdateCommPrice(const IStoragePtr &storage, TId comm, TId tradePlace, TId m
             q->SetParamValueByName(QStringLiteral("Ref"), ref);
             q->SetParamValueByName(QStringLiteral("Price"), price);
             q->Execute();
+            CacheRowSaved(s, true, comm, tradePlace, moneyType, date, ref, price);
         } else if (date.Value > row.PriceDate.Value || (date.Value == row.PriceDate.Value && ref >= row.Ref))
             WriteCacheRow(s, row, comm, tradePlace, moneyType, date, ref, price);
         else if (row.Ref == ref)

@@ -20,12 +20,17 @@ TExpense *TExpenseItem::Expense() const
     return dynamic_cast<TExpense *>(Document());
 }
 
+bool CommodityRecalcsPrice(const IStoragePtr &storage, TId comm)
+{
+    if (comm == 0)
+        return false;
+    const TVariant v = ReadFieldById(TCommodity::StoredClass(), QStringLiteral("RecalcAttr"), storage, comm);
+    return !v.IsNullOrEmpty() && v.AsInteger() == ciraPrice;
+}
+
 bool TExpenseItem::GetRecalcPrice() const
 {
-    if (Comm == 0)
-        return false;
-    const TVariant v = ReadFieldById(TCommodity::StoredClass(), QStringLiteral("RecalcAttr"), Storage(), Comm);
-    return !v.IsNullOrEmpty() && v.AsInteger() == ciraPrice;
+    return CommodityRecalcsPrice(Storage(), Comm);
 }
 
 void TExpenseItem::AdjustPrice(double &price)

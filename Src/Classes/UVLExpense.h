@@ -68,6 +68,10 @@ private:
     void SpreadDiscount();
 };
 
+// Whether a typed total of a line of the commodity recomputes the price (its
+// RecalcAttr); no commodity: the quantity.
+bool CommodityRecalcsPrice(const IStoragePtr &storage, TId comm);
+
 // Undoes a discount inside a price (DiscInPrice with DiscPercent p).
 double UndoDiscountInPrice(double price, bool discInPrice, double discPercent);
 

@@ -7,17 +7,6 @@
 #include "UVLIncome.h"
 #include "UVLRefBookRegistry.h"
 
-namespace {
-
-TRegistryAttr *Existing(const TRegistryItemPtr &item, const QString &name)
-{
-    TRegistryAttr *a = item->FindAttr(name);
-    KernelAssert(a != nullptr, QStringLiteral("No registry attribute ") + name);
-    return a;
-}
-
-} // namespace
-
 TdmContentItemRegistry::TdmContentItemRegistry()
 {
     TdmRegistryTypes *types = dmRegistryTypes();
@@ -54,8 +43,9 @@ TdmTransferRegistry::TdmTransferRegistry(const QString &tradePlaceCaption)
     AddRegistryAttr(riRepository, QStringLiteral("Total"), KTr("Сумма"), types->rfMoney);
     AddRegistryAttr(riRepository, QStringLiteral("TotalItems"), KTr("Итого без скидки"), types->rfMoney)->Hidden = true;
     AddRegistryAttr(riRepository, QStringLiteral("TransferDate"), KTr("Дата"))->SkipOnCopy = true;
-    // The users' module brings the reference type of UserVL.
-    AddRegistryAttr(riRepository, QStringLiteral("UserVL"), KTr("Пользователь"))->SkipOnCopy = true;
+    AddRegistryAttr(riRepository, QStringLiteral("UserVL"), KTr("Пользователь"),
+                    DataModule<TdmUserVLRegistry>()->rrtUserVLName)
+        ->SkipOnCopy = true;
     AddRegistryAttr(riRepository, QStringLiteral("Remarks"), KTr("Примечания"));
 }
 
@@ -83,8 +73,8 @@ TdmIncomeItemRegistry::TdmIncomeItemRegistry()
     : TdmEarnSpendItemRegistry(KTr("Источник"))
 {
     DescribeStoredClass(*this, TIncomeItem::StoredClass(), KTr("Элемент дохода"), KTr("Элементы дохода"));
-    Existing(riRepository, QStringLiteral("Price"))->SkipOnCopy = true;
-    Existing(riRepository, QStringLiteral("Qty"))->SkipOnCopy = true;
+    ExistingRegistryAttr(riRepository, QStringLiteral("Price"))->SkipOnCopy = true;
+    ExistingRegistryAttr(riRepository, QStringLiteral("Qty"))->SkipOnCopy = true;
 }
 
 TdmExpenseItemRegistry::TdmExpenseItemRegistry()

@@ -1,5 +1,6 @@
 #include "UVLRefBookRegistry.h"
 
+#include "UKAttrInfo.h"
 #include "UKRegistryTypes.h"
 #include "UKTranslate.h"
 #include "UVLAccount.h"
@@ -31,6 +32,13 @@ TRegistryAttr *AddRegistryAttr(const TRegistryItemPtr &item, const QString &name
     TRegistryAttr *a = item->Attrs().AddAttr(name, caption);
     if (type)
         a->SetAttrType(type);
+    return a;
+}
+
+TRegistryAttr *ExistingRegistryAttr(const TRegistryItemPtr &item, const QString &name)
+{
+    TRegistryAttr *a = item->FindAttr(name);
+    KernelAssert(a != nullptr, QStringLiteral("No registry attribute ") + name);
     return a;
 }
 
@@ -145,6 +153,8 @@ TdmCommodityRegistry::TdmCommodityRegistry()
     AddRegistryAttr(riRepository, QStringLiteral("Parent"), KTr("Группа"), DataModule<TdmCommGroupRegistry>()->rrtCommGroup);
     AddRegistryAttr(riRepository, QStringLiteral("UnitType"), KTr("Ед. изм."),
          DataModule<TdmUnitTypeRegistry>()->rrtUnitTypeShortName);
+    // The price list lives on the commodity card, not in the class; lists and copies pass over it.
+    AddRegistryAttr(riRepository, QStringLiteral("Prices"), KTr("Цены"))->SkipOnCopy = true;
     AddRegistryAttr(riRepository, QStringLiteral("Remarks"), KTr("Примечание"));
     AddRegistryAttr(riRepository, QStringLiteral("RecalcAttr"), KTr("Автопересчет"), dmVLRegistryTypes()->retRecalcAttr);
 }

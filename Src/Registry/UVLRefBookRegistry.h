@@ -32,6 +32,9 @@ void DescribeStoredClass(TdmRegistryItem &dm, const TStoredRecordClass *cls, con
 TRegistryAttr *AddRegistryAttr(const TRegistryItemPtr &item, const QString &name, const QString &caption,
                                const TRegistryAttrTypePtr &type = nullptr);
 
+// An attribute the item already has (EKernel when it has none).
+TRegistryAttr *ExistingRegistryAttr(const TRegistryItemPtr &item, const QString &name);
+
 // A reference type showing the given attribute of the module's own item.
 std::shared_ptr<TRegistryReferenceType> MakeReferenceType(const TRegistryItemPtr &item, const QString &display);
 

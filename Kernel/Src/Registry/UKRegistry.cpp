@@ -1,6 +1,7 @@
 #include "UKRegistry.h"
 
 #include "UKAppException.h"
+#include "UKCollation.h"
 #include "UKCoatedObject.h"
 #include "UKException.h"
 #include "UKSysUtils.h"
@@ -184,26 +185,6 @@ QString TRegistryTime::DisplayText(const TVariant &value) const
     const TDateTime time = TimeOf(value.AsDateTime());
     return TimeFormat.isEmpty() ? TimeToStr(time) : FormatDateTime(TimeFormat, time);
 }
-
-namespace {
-// Collators are costly to open, and grids compare many values.
-const QCollator &RussianCollator(Qt::CaseSensitivity cs)
-{
-    static const QCollator collators[2] = {
-        [] {
-            QCollator c{QLocale(QLocale::Russian)};
-            c.setCaseSensitivity(Qt::CaseInsensitive);
-            return c;
-        }(),
-        [] {
-            QCollator c{QLocale(QLocale::Russian)};
-            c.setCaseSensitivity(Qt::CaseSensitive);
-            return c;
-        }(),
-    };
-    return collators[cs == Qt::CaseSensitive ? 1 : 0];
-}
-} // namespace
 
 int TRegistryString::Compare(const TVariant &a, const TVariant &b) const
 {

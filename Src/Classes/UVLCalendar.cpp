@@ -1,0 +1,149 @@
+#include "UVLCalendar.h"
+
+#include "UKCollation.h"
+#include "UKSysUtils.h"
+
+#include <algorithm>
+
+namespace {
+// The kinds that come first, in this order; the others follow as registered.
+const QString RankedNames =
+    QStringLiteral("CalendarNote;CalendarIncome;CalendarExpense;CalendarMoneyTransfer;BorrowingPayment;LendingPayment");
+} // namespace
+
+void TCalendarFinanceItem::SetValues(quint8 financeType, quint8 financeSource, bool isIncome, double val,
+                                     TId moneyType, TId account, TId comm, TId organization)
+{
+    FinanceType = financeType;
+    FinanceSource = financeSource;
+    IsIncome = isIncome;
+    Val = val;
+    MoneyType = moneyType;
+    Account = account;
+    Comm = comm;
+    Organization = organization;
+}
+
+TCalendarFinanceItem &TCalendarFinanceItems::Add()
+{
+    m_items.emplace_back();
+    return m_items.back();
+}
+
+// ---------------------------------------------------------------------------
+
+void TCalendarClassesRegistry::Register(const ICalendarObjectClassPtr &cls)
+{
+    const QStringList ranked = RankedNames.split(QLatin1Char(';'));
+    const int listed = int(ranked.indexOf(cls->GetName()));
+    m_items.append(cls);
+    m_ranks.append(listed >= 0 ? listed : int(ranked.size()) + m_nextRank++);
+    m_sorted = false;
+}
+
+void TCalendarClassesRegistry::Sort() const
+{
+    if (m_sorted)
+        return;
+    QList<int> order(m_items.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return m_ranks.at(a) < m_ranks.at(b); });
+    QList<ICalendarObjectClassPtr> items;
+    QList<int> ranks;
+    for (int i : std::as_const(order)) {
+        items.append(m_items.at(i));
+        ranks.append(m_ranks.at(i));
+    }
+    m_items = items;
+    m_ranks = ranks;
+    m_sorted = true;
+}
+
+int TCalendarClassesRegistry::GetCount() const
+{
+    return int(m_items.size());
+}
+
+ICalendarObjectClassPtr TCalendarClassesRegistry::GetItem(int index) const
+{
+    Sort();
+    return m_items.at(index);
+}
+
+QList<ICalendarObjectClassPtr> TCalendarClassesRegistry::GetItems() const
+{
+    Sort();
+    return m_items;
+}
+
+ICalendarObjectClassPtr TCalendarClassesRegistry::FindByName(const QString &name) const
+{
+    for (const ICalendarObjectClassPtr &c : std::as_const(m_items))
+        if (c->GetName().compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return nullptr;
+}
+
+QStringList TCalendarClassesRegistry::GetRepositoryNames() const
+{
+    QStringList names;
+    for (const ICalendarObjectClassPtr &c : GetItems())
+        for (const QString &n : c->GetRepositoryNames())
+            if (!names.contains(n, Qt::CaseInsensitive))
+                names.append(n);
+    return names;
+}
+
+TCalendarClassesRegistry &GetCalendarClassesRegistry()
+{
+    static TCalendarClassesRegistry registry;
+    return registry;
+}
+
+// ---------------------------------------------------------------------------
+
+TCalendar::TCalendar(const QList<ICalendarObjectClassPtr> &classes, const TCalendarFilter &filter)
+{
+    TCalendarFilter f = filter;
+    f.FirstDay = DateOf(filter.FirstDay);
+    f.LastDay = DateOf(filter.LastDay);
+    const QList<ICalendarObjectClassPtr> all = classes.isEmpty() ? GetCalendarClassesRegistry().GetItems() : classes;
+    for (const ICalendarObjectClassPtr &cls : all) {
+        ICalendarObjectIteratorPtr it = cls->CreateIterator(f);
+        std::unique_ptr<TCalendarObject> obj;
+        while (it && it->Next(obj))
+            if (obj)
+                m_objects.push_back(std::move(obj));
+    }
+    const QCollator &collator = RussianCollator(Qt::CaseInsensitive);
+    std::stable_sort(m_objects.begin(), m_objects.end(), [&collator](const auto &a, const auto &b) {
+        if (a->DateTime.Value != b->DateTime.Value)
+            return a->DateTime.Value < b->DateTime.Value;
+        return collator.compare(a->Name, b->Name) < 0;
+    });
+}
+
+QList<TCalendarObject *> TCalendar::GetObjectsBetween(TDateTime begin, TDateTime end) const
+{
+    const auto first = std::lower_bound(m_objects.begin(), m_objects.end(), begin.Value,
+                                        [](const auto &o, double v) { return o->DateTime.Value < v; });
+    const double lastDay = DateOf(end).Value;
+    QList<TCalendarObject *> result;
+    for (auto it = first; it != m_objects.end() && DateOf((*it)->DateTime).Value <= lastDay; ++it)
+        result.append(it->get());
+    return result;
+}
+
+QList<TCalendarObject *> TCalendar::GetObjectsOn(TDateTime day) const
+{
+    return GetObjectsBetween(DateOf(day), day);
+}
+
+QList<TCalendarObject *> TCalendar::GetAllObjects() const
+{
+    QList<TCalendarObject *> result;
+    for (const auto &o : m_objects)
+        result.append(o.get());
+    return result;
+}
