@@ -103,11 +103,18 @@ TCalendarClassesRegistry &GetCalendarClassesRegistry()
 
 // ---------------------------------------------------------------------------
 
-TCalendar::TCalendar(const QList<ICalendarObjectClassPtr> &classes, const TCalendarFilter &filter)
+TCalendar::TCalendar(const TIdArray &userIds, const QList<ICalendarObjectClassPtr> &classes,
+                     TCalendarFinanceSet financeSources, TCalendarFinanceSet financeTypes, const TVariant &deleted,
+                     const TVariant &executed, TDateTime firstDay, TDateTime lastDay)
 {
-    TCalendarFilter f = filter;
-    f.FirstDay = DateOf(filter.FirstDay);
-    f.LastDay = DateOf(filter.LastDay);
+    TCalendarFilter f;
+    f.UserIds = userIds;
+    f.FinanceSources = financeSources;
+    f.FinanceTypes = financeTypes;
+    f.Deleted = deleted;
+    f.Executed = executed;
+    f.FirstDay = DateOf(firstDay);
+    f.LastDay = DateOf(lastDay);
     const QList<ICalendarObjectClassPtr> all = classes.isEmpty() ? GetCalendarClassesRegistry().GetItems() : classes;
     for (const ICalendarObjectClassPtr &cls : all) {
         ICalendarObjectIteratorPtr it = cls->CreateIterator(f);

@@ -128,8 +128,11 @@ class TCalendar : public TObject
 {
     K_CLASS(TCalendar, TObject)
 public:
-    // Classes: none gives every registered class. The days are cut to whole days.
-    TCalendar(const QList<ICalendarObjectClassPtr> &classes, const TCalendarFilter &filter);
+    // Classes: none gives every registered class. The days are cut to whole
+    // days; the other arguments reach every kind unchanged.
+    TCalendar(const TIdArray &userIds, const QList<ICalendarObjectClassPtr> &classes,
+              TCalendarFinanceSet financeSources, TCalendarFinanceSet financeTypes, const TVariant &deleted,
+              const TVariant &executed, TDateTime firstDay, TDateTime lastDay);
 
     // Objects owned by the calendar, by date and time, then name.
     QList<TCalendarObject *> GetObjectsOn(TDateTime day) const;

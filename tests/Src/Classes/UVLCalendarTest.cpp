@@ -103,18 +103,15 @@ TEST(Calendar, ObjectsAreOrderedByTimeThenNameAndFoundByDay)
                                       {"Вне периода", At(2024, 6, 1)}});
     auto incomes = std::make_shared<TTestKind>("CalendarIncome", QList<TEntry>{{"аванс", At(2024, 5, 2, 10)},
                                                                               {"Зарплата", At(2024, 5, 3, 9)}});
-    TCalendarFilter f;
-    f.UserIds = {7};
-    f.FinanceTypes = 1;
-    f.Executed = false;
-    f.FirstDay = At(2024, 5, 1, 15);
-    f.LastDay = At(2024, 5, 31, 12);
-    TCalendar cal({notes, incomes}, f);
+    TCalendar cal({7}, {notes, incomes}, 1u << cfsIncome, 1u << cftPlan, TVariant::Null(), false, At(2024, 5, 1, 15),
+                  At(2024, 5, 31, 12));
 
     // The days are cut to whole days; the other arguments pass unchanged.
     EXPECT_EQ(notes->Seen.FirstDay.Value, EncodeDate(2024, 5, 1).Value);
     EXPECT_EQ(notes->Seen.LastDay.Value, EncodeDate(2024, 5, 31).Value);
     EXPECT_EQ(notes->Seen.UserIds, TIdArray{7});
+    EXPECT_EQ(notes->Seen.FinanceSources, 1u << cfsIncome);
+    EXPECT_EQ(notes->Seen.FinanceTypes, 1u << cftPlan);
     EXPECT_FALSE(notes->Seen.Executed.AsBoolean());
     EXPECT_TRUE(notes->Seen.Deleted.IsNull());
 
@@ -131,10 +128,7 @@ TEST(Calendar, WithoutClassesEveryRegisteredKindIsAsked)
 {
     auto kind = std::make_shared<TTestKind>("TestCalendarKind", QList<TEntry>{{"Заметка", At(2024, 1, 1, 8)}});
     GetCalendarClassesRegistry().Register(kind);
-    TCalendarFilter f;
-    f.FirstDay = At(2024, 1, 1);
-    f.LastDay = At(2024, 1, 1);
-    TCalendar cal({}, f);
+    TCalendar cal({}, {}, 0, 0, TVariant::Null(), TVariant::Null(), At(2024, 1, 1), At(2024, 1, 1));
     EXPECT_EQ(Names(cal.GetAllObjects()), QStringList{"Заметка"});
 }
 
