@@ -7,7 +7,7 @@
 #include "OldSchemaDatabase.h"
 #include "UKAppException.h"
 #include "UKException.h"
-#include "UKProgress.h"
+#include "SilentProgress.h"
 #include "UVLDBInfo.h"
 #include "UVLDBUpdate.h"
 #include "VLBenchDatabase.h"
@@ -106,17 +106,6 @@ QString BuildDatabase(const QString &folder, const QString &database, int docume
                                 {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-i"), script});
 }
 
-class TSilentProgress : public IProgress
-{
-public:
-    void Start(int, const QString &) override {}
-    void SetText(const QString &) override {}
-    void Step(int) override {}
-    void SetPosition(int) override {}
-    void Finish() override {}
-    void CheckInterrupt() override {}
-};
-
 QString SourceDatabase; // the built database of this process's size
 long BaselineKb = 0;    // resident peak before the first update
 
@@ -193,7 +182,7 @@ TResult RunSize(int documents, const char *program)
             SetApplicationExceptionHandler([](TObject *, std::exception_ptr e) {
                 std::fprintf(stderr, "step error: %s\n", qPrintable(GetExceptionMessage(e)));
             });
-            const std::string filter = "--benchmark_filter=BM_UpdateFrom1_0_0/" + std::to_string(documents) + "$";
+            const std::string filter = "--benchmark_filter=BM_UpdateFrom1_0_0/" + std::to_string(documents) + "/";
             std::vector<char *> args{const_cast<char *>(program), const_cast<char *>(filter.c_str())};
             int argc = int(args.size());
             benchmark::Initialize(&argc, args.data());
