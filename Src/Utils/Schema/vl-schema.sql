@@ -47,12 +47,13 @@ CREATE TABLE UserVL (
 );
 CREATE UNIQUE INDEX UserVL_Name ON UserVL (Name_mir);
 
--- Settings rows belong to their user and go with him.
+-- Settings rows keep their user: no update step makes them go with him, and
+-- a new database must behave as an upgraded one.
 CREATE TABLE UserSettings (
   Id INTEGER NOT NULL PRIMARY KEY,
   Data BLOB SUB_TYPE 0 SEGMENT SIZE 8192,
   SettingsKey VARCHAR(128),
-  UserId INTEGER REFERENCES UserVL (Id) ON UPDATE CASCADE ON DELETE CASCADE
+  UserId INTEGER REFERENCES UserVL (Id) ON UPDATE CASCADE ON DELETE NO ACTION
 );
 
 CREATE TABLE UserSettingsCode (
@@ -64,7 +65,7 @@ CREATE UNIQUE INDEX UNQ_USER_SETTINGS_CODE ON UserSettingsCode (RegCode, UserSet
 
 CREATE TABLE DefaultSettings (
   Id INTEGER NOT NULL PRIMARY KEY,
-  UserId INTEGER REFERENCES UserVL (Id) ON UPDATE CASCADE ON DELETE CASCADE,
+  UserId INTEGER REFERENCES UserVL (Id) ON UPDATE CASCADE ON DELETE NO ACTION,
   ObjVersion INTEGER
 );
 
@@ -212,7 +213,7 @@ CREATE TABLE MoneyTypeRate (
 CREATE DESCENDING INDEX UNQ_MONEYTYPERATE ON MoneyTypeRate (BuyMoneyType, SellMoneyType, RateDate);
 
 CREATE TABLE AccountTotalByDate (
-  Account INTEGER NOT NULL REFERENCES Account (Id) ON UPDATE CASCADE ON DELETE CASCADE,
+  Account INTEGER NOT NULL REFERENCES Account (Id) ON UPDATE CASCADE ON DELETE NO ACTION,
   Total DOUBLE PRECISION,
   TotalDate DATE NOT NULL
 );

@@ -322,6 +322,42 @@ TEST_F(Documents, PriceCacheKeepsTheHigherIdOnTheSameDateAndSkipsLinesWithoutPla
     EXPECT_FALSE(FindLastCommPrice(Storage, Bread, Shop1, Usd, TDateTime(), price, date, ref));
 }
 
+// The table has no unique key on the triple (databases upgraded through 1.5.3
+// have none), so a second row for one triple may exist: the cache must keep
+// working and bring every row of the triple along.
+TEST_F(Documents, PriceCacheToleratesASecondRowForOneTriple)
+{
+    auto first = NewDoc<TExpense>(A, Day(2026, 3, 10), {{Bread, Shop1, 1, 3}});
+    first->Save();
+    Exec(QStringLiteral("INSERT INTO CommPrice (Comm, TradePlace, MoneyType, PriceDate, Ref, Price) "
+                        "VALUES (:c, :t, :m, '2026-03-01', 999999, 1)"),
+         {Bread, Shop1, Rub});
+    auto rows = [&] {
+        QStringList out;
+        for (const TVariant &v : Column(QStringLiteral("SELECT Price FROM CommPrice WHERE Comm = :c AND "
+                                                       "TradePlace = :t AND MoneyType = :m ORDER BY Price"),
+                                        {Bread, Shop1, Rub}))
+            out << v.AsString();
+        return out;
+    };
+    ASSERT_EQ(rows(), (QStringList{"1", "3"}));
+
+    auto newer = NewDoc<TExpense>(A, Day(2026, 3, 20), {{Bread, Shop1, 1, 4}});
+    ASSERT_NO_THROW(newer->Save());
+    EXPECT_EQ(rows(), (QStringList{"4", "4"}));
+    double price = 0;
+    TDateTime date;
+    TId ref = 0;
+    EXPECT_TRUE(FindLastCommPrice(Storage, Bread, Shop1, Rub, TDateTime(), price, date, ref));
+    EXPECT_EQ(price, 4.0);
+
+    // Deleting the line both rows point at repairs both; the last line takes them away.
+    ASSERT_NO_THROW(DeleteById(TExpense::StoredClass(), Storage, newer->Id()));
+    EXPECT_EQ(rows(), (QStringList{"3", "3"}));
+    ASSERT_NO_THROW(DeleteById(TExpense::StoredClass(), Storage, first->Id()));
+    EXPECT_EQ(rows(), QStringList());
+}
+
 TEST_F(Documents, DiscountInsideThePriceIsUndoneForTheCache)
 {
     const QList<QPair<double, double>> cases = {{10, 100}, {0.001, 90}};

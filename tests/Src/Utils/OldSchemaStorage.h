@@ -5,6 +5,7 @@
 // that creates them, before the steps that fill them.
 
 #include "Schema/OldSchemaDatabase.h"
+#include "Schema/SilentProgress.h"
 #include "TemplateStorage.h"
 #include "TestFirebirdEngine.h"
 #include "TestQueries.h"
@@ -126,17 +127,6 @@ protected:
 
     // Messages of the steps whose errors were not fatal.
     QStringList Errors;
-
-    class TSilentProgress : public IProgress
-    {
-    public:
-        void Start(int, const QString &) override {}
-        void SetText(const QString &) override {}
-        void Step(int) override {}
-        void SetPosition(int) override {}
-        void Finish() override {}
-        void CheckInterrupt() override {}
-    };
 
 private:
     // Rows of the tables earlier steps created, as users of those versions made them.

@@ -373,6 +373,30 @@ TEST_F(DBUpdateStepsLater, ThePriceCacheHoldsTheLastPriceOfEachTriple)
               QStringList{"0"});
 }
 
+// Before 1.5.0 income and expense lines drew ids from generators of their own,
+// so one id may name a line in each table: every cache row must still take the
+// price of a line of its own triple and day.
+TEST_F(DBUpdateStepsLater, ThePriceCacheTakesItsOwnLineWhenIncomeAndExpenseLinesShareAnId)
+{
+    WalkTo(1, 5, 3);
+    Exec(QStringLiteral("INSERT INTO Income (Id, Account, MoneyType, Total, TransferDate, UserVL) VALUES (62, 2, 1, "
+                        "50, '2030-01-02', 1)"));
+    Exec(QStringLiteral("INSERT INTO Expense (Id, Account, MoneyType, Total, TransferDate, UserVL) VALUES (63, 2, 1, "
+                        "130, '2030-01-02', 1)"));
+    Exec(QStringLiteral("INSERT INTO IncomeItem (Id, Income, Comm, Price, Qty, Total, TradePlace, TransferDate, "
+                        "Idx) VALUES (90, 62, 2, 50, 1, 50, 1, '2030-01-02', 1)"));
+    const QString line = QStringLiteral(
+        "INSERT INTO ExpenseItem (Id, Expense, Comm, Price, Qty, Total, TradePlace, TransferDate, Idx) VALUES (:i, "
+        "63, :c, :p, 1, :p, 1, CAST(:d AS VARCHAR(10)), :i)");
+    Exec(line, {90, 3, 60.0, QStringLiteral("2030-01-02")}); // the income line's id, another commodity
+    Exec(line, {91, 2, 70.0, QStringLiteral("2030-01-01")}); // the income line's commodity a day before
+    WalkTo(1, 5, 5);
+    EXPECT_EQ(Errors, QStringList());
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Comm, CAST(PriceDate AS VARCHAR(10)), Ref, Price FROM CommPrice WHERE Comm IN (2, 3) AND "
+                                  "TradePlace = 1 AND MoneyType = 1 ORDER BY Comm")),
+              (QStringList{"2|2030-01-02|90|50", "3|2030-01-02|90|60"}));
+}
+
 TEST_F(DBUpdateStepsLater, TheCommonTradePlaceStaysOnlyWhereNoLineNamesAnother)
 {
     WalkTo(1, 5, 5);

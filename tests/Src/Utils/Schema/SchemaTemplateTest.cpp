@@ -3,9 +3,9 @@
 // sequence that the schema source declares, at version 1.5.6, with the rows
 // every new database starts with.
 #include "UVLUserVL.h"
+#include "SchemaMetadata.h"
 #include "VlTemplateRestore.h"
 
-#include <firebird/Interface.h>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -14,10 +14,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
-#include <optional>
 #include <stdexcept>
-
-using namespace Firebird;
 
 // Readable failure output for Qt texts.
 static void PrintTo(const QString &text, std::ostream *os)
@@ -26,127 +23,6 @@ static void PrintTo(const QString &text, std::ostream *os)
 }
 
 namespace {
-
-// Lists compared as one text per line, so that a failure shows a line diff.
-std::string Lines(QStringList list, bool sort = true)
-{
-    if (sort)
-        list.sort();
-    return list.join(QLatin1Char('\n')).toStdString() + '\n';
-}
-
-// A minimal read-only client over the Firebird C++ interface: every column is
-// fetched as UTF-8 text (the engine converts), Null as an empty optional.
-class TFbReader
-{
-public:
-    using TRow = QList<std::optional<QString>>;
-
-    explicit TFbReader(const QString &path)
-        : FMaster(fb_get_master_interface()), FStatus(FMaster->getStatus()),
-          FProvider(FMaster->getDispatcher())
-    {
-        Guard([&](ThrowStatusWrapper &st) {
-            IXpbBuilder *dpb = FMaster->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-            dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
-            dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
-            dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
-            FAttachment = FProvider->attachDatabase(&st, path.toUtf8().constData(),
-                                                    dpb->getBufferLength(&st), dpb->getBuffer(&st));
-            dpb->dispose();
-            FTransaction = FAttachment->startTransaction(&st, 0, nullptr);
-        });
-    }
-
-    ~TFbReader()
-    {
-        ThrowStatusWrapper st(FStatus);
-        try {
-            if (FTransaction)
-                FTransaction->commit(&st);
-            if (FAttachment)
-                FAttachment->detach(&st);
-        } catch (const FbException &) {
-        }
-        FProvider->release();
-        FStatus->dispose();
-    }
-
-    TFbReader(const TFbReader &) = delete;
-    TFbReader &operator=(const TFbReader &) = delete;
-
-    QList<TRow> Query(const QString &sql)
-    {
-        QList<TRow> rows;
-        Guard([&](ThrowStatusWrapper &st) {
-            const QByteArray text = sql.toUtf8();
-            IStatement *stmt = FAttachment->prepare(&st, FTransaction, 0, text.constData(), 3,
-                                                    IStatement::PREPARE_PREFETCH_METADATA);
-            IMessageMetadata *meta = stmt->getOutputMetadata(&st);
-            IMetadataBuilder *builder = meta->getBuilder(&st);
-            const unsigned count = meta->getCount(&st);
-            for (unsigned i = 0; i < count; ++i) {
-                builder->setType(&st, i, SQL_VARYING);
-                builder->setSubType(&st, i, 0);
-                builder->setScale(&st, i, 0);
-                builder->setCharSet(&st, i, 4); // UTF8
-                builder->setLength(&st, i, 1024);
-            }
-            IMessageMetadata *out = builder->getMetadata(&st);
-            std::vector<unsigned char> buffer(out->getMessageLength(&st));
-            IResultSet *rs = stmt->openCursor(&st, FTransaction, nullptr, nullptr, out, 0);
-            while (rs->fetchNext(&st, buffer.data()) == int{IStatus::RESULT_OK}) {
-                TRow row;
-                for (unsigned i = 0; i < count; ++i) {
-                    const auto isNull = *reinterpret_cast<const short *>(&buffer[out->getNullOffset(&st, i)]);
-                    if (isNull) {
-                        row.append(std::nullopt);
-                        continue;
-                    }
-                    const unsigned char *p = &buffer[out->getOffset(&st, i)];
-                    const auto len = *reinterpret_cast<const unsigned short *>(p);
-                    row.append(QString::fromUtf8(reinterpret_cast<const char *>(p + 2), len).trimmed());
-                }
-                rows.append(row);
-            }
-            rs->close(&st);
-            stmt->free(&st);
-            out->release();
-            builder->release();
-            meta->release();
-        });
-        return rows;
-    }
-
-    // The single value of a one-row, one-column query.
-    std::optional<QString> Value(const QString &sql)
-    {
-        const QList<TRow> rows = Query(sql);
-        if (rows.size() != 1 || rows.first().size() != 1)
-            throw std::runtime_error("expected one value from: " + sql.toStdString());
-        return rows.first().first();
-    }
-
-private:
-    template <typename F>
-    void Guard(F &&f)
-    {
-        ThrowStatusWrapper st(FStatus);
-        try {
-            f(st);
-        } catch (const FbException &e) {
-            char text[1024];
-            FMaster->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
-            throw std::runtime_error(text);
-        }
-    }
-
-    IMaster *FMaster;
-    IStatus *FStatus;
-    IProvider *FProvider;
-    IAttachment *FAttachment = nullptr;
-    ITransaction *FTransaction = nullptr;
-};
 
 // What the schema source declares, read back from its text.
 struct TSchemaSource
@@ -238,20 +114,6 @@ TSchemaSource ReadSchemaSource(const QString &path)
     return schema;
 }
 
-QString TypeText(int type, int subType, const std::optional<QString> &charLength)
-{
-    switch (type) {
-    case 8: return QStringLiteral("INTEGER");
-    case 27: return QStringLiteral("DOUBLE PRECISION");
-    case 12: return QStringLiteral("DATE");
-    case 13: return QStringLiteral("TIME");
-    case 35: return QStringLiteral("TIMESTAMP");
-    case 37: return QStringLiteral("VARCHAR(%1)").arg(charLength.value_or(QStringLiteral("?")));
-    case 261: return QStringLiteral("BLOB SUB_TYPE %1").arg(subType);
-    default: return QStringLiteral("TYPE%1").arg(type);
-    }
-}
-
 // The tables of the program at 1.5.6 (every table that step 1.5.0 gave its
 // generator, which is every table of the program).
 const QStringList ProgramTables = {
@@ -295,24 +157,7 @@ protected:
             GTEST_SKIP() << "the template could not be restored";
     }
 
-    // Columns of every user table: table -> "NAME TYPE[ NOT NULL]" in position order.
-    static QMap<QString, QStringList> DatabaseColumns()
-    {
-        QMap<QString, QStringList> result;
-        const auto rows = Db->Query(QStringLiteral(
-            "SELECT rf.RDB$RELATION_NAME, rf.RDB$FIELD_NAME, f.RDB$FIELD_TYPE, f.RDB$FIELD_SUB_TYPE, "
-            "f.RDB$CHARACTER_LENGTH, COALESCE(rf.RDB$NULL_FLAG, f.RDB$NULL_FLAG, 0) "
-            "FROM RDB$RELATION_FIELDS rf "
-            "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
-            "JOIN RDB$RELATIONS r ON r.RDB$RELATION_NAME = rf.RDB$RELATION_NAME "
-            "WHERE COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0 "
-            "ORDER BY rf.RDB$RELATION_NAME, rf.RDB$FIELD_POSITION"));
-        for (const auto &row : rows)
-            result[*row[0]].append(*row[1] + QLatin1Char(' ') +
-                                   TypeText(row[2]->toInt(), row[3].value_or(QStringLiteral("0")).toInt(), row[4]) +
-                                   (row[5]->toInt() ? QStringLiteral(" NOT NULL") : QString()));
-        return result;
-    }
+    static QMap<QString, QStringList> DatabaseColumns() { return ReadSchemaMetadata(*Db).Columns; }
 
     static inline std::unique_ptr<QTemporaryDir> Dir;
     static inline std::unique_ptr<TFbReader> Db;
@@ -321,12 +166,7 @@ protected:
 
 TEST_F(SchemaTemplate, HoldsExactlyTheProgramTables)
 {
-    QStringList tables;
-    for (const auto &row : Db->Query(QStringLiteral(
-             "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS "
-             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL")))
-        tables.append(*row[0]);
-    EXPECT_EQ(Lines(tables), Lines(ProgramTables));
+    EXPECT_EQ(Lines(ReadSchemaMetadata(*Db).Tables), Lines(ProgramTables));
     EXPECT_EQ(Lines(Source->Columns.keys()), Lines(ProgramTables));
 }
 
@@ -396,22 +236,7 @@ TEST_F(SchemaTemplate, ColumnsLeftByTheUpdateSteps)
 
 TEST_F(SchemaTemplate, IndexesMatchTheSchemaSource)
 {
-    QMap<QString, QStringList> segments;
-    for (const auto &row : Db->Query(QStringLiteral(
-             "SELECT RDB$INDEX_NAME, RDB$FIELD_NAME FROM RDB$INDEX_SEGMENTS "
-             "ORDER BY RDB$INDEX_NAME, RDB$FIELD_POSITION")))
-        segments[*row[0]].append(*row[1]);
-
-    QStringList indexes;
-    for (const auto &row : Db->Query(QStringLiteral(
-             "SELECT i.RDB$INDEX_NAME, i.RDB$RELATION_NAME, COALESCE(i.RDB$UNIQUE_FLAG, 0), "
-             "COALESCE(i.RDB$INDEX_TYPE, 0) FROM RDB$INDICES i "
-             "WHERE COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS "
-             "(SELECT 1 FROM RDB$RELATION_CONSTRAINTS c WHERE c.RDB$INDEX_NAME = i.RDB$INDEX_NAME)")))
-        indexes.append(QStringLiteral("%1 ON %2 (%3)%4%5")
-                           .arg(*row[0], *row[1], segments.value(*row[0]).join(QLatin1Char(',')),
-                                row[2]->toInt() ? QStringLiteral(" UNIQUE") : QString(),
-                                row[3]->toInt() ? QStringLiteral(" DESC") : QString()));
+    const QStringList indexes = ReadSchemaMetadata(*Db).Indexes;
     EXPECT_EQ(Lines(indexes), Lines(Source->Indexes));
 
     // The index of cross rates keeps the name of the unique constraint it
@@ -442,19 +267,11 @@ TEST_F(SchemaTemplate, EveryTableWithIdHasItAsPrimaryKey)
 
 TEST_F(SchemaTemplate, ForeignKeysMatchTheSchemaSourceAndCascadeOnUpdate)
 {
-    QStringList keys;
-    for (const auto &row : Db->Query(QStringLiteral(
-             "SELECT c.RDB$RELATION_NAME, s.RDB$FIELD_NAME, c2.RDB$RELATION_NAME, r.RDB$UPDATE_RULE, "
-             "r.RDB$DELETE_RULE FROM RDB$RELATION_CONSTRAINTS c "
-             "JOIN RDB$INDEX_SEGMENTS s ON c.RDB$INDEX_NAME = s.RDB$INDEX_NAME "
-             "JOIN RDB$REF_CONSTRAINTS r ON c.RDB$CONSTRAINT_NAME = r.RDB$CONSTRAINT_NAME "
-             "JOIN RDB$RELATION_CONSTRAINTS c2 ON r.RDB$CONST_NAME_UQ = c2.RDB$CONSTRAINT_NAME "
-             "WHERE c.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'"))) {
-        keys.append(QStringLiteral("%1.%2 -> %3 ON UPDATE %4 ON DELETE %5")
-                        .arg(*row[0], *row[1], *row[2], *row[3], *row[4]));
+    const QStringList keys = ReadSchemaMetadata(*Db).ForeignKeys;
+    for (const QString &key : keys) {
         // Step 1.4.11 and every later key.
-        EXPECT_EQ(*row[3], QStringLiteral("CASCADE")) << keys.last().toStdString();
-        EXPECT_NE(*row[4], QStringLiteral("RESTRICT")) << keys.last().toStdString();
+        EXPECT_TRUE(key.contains(QStringLiteral(" ON UPDATE CASCADE "))) << key.toStdString();
+        EXPECT_FALSE(key.endsWith(QStringLiteral(" ON DELETE RESTRICT"))) << key.toStdString();
     }
     EXPECT_EQ(Lines(keys), Lines(Source->ForeignKeys));
 
@@ -473,11 +290,7 @@ TEST_F(SchemaTemplate, ForeignKeysMatchTheSchemaSourceAndCascadeOnUpdate)
 
 TEST_F(SchemaTemplate, OneSequenceGivesAllIds)
 {
-    QStringList sequences;
-    for (const auto &row : Db->Query(QStringLiteral(
-             "SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")))
-        sequences.append(*row[0]);
-    EXPECT_EQ(sequences, QStringList{QStringLiteral("IDGEN")});
+    EXPECT_EQ(ReadSchemaMetadata(*Db).Sequences, QStringList{QStringLiteral("IDGEN")});
     EXPECT_EQ(Source->Sequences, QStringList{QStringLiteral("IDGEN")});
 
     // The next id is above every id the template rows took.

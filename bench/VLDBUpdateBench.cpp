@@ -1,0 +1,226 @@
+// The whole update of a 1.0.0 database to the program's schema, on databases
+// of 10,000 and 100,000 documents (incomes and expenses of three lines,
+// transfers, settings), built by SQL outside the timing. The larger may take
+// at most 12 times the smaller: no step may grow worse than linearly. Each
+// size runs in a process of its own, so that its peak memory is its own.
+#include "BenchRatioReporter.h"
+#include "OldSchemaDatabase.h"
+#include "UKAppException.h"
+#include "UKException.h"
+#include "SilentProgress.h"
+#include "UVLDBInfo.h"
+#include "UVLDBUpdate.h"
+#include "VLBenchDatabase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int Sizes[] = {10000, 100000};
+
+// Rows a 1.0.0 user made: of every five documents two incomes and two
+// expenses of three lines each and one transfer; one settings row per hundred.
+QString DataScript(const QString &database, int documents)
+{
+    return QStringLiteral(R"(SET NAMES UTF8;
+CONNECT '%1' USER 'SYSDBA';
+SET TERM ^ ;
+EXECUTE BLOCK AS
+  DECLARE i INTEGER = 0;
+  DECLARE k INTEGER;
+  DECLARE d INTEGER;
+  DECLARE dt DATE;
+BEGIN
+  WHILE (i < %2) DO
+  BEGIN
+    dt = DATEADD(MOD(i, 3650) DAY TO DATE '2005-01-01');
+    IF (MOD(i, 5) < 2) THEN
+    BEGIN
+      d = GEN_ID(Income, 1);
+      INSERT INTO Income (Id, Account, MoneyType, Total, TotalItems, TransferDate, UserVL)
+        VALUES (:d, 1, 1, 60, 60, :dt, 1);
+      k = 0;
+      WHILE (k < 3) DO
+      BEGIN
+        INSERT INTO IncomeItem (Id, Income, Comm, Total, TradePlace, TransferDate)
+          VALUES (GEN_ID(IncomeItem, 1), :d, 1 + MOD(:i + :k, 3), 20, 1 + MOD(:k, 2), :dt);
+        k = k + 1;
+      END
+    END
+    ELSE IF (MOD(i, 5) < 4) THEN
+    BEGIN
+      d = GEN_ID(Expense, 1);
+      INSERT INTO Expense (Id, Account, DiscInPrice, DiscPercent, MoneyType, Total, TotalItems, TransferDate, UserVL)
+        VALUES (:d, 2, MOD(:i, 2), 10, 1, 90, 90, :dt, 1);
+      k = 0;
+      WHILE (k < 3) DO
+      BEGIN
+        INSERT INTO ExpenseItem (Id, Expense, Comm, Price, Qty, Total, TradePlace, TransferDate)
+          VALUES (GEN_ID(ExpenseItem, 1), :d, 1 + MOD(:i + :k, 3), 15, 2, 30, 1 + MOD(:k, 2), :dt);
+        k = k + 1;
+      END
+    END
+    ELSE
+      INSERT INTO MoneyTransfer (Id, Amount, CalcField, Dest, DestAmount, Fee, FeePercent, FeeType, MoneyType,
+                                 Organization, Source, TransferDate, UserVL)
+        VALUES (GEN_ID(MoneyTransfer, 1), 100, 0, 2, 99, 1, 1, 0, 1, 2, 1, :dt, 1);
+    IF (MOD(i, 100) = 0) THEN
+      INSERT INTO UserSettings (Id, SettingsKey, UserId, Data)
+        VALUES (GEN_ID(UserSettings, 1), 'Bench' || :i, 1,
+                '<?xml version="1.0" encoding="iso-8859-1"?><Object><Columns><Item0>&#xC8;&#xEC;&#xFF;</Item0>'
+                || '<Item1>{5A01E08C-5966-4FF6-B3BE-6CE4201A974D}</Item1></Columns><FilterStr>&lt;Object&gt;'
+                || '&lt;Kind&gt;2&lt;/Kind&gt;&lt;/Object&gt;</FilterStr></Object>');
+    i = i + 1;
+  END
+END^
+SET TERM ; ^
+COMMIT;
+)")
+        .arg(database)
+        .arg(documents);
+}
+
+// Empty on success, else what went wrong.
+QString BuildDatabase(const QString &folder, const QString &database, int documents)
+{
+    QString error = BuildOldSchemaDatabase(folder, database);
+    if (!error.isEmpty())
+        return error;
+    const QString script = QDir(folder).filePath(QStringLiteral("bench-data.sql"));
+    QFile f(script);
+    if (!f.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write ") + script;
+    f.write(DataScript(database, documents).toUtf8());
+    f.close();
+    return OldSchemaDetail::Run(QStringLiteral(VELMORA_ISQL_FB),
+                                {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-i"), script});
+}
+
+QString SourceDatabase; // the built database of this process's size
+long BaselineKb = 0;    // resident peak before the first update
+
+long PeakKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').first().toLong();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void BM_UpdateFrom1_0_0(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vl.fdb"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(path);
+        if (!QFile::copy(SourceDatabase, path)) {
+            state.SkipWithError("cannot copy the database");
+            break;
+        }
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        auto storage = std::make_shared<TIBStorage>();
+        storage->Connect(QString(), path, QString(), QString());
+        SetDefaultStorage(storage);
+        if (!BaselineKb)
+            BaselineKb = PeakKb();
+        state.ResumeTiming();
+
+        GetDBUpdateManager().GetUpdater(1)->Run(std::make_shared<TSilentProgress>());
+
+        state.PauseTiming();
+        if (LoadDBInfo()->FormatVersion() != QStringLiteral("1.5.6.x"))
+            state.SkipWithError("the update did not reach 1.5.6");
+        SetDefaultStorage(nullptr);
+        storage.reset();
+        state.ResumeTiming();
+    }
+    state.counters["documents"] = double(state.range(0));
+}
+
+BENCHMARK(BM_UpdateFrom1_0_0)->Arg(Sizes[0])->Arg(Sizes[1])->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct TResult
+{
+    double RealMs = 0, CpuMs = 0;
+    long BaselineKb = 0, PeakKb = 0;
+    bool Ok = false;
+};
+
+// Builds and updates one size in a child process of its own and reports back
+// through a pipe; the parent never loads the engine.
+TResult RunSize(int documents, const char *program)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        TResult r;
+        QTemporaryDir dir;
+        SourceDatabase = dir.filePath(QStringLiteral("source.fdb"));
+        const QString error = BuildDatabase(dir.path(), SourceDatabase, documents);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+        } else {
+            SetUpBenchProcess();
+            SetApplicationExceptionHandler([](TObject *, std::exception_ptr e) {
+                std::fprintf(stderr, "step error: %s\n", qPrintable(GetExceptionMessage(e)));
+            });
+            const std::string filter = "--benchmark_filter=BM_UpdateFrom1_0_0/" + std::to_string(documents) + "/";
+            std::vector<char *> args{const_cast<char *>(program), const_cast<char *>(filter.c_str())};
+            int argc = int(args.size());
+            benchmark::Initialize(&argc, args.data());
+            TRatioReporter reporter;
+            benchmark::RunSpecifiedBenchmarks(&reporter);
+            const auto t = reporter.Times["BM_UpdateFrom1_0_0"];
+            r = {t.Real, t.Cpu, BaselineKb, PeakKb(), t.Real > 0};
+        }
+        const ssize_t written = write(fds[1], &r, sizeof r);
+        _exit(written == ssize_t(sizeof r) && r.Ok ? 0 : 1);
+    }
+    close(fds[1]);
+    TResult r;
+    if (read(fds[0], &r, sizeof r) != ssize_t(sizeof r))
+        r = {};
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return r;
+}
+
+} // namespace
+
+int main(int, char **argv)
+{
+    TResult results[std::size(Sizes)];
+    for (size_t i = 0; i < std::size(Sizes); ++i) {
+        results[i] = RunSize(Sizes[i], argv[0]);
+        if (!results[i].Ok) {
+            std::fprintf(stderr, "the update of %d documents failed\n", Sizes[i]);
+            return 1;
+        }
+    }
+    for (size_t i = 0; i < std::size(Sizes); ++i)
+        std::printf("%d documents: update %.0f ms real, %.0f ms CPU; peak memory %ld KiB (%ld KiB before the update)\n",
+                    Sizes[i], results[i].RealMs, results[i].CpuMs, results[i].PeakKb, results[i].BaselineKb);
+    const double ratio = results[1].RealMs / results[0].RealMs;
+    std::printf("%d / %d documents: real %.2f, cpu %.2f (at most 12)\n", Sizes[1], Sizes[0], ratio,
+                results[1].CpuMs / results[0].CpuMs);
+    return 0;
+}
