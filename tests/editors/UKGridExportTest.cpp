@@ -101,6 +101,7 @@ TEST_F(GridExportTest, SelectedRowsInSelectionOrderAndTheGridBackOnItsRow)
     EXPECT_DOUBLE_EQ(book.Cell("C4").Value.toDouble(), 209);
     EXPECT_EQ(book.MaxRow, 3);
     EXPECT_EQ(dataSet.CurrentRow(), 4);
+    EXPECT_EQ(grid.currentIndex().row(), 4);
     EXPECT_FALSE(dataSet.ControlsDisabled());
     EXPECT_TRUE(ControlsOffWhileRead);
     EXPECT_EQ(grid.SelectedRows().size(), 2);

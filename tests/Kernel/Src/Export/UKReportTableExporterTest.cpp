@@ -92,11 +92,11 @@ TEST_F(ReportTableExporterTest, TitleHeaderAndRegistryShownRows)
     Db.Exec("INSERT INTO RXLine VALUES (2, '2024-03-07', 20, 'E', '01')");
     TLinesData report;
     TLinesExporter exporter(&report);
-    exporter.Columns = {"LineDate", "Total", "Kind", "Note", "Row"};
+    exporter.Columns = {"LineDate", "Total", "Kind", "Note"};
     XlsxTest::TWorkbook book = Export(exporter);
 
     EXPECT_EQ(book.Cell("A1").Value, "Расходы за март");
-    EXPECT_EQ(book.Merges, QStringList({"A1:E1"}));
+    EXPECT_EQ(book.Merges, QStringList({"A1:D1"}));
     const XlsxTest::TStyle title = book.StyleOf("A1");
     EXPECT_EQ(title.FontSize, 16);
     EXPECT_TRUE(title.Bold);
@@ -108,7 +108,7 @@ TEST_F(ReportTableExporterTest, TitleHeaderAndRegistryShownRows)
     EXPECT_EQ(book.Cell("C3").Value, "Вид");
     // No registry attribute: no caption, yet the header look.
     EXPECT_EQ(book.Cell("D3").Value, "");
-    for (const char *cell : {"A3", "D3", "E3"}) {
+    for (const char *cell : {"A3", "B3", "D3"}) {
         const XlsxTest::TStyle h = book.StyleOf(cell);
         EXPECT_TRUE(h.Bold) << cell;
         EXPECT_EQ(h.Horizontal, "center") << cell;
@@ -130,8 +130,22 @@ TEST_F(ReportTableExporterTest, TitleHeaderAndRegistryShownRows)
     EXPECT_EQ(book.StyleOf("D5").Horizontal, "");
     for (const QString &b : book.StyleOf("D5").Borders)
         EXPECT_EQ(b, "thin");
-    EXPECT_EQ(book.Cell("E5").Value.toDouble(), 2); // computed by the exporter
     EXPECT_EQ(book.MaxRow, 4);
+}
+
+TEST_F(ReportTableExporterTest, ColumnsTheQueryLacksAreComputed)
+{
+    Db.Exec("INSERT INTO RXLine VALUES (1, NULL, 5, NULL, NULL)");
+    Db.Exec("INSERT INTO RXLine VALUES (2, NULL, 6, NULL, NULL)");
+    TLinesData report;
+    TLinesExporter exporter(&report);
+    exporter.Columns = {"Row", "Total", "Missing"};
+    TExcelData data;
+    exporter.ExportTable(data);
+    ASSERT_EQ(data.GetRowCount(), 5);
+    EXPECT_EQ(data.GetValue(4, 0).AsInteger(), 2);
+    EXPECT_TRUE(data.GetValue(4, 2).IsNull()); // the base computes nothing
+    EXPECT_EQ(data.GetStyle(4, 2).Borders[3], CellBorderThin);
 }
 
 TEST_F(ReportTableExporterTest, NoRowsGiveTitleAndHeaderOnly)
