@@ -376,19 +376,6 @@ bool HasNoTime(const TVariant &value)
                         {QDir::toNativeSeparators(fileName), QString::fromUtf8(lxw_strerror(error))});
 }
 
-bool IsNumber(const TVariant &v)
-{
-    switch (v.Type()) {
-    case TVarType::Integer:
-    case TVarType::Int64:
-    case TVarType::Double:
-    case TVarType::Currency:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Digits after the decimal point and whether thousands are grouped, read from a number format.
 void ReadNumberFormat(const QString &format, int &decimals, bool &grouped)
 {
@@ -413,7 +400,7 @@ int ShownLength(const TVariant &value, double formulaResult, bool formula, const
         return 5;
     if (!formula && value.Type() == TVarType::DateTime)
         return numberFormat.isEmpty() ? (HasNoTime(value) ? 10 : 19) : int(numberFormat.size());
-    if (!formula && !IsNumber(value))
+    if (!formula && !value.IsNumeric())
         return 0;
     const double v = formula ? formulaResult : value.AsDouble();
     if (numberFormat.isEmpty())
