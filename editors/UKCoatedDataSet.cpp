@@ -632,11 +632,19 @@ void TCoatedDataSet::RemoveDataSource(TDataSource *source)
     m_sources.removeAll(source);
 }
 
+void TCoatedDataSet::EnableControls()
+{
+    if (m_controlsDisabled > 0 && --m_controlsDisabled == 0)
+        DataEvent(TDataEvent::DataSetChange);
+}
+
 void TCoatedDataSet::DataEvent(TDataEvent event, void *info)
 {
     if (event == TDataEvent::FieldChange || event == TDataEvent::RecordChange)
         if (IsEditState(m_state))
             m_modified = true;
+    if (ControlsDisabled())
+        return;
     const QList<TDataSource *> sources = m_sources;
     for (TDataSource *s : sources)
         if (m_sources.contains(s))

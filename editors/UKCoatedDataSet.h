@@ -173,6 +173,14 @@ public:
     void SetCurrentRow(int row);
     int CurrentRow() const { return RowOf(ActiveObject()); }
 
+    // The object shown in a model row, nil when none (a row's bookmark).
+    TCoatedObject *ObjectAt(int row) const { return RowObject(row); }
+    // While disabled (counted), the bound controls hear nothing; the last
+    // EnableControls tells them the data set changed.
+    void DisableControls() { ++m_controlsDisabled; }
+    void EnableControls();
+    bool ControlsDisabled() const { return m_controlsDisabled > 0; }
+
     // Sent to data sources; public for fields and editors.
     void DataEvent(TDataEvent event, void *info = nullptr);
     void AddDataSource(TDataSource *source);
@@ -230,6 +238,7 @@ private:
     TObjectModifyStyle m_modifyStyle = AllObjectEditModes;
     bool m_readOnly = false;
     bool m_modified = false;
+    int m_controlsDisabled = 0;
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<int> m_columnOfAttr; // attribute index -> column, -1 for none
     QList<TDataSource *> m_sources;

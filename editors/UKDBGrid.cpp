@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QSet>
 
 // The dataset seen through the columns: their captions, alignments and sort marks.
 class TDBGrid::TModel : public QIdentityProxyModel
@@ -160,6 +161,10 @@ TDBGrid::TDBGrid(QWidget *parent)
     setModel(m_model.get());
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { CurrentChanged(current); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected, const QItemSelection &deselected) {
+                SelectionChanged(selected, deselected);
+            });
 }
 
 TDBGrid::~TDBGrid()
@@ -237,6 +242,45 @@ void TDBGrid::CurrentChanged(const QModelIndex &current)
 {
     if (TCoatedColDataSet *ds = DataSet(); ds && current.isValid() && ds->CurrentRow() != current.row())
         ds->SetCurrentRow(current.row());
+}
+
+void TDBGrid::SelectionChanged(const QItemSelection &selected, const QItemSelection &)
+{
+    // Qt's selection keeps no order: rows newly selected join the end.
+    m_selectionOrder.removeIf([this](const QPersistentModelIndex &i) {
+        return !i.isValid() || !selectionModel()->isRowSelected(i.row());
+    });
+    QSet<int> known;
+    for (const QPersistentModelIndex &i : std::as_const(m_selectionOrder))
+        known.insert(i.row());
+    for (const QItemSelectionRange &range : selected)
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (!known.contains(row)) {
+                known.insert(row);
+                m_selectionOrder << QPersistentModelIndex(m_model->index(row, 0));
+            }
+}
+
+QList<QPersistentModelIndex> TDBGrid::SelectedRows() const
+{
+    QList<QPersistentModelIndex> rows;
+    QSet<int> known;
+    for (const QPersistentModelIndex &i : m_selectionOrder)
+        if (i.isValid() && selectionModel()->isRowSelected(i.row()) && !known.contains(i.row())) {
+            known.insert(i.row());
+            rows << QPersistentModelIndex(m_model->mapToSource(i));
+        }
+    // Rows selected without our hearing of it (a reset keeps no order) follow in row order.
+    QModelIndexList unheard;
+    for (const QModelIndex &i : selectionModel()->selectedRows())
+        if (!known.contains(i.row()))
+            unheard << i;
+    std::sort(unheard.begin(), unheard.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    for (const QModelIndex &i : std::as_const(unheard))
+        rows << QPersistentModelIndex(m_model->mapToSource(i));
+    if (rows.size() == 1 && DataSet() && rows.first().row() == DataSet()->CurrentRow())
+        rows.clear();
+    return rows;
 }
 
 TGridColumn *FindGridColumn(const TDBGrid *grid, const QString &fieldName)

@@ -7,6 +7,7 @@
 #include "UKCoatedDataSet.h"
 #include <QIdentityProxyModel>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QTableView>
 #include <functional>
 #include <memory>
@@ -81,6 +82,11 @@ public:
     // The grid has no fixed columns.
     int FixedColumns() const { return 0; }
 
+    // The dataset rows the user selected, in the order they were selected;
+    // empty when the only selected row is the current one (a plain click
+    // selects it). They follow moves and go invalid when their row goes.
+    QList<QPersistentModelIndex> SelectedRows() const;
+
     const TSortFields &SortedFields() const { return m_sortedFields; }
     void SetSortedFields(const TSortFields &fields);
     // After the user changed the sort fields by clicking a title (Ctrl adds a field).
@@ -94,11 +100,13 @@ private:
     class TModel;
     void TitleClicked(int section);
     void CurrentChanged(const QModelIndex &current);
+    void SelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
 
     TDataSource *m_source = nullptr;
     std::unique_ptr<TModel> m_model;
     std::vector<std::unique_ptr<TGridColumn>> m_columns; // by section
     TSortFields m_sortedFields;
+    QList<QPersistentModelIndex> m_selectionOrder; // may hold rows no longer selected
 };
 
 // The first column of the field (case-insensitive), or nil.
