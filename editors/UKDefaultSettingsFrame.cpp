@@ -1,5 +1,6 @@
 #include "UKDefaultSettingsFrame.h"
 
+#include "UKDBEditorLookupPick.h"
 #include "UKDefaultSettingsNodeRegistry.h"
 #include "UKAttrInfo.h"
 #include "UKRegistry.h"
@@ -31,7 +32,11 @@ QString TfrDefaultSettingsNode::PageCaption() const
     return item && !item->ObjectName.isEmpty() ? item->ObjectName : NodeName();
 }
 
-void TfrDefaultSettingsNode::AfterConstruction() {}
+void TfrDefaultSettingsNode::AfterConstruction()
+{
+    if (TRegistryItem *item = NodeRegistryItem())
+        GetDBEditorLookupPickManager().AttachPickers(this, dsNode, item, false, false);
+}
 
 void TfrDefaultSettingsNode::AssignNode(TDefaultSettingsNode *node)
 {
