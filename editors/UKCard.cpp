@@ -3,6 +3,8 @@
 #include "UKApplication.h"
 #include "UKControlConsumer.h"
 #include "UKDBEditorLookupPick.h"
+#include "UKKernelImages.h"
+#include "UKRegistry.h"
 #include "UKDelayedCursor.h"
 #include "UKException.h"
 #include "UKGUIUtils.h"
@@ -144,6 +146,11 @@ void TfrmCard::InitForm()
     m_modConsumer = std::make_unique<TModificationConsumer>(this);
     m_object->AddConsumer(m_modConsumer.get());
     m_mode = GetObjectId() != 0 ? cmSaved : cmNew;
+    // The class's small picture, when it is an icon, marks the window.
+    if (TRegistryItem *item = GetRegistryItem())
+        if (TStoredImage *image = GetKernelImages().Find(item->ObjectSmallIcon);
+            image && image->GetGraphicClass() == TGraphicClass::Icon)
+            setWindowIcon(image->GetIcon());
 }
 
 void TfrmCard::AfterInitForm()

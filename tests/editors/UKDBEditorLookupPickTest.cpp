@@ -3,6 +3,7 @@
 #include "CardTestClasses.h"
 #include "EditorTestSupport.h"
 #include "UKCurrentUser.h"
+#include "UKKernelImages.h"
 #include "UKList.h"
 #include "UKUtil.h"
 #include "WindowTestSupport.h"
@@ -159,8 +160,10 @@ TEST_F(PickerTest, CardEditorsGetPickersOnlyForSingleLists)
 {
     EXPECT_EQ(GetDBEditorLookupPickManager().PickListOf("cardowner"), "OwnerSinglePickList");
     EXPECT_EQ(GetDBEditorLookupPickManager().PickListOf("CardThing"), "");
+    db->ThingItem->ObjectSmallIcon = "siFolder";
     TfrmOwnedThingCard *card = OpenThingCard();
     ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->windowIcon().cacheKey(), GetKernelImages().siFolder->GetIcon().cacheKey());
     TDBEditorLookup *ed = card->edOwner;
     TDBPickerEditorButton *picker = nullptr;
     for (int i = 0; i < ed->BuiltInButtons()->Count(); ++i)
