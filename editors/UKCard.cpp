@@ -2,6 +2,9 @@
 #include "UKAppException.h"
 #include "UKApplication.h"
 #include "UKControlConsumer.h"
+#include "UKDBEditorLookupPick.h"
+#include "UKKernelImages.h"
+#include "UKRegistry.h"
 #include "UKDelayedCursor.h"
 #include "UKException.h"
 #include "UKGUIUtils.h"
@@ -143,6 +146,11 @@ void TfrmCard::InitForm()
     m_modConsumer = std::make_unique<TModificationConsumer>(this);
     m_object->AddConsumer(m_modConsumer.get());
     m_mode = GetObjectId() != 0 ? cmSaved : cmNew;
+    // The class's small picture, when it is an icon, marks the window.
+    if (TRegistryItem *item = GetRegistryItem())
+        if (TStoredImage *image = GetKernelImages().Find(item->ObjectSmallIcon);
+            image && image->GetGraphicClass() == TGraphicClass::Icon)
+            setWindowIcon(image->GetIcon());
 }
 
 void TfrmCard::AfterInitForm()
@@ -166,6 +174,11 @@ void TfrmCard::AfterConstruction()
         InitNewObject();
     UpdateOKCaption();
     AttachPickers();
+}
+
+void TfrmCard::AttachPickers()
+{
+    GetDBEditorLookupPickManager().AttachPickers(this, dsCardData, GetRegistryItem(), true, true);
 }
 
 void TfrmCard::UpdateCaption()

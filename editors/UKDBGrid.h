@@ -75,8 +75,11 @@ public:
     TCoatedColDataSet *DataSet() const;
     // Makes the columns again from the dataset's fields.
     void RebuildColumns();
+    // Only these fields are columns, in this order; the other fields' sections
+    // stay hidden after them and are no columns of the grid.
+    void SetColumnFields(const QStringList &fieldNames);
 
-    int ColumnCount() const { return int(m_columns.size()); }
+    int ColumnCount() const { return int(m_columns.size()) - m_excludedCount; }
     // In display order.
     TGridColumn *Column(int index) const;
     // The grid has no fixed columns.
@@ -107,6 +110,7 @@ private:
     std::vector<std::unique_ptr<TGridColumn>> m_columns; // by section
     TSortFields m_sortedFields;
     QList<QPersistentModelIndex> m_selectionOrder; // may hold rows no longer selected
+    int m_excludedCount = 0;
 };
 
 // The first column of the field (case-insensitive), or nil.

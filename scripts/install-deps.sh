@@ -10,6 +10,7 @@ packages=(
   unzip
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
+  tango-icon-theme
 )
 
 missing=()
