@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+using namespace WindowTest;
 
 // A data folder as the first launch leaves it: the restored template and the INI file.
 class TDataFolder
