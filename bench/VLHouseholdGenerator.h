@@ -129,7 +129,8 @@ public:
         }
         IQueryPtr balance = Prepare("UPDATE Account SET Balance = ? WHERE Id = ?");
         for (int a = 0; a < f.Accounts.size(); ++a) {
-            CopyQueryParams(*balance, {Money(m_balance[a]), f.Accounts[a]});
+            balance->SetParamValue(0, Money(m_balance[a]));
+            balance->SetParamValue(1, f.Accounts[a]);
             balance->Execute();
         }
         m_storage.Commit();

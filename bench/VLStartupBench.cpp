@@ -96,7 +96,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     std::setlocale(LC_ALL, "");
-    SetupFirebirdEngine(QString(), QDir::tempPath() + "/velmora-bench-fblock");
+    // A lock folder of this run's own: other engines on the machine never meet ours.
+    QTemporaryDir lockFolder;
+    SetupFirebirdEngine(QString(), lockFolder.path());
     TemplateFolder = new TDataFolder;
     HouseholdFolder = new TDataFolder;
     {

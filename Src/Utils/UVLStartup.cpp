@@ -242,9 +242,8 @@ int RunMainProgram(const QString &programFile, const QStringList &arguments, con
     try {
         return Run(run, arguments, options);
     } catch (...) {
-        const QString message = GetExceptionMessage();
-        run.ShutDown();
-        ShowMessageOK(message, mikError);
+        // Shown as the platform shows an error nobody caught; the run is undone after.
+        ShowMessageOK(GetExceptionMessage(), mikError);
         return 1;
     }
 }

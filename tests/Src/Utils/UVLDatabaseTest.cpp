@@ -25,21 +25,31 @@ protected:
     QTemporaryDir Dir;
 };
 
+struct TBackupDefaults
+{
+    bool OnExit = false;
+    QString Folder;
+    qint32 Size = 0;
+    quint8 Period = 0;
+};
+TBackupDefaults BackupDefaults(IDatabase &db)
+{
+    TBackupDefaults d;
+    db.GetDefaultBackupSettings(d.OnExit, d.Folder, d.Size, d.Period);
+    return d;
+}
+
 TEST_F(TDatabaseTest, WithoutLibraryGivesTheDefaults)
 {
     TDatabase db(QString(), ProgramFile(), false);
     EXPECT_FALSE(db.IsLibraryLoaded());
     EXPECT_EQ(db.GetPath(), QString());
     EXPECT_EQ(db.LibraryFile(), Dir.filePath(QStringLiteral("Database.so")));
-    bool onExit = false;
-    QString folder;
-    qint32 size = 0;
-    quint8 period = 0;
-    db.GetDefaultBackupSettings(onExit, folder, size, period);
-    EXPECT_TRUE(onExit);
-    EXPECT_EQ(folder, QStringLiteral("Backup"));
-    EXPECT_EQ(size, 1000);
-    EXPECT_EQ(period, 1);
+    const TBackupDefaults d = BackupDefaults(db);
+    EXPECT_TRUE(d.OnExit);
+    EXPECT_EQ(d.Folder, QStringLiteral("Backup"));
+    EXPECT_EQ(d.Size, 1000);
+    EXPECT_EQ(d.Period, 1);
     EXPECT_EQ(db.GetDescription(), QString());
     db.Initialize(QStringLiteral("a"), QStringLiteral("b")); // nothing to call
     db.ShowIntroMessage();
@@ -52,17 +62,13 @@ TEST_F(TDatabaseTest, PluginInTheProgramFolderGivesDescriptionAndLongFolderCut)
     ASSERT_TRUE(db.IsLibraryLoaded());
     EXPECT_EQ(db.GetDescription(), QStringLiteral("Семья Ивановых"));
 
-    bool onExit = true;
-    QString folder;
-    qint32 size = 0;
-    quint8 period = 0;
-    db.GetDefaultBackupSettings(onExit, folder, size, period);
-    EXPECT_FALSE(onExit);
-    EXPECT_EQ(size, 250);
-    EXPECT_EQ(period, 3);
-    ASSERT_EQ(folder.size(), DatabaseFolderBufferSize);
-    EXPECT_TRUE(folder.startsWith(QStringLiteral("abcdefghijklmnopqrstuvwxyzabc")));
-    EXPECT_EQ(folder.at(260), QChar(u'a' + 260 % 26));
+    const TBackupDefaults d = BackupDefaults(db);
+    EXPECT_FALSE(d.OnExit);
+    EXPECT_EQ(d.Size, 250);
+    EXPECT_EQ(d.Period, 3);
+    ASSERT_EQ(d.Folder.size(), DatabaseFolderBufferSize);
+    EXPECT_TRUE(d.Folder.startsWith(QStringLiteral("abcdefghijklmnopqrstuvwxyzabc")));
+    EXPECT_EQ(d.Folder.at(260), QChar(u'a' + 260 % 26));
 
     db.Initialize(QString(), QStringLiteral("/data/база.fdb"));
     // The same library, already loaded: its test exports tell what the program did.
@@ -83,12 +89,7 @@ TEST_F(TDatabaseTest, PluginWithoutCloseDllStrGivesNoDescription)
     ASSERT_TRUE(db.IsLibraryLoaded());
     EXPECT_EQ(db.GetPath(), QStringLiteral("Дача"));
     EXPECT_EQ(db.GetDescription(), QString());
-    bool onExit = true;
-    QString folder;
-    qint32 size = 0;
-    quint8 period = 0;
-    db.GetDefaultBackupSettings(onExit, folder, size, period);
-    EXPECT_EQ(folder, QStringLiteral("Архив")) << "read up to the first zero";
+    EXPECT_EQ(BackupDefaults(db).Folder, QStringLiteral("Архив")) << "read up to the first zero";
 }
 
 TEST_F(TDatabaseTest, LibraryIsLookedForInTheSubfolderOnly)
