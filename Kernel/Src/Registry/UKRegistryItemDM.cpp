@@ -68,6 +68,25 @@ void TRegistryDataModules::CreateAll()
         Get(m_registered.at(i).Class);
 }
 
+void TRegistryDataModules::CreateAll(const QStringList &order)
+{
+    for (const QString &name : order)
+        for (int i = 0; i < m_registered.size(); ++i)
+            if (m_registered.at(i).Class->ClassName() == name) {
+                Get(m_registered.at(i).Class);
+                break;
+            }
+    CreateAll();
+}
+
+QList<const TClass *> TRegistryDataModules::CreatedClasses() const
+{
+    QList<const TClass *> classes;
+    for (const auto &c : m_created)
+        classes.append(c.first);
+    return classes;
+}
+
 void TRegistryDataModules::FreeAll()
 {
     while (!m_created.empty()) {

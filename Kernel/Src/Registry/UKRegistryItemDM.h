@@ -9,6 +9,7 @@
 #include "UKRegistry.h"
 
 #include <QList>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -57,11 +58,16 @@ public:
     void Register(const TClass *cls, Factory factory);
     // Creates every registered module not created yet, in registration order.
     void CreateAll();
+    // Creates the registered modules named in Order (class names) in that
+    // order, names nobody registered skipped, then the rest as CreateAll.
+    void CreateAll(const QStringList &order);
     // Frees the created modules, the last created first.
     void FreeAll();
     // The created module of the class, created now when it is registered but not yet created; else nil.
     TRegistryDataModule *Get(const TClass *cls);
     bool IsCreated(const TClass *cls) const;
+    // The created modules' classes, the first created first.
+    QList<const TClass *> CreatedClasses() const;
 
 private:
     struct TEntry

@@ -174,3 +174,39 @@ TEST(RegistryDataModuleTest, AModuleThatNeedsItselfIsRefused)
     EXPECT_FALSE(modules.IsCreated(TdmSelfNeeding::StaticClass()));
     g_modules = nullptr;
 }
+
+namespace {
+class TdmLogPlain : public TRegistryDataModule
+{
+    K_CLASS(TdmLogPlain, TRegistryDataModule)
+public:
+    TdmLogPlain() { g_moduleLog << QStringLiteral("create plain"); }
+};
+class TdmLogUnlisted : public TRegistryDataModule
+{
+    K_CLASS(TdmLogUnlisted, TRegistryDataModule)
+public:
+    TdmLogUnlisted() { g_moduleLog << QStringLiteral("create unlisted"); }
+};
+} // namespace
+
+TEST(RegistryDataModuleTest, AnOrderOfNamesComesBeforeRegistrationOrder)
+{
+    g_moduleLog.clear();
+    TRegistryDataModules modules;
+    g_modules = &modules;
+    modules.Register(TdmLogUnlisted::StaticClass(), [] { return CreateDataModule<TdmLogUnlisted>(); });
+    modules.Register(TdmLogTypes::StaticClass(), [] { return CreateDataModule<TdmLogTypes>(); });
+    modules.Register(TdmLogUser::StaticClass(), [] { return CreateDataModule<TdmLogUser>(); });
+    modules.Register(TdmLogPlain::StaticClass(), [] { return CreateDataModule<TdmLogPlain>(); });
+
+    // The user module needs the types listed after it; a name nobody registered is skipped.
+    modules.CreateAll({"TdmLogPlain", "TdmNobody", "TdmLogUser", "TdmLogTypes"});
+    EXPECT_EQ(g_moduleLog, QStringList({"create plain", "create types", "create user", "create unlisted"}));
+    QStringList created;
+    for (const TClass *c : modules.CreatedClasses())
+        created << c->ClassName();
+    EXPECT_EQ(created, QStringList({"TdmLogPlain", "TdmLogTypes", "TdmLogUser", "TdmLogUnlisted"}));
+    modules.FreeAll();
+    g_modules = nullptr;
+}

@@ -1,0 +1,5 @@
+#include "UVLDBInfoRegistry.h"
+
+namespace {
+const bool Registered = (RegisterDataModule<TdmDBInfoRegistry>(), true);
+} // namespace

@@ -1,0 +1,381 @@
+#include "UVLStartup.h"
+
+#include "UKAppUniqueInstance.h"
+#include "UKCommandLineParams.h"
+#include "UKDefaultSettingsManager.h"
+#include "UKException.h"
+#include "UKFirebirdEngine.h"
+#include "UKGUIUtils.h"
+#include "UKObjectAsIni.h"
+#include "UKRegistryItemDM.h"
+#include "UKRegistryUpperMirror.h"
+#include "UKStorageConnect.h"
+#include "UKStoredObjectSaveNotifier.h"
+#include "UKSysUtils.h"
+#include "UKTranslate.h"
+#include "UKUtil.h"
+#include "UVLDBInfo.h"
+#include "UVLDBUpdate.h"
+#include "UVLDM.h"
+#include "UVLDatabase.h"
+#include "UVLIBStorage.h"
+#include "UVLMain.h"
+#include "UVLUserVL.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
+
+namespace {
+
+IStartupObserver *&Observer()
+{
+    static IStartupObserver *observer = nullptr;
+    return observer;
+}
+
+TBackupOnExitStarter &BackupOnExitStarter()
+{
+    static TBackupOnExitStarter starter;
+    return starter;
+}
+
+void TellShutdownStep(const QString &step)
+{
+    if (IStartupObserver *o = Observer())
+        o->ShutdownStep(step);
+}
+
+// Qt's own texts (buttons of standard dialogs) in Russian, for the run.
+class TQtTranslation
+{
+public:
+    TQtTranslation()
+    {
+        if (m_translator.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            m_installed = QCoreApplication::installTranslator(&m_translator);
+    }
+    ~TQtTranslation()
+    {
+        if (m_installed)
+            QCoreApplication::removeTranslator(&m_translator);
+    }
+
+private:
+    QTranslator m_translator;
+    bool m_installed = false;
+};
+
+// What one run created, undone in the shutdown's order whichever way the run ends.
+class TRun
+{
+public:
+    explicit TRun(QString programFile)
+        : ProgramFile(std::move(programFile))
+    {
+    }
+    ~TRun()
+    {
+        try {
+            ShutDown();
+        } catch (...) {
+            // A failing shutdown after an error must not hide that error.
+        }
+    }
+
+    // Main window, application data module, settings manager, disconnect, modules.
+    void ShutDown()
+    {
+        if (MainWindow) {
+            delete MainWindow.data();
+            TellShutdownStep(QStringLiteral("MainWindow"));
+        }
+        if (DataModule) {
+            DataModule.reset();
+            TellShutdownStep(QStringLiteral("TDM"));
+        }
+        if (Storage) {
+            // The manager holds a stored object of this storage.
+            FreeDefaultSettingsManager();
+            TellShutdownStep(QStringLiteral("FreeDefaultSettingsManager"));
+            if (Storage->IsConnected()) {
+                Storage->Disconnect();
+                TellShutdownStep(QStringLiteral("Disconnect"));
+            }
+        }
+        if (ModulesCreated) {
+            ModulesCreated = false;
+            GetRegistryDataModules().FreeAll();
+            TellShutdownStep(QStringLiteral("FreeAll"));
+        }
+        if (Storage) {
+            SetDefaultStorage(nullptr);
+            Notifier.reset();
+            Storage.reset();
+        }
+        Guard.reset();
+        SetDatabase(nullptr);
+    }
+
+    const QString ProgramFile;
+    IAppUniqueInstancePtr Guard;
+    std::shared_ptr<TIBStorage> Storage;
+    TStoredObjectSaveNotifierPtr Notifier;
+    bool ModulesCreated = false;
+    std::unique_ptr<TDM> DataModule;
+    QPointer<TfrmMain> MainWindow;
+};
+
+// Until the first-launch window comes, a folder without INI file is refused.
+bool RunFirstLaunchInitializer(const QString &programFile, const QString &subfolder)
+{
+    const QString ini = TObjectAsIni::LocateIniFileFor(programFile, programFile, subfolder);
+    if (!QFileInfo::exists(ini))
+        throw EKernel(Format(KTr("Файл настроек \"%s\" не найден. Подготовьте папку данных программы."), {ini}));
+    return true;
+}
+
+// The upper-case mirrors follow every item bound from now on; once per process.
+void InstallUpperMirrors()
+{
+    static const TRegistryUpperMirrorChangeHandlerPtr mirrors = TRegistryUpperMirrorChangeHandler::Install(GetRegistry());
+    (void)mirrors;
+}
+
+// Runs the message loop until the main window has closed.
+void RunMainWindow(TfrmMain *window)
+{
+    QEventLoop loop;
+    QObject::connect(window, &TfrmMain::Closed, &loop, &QEventLoop::quit);
+    QObject::connect(window, &TfrmMain::FirstShown, window, [window] {
+        if (IStartupObserver *o = Observer())
+            o->MainWindowShown(window);
+    });
+    window->show();
+    loop.exec();
+}
+
+int Run(TRun &run, const QStringList &arguments, const TStartupOptions &options)
+{
+    // Steps 1-2: the application exists; the catalogues for our texts and Qt's.
+    InitTranslation(QFileInfo(run.ProgramFile).absolutePath() + QStringLiteral("/locale"), QStringLiteral("ru"));
+    TQtTranslation qtTranslation;
+
+    // Step 3.
+    QString subfolder, userParam;
+    {
+        const std::unique_ptr<TCommandLineParams> params = TCommandLineParams::CreateFromArguments(arguments);
+        subfolder = params->Value(QStringLiteral("subfolder"));
+        userParam = params->Value(QStringLiteral("user"));
+    }
+    // Step 4.
+    SetDatabase(std::make_shared<TDatabase>(subfolder, run.ProgramFile, options.Portable));
+    const QString dataFolder = GetDatabase()->GetPath();
+    // Step 5.
+    if (!RunFirstLaunchInitializer(run.ProgramFile, dataFolder))
+        return 0;
+    // Step 6: one instance per database.
+    QString databasePath;
+    {
+        TApplicationIni ini;
+        ini.SetFileName(TObjectAsIni::LocateIniFileFor(run.ProgramFile, run.ProgramFile, dataFolder));
+        ini.Load();
+        databasePath = ini.DB->GetDatabasePath();
+        run.Guard = CreateAppUniqueInstance(GetAppUniqueInstanceKey(ini.DB->ServerName, databasePath));
+        if (run.Guard->IsAlreadyRunning()) {
+            run.Guard->ActivateFirstInstance();
+            return 0;
+        }
+        // Before any call into the client: the engine shares the lock folder
+        // of the database's folder with the backup utility and gbak.
+        SetupFirebirdEngine(ini.DB->ServerName.trimmed().isEmpty() ? databasePath : QString());
+    }
+    // Step 7.
+    run.Storage = std::make_shared<TIBStorage>();
+    SetDefaultStorage(run.Storage);
+    InstallUpperMirrors();
+    run.Notifier = TStoredObjectSaveNotifier::Create(run.Storage);
+    ConnectStorage(*run.Storage, run.ProgramFile, dataFolder);
+    // Step 8.
+    InitDBInfo();
+    // Step 9.
+    run.ModulesCreated = true;
+    GetRegistryDataModules().CreateAll(RegistryDataModuleOrder());
+    // Step 10.
+    try {
+        RunDBUpdates(GetDBUpdateManager(), VELMORA_VERSION_MAJOR);
+    } catch (const EAbort &) {
+        return 0;
+    } catch (const Exception &e) {
+        ShowMessageOK(e.Message(), mikError);
+        return 0;
+    }
+    // Step 11.
+    if (!LoginOnStart(userParam))
+        return 0;
+    // Step 12.
+    run.DataModule = std::make_unique<TDM>();
+    run.MainWindow = CreateForm<TfrmMain>();
+    RunMainWindow(run.MainWindow);
+    // Step 13 and what goes with it.
+    run.ShutDown();
+    // Step 14.
+    if (const TBackupOnExitStarter &start = BackupOnExitStarter()) {
+        try {
+            start(run.ProgramFile, subfolder);
+        } catch (const Exception &e) {
+            ShowMessageOK(Format(KTr("Ошибка при резервном копировании:\r\n%s"), {e.Message()}), mikError);
+        }
+        TellShutdownStep(QStringLiteral("StartBackupOnExit"));
+    }
+    return 0;
+}
+
+} // namespace
+
+int RunMainProgram(const QString &programFile, const QStringList &arguments, const TStartupOptions &options)
+{
+    TRun run(programFile);
+    try {
+        return Run(run, arguments, options);
+    } catch (...) {
+        // Shown as the platform shows an error nobody caught; the run is undone after.
+        ShowMessageOK(GetExceptionMessage(), mikError);
+        return 1;
+    }
+}
+
+bool LoginOnStart(const QString &userParam)
+{
+    QString userName;
+    TId id = 0;
+    if (TryStrToId(userParam, id) && id != 0) {
+        IQueryPtr q = TUserVL::StoredClass()->CreateSelectQuery(QString(), QStringLiteral("Id = :Id"), nullptr,
+                                                               {QStringLiteral("Name")});
+        q->SetParamValueByName(QStringLiteral("Id"), id);
+        q->Execute();
+        if (q->Next())
+            userName = q->GetValue(0).AsString();
+    }
+    if (userName.isEmpty()) {
+        IQueryPtr q = TUserVL::StoredClass()->CreateSelectQuery(QString(), QString(), nullptr, {QStringLiteral("Name")});
+        q->Execute();
+        int rows = 0;
+        while (rows < 2 && q->Next()) {
+            userName = q->GetValue(0).AsString();
+            ++rows;
+        }
+        if (rows != 1)
+            userName.clear();
+    }
+    if (userName.isEmpty())
+        return false;
+    try {
+        LoginUser(userName, QString());
+        return true;
+    } catch (const EUserVLIncorrectPassword &) {
+        // A password is asked by the login dialog, which is not there yet.
+        return false;
+    } catch (const Exception &) {
+        HandleApplicationException(nullptr);
+        return false;
+    }
+}
+
+void SetStartupObserver(IStartupObserver *observer)
+{
+    Observer() = observer;
+}
+
+void RegisterBackupOnExitStarter(TBackupOnExitStarter starter)
+{
+    BackupOnExitStarter() = std::move(starter);
+}
+
+const QStringList &RegistryDataModuleOrder()
+{
+    static const QStringList order = {
+        QStringLiteral("TdmIcons"),
+        QStringLiteral("TdmRegistryTypes"),
+        QStringLiteral("TdmUserSettingsRegistry"),
+        QStringLiteral("TdmUserSettingsCodeRegistry"),
+        QStringLiteral("TdmDefaultSettingsRegistry"),
+        QStringLiteral("TdmDefaultSettingsItemRegistry"),
+        QStringLiteral("TdmVLRegistryTypes"),
+        QStringLiteral("TdmTransferRegistry"),
+        QStringLiteral("TdmUserVLRegistry"),
+        QStringLiteral("TdmAccountRegistry"),
+        QStringLiteral("TdmUnitTypeRegistry"),
+        QStringLiteral("TdmCommodityRegistry"),
+        QStringLiteral("TdmCommPriceRegistry"),
+        QStringLiteral("TdmContentItemRegistry"),
+        QStringLiteral("TdmEarnSpendItemRegistry"),
+        QStringLiteral("TdmExpensePlanItemRegistry"),
+        QStringLiteral("TdmMoneyTransferRegistry"),
+        QStringLiteral("TdmMoneyExchangeRegistry"),
+        QStringLiteral("TdmOrganizationRegistry"),
+        QStringLiteral("TdmTransactionRegistry"),
+        QStringLiteral("TdmTransferItemInListRegistry"),
+        QStringLiteral("TdmCommGroupRegistry"),
+        QStringLiteral("TdmIncomeRegistry"),
+        QStringLiteral("TdmExpenseRegistry"),
+        QStringLiteral("TdmIncomeItemRegistry"),
+        QStringLiteral("TdmExpenseItemRegistry"),
+        QStringLiteral("TdmCalendarRemindRegistry"),
+        QStringLiteral("TdmCalendarLabelRegistry"),
+        QStringLiteral("TdmIncomeExpensePlanRegistry"),
+        QStringLiteral("TdmExpensePlanRegistry"),
+        QStringLiteral("TdmIncomePlanRegistry"),
+        QStringLiteral("TdmIncomePlanItemRegistry"),
+        QStringLiteral("TdmCalendarNoteRegistry"),
+        QStringLiteral("TdmCalendarIncomeRegistry"),
+        QStringLiteral("TdmCalendarExpenseRegistry"),
+        QStringLiteral("TdmMoneyTransferPlanRegistry"),
+        QStringLiteral("TdmCalendarMoneyTransferRegistry"),
+        QStringLiteral("TdmCalendarEventSubjectRegistry"),
+        QStringLiteral("TdmCalendarMoneyTransferExecuteRegistry"),
+        QStringLiteral("TdmCalendarEventRegistry"),
+        QStringLiteral("TdmAccountGroupRegistry"),
+        QStringLiteral("TdmOrganizationGroupRegistry"),
+        QStringLiteral("TdmEarnSpendRegistry"),
+        QStringLiteral("TdmMoneyTypeRegistry"),
+        QStringLiteral("TdmMoneyTypeRateRegistry"),
+        QStringLiteral("TdmMoneyTypeRateSourceRegistry"),
+        QStringLiteral("TdmAccountDefaultSettingsRegistry"),
+        QStringLiteral("TdmCommodityDefaultSettingsRegistry"),
+        QStringLiteral("TdmMoneyTypeDefaultSettingsRegistry"),
+        QStringLiteral("TdmSystemDefaultSettingsRegistry"),
+        QStringLiteral("TdmCalendarRemindDefaultSettingsRegistry"),
+        QStringLiteral("TdmIncomeDefaultSettingsRegistry"),
+        QStringLiteral("TdmExpenseDefaultSettingsRegistry"),
+        QStringLiteral("TdmMoneyExchangeDefaultSettingsRegistry"),
+        QStringLiteral("TdmMoneyTransferDefaultSettingsRegistry"),
+        QStringLiteral("TdmIncomePlanDefaultSettingsRegistry"),
+        QStringLiteral("TdmExpensePlanDefaultSettingsRegistry"),
+        QStringLiteral("TdmDBInfoRegistry"),
+        QStringLiteral("TdmCalendarIncomeExecuteRegistry"),
+        QStringLiteral("TdmCalendarExpenseExecuteRegistry"),
+        QStringLiteral("TdmAccountTotalByDateRegistry"),
+        QStringLiteral("TdmStoredReportRegistry"),
+        QStringLiteral("TdmTransactionColorDefaultSettingsRegistry"),
+        QStringLiteral("TdmBudgetRegistry"),
+        QStringLiteral("TdmBudgetConstraintRegistry"),
+        QStringLiteral("TdmBudgetNodeRegistry"),
+        QStringLiteral("TdmBudgetNodeItemRegistry"),
+        QStringLiteral("TdmBudgetGridRegistry"),
+        QStringLiteral("TdmBudgetDefaultSettingsRegistry"),
+        QStringLiteral("TdmCalendarIncomeExecuteItemRegistry"),
+        QStringLiteral("TdmCalendarExpenseExecuteItemRegistry"),
+        QStringLiteral("TdmBorrowingRegistry"),
+        QStringLiteral("TdmLendingRegistry"),
+        QStringLiteral("TdmBorrowingPaymentRegistry"),
+        QStringLiteral("TdmLendingPaymentRegistry"),
+        QStringLiteral("TdmBorrowingDefaultSettingsRegistry"),
+        QStringLiteral("TdmLendingDefaultSettingsRegistry"),
+        QStringLiteral("TdmStoredReportGroupRegistry"),
+    };
+    return order;
+}

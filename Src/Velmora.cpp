@@ -1,0 +1,20 @@
+// The main program: start-up, the main window's run and shutdown.
+#include "UKApplication.h"
+#include "UKFirebirdEngine.h"
+#include "UVLStartup.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char **argv)
+{
+    TKApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    TStartupOptions options;
+#ifdef VELMORA_PORTABLE
+    options.Portable = true;
+#endif
+    const int code = RunMainProgram(QCoreApplication::applicationFilePath(), arguments, options);
+    ShutdownFirebirdEngine();
+    return code;
+}

@@ -1,0 +1,131 @@
+// Start-up of the whole program up to its main window shown offscreen, the
+// user named on the command line (user=), on the template database against
+// a household's database of 100,000 documents (VLHouseholdGenerator.h), the
+// repetitions of both interleaved in one run. Aim: at most 1.2 times.
+#include "UKFirebirdEngine.h"
+#include "UKStorage.h"
+#include "UVLMain.h"
+#include "UVLStartup.h"
+#include "BenchRatioReporter.h"
+#include "VLHouseholdGenerator.h"
+#include "VlTemplateRestore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <clocale>
+
+namespace {
+
+constexpr int HouseholdDocuments = 100000;
+
+struct TDataFolder
+{
+    QTemporaryDir Dir;
+    TId User = 0;
+
+    TDataFolder()
+    {
+        const QString error = RestoreTemplateDatabase(Dir.filePath(QStringLiteral("vl.fdb")));
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            std::abort();
+        }
+        QFile ini(Dir.filePath(QStringLiteral("Velmora.ini")));
+        if (!ini.open(QIODevice::WriteOnly))
+            std::abort();
+        ini.write("[DB]\nServerName=\nDatabaseName=vl.fdb\nUserName=\nPassword=\n");
+    }
+    QString DatabaseFile() const { return Dir.filePath(QStringLiteral("vl.fdb")); }
+    QString ProgramFile() const { return Dir.filePath(QStringLiteral("Velmora")); }
+};
+
+TDataFolder *TemplateFolder = nullptr;
+TDataFolder *HouseholdFolder = nullptr;
+
+// Times the run from its call to the main window shown, then closes the window.
+class TShownTimer : public IStartupObserver
+{
+public:
+    QElapsedTimer Clock;
+    double Seconds = -1;
+    void MainWindowShown(TfrmMain *window) override
+    {
+        Seconds = Clock.nsecsElapsed() / 1e9;
+        QTimer::singleShot(0, window, [window] { window->close(); });
+    }
+};
+
+void RunStartup(benchmark::State &state, const TDataFolder &folder)
+{
+    TShownTimer timer;
+    SetStartupObserver(&timer);
+    const QStringList args{QStringLiteral("user=%1").arg(folder.User)};
+    for (auto _ : state) {
+        timer.Seconds = -1;
+        timer.Clock.start();
+        const int code = RunMainProgram(folder.ProgramFile(), args);
+        if (code != 0 || timer.Seconds < 0) {
+            state.SkipWithError("the main window was not reached");
+            break;
+        }
+        state.SetIterationTime(timer.Seconds);
+    }
+    SetStartupObserver(nullptr);
+}
+
+void BM_StartupTemplate(benchmark::State &state)
+{
+    RunStartup(state, *TemplateFolder);
+}
+void BM_StartupHousehold(benchmark::State &state)
+{
+    RunStartup(state, *HouseholdFolder);
+}
+BENCHMARK(BM_StartupTemplate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartupHousehold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    std::setlocale(LC_ALL, "");
+    // A lock folder of this run's own: other engines on the machine never meet ours.
+    QTemporaryDir lockFolder;
+    SetupFirebirdEngine(QString(), lockFolder.path());
+    TemplateFolder = new TDataFolder;
+    HouseholdFolder = new TDataFolder;
+    {
+        QElapsedTimer clock;
+        clock.start();
+        TIBStorage storage;
+        storage.Connect(QString(), HouseholdFolder->DatabaseFile(), QString(), QString());
+        const THouseholdFigures f = THouseholdGenerator(storage, 20150101).Generate(HouseholdDocuments);
+        storage.Disconnect();
+        HouseholdFolder->User = f.Users.last();
+        TemplateFolder->User = f.Users.first(); // the template's user has the same id in both
+        std::printf("household: %d documents, %d lines, %lld accounts, written and checked in %.1f s, %.1f MB\n",
+                    f.Documents, f.Lines, qint64(f.Accounts.size()), clock.elapsed() / 1000.0,
+                    QFileInfo(HouseholdFolder->DatabaseFile()).size() / 1048576.0);
+    }
+    // Repetitions of the two interleave unless told otherwise.
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char repetitions[] = "--benchmark_repetitions=4";
+    args.push_back(interleave);
+    args.push_back(repetitions);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("BM_StartupHousehold", "BM_StartupTemplate");
+    delete HouseholdFolder;
+    delete TemplateFolder;
+    ShutdownFirebirdEngine();
+}

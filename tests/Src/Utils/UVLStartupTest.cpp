@@ -1,0 +1,245 @@
+// The whole program started in the test process on restored template
+// databases, offscreen; second instances run as the real program beside it.
+#include "UVLStartup.h"
+
+#include "Schema/VlTemplateRestore.h"
+#include "TestQueries.h"
+#include "UKAppUniqueInstance.h"
+#include "UKCoatedDataSet.h"
+#include "UKRegistry.h"
+#include "UKRegistryItemDM.h"
+#include "UKStorage.h"
+#include "UVLDM.h"
+#include "UVLIBStorage.h"
+#include "UVLMain.h"
+#include "UVLUserVL.h"
+#include "WindowTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+using namespace WindowTest;
+
+// A data folder as the first launch leaves it: the restored template and the INI file.
+class TDataFolder
+{
+public:
+    TDataFolder()
+    {
+        EXPECT_TRUE(Dir.isValid());
+        const QString error = RestoreTemplateDatabase(Dir.filePath(QStringLiteral("vl.fdb")));
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        QFile ini(Dir.filePath(QStringLiteral("Velmora.ini")));
+        EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[DB]\nServerName=\nDatabaseName=vl.fdb\nUserName=\nPassword=\n");
+    }
+    // The program file an in-process run stands for: the data folder is its own folder.
+    QString ProgramFile() const { return Dir.filePath(QStringLiteral("Velmora")); }
+    QString Path() const { return Dir.path(); }
+
+    // Runs SQL on the database while nobody else is attached.
+    void Exec(const QString &sql)
+    {
+        TIBStorage storage;
+        storage.Connect(QString(), Dir.filePath(QStringLiteral("vl.fdb")), QString(), QString());
+        storage.StartTransaction();
+        ExecSql(storage, sql);
+        storage.Commit();
+        storage.Disconnect();
+    }
+
+    QTemporaryDir Dir;
+};
+
+// Records what the run shows and does, and runs the test's checks on the main window.
+class TRecorder : public IStartupObserver
+{
+public:
+    explicit TRecorder(std::function<void(TfrmMain *)> onShown = {})
+        : m_onShown(std::move(onShown))
+    {
+        SetStartupObserver(this);
+    }
+    ~TRecorder() override { SetStartupObserver(nullptr); }
+
+    void MainWindowShown(TfrmMain *window) override
+    {
+        ++Shown;
+        if (m_onShown)
+            m_onShown(window);
+        // The checks are done; the user closes the window.
+        QTimer::singleShot(0, window, [window] { window->close(); });
+    }
+    void ShutdownStep(const QString &step) override { Steps.append(step); }
+
+    int Shown = 0;
+    QStringList Steps;
+
+private:
+    std::function<void(TfrmMain *)> m_onShown;
+};
+
+QStringList CreatedModuleNames()
+{
+    QStringList names;
+    for (const TClass *c : GetRegistryDataModules().CreatedClasses())
+        names.append(c->ClassName());
+    return names;
+}
+
+// Starts the program itself on the data folder.
+std::unique_ptr<QProcess> StartProgram(const QString &dataFolder)
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedChannels);
+    // The program's own leak check is not what these tests are about.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    p->setProcessEnvironment(env);
+    p->start(QStringLiteral(VELMORA_PROGRAM), {QStringLiteral("subfolder=") + dataFolder});
+    EXPECT_TRUE(p->waitForStarted(10000));
+    return p;
+}
+
+TEST(StartupTest, ReachesTheMainWindowWithTheDataModuleAndShutsDownInOrder)
+{
+    TDataFolder folder;
+    QStringList modules;
+    TRecorder recorder([&](TfrmMain *window) {
+        modules = CreatedModuleNames();
+        ASSERT_NE(DM(), nullptr);
+        // Loaded at creation: the template's user and service commodities are rows already.
+        EXPECT_EQ(DM()->ccdUserVL->RecordCount(), 1);
+        EXPECT_GT(DM()->ccdCommodities->RecordCount(), 0);
+        EXPECT_EQ(DM()->ccdUserVL->objectName(), QStringLiteral("ccdUserVL"));
+        EXPECT_NE(CurrentUserId(), 0) << "the only user without password is logged in";
+        // References are looked up in the module's collections, not row by row.
+        for (const auto &[repository, dataSet] :
+             {std::pair{"UserVL", DM()->ccdUserVL}, std::pair{"Account", DM()->ccdAccounts},
+              std::pair{"Commodity", DM()->ccdCommodities}, std::pair{"MoneyType", DM()->ccdMoneyTypes},
+              std::pair{"StoredReportGroup", DM()->ccdStoredReportGroups}}) {
+            TRegistryItem *item = GetRegistry().FindItem(QString::fromLatin1(repository));
+            ASSERT_NE(item, nullptr) << repository;
+            ASSERT_TRUE(item->RepositoryLookup()) << repository;
+            EXPECT_EQ(item->RepositoryLookup()->LookupCollection(), dataSet->Collection()) << repository;
+        }
+        TVariant name;
+        EXPECT_TRUE(GetRegistry().FindItem(QStringLiteral("UserVL"))->RepositoryLookup()->LookupValue(
+            TVariant(CurrentUserId()), QStringLiteral("Name"), name));
+        EXPECT_EQ(name.AsString(), QStringLiteral("Пользователь"));
+        EXPECT_EQ(window->objectName(), QStringLiteral("frmMain"));
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmora"));
+        EXPECT_TRUE(GrabToPng(window, ShotPath(QStringLiteral("startup-main.png"), folder.Path())));
+    });
+    EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), 0);
+    EXPECT_EQ(recorder.Shown, 1);
+    EXPECT_EQ(DM(), nullptr);
+    EXPECT_EQ(DefaultStorage(), nullptr);
+    EXPECT_TRUE(GetRegistryDataModules().CreatedClasses().isEmpty());
+    // The settings manager holds a stored object of the storage: it goes before the disconnect.
+    EXPECT_EQ(recorder.Steps, (QStringList{"MainWindow", "TDM", "FreeDefaultSettingsManager", "Disconnect", "FreeAll"}));
+
+    // The table's order: the kernel's modules, then the users' module before
+    // those registered ahead of it; each module needed by another may come earlier.
+    ASSERT_GE(modules.size(), 8);
+    EXPECT_EQ(modules.mid(0, 7), (QStringList{"TdmRegistryTypes", "TdmUserSettingsRegistry",
+                                               "TdmUserSettingsCodeRegistry", "TdmDefaultSettingsRegistry",
+                                               "TdmDefaultSettingsItemRegistry", "TdmVLRegistryTypes",
+                                               "TdmUserVLRegistry"}));
+    EXPECT_LT(modules.indexOf("TdmIncomeRegistry"), modules.indexOf("TdmExpenseRegistry"));
+    EXPECT_LT(modules.indexOf("TdmExpenseItemRegistry"), modules.indexOf("TdmDBInfoRegistry"));
+    EXPECT_EQ(modules.last(), QStringLiteral("TdmStoredReportGroupRegistry"));
+    for (const QString &name : modules)
+        EXPECT_TRUE(RegistryDataModuleOrder().contains(name)) << name.toStdString();
+}
+
+TEST(StartupTest, ASecondStartActivatesTheFirstAndAnotherFolderRunsBeside)
+{
+    TDataFolder folder, other;
+    int secondExit = -1;
+    bool restored = false, besideRunning = false;
+    TRecorder recorder([&](TfrmMain *window) {
+        window->showMinimized();
+        PumpEvents(50);
+        auto second = StartProgram(folder.Path());
+        // The later instance hands over and ends at once, before touching the database.
+        while (second->state() != QProcess::NotRunning)
+            PumpEvents(20);
+        secondExit = second->exitStatus() == QProcess::NormalExit ? second->exitCode() : -2;
+        restored = WaitUntil([window] { return !window->isMinimized(); }, 10000);
+
+        // Another data folder is another database: that program passes the guard and opens its engine.
+        auto beside = StartProgram(other.Path());
+        const QString lockFolder = other.Dir.filePath(QStringLiteral(".fblock"));
+        const bool opened = WaitUntil([&] { return QFileInfo::exists(lockFolder) || beside->state() == QProcess::NotRunning; }, 120000);
+        PumpEvents(1000);
+        besideRunning = opened && beside->state() == QProcess::Running;
+        beside->kill();
+        beside->waitForFinished(10000);
+    });
+    EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), 0);
+    EXPECT_EQ(recorder.Shown, 1);
+    EXPECT_EQ(secondExit, 0);
+    EXPECT_TRUE(restored) << "the first instance came back from minimized";
+    EXPECT_TRUE(besideRunning);
+}
+
+TEST(StartupTest, ANewerDatabaseIsRefusedBeforeTheLogin)
+{
+    TDataFolder folder;
+    folder.Exec(QStringLiteral("UPDATE DBInfo SET MinorVersion = 9"));
+    SetCurrentUserId(0);
+    TRecorder recorder;
+    TDialogAnswerer answers;
+    answers.ThenClick(QMessageBox::Ok);
+    EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), 0);
+    EXPECT_TRUE(answers.AllAnswered());
+    ASSERT_EQ(answers.SeenTexts().size(), 1);
+    EXPECT_TRUE(answers.SeenTexts().first().startsWith(QStringLiteral("Версия базы данных больше версии программы")));
+    EXPECT_EQ(recorder.Shown, 0);
+    EXPECT_EQ(CurrentUserId(), 0);
+}
+
+TEST(StartupTest, StartupEndsWithoutMainWindowWhenNobodyCanLogInAutomatically)
+{
+    TDataFolder folder;
+    // A second user with the empty password, as the template's.
+    folder.Exec(QStringLiteral("INSERT INTO UserVL (Id, ObjVersion, Name, Name_mir, PasswordHash) "
+                               "SELECT GEN_ID(IdGen, 1), 1, 'Второй', 'ВТОРОЙ', PasswordHash FROM UserVL"));
+    SetCurrentUserId(0);
+    TRecorder recorder;
+    EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), 0);
+    EXPECT_EQ(recorder.Shown, 0);
+    EXPECT_EQ(DefaultStorage(), nullptr);
+
+    // Named by the "user" parameter, the second user logs in.
+    const TVariantDynArray ids = [&] {
+        TIBStorage storage;
+        storage.Connect(QString(), folder.Dir.filePath(QStringLiteral("vl.fdb")), QString(), QString());
+        const TVariantDynArray r = SqlColumn(storage, QStringLiteral("SELECT Id FROM UserVL WHERE Name = 'Второй'"));
+        storage.Disconnect();
+        return r;
+    }();
+    ASSERT_EQ(ids.size(), 1);
+    TId loggedIn = 0;
+    TRecorder named([&](TfrmMain *) { loggedIn = CurrentUserId(); });
+    EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {QStringLiteral("user=") + ids.first().AsString()}), 0);
+    EXPECT_EQ(loggedIn, ids.first().AsInt64());
+}
+
+TEST(StartupTest, AFolderWithoutIniFileIsRefusedWithExitCode1)
+{
+    QTemporaryDir empty;
+    TDialogAnswerer answers;
+    answers.ThenClick(QMessageBox::Ok);
+    EXPECT_EQ(RunMainProgram(empty.filePath(QStringLiteral("Velmora")), {QStringLiteral("subfolder=Дом")}), 1);
+    ASSERT_EQ(answers.SeenTexts().size(), 1);
+    EXPECT_TRUE(answers.SeenTexts().first().contains(QStringLiteral("Дом/Velmora.ini")));
+}
+
+} // namespace
