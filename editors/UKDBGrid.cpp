@@ -34,7 +34,10 @@ public:
     }
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
-        return QIdentityProxyModel::flags(index) & ~Qt::ItemIsEditable;
+        const Qt::ItemFlags f = QIdentityProxyModel::flags(index);
+        const bool column = index.isValid() && index.column() < int(m_grid->m_columns.size()) &&
+                            !m_grid->m_columns[size_t(index.column())]->ReadOnly;
+        return m_grid->m_editing && !m_grid->m_readOnly && column ? f : f & ~Qt::ItemIsEditable;
     }
     void HeaderChanged(int first, int last) { emit headerDataChanged(Qt::Horizontal, first, last); }
 
@@ -193,6 +196,14 @@ void TDBGrid::RebuildColumns()
     if (TCoatedColDataSet *ds = DataSet())
         for (int i = 0; i < ds->columnCount(); ++i)
             m_columns.push_back(std::make_unique<TGridColumn>(this, i));
+}
+
+void TDBGrid::SetEditing(bool value)
+{
+    m_editing = value;
+    setEditTriggers(value ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                QAbstractItemView::AnyKeyPressed
+                          : QAbstractItemView::NoEditTriggers);
 }
 
 void TDBGrid::SetColumnFields(const QStringList &fieldNames)

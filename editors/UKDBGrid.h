@@ -48,6 +48,9 @@ public:
     bool Visible() const;
     void SetVisible(bool visible);
     TField *Field() const;
+    // The values offered by the column's inline editor; empty: none.
+    QStringList PickList;
+    bool ReadOnly = false;
 
 private:
     TDBGrid *m_grid;
@@ -95,6 +98,11 @@ public:
     // After the user changed the sort fields by clicking a title (Ctrl adds a field).
     std::function<void(TDBGrid *grid)> OnUserSort;
     bool ConfirmDelete = true;
+    // An editing grid lets its cells be edited in place (through the dataset); off by default.
+    bool Editing() const { return m_editing; }
+    void SetEditing(bool value);
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool value) { m_readOnly = value; }
 
     // Used by the columns.
     void ColumnChanged(const TGridColumn *column);
@@ -111,6 +119,8 @@ private:
     TSortFields m_sortedFields;
     QList<QPersistentModelIndex> m_selectionOrder; // may hold rows no longer selected
     int m_excludedCount = 0;
+    bool m_editing = false;
+    bool m_readOnly = false;
 };
 
 // The first column of the field (case-insensitive), or nil.

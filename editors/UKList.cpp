@@ -1002,14 +1002,17 @@ void TfrmList::EditSelected()
 void TfrmList::OpenCard(int mode)
 {
     TFormManager &manager = Manager() ? *Manager() : GetFormManager();
+    TfrmCard *card = nullptr;
+    m_openedCard = nullptr;
     if (mode == 1)
     {
-        TfrmCard::OpenCard(manager, GetCardFormId(), GetCurrentId(), nullptr);
+        TfrmCard::OpenCard(manager, GetCardFormId(), GetCurrentId(), nullptr, &card);
+        m_openedCard = card;
         return;
     }
     const TId source = GetCurrentId();
-    TfrmCard *card = nullptr;
     TfrmCard::OpenCard(manager, GetCardFormId(), 0, nullptr, &card);
+    m_openedCard = card;
     if (!card)
         return;
     card->AddActionHandler(std::make_shared<TListNewObjectHandler>(this));

@@ -3,6 +3,7 @@
 // query loads page by page, a filter that narrows the query, cards for add,
 // copy and edit, deletion in one transaction, a totals footer, and the same
 // window as a single- or multi-pick picker.
+#include "UKCard.h"
 #include "UKCoatedDataSet.h"
 #include "UKDBGrid.h"
 #include "UKFormManager.h"
@@ -27,7 +28,6 @@ class QSplitter;
 class QToolBar;
 class ISelectQueryText;
 class TCoatedObjectInitializers;
-class TfrmCard;
 class TfrmList;
 class TRegistryItem;
 
@@ -257,6 +257,8 @@ protected:
 
     // The grid's double click or Enter on a row.
     void GridPickup(bool byEnter);
+    // The card the last OpenCard opened or brought forward.
+    TfrmCard *OpenedCard() const { return m_openedCard; }
 
 private:
     class TFilterConsumer;
@@ -285,6 +287,7 @@ private:
     IObjectDisplayByIdPtr m_display;
     std::unique_ptr<TCoatedObjectInitializers> m_initializers;
     QString m_tableName;
+    QPointer<TfrmCard> m_openedCard;
 };
 
 // Opens a list by form id; caption from the registry.

@@ -1,0 +1,324 @@
+#include "UKGridFrame.h"
+#include "UDBDateEdit.h"
+#include "UDBEditors.h"
+#include "UKApplication.h"
+#include "UKAppException.h"
+#include "UKCoatedObjectRegistry.h"
+#include "UKCustomizeGrid.h"
+#include "UKFormManager.h"
+#include "UKGUIUtils.h"
+#include "UKRegistry.h"
+#include "UKRegistryBinding.h"
+#include "UKTranslate.h"
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const TCoatedClassRegistrar<TfrGridSettings> RegGridSettings;
+
+QAction *MakeGridAction(QObject *parent, const char *name, const QString &text, const QString &hint)
+{
+    auto *a = new QAction(text, parent);
+    a->setObjectName(QLatin1String(name));
+    a->setToolTip(hint);
+    return a;
+}
+} // namespace
+
+// Follows the dataset's state and data into the actions.
+class TfrGrid::TLink : public TDataLink
+{
+public:
+    explicit TLink(TfrGrid *frame)
+        : m_frame(frame)
+    {
+    }
+    void ActiveChanged() override { m_frame->UpdateActionState(); }
+    void EditingChanged() override { m_frame->UpdateActionState(); }
+    void DataSetChanged() override { m_frame->UpdateActionState(); }
+
+private:
+    TfrGrid *m_frame;
+};
+
+// Makes each column's editor; data-aware editors write through their field when the cell is left.
+class TfrGrid::TDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TDelegate(TfrGrid *frame)
+        : QStyledItemDelegate(frame)
+        , m_frame(frame)
+    {
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const TGridColumn *column = ColumnOf(index);
+        if (!column || m_frame->EditorKindOf(column) == TInlineEditorKind::None)
+            return nullptr;
+        if (QWidget *editor = m_frame->CreateInlineEditor(column, parent))
+            return editor;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(editor))
+            combo->setCurrentText(index.data(Qt::DisplayRole).toString());
+        else if (!qobject_cast<TDBEditor *>(editor))
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(editor))
+            model->setData(index, combo->currentText());
+        else if (qobject_cast<TDBEditor *>(editor))
+        {
+            if (TCoatedColDataSet *ds = m_frame->ugGrid->DataSet())
+                ds->UpdateRecord();
+        }
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    const TGridColumn *ColumnOf(const QModelIndex &index) const
+    {
+        TCoatedColDataSet *ds = m_frame->ugGrid->DataSet();
+        if (!ds || index.column() >= ds->FieldCount())
+            return nullptr;
+        return FindGridColumn(m_frame->ugGrid, ds->Field(index.column())->FieldName());
+    }
+    TfrGrid *m_frame;
+};
+
+TfrGrid::TfrGrid(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frGrid"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    aAdd = MakeGridAction(this, "aAdd", KTr("Добавить"), KTr("Добавить"));
+    aRemove = MakeGridAction(this, "aRemove", KTr("Удалить"), KTr("Удалить"));
+    aCustomize = MakeGridAction(this, "aCustomize", KTr("Выбрать столбцы..."), KTr("Настроить..."));
+    aExcelExport = MakeGridAction(this, "aExcelExport", KTr("Экспорт в Excel"), KTr("Экспорт в Excel"));
+    // Spreadsheet export is not available in this build.
+    aExcelExport->setVisible(false);
+
+    pnlGrid = new QFrame(this);
+    pnlGrid->setObjectName(QStringLiteral("pnlGrid"));
+    auto *gridLayout = new QVBoxLayout(pnlGrid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    ugGrid = new TDBGrid(pnlGrid);
+    ugGrid->setObjectName(QStringLiteral("ugGrid"));
+    ugGrid->SetEditing(true);
+    ugGrid->setItemDelegate(new TDelegate(this));
+    ugGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    ugGrid->installEventFilter(this);
+    gridLayout->addWidget(ugGrid);
+    layout->addWidget(pnlGrid, 1);
+
+    pnlBottom = new QFrame(this);
+    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    auto *bottom = new QHBoxLayout(pnlBottom);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    pnlButtons = new QFrame(pnlBottom);
+    pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+    auto *buttons = new QHBoxLayout(pnlButtons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    sbAdd = new QToolButton(pnlButtons);
+    sbAdd->setObjectName(QStringLiteral("sbAdd"));
+    sbAdd->setDefaultAction(aAdd);
+    sbRemove = new QToolButton(pnlButtons);
+    sbRemove->setObjectName(QStringLiteral("sbRemove"));
+    sbRemove->setDefaultAction(aRemove);
+    buttons->addWidget(sbAdd);
+    buttons->addWidget(sbRemove);
+    bottom->addWidget(pnlButtons);
+    bottom->addStretch();
+    layout->addWidget(pnlBottom);
+
+    pmGrid = new QMenu(this);
+    pmGrid->setObjectName(QStringLiteral("pmGrid"));
+    pmGrid->addAction(aAdd);
+    pmGrid->addAction(aRemove);
+    pmGrid->addSeparator();
+    pmGrid->addAction(aCustomize);
+    pmGrid->addSeparator();
+    pmGrid->addAction(aExcelExport);
+    connect(ugGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { pmGrid->popup(ugGrid->viewport()->mapToGlobal(pos)); });
+
+    dsGrid = new TDataSource(this);
+    dsGrid->setObjectName(QStringLiteral("dsGrid"));
+    m_link = std::make_unique<TLink>(this);
+    m_link->SetDataSource(dsGrid);
+
+    connect(aAdd, &QAction::triggered, this, Guarded([this] {
+                if (TCoatedColDataSet *ds = ugGrid->DataSet())
+                    ds->Append();
+            }));
+    connect(aRemove, &QAction::triggered, this, Guarded([this] { GridDeleteCurrent(ugGrid); }));
+    connect(aCustomize, &QAction::triggered, this, Guarded([this] { ShowCustomizeGridDialog(ugGrid, m_excluded); }));
+    UpdateActionState();
+}
+
+TfrGrid::~TfrGrid()
+{
+    StoreSettings();
+    m_link.reset();
+    ugGrid->setItemDelegate(nullptr);
+}
+
+void TfrGrid::StoreSettings()
+{
+    if (m_settingsKey.isEmpty())
+        return;
+    RunGuarded(nullptr, [this] {
+        TfrGridSettings settings;
+        settings.Grid->ReadFromGrid(ugGrid);
+        GetUserSettingsManager()->Save(&settings, m_settingsKey);
+    });
+}
+
+void TfrGrid::Setup(TRegistryItem *registryItem, const QString &settingsName, TPickCallback pickCallback,
+                    TfrmUnique *ownerCard, const QString &excludedFields)
+{
+    m_pick = std::move(pickCallback);
+    m_ownerCard = ownerCard;
+    m_item = registryItem;
+    if (ugGrid->DataSource() != dsGrid)
+        ugGrid->SetDataSource(dsGrid);
+    ApplyRegistryToGridColumns(ugGrid, registryItem);
+    m_excluded = excludedFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+
+    QString prefix;
+    if (auto *form = qobject_cast<TfrmUnique *>(FindParentOfClass<TfrmUnique>(this)); form && form->Registration())
+        prefix = QStringLiteral("#") + form->Registration()->Id;
+    else if (window() && window() != this)
+        prefix = QString::fromLatin1(window()->metaObject()->className());
+    const QString name = prefix.isEmpty() ? settingsName : QStringLiteral("%1: %2").arg(prefix, settingsName);
+    m_settingsKey = QStringLiteral("Grid (%1)").arg(name);
+
+    RunGuarded(nullptr, [this] {
+        TfrGridSettings settings;
+        if (GetUserSettingsManager()->TryLoad(&settings, m_settingsKey))
+            settings.Grid->ApplyToGrid(ugGrid);
+    });
+    UpdateActionState();
+}
+
+void TfrGrid::UpdateActionState()
+{
+    TCoatedColDataSet *ds = ugGrid->DataSet();
+    const bool active = ds && ds->Active() && !ugGrid->ReadOnly();
+    aAdd->setEnabled(active);
+    aRemove->setEnabled(active && !ds->IsEmpty());
+}
+
+TInlineEditorKind TfrGrid::EditorKindOf(const TGridColumn *column) const
+{
+    TField *field = column ? column->Field() : nullptr;
+    if (!field || ugGrid->ReadOnly() || column->ReadOnly)
+        return TInlineEditorKind::None;
+    if (!column->PickList.isEmpty())
+        return TInlineEditorKind::PickList;
+    const TRegistryAttr *attr = m_item ? m_item->FindAttr(field->FieldName()) : nullptr;
+    const TRegistryAttrType *type = attr ? attr->AttrType() : nullptr;
+    if (dynamic_cast<const TRegistryReferenceType *>(type))
+        return TInlineEditorKind::Lookup;
+    if (dynamic_cast<const TRegistryFloat *>(type))
+        return TInlineEditorKind::Numeric;
+    if (field->DataType() == ftDate || field->DataType() == ftDateTime)
+        return TInlineEditorKind::Date;
+    return TInlineEditorKind::Text;
+}
+
+QWidget *TfrGrid::CreateInlineEditor(const TGridColumn *column, QWidget *parent) const
+{
+    TField *field = column->Field();
+    QWidget *editor = nullptr;
+    switch (EditorKindOf(column))
+    {
+    case TInlineEditorKind::PickList:
+    {
+        auto *combo = new QComboBox(parent);
+        combo->addItems(column->PickList);
+        editor = combo;
+        break;
+    }
+    case TInlineEditorKind::Numeric:
+    case TInlineEditorKind::Date:
+    case TInlineEditorKind::Lookup:
+    {
+        TDBEditor *ed = nullptr;
+        if (EditorKindOf(column) == TInlineEditorKind::Numeric)
+            ed = new TDBEditorNumeric(parent);
+        else if (EditorKindOf(column) == TInlineEditorKind::Date)
+        {
+            auto *date = new TDBDateEdit(parent);
+            InitDateEdit(date);
+            ed = date;
+        }
+        else
+            ed = new TDBEditor(parent);
+        ed->setFrame(false);
+        ed->SetDataSource(dsGrid);
+        ed->SetDataField(field->FieldName());
+        if (EditorKindOf(column) == TInlineEditorKind::Lookup && m_pick)
+            m_pick(field, ed);
+        editor = ed;
+        break;
+    }
+    default:
+        return nullptr;
+    }
+    editor->setObjectName(QStringLiteral("EditCtrl") + field->FieldName());
+    return editor;
+}
+
+bool TfrGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    // The grid's own keys win over the form's shortcuts (Escape cancels the card otherwise).
+    if (watched == ugGrid && event->type() == QEvent::ShortcutOverride)
+    {
+        auto *key = static_cast<QKeyEvent *>(event);
+        TCoatedColDataSet *ds = ugGrid->DataSet();
+        const bool editing = ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
+        if ((key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0 &&
+            (key->key() == Qt::Key_Insert || key->key() == Qt::Key_Delete || (key->key() == Qt::Key_Escape && editing)))
+        {
+            event->accept();
+            return true;
+        }
+    }
+    // While an inline editor is open the keys go to the editor, not here.
+    if (watched == ugGrid && event->type() == QEvent::KeyPress)
+    {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0)
+        {
+            QToolButton *button = key->key() == Qt::Key_Insert ? sbAdd : key->key() == Qt::Key_Delete ? sbRemove : nullptr;
+            if (button)
+            {
+                if (!ugGrid->ReadOnly() && button->isEnabled() && button->isVisible())
+                    button->click();
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape)
+            {
+                TCoatedColDataSet *ds = ugGrid->DataSet();
+                if (ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert))
+                {
+                    RunGuarded(nullptr, [ds] { ds->Cancel(); });
+                    return true;
+                }
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

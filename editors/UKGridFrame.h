@@ -1,0 +1,77 @@
+#pragma once
+// The line grid of a card: the lines of a child collection edited in place,
+// each column with the editor its attribute calls for, add and remove
+// buttons, and a per-user column layout under a key made from the card's id.
+#include "UKDBGrid.h"
+#include "UKFormSettings.h"
+#include "UKUserSettings.h"
+#include <QAction>
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <functional>
+
+class QFrame;
+class QMenu;
+class QToolButton;
+class TRegistryItem;
+class TfrmUnique;
+
+class TfrGridSettings : public TUserSettingsNode
+{
+    K_COATED(TfrGridSettings, TUserSettingsNode)
+public:
+    std::unique_ptr<TDBGridSettings> Grid = std::make_unique<TDBGridSettings>();
+    static void Published(TPublisher<TfrGridSettings> &p) { p.Field("Grid", &TfrGridSettings::Grid); }
+};
+
+// Which inline editor a column gets.
+enum class TInlineEditorKind { None, PickList, Lookup, Numeric, Date, Text };
+
+class TfrGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    // Called with the field and the editor when a reference column's editor is made.
+    using TPickCallback = std::function<void(TField *field, QWidget *editor)>;
+
+    explicit TfrGrid(QWidget *parent = nullptr);
+    ~TfrGrid() override;
+
+    QFrame *pnlBottom;
+    QFrame *pnlButtons;
+    QToolButton *sbAdd;
+    QToolButton *sbRemove;
+    QFrame *pnlGrid;
+    TDBGrid *ugGrid;
+    TDataSource *dsGrid;
+    QMenu *pmGrid;
+    QAction *aAdd;
+    QAction *aRemove;
+    QAction *aCustomize;
+    QAction *aExcelExport;
+
+    // Binds the frame; ExcludedFields is a ";"-separated text.
+    void Setup(TRegistryItem *registryItem, const QString &settingsName, TPickCallback pickCallback,
+               TfrmUnique *ownerCard, const QString &excludedFields);
+    const QString &SettingsKey() const { return m_settingsKey; }
+    // The editor the column would get (none for a read-only grid or column).
+    TInlineEditorKind EditorKindOf(const TGridColumn *column) const;
+    // The editor of a column, parented to the given widget and named "EditCtrl" + the field name.
+    QWidget *CreateInlineEditor(const TGridColumn *column, QWidget *parent) const;
+    void UpdateActionState();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class TDelegate;
+    class TLink;
+    void StoreSettings();
+
+    TRegistryItem *m_item = nullptr;
+    QStringList m_excluded;
+    QString m_settingsKey;
+    TPickCallback m_pick;
+    TfrmUnique *m_ownerCard = nullptr;
+    std::unique_ptr<TLink> m_link;
+};

@@ -1,0 +1,221 @@
+#include "CardTestClasses.h"
+#include "EditorTestSupport.h"
+#include "UDBEditors.h"
+#include "UKCoatedObjectRegistry.h"
+#include "UKCoatedObjectStreamer.h"
+#include "UKCurrentUser.h"
+#include "UKGridFrame.h"
+#include "WindowTestSupport.h"
+#include <QDialog>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace WindowTest;
+using namespace CardTest;
+
+namespace {
+
+class TGridLine : public TCoatedObject
+{
+    K_COATED(TGridLine, TCoatedObject)
+public:
+    QString Name;
+    qint32 Kind = 0;
+    double Price = 0;
+    TDateTime When;
+    qint64 Owner = 0;
+    static void Published(TPublisher<TGridLine> &p)
+    {
+        p.Field("Name", &TGridLine::Name);
+        p.Field("Kind", &TGridLine::Kind);
+        p.Field("Price", &TGridLine::Price);
+        p.Field<pt::TDate>("When", &TGridLine::When);
+        p.Field<pt::TCardOwnerId>("Owner", &TGridLine::Owner);
+    }
+};
+
+class TGridLines : public TCoatedCollection
+{
+    K_COATED_COLLECTION(TGridLines, TCoatedCollection, TGridLine)
+};
+
+const QString CardGridName = QStringLiteral("{1E652444-C6C1-4EBC-800F-3F8F55F2AE31}");
+
+class GridFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<TCardTestDb>();
+        SetSettingsUserId(7);
+        lineItem->SetRepositoryName("GridLine");
+        lineItem->Attrs().AddAttr("Name", "Наименование");
+        lineItem->Attrs().AddAttr("Kind", "Вид")->SetAttrType(db->KindType);
+        lineItem->Attrs().AddAttr("Price", "Цена")->SetAttrType(floatType);
+        lineItem->Attrs().AddAttr("When", "Дата");
+        lineItem->Attrs().AddAttr("Owner", "Владелец")->SetAttrType(db->OwnerType);
+        for (const char *n : {"Гвозди", "Доска"})
+            lines.Add()->SetAttrValue("Name", QString(n));
+        dataSet.SetCollection(&lines);
+        dataSet.Open();
+        window.setObjectName("frmMain");
+        area = new QMdiArea(&window);
+        window.setCentralWidget(area);
+        window.resize(800, 560);
+        window.show();
+        manager.SetMdiArea(area);
+        TRegInfo card;
+        card.Id = "ThingCard";
+        card.FormClass = FormClassOf<TfrmThingCard>();
+        card.Register(manager);
+    }
+    void TearDown() override
+    {
+        for (TfrmUnique *f : manager.AllInstances())
+            f->ForceClose();
+        PumpEvents();
+        SetSettingsUserId(0);
+        db.reset();
+    }
+    // A frame on a card opened through the form manager.
+    TfrGrid *OnCard()
+    {
+        TfrmCard *card = nullptr;
+        TfrmCard::OpenCard(manager, "ThingCard", 0, nullptr, &card);
+        auto *frame = new TfrGrid(card->pnlCard);
+        static_cast<QVBoxLayout *>(card->pnlCard->layout())->insertWidget(1, frame, 1);
+        frame->dsGrid->SetDataSet(&dataSet);
+        frame->Setup(lineItem.get(), CardGridName, nullptr, card, "");
+        PumpEvents();
+        return frame;
+    }
+    int Rows() const { return dataSet.rowCount(); }
+
+    std::unique_ptr<TCardTestDb> db;
+    std::shared_ptr<TRegistryItem> lineItem = std::make_shared<TRegistryItem>();
+    std::shared_ptr<TRegistryFloat> floatType = std::make_shared<TRegistryFloat>();
+    TGridLines lines;
+    TCoatedColDataSet dataSet;
+    QMainWindow window;
+    QMdiArea *area = nullptr;
+    TFormManager manager;
+};
+
+} // namespace
+
+TEST_F(GridFrameTest, KeysOfManagedAndPlainForms)
+{
+    TfrGrid *frame = OnCard();
+    EXPECT_EQ(frame->SettingsKey(), "Grid (#ThingCard: " + CardGridName + ")");
+
+    QDialog plain;
+    auto *other = new TfrGrid(&plain);
+    other->dsGrid->SetDataSet(&dataSet);
+    other->Setup(lineItem.get(), "Lines", nullptr, nullptr, "");
+    EXPECT_EQ(other->SettingsKey(), "Grid (QDialog: Lines)");
+    EXPECT_EQ(ClassCodeOf(QStringLiteral("TfrGridSettings")), 43719);
+    EXPECT_NE(CoatedClassOfCode(43719), nullptr);
+}
+
+TEST_F(GridFrameTest, EachColumnGetsTheEditorItsAttributeCallsFor)
+{
+    TfrGrid *frame = OnCard();
+    TGridColumn *kind = FindGridColumn(frame->ugGrid, "Kind");
+    TGridColumn *owner = FindGridColumn(frame->ugGrid, "Owner");
+    owner->PickList = QStringList({"1", "2"});
+    kind->PickList = QStringList({"0", "1"});
+    struct Case
+    {
+        const char *field;
+        TInlineEditorKind kind;
+    };
+    const Case cases[] = {
+        {"Kind", TInlineEditorKind::PickList},
+        {"Owner", TInlineEditorKind::PickList}, // a pick list wins over the reference
+        {"Price", TInlineEditorKind::Numeric},
+        {"When", TInlineEditorKind::Date},
+        {"Name", TInlineEditorKind::Text},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(frame->EditorKindOf(FindGridColumn(frame->ugGrid, c.field)), c.kind);
+    }
+    owner->PickList.clear();
+    EXPECT_EQ(frame->EditorKindOf(owner), TInlineEditorKind::Lookup);
+    std::unique_ptr<QWidget> editor(frame->CreateInlineEditor(FindGridColumn(frame->ugGrid, "Price"), frame));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->objectName(), "EditCtrlPrice");
+    EXPECT_NE(qobject_cast<TDBEditorNumeric *>(editor.get()), nullptr);
+
+    frame->ugGrid->SetReadOnly(true);
+    EXPECT_EQ(frame->EditorKindOf(kind), TInlineEditorKind::None);
+    frame->ugGrid->SetReadOnly(false);
+    kind->ReadOnly = true;
+    EXPECT_EQ(frame->EditorKindOf(kind), TInlineEditorKind::None);
+}
+
+TEST_F(GridFrameTest, InsertAndDeleteKeysUnlessReadOnlyEscapeCancelsTheRow)
+{
+    TfrGrid *frame = OnCard();
+    frame->ugGrid->setFocus();
+    QTest::keyClick(frame->ugGrid, Qt::Key_Insert);
+    EXPECT_EQ(dataSet.State(), TDataSetState::dsInsert);
+    QTest::keyClick(frame->ugGrid, Qt::Key_Escape);
+    EXPECT_EQ(dataSet.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(lines.Count(), 2) << "Escape drops the new line";
+
+    // A cell's first edit opens the row's edit level; Escape puts the value back.
+    const QModelIndex cell = frame->ugGrid->model()->index(0, dataSet.FieldByName("Name")->Index());
+    frame->ugGrid->setCurrentIndex(cell);
+    frame->ugGrid->model()->setData(cell, QString("Шурупы"));
+    EXPECT_EQ(dataSet.State(), TDataSetState::dsEdit);
+    QTest::keyClick(frame->ugGrid, Qt::Key_Escape);
+    EXPECT_EQ(static_cast<TGridLine *>(lines.GetItem(0))->Name, "Гвозди");
+
+    // Leaving the row posts it.
+    frame->ugGrid->model()->setData(cell, QString("Шурупы"));
+    frame->ugGrid->setCurrentIndex(frame->ugGrid->model()->index(1, cell.column()));
+    EXPECT_EQ(dataSet.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(static_cast<TGridLine *>(lines.GetItem(0))->Name, "Шурупы");
+
+    frame->ugGrid->SetReadOnly(true);
+    frame->UpdateActionState();
+    QTest::keyClick(frame->ugGrid, Qt::Key_Insert);
+    QTest::keyClick(frame->ugGrid, Qt::Key_Delete);
+    EXPECT_EQ(lines.Count(), 2);
+    EXPECT_EQ(dataSet.State(), TDataSetState::dsBrowse);
+    EXPECT_FALSE(frame->aAdd->isEnabled());
+
+    frame->ugGrid->SetReadOnly(false);
+    frame->UpdateActionState();
+    TDialogAnswerer answerer;
+    answerer.ThenClick("Да");
+    QTest::keyClick(frame->ugGrid, Qt::Key_Delete);
+    PumpEvents();
+    EXPECT_EQ(lines.Count(), 1);
+}
+
+TEST_F(GridFrameTest, ColumnLayoutIsKeptPerKey)
+{
+    {
+        TfrGrid *frame = OnCard();
+        FindGridColumn(frame->ugGrid, "Price")->SetIndex(0);
+        FindGridColumn(frame->ugGrid, "When")->SetVisible(false);
+        TfrmUnique *card = manager.FindInstances("ThingCard", QString()).value(0);
+        ASSERT_NE(card, nullptr);
+        card->SubWindow()->resize(520, 320);
+        PumpEvents();
+        QTemporaryDir dir;
+        EXPECT_TRUE(GrabToPng(card->SubWindow(), ShotPath("card-grid-frame.png", dir.path())));
+        delete frame;
+    }
+    TfrGrid *frame = OnCard();
+    EXPECT_EQ(frame->ugGrid->Column(0)->FieldName(), "Price");
+    EXPECT_FALSE(FindGridColumn(frame->ugGrid, "When")->Visible());
+}
