@@ -78,8 +78,6 @@ protected:
         QFile::remove(scratch);
         return rows;
     }
-
-    QStringList Unfinished(const QString &folder) const { return FilesIn(folder, u'*' + UnfinishedSuffix()); }
 };
 
 TEST_F(BackupCrash, AKilledBackupLeavesOnlyRestorableBackupsAndAnUnfinishedFileTheNextOneRemoves)

@@ -23,8 +23,6 @@ protected:
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return script;
     }
-
-    QStringList Unfinished(const QString &folder) const { return FilesIn(folder, u'*' + UnfinishedSuffix()); }
 };
 
 TEST_F(UBkUtilFaultTest, ABackupOnAFullDiskLeavesNoFileAndKeepsTheOlderOnes)

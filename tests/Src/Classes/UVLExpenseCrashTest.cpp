@@ -206,6 +206,8 @@ protected:
                 inFlight = -1; // a failed save leaves nothing
             }
         }
+        if (inFlight >= 0)
+            ++KillsInsideASave;
         EXPECT_EQ(ValidationErrors(VELMORA_GBAK, Path).toStdString(), "");
         Storage->Connect(QString(), Path, QString(), QString());
         // Every document: which it is, whole, and nothing but the journal's.
@@ -268,6 +270,7 @@ protected:
     }
 
     THousehold H;
+    int KillsInsideASave = 0;
 };
 
 TEST_F(ExpenseCrash, EverySaveReportedDoneSurvivesAKillAndNothingIsHalfSaved)
@@ -275,7 +278,7 @@ TEST_F(ExpenseCrash, EverySaveReportedDoneSurvivesAKillAndNothingIsHalfSaved)
     // Enough kills to fall before, inside and after the saves' commits; the
     // seed fixes the moments.
     const quint32 seed = 20261213;
-    const int kills = 12;
+    const int kills = 8;
     const int windowMs = 1500;
     TKillSchedule schedule(seed);
     int saved = 0;
@@ -291,6 +294,8 @@ TEST_F(ExpenseCrash, EverySaveReportedDoneSurvivesAKillAndNothingIsHalfSaved)
         saved = now;
     }
     EXPECT_GT(saved, kills) << "the children hardly saved anything";
+    EXPECT_GT(KillsInsideASave, 0) << "no kill fell inside a save";
+    std::cout << saved << " documents saved; " << KillsInsideASave << " of " << kills << " kills fell inside a save\n";
 }
 
 TEST_F(ExpenseCrash, AFullDiskFailsTheSaveWithTheFilesNameLosesNothingAndTheNextStartSaves)

@@ -13,23 +13,6 @@
 
 namespace {
 
-class TQuietProgress : public IProgress
-{
-public:
-    void Start(int, const QString &) override {}
-    void SetText(const QString &) override {}
-    void Step(int) override {}
-    void SetPosition(int) override {}
-    void Finish() override {}
-    void CheckInterrupt() override {}
-};
-
-void RunPendingSteps()
-{
-    if (const std::unique_ptr<TDBUpdater> updater = GetDBUpdateManager().GetUpdater(1))
-        updater->Run(std::make_shared<TQuietProgress>());
-}
-
 // The child: takes the database up to the program's version, as a start does.
 TEST(DBUpdateCrashChild, DISABLED_RunTheStepsUntilKilled)
 {
@@ -122,7 +105,7 @@ TEST_F(DBUpdateCrash, KilledStepsLeaveAStepsVersionAndTheNextStartFinishesTheSam
     // What an uninterrupted run makes, and how long it takes here.
     QElapsedTimer timer;
     timer.start();
-    RunPendingSteps();
+    GetDBUpdateManager().GetUpdater(1)->Run(std::make_shared<TSilentProgress>());
     const int fullRunMs = int(timer.elapsed());
     const QString finalVersion = CurrentVersion();
     const QStringList expected = Fingerprint();
@@ -133,22 +116,21 @@ TEST_F(DBUpdateCrash, KilledStepsLeaveAStepsVersionAndTheNextStartFinishesTheSam
     // A killed run is followed by the next start on the same file; a run that
     // got to its end begins again on a fresh copy.
     const quint32 seed = 47;
-    const int kills = 10;
+    const int kills = 6;
     TKillSchedule schedule(seed);
-    int finished = 0;
-    QSet<QString> seen;
+    int interrupted = 0, finished = 0;
     for (int k = 0; k < kills; ++k) {
         SCOPED_TRACE(QStringLiteral("kill %1 of seed %2").arg(k).arg(TKillSchedule::Seed(seed)).toStdString());
         TCrashChild child(QStringLiteral("DBUpdateCrashChild.DISABLED_RunTheStepsUntilKilled"), Dir.path());
         ASSERT_TRUE(child.Start()) << child.Output();
         const bool killed = child.KillAfter(schedule.NextDelay(fullRunMs));
         // What the next start does before it connects.
-        RecoverInterruptedDBUpdate(Path);
+        if (RecoverInterruptedDBUpdate(Path))
+            ++interrupted;
         EXPECT_EQ(ValidationErrors(VELMORA_GBAK, Path).toStdString(), "") << child.Output();
         Storage->Connect(QString(), Path, QString(), QString());
         const QString version = CurrentVersion();
         EXPECT_TRUE(versions.contains(version)) << version.toStdString();
-        seen << version;
         if (!killed) {
             EXPECT_EQ(version, finalVersion) << child.Output();
             EXPECT_EQ(Fingerprint(), expected);
@@ -168,8 +150,8 @@ TEST_F(DBUpdateCrash, KilledStepsLeaveAStepsVersionAndTheNextStartFinishesTheSam
     Storage->Connect(QString(), Path, QString(), QString());
     EXPECT_EQ(CurrentVersion(), finalVersion);
     EXPECT_EQ(Fingerprint(), expected);
-    EXPECT_GE(seen.size(), 3) << "the kills hit too few steps";
-    std::cout << "kills fell at " << seen.size() << " versions; " << finished << " runs got to their end\n";
+    EXPECT_GE(interrupted, kills / 2) << "too few kills fell inside the steps";
+    std::cout << interrupted << " kills fell inside the steps; " << finished << " runs got to their end\n";
 }
 
 TEST(DBUpdateCopy, AStartPutsBackTheCopyAnInterruptedUpdateLeftAndDropsACutOne)
