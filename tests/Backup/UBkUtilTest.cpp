@@ -262,7 +262,7 @@ TEST_F(UBkUtilTest, GBakGetsThePasswordOnlyThroughItsEnvironment)
         const QString file = MakeBackup(false);
         const QStringList args = QString::fromUtf8(Bytes(Path(QStringLiteral("gbak-args.txt")))).split(u'\n', Qt::SkipEmptyParts);
         EXPECT_EQ(args, (QStringList{"-t", "-user", QString::fromUtf8(c.GBakUser), "-y", Path(QStringLiteral("Backup.log")),
-                                     DatabasePath(), file}));
+                                     DatabasePath(), file + UnfinishedSuffix()}));
         EXPECT_EQ(QString::fromUtf8(Bytes(Path(QStringLiteral("gbak-password.txt")))), QString::fromUtf8(c.GBakPassword));
         QFile::remove(file);
     }
