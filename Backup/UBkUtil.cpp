@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 void RaiseSystemError(int error)
@@ -56,17 +57,6 @@ QString PrepareLogFile()
     return log;
 }
 
-// Flushes a file's or a folder's data to the disk.
-bool SyncToDisk(const QString &path, bool folder)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 TDateTime StartOfTheWeek(TDateTime d)
 {
     const TDateTime day = DateOf(d);
@@ -98,19 +88,15 @@ public:
     qint64 NewId(const QString &) override { throw ENotImplemented(); }
 };
 
-// Whether a program other than this one is attached to the database. SYSDBA
-// sees every attachment; the engine's own (garbage collector, cache writer)
-// are system ones. A database that cannot be opened is nobody's: restoring it
-// is what the user wants.
+// Whether a program other than this one is attached to a server's database.
+// SYSDBA sees every attachment; the engine's own (garbage collector, cache
+// writer) are system ones. A database that cannot be opened is nobody's:
+// restoring it is what the user wants.
 bool HasOtherAttachments(const QString &serverName, const QString &databasePath, const TGBakLogin &login)
 {
     auto storage = std::make_shared<TMonitorStorage>();
     try {
-        // The embedded engine takes the user on trust.
-        if (serverName.isEmpty())
-            storage->Connect(QString(), databasePath, QStringLiteral("SYSDBA"), QString());
-        else
-            storage->Connect(serverName, databasePath, login.UserName, login.Password);
+        storage->Connect(serverName, databasePath, login.UserName, login.Password);
     } catch (const Exception &) {
         return false;
     }
@@ -124,35 +110,104 @@ bool HasOtherAttachments(const QString &serverName, const QString &databasePath,
     return others;
 }
 
+// Every engine that has a database open holds a lock on its file (shared
+// when several processes may share it, else exclusive). Getting the lock alone
+// proves that nobody uses the database without attaching to it, which would
+// rewrite its header page; holding it keeps others out until the rename.
+class TDatabaseFileLock
+{
+public:
+    explicit TDatabaseFileLock(const QString &databasePath)
+        : m_fd(::open(QFile::encodeName(databasePath).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        m_inUse = m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0;
+    }
+    ~TDatabaseFileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TDatabaseFileLock(const TDatabaseFileLock &) = delete;
+    TDatabaseFileLock &operator=(const TDatabaseFileLock &) = delete;
+
+    bool InUse() const { return m_inUse; }
+
+private:
+    int m_fd;
+    bool m_inUse = false;
+};
+
 // Restores a local database into a new file in its folder and puts it in place
-// with rename(2) only after gbak succeeded: a failing restore leaves the old
-// database as it was, untouched. Who else uses it is asked only then, right
-// before the rename, as asking opens the database.
+// with rename(2) only after gbak succeeded: a failing or killed restore leaves
+// the old database as it was, byte for byte. The new file has one name per
+// database, so what a killed restore left is found and removed by the next
+// one; the caller's guard keeps two restores of one database apart.
 void RestoreLocalDatabase(const QString &databasePath, const QString &fileName, const TIniDBSection &db)
 {
     const QString folder = QFileInfo(databasePath).absolutePath();
     QDir().mkpath(folder);
-    const QString temp = CreateTempFileNameIn(folder);
+    const QString temp = databasePath + QStringLiteral(".restoring") + UnfinishedSuffix();
+    QFile::remove(temp);
     try {
         RunGBak(QString(), temp, fileName, db.UserName, db.Password, false);
-        if (QFileInfo::exists(databasePath)) {
-            if (HasOtherAttachments(QString(), databasePath, TGBakLogin()))
-                RaiseKernelError(DatabaseInUseMessage());
-            QFile::setPermissions(temp, QFile::permissions(databasePath));
-        }
+        // The long flush comes before the old file is locked.
         if (!SyncToDisk(temp, false))
             RaiseSystemError(errno);
-        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(databasePath).constData()) != 0)
-            RaiseSystemError(errno);
+        const TDatabaseFileLock lock(databasePath);
+        if (lock.InUse())
+            RaiseKernelError(DatabaseInUseMessage());
+        if (QFileInfo::exists(databasePath))
+            QFile::setPermissions(temp, QFile::permissions(databasePath));
+        ReplaceFileDurably(temp, databasePath);
     } catch (...) {
         QFile::remove(temp);
         throw;
     }
-    // The rename itself is durable only once the folder is.
-    SyncToDisk(folder, true);
 }
 
+// Backups of one folder take a shared lock on it while they write; only one
+// that gets it alone removes what killed backups left, so a backup running
+// beside it never loses its file.
+class TBackupFolderLock
+{
+public:
+    explicit TBackupFolderLock(const QString &folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY))
+    {
+        if (m_fd < 0)
+            return;
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            RemoveUnfinishedFiles(folder);
+            ::flock(m_fd, LOCK_SH);
+        } else {
+            ::flock(m_fd, LOCK_SH);
+        }
+    }
+    ~TBackupFolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TBackupFolderLock(const TBackupFolderLock &) = delete;
+    TBackupFolderLock &operator=(const TBackupFolderLock &) = delete;
+
+private:
+    static void RemoveUnfinishedFiles(const QString &folder)
+    {
+        const QStringList names = QDir(folder).entryList({u'*' + UnfinishedSuffix()}, QDir::Files | QDir::Hidden);
+        for (const QString &name : names)
+            QFile::remove(folder + u'/' + name);
+    }
+
+    int m_fd;
+};
+
 } // namespace
+
+QString UnfinishedSuffix()
+{
+    return QStringLiteral(".unfinished");
+}
 
 namespace {
 
@@ -281,13 +336,18 @@ void BackupDatabaseToFile(const QString &fileName)
 {
     const TIniDBSection &db = *BackupSettings().DB;
     const QString folder = QFileInfo(fileName).absolutePath();
+    // gbak writes under a name of its own: a backup killed half-way must not
+    // look like one that can be restored.
+    const QString unfinished = fileName + UnfinishedSuffix();
     try {
         QDir().mkpath(folder);
+        const TBackupFolderLock lock(folder);
         try {
-            RunGBak(db.ServerName, db.DatabaseName, fileName, db.UserName, db.Password, true);
+            RunGBak(db.ServerName, db.DatabaseName, unfinished, db.UserName, db.Password, true);
+            ReplaceFileDurably(unfinished, fileName);
         } catch (...) {
             // What gbak left is no backup.
-            QFile::remove(fileName);
+            QFile::remove(unfinished);
             throw;
         }
     } catch (const Exception &e) {
@@ -296,7 +356,8 @@ void BackupDatabaseToFile(const QString &fileName)
     if (!BackupSettings().Backup->Verify)
         return;
     try {
-        const QString temp = CreateTempFileNameIn(folder);
+        const TBackupFolderLock lock(folder);
+        const QString temp = fileName + QStringLiteral(".verifying") + UnfinishedSuffix();
         try {
             RunGBak(QString(), temp, fileName, db.UserName, db.Password, false);
         } catch (...) {

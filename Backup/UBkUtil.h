@@ -20,7 +20,8 @@ void RunGBak(const QString &serverName, const QString &databaseName, const QStri
 
 // Backs the database up into FileName, then proves the file restorable when
 // Verify is set. A file whose backup failed is removed; one that fails the
-// proof stays.
+// proof stays. While gbak works the file and the proof's database carry the
+// unfinished suffix; a later backup into the folder removes such leftovers.
 void BackupDatabaseToFile(const QString &fileName);
 // Makes a backup under a new dated name, thins the older ones when Thin is
 // set, keeps the folder within its size limit; answers the new file's name.
@@ -31,6 +32,9 @@ QString MakeBackup(bool thin);
 // on the server succeeded (that copy is dropped again). Refused while another
 // program uses the database.
 void RestoreDatabase(const QString &fileName);
+
+// Ends the names of files that a backup or a restore has not finished yet.
+QString UnfinishedSuffix();
 
 // Raises EKernel with the system's text for an errno value.
 [[noreturn]] void RaiseSystemError(int error);

@@ -7,6 +7,9 @@
 #include "UKUtil.h"
 #include "UVLDBInfo.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 
 #ifndef VELMORA_SUPPORT_EMAIL
@@ -206,12 +209,78 @@ TDBUpdateManager &GetDBUpdateManager()
     return manager;
 }
 
-bool RunDBUpdates(const TDBUpdateManager &manager, int major)
+namespace {
+
+QString UnfinishedCopyName(const QString &databasePath)
+{
+    return DBUpdateCopyName(databasePath) + QStringLiteral(".unfinished");
+}
+
+// The copy of a local database kept while its update runs. The engine writes
+// a committed transaction's pages before it ends and has nothing in flight
+// between steps, so the file copied then is whole.
+class TDBUpdateCopy
+{
+public:
+    explicit TDBUpdateCopy(const QString &databasePath) : m_path(databasePath)
+    {
+        if (m_path.isEmpty())
+            return;
+        const QString unfinished = UnfinishedCopyName(m_path);
+        QFile::remove(unfinished);
+        QFile source(m_path);
+        if (!source.copy(unfinished)) {
+            QFile::remove(unfinished);
+            RaiseKernelErrorFmt(KTr("Не удалось сохранить копию базы данных \"%s\" перед ее обновлением:\r\n%s"),
+                                {m_path, source.errorString()});
+        }
+        QFile::setPermissions(unfinished, QFile::permissions(m_path));
+        try {
+            ReplaceFileDurably(unfinished, DBUpdateCopyName(m_path));
+        } catch (const Exception &e) {
+            QFile::remove(unfinished);
+            RaiseKernelErrorFmt(KTr("Не удалось сохранить копию базы данных \"%s\" перед ее обновлением:\r\n%s"),
+                                {m_path, e.Message()});
+        }
+    }
+    // A step that failed rolled back: the file is whole, whatever its version.
+    ~TDBUpdateCopy()
+    {
+        if (!m_path.isEmpty())
+            QFile::remove(DBUpdateCopyName(m_path));
+    }
+    TDBUpdateCopy(const TDBUpdateCopy &) = delete;
+    TDBUpdateCopy &operator=(const TDBUpdateCopy &) = delete;
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
+bool RunDBUpdates(const TDBUpdateManager &manager, int major, const QString &databasePath)
 {
     const std::unique_ptr<TDBUpdater> updater = manager.GetUpdater(major);
     if (!updater)
         return false;
+    const TDBUpdateCopy copy(databasePath);
     RunWithProgress([&updater](const IProgressPtr &progress) { updater->Run(progress); });
+    return true;
+}
+
+QString DBUpdateCopyName(const QString &databasePath)
+{
+    return databasePath + QStringLiteral(".before-update");
+}
+
+bool RecoverInterruptedDBUpdate(const QString &databasePath)
+{
+    // A copy cut short by the kill is no copy.
+    QFile::remove(UnfinishedCopyName(databasePath));
+    const QString copy = DBUpdateCopyName(databasePath);
+    if (databasePath.isEmpty() || !QFileInfo::exists(copy))
+        return false;
+    ReplaceFileDurably(copy, databasePath);
     return true;
 }
 

@@ -110,8 +110,19 @@ struct TDBUpdateRegistrar
 };
 
 // The start-up's update: the pending steps of the given major version run
-// under the progress window. False when nothing was pending.
-bool RunDBUpdates(const TDBUpdateManager &manager, int major);
+// under the progress window. False when nothing was pending. A local
+// database's file (DatabasePath; empty for a server's database) is first
+// copied beside it, and the copy is removed once the run has ended, with or
+// without an error: an engine killed inside a step can leave the file
+// damaged, and the next start puts the copy back (RecoverInterruptedDBUpdate).
+bool RunDBUpdates(const TDBUpdateManager &manager, int major, const QString &databasePath = QString());
+
+// Puts back the copy that an interrupted update left beside a local database,
+// so that the steps run again from where that run began; true when it did.
+// The start-up calls it before it connects.
+bool RecoverInterruptedDBUpdate(const QString &databasePath);
+// The copy's name.
+QString DBUpdateCopyName(const QString &databasePath);
 
 // The support address that the refusal of a newer database names. Its value
 // is a deployment setting (VELMORA_SUPPORT_EMAIL at configure time).

@@ -5,6 +5,7 @@
 // single-instance guards live in a runtime folder of the test's own.
 
 #include "UBkSettings.h"
+#include "UBkUtil.h"
 #include "UKAppUniqueInstance.h"
 #include "UKCustomIBStorage.h"
 #include "UKGBak.h"
@@ -92,6 +93,9 @@ protected:
         QStringList names = QDir(folder).entryList({filter}, QDir::Files | QDir::Hidden, QDir::Name);
         return names;
     }
+
+    // What unfinished backups and restores left in a folder.
+    QStringList Unfinished(const QString &folder) const { return FilesIn(folder, u'*' + UnfinishedSuffix()); }
 
     static QByteArray Bytes(const QString &file)
     {

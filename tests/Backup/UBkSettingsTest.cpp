@@ -33,8 +33,8 @@ TEST_F(UBkSettingsTest, UnattendedBackupMakesARestorableVerifiedBackup)
     ASSERT_EQ(Run({QStringLiteral("-b")}), 0);
     const QStringList made = FilesIn(BackupDir());
     ASSERT_EQ(made.size(), 1);
-    EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.tmp")), QStringList());
-    EXPECT_EQ(FilesIn(Path(QString()), QStringLiteral("*.tmp")), QStringList());
+    EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.unfinished")), QStringList());
+    EXPECT_EQ(FilesIn(Path(QString()), QStringLiteral("*.unfinished")), QStringList());
 
     const QString restored = Path(QStringLiteral("restored.fdb"));
     QProcess gbak;

@@ -262,7 +262,7 @@ TEST_F(UBkUtilTest, GBakGetsThePasswordOnlyThroughItsEnvironment)
         const QString file = MakeBackup(false);
         const QStringList args = QString::fromUtf8(Bytes(Path(QStringLiteral("gbak-args.txt")))).split(u'\n', Qt::SkipEmptyParts);
         EXPECT_EQ(args, (QStringList{"-t", "-user", QString::fromUtf8(c.GBakUser), "-y", Path(QStringLiteral("Backup.log")),
-                                     DatabasePath(), file}));
+                                     DatabasePath(), file + UnfinishedSuffix()}));
         EXPECT_EQ(QString::fromUtf8(Bytes(Path(QStringLiteral("gbak-password.txt")))), QString::fromUtf8(c.GBakPassword));
         QFile::remove(file);
     }
@@ -283,7 +283,7 @@ TEST_F(UBkUtilTest, AFailedVerificationKeepsTheBackupRemovesItsTemporaryDatabase
     const QStringList left = Backups();
     ASSERT_EQ(left.size(), 2) << left.join(u',').toStdString();
     EXPECT_TRUE(left.contains(older));
-    EXPECT_TRUE(FilesIn(BackupDir(), QStringLiteral("*.tmp")).isEmpty());
+    EXPECT_TRUE(FilesIn(BackupDir(), QStringLiteral("*.unfinished")).isEmpty());
 }
 
 TEST_F(UBkUtilTest, VerifiedBackupRestoresTheDatabase)
@@ -303,7 +303,7 @@ TEST_F(UBkUtilTest, VerifiedBackupRestoresTheDatabase)
     RestoreDatabase(file);
     EXPECT_EQ(RowCount(DatabasePath()), 20000);
     EXPECT_EQ(QFile::permissions(DatabasePath()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
-    EXPECT_EQ(FilesIn(Path(QString()), QStringLiteral("*.tmp")), QStringList());
+    EXPECT_EQ(FilesIn(Path(QString()), QStringLiteral("*.unfinished")), QStringList());
 }
 
 TEST_F(UBkUtilTest, ACutBackupLeavesTheDatabaseByteForByte)
@@ -317,7 +317,7 @@ TEST_F(UBkUtilTest, ACutBackupLeavesTheDatabaseByteForByte)
     EXPECT_TRUE(message.startsWith(QStringLiteral("Ошибка при восстановлении базы данных:\r\nGBak вернул код ошибки 1")))
         << message.toStdString();
     EXPECT_EQ(Bytes(DatabasePath()), before);
-    EXPECT_EQ(FilesIn(Path(QString()), QStringLiteral("*.tmp")), QStringList());
+    EXPECT_EQ(FilesIn(Path(QString()), QStringLiteral("*.unfinished")), QStringList());
 }
 
 TEST_F(UBkUtilTest, RestoreIsRefusedWhileTheDatabaseIsInUse)
@@ -346,7 +346,7 @@ TEST_F(UBkUtilTest, RestoreIsRefusedWhileTheDatabaseIsInUse)
         EXPECT_EQ(SqlColumn(*other, QStringLiteral("SELECT COUNT(*) FROM T")).value(0).AsInt64(), 100);
         other->Disconnect();
     }
-    EXPECT_EQ(FilesIn(Path(QString()), QStringLiteral("*.tmp")), QStringList());
+    EXPECT_EQ(FilesIn(Path(QString()), QStringLiteral("*.unfinished")), QStringList());
     // Once both are gone the restore goes ahead.
     RestoreDatabase(file);
     EXPECT_EQ(RowCount(DatabasePath()), 20000);

@@ -13,8 +13,12 @@
 #include <QThread>
 #include <QTemporaryFile>
 #include <QtEndian>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -700,6 +704,23 @@ QString CreateTempFileNameIn(const QString &folder)
     const QString name = file.fileName();
     file.close();
     return name;
+}
+
+bool SyncToDisk(const QString &path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void ReplaceFileDurably(const QString &finished, const QString &target)
+{
+    if (!SyncToDisk(finished) || std::rename(QFile::encodeName(finished).constData(), QFile::encodeName(target).constData()) != 0)
+        RaiseKernelError(QString::fromLocal8Bit(std::strerror(errno)));
+    SyncToDisk(QFileInfo(target).absolutePath(), true);
 }
 
 QString CreateTempFileName()

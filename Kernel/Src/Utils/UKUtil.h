@@ -138,6 +138,12 @@ QString GetSpecialFolderFileName(const QString &fileName, QStandardPaths::Standa
 QString GetTempFolder();
 QString CreateTempFileNameIn(const QString &folder);
 QString CreateTempFileName();
+// Flushes a file's or a folder's data to the disk; false when it cannot.
+bool SyncToDisk(const QString &path, bool folder = false);
+// Puts a finished file in place of Target with rename(2), durably: its data
+// first, then the folder that holds the new name. Raises EKernel with the
+// system's text when the flush or the rename fails.
+void ReplaceFileDurably(const QString &finished, const QString &target);
 // Runs the program with the arguments as they are (no shell), standard input closed,
 // in the given environment (by default this process's), and waits for it; gives its
 // exit code, -1 when it crashed. Raises EKernel when it cannot start. On the

@@ -1,0 +1,187 @@
+// Backups and restores killed at random moments, with gbak: the backup folder
+// never holds a backup that cannot be restored (only files named unfinished,
+// which the next backup removes), and the database a restore was replacing is
+// the old one byte for byte or the whole restored one.
+
+#include "UBkUtil.h"
+
+#include "BackupTestFolder.h"
+#include "CrashHarness.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+QString Sha(const QString &file)
+{
+    QFile f(file);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (f.open(QIODevice::ReadOnly))
+        h.addData(&f);
+    return QString::fromLatin1(h.result().toHex());
+}
+
+// The children load the settings from the folder the parent laid out.
+void LoadChildSettings(const QString &folder)
+{
+    LoadBackupSettings(folder + QStringLiteral("/Backup"), {});
+}
+
+TEST(BackupCrashChild, DISABLED_MakeBackupsUntilKilled)
+{
+    const QString folder = CrashChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started by BackupCrash tests only";
+    LoadChildSettings(folder);
+    CrashChildReady();
+    for (;;)
+        MakeBackup(true);
+}
+
+// Restores the journal's backups in turn, telling the journal the database's
+// digest before each restore and when each is done.
+TEST(BackupCrashChild, DISABLED_RestoreUntilKilled)
+{
+    const QString folder = CrashChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started by BackupCrash tests only";
+    LoadChildSettings(folder);
+    const QString journal = folder + QStringLiteral("/journal");
+    const QStringList backups = ReadJournal(folder + QStringLiteral("/backups"));
+    const QString database = folder + QStringLiteral("/vl.fdb");
+    CrashChildReady();
+    for (int n = int(ReadJournal(journal).size());; ++n) {
+        const int which = n % int(backups.size());
+        AppendJournal(journal, QStringLiteral("begin %1 %2").arg(which).arg(Sha(database)));
+        RestoreDatabase(backups[which]);
+        AppendJournal(journal, QStringLiteral("done %1").arg(which));
+    }
+}
+
+class BackupCrash : public TBackupTestFolder
+{
+protected:
+    // Restores a backup with gbak itself into a scratch database; its row count, -1 when gbak refuses it.
+    qint64 RestoredRows(const QString &backup)
+    {
+        const QString scratch = Path(QStringLiteral("scratch.fdb"));
+        QFile::remove(scratch);
+        QProcess gbak;
+        gbak.setStandardInputFile(QProcess::nullDevice());
+        gbak.start(GBakProgram(), {QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), backup, scratch});
+        if (!gbak.waitForFinished(120000) || gbak.exitStatus() != QProcess::NormalExit || gbak.exitCode() != 0)
+            return -1;
+        const qint64 rows = RowCount(scratch);
+        QFile::remove(scratch);
+        return rows;
+    }
+};
+
+TEST_F(BackupCrash, AKilledBackupLeavesOnlyRestorableBackupsAndAnUnfinishedFileTheNextOneRemoves)
+{
+    Load([](TBackupIni &ini) {
+        ini.Backup->SetAttrValue(QStringLiteral("Verify"), true);
+        ini.Backup->SetAttrValue(QStringLiteral("Periodicity"), int(TBackupPeriodicity::bpDaily));
+    });
+    // Kills inside gbak's backup, the rename, the proof and the thinning.
+    // The window: one verified backup with its thinning on this machine.
+    QElapsedTimer timer;
+    timer.start();
+    MakeBackup(true);
+    const int windowMs = int(timer.elapsed()) * 3 / 2;
+    const quint32 seed = 4711;
+    const int kills = 6;
+    TKillSchedule schedule(seed);
+    QSet<QString> proved;
+    bool sawUnfinished = false;
+    for (int k = 0; k < kills; ++k) {
+        SCOPED_TRACE(QStringLiteral("kill %1 of seed %2").arg(k).arg(TKillSchedule::Seed(seed)).toStdString());
+        TCrashChild child(QStringLiteral("BackupCrashChild.DISABLED_MakeBackupsUntilKilled"), Path(QString()));
+        ASSERT_TRUE(child.Start()) << child.Output();
+        ASSERT_TRUE(child.KillAfter(schedule.NextDelay(windowMs))) << "ended by itself: " << child.Output();
+        for (const QString &name : FilesIn(BackupDir())) {
+            if (name.endsWith(UnfinishedSuffix())) {
+                sawUnfinished = true;
+                continue;
+            }
+            EXPECT_TRUE(name.endsWith(QStringLiteral(".fbk"))) << name.toStdString();
+            const QFileInfo info(BackupDir() + u'/' + name);
+            const QString key = name + u'|' + QString::number(info.size()) + u'|'
+                + QString::number(info.lastModified().toMSecsSinceEpoch());
+            if (proved.contains(key))
+                continue;
+            EXPECT_EQ(RestoredRows(info.filePath()), 20000) << name.toStdString() << " cannot be restored";
+            proved << key;
+        }
+        if (HasFailure())
+            return;
+    }
+    EXPECT_TRUE(sawUnfinished) << "no kill fell inside gbak's work";
+    const QString made = MakeBackup(true);
+    EXPECT_TRUE(QFileInfo::exists(made));
+    EXPECT_EQ(Unfinished(BackupDir()), QStringList());
+}
+
+TEST_F(BackupCrash, AKilledRestoreLeavesTheOldDatabaseByteForByteOrTheWholeRestoredOne)
+{
+    Load();
+    // Two backups that differ in their rows.
+    const QString all = MakeBackup(false);
+    {
+        auto storage = std::make_shared<TKernelTestStorage>();
+        storage->Connect(QString(), DatabasePath(), QString(), QString());
+        ExecSql(*storage, QStringLiteral("DELETE FROM T WHERE ID > 100"));
+        storage->Disconnect();
+    }
+    const QString few = BackupDir() + QStringLiteral("/few.fbk");
+    BackupDatabaseToFile(few);
+    AppendJournal(Path(QStringLiteral("backups")), all);
+    AppendJournal(Path(QStringLiteral("backups")), few);
+    const qint64 rowsOf[] = {20000, 100};
+
+    // The window: about two restores on this machine, so that kills fall in
+    // every phase of one, and between two.
+    QElapsedTimer timer;
+    timer.start();
+    RestoreDatabase(few);
+    const int windowMs = int(timer.elapsed()) * 2;
+    const quint32 seed = 815;
+    const int kills = 8;
+    TKillSchedule schedule(seed);
+    const QString before = Sha(DatabasePath());
+    for (int k = 0; k < kills; ++k) {
+        SCOPED_TRACE(QStringLiteral("kill %1 of seed %2").arg(k).arg(TKillSchedule::Seed(seed)).toStdString());
+        TCrashChild child(QStringLiteral("BackupCrashChild.DISABLED_RestoreUntilKilled"), Path(QString()));
+        ASSERT_TRUE(child.Start()) << child.Output();
+        ASSERT_TRUE(child.KillAfter(schedule.NextDelay(windowMs))) << "ended by itself: " << child.Output();
+        // Read before anything attaches: attaching rewrites the header page.
+        const QString now = Sha(DatabasePath());
+        const QStringList journal = ReadJournal(Path(QStringLiteral("journal")));
+        const QStringList last = journal.value(journal.size() - 1).split(u' ');
+        if (last.value(0) == QLatin1String("begin")) {
+            // Killed inside a restore: the old file untouched, or the new one whole.
+            if (now != last.value(2)) {
+                EXPECT_EQ(ValidationErrors(GBakProgram(), DatabasePath()).toStdString(), "");
+                EXPECT_EQ(RowCount(DatabasePath()), rowsOf[last.value(1).toInt()])
+                    << "a changed database that is not the restored one";
+            }
+        } else if (last.value(0) == QLatin1String("done")) {
+            EXPECT_EQ(RowCount(DatabasePath()), rowsOf[last.value(1).toInt()]);
+        } else {
+            EXPECT_EQ(now, before) << "nothing was begun, yet the database changed";
+        }
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(ReadJournal(Path(QStringLiteral("journal"))).filter(QRegularExpression(QStringLiteral("^done"))).size(), 0)
+        << "no restore got to its end";
+    // The next restore removes what a killed one left.
+    RestoreDatabase(all);
+    EXPECT_EQ(RowCount(DatabasePath()), 20000);
+    EXPECT_EQ(Unfinished(Path(QString())), QStringList());
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+// The update steps run on the oldest database by a process that is killed at
+// random moments: the schema is always at one step's version, and the next
+// start takes it to the same schema and data that an uninterrupted run makes.
+
+#include "CrashHarness.h"
+#include "OldSchemaStorage.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QSet>
+#include <iostream>
+
+namespace {
+
+// The child: takes the database up to the program's version, as a start does.
+TEST(DBUpdateCrashChild, DISABLED_RunTheStepsUntilKilled)
+{
+    const QString folder = CrashChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started by DBUpdateCrash tests only";
+    const TApplicationExceptionHandler previous = SetApplicationExceptionHandler(
+        [](TObject *, std::exception_ptr e) { std::cerr << GetExceptionMessage(e).toStdString() << std::endl; });
+    const QString database = folder + QStringLiteral("/vl.fdb");
+    RecoverInterruptedDBUpdate(database);
+    auto storage = std::make_shared<TIBStorage>();
+    storage->Connect(QString(), database, QString(), QString());
+    SetDefaultStorage(storage);
+    CrashChildReady();
+    RunDBUpdates(GetDBUpdateManager(), 1, database);
+    SetDefaultStorage(nullptr);
+    storage->Disconnect();
+    SetApplicationExceptionHandler(previous);
+}
+
+class DBUpdateCrash : public TOldSchemaStorageTest
+{
+protected:
+    // Columns with their types and null flags, indexes by their columns and
+    // what they refer to (generated names differ after a rolled-back step),
+    // and the row count of every table.
+    QStringList Fingerprint()
+    {
+        QStringList out = Rows(QStringLiteral(
+            "SELECT TRIM(rf.RDB$RELATION_NAME), TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, f.RDB$FIELD_SUB_TYPE, "
+            "f.RDB$FIELD_SCALE, f.RDB$CHARACTER_LENGTH, COALESCE(rf.RDB$NULL_FLAG, 0), rf.RDB$FIELD_POSITION "
+            "FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+            "WHERE COALESCE(rf.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1, 2"));
+        QMap<QString, QString> indexes;
+        IQueryPtr q = Storage->CreateQuery(QStringLiteral(
+            "SELECT TRIM(i.RDB$INDEX_NAME), TRIM(i.RDB$RELATION_NAME), COALESCE(i.RDB$UNIQUE_FLAG, 0), "
+            "TRIM(r.RDB$RELATION_NAME), TRIM(s.RDB$FIELD_NAME) FROM RDB$INDICES i "
+            "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+            "LEFT JOIN RDB$INDICES r ON r.RDB$INDEX_NAME = i.RDB$FOREIGN_KEY "
+            "WHERE COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1, s.RDB$FIELD_POSITION"));
+        q->Execute();
+        while (q->Next()) {
+            QString &text = indexes[q->GetValue(0).AsString()];
+            if (text.isEmpty())
+                text = QStringLiteral("index %1 unique %2 refers %3 on").arg(q->GetValue(1).AsString(),
+                                                                               q->GetValue(2).AsString(),
+                                                                               q->GetValue(3).AsString());
+            text += u' ' + q->GetValue(4).AsString();
+        }
+        QStringList indexTexts = indexes.values();
+        indexTexts.sort();
+        out += indexTexts;
+        for (const TVariant &table : Column(QStringLiteral(
+                 "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                 "AND RDB$VIEW_BLR IS NULL ORDER BY 1")))
+            out << table.AsString() + QStringLiteral(" rows ")
+                    + Value(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table.AsString())).AsString();
+        return out;
+    }
+
+    // 1.0.0 and every registered step's version.
+    static QSet<QString> StepVersions()
+    {
+        QSet<QString> versions{QStringLiteral("1.0.0")};
+        const TDBUpdateManager &manager = GetDBUpdateManager();
+        for (int i = 0; i < manager.Count(); ++i) {
+            const TDBVersion v = manager.Get(i)->GetVersion();
+            versions << QStringLiteral("%1.%2.%3").arg(v.Major).arg(v.Minor).arg(v.Release);
+        }
+        return versions;
+    }
+    QString CurrentVersion()
+    {
+        return Rows(QStringLiteral("SELECT MajorVersion, MinorVersion, ReleaseVersion FROM DBInfo"))
+            .value(0)
+            .replace(u'|', u'.');
+    }
+
+    void FreshCopy()
+    {
+        Storage->Disconnect();
+        QFile::remove(Path);
+        ASSERT_TRUE(QFile::copy(SourceDatabase(), Path));
+        QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+};
+
+TEST_F(DBUpdateCrash, KilledStepsLeaveAStepsVersionAndTheNextStartFinishesTheSameSchema)
+{
+    // What an uninterrupted run makes, and how long it takes here.
+    QElapsedTimer timer;
+    timer.start();
+    GetDBUpdateManager().GetUpdater(1)->Run(std::make_shared<TSilentProgress>());
+    const int fullRunMs = int(timer.elapsed());
+    const QString finalVersion = CurrentVersion();
+    const QStringList expected = Fingerprint();
+    const QSet<QString> versions = StepVersions();
+    ASSERT_TRUE(versions.contains(finalVersion));
+    FreshCopy();
+
+    // A killed run is followed by the next start on the same file; a run that
+    // got to its end begins again on a fresh copy.
+    const quint32 seed = 47;
+    const int kills = 6;
+    TKillSchedule schedule(seed);
+    int interrupted = 0, finished = 0;
+    for (int k = 0; k < kills; ++k) {
+        SCOPED_TRACE(QStringLiteral("kill %1 of seed %2").arg(k).arg(TKillSchedule::Seed(seed)).toStdString());
+        TCrashChild child(QStringLiteral("DBUpdateCrashChild.DISABLED_RunTheStepsUntilKilled"), Dir.path());
+        ASSERT_TRUE(child.Start()) << child.Output();
+        const bool killed = child.KillAfter(schedule.NextDelay(fullRunMs));
+        // What the next start does before it connects.
+        if (RecoverInterruptedDBUpdate(Path))
+            ++interrupted;
+        EXPECT_EQ(ValidationErrors(VELMORA_GBAK, Path).toStdString(), "") << child.Output();
+        Storage->Connect(QString(), Path, QString(), QString());
+        const QString version = CurrentVersion();
+        EXPECT_TRUE(versions.contains(version)) << version.toStdString();
+        if (!killed) {
+            EXPECT_EQ(version, finalVersion) << child.Output();
+            EXPECT_EQ(Fingerprint(), expected);
+            ++finished;
+            FreshCopy();
+        } else {
+            Storage->Disconnect();
+        }
+        if (HasFailure())
+            return;
+    }
+    TCrashChild last(QStringLiteral("DBUpdateCrashChild.DISABLED_RunTheStepsUntilKilled"), Dir.path());
+    ASSERT_TRUE(last.Start()) << last.Output();
+    ASSERT_EQ(last.WaitForEnd(600000), 0) << last.Output();
+    EXPECT_FALSE(QFileInfo::exists(DBUpdateCopyName(Path)));
+    EXPECT_EQ(ValidationErrors(VELMORA_GBAK, Path).toStdString(), "");
+    Storage->Connect(QString(), Path, QString(), QString());
+    EXPECT_EQ(CurrentVersion(), finalVersion);
+    EXPECT_EQ(Fingerprint(), expected);
+    EXPECT_GE(interrupted, kills / 2) << "too few kills fell inside the steps";
+    std::cout << interrupted << " kills fell inside the steps; " << finished << " runs got to their end\n";
+}
+
+TEST(DBUpdateCopy, AStartPutsBackTheCopyAnInterruptedUpdateLeftAndDropsACutOne)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("vl.fdb"));
+    const auto write = [](const QString &file, const QByteArray &bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    const auto read = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    const QString copy = DBUpdateCopyName(db);
+    const QString cut = copy + QStringLiteral(".unfinished");
+    const struct {
+        const char *Left;
+        bool Copy, Cut, Recovered;
+        QByteArray Database;
+    } cases[] = {
+        {"nothing", false, false, false, "damaged"},
+        {"a copy cut short", false, true, false, "damaged"},
+        {"a whole copy", true, false, true, "before"},
+        {"both", true, true, true, "before"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Left);
+        write(db, "damaged");
+        if (c.Copy)
+            write(copy, "before");
+        if (c.Cut)
+            write(cut, "bef");
+        EXPECT_EQ(RecoverInterruptedDBUpdate(db), c.Recovered);
+        EXPECT_EQ(read(db), c.Database);
+        EXPECT_FALSE(QFileInfo::exists(copy));
+        EXPECT_FALSE(QFileInfo::exists(cut));
+    }
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+#pragma once
+// Work killed at random moments: the test program starts itself again to run
+// one disabled test that does the work in a loop, and kills that process with
+// SIGKILL, together with anything it started (gbak), as a power cut would stop
+// them. The moments come from a seeded generator, so a failing run repeats.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+// Where a child finds its work; set only in children.
+inline QString CrashChildFolder()
+{
+    return qEnvironmentVariable("VELMORA_CRASH_DIR");
+}
+
+// Told by the child once its set-up is done and the work starts, so that the
+// kill falls into the work, not into the start of the test program.
+inline void CrashChildReady()
+{
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+}
+
+// Appends one line to a journal and leaves it in the system's hands before
+// going on: a killed process loses nothing it wrote.
+inline void AppendJournal(const QString &file, const QString &line)
+{
+    QFile f(file);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        f.write((line + u'\n').toUtf8());
+}
+
+inline QStringList ReadJournal(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    // A line cut by the kill has no end and does not count.
+    QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    lines.removeLast();
+    return lines;
+}
+
+class TCrashChild
+{
+public:
+    // Test: "Suite.DISABLED_Name" of this program.
+    TCrashChild(const QString &test, const QString &folder)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMORA_CRASH_DIR"), folder);
+        m_process.setProcessEnvironment(env);
+        m_process.setProgram(QCoreApplication::applicationFilePath());
+        m_process.setArguments({QStringLiteral("--gtest_filter=") + test, QStringLiteral("--gtest_also_run_disabled_tests")});
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        // A group of its own, so that one kill also stops what it started.
+        m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    }
+    ~TCrashChild()
+    {
+        if (m_process.state() != QProcess::NotRunning)
+            Kill();
+    }
+
+    // Starts the child; true once it is at work.
+    bool Start()
+    {
+        m_process.start();
+        if (!m_process.waitForStarted(30000))
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 120000) {
+            while (m_process.canReadLine())
+                if (m_process.readLine().trimmed() == "ready")
+                    return true;
+            if (m_process.state() == QProcess::NotRunning)
+                return false;
+            m_process.waitForReadyRead(100);
+        }
+        return false;
+    }
+
+    // Kills it after the delay; false when it had ended by itself before.
+    bool KillAfter(int ms)
+    {
+        const bool ended = m_process.waitForFinished(std::max(ms, 1));
+        if (!ended)
+            Kill();
+        return !ended;
+    }
+
+    // Waits for the child to end by itself; its exit code, -1 when it did not.
+    int WaitForEnd(int ms)
+    {
+        if (!m_process.waitForFinished(ms)) {
+            Kill();
+            return -1;
+        }
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
+    // What the child wrote, for a failure's message.
+    std::string Output()
+    {
+        return (m_process.readAllStandardOutput() + m_process.readAllStandardError()).toStdString();
+    }
+
+private:
+    void Kill()
+    {
+        const qint64 pid = m_process.processId();
+        if (pid > 0)
+            ::kill(-pid_t(pid), SIGKILL);
+        m_process.waitForFinished(30000);
+    }
+
+    QProcess m_process;
+};
+
+// Seeded kill moments in [0, MaxMs). VELMORA_CRASH_SEED, when set, replaces
+// the test's seed, to repeat a failure seen elsewhere or to try other moments.
+class TKillSchedule
+{
+public:
+    explicit TKillSchedule(quint32 seed) : m_random(Seed(seed)) {}
+    static quint32 Seed(quint32 standing)
+    {
+        bool ok = false;
+        const quint32 given = qEnvironmentVariable("VELMORA_CRASH_SEED").toUInt(&ok);
+        return ok ? given : standing;
+    }
+    int NextDelay(int maxMs) { return int(m_random.bounded(quint32(std::max(maxMs, 1)))); }
+
+private:
+    QRandomGenerator m_random;
+};
+
+// The errors gfix's full validation finds in a database's structure (pages,
+// records, indexes); empty when there are none. Warnings (pages a killed
+// process had allocated and not yet used) do no harm. gfix lives beside gbak.
+inline QString ValidationErrors(const QString &gbak, const QString &database)
+{
+    QProcess gfix;
+    gfix.setStandardInputFile(QProcess::nullDevice());
+    gfix.setProcessChannelMode(QProcess::MergedChannels);
+    gfix.start(QFileInfo(gbak).absolutePath() + QStringLiteral("/gfix"),
+               {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-n"), QStringLiteral("-user"),
+                QStringLiteral("SYSDBA"), database});
+    if (!gfix.waitForFinished(300000))
+        return QStringLiteral("gfix did not finish");
+    const QString out = QString::fromLocal8Bit(gfix.readAll()).trimmed();
+    if (gfix.exitStatus() != QProcess::NormalExit || gfix.exitCode() != 0)
+        return out.isEmpty() ? QStringLiteral("gfix failed") : out;
+    QStringList errors;
+    for (const QString &line : out.split(u'\n'))
+        if (line.contains(QLatin1String("errors\t:")) && !line.trimmed().endsWith(QLatin1String(": 0")))
+            errors << line.trimmed();
+    return errors.join(u'\n');
+}
