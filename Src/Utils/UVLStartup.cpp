@@ -178,7 +178,7 @@ int Run(TRun &run, const QStringList &arguments, const TStartupOptions &options)
     if (!RunFirstLaunchInitializer(run.ProgramFile, dataFolder))
         return 0;
     // Step 6: one instance per database.
-    QString databasePath;
+    QString databasePath, localDatabasePath;
     {
         TApplicationIni ini;
         ini.SetFileName(TObjectAsIni::LocateIniFileFor(run.ProgramFile, run.ProgramFile, dataFolder));
@@ -191,8 +191,12 @@ int Run(TRun &run, const QStringList &arguments, const TStartupOptions &options)
         }
         // Before any call into the client: the engine shares the lock folder
         // of the database's folder with the backup utility and gbak.
-        SetupFirebirdEngine(ini.DB->ServerName.trimmed().isEmpty() ? databasePath : QString());
+        if (ini.DB->ServerName.trimmed().isEmpty())
+            localDatabasePath = databasePath;
+        SetupFirebirdEngine(localDatabasePath);
     }
+    // An update killed half-way leaves its copy of the database behind.
+    RecoverInterruptedDBUpdate(localDatabasePath);
     // Step 7.
     run.Storage = std::make_shared<TIBStorage>();
     SetDefaultStorage(run.Storage);
@@ -206,7 +210,7 @@ int Run(TRun &run, const QStringList &arguments, const TStartupOptions &options)
     GetRegistryDataModules().CreateAll(RegistryDataModuleOrder());
     // Step 10.
     try {
-        RunDBUpdates(GetDBUpdateManager(), VELMORA_VERSION_MAJOR);
+        RunDBUpdates(GetDBUpdateManager(), VELMORA_VERSION_MAJOR, localDatabasePath);
     } catch (const EAbort &) {
         return 0;
     } catch (const Exception &e) {
