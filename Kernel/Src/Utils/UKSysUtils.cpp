@@ -664,6 +664,13 @@ int DaysInAMonth(int year, int month)
     return QDate(year, month, 1).daysInMonth();
 }
 
+TDateTime StartOfTheWeek(TDateTime d)
+{
+    const TDateTime day = DateOf(d);
+    // DayOfWeek counts from Sunday = 1; the week starts on Monday.
+    return day - double((DayOfWeek(day) + 5) % 7);
+}
+
 TDateTime IncMonth(TDateTime d, int months)
 {
     const QDate q = DateTimeToQDate(d).addMonths(months);

@@ -52,6 +52,8 @@ TDateTime TimeOf(TDateTime d);
 TDateTime Now();
 TDateTime Date();
 TDateTime IncMonth(TDateTime d, int months);
+// Monday 00:00 of the ISO week that contains the date.
+TDateTime StartOfTheWeek(TDateTime d);
 bool IsLeapYear(int year);
 int DaysInAMonth(int year, int month);
 
