@@ -1,5 +1,7 @@
 #include "UDBEditor.h"
 
+#include "UKStdCtrlDraw.h"
+
 #include "UKAppException.h"
 #include "UKApplication.h"
 #include "UKSysUtils.h"
@@ -135,47 +137,22 @@ private:
 
 void DrawEditorButtonFace(QPainter &painter, QWidget *widget, const QRect &rect, int state, TButtonGlyph glyph)
 {
-    QStyle *style = widget->style();
-    QStyleOptionButton opt;
-    opt.initFrom(widget);
-    opt.rect = rect;
-    opt.state &= ~(QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_Raised | QStyle::State_HasFocus);
-    if (state == bfsDisabled)
-        opt.state &= ~QStyle::State_Enabled;
-    else
-        opt.state |= QStyle::State_Enabled;
-    if (state == bfsHot || state == bfsPressed)
-        opt.state |= QStyle::State_MouseOver;
-    opt.state |= state == bfsPressed ? QStyle::State_Sunken : QStyle::State_Raised;
-    style->drawControl(QStyle::CE_PushButtonBevel, &opt, &painter, widget);
-
-    QStyleOption arrow = opt;
-    const int shift = state == bfsPressed ? 1 : 0;
-    const int side = std::max(5, std::min(rect.width(), rect.height()) / 2);
-    arrow.rect = QRect(0, 0, side, side);
-    arrow.rect.moveCenter(rect.center() + QPoint(shift, shift));
+    TStdCtrlDraw *draw = GetStdCtrlDraw(true);
     switch (glyph) {
     case TButtonGlyph::DropDown:
-        style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &painter, widget);
+        draw->DrawComboButton(painter, rect, state, widget);
         break;
     case TButtonGlyph::SpinUp:
-        style->drawPrimitive(QStyle::PE_IndicatorArrowUp, &arrow, &painter, widget);
+        draw->DrawSpinButton(painter, rect, 1, state, widget);
         break;
     case TButtonGlyph::SpinDown:
-        style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &painter, widget);
+        draw->DrawSpinButton(painter, rect, 0, state, widget);
         break;
-    case TButtonGlyph::Ellipsis: {
-        painter.save();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(opt.palette.color(state == bfsDisabled ? QPalette::Disabled : QPalette::Active,
-                                           QPalette::ButtonText));
-        const QPoint c = rect.center() + QPoint(shift, shift + 2);
-        for (int dx : {-4, 0, 4})
-            painter.drawRect(c.x() + dx - 1, c.y() - 1, 2, 2);
-        painter.restore();
+    case TButtonGlyph::Ellipsis:
+        draw->DrawEllipsisButton(painter, rect, state, widget);
         break;
-    }
     case TButtonGlyph::None:
+        draw->DrawButton(painter, rect, state, widget);
         break;
     }
 }

@@ -2,6 +2,7 @@
 #include "UKAppException.h"
 #include "UKApplication.h"
 #include "UKControlConsumer.h"
+#include "UKDBEditorLookupPick.h"
 #include "UKDelayedCursor.h"
 #include "UKException.h"
 #include "UKGUIUtils.h"
@@ -166,6 +167,11 @@ void TfrmCard::AfterConstruction()
         InitNewObject();
     UpdateOKCaption();
     AttachPickers();
+}
+
+void TfrmCard::AttachPickers()
+{
+    GetDBEditorLookupPickManager().AttachPickers(this, dsCardData, GetRegistryItem(), true, true);
 }
 
 void TfrmCard::UpdateCaption()

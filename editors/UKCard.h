@@ -70,7 +70,7 @@ protected:
     void AfterInitForm() override;
     void AfterConstruction() override;
     // Where the lookup pickers get attached to the card's editors.
-    virtual void AttachPickers() {}
+    virtual void AttachPickers();
     void UpdateCaption() override;
     void DoOK() override;
     void DoCancel() override;

@@ -182,13 +182,35 @@ void TDBGrid::SetDataSource(TDataSource *source)
 void TDBGrid::RebuildColumns()
 {
     m_columns.clear();
+    m_excludedCount = 0;
+    for (int i = 0; i < horizontalHeader()->count(); ++i)
+        setColumnHidden(i, false);
     if (TCoatedColDataSet *ds = DataSet())
         for (int i = 0; i < ds->columnCount(); ++i)
             m_columns.push_back(std::make_unique<TGridColumn>(this, i));
 }
 
+void TDBGrid::SetColumnFields(const QStringList &fieldNames)
+{
+    RebuildColumns();
+    QHeaderView *h = horizontalHeader();
+    int next = 0;
+    for (const QString &name : fieldNames)
+        for (size_t s = 0; s < m_columns.size(); ++s)
+            if (m_columns[s]->FieldName().compare(name, Qt::CaseInsensitive) == 0 && h->visualIndex(int(s)) >= next)
+            {
+                h->moveSection(h->visualIndex(int(s)), next++);
+                break;
+            }
+    for (int v = next; v < h->count(); ++v)
+        setColumnHidden(h->logicalIndex(v), true);
+    m_excludedCount = int(m_columns.size()) - next;
+}
+
 TGridColumn *TDBGrid::Column(int index) const
 {
+    if (index < 0 || index >= ColumnCount())
+        return nullptr;
     const int section = horizontalHeader()->logicalIndex(index);
     return section >= 0 && section < int(m_columns.size()) ? m_columns[size_t(section)].get() : nullptr;
 }

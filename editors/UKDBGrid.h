@@ -74,8 +74,11 @@ public:
     TCoatedColDataSet *DataSet() const;
     // Makes the columns again from the dataset's fields.
     void RebuildColumns();
+    // Only these fields are columns, in this order; the other fields' sections
+    // stay hidden after them and are no columns of the grid.
+    void SetColumnFields(const QStringList &fieldNames);
 
-    int ColumnCount() const { return int(m_columns.size()); }
+    int ColumnCount() const { return int(m_columns.size()) - m_excludedCount; }
     // In display order.
     TGridColumn *Column(int index) const;
     // The grid has no fixed columns.
@@ -99,6 +102,7 @@ private:
     std::unique_ptr<TModel> m_model;
     std::vector<std::unique_ptr<TGridColumn>> m_columns; // by section
     TSortFields m_sortedFields;
+    int m_excludedCount = 0;
 };
 
 // The first column of the field (case-insensitive), or nil.

@@ -51,7 +51,7 @@ public:
     }
 
     TfrmUnique *Form() const { return m_form; }
-    void SetForm(TfrmUnique *form) { m_form = form; }
+    virtual void SetForm(TfrmUnique *form) { m_form = form; }
     bool Found() const { return m_found; }
     void SetFound(bool value) { m_found = value; }
 

@@ -1,4 +1,6 @@
 #include "UKRegistryBinding.h"
+
+#include "UDBEditorFixedStates.h"
 #include "UDBEditors.h"
 #include "UKAttrInfo.h"
 #include "UKCoatedObject.h"
@@ -138,4 +140,30 @@ void GetAttrDisplayText(const TCoatedObject *obj, const QString &attrName, TRegi
         if (TRegistryItem *item = GetRegistryItemOfClass(record->GetStoredClass(), registry))
             attr = item->FindAttr(attrName);
     text = attr ? attr->DisplayTextOrDefault(value, QString()) : value.AsString();
+}
+
+void InitFixedStatesByItem(TDBEditorFixedStates *editor, const TRegistryItem *item)
+{
+    if (editor && item)
+        InitFixedStatesByAttr(editor, item->FindAttr(editor->DataField()));
+}
+
+void InitFixedStatesByAttr(TDBEditorFixedStates *editor, const TRegistryAttr *attr)
+{
+    if (editor && attr && attr->AttrType() && attr->AttrType()->InheritsFrom(TRegistryEnumType::StaticClass()))
+        InitFixedStatesByEnumType(editor, attr->AttrType());
+}
+
+void InitFixedStatesByEnumType(TDBEditorFixedStates *editor, const TRegistryAttrType *type)
+{
+    const auto *enumType = dynamic_cast<const TRegistryEnumType *>(type);
+    if (!editor || !enumType)
+        return;
+    editor->UpdateStates([enumType](TDBEditorStates &states) {
+        states.Clear();
+        for (int i = 0; i < enumType->Enums.Count(); ++i) {
+            const TRegistryEnum *e = enumType->Enums.GetEnum(i);
+            states.AddState(e->FieldValue(), e->DisplayText);
+        }
+    });
 }

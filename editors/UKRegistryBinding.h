@@ -9,6 +9,7 @@
 
 class TCoatedObject;
 class TDBEditorNumeric;
+class TDBEditorFixedStates;
 
 // Compares two items by one field; false leaves the field to the attributes.
 using TCollectionSortCompareEvent =
@@ -29,6 +30,12 @@ void SortColDataSetByFields(TCoatedColDataSet *dataSet, const TRegistryItem *ite
 
 // The item whose repository name is the class's table name; nil when none.
 TRegistryItem *GetRegistryItemOfClass(const TStoredRecordClass *cls, TRegistry *registry = nullptr);
+
+// The states of a fixed-states editor from the enumeration of its field's attribute;
+// nothing changes when the attribute is no enumeration.
+void InitFixedStatesByItem(TDBEditorFixedStates *editor, const TRegistryItem *item);
+void InitFixedStatesByAttr(TDBEditorFixedStates *editor, const TRegistryAttr *attr);
+void InitFixedStatesByEnumType(TDBEditorFixedStates *editor, const TRegistryAttrType *type);
 
 void InitNumericEditorByFloatType(TDBEditorNumeric *editor, const TRegistryFloat *type);
 

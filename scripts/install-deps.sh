@@ -9,6 +9,7 @@ packages=(
   libxlsxwriter-dev libgcrypt20-dev libcurl4-openssl-dev gettext
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
+  tango-icon-theme
 )
 
 missing=()

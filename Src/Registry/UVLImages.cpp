@@ -1,0 +1,46 @@
+#include "UVLImages.h"
+
+#include "UKKernelImages.h"
+
+namespace {
+
+const bool Registered = [] {
+    const QList<QPair<const char *, const char *>> images{
+        {"Account", "accessories-calculator"},
+        {"AccountGroup", "folder"},
+        {"AccountTotalByDate", "utilities-system-monitor"},
+        {"Borrowing", "go-bottom"},
+        {"BorrowingPayment", "go-bottom"},
+        {"CalendarLabel", "x-office-calendar"},
+        {"CommGroup", "folder"},
+        {"CommPrice", "x-office-spreadsheet"},
+        {"Commodity", "package-x-generic"},
+        {"DBInfo", "preferences-desktop-font"},
+        {"Expense", "list-remove"},
+        {"ExpenseItem", "list-remove"},
+        {"Income", "list-add"},
+        {"IncomeItem", "list-add"},
+        {"Lending", "go-top"},
+        {"LendingPayment", "go-top"},
+        {"MoneyExchange", "view-refresh"},
+        {"MoneyTransfer", "go-next"},
+        {"MoneyTransferPlan", "x-office-calendar"},
+        {"MoneyType", "preferences-desktop-locale"},
+        {"MoneyTypeRate", "utilities-system-monitor"},
+        {"MoneyTypeCrossRate", "utilities-system-monitor"},
+        {"MoneyTypeRateSource", "internet-web-browser"},
+        {"Organization", "network-workgroup"},
+        {"OrganizationGroup", "folder"},
+        {"StoredReportGroup", "folder"},
+        {"Transfer", "go-next"},
+        {"TransferItem", "go-next"},
+        {"UnitType", "preferences-desktop-font"},
+        {"UserVL", "system-users"},
+    };
+    for (const auto &[name, file] : images)
+        RegisterKernelImage(QLatin1String(name),
+                            QStringLiteral(":/vl/images/<size>/") + QLatin1String(file) + QStringLiteral(".png"));
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,1197 @@
+#include "UKList.h"
+#include "UKApplication.h"
+#include "UKCard.h"
+#include "UKCoatedObjectInitializer.h"
+#include "UKCoatedObjectRegistry.h"
+#include "UKControlConsumer.h"
+#include "UKCustomizeGrid.h"
+#include "UKDelayedCursor.h"
+#include "UKException.h"
+#include "UKGUIUtils.h"
+#include "UKNotifier.h"
+#include "UKQueryWorks.h"
+#include "UKRegistryBinding.h"
+#include "UKSysUtils.h"
+#include "UKTranslate.h"
+#include "UKUtil.h"
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+const int ListCursorDelay = 200;
+const TCoatedClassRegistrar<TListSettings> RegListSettings;
+const bool ListSettingsAssociated = (AssociateFormSettings<TfrmList, TListSettings>(), true);
+
+QStringList SplitNames(const QString &text)
+{
+    QStringList out;
+    for (const QString &s : text.split(u';', Qt::SkipEmptyParts))
+        if (!s.trimmed().isEmpty())
+            out << s.trimmed();
+    return out;
+}
+
+TId IdOfObject(const TCoatedObject *obj)
+{
+    const auto *stored = dynamic_cast<const TStoredObject *>(obj);
+    return stored ? stored->Id() : 0;
+}
+} // namespace
+
+// ---- registration
+
+void TListRegInfo::AssignTo(TCoatedObject &target) const
+{
+    TRegInfo::AssignTo(target);
+    if (auto *reg = dynamic_cast<TListRegInfo *>(&target))
+    {
+        reg->ItemClass = ItemClass;
+        reg->OverrideClass = OverrideClass;
+    }
+}
+
+void TListRegInfo::RegisterWithPickLists(TFormManager &manager, bool multi, bool single)
+{
+    const QString id = Id;
+    const TPickListKind kind = PickListKind;
+    const QString stem = id.endsWith(QLatin1String("List")) ? id.left(id.size() - 4) : id;
+    Register(manager);
+    if (multi)
+    {
+        Id = stem + QStringLiteral("MultiPickList");
+        PickListKind = plkMulti;
+        Register(manager);
+    }
+    if (single)
+    {
+        Id = stem + QStringLiteral("SinglePickList");
+        PickListKind = plkSingle;
+        Register(manager);
+    }
+    Id = id;
+    PickListKind = kind;
+}
+
+// ---- filter
+
+void TListFilter::GetCondition(QString &) const {}
+
+void TListFilter::ApplyToQuery(ISelectQueryText &query) const
+{
+    QString condition;
+    GetCondition(condition);
+    query.SetWhere(AndConditions(query.Where(), condition));
+}
+
+void TListFilter::SetParams(IQuery &) const {}
+
+void TListFilter::BindParam(IQuery &query, const QString &name, const TVariant &value)
+{
+    const int index = query.FindParam(name);
+    if (index >= 0)
+        query.SetParamValue(index, value);
+}
+
+void TListFilter::BeginChange()
+{
+    ++m_changeLevel;
+}
+
+void TListFilter::EndChange()
+{
+    if (m_changeLevel > 0 && --m_changeLevel == 0)
+    {
+        TVariant result;
+        CallSpecialConsumer(RequestReload, {}, result);
+    }
+}
+
+void TListFilter::AttrChanged(int index)
+{
+    BeginChange();
+    try
+    {
+        TCoatedObject::AttrChanged(index);
+    }
+    catch (...)
+    {
+        EndChange();
+        throw;
+    }
+    EndChange();
+}
+
+// ---- selection view
+
+TObjectListView::TObjectListView(QWidget *parent)
+    : QListWidget(parent)
+{
+    setObjectName(QStringLiteral("lvSelection"));
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSortingEnabled(true);
+}
+
+QListWidgetItem *TObjectListView::AddId(TId id, const QString &caption)
+{
+    if (QListWidgetItem *found = m_byId.value(id))
+        return found;
+    auto *item = new QListWidgetItem(caption);
+    item->setData(Qt::UserRole, QVariant::fromValue<qint64>(id));
+    addItem(item);
+    m_byId.insert(id, item);
+    return item;
+}
+
+void TObjectListView::RemoveId(TId id)
+{
+    delete m_byId.take(id);
+}
+
+void TObjectListView::ClearIds()
+{
+    m_byId.clear();
+    clear();
+}
+
+TId TObjectListView::IdOf(const QListWidgetItem *item) const
+{
+    return item ? item->data(Qt::UserRole).toLongLong() : 0;
+}
+
+TIdArray TObjectListView::Ids() const
+{
+    TIdArray ids;
+    for (int i = 0; i < count(); ++i)
+        ids << IdOf(item(i));
+    return ids;
+}
+
+TIdArray TObjectListView::SelectedIds() const
+{
+    TIdArray ids;
+    for (int i = 0; i < count(); ++i)
+        if (item(i)->isSelected())
+            ids << IdOf(item(i));
+    return ids;
+}
+
+// ---- footer
+
+TGridFooter::TGridFooter(QWidget *parent, const QStringList &totalFields, TCoatedCollection *collection,
+                         TDBGrid *grid)
+    : QWidget(parent)
+    , m_collection(collection)
+    , m_grid(grid)
+{
+    setObjectName(QStringLiteral("GridFooter"));
+    TCoatedColDataSet *ds = grid->DataSet();
+    for (const QString &name : totalFields)
+        if (ds && ds->FindField(name))
+            m_fields << name;
+    QFont f = grid->font();
+    f.setBold(true);
+    setFont(f);
+    setFixedHeight(fontMetrics().height() + 6);
+    QHeaderView *h = grid->horizontalHeader();
+    connect(h, &QHeaderView::sectionResized, this, [this] { update(); });
+    connect(h, &QHeaderView::sectionMoved, this, [this] { update(); });
+    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
+}
+
+void TGridFooter::Recalculate()
+{
+    if (m_calculating)
+        return;
+    m_calculating = true;
+    try
+    {
+        QList<TCoatedObject *> rows;
+        const QModelIndexList selected =
+            m_grid->selectionModel() ? m_grid->selectionModel()->selectedRows() : QModelIndexList();
+        const bool all = selected.size() < 2;
+        if (!all)
+            if (TCoatedColDataSet *ds = m_grid->DataSet())
+                for (const QModelIndex &i : selected)
+                    if (TCoatedObject *obj = ds->Collection()->GetItem(i.row()))
+                        rows << obj;
+        m_underlined = !all;
+        m_texts.clear();
+        for (const QString &name : std::as_const(m_fields))
+            m_texts.insert(name.toUpper(), CalcText(name, rows, all));
+    }
+    catch (...)
+    {
+        m_calculating = false;
+        throw;
+    }
+    m_calculating = false;
+    QFont f = font();
+    f.setUnderline(m_underlined);
+    setFont(f);
+    update();
+}
+
+QString TGridFooter::CalcText(const QString &fieldName, const QList<TCoatedObject *> &rows, bool all) const
+{
+    TCoatedColDataSet *ds = m_grid->DataSet();
+    TField *field = ds ? ds->FindField(fieldName) : nullptr;
+    if (!field)
+        return QString();
+    const TAttrType type = field->AttrType();
+    const bool numeric = type == atInteger || type == atInt64 || type == atFloat || type == atCurrency;
+    double sum = 0;
+    qint64 count = 0;
+    auto add = [&](TCoatedObject *obj) {
+        ++count;
+        if (!numeric)
+            return;
+        const TVariant v = obj->AttrValue(field->AttrIndex());
+        if (!v.IsNull())
+            sum += v.AsDouble();
+    };
+    if (all)
+    {
+        for (int i = 0; m_collection->HasItem(i); ++i)
+            add(m_collection->GetItem(i));
+    }
+    else
+        for (TCoatedObject *obj : rows)
+            add(obj);
+    switch (type)
+    {
+    case atInteger:
+    case atInt64:
+        return QString::number(qint64(std::llround(sum)));
+    case atFloat:
+    case atCurrency:
+        if (field->OnGetText)
+        {
+            QString text;
+            field->OnGetText(field, TVariant(sum), true, text);
+            return text;
+        }
+        if (!field->DisplayFormat.isEmpty())
+            return FormatFloat(field->DisplayFormat, sum);
+        return FloatToStr(sum);
+    default:
+        return QString::number(count);
+    }
+}
+
+void TGridFooter::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().button());
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawLine(0, 0, width(), 0);
+    p.setPen(palette().color(QPalette::ButtonText));
+    QHeaderView *h = m_grid->horizontalHeader();
+    const int offset = m_grid->viewport()->mapToGlobal(QPoint(0, 0)).x() - mapToGlobal(QPoint(0, 0)).x();
+    for (const QString &name : std::as_const(m_fields))
+    {
+        TGridColumn *c = FindGridColumn(m_grid, name);
+        if (!c || !c->Visible())
+            continue;
+        const QRect r(offset + h->sectionViewportPosition(c->Section()), 0, h->sectionSize(c->Section()), height());
+        p.drawText(r.adjusted(2, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, Text(name));
+    }
+}
+
+// ---- the list form
+
+// Reloads the list when a change bracket of its filter closes.
+class TfrmList::TFilterConsumer : public TControlConsumer
+{
+public:
+    explicit TFilterConsumer(TfrmList *list)
+        : TControlConsumer(list)
+        , m_list(list)
+    {
+    }
+    void SpecialRequest(TEventNotifier *sender, int code, const TVariantDynArray &params, TVariant &result) override
+    {
+        if (code == TListFilter::RequestReload)
+            m_list->LoadItems();
+        else
+            TControlConsumer::SpecialRequest(sender, code, params, result);
+    }
+
+private:
+    TfrmList *m_list;
+};
+
+namespace {
+// Follows the dataset of the grid into the action state.
+class TItemsLink : public TDataLink
+{
+public:
+    explicit TItemsLink(TfrmList *list)
+        : m_list(list)
+    {
+    }
+    void DataSetChanged() override { m_list->UpdateActionState(); }
+    void DataSetScrolled(int) override { m_list->UpdateActionState(); }
+    void ActiveChanged() override { m_list->UpdateActionState(); }
+
+private:
+    TfrmList *m_list;
+};
+
+// Rows already picked are painted silver.
+class TPickedRowDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TPickedRowDelegate(TfrmList *list)
+        : QStyledItemDelegate(list)
+        , m_list(list)
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (m_list->PickListKind() == plkNone || (option->state & QStyle::State_Selected))
+            return;
+        TCoatedObject *obj = m_list->Collection()->GetItem(index.row());
+        const TId id = IdOfObject(obj);
+        if (id != 0 && m_list->GetSelectedIds().contains(id))
+            option->backgroundBrush = QColor(0xC0, 0xC0, 0xC0);
+    }
+
+private:
+    TfrmList *m_list;
+};
+
+// Forgets the list when it goes; once the card saved, the new object is
+// picked (single-pick) or made current, and the handler leaves the card.
+class TListNewObjectHandler : public TDialogActionHandler, public std::enable_shared_from_this<TListNewObjectHandler>
+{
+public:
+    explicit TListNewObjectHandler(TfrmList *list)
+        : m_list(list)
+    {
+    }
+    void AfterOK(TfrmGenericMDIDlg *dialog) override
+    {
+        auto *card = dynamic_cast<TfrmCard *>(dialog);
+        const TId id = card ? card->GetObjectId() : 0;
+        const std::shared_ptr<TListNewObjectHandler> self = shared_from_this();
+        dialog->RemoveActionHandler(self);
+        if (!m_list || id == 0)
+            return;
+        if (m_list->PickListKind() == plkSingle)
+        {
+            m_list->AddIdsToSelection({id});
+            m_list->DoPickup();
+        }
+        else
+            m_list->ccdItems->Locate(QStringLiteral("Id"), TVariant(id));
+    }
+
+private:
+    QPointer<TfrmList> m_list;
+};
+
+QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+QAction *MakeAction(QObject *parent, const char *name, const QString &text)
+{
+    auto *a = new QAction(text, parent);
+    a->setObjectName(QLatin1String(name));
+    a->setToolTip(text);
+    a->setProperty("Category", QStringLiteral("List"));
+    return a;
+}
+} // namespace
+
+TfrmList::TfrmList(const TFormContext &context, QWidget *parent)
+    : TfrmUnique(context, parent)
+{
+    setObjectName(QStringLiteral("TfrmList"));
+    setMinimumSize(452, 200);
+    resize(600, 400);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    alMenu = new QObject(this);
+    alMenu->setObjectName(QStringLiteral("alMenu"));
+    aAdd = MakeAction(alMenu, "aAdd", KTr("Новый"));
+    aAdd->setShortcuts({QKeySequence(Qt::Key_Insert), QKeySequence(Qt::SHIFT | Qt::Key_F4)});
+    aCopy = MakeAction(alMenu, "aCopy", KTr("Копировать"));
+    aCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    aEdit = MakeAction(alMenu, "aEdit", KTr("Редактировать"));
+    aEdit->setShortcut(QKeySequence(Qt::Key_F4));
+    aDelete = MakeAction(alMenu, "aDelete", KTr("Удалить"));
+    aDelete->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    aCustomize = MakeAction(alMenu, "aCustomize", QString());
+    aExcelExport = MakeAction(alMenu, "aExcelExport", QString());
+    for (QAction *a : {aAdd, aCopy, aEdit, aDelete})
+    {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+    }
+
+    pnlWorkArea = new QFrame(this);
+    pnlWorkArea->setObjectName(QStringLiteral("pnlWorkArea"));
+    auto *workLayout = new QVBoxLayout(pnlWorkArea);
+    workLayout->setContentsMargins(0, 0, 0, 0);
+    spSelection = new QSplitter(Qt::Vertical, pnlWorkArea);
+    spSelection->setObjectName(QStringLiteral("spSelection"));
+    spSelection->setChildrenCollapsible(false);
+    workLayout->addWidget(spSelection);
+
+    pnlCenter = new QFrame(spSelection);
+    pnlCenter->setObjectName(QStringLiteral("pnlCenter"));
+    auto *centerLayout = new QVBoxLayout(pnlCenter);
+    centerLayout->setContentsMargins(0, 0, 0, 0);
+    centerLayout->setSpacing(0);
+    tbMain = new QToolBar(pnlCenter);
+    tbMain->setObjectName(QStringLiteral("tbMain"));
+    tbMain->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tbMain->addAction(aAdd);
+    tbMain->addAction(aCopy);
+    tbMain->addAction(aEdit);
+    tbMain->addAction(aDelete);
+    tbMain->addSeparator();
+    tbMain->addAction(aCustomize);
+    tbMain->addSeparator();
+    tbMain->addAction(aExcelExport);
+    centerLayout->addWidget(tbMain);
+    ugItems = new TDBGrid(pnlCenter);
+    ugItems->setObjectName(QStringLiteral("ugItems"));
+    ugItems->verticalHeader()->setDefaultSectionSize(17);
+    ugItems->verticalHeader()->setMinimumSectionSize(17);
+    ugItems->horizontalHeader()->setFixedHeight(qMax(17, ugItems->horizontalHeader()->sizeHint().height()));
+    ugItems->setContextMenuPolicy(Qt::CustomContextMenu);
+    ugItems->setItemDelegate(new TPickedRowDelegate(this));
+    ugItems->installEventFilter(this);
+    centerLayout->addWidget(ugItems, 1);
+
+    pnlSelection = new QFrame(spSelection);
+    pnlSelection->setObjectName(QStringLiteral("pnlSelection"));
+    auto *selLayout = new QVBoxLayout(pnlSelection);
+    selLayout->setContentsMargins(0, 2, 0, 0);
+    pnlSelectionButtons = new QFrame(pnlSelection);
+    pnlSelectionButtons->setObjectName(QStringLiteral("pnlSelectionButtons"));
+    auto *selButtons = new QHBoxLayout(pnlSelectionButtons);
+    selButtons->setContentsMargins(4, 0, 4, 0);
+    pnlSelectionAdd = new QFrame(pnlSelectionButtons);
+    pnlSelectionAdd->setObjectName(QStringLiteral("pnlSelectionAdd"));
+    auto *addLayout = new QHBoxLayout(pnlSelectionAdd);
+    addLayout->setContentsMargins(0, 0, 0, 0);
+    btnSelectionAdd = MakeButton(pnlSelectionAdd, "btnSelectionAdd", KTr("Добавить"));
+    btnSelectionAddAll = MakeButton(pnlSelectionAdd, "btnSelectionAddAll", KTr("Добавить все"));
+    addLayout->addWidget(btnSelectionAdd);
+    addLayout->addWidget(btnSelectionAddAll);
+    pnlSelectionRemove = new QFrame(pnlSelectionButtons);
+    pnlSelectionRemove->setObjectName(QStringLiteral("pnlSelectionRemove"));
+    auto *removeLayout = new QHBoxLayout(pnlSelectionRemove);
+    removeLayout->setContentsMargins(0, 0, 0, 0);
+    btnSelectionRemove = MakeButton(pnlSelectionRemove, "btnSelectionRemove", KTr("Убрать"));
+    btnSelectionRemoveAll = MakeButton(pnlSelectionRemove, "btnSelectionRemoveAll", KTr("Убрать все"));
+    removeLayout->addWidget(btnSelectionRemove);
+    removeLayout->addWidget(btnSelectionRemoveAll);
+    selButtons->addWidget(pnlSelectionAdd);
+    selButtons->addStretch();
+    selButtons->addWidget(pnlSelectionRemove);
+    selLayout->addWidget(pnlSelectionButtons);
+    spSelection->addWidget(pnlCenter);
+    spSelection->addWidget(pnlSelection);
+    spSelection->setStretchFactor(0, 1);
+    spSelection->setStretchFactor(1, 0);
+    layout->addWidget(pnlWorkArea, 1);
+
+    pnlBottom = new QFrame(this);
+    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    auto *bottom = new QVBoxLayout(pnlBottom);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(0);
+    bvBottom = new QFrame(pnlBottom);
+    bvBottom->setObjectName(QStringLiteral("bvBottom"));
+    bvBottom->setFrameShape(QFrame::HLine);
+    bvBottom->setFrameShadow(QFrame::Sunken);
+    bottom->addWidget(bvBottom);
+    auto *row = new QHBoxLayout();
+    row->setContentsMargins(6, 6, 6, 6);
+    pnlButtonsLA = new QFrame(pnlBottom);
+    pnlButtonsLA->setObjectName(QStringLiteral("pnlButtonsLA"));
+    auto *la = new QHBoxLayout(pnlButtonsLA);
+    la->setContentsMargins(0, 0, 0, 0);
+    pnlButtonsRA = new QFrame(pnlBottom);
+    pnlButtonsRA->setObjectName(QStringLiteral("pnlButtonsRA"));
+    auto *ra = new QHBoxLayout(pnlButtonsRA);
+    ra->setContentsMargins(0, 0, 0, 0);
+    btnSelect = MakeButton(pnlButtonsRA, "btnSelect", KTr("Выбрать"));
+    btnClose = MakeButton(pnlButtonsRA, "btnClose", KTr("Закрыть"));
+    ra->addWidget(btnSelect);
+    ra->addWidget(btnClose);
+    row->addWidget(pnlButtonsLA);
+    row->addStretch();
+    row->addWidget(pnlButtonsRA);
+    bottom->addLayout(row);
+    layout->addWidget(pnlBottom);
+
+    pmGrid = new QMenu(this);
+    pmGrid->setObjectName(QStringLiteral("pmGrid"));
+    pmGrid->addAction(aAdd);
+    pmGrid->addAction(aCopy);
+    pmGrid->addAction(aEdit);
+    pmGrid->addAction(aDelete);
+    pmGrid->addSeparator();
+    pmGrid->addAction(aCustomize);
+    pmGrid->addSeparator();
+    pmGrid->addAction(aExcelExport);
+
+    ccdItems = new TCoatedColDataSet(this);
+    ccdItems->setObjectName(QStringLiteral("ccdItems"));
+    ccdItems->SetReadOnly(true);
+    dsItems = new TDataSource(this);
+    dsItems->setObjectName(QStringLiteral("dsItems"));
+    dsItems->SetDataSet(ccdItems);
+    codFilter = new TCoatedObjDataSet(this);
+    codFilter->setObjectName(QStringLiteral("codFilter"));
+    dsFilter = new TDataSource(this);
+    dsFilter->setObjectName(QStringLiteral("dsFilter"));
+    dsFilter->SetDataSet(codFilter);
+}
+
+TfrmList::~TfrmList()
+{
+    SubscribeNotifier(false);
+    codFilter->Close();
+    if (m_filter)
+        m_filter->SpecialConsumer = nullptr;
+    delete m_footer;
+    m_footer = nullptr;
+    ugItems->setItemDelegate(nullptr);
+    ugItems->SetDataSource(nullptr);
+    ccdItems->Close();
+    m_itemsLink.reset();
+}
+
+TListRegInfo *TfrmList::GetListRegInfo() const
+{
+    return dynamic_cast<TListRegInfo *>(Registration());
+}
+
+TPickListKind TfrmList::PickListKind() const
+{
+    const TListRegInfo *reg = GetListRegInfo();
+    return reg ? reg->PickListKind : plkNone;
+}
+
+const TStoredRecordClass *TfrmList::GetObjectClass() const
+{
+    const TListRegInfo *reg = GetListRegInfo();
+    return reg ? reg->GetObjectClass() : nullptr;
+}
+
+void TfrmList::SubscribeNotifier(bool subscribe)
+{
+    if (m_tableName.isEmpty())
+        return;
+    const TNotificationHandler handler = TNotificationHandler::Of(this, &TfrmList::OnNotification);
+    if (subscribe)
+        GetNotifier().Subscribe(m_tableName, handler);
+    else
+        GetNotifier().Unsubscribe(m_tableName, handler);
+}
+
+void TfrmList::OnNotification(const TNotification &)
+{
+    RunGuarded(nullptr, [this] { FilterChanged(); });
+}
+
+void TfrmList::InitForm()
+{
+    TfrmUnique::InitForm();
+    TListRegInfo *reg = GetListRegInfo();
+    if (!reg || !reg->ItemClass)
+        throw EKernel(QStringLiteral("TfrmList: the registration names no listed class"));
+    const TPickListKind kind = reg->PickListKind;
+
+    aCustomize->setText(KTr("Выбрать столбцы..."));
+    aCustomize->setToolTip(aCustomize->text());
+    aExcelExport->setText(KTr("Экспорт в Excel"));
+    aExcelExport->setToolTip(aExcelExport->text());
+    // Spreadsheet export is not available in this build.
+    aExcelExport->setVisible(false);
+
+    m_selectionView = new TObjectListView(pnlSelection);
+    static_cast<QVBoxLayout *>(pnlSelection->layout())->insertWidget(0, m_selectionView, 1);
+    connect(m_selectionView, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) { Guarded([this, item] { RemoveIdsFromSelection({m_selectionView->IdOf(item)}); })(); });
+
+    m_initializers = std::make_unique<TCoatedObjectInitializers>();
+
+    m_collection = TStoredRecordCollection::CreateInStorage<TListCollection>(nullptr, reg->ItemClass->Coated());
+    m_collection->SetPageSize(reg->LoadFrameSize);
+    m_tableName = reg->ItemClass->GetTableName();
+    SubscribeNotifier(true);
+
+    // The dataset opens on the still empty collection so that the columns exist for the stored layout.
+    ccdItems->AfterOpen = [this](TCoatedDataSet *ds) { ApplyRegistryToDataSetFields(ds, GetRegistryItem()); };
+    ccdItems->SetCollection(m_collection.get());
+    ccdItems->Open();
+    ugItems->SetDataSource(dsItems);
+    m_itemsLink = std::make_unique<TItemsLink>(this);
+    m_itemsLink->SetDataSource(dsItems);
+
+    if (!SplitNames(reg->TotalFields).isEmpty())
+    {
+        m_footer = new TGridFooter(pnlCenter, SplitNames(reg->TotalFields), m_collection.get(), ugItems);
+        pnlCenter->layout()->addWidget(m_footer);
+    }
+
+    pnlSelection->setVisible(kind == plkMulti);
+    if (kind == plkMulti)
+    {
+        const int frame = width() - contentsRect().width();
+        setMinimumWidth(qMax(minimumWidth(), pnlSelectionAdd->sizeHint().width() +
+                                                 pnlSelectionRemove->sizeHint().width() + frame + 16));
+        if (TRegistryItem *item = GetRegistryItemOfClass(GetObjectClass()))
+            m_display = GetObjectDisplayCache().GetDisplayById(item->RepositoryName());
+    }
+    btnSelect->setVisible(kind != plkNone);
+    // The chosen objects take a third of the height until the user moves the splitter.
+    spSelection->setSizes({2 * height() / 3, height() / 3});
+
+    m_filter = CreateFilter();
+
+    // Columns: the attributes not excluded, the default order first.
+    const QStringList excluded = GetExcludedFields();
+    QSet<QString> excludedUpper;
+    for (const QString &e : excluded)
+        excludedUpper.insert(e.toUpper());
+    QStringList fields;
+    for (int i = 0; i < ccdItems->FieldCount(); ++i)
+        if (!excludedUpper.contains(ccdItems->Field(i)->FieldName().toUpper()))
+            fields << ccdItems->Field(i)->FieldName();
+    ugItems->SetColumnFields(fields);
+    int position = 0;
+    for (const QString &name : SplitNames(reg->DefaultColumnsOrder))
+        if (TGridColumn *c = FindGridColumn(ugItems, name))
+            c->SetIndex(position++);
+    ApplyRegistryToGridColumns(ugItems, GetRegistryItem());
+
+    ugItems->OnUserSort = [this](TDBGrid *grid) { GridUserSort(grid); };
+    connect(ugItems, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            Guarded([this] { GridPickup(false); })();
+    });
+    connect(ugItems, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { pmGrid->popup(ugItems->viewport()->mapToGlobal(pos)); });
+    connect(ugItems->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { Guarded([this] { CheckGridSelection(); })(); });
+
+    connect(aAdd, &QAction::triggered, this, Guarded([this] { OpenCard(0); }));
+    connect(aCopy, &QAction::triggered, this, Guarded([this] {
+                if (m_collection->HasItem(0))
+                    OpenCard(2);
+            }));
+    connect(aEdit, &QAction::triggered, this, Guarded([this] { EditSelected(); }));
+    connect(aDelete, &QAction::triggered, this, Guarded([this] { DeleteSelected(); }));
+    connect(aCustomize, &QAction::triggered, this, Guarded([this] { ShowCustomizeGridDialog(ugItems, {}); }));
+    connect(btnClose, &QPushButton::clicked, this, Guarded([this] { CloseForm(); }));
+    connect(btnSelect, &QPushButton::clicked, this, Guarded([this] { SelectClicked(); }));
+    connect(btnSelectionAdd, &QPushButton::clicked, this, Guarded([this] { SelectionAdd(); }));
+    connect(btnSelectionAddAll, &QPushButton::clicked, this, Guarded([this] { SelectionAddAll(); }));
+    connect(btnSelectionRemove, &QPushButton::clicked, this,
+            Guarded([this] { RemoveIdsFromSelection(m_selectionView->SelectedIds()); }));
+    connect(btnSelectionRemoveAll, &QPushButton::clicked, this,
+            Guarded([this] { RemoveIdsFromSelection(m_selectionView->Ids()); }));
+    UpdateCaption();
+}
+
+void TfrmList::AfterConstruction()
+{
+    TfrmUnique::AfterConstruction();
+    LoadItems();
+    if (!m_layoutApplied)
+        ugItems->resizeColumnsToContents();
+    m_filterConsumer = std::make_unique<TFilterConsumer>(this);
+    m_filter->SpecialConsumer = m_filterConsumer.get();
+    codFilter->SetObject(m_filter.get());
+    codFilter->Open();
+    UpdateActionState();
+}
+
+bool TfrmList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ugItems && event->type() == QEvent::KeyPress)
+    {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+        {
+            if (ugItems->currentIndex().isValid())
+                Guarded([this] { GridPickup(true); })();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape)
+        {
+            btnClose->click();
+            return true;
+        }
+    }
+    return TfrmUnique::eventFilter(watched, event);
+}
+
+void TfrmList::UpdateCaption()
+{
+    QString caption;
+    if (TRegistryItem *item = GetRegistryItem())
+        caption = item->RepositoryCaption;
+    switch (PickListKind())
+    {
+    case plkSingle:
+        caption += QStringLiteral(" - ") + KTr("выбор одного элемента");
+        break;
+    case plkMulti:
+        caption += QStringLiteral(" - ") + KTr("выбор нескольких элементов");
+        break;
+    default:
+        break;
+    }
+    setWindowTitle(caption);
+}
+
+void TfrmList::UpdateActionState()
+{
+    const bool hasItems = m_collection && m_collection->HasItem(0);
+    aCopy->setEnabled(hasItems);
+    aEdit->setEnabled(hasItems);
+    aDelete->setEnabled(hasItems);
+    aAdd->setEnabled(true);
+    if (PickListKind() == plkSingle)
+        btnSelect->setEnabled(hasItems);
+}
+
+std::unique_ptr<TListFilter> TfrmList::CreateFilter()
+{
+    return std::make_unique<TListFilter>();
+}
+
+void TfrmList::DeleteCurrentItem(TId id)
+{
+    DeleteById(GetObjectClass(), m_collection->Storage(), id);
+}
+
+QStringList TfrmList::GetExcludedFields() const
+{
+    QStringList out;
+    if (const TListRegInfo *reg = GetListRegInfo())
+        out = SplitNames(reg->ExcludedFields);
+    out << QStringLiteral("Id") << QStringLiteral("ObjVersion");
+    if (TRegistryItem *item = GetRegistryItem())
+        for (int i = 0; i < item->Attrs().Count(); ++i)
+            if (item->Attrs().GetAttr(i)->Hidden)
+                out << item->Attrs().GetAttr(i)->AttrName();
+    return out;
+}
+
+void TfrmList::FilterChanged()
+{
+    LoadItems();
+}
+
+void TfrmList::UpdateFooter()
+{
+    if (m_footer)
+        m_footer->Recalculate();
+}
+
+QString TfrmList::GetCardFormId() const
+{
+    const TListRegInfo *reg = GetListRegInfo();
+    return reg ? reg->CardFormId : QString();
+}
+
+TId TfrmList::GetCurrentId() const
+{
+    return IdOfObject(ccdItems->CurrentObject());
+}
+
+TRegistryItem *TfrmList::GetRegistryItem() const
+{
+    const TListRegInfo *reg = GetListRegInfo();
+    return reg && reg->ItemClass ? GetRegistryItemOfClass(reg->ItemClass) : nullptr;
+}
+
+QString TfrmList::GetDeleteQuestion(int count) const
+{
+    return count == 1 ? KTr("Вы действительно хотите удалить выбранную запись?")
+                      : KTr("Вы действительно хотите удалить все выбранные записи?");
+}
+
+IQueryTextPtr TfrmList::BuildQuery()
+{
+    const TListRegInfo *reg = GetListRegInfo();
+    return reg->ItemClass->CreateSelectQueryText(reg->OrderBy, QString(), m_collection->Storage());
+}
+
+void TfrmList::SetQueryParams(IQuery &query)
+{
+    m_filter->SetParams(query);
+}
+
+void TfrmList::LoadItems()
+{
+    const ICursorHolderPtr cursor = GetDelayedCursor(Qt::WaitCursor, ListCursorDelay);
+    if (ugItems->selectionModel())
+        ugItems->selectionModel()->clearSelection();
+    m_rememberedSelection.clear();
+    const TId current = GetCurrentId();
+    const IQueryTextPtr text = BuildQuery();
+    if (auto select = std::dynamic_pointer_cast<ISelectQueryText>(text))
+        m_filter->ApplyToQuery(*select);
+    else if (auto parts = std::dynamic_pointer_cast<IUnionSelectQueryText>(text))
+        for (int i = 0; i < parts->PartCount(); ++i)
+            m_filter->ApplyToQuery(*parts->GetPart(i));
+    const IQueryPtr query = GetStorage(m_collection->Storage())->CreateQuery(text);
+    SetQueryParams(*query);
+    m_collection->OpenQuery(query);
+    AfterLoadItems();
+    if (current != 0)
+        ccdItems->Locate(QStringLiteral("Id"), TVariant(current));
+    if (!ugItems->SortedFields().isEmpty() && m_userSortReload == 0)
+        SortColDataSetByFields(ccdItems, GetRegistryItem(), ugItems->SortedFields());
+    if (ccdItems->CurrentObject())
+        ugItems->selectionModel()->setCurrentIndex(ugItems->model()->index(ccdItems->CurrentRow(), 0),
+                                                  QItemSelectionModel::NoUpdate);
+    UpdateActionState();
+    UpdateFooter();
+}
+
+void TfrmList::GridUserSort(TDBGrid *grid)
+{
+    if (!grid->SortedFields().isEmpty())
+        SortColDataSetByFields(ccdItems, GetRegistryItem(), grid->SortedFields());
+    else
+    {
+        ++m_userSortReload;
+        try
+        {
+            LoadItems();
+        }
+        catch (...)
+        {
+            --m_userSortReload;
+            throw;
+        }
+        --m_userSortReload;
+    }
+}
+
+QList<TCoatedObject *> TfrmList::GridSelectedObjects() const
+{
+    QList<TCoatedObject *> out;
+    QModelIndexList rows = ugItems->selectionModel()->selectedRows();
+    if (rows.size() < 2)
+    {
+        if (TCoatedObject *obj = ccdItems->CurrentObject())
+            out << obj;
+        return out;
+    }
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    for (const QModelIndex &i : rows)
+        if (TCoatedObject *obj = m_collection->GetItem(i.row()))
+            out << obj;
+    return out;
+}
+
+TIdArray TfrmList::GetGridSelectedIds() const
+{
+    TIdArray ids;
+    for (TCoatedObject *obj : GridSelectedObjects())
+        if (const TId id = IdOfObject(obj))
+            ids << id;
+    return ids;
+}
+
+void TfrmList::CheckGridSelection()
+{
+    TIdArray now;
+    if (ugItems->selectionModel()->selectedRows().size() > 1)
+        now = GetGridSelectedIds();
+    if (now == m_rememberedSelection)
+        return;
+    m_rememberedSelection = now;
+    UpdateFooter();
+}
+
+void TfrmList::DeleteSelected()
+{
+    if (!m_collection->HasItem(0))
+        return;
+    const TIdArray ids = GetGridSelectedIds();
+    if (ids.isEmpty())
+        return;
+    if (!AskYesNo(GetDeleteQuestion(int(ids.size())), mikQuestion, true))
+        Abort();
+    const ICursorHolderPtr cursor = HourGlassCursor();
+    const IStoragePtr storage = GetStorage(m_collection->Storage());
+    ugItems->setEnabled(false);
+    storage->StartTransaction();
+    try
+    {
+        for (TId id : ids)
+            DeleteCurrentItem(id);
+        storage->Commit();
+    }
+    catch (...)
+    {
+        ugItems->setEnabled(true);
+        storage->Rollback();
+        throw;
+    }
+    ugItems->setEnabled(true);
+}
+
+void TfrmList::EditSelected()
+{
+    if (!m_collection->HasItem(0))
+        return;
+    const QList<TCoatedObject *> objects = GridSelectedObjects();
+    if (objects.size() < 2)
+    {
+        OpenCard(1);
+        return;
+    }
+    if (!AskYesNo(KTr("Отобразить все выделенные записи?"), mikQuestion, true))
+        Abort();
+    TCoatedObject *before = ccdItems->CurrentObject();
+    ugItems->setEnabled(false);
+    try
+    {
+        for (TCoatedObject *obj : objects)
+        {
+            ccdItems->SetCurrentRow(ccdItems->RowOf(obj));
+            OpenCard(1);
+        }
+    }
+    catch (...)
+    {
+        ugItems->setEnabled(true);
+        throw;
+    }
+    ugItems->setEnabled(true);
+    if (before)
+        ccdItems->SetCurrentRow(ccdItems->RowOf(before));
+}
+
+void TfrmList::OpenCard(int mode)
+{
+    TFormManager &manager = Manager() ? *Manager() : GetFormManager();
+    if (mode == 1)
+    {
+        TfrmCard::OpenCard(manager, GetCardFormId(), GetCurrentId(), nullptr);
+        return;
+    }
+    const TId source = GetCurrentId();
+    TfrmCard *card = nullptr;
+    TfrmCard::OpenCard(manager, GetCardFormId(), 0, nullptr, &card);
+    if (!card)
+        return;
+    card->AddActionHandler(std::make_shared<TListNewObjectHandler>(this));
+    m_initializers->Initialize(card->Object());
+    if (mode == 2 && source != 0)
+        card->CopyFrom(source);
+}
+
+void TfrmList::AddPickupHandler(const IPickupHandlerPtr &handler)
+{
+    m_pickupHandlers.append(handler);
+}
+
+TIdArray TfrmList::GetSelectedIds() const
+{
+    if (PickListKind() == plkMulti)
+        return m_selectionView ? m_selectionView->Ids() : TIdArray();
+    if (m_singlePicked != 0)
+        return {m_singlePicked};
+    return {};
+}
+
+void TfrmList::DoPickup()
+{
+    const QList<IPickupHandlerPtr> handlers = m_pickupHandlers;
+    for (const IPickupHandlerPtr &h : handlers)
+        h->Pickup(this);
+    CloseForm();
+}
+
+void TfrmList::SelectClicked()
+{
+    if (PickListKind() == plkSingle)
+    {
+        const TId id = GetCurrentId();
+        if (id == 0)
+            return;
+        m_singlePicked = id;
+    }
+    DoPickup();
+}
+
+void TfrmList::GridPickup(bool byEnter)
+{
+    switch (PickListKind())
+    {
+    case plkNone:
+        aEdit->trigger();
+        break;
+    case plkSingle:
+        if (btnSelect->isEnabled())
+            btnSelect->click();
+        break;
+    case plkMulti:
+    {
+        const TId id = GetCurrentId();
+        if (id == 0)
+            return;
+        if (byEnter)
+        {
+            AddIdsToSelection({id});
+            ccdItems->Next();
+            ugItems->setCurrentIndex(ugItems->model()->index(ccdItems->CurrentRow(), qMax(0, ugItems->currentIndex().column())));
+        }
+        else if (m_selectionView->HasId(id))
+            RemoveIdsFromSelection({id});
+        else
+            AddIdsToSelection({id});
+        break;
+    }
+    }
+}
+
+void TfrmList::SelectionAdd()
+{
+    AddIdsToSelection(GetGridSelectedIds());
+}
+
+void TfrmList::SelectionAddAll()
+{
+    TIdArray ids;
+    ugItems->setEnabled(false);
+    for (int i = 0; m_collection->HasItem(i); ++i)
+        if (const TId id = IdOfObject(m_collection->GetItem(i)))
+            ids << id;
+    ugItems->setEnabled(true);
+    AddIdsToSelection(ids);
+}
+
+void TfrmList::AddIdsToSelection(const TIdArray &ids)
+{
+    if (ids.isEmpty())
+        return;
+    if (PickListKind() == plkMulti)
+    {
+        for (TId id : ids)
+            if (!m_selectionView->HasId(id))
+                m_selectionView->AddId(id, m_display ? m_display->GetText(id) : IdToStr(id));
+    }
+    else
+        m_singlePicked = ids.first();
+    ugItems->viewport()->update();
+}
+
+void TfrmList::RemoveIdsFromSelection(const TIdArray &ids)
+{
+    if (PickListKind() == plkMulti)
+    {
+        for (TId id : ids)
+            m_selectionView->RemoveId(id);
+    }
+    else if (ids.contains(m_singlePicked))
+        m_singlePicked = 0;
+    ugItems->viewport()->update();
+}
+
+// ---- list action
+
+TListAction::TListAction(QObject *parent, TFormManager *manager)
+    : QAction(parent)
+    , m_manager(manager)
+{
+    connect(this, &QAction::triggered, this, Guarded([this] { Run(); }));
+    Update();
+}
+
+void TListAction::SetFormId(const QString &formId)
+{
+    m_formId = formId;
+    Update();
+}
+
+void TListAction::Update()
+{
+    TFormManager &manager = m_manager ? *m_manager : GetFormManager();
+    const auto *reg = dynamic_cast<const TListRegInfo *>(manager.FindRegInfo(m_formId));
+    setEnabled(reg != nullptr);
+    if (reg && reg->GetObjectClass())
+        if (TRegistryItem *item = GetRegistryItemOfClass(reg->GetObjectClass()))
+            setText(item->RepositoryCaption);
+}
+
+void TListAction::Run()
+{
+    TFormManager &manager = m_manager ? *m_manager : GetFormManager();
+    manager.OpenForm(m_formId);
+}
+
+// ---- settings
+
+void TListSettings::SetForm(TfrmUnique *form)
+{
+    TUniqueFormSizePosSettings::SetForm(form);
+    if (auto *list = dynamic_cast<TfrmList *>(form))
+        Filter = list->CreateFilter();
+}
+
+void TListSettings::ApplyToForm()
+{
+    TUniqueFormSizePosSettings::ApplyToForm();
+    auto *list = dynamic_cast<TfrmList *>(Form());
+    if (!list)
+        return;
+    if (list->Filter() && Found())
+        list->Filter()->Assign(*Filter);
+    if (Found() && !IsAttrNull(QStringLiteral("SelectionPanelHeight")) && list->PickListKind() == plkMulti)
+    {
+        const int total = list->spSelection->height();
+        list->spSelection->setSizes({qMax(0, total - SelectionPanelHeight), SelectionPanelHeight});
+    }
+    Items->ApplyToGrid(list->ugItems);
+    list->SetColumnLayoutApplied(Items->Columns->Count() > 0);
+}
+
+void TListSettings::ReadFromForm()
+{
+    TUniqueFormSizePosSettings::ReadFromForm();
+    auto *list = dynamic_cast<TfrmList *>(Form());
+    if (!list)
+        return;
+    if (list->Filter())
+        Filter->Assign(*list->Filter());
+    SetAttrValue(QStringLiteral("SelectionPanelHeight"), list->pnlSelection->height());
+    Items->ReadFromGrid(list->ugItems);
+}

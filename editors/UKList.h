@@ -1,0 +1,324 @@
+#pragma once
+// The generic list window of one stored class: a grid over the objects a
+// query loads page by page, a filter that narrows the query, cards for add,
+// copy and edit, deletion in one transaction, a totals footer, and the same
+// window as a single- or multi-pick picker.
+#include "UKCoatedDataSet.h"
+#include "UKDBGrid.h"
+#include "UKFormManager.h"
+#include "UKFormSettings.h"
+#include "UKGenericMDIDlg.h"
+#include "UKNotifier.h"
+#include "UKObjectDisplayCache.h"
+#include "UKStoredObject.h"
+#include "UKType.h"
+#include <QAction>
+#include <QHash>
+#include <QListWidget>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QFrame;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QToolBar;
+class ISelectQueryText;
+class TCoatedObjectInitializers;
+class TfrmCard;
+class TfrmList;
+class TRegistryItem;
+
+enum TPickListKind : quint8 { plkNone = 0, plkSingle = 1, plkMulti = 2 };
+
+class TListRegInfo : public TRegInfo
+{
+    K_COATED(TListRegInfo, TRegInfo)
+public:
+    QString CardFormId;
+    QString DefaultColumnsOrder;
+    QString ExcludedFields;
+    qint32 LoadFrameSize = 0;
+    QString OrderBy;
+    TPickListKind PickListKind = plkNone;
+    QString TotalFields;
+    // The listed class; set by every registration.
+    const TStoredRecordClass *ItemClass = nullptr;
+    // Deletion, picked names and the list action use it when set.
+    const TStoredRecordClass *OverrideClass = nullptr;
+
+    static void Published(TPublisher<TListRegInfo> &p)
+    {
+        p.Field("CardFormId", &TListRegInfo::CardFormId);
+        p.Field("DefaultColumnsOrder", &TListRegInfo::DefaultColumnsOrder);
+        p.Field("ExcludedFields", &TListRegInfo::ExcludedFields);
+        p.Field("LoadFrameSize", &TListRegInfo::LoadFrameSize);
+        p.Field("OrderBy", &TListRegInfo::OrderBy);
+        p.Field("PickListKind", &TListRegInfo::PickListKind);
+        p.Field("TotalFields", &TListRegInfo::TotalFields);
+    }
+    const TStoredRecordClass *GetObjectClass() const { return OverrideClass ? OverrideClass : ItemClass; }
+    void AssignTo(TCoatedObject &target) const override;
+    void Clear() { ItemClass = nullptr; }
+    // Registers the list under its id, then under the stem with "MultiPickList"
+    // and "SinglePickList" in place of "List" (an id without "List" gets them appended).
+    void RegisterWithPickLists(TFormManager &manager, bool multi = true, bool single = true);
+};
+
+// The filter of a list. Conditions name parameters (":Name") whose values
+// SetParams binds on the query, so no typed text ever reaches the SQL.
+class TListFilter : public TCoatedObject
+{
+    K_COATED(TListFilter, TCoatedObject)
+public:
+    // The condition joined to the WHERE with AND; empty: none.
+    virtual void GetCondition(QString &condition) const;
+    virtual void ApplyToQuery(ISelectQueryText &query) const;
+    // Binds the values of the parameters the condition names.
+    virtual void SetParams(IQuery &query) const;
+    // Changes inside one bracket reload the list once, when the outermost closes.
+    virtual void BeginChange();
+    virtual void EndChange();
+    int ChangeLevel() const { return m_changeLevel; }
+
+    // The request the special consumer gets when a change bracket closes.
+    static constexpr int RequestReload = 100;
+
+protected:
+    void AttrChanged(int index) override;
+    // Binds a value to the parameter of that name when the query has it.
+    static void BindParam(IQuery &query, const QString &name, const TVariant &value);
+
+private:
+    int m_changeLevel = 0;
+};
+
+// A list's collection counts as being destroyed at all times, so removing
+// and freeing its items never marks it modified.
+class TListCollection : public TStoredCollection
+{
+    K_COATED_COLLECTION(TListCollection, TStoredCollection, TStoredObject)
+public:
+    bool IsDestroying() const override { return true; }
+};
+
+class IPickupHandler : public IInterface
+{
+public:
+    virtual void Pickup(TfrmList *list) = 0;
+};
+using IPickupHandlerPtr = std::shared_ptr<IPickupHandler>;
+
+// Calls a function with the list.
+class TEventPickupHandler : public IPickupHandler
+{
+public:
+    explicit TEventPickupHandler(std::function<void(TfrmList *)> call)
+        : m_call(std::move(call))
+    {
+    }
+    void Pickup(TfrmList *list) override { m_call(list); }
+
+private:
+    std::function<void(TfrmList *)> m_call;
+};
+
+// The chosen objects of a multi-pick list, sorted by text; each item holds an id.
+class TObjectListView : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit TObjectListView(QWidget *parent = nullptr);
+    QListWidgetItem *AddId(TId id, const QString &caption);
+    bool HasId(TId id) const { return m_byId.contains(id); }
+    void RemoveId(TId id);
+    void ClearIds();
+    TId IdOf(const QListWidgetItem *item) const;
+    // In view order.
+    TIdArray Ids() const;
+    TIdArray SelectedIds() const;
+
+private:
+    QHash<TId, QListWidgetItem *> m_byId;
+};
+
+// A strip under a grid with one cell per total field, following the header's
+// sections and scrolling. Sums the selected rows (underlined) when several
+// are selected, else the whole collection.
+class TGridFooter : public QWidget
+{
+    Q_OBJECT
+public:
+    TGridFooter(QWidget *parent, const QStringList &totalFields, TCoatedCollection *collection, TDBGrid *grid);
+    // The field names that have a footer cell.
+    const QStringList &Fields() const { return m_fields; }
+    void Recalculate();
+    QString Text(const QString &fieldName) const { return m_texts.value(fieldName.toUpper()); }
+    bool Underlined() const { return m_underlined; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString CalcText(const QString &fieldName, const QList<TCoatedObject *> &rows, bool all) const;
+
+    QStringList m_fields;
+    TCoatedCollection *m_collection;
+    TDBGrid *m_grid;
+    QHash<QString, QString> m_texts; // by upper-cased field name
+    bool m_underlined = false;
+    bool m_calculating = false;
+};
+
+class TfrmList : public TfrmUnique
+{
+    Q_OBJECT
+public:
+    explicit TfrmList(const TFormContext &context, QWidget *parent = nullptr);
+    ~TfrmList() override;
+
+    QFrame *pnlBottom;
+    QFrame *bvBottom;
+    QFrame *pnlButtonsRA;
+    QFrame *pnlButtonsLA;
+    QPushButton *btnClose;
+    QPushButton *btnSelect;
+    QFrame *pnlWorkArea;
+    QSplitter *spSelection;
+    QFrame *pnlCenter;
+    QToolBar *tbMain;
+    TDBGrid *ugItems;
+    QFrame *pnlSelection;
+    QFrame *pnlSelectionButtons;
+    QFrame *pnlSelectionAdd;
+    QFrame *pnlSelectionRemove;
+    QPushButton *btnSelectionAdd;
+    QPushButton *btnSelectionAddAll;
+    QPushButton *btnSelectionRemove;
+    QPushButton *btnSelectionRemoveAll;
+    QObject *alMenu;
+    QAction *aAdd;
+    QAction *aCopy;
+    QAction *aEdit;
+    QAction *aDelete;
+    QAction *aCustomize;
+    QAction *aExcelExport;
+    QMenu *pmGrid;
+    TCoatedColDataSet *ccdItems;
+    TDataSource *dsItems;
+    TCoatedObjDataSet *codFilter;
+    TDataSource *dsFilter;
+
+    void AddPickupHandler(const IPickupHandlerPtr &handler);
+    TIdArray GetSelectedIds() const;
+    TListRegInfo *GetListRegInfo() const;
+    TListCollection *Collection() const { return m_collection.get(); }
+    TListFilter *Filter() const { return m_filter.get(); }
+    TGridFooter *Footer() const { return m_footer; }
+    TObjectListView *SelectionView() const { return m_selectionView; }
+    TCoatedObjectInitializers *Initializers() const { return m_initializers.get(); }
+    TPickListKind PickListKind() const;
+    const TStoredRecordClass *GetObjectClass() const;
+    // Whether a stored column layout was applied (else the columns fit their contents).
+    bool ColumnLayoutApplied() const { return m_layoutApplied; }
+    void SetColumnLayoutApplied(bool value) { m_layoutApplied = value; }
+    // Ids of the selected rows, or of the current row when fewer than two are selected.
+    TIdArray GetGridSelectedIds() const;
+    // Picks: every pick-up handler hears the list, then it closes.
+    void DoPickup();
+    void AddIdsToSelection(const TIdArray &ids);
+    void RemoveIdsFromSelection(const TIdArray &ids);
+    void UpdateCaption() override;
+
+    virtual void UpdateActionState();
+    virtual std::unique_ptr<TListFilter> CreateFilter();
+    virtual void DeleteCurrentItem(TId id);
+    virtual QStringList GetExcludedFields() const;
+    virtual void FilterChanged();
+    virtual void AfterLoadItems() {}
+    virtual void UpdateFooter();
+    virtual QString GetCardFormId() const;
+    virtual TId GetCurrentId() const;
+    virtual TRegistryItem *GetRegistryItem() const;
+    virtual QString GetDeleteQuestion(int count) const;
+    virtual void LoadItems();
+    virtual IQueryTextPtr BuildQuery();
+    // Binds the values of the parameters that the query's conditions name.
+    virtual void SetQueryParams(IQuery &query);
+    // 0 new, 1 edit, 2 copy.
+    virtual void OpenCard(int mode);
+
+protected:
+    void InitForm() override;
+    void AfterConstruction() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // The grid's double click or Enter on a row.
+    void GridPickup(bool byEnter);
+
+private:
+    class TFilterConsumer;
+    void DeleteSelected();
+    void EditSelected();
+    void SelectClicked();
+    void SelectionAdd();
+    void SelectionAddAll();
+    void CheckGridSelection();
+    void GridUserSort(TDBGrid *grid);
+    void OnNotification(const TNotification &n);
+    QList<TCoatedObject *> GridSelectedObjects() const;
+    void SubscribeNotifier(bool subscribe);
+
+    std::unique_ptr<TListCollection> m_collection;
+    std::unique_ptr<TListFilter> m_filter;
+    std::unique_ptr<TFilterConsumer> m_filterConsumer;
+    std::unique_ptr<TDataLink> m_itemsLink;
+    TGridFooter *m_footer = nullptr;
+    QList<IPickupHandlerPtr> m_pickupHandlers;
+    TObjectListView *m_selectionView = nullptr;
+    TId m_singlePicked = 0;
+    TIdArray m_rememberedSelection;
+    int m_userSortReload = 0;
+    bool m_layoutApplied = false;
+    IObjectDisplayByIdPtr m_display;
+    std::unique_ptr<TCoatedObjectInitializers> m_initializers;
+    QString m_tableName;
+};
+
+// Opens a list by form id; caption from the registry.
+class TListAction : public QAction
+{
+    Q_OBJECT
+public:
+    explicit TListAction(QObject *parent = nullptr, TFormManager *manager = nullptr);
+    const QString &FormId() const { return m_formId; }
+    void SetFormId(const QString &formId);
+    // Enabled only for a list registration; the caption is the registry item's.
+    void Update();
+
+private:
+    void Run();
+    QString m_formId;
+    TFormManager *m_manager;
+};
+
+class TListSettings : public TUniqueFormSizePosSettings
+{
+    K_COATED(TListSettings, TUniqueFormSizePosSettings)
+public:
+    std::unique_ptr<TListFilter> Filter = std::make_unique<TListFilter>();
+    std::unique_ptr<TJvDBUltimGridSettings> Items = std::make_unique<TJvDBUltimGridSettings>();
+    qint32 SelectionPanelHeight = 0;
+    static void Published(TPublisher<TListSettings> &p)
+    {
+        p.Field("Filter", &TListSettings::Filter);
+        p.Field("Items", &TListSettings::Items);
+        p.Field("SelectionPanelHeight", &TListSettings::SelectionPanelHeight);
+    }
+    // The filter takes the class of the list's own filter.
+    void SetForm(TfrmUnique *form) override;
+    void ApplyToForm() override;
+    void ReadFromForm() override;
+};

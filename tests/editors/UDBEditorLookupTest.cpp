@@ -1,0 +1,232 @@
+#include "UDBEditorFixedStates.h"
+#include "UDBEditorLookup.h"
+#include "UKRegistryBinding.h"
+
+#include "EditorTestClasses.h"
+#include "EditorTestSupport.h"
+#include "WindowTestSupport.h"
+
+#include <QDir>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+using namespace EditorTest;
+using namespace WindowTest;
+
+namespace {
+
+// A card whose "Count" holds the key of a goods list.
+class Lookup : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const auto &[id, name] : QList<QPair<int, QString>>{{1, "Молоко"}, {2, "Масло"}, {3, "Хлеб"}}) {
+            auto *t = static_cast<TThing *>(goods.Add());
+            t->SetAttrValue("Id", id);
+            t->SetAttrValue("Name", name);
+        }
+        form = std::make_unique<QWidget>();
+        form->setObjectName("frmLookupCard");
+        auto *layout = new QFormLayout(form.get());
+        ds = new TCoatedObjDataSet(form.get());
+        ds->SetObject(&thing);
+        src = new TDataSource(form.get());
+        src->SetDataSet(ds);
+        ds->Open();
+        list = new TCoatedColDataSet(form.get());
+        list->SetCollection(&goods);
+        listSrc = new TDataSource(form.get());
+        listSrc->SetDataSet(list);
+        list->Open();
+        ed = new TDBEditorLookup(form.get());
+        ed->setObjectName("edGoods");
+        ed->SetDataSource(src);
+        ed->SetDataField("Count");
+        ed->LookupParams().SetDataSource(listSrc);
+        ed->LookupParams().SetKeyField("Id");
+        ed->LookupParams().SetLookupField("Name");
+        layout->addRow("Товар", ed);
+        other = new QLineEdit(form.get());
+        other->setObjectName("edOther");
+        layout->addRow("", other);
+        form->resize(300, 90);
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        WaitUntil([&] { return form->isActiveWindow(); });
+        ed->setFocus(Qt::OtherFocusReason);
+        WaitUntil([&] { return ed->hasFocus(); });
+    }
+    void TearDown() override
+    {
+        form.reset();
+        PumpEvents();
+    }
+    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(ed, &press);
+        PumpEvents();
+    }
+    void Leave()
+    {
+        other->setFocus(Qt::TabFocusReason);
+        PumpEvents(20);
+    }
+
+    TThing thing;
+    TThings goods;
+    std::unique_ptr<QWidget> form;
+    TCoatedObjDataSet *ds = nullptr;
+    TDataSource *src = nullptr;
+    TCoatedColDataSet *list = nullptr;
+    TDataSource *listSrc = nullptr;
+    TDBEditorLookup *ed = nullptr;
+    QLineEdit *other = nullptr;
+    TCaughtExceptions caught;
+};
+
+} // namespace
+
+TEST_F(Lookup, TypingCompletesAndHoldsTheKey)
+{
+    ed->DropDownOptions.ShowOnTyping = false;
+    TypeText(ed, "Мо");
+    EXPECT_EQ(ed->text(), "Молоко");
+    EXPECT_EQ(ed->selectedText(), "локо");
+    EXPECT_EQ(ed->Value().AsInteger(), 1);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(thing.Count, 1);
+
+    // Backspace cuts the completion and never completes again.
+    ed->selectAll();
+    TypeText(ed, "Ма");
+    EXPECT_EQ(ed->text(), "Масло");
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(ed->text(), "Ма");
+
+    // A letter that begins no name keeps the old text.
+    ed->selectAll();
+    TypeText(ed, "Х");
+    EXPECT_EQ(ed->text(), "Хлеб");
+    ed->setCursorPosition(4);
+    TypeText(ed, "z");
+    EXPECT_EQ(ed->text(), "Хлеб");
+    EXPECT_EQ(ed->Value().AsInteger(), 3);
+    EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
+}
+
+TEST_F(Lookup, ClearingGivesNullThenTheNullText)
+{
+    thing.SetAttrValue("Count", 2);
+    ed->RefreshText();
+    ed->SetNullValue("<нет>");
+    ed->DropDownOptions.ShowOnTyping = false;
+    ed->selectAll();
+    Key(Qt::Key_Delete);
+    EXPECT_TRUE(ed->Value().IsNull());
+    Leave();
+    EXPECT_TRUE(thing.GetAttrValue("Count").IsNull() || thing.Count == 0);
+    EXPECT_EQ(ed->text(), "<нет>");
+}
+
+TEST_F(Lookup, ArrowsStepAndTheListChooses)
+{
+    ed->DropDownOptions.ShowOnTyping = false;
+    Key(Qt::Key_Down);
+    EXPECT_EQ(thing.Count, 1) << "no value: the first record";
+    Key(Qt::Key_Down);
+    EXPECT_EQ(thing.Count, 2);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(thing.Count, 1);
+
+    ed->SetNullValue("<нет>");
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_NE(ed->OpenPopup(), nullptr);
+    EXPECT_TRUE(ed->hasFocus()) << "the list never takes the keyboard";
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(ed->OpenPopup(), nullptr);
+    EXPECT_EQ(thing.Count, 3);
+
+    // Up past the first record reaches the Null entry.
+    ed->DropDown(true, 0);
+    ASSERT_NE(ed->StdPopup()->Form(), nullptr);
+    for (int i = 0; i < 3; ++i)
+        Key(Qt::Key_Up);
+    EXPECT_TRUE(ed->StdPopup()->TitleSelected());
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(thing.GetAttrValue("Count").IsNull() || thing.Count == 0);
+
+    // Escape closes without a choice and goes no further.
+    ed->DropDown(true, 0);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(ed->OpenPopup(), nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
+}
+
+TEST_F(Lookup, ListOpensAboveNearTheBottomAndIsGrabbed)
+{
+    const QRect screen(0, 0, 1000, 800);
+    const QSize list(200, 150);
+    EXPECT_EQ(TDropDownPopup::PlaceBelowOrAbove(QRect(10, 100, 200, 22), list, screen), QPoint(10, 122));
+    EXPECT_EQ(TDropDownPopup::PlaceBelowOrAbove(QRect(10, 700, 200, 22), list, screen), QPoint(10, 550));
+    // Neither fits: below.
+    EXPECT_EQ(TDropDownPopup::PlaceBelowOrAbove(QRect(10, 100, 200, 22), QSize(200, 790), screen), QPoint(10, 122));
+
+    const QRect avail = ed->screen()->availableGeometry();
+    form->move(avail.left() + 20, avail.bottom() - form->height() - 10);
+    PumpEvents(20);
+    ed->SetNullValue("<нет>");
+    ed->DropDown(true, 0);
+    ASSERT_NE(ed->StdPopup()->Form(), nullptr);
+    const QRect popup = ed->StdPopup()->Form()->geometry();
+    EXPECT_LE(popup.bottom(), ed->mapToGlobal(QPoint(0, 0)).y());
+    EXPECT_EQ(ed->StdPopup()->Grid()->model()->rowCount(), 3);
+
+    // The card and its open list on one picture.
+    QPixmap shot(form->width(), form->height() + popup.height() + 4);
+    shot.fill(Qt::white);
+    QPainter p(&shot);
+    p.drawPixmap(0, popup.height() + 4, form->grab());
+    p.drawPixmap(ed->x(), 0, ed->StdPopup()->Form()->grab());
+    p.end();
+    EXPECT_TRUE(shot.save(QDir::temp().filePath("velmora-lookup-popup.png")));
+    ed->CloseUp(false);
+}
+
+TEST_F(Lookup, FixedStatesFromAnEnumeration)
+{
+    auto kind = std::make_shared<TRegistryEnumType>();
+    kind->Enums.AddEnum("0", "Обычная");
+    kind->Enums.AddEnum("2", "Срочная");
+    auto item = std::make_shared<TRegistryItem>();
+    item->Attrs().AddAttr("Count", "Вид")->SetAttrType(kind);
+    item->Attrs().AddAttr("Name", "Наименование");
+
+    auto *states = new TDBEditorFixedStates(form.get());
+    states->SetDataSource(src);
+    states->SetDataField("Count");
+    InitFixedStatesByItem(states, item.get());
+    ASSERT_EQ(states->States().Count(), 2);
+    EXPECT_EQ(states->States().State(1)->KeyValue, "2");
+    EXPECT_EQ(states->States().State(1)->LookupValue, "Срочная");
+    thing.SetAttrValue("Count", 2);
+    states->RefreshText();
+    EXPECT_EQ(states->text(), "Срочная");
+
+    // A field that is no enumeration leaves the states alone.
+    states->SetDataField("Name");
+    InitFixedStatesByItem(states, item.get());
+    EXPECT_EQ(states->States().Count(), 2);
+    states->UpdateStates([](TDBEditorStates &s) { s.Clear(); });
+    states->SetDataField("Count");
+    states->RefreshText();
+    EXPECT_EQ(states->text(), "");
+}

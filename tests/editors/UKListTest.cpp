@@ -1,0 +1,413 @@
+#include "CardTestClasses.h"
+#include "EditorTestSupport.h"
+#include "UKCoatedObjectRegistry.h"
+#include "UKCoatedObjectStreamer.h"
+#include "UKCurrentUser.h"
+#include "UKList.h"
+#include "UKStoredObjectSaveNotifier.h"
+#include "UKUtil.h"
+#include "WindowTestSupport.h"
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace WindowTest;
+using namespace CardTest;
+
+namespace {
+
+// Finds things whose name holds a text; the text travels as a parameter.
+class TThingNameFilter : public TListFilter
+{
+    K_COATED(TThingNameFilter, TListFilter)
+public:
+    QString NamePart;
+    static void Published(TPublisher<TThingNameFilter> &p) { p.Field("NamePart", &TThingNameFilter::NamePart); }
+    void GetCondition(QString &condition) const override
+    {
+        if (!NamePart.isEmpty())
+            condition = QStringLiteral("Name CONTAINING :NamePart");
+    }
+    void SetParams(IQuery &query) const override { BindParam(query, QStringLiteral("NamePart"), TVariant(NamePart)); }
+};
+
+class TfrmThingList : public TfrmList
+{
+    Q_OBJECT
+public:
+    using TfrmList::TfrmList;
+    std::unique_ptr<TListFilter> CreateFilter() override { return std::make_unique<TThingNameFilter>(); }
+    void LoadItems() override
+    {
+        ++Loads;
+        TfrmList::LoadItems();
+    }
+    int Loads = 0;
+};
+
+class ListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<TCardTestDb>();
+        db->Exec("CREATE TABLE ThingUse (Id BIGINT NOT NULL PRIMARY KEY, Thing BIGINT REFERENCES CardThing (Id))");
+        db->ThingItem->RepositoryCaption = "Вещи";
+        notifier = TStoredObjectSaveNotifier::Create(db->Storage);
+        SetSettingsUserId(7);
+        window.setObjectName("frmMain");
+        area = new QMdiArea(&window);
+        window.setCentralWidget(area);
+        window.resize(900, 600);
+        window.show();
+        manager.SetMdiArea(area);
+        AssociateFormSettings<TfrmList, TListSettings>(manager);
+        TRegInfo card;
+        card.Id = "ThingCard";
+        card.FormClass = FormClassOf<TfrmThingCard>();
+        card.Register(manager);
+        reg.Id = "ThingList";
+        reg.FormClass = FormClassOf<TfrmThingList>();
+        reg.ItemClass = TCardThing::StoredClass();
+        reg.CardFormId = "ThingCard";
+        reg.OrderBy = "Name";
+        reg.DefaultColumnsOrder = "Owner;Name";
+    }
+    void TearDown() override
+    {
+        for (TfrmUnique *f : manager.AllInstances())
+            f->ForceClose();
+        PumpEvents();
+        SetSettingsUserId(0);
+        db->Storage->GetHandlers()->Remove(notifier);
+        db.reset();
+    }
+    void Register() { reg.RegisterWithPickLists(manager); }
+    TfrmThingList *Open(const QString &id)
+    {
+        TfrmThingList *list = nullptr;
+        manager.OpenForm(id, QString(), nullptr, list);
+        return list;
+    }
+    static QStringList Columns(const TDBGrid *grid)
+    {
+        QStringList out;
+        for (int i = 0; i < grid->ColumnCount(); ++i)
+            out << grid->Column(i)->FieldName();
+        return out;
+    }
+    static void SelectRows(TfrmList *list, const QList<int> &rows)
+    {
+        QItemSelectionModel *sm = list->ugItems->selectionModel();
+        sm->clearSelection();
+        for (int r : rows)
+            sm->select(list->ugItems->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    static QStringList Names(TfrmList *list)
+    {
+        QStringList out;
+        for (int i = 0; list->Collection()->HasItem(i); ++i)
+            out << static_cast<TCardThing *>(list->Collection()->GetItem(i))->Name;
+        return out;
+    }
+
+    std::unique_ptr<TCardTestDb> db;
+    TStoredObjectSaveNotifierPtr notifier;
+    QMainWindow window;
+    QMdiArea *area = nullptr;
+    TFormManager manager;
+    TListRegInfo reg;
+};
+
+} // namespace
+
+TEST_F(ListTest, ColumnsCaptionsAndPickModes)
+{
+    db->ThingItem->FindAttr("Amount")->Hidden = true;
+    reg.ExcludedFields = "kind"; // another case still excludes
+    Register();
+    db->AddThing("Стол");
+
+    struct Case
+    {
+        const char *id;
+        const char *caption;
+        bool select, panel;
+    };
+    const Case cases[] = {
+        {"ThingList", "Вещи", false, false},
+        {"ThingMultiPickList", "Вещи - выбор нескольких элементов", true, true},
+        {"ThingSinglePickList", "Вещи - выбор одного элемента", true, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        TfrmThingList *list = Open(c.id);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->windowTitle(), c.caption);
+        EXPECT_EQ(Columns(list->ugItems), QStringList({"Owner", "Name"}))
+            << "Id, ObjVersion, excluded and hidden fields have no column; the default order comes first";
+        EXPECT_EQ(list->ugItems->Column(0)->TitleCaption(), "Владелец");
+        EXPECT_EQ(list->btnSelect->isVisible(), c.select);
+        EXPECT_EQ(list->pnlSelection->isVisible(), c.panel);
+        list->ForceClose();
+    }
+    db->ThingItem->FindAttr("Amount")->Hidden = false;
+    EXPECT_EQ(ClassCodeOf(QStringLiteral("TListSettings")), 40564);
+    EXPECT_NE(CoatedClassOfCode(40564), nullptr) << "stored list settings can be read back";
+}
+
+TEST_F(ListTest, PagesByFrameSizeAndKeepsTheCurrentRowOnReload)
+{
+    reg.LoadFrameSize = 2;
+    Register();
+    for (const char *n : {"А", "Б", "В", "Г", "Д"})
+        db->AddThing(n);
+    TfrmThingList *list = Open("ThingList");
+    EXPECT_LT(list->Collection()->LoadedCount(), 5) << "only a first frame is read at open";
+    EXPECT_TRUE(list->aEdit->isEnabled());
+    ASSERT_TRUE(list->ccdItems->Locate("Name", TVariant("Г")));
+    const TId current = list->GetCurrentId();
+
+    const int loads = list->Loads;
+    TCardThing t;
+    t.LoadById(db->Scalar("SELECT Id FROM CardThing WHERE Name = 'А'"));
+    t.SetAttrValue("Name", "Я");
+    t.Save();
+    EXPECT_EQ(list->Loads, loads + 1) << "the commit of a thing reloads the list";
+    EXPECT_EQ(list->GetCurrentId(), current);
+    EXPECT_EQ(Names(list), QStringList({"Б", "В", "Г", "Д", "Я"}));
+
+    db->Exec("DELETE FROM CardThing");
+    list->LoadItems();
+    EXPECT_FALSE(list->aEdit->isEnabled()) << "an empty list cannot edit, copy or delete";
+    EXPECT_FALSE(list->aDelete->isEnabled());
+    EXPECT_TRUE(list->aAdd->isEnabled());
+}
+
+TEST_F(ListTest, FilterBindsItsTextAndReloadsOncePerBracket)
+{
+    Register();
+    for (const char *n : {"50%", "a_b", "C:\\", "Стол", "ab'c"})
+        db->AddThing(n);
+    TfrmThingList *list = Open("ThingList");
+    auto *filter = static_cast<TThingNameFilter *>(list->Filter());
+    struct Case
+    {
+        const char *text;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"%", {"50%"}}, {"_", {"a_b"}}, {"\\", {"C:\\"}}, {"'", {"ab'c"}}, {"", {"50%", "a_b", "ab'c", "C:\\", "Стол"}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        db->Storage->Statements.clear();
+        const int loads = list->Loads;
+        filter->SetAttrValue("NamePart", QString(c.text));
+        EXPECT_EQ(list->Loads, loads + 1);
+        QStringList names = Names(list);
+        names.sort();
+        QStringList expected = c.names;
+        expected.sort();
+        EXPECT_EQ(names, expected);
+        for (const QString &sql : db->Storage->Statements)
+        {
+            if (sql.contains("CardThing") && *c.text)
+            {
+                EXPECT_FALSE(sql.contains(QString(c.text))) << "typed text never reaches the SQL: " << sql.toStdString();
+            }
+        }
+    }
+    const int loads = list->Loads;
+    filter->BeginChange();
+    filter->SetAttrValue("NamePart", QString("С"));
+    filter->SetAttrValue("NamePart", QString("Ст"));
+    filter->EndChange();
+    EXPECT_EQ(list->Loads, loads + 1) << "one reload for the bracket";
+    EXPECT_EQ(Names(list), QStringList({"Стол"}));
+}
+
+TEST_F(ListTest, ANewObjectFromTheCardBecomesCurrent)
+{
+    Register();
+    db->AddThing("Б");
+    db->AddThing("Г");
+    TfrmThingList *list = Open("ThingList");
+    list->aAdd->trigger();
+    auto *card = dynamic_cast<TfrmThingCard *>(manager.FindInstances("ThingCard", QString()).value(0));
+    ASSERT_NE(card, nullptr);
+    card->Thing()->SetAttrValue("Name", "В");
+    card->PerformOK();
+    const TId id = card->Thing()->Id();
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(list->GetCurrentId(), id);
+    EXPECT_EQ(Names(list), QStringList({"Б", "В", "Г"}));
+}
+
+TEST_F(ListTest, DeletingSelectedRowsIsAllOrNothing)
+{
+    Register();
+    const TId a = db->AddThing("А");
+    const TId b = db->AddThing("Б");
+    const TId c = db->AddThing("В");
+    db->Exec("INSERT INTO ThingUse (Id, Thing) VALUES (1, :Thing)", {TVariant(c)});
+    db->AddThing("Г");
+    TfrmThingList *list = Open("ThingList");
+    SelectRows(list, {0, 1, 2});
+    EXPECT_EQ(list->GetGridSelectedIds(), TIdArray({a, b, c}));
+    {
+        TCaughtExceptions caught;
+        TDialogAnswerer answerer;
+        answerer.ThenClick("Да");
+        list->aDelete->trigger();
+        PumpEvents();
+        EXPECT_EQ(answerer.SeenTexts().value(0), "Вы действительно хотите удалить все выбранные записи?");
+        ASSERT_EQ(caught.Messages.size(), 1);
+        EXPECT_TRUE(caught.Messages[0].startsWith("Нельзя удалить объект")) << caught.Messages[0].toStdString();
+    }
+    EXPECT_EQ(db->Names(), QStringList({"А", "Б", "В", "Г"})) << "the third row's refusal rolls all back";
+
+    SelectRows(list, {0, 1});
+    TDialogAnswerer answerer;
+    answerer.ThenClick("Да");
+    list->aDelete->trigger();
+    PumpEvents();
+    EXPECT_EQ(db->Names(), QStringList({"В", "Г"}));
+    EXPECT_EQ(Names(list), QStringList({"В", "Г"})) << "the list follows the commit";
+}
+
+TEST_F(ListTest, SinglePickPicksANewObjectAtOnce)
+{
+    Register();
+    db->AddThing("Б");
+    TfrmThingList *list = Open("ThingSinglePickList");
+    TIdArray picked;
+    list->AddPickupHandler(std::make_shared<TEventPickupHandler>([&](TfrmList *l) { picked = l->GetSelectedIds(); }));
+    QPointer<TfrmThingList> alive = list;
+    list->aAdd->trigger();
+    auto *card = dynamic_cast<TfrmThingCard *>(manager.FindInstances("ThingCard", QString()).value(0));
+    ASSERT_NE(card, nullptr);
+    card->Thing()->SetAttrValue("Name", "Новая");
+    card->PerformOK();
+    PumpEvents();
+    EXPECT_EQ(picked, TIdArray({card->Thing()->Id()}));
+    EXPECT_TRUE(alive.isNull()) << "the list closes after picking";
+}
+
+TEST_F(ListTest, MultiPickPanelCollectsIds)
+{
+    Register();
+    const TId a = db->AddThing("А");
+    const TId b = db->AddThing("Б");
+    const TId c = db->AddThing("В");
+    TfrmThingList *list = Open("ThingMultiPickList");
+    TObjectListView *view = list->SelectionView();
+
+    SelectRows(list, {0, 2});
+    Click(list->btnSelectionAdd);
+    EXPECT_EQ(list->GetSelectedIds(), TIdArray({a, c}));
+    Click(list->btnSelectionAdd);
+    EXPECT_EQ(view->count(), 2) << "an id already chosen is skipped";
+
+    // Enter adds the current row and moves on; a double click toggles.
+    list->ugItems->setFocus();
+    list->ugItems->setCurrentIndex(list->ugItems->model()->index(1, 0));
+    QTest::keyClick(list->ugItems, Qt::Key_Return);
+    EXPECT_TRUE(view->HasId(b));
+    EXPECT_EQ(list->GetCurrentId(), c);
+    const QModelIndex cell = list->ugItems->model()->index(2, 0);
+    emit list->ugItems->doubleClicked(cell);
+    EXPECT_FALSE(view->HasId(c));
+    emit list->ugItems->doubleClicked(cell);
+    EXPECT_TRUE(view->HasId(c));
+
+    Click(list->btnSelectionRemoveAll);
+    EXPECT_EQ(view->count(), 0);
+    Click(list->btnSelectionAddAll);
+    EXPECT_EQ(view->count(), 3);
+    EXPECT_FALSE(view->item(0)->text().isEmpty());
+
+    list->SubWindow()->resize(640, 440);
+    PumpEvents();
+    QTemporaryDir dir;
+    EXPECT_TRUE(GrabToPng(list->SubWindow(), ShotPath("list-multi-pick.png", dir.path())));
+
+    TIdArray picked;
+    list->AddPickupHandler(std::make_shared<TEventPickupHandler>([&](TfrmList *l) { picked = l->GetSelectedIds(); }));
+    Click(list->btnSelect);
+    EXPECT_EQ(picked.size(), 3);
+}
+
+TEST_F(ListTest, FooterSumsEverythingOrTheSelectionUnderlined)
+{
+    reg.TotalFields = "Amount;Missing;Name";
+    Register();
+    db->AddThing("А", 0, 0, 5);
+    db->AddThing("Б", 0, 0, 7);
+    db->AddThing("В", 0, 0, 11);
+    TfrmThingList *list = Open("ThingList");
+    TGridFooter *footer = list->Footer();
+    ASSERT_NE(footer, nullptr);
+    EXPECT_EQ(footer->Fields(), QStringList({"Amount", "Name"})) << "a field the class lacks gets no cell";
+    EXPECT_EQ(footer->Text("Amount"), "23");
+    EXPECT_EQ(footer->Text("Name"), "3") << "other types count rows";
+    EXPECT_FALSE(footer->Underlined());
+
+    SelectRows(list, {0, 2});
+    EXPECT_EQ(footer->Text("Amount"), "16");
+    EXPECT_EQ(footer->Text("Name"), "2");
+    EXPECT_TRUE(footer->Underlined());
+
+    list->SubWindow()->resize(640, 360);
+    PumpEvents();
+    QTemporaryDir dir;
+    EXPECT_TRUE(GrabToPng(list->SubWindow(), ShotPath("list-plain.png", dir.path())));
+}
+
+TEST_F(ListTest, EachFormIdKeepsItsOwnColumnLayoutPerUser)
+{
+    Register();
+    db->AddThing("А");
+    TfrmThingList *list = Open("ThingList");
+    FindGridColumn(list->ugItems, "Name")->SetIndex(0);
+    FindGridColumn(list->ugItems, "Owner")->SetWidth(133);
+    EXPECT_TRUE(list->CloseForm());
+    PumpEvents();
+
+    list = Open("ThingList");
+    EXPECT_EQ(Columns(list->ugItems), QStringList({"Name", "Owner", "Kind", "Amount"}));
+    EXPECT_EQ(FindGridColumn(list->ugItems, "Owner")->Width(), 133);
+    EXPECT_TRUE(list->ColumnLayoutApplied());
+    list->ForceClose();
+
+    TfrmThingList *single = Open("ThingSinglePickList");
+    EXPECT_EQ(Columns(single->ugItems), QStringList({"Owner", "Name", "Kind", "Amount"})) << "the pick list has its own key";
+    EXPECT_FALSE(single->ColumnLayoutApplied());
+    single->ForceClose();
+
+    SetSettingsUserId(8);
+    list = Open("ThingList");
+    EXPECT_EQ(Columns(list->ugItems), QStringList({"Owner", "Name", "Kind", "Amount"})) << "another user's layout is his own";
+}
+
+TEST_F(ListTest, ListActionOpensByFormId)
+{
+    Register();
+    TListAction action(nullptr, &manager);
+    action.SetFormId("Nothing");
+    EXPECT_FALSE(action.isEnabled());
+    action.SetFormId("ThingList");
+    EXPECT_TRUE(action.isEnabled());
+    EXPECT_EQ(action.text(), "Вещи");
+    action.trigger();
+    EXPECT_EQ(manager.FindInstances("ThingList", QString()).size(), 1);
+}
+
+#include "UKListTest.moc"
