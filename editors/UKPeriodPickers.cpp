@@ -1,6 +1,7 @@
 #include "UKPeriodPickers.h"
 
 #include "UDBDateEdit.h"
+#include "UDBEditorLookup.h"
 #include "UDBEditors.h"
 #include "UKCoatedDataSet.h"
 #include "UKException.h"
@@ -134,6 +135,43 @@ TDBDateEdit *TfrmObjectPickerDlg::AddDateEdit(QGridLayout *grid, const QString &
 
 // ---- The dialogs ----
 
+TfrmSelectMonthDlg::TfrmSelectMonthDlg(QWidget *parent)
+    : TfrmObjectPickerDlg(std::make_unique<TMonth>(), parent)
+    , m_months(std::make_unique<TMonthsOfYear>())
+{
+    setObjectName(QStringLiteral("frmSelectMonthDlg"));
+    setWindowTitle(KTr("Выберите месяц"));
+    // The list key is the item index, as Month counts from 0.
+    for (int m = 1; m <= 12; ++m)
+        m_months->Add()->SetAttrValue(QStringLiteral("Name"), RuLongMonthName(m));
+    m_monthsDataSet = new TCoatedColDataSet(this);
+    m_monthsDataSet->setObjectName(QStringLiteral("cdsMonths"));
+    m_monthsDataSet->SetCollection(m_months.get());
+    m_monthsSource = new TDataSource(this);
+    m_monthsSource->setObjectName(QStringLiteral("dsMonths"));
+    m_monthsSource->SetDataSet(m_monthsDataSet);
+    m_monthsDataSet->Open();
+    edMonth = AddEditor<TDBEditorLookup>(Rows(), QStringLiteral("edMonth"), QStringLiteral("Month"), KTr("Месяц:"));
+    edMonth->LookupParams().SetDataSource(m_monthsSource);
+    edMonth->LookupParams().SetKeyField(QStringLiteral("IndexPublished"));
+    edMonth->LookupParams().SetLookupField(QStringLiteral("Name"));
+    edMonth->DropDownOptions.DropDownRows = 12;
+    edYear = AddEditor<TDBEditorNumeric>(Rows(), QStringLiteral("edYear"), QStringLiteral("Year"), KTr("Год:"));
+    DataSet()->Open();
+}
+
+TfrmSelectMonthDlg::~TfrmSelectMonthDlg()
+{
+    // The month list goes before the collection it shows.
+    m_monthsDataSet->Close();
+}
+
+void TfrmSelectMonthDlg::CheckValues()
+{
+    Require(QStringLiteral("Month"));
+    Require(QStringLiteral("Year"));
+}
+
 TfrmSelectYearDlg::TfrmSelectYearDlg(QWidget *parent)
     : TfrmObjectPickerDlg(std::make_unique<TYear>(), parent)
 {
@@ -243,6 +281,17 @@ void RunOrAbort(D &dialog)
 }
 
 } // namespace
+
+TDateTime SelectMonth(TDateTime date)
+{
+    auto dialog = NewDialog<TfrmSelectMonthDlg>();
+    int year = 0, month = 0, day = 0;
+    DecodeDate(date, year, month, day);
+    dialog->Month()->SetAttrValue(QStringLiteral("Month"), month - 1);
+    dialog->Month()->SetAttrValue(QStringLiteral("Year"), year);
+    RunOrAbort(*dialog);
+    return EncodeDate(dialog->Month()->Year, dialog->Month()->Month + 1, 1);
+}
 
 TDateTime SelectYear(TDateTime date)
 {

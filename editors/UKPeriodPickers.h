@@ -5,7 +5,6 @@
 
 #include "UKCoatedObject.h"
 #include "UKDateRange.h"
-#include "UKException.h"
 #include "UKGenericDialog.h"
 #include "UKSysTypes.h"
 #include "UKVariant.h"
@@ -15,7 +14,9 @@
 class QGridLayout;
 class QGroupBox;
 class QLabel;
+class TCoatedColDataSet;
 class TCoatedObjDataSet;
+class TDBEditorLookup;
 class TDBDateEdit;
 class TDBEditor;
 class TDBEditorNumeric;
@@ -152,6 +153,26 @@ private:
     QGridLayout *m_rows;
 };
 
+class TfrmSelectMonthDlg : public TfrmObjectPickerDlg
+{
+    Q_OBJECT
+public:
+    explicit TfrmSelectMonthDlg(QWidget *parent = nullptr);
+    ~TfrmSelectMonthDlg() override;
+    TMonth *Month() const { return static_cast<TMonth *>(Object()); }
+    TMonthsOfYear *Months() const { return m_months.get(); }
+    TDBEditorLookup *edMonth;
+    TDBEditorNumeric *edYear;
+
+protected:
+    void CheckValues() override;
+
+private:
+    std::unique_ptr<TMonthsOfYear> m_months;
+    TCoatedColDataSet *m_monthsDataSet;
+    TDataSource *m_monthsSource;
+};
+
 class TfrmSelectYearDlg : public TfrmObjectPickerDlg
 {
     Q_OBJECT
@@ -220,6 +241,7 @@ protected:
 // ---- The pickers ----
 
 // Each ends with EAbort (silent) when the user cancels.
+TDateTime SelectMonth(TDateTime date); // the first day of the chosen month
 TDateTime SelectYear(TDateTime date);  // 1 January of the chosen year
 TDateTime SelectWeek(TDateTime date);  // the chosen day of the chosen week
 TDateTime SelectDay(TDateTime date);
@@ -232,7 +254,7 @@ class TDateRangeDialogPickers : public IDateRangePickers
 {
 public:
     TDateTime SelectYear(TDateTime date) override { return ::SelectYear(date); }
-    TDateTime SelectMonth(TDateTime) override { Abort(); }
+    TDateTime SelectMonth(TDateTime date) override { return ::SelectMonth(date); }
     TDateTime SelectWeek(TDateTime date) override { return ::SelectWeek(date); }
     TDateTime SelectDay(TDateTime date) override { return ::SelectDay(date); }
     void SelectDateRange(TVariant &begin, TVariant &end) override { ::SelectDateRange(begin, end); }
