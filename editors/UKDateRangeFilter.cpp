@@ -15,13 +15,6 @@ namespace {
 const TCoatedClassRegistrar<TDateRangeFilter> DateRangeFilterRegistered;
 }
 
-bool TDateRangeFilterOption::IsCalcAttrNull(const QString &name) const
-{
-    if (name.compare(u"IndexPublished", Qt::CaseInsensitive) == 0)
-        return false;
-    return TCoatedObject::IsCalcAttrNull(name);
-}
-
 void TDateRangeTypeLookup::FormatValue(const TVariant &, bool, QString &text)
 {
     text = DisplayText ? DisplayText() : QString();

@@ -6,6 +6,7 @@
 #include "UDBEditorLookup.h"
 #include "UKCoatedObject.h"
 #include "UKDateRange.h"
+#include "UKPeriodPickers.h"
 
 #include <QFrame>
 #include <memory>
@@ -16,19 +17,12 @@ class TCoatedObjDataSet;
 class TDataSource;
 class TListFilter;
 
-// One period choice; its key is its index.
-class TDateRangeFilterOption : public TCoatedObject
+// One period choice.
+class TDateRangeFilterOption : public TIndexedNameItem
 {
-    K_COATED(TDateRangeFilterOption, TCoatedObject)
+    K_COATED(TDateRangeFilterOption, TIndexedNameItem)
 public:
-    QString Name;
-    qint32 IndexPublished() const { return Index(); }
-    static void Published(TPublisher<TDateRangeFilterOption> &p)
-    {
-        p.Property("IndexPublished", &TDateRangeFilterOption::IndexPublished);
-        p.Field("Name", &TDateRangeFilterOption::Name);
-    }
-    bool IsCalcAttrNull(const QString &name) const override;
+    static void Published(TPublisher<TDateRangeFilterOption> &) {}
 };
 
 class TDateRangeFilterOptions : public TCoatedCollection

@@ -34,7 +34,7 @@ TVariant DateValue(const TCoatedObject &object, const QString &name)
 
 // ---- Picker objects ----
 
-bool TMonthOfYear::IsCalcAttrNull(const QString &name) const
+bool TIndexedNameItem::IsCalcAttrNull(const QString &name) const
 {
     if (name.compare(u"IndexPublished", Qt::CaseInsensitive) == 0)
         return false;

@@ -37,19 +37,27 @@ public:
     }
 };
 
-// An item of the month list; its key is its index.
-class TMonthOfYear : public TCoatedObject
+// A list item whose lookup key is its index in its collection.
+class TIndexedNameItem : public TCoatedObject
 {
-    K_COATED(TMonthOfYear, TCoatedObject)
+    K_COATED(TIndexedNameItem, TCoatedObject)
 public:
     QString Name;
     qint32 IndexPublished() const { return Index(); }
-    static void Published(TPublisher<TMonthOfYear> &p)
+    static void Published(TPublisher<TIndexedNameItem> &p)
     {
-        p.Property("IndexPublished", &TMonthOfYear::IndexPublished);
-        p.Field("Name", &TMonthOfYear::Name);
+        p.Property("IndexPublished", &TIndexedNameItem::IndexPublished);
+        p.Field("Name", &TIndexedNameItem::Name);
     }
     bool IsCalcAttrNull(const QString &name) const override;
+};
+
+// An item of the month list.
+class TMonthOfYear : public TIndexedNameItem
+{
+    K_COATED(TMonthOfYear, TIndexedNameItem)
+public:
+    static void Published(TPublisher<TMonthOfYear> &) {}
 };
 
 class TMonthsOfYear : public TCoatedCollection

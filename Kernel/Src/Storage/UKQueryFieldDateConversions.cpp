@@ -19,20 +19,12 @@ TDateTime TQueryFieldWeekConversion::PeriodStart(TDateTime date) const
 
 TDateTime TQueryFieldMonthConversion::PeriodStart(TDateTime date) const
 {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    DecodeDate(date, year, month, day);
-    return EncodeDate(year, month, 1);
+    return StartOfTheMonth(date);
 }
 
 TDateTime TQueryFieldYearConversion::PeriodStart(TDateTime date) const
 {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    DecodeDate(date, year, month, day);
-    return EncodeDate(year, 1, 1);
+    return StartOfTheYear(date);
 }
 
 TQueryFieldDisplayConversion::TQueryFieldDisplayConversion(const QString &dateFieldName)

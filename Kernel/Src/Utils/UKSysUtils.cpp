@@ -671,6 +671,24 @@ TDateTime StartOfTheWeek(TDateTime d)
     return day - double((DayOfWeek(day) + 5) % 7);
 }
 
+TDateTime StartOfTheMonth(TDateTime d)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    DecodeDate(d, year, month, day);
+    return EncodeDate(year, month, 1);
+}
+
+TDateTime StartOfTheYear(TDateTime d)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    DecodeDate(d, year, month, day);
+    return EncodeDate(year, 1, 1);
+}
+
 TDateTime IncMonth(TDateTime d, int months)
 {
     const QDate q = DateTimeToQDate(d).addMonths(months);

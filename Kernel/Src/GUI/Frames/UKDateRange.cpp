@@ -118,11 +118,11 @@ void TDateRange::GetBounds(TVariant &begin, TVariant &end) const
         break;
     }
     case drtMonth:
-        begin = EncodeDate(year, month, 1);
+        begin = StartOfTheMonth(ref);
         end = EndOfDay(EncodeDate(year, month, DaysInAMonth(year, month)));
         break;
     case drtYear:
-        begin = EncodeDate(year, 1, 1);
+        begin = StartOfTheYear(ref);
         end = EndOfDay(EncodeDate(year, 12, 31));
         break;
     case drtCustom:

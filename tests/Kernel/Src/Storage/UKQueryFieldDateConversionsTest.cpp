@@ -64,15 +64,20 @@ protected:
     }
     void TearDown() override { SetDefaultStorage(m_oldStorage); }
 
-    // Rows grouped by the converted date column with a caption column beside it.
-    QStringList Grouped(const IQueryFieldConversionPtr &date, const IQueryFieldConversionPtr &caption)
+    // A builder over the table's rows.
+    static void ApplyLines(TQueryBuilder &b)
     {
-        TQueryBuilder b;
         TQueryParts parts;
         TQueryPart *part = parts.AddPart();
         part->Rec.Fields = QStringLiteral("Id");
         part->Rec.From = QStringLiteral("DGLine");
         b.ApplyParts(parts);
+    }
+    // Rows grouped by the converted date column with a caption column beside it.
+    QStringList Grouped(const IQueryFieldConversionPtr &date, const IQueryFieldConversionPtr &caption)
+    {
+        TQueryBuilder b;
+        ApplyLines(b);
         b.AddField("Total");
         b.AddCalcField("Caption", atString);
         b.SetConversion("LineDate", date);
@@ -116,11 +121,7 @@ TEST_F(DateGroupingTest, WeeksMonthsAndYearsWithTheirCaptions)
 TEST_F(DateGroupingTest, CaptionsOfSingleDatesAndUnknownColumn)
 {
     TQueryBuilder b;
-    TQueryParts parts;
-    TQueryPart *part = parts.AddPart();
-    part->Rec.Fields = QStringLiteral("Id");
-    part->Rec.From = QStringLiteral("DGLine");
-    b.ApplyParts(parts);
+    ApplyLines(b);
     b.AddField("LineDate");
     b.AddCalcField("Day", atString);
     b.AddCalcField("Week", atString);
@@ -134,7 +135,7 @@ TEST_F(DateGroupingTest, CaptionsOfSingleDatesAndUnknownColumn)
     EXPECT_TRUE(b.GetRow(3)->IsNull(b.FieldIndex("Day")));
 
     TQueryBuilder bad;
-    bad.ApplyParts(parts);
+    ApplyLines(bad);
     bad.AddField("LineDate");
     bad.AddCalcField("Caption", atString);
     bad.SetConversion("Caption", std::make_shared<TQueryFieldMonthDisplayConversion>("NoSuchDate"));
