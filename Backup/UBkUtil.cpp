@@ -57,20 +57,6 @@ QString PrepareLogFile()
     return log;
 }
 
-TDateTime StartOfTheWeek(TDateTime d)
-{
-    const TDateTime day = DateOf(d);
-    // DayOfWeek counts from Sunday = 1; weeks begin on Monday.
-    return day - double((DayOfWeek(day) + 5) % 7);
-}
-
-TDateTime StartOfTheMonth(TDateTime d)
-{
-    int year, month, day;
-    DecodeDate(d, year, month, day);
-    return EncodeDate(year, month, 1);
-}
-
 bool SameFileName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;

@@ -664,6 +664,31 @@ int DaysInAMonth(int year, int month)
     return QDate(year, month, 1).daysInMonth();
 }
 
+TDateTime StartOfTheWeek(TDateTime d)
+{
+    const TDateTime day = DateOf(d);
+    // DayOfWeek counts from Sunday = 1; the week starts on Monday.
+    return day - double((DayOfWeek(day) + 5) % 7);
+}
+
+TDateTime StartOfTheMonth(TDateTime d)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    DecodeDate(d, year, month, day);
+    return EncodeDate(year, month, 1);
+}
+
+TDateTime StartOfTheYear(TDateTime d)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    DecodeDate(d, year, month, day);
+    return EncodeDate(year, 1, 1);
+}
+
 TDateTime IncMonth(TDateTime d, int months)
 {
     const QDate q = DateTimeToQDate(d).addMonths(months);

@@ -52,6 +52,11 @@ TDateTime TimeOf(TDateTime d);
 TDateTime Now();
 TDateTime Date();
 TDateTime IncMonth(TDateTime d, int months);
+// Monday 00:00 of the ISO week that contains the date.
+TDateTime StartOfTheWeek(TDateTime d);
+// The first day of the date's month and year, 00:00.
+TDateTime StartOfTheMonth(TDateTime d);
+TDateTime StartOfTheYear(TDateTime d);
 bool IsLeapYear(int year);
 int DaysInAMonth(int year, int month);
 

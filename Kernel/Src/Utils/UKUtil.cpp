@@ -786,11 +786,7 @@ QString GetVersionInfoValue(const QString &name, bool trim)
 
 QString WeekCaption(TDateTime date)
 {
-    const double day = std::trunc(date.Value);
-    // Day 0 (1899-12-30) was a Saturday; weeks run Monday to Sunday.
-    const qint64 d = qint64(day);
-    const int fromMonday = int(((d + 5) % 7 + 7) % 7);
-    const TDateTime first(day - fromMonday);
+    const TDateTime first = StartOfTheWeek(date);
     const QString fmt = ShortDateFormatYY();
     return FormatDateTime(fmt, first) + u'-' + FormatDateTime(fmt, first + 6);
 }
