@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <clocale>
+#include <firebird/Interface.h>
 
 namespace {
 
@@ -44,6 +45,39 @@ struct TDataFolder
     QString DatabaseFile() const { return Dir.filePath(QStringLiteral("vl.fdb")); }
     QString ProgramFile() const { return Dir.filePath(QStringLiteral("Velmora")); }
 };
+
+// Forced writes make the embedded engine write every page it evicts from its
+// small cache synchronously: writing the household that way takes minutes on a
+// disk (seconds on tmpfs), long enough for a caller's time limit to stop the
+// run, whose SIGTERM the engine turns into "connection shutdown" of the open
+// attachment. The household is written without them and then given them back,
+// so that both databases start up under the same setting.
+void SetForcedWrites(const QString &databaseFile, bool on)
+{
+    using namespace Firebird;
+    IMaster *master = fb_get_master_interface();
+    ThrowStatusWrapper st(master->getStatus());
+    IXpbBuilder *dpb = nullptr;
+    IProvider *prov = master->getDispatcher();
+    try {
+        dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
+        dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
+        dpb->insertInt(&st, isc_dpb_force_write, on ? 1 : 0);
+        IAttachment *att = prov->attachDatabase(&st, QFile::encodeName(databaseFile).constData(),
+                                                dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        att->detach(&st);
+    } catch (const FbException &e) {
+        char text[512];
+        master->getUtilInterface()->formatStatus(text, sizeof text - 1, e.getStatus());
+        std::fprintf(stderr, "forced writes of %s: %s\n", qPrintable(databaseFile), text);
+        std::abort();
+    }
+    if (dpb)
+        dpb->dispose();
+    prov->release();
+    st.dispose();
+}
 
 TDataFolder *TemplateFolder = nullptr;
 TDataFolder *HouseholdFolder = nullptr;
@@ -104,10 +138,12 @@ int main(int argc, char **argv)
     {
         QElapsedTimer clock;
         clock.start();
+        SetForcedWrites(HouseholdFolder->DatabaseFile(), false);
         TIBStorage storage;
         storage.Connect(QString(), HouseholdFolder->DatabaseFile(), QString(), QString());
         const THouseholdFigures f = THouseholdGenerator(storage, 20150101).Generate(HouseholdDocuments);
         storage.Disconnect();
+        SetForcedWrites(HouseholdFolder->DatabaseFile(), true);
         HouseholdFolder->User = f.Users.last();
         TemplateFolder->User = f.Users.first(); // the template's user has the same id in both
         std::printf("household: %d documents, %d lines, %lld accounts, written and checked in %.1f s, %.1f MB\n",
