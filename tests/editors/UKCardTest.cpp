@@ -1,6 +1,7 @@
 #include "CardTestClasses.h"
 #include "EditorTestSupport.h"
 #include "UKUtil.h"
+#include "MdiTestHost.h"
 #include "WindowTestSupport.h"
 #include <QMainWindow>
 #include <QMdiArea>
@@ -17,18 +18,13 @@ namespace {
 const QString StaleMessage = "Этот объект был изменен в другом месте после того как был открыт Вами для просмотра. "
                              "Сохранение невозможно.";
 
-class CardTest : public ::testing::Test
+class CardTest : public ::testing::Test, protected TMdiTestHost
 {
 protected:
     void SetUp() override
     {
         db = std::make_unique<TCardTestDb>();
-        window.setObjectName("frmMain");
-        area = new QMdiArea(&window);
-        window.setCentralWidget(area);
-        window.resize(800, 560);
-        window.show();
-        manager.SetMdiArea(area);
+        ShowMdiHost(800, 560);
         TRegInfo reg;
         reg.Id = "ThingCard";
         reg.FormClass = FormClassOf<TfrmThingCard>();
@@ -36,9 +32,7 @@ protected:
     }
     void TearDown() override
     {
-        for (TfrmUnique *f : manager.AllInstances())
-            f->ForceClose();
-        PumpEvents();
+        CloseAllForms();
         db.reset();
     }
     TfrmThingCard *Open(TId id)
@@ -56,9 +50,6 @@ protected:
     }
 
     std::unique_ptr<TCardTestDb> db;
-    QMainWindow window;
-    QMdiArea *area = nullptr;
-    TFormManager manager;
 };
 
 } // namespace

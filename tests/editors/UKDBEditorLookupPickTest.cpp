@@ -6,6 +6,7 @@
 #include "UKKernelImages.h"
 #include "UKList.h"
 #include "UKUtil.h"
+#include "MdiTestHost.h"
 #include "WindowTestSupport.h"
 
 #include <QDir>
@@ -96,7 +97,7 @@ public:
     TDBEditor *edName;
 };
 
-class PickerTest : public ::testing::Test
+class PickerTest : public ::testing::Test, protected TMdiTestHost
 {
 protected:
     void SetUp() override
@@ -104,11 +105,7 @@ protected:
         db = std::make_unique<TCardTestDb>();
         db->AddOwner("Иванов");
         db->AddOwner("Петров");
-        window.resize(900, 600);
-        area = new QMdiArea(&window);
-        window.setCentralWidget(area);
-        window.show();
-        manager.SetMdiArea(area);
+        ShowMdiHost(900, 600);
         GetDBEditorLookupPickManager().Listen(manager);
         for (const auto &[id, factory] : QList<QPair<QString, TFormFactory>>{
                  {"ThingCard", FormClassOf<TfrmOwnedThingCard>()}, {"OwnerCard", FormClassOf<TfrmOwnerCard>()}}) {
@@ -127,9 +124,7 @@ protected:
     }
     void TearDown() override
     {
-        for (TfrmUnique *f : manager.AllInstances())
-            f->ForceClose();
-        PumpEvents();
+        CloseAllForms();
         db.reset();
     }
     TfrmOwnedThingCard *OpenThingCard()
@@ -148,9 +143,6 @@ protected:
     int OpenCount(const QString &id) { return int(manager.FindInstances(id, QString()).size()); }
 
     std::unique_ptr<TCardTestDb> db;
-    QMainWindow window;
-    QMdiArea *area = nullptr;
-    TFormManager manager;
     TCaughtExceptions caught;
 };
 

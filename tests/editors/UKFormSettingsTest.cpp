@@ -2,6 +2,7 @@
 #include "EditorTestSupport.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKFormSettings.h"
+#include "MdiTestHost.h"
 #include "WindowTestSupport.h"
 #include <QHeaderView>
 #include <QLabel>
@@ -97,7 +98,7 @@ namespace {
 
 const TCoatedClassRegistrar<TLayoutTestSettings> RegLayoutTestSettings;
 
-class FormSettingsTest : public ::testing::Test
+class FormSettingsTest : public ::testing::Test, protected TMdiTestHost
 {
 protected:
     void SetUp() override
@@ -105,12 +106,7 @@ protected:
         db = std::make_unique<TCardTestDb>();
         db->AddThing("Б", 1);
         db->AddThing("А", 2);
-        window.setObjectName("frmMain");
-        area = new QMdiArea(&window);
-        window.setCentralWidget(area);
-        window.resize(1000, 700);
-        window.show();
-        manager.SetMdiArea(area);
+        ShowMdiHost(1000, 700);
         for (const auto &[id, factory] : std::initializer_list<std::pair<QString, TFormFactory>>{
                  {"LayoutTest", FormClassOf<TfrmLayoutTest>()},
                  {"LayoutTestPick", FormClassOf<TfrmLayoutTest>()},
@@ -127,9 +123,7 @@ protected:
     }
     void TearDown() override
     {
-        for (TfrmUnique *f : manager.AllInstances())
-            f->ForceClose();
-        PumpEvents();
+        CloseAllForms();
         db.reset();
     }
     template <class T>
@@ -167,9 +161,6 @@ protected:
     }
 
     std::unique_ptr<TCardTestDb> db;
-    QMainWindow window;
-    QMdiArea *area = nullptr;
-    TFormManager manager;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "UKCoatedObjectStreamer.h"
 #include "UKCurrentUser.h"
 #include "UKGridFrame.h"
+#include "MdiTestHost.h"
 #include "WindowTestSupport.h"
 #include <QDialog>
 #include <QMainWindow>
@@ -46,7 +47,7 @@ class TGridLines : public TCoatedCollection
 
 const QString CardGridName = QStringLiteral("{1E652444-C6C1-4EBC-800F-3F8F55F2AE31}");
 
-class GridFrameTest : public ::testing::Test
+class GridFrameTest : public ::testing::Test, protected TMdiTestHost
 {
 protected:
     void SetUp() override
@@ -63,12 +64,7 @@ protected:
             lines.Add()->SetAttrValue("Name", QString(n));
         dataSet.SetCollection(&lines);
         dataSet.Open();
-        window.setObjectName("frmMain");
-        area = new QMdiArea(&window);
-        window.setCentralWidget(area);
-        window.resize(800, 560);
-        window.show();
-        manager.SetMdiArea(area);
+        ShowMdiHost(800, 560);
         TRegInfo card;
         card.Id = "ThingCard";
         card.FormClass = FormClassOf<TfrmThingCard>();
@@ -76,9 +72,7 @@ protected:
     }
     void TearDown() override
     {
-        for (TfrmUnique *f : manager.AllInstances())
-            f->ForceClose();
-        PumpEvents();
+        CloseAllForms();
         SetSettingsUserId(0);
         db.reset();
     }
@@ -101,9 +95,6 @@ protected:
     std::shared_ptr<TRegistryFloat> floatType = std::make_shared<TRegistryFloat>();
     TGridLines lines;
     TCoatedColDataSet dataSet;
-    QMainWindow window;
-    QMdiArea *area = nullptr;
-    TFormManager manager;
 };
 
 } // namespace

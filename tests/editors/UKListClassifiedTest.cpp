@@ -3,6 +3,7 @@
 #include "UKCurrentUser.h"
 #include "UKListClassified.h"
 #include "UKStoredObjectSaveNotifier.h"
+#include "MdiTestHost.h"
 #include "WindowTestSupport.h"
 #include <QLineEdit>
 #include <QMainWindow>
@@ -36,7 +37,7 @@ public:
 const bool GroupPairRegistered =
     (GetClassifierRegistry().Register(TGroupedThing::StaticClass(), "Parent", TListGroup::StaticClass()), true);
 
-class ClassifiedListTest : public ::testing::Test
+class ClassifiedListTest : public ::testing::Test, protected TMdiTestHost
 {
 protected:
     void SetUp() override
@@ -67,12 +68,7 @@ protected:
         item->SetRegistry(&GetRegistry());
         notifier = TStoredObjectSaveNotifier::Create(db->Storage);
         SetSettingsUserId(7);
-        window.setObjectName("frmMain");
-        area = new QMdiArea(&window);
-        window.setCentralWidget(area);
-        window.resize(1000, 640);
-        window.show();
-        manager.SetMdiArea(area);
+        ShowMdiHost(1000, 640);
         AssociateFormSettings<TfrmListClassified, TListClassifiedSettings>(manager);
         TListClassifiedRegInfo reg;
         reg.Id = "GThingList";
@@ -84,9 +80,7 @@ protected:
     }
     void TearDown() override
     {
-        for (TfrmUnique *f : manager.AllInstances())
-            f->ForceClose();
-        PumpEvents();
+        CloseAllForms();
         SetSettingsUserId(0);
         item->SetRegistry(nullptr);
         db->Storage->GetHandlers()->Remove(notifier);
@@ -130,9 +124,6 @@ protected:
     std::unique_ptr<TCardTestDb> db;
     std::shared_ptr<TRegistryItem> item = std::make_shared<TRegistryItem>();
     TStoredObjectSaveNotifierPtr notifier;
-    QMainWindow window;
-    QMdiArea *area = nullptr;
-    TFormManager manager;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "UKList.h"
 #include "UKStoredObjectSaveNotifier.h"
 #include "UKUtil.h"
+#include "MdiTestHost.h"
 #include "WindowTestSupport.h"
 #include <QHeaderView>
 #include <QMainWindow>
@@ -50,7 +51,7 @@ public:
     int Loads = 0;
 };
 
-class ListTest : public ::testing::Test
+class ListTest : public ::testing::Test, protected TMdiTestHost
 {
 protected:
     void SetUp() override
@@ -60,12 +61,7 @@ protected:
         db->ThingItem->RepositoryCaption = "Вещи";
         notifier = TStoredObjectSaveNotifier::Create(db->Storage);
         SetSettingsUserId(7);
-        window.setObjectName("frmMain");
-        area = new QMdiArea(&window);
-        window.setCentralWidget(area);
-        window.resize(900, 600);
-        window.show();
-        manager.SetMdiArea(area);
+        ShowMdiHost(900, 600);
         AssociateFormSettings<TfrmList, TListSettings>(manager);
         TRegInfo card;
         card.Id = "ThingCard";
@@ -80,9 +76,7 @@ protected:
     }
     void TearDown() override
     {
-        for (TfrmUnique *f : manager.AllInstances())
-            f->ForceClose();
-        PumpEvents();
+        CloseAllForms();
         SetSettingsUserId(0);
         db->Storage->GetHandlers()->Remove(notifier);
         db.reset();
@@ -118,9 +112,6 @@ protected:
 
     std::unique_ptr<TCardTestDb> db;
     TStoredObjectSaveNotifierPtr notifier;
-    QMainWindow window;
-    QMdiArea *area = nullptr;
-    TFormManager manager;
     TListRegInfo reg;
 };
 

@@ -5,6 +5,7 @@
 #include "UKCoatedObjectRegistry.h"
 #include "UKObjectDisplayCache.h"
 #include "UKUtil.h"
+#include "MdiTestHost.h"
 #include "WindowTestSupport.h"
 
 #include <QDir>
@@ -32,7 +33,7 @@ public:
 };
 const TCoatedClassRegistrar<TOwnerFilter> RegFilter;
 
-class SelectListTest : public ::testing::Test
+class SelectListTest : public ::testing::Test, protected TMdiTestHost
 {
 protected:
     void SetUp() override
@@ -42,11 +43,7 @@ protected:
         db->OwnerItem->ObjectDisplayStr = "[Name]";
         for (const char *name : {"Петров", "Иванов", "Сидоров"})
             ids << db->AddOwner(name);
-        window.resize(900, 600);
-        area = new QMdiArea(&window);
-        window.setCentralWidget(area);
-        window.show();
-        manager.SetMdiArea(area);
+        ShowMdiHost(900, 600);
         TListRegInfo list;
         list.Id = "OwnerList";
         list.FormClass = FormClassOf<TfrmList>();
@@ -84,9 +81,7 @@ protected:
     void TearDown() override
     {
         panel.reset();
-        for (TfrmUnique *f : manager.AllInstances())
-            f->ForceClose();
-        PumpEvents();
+        CloseAllForms();
         db.reset();
     }
     void ClickEntry(int index)
@@ -106,9 +101,6 @@ protected:
 
     std::unique_ptr<TCardTestDb> db;
     TIdArray ids;
-    QMainWindow window;
-    QMdiArea *area = nullptr;
-    TFormManager manager;
     TOwnerFilter filter;
     std::unique_ptr<QWidget> panel;
     TCoatedObjDataSet *codFilter = nullptr;

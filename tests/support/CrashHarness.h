@@ -5,6 +5,7 @@
 // them. The moments come from a seeded generator, so a failing run repeats.
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
@@ -59,6 +60,14 @@ public:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VELMORA_CRASH_DIR"), folder);
+        // A lock folder of its own: the engine's shared mutexes are not robust, so
+        // one held by the killed child would hang every later attachment made
+        // through the same folder while this process keeps it mapped. The child
+        // and this process never use the database at the same time.
+        static int children = 0;
+        m_lockFolder = QDir::tempPath()
+                       + QStringLiteral("/velmora-tests-fblock-crash-%1-%2").arg(::getpid()).arg(++children);
+        env.insert(QStringLiteral("VELMORA_TEST_FBLOCK"), m_lockFolder);
         m_process.setProcessEnvironment(env);
         m_process.setProgram(QCoreApplication::applicationFilePath());
         m_process.setArguments({QStringLiteral("--gtest_filter=") + test, QStringLiteral("--gtest_also_run_disabled_tests")});
@@ -70,6 +79,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning)
             Kill();
+        QDir(m_lockFolder).removeRecursively();
     }
 
     // Starts the child; true once it is at work.
@@ -126,6 +136,7 @@ private:
     }
 
     QProcess m_process;
+    QString m_lockFolder;
 };
 
 // Seeded kill moments in [0, MaxMs). VELMORA_CRASH_SEED, when set, replaces

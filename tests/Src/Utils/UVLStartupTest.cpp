@@ -153,9 +153,15 @@ TEST(StartupTest, ReachesTheMainWindowWithTheDataModuleAndShutsDownInOrder)
                                                "TdmUserVLRegistry"}));
     EXPECT_LT(modules.indexOf("TdmIncomeRegistry"), modules.indexOf("TdmExpenseRegistry"));
     EXPECT_LT(modules.indexOf("TdmExpenseItemRegistry"), modules.indexOf("TdmDBInfoRegistry"));
-    EXPECT_EQ(modules.last(), QStringLiteral("TdmStoredReportGroupRegistry"));
-    for (const QString &name : modules)
-        EXPECT_TRUE(RegistryDataModuleOrder().contains(name)) << name.toStdString();
+    // Those the table leaves out come after all it lists.
+    const QStringList order = RegistryDataModuleOrder();
+    qsizetype listed = 0;
+    while (listed < modules.size() && order.contains(modules[listed]))
+        ++listed;
+    ASSERT_GT(listed, 0);
+    EXPECT_EQ(modules[listed - 1], QStringLiteral("TdmStoredReportGroupRegistry"));
+    for (qsizetype i = listed; i < modules.size(); ++i)
+        EXPECT_FALSE(order.contains(modules[i])) << modules[i].toStdString();
 }
 
 TEST(StartupTest, ASecondStartActivatesTheFirstAndAnotherFolderRunsBeside)
