@@ -19,6 +19,7 @@
 #include "UVLDM.h"
 #include "UVLDatabase.h"
 #include "UVLIBStorage.h"
+#include "UVLLoginDlg.h"
 #include "UVLMain.h"
 #include "UVLUserVL.h"
 
@@ -249,43 +250,6 @@ int RunMainProgram(const QString &programFile, const QStringList &arguments, con
         // Shown as the platform shows an error nobody caught; the run is undone after.
         ShowMessageOK(GetExceptionMessage(), mikError);
         return 1;
-    }
-}
-
-bool LoginOnStart(const QString &userParam)
-{
-    QString userName;
-    TId id = 0;
-    if (TryStrToId(userParam, id) && id != 0) {
-        IQueryPtr q = TUserVL::StoredClass()->CreateSelectQuery(QString(), QStringLiteral("Id = :Id"), nullptr,
-                                                               {QStringLiteral("Name")});
-        q->SetParamValueByName(QStringLiteral("Id"), id);
-        q->Execute();
-        if (q->Next())
-            userName = q->GetValue(0).AsString();
-    }
-    if (userName.isEmpty()) {
-        IQueryPtr q = TUserVL::StoredClass()->CreateSelectQuery(QString(), QString(), nullptr, {QStringLiteral("Name")});
-        q->Execute();
-        int rows = 0;
-        while (rows < 2 && q->Next()) {
-            userName = q->GetValue(0).AsString();
-            ++rows;
-        }
-        if (rows != 1)
-            userName.clear();
-    }
-    if (userName.isEmpty())
-        return false;
-    try {
-        LoginUser(userName, QString());
-        return true;
-    } catch (const EUserVLIncorrectPassword &) {
-        // A password is asked by the login dialog, which is not there yet.
-        return false;
-    } catch (const Exception &) {
-        HandleApplicationException(nullptr);
-        return false;
     }
 }
 

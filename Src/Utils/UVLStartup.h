@@ -41,8 +41,3 @@ void SetStartupObserver(IStartupObserver *observer);
 // settings register it (none: no backup). An error it raises is shown.
 using TBackupOnExitStarter = std::function<void(const QString &programFile, const QString &subfolder)>;
 void RegisterBackupOnExitStarter(TBackupOnExitStarter starter);
-
-// The login at start-up until the login dialog comes: the user named by the
-// "user" parameter (an id), or else the only user, with an empty password.
-// False when nobody could be logged in that way.
-bool LoginOnStart(const QString &userParam);

@@ -11,13 +11,17 @@
 #include "UKStorage.h"
 #include "UVLDM.h"
 #include "UVLIBStorage.h"
+#include "UVLLoginDlg.h"
 #include "UVLMain.h"
 #include "UVLUserVL.h"
 #include "WindowTestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -211,31 +215,172 @@ TEST(StartupTest, ANewerDatabaseIsRefusedBeforeTheLogin)
     EXPECT_EQ(CurrentUserId(), 0);
 }
 
-TEST(StartupTest, StartupEndsWithoutMainWindowWhenNobodyCanLogInAutomatically)
+// What one start's login dialog shows and what the user types into it.
+struct TLoginStep
 {
-    TDataFolder folder;
-    // A second user with the empty password, as the template's.
-    folder.Exec(QStringLiteral("INSERT INTO UserVL (Id, ObjVersion, Name, Name_mir, PasswordHash) "
-                               "SELECT GEN_ID(IdGen, 1), 1, 'Второй', 'ВТОРОЙ', PasswordHash FROM UserVL"));
-    SetCurrentUserId(0);
-    TRecorder recorder;
-    EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), 0);
-    EXPECT_EQ(recorder.Shown, 0);
-    EXPECT_EQ(DefaultStorage(), nullptr);
+    QString ShownName;      // edUserName as the dialog opens
+    bool FocusOnPassword;   // where the focus is then
+    QString TypedName;
+    QString TypedPassword;
+    QString ErrorStart;     // the box an OK answers with; empty: OK logs in
+};
 
-    // Named by the "user" parameter, the second user logs in.
-    const TVariantDynArray ids = [&] {
+struct TLoginCase
+{
+    const char *Name;
+    bool SecondUser;         // "Второй", password "2"
+    bool FirstHasPassword;   // "Пользователь", password "1"
+    QString ByParam;         // the user named by "user="
+    QList<TLoginStep> Steps; // none: nobody sees a dialog
+    QString LoggedIn;        // empty: the start is cancelled
+};
+
+class TLoginRun
+{
+public:
+    TLoginRun()
+    {
+        // The last logged user is kept per desktop user; the tests keep theirs apart.
+        for (QSettings::Format f : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(f, QSettings::UserScope, Settings.path());
+    }
+    ~TLoginRun()
+    {
+        const QString home = QDir::homePath() + QStringLiteral("/.config");
+        for (QSettings::Format f : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(f, QSettings::UserScope, home);
+    }
+
+    void Prepare(const TLoginCase &c)
+    {
+        if (c.FirstHasPassword)
+            Folder.Exec(QStringLiteral("UPDATE UserVL SET PasswordHash = '%1'").arg(HashPassword(QStringLiteral("1"))));
+        if (c.SecondUser) {
+            Folder.Exec(QStringLiteral("INSERT INTO UserVL (Id, ObjVersion, Name, Name_mir, PasswordHash) "
+                                       "VALUES (GEN_ID(IdGen, 1), 1, 'Второй', 'ВТОРОЙ', '%1')")
+                            .arg(HashPassword(QStringLiteral("2"))));
+        }
+    }
+
+    TId UserId(const QString &name)
+    {
         TIBStorage storage;
-        storage.Connect(QString(), folder.Dir.filePath(QStringLiteral("vl.fdb")), QString(), QString());
-        const TVariantDynArray r = SqlColumn(storage, QStringLiteral("SELECT Id FROM UserVL WHERE Name = 'Второй'"));
+        storage.Connect(QString(), Folder.Dir.filePath(QStringLiteral("vl.fdb")), QString(), QString());
+        const TVariantDynArray r =
+            SqlColumn(storage, QStringLiteral("SELECT Id FROM UserVL WHERE Name = '%1'").arg(name));
         storage.Disconnect();
-        return r;
-    }();
-    ASSERT_EQ(ids.size(), 1);
-    TId loggedIn = 0;
-    TRecorder named([&](TfrmMain *) { loggedIn = CurrentUserId(); });
-    EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {QStringLiteral("user=") + ids.first().AsString()}), 0);
-    EXPECT_EQ(loggedIn, ids.first().AsInt64());
+        return r.isEmpty() ? 0 : r.first().AsInt64();
+    }
+
+    // One start with the dialog answered step by step; the last step's OK is the login
+    // (or, with no name to type, Cancel). Answers whom the main window saw.
+    QString Start(const QStringList &arguments, const QList<TLoginStep> &steps, const QString &shot = QString())
+    {
+        SetCurrentUserId(0);
+        QString loggedIn;
+        TRecorder recorder([&](TfrmMain *) {
+            TVariant name;
+            GetRegistry().FindItem(QStringLiteral("UserVL"))->RepositoryLookup()->LookupValue(
+                TVariant(CurrentUserId()), QStringLiteral("Name"), name);
+            loggedIn = name.AsString();
+        });
+        TDialogAnswerer answers;
+        for (const TLoginStep &step : steps) {
+            answers.Then([step, shot](QWidget *w) {
+                auto *dlg = qobject_cast<TfrmLoginDlg *>(w);
+                ASSERT_NE(dlg, nullptr) << w->objectName().toStdString();
+                EXPECT_EQ(dlg->edUserName->text(), step.ShownName);
+                EXPECT_EQ(dlg->focusWidget(), step.FocusOnPassword ? dlg->edPassword : dlg->edUserName);
+                EXPECT_TRUE(dlg->edPassword->text().isEmpty());
+                if (!step.FocusOnPassword) {
+                    EXPECT_EQ(dlg->edUserName->selectedText(), step.ShownName) << "a name to type over";
+                }
+                if (!shot.isEmpty()) {
+                    EXPECT_TRUE(GrabToPng(dlg, ShotPath(shot, QDir::tempPath())));
+                }
+                if (step.TypedName.isNull()) {
+                    PostClick(dlg->btnCancel);
+                    return;
+                }
+                dlg->edUserName->setText(step.TypedName);
+                dlg->edPassword->setText(step.TypedPassword);
+                PostClick(dlg->btnOk);
+            });
+            if (!step.ErrorStart.isEmpty())
+                answers.ThenClick(QMessageBox::Ok);
+        }
+        EXPECT_EQ(RunMainProgram(Folder.ProgramFile(), arguments), 0);
+        EXPECT_TRUE(answers.AllAnswered());
+        int box = 0;
+        for (const TLoginStep &step : steps) {
+            if (step.ErrorStart.isEmpty())
+                continue;
+            if (box < answers.SeenTexts().size()) {
+                EXPECT_TRUE(answers.SeenTexts()[box].startsWith(step.ErrorStart))
+                    << answers.SeenTexts()[box].toStdString();
+            }
+            ++box;
+        }
+        EXPECT_EQ(answers.SeenTexts().size(), box);
+        EXPECT_EQ(recorder.Shown, loggedIn.isEmpty() ? 0 : 1);
+        EXPECT_EQ(DefaultStorage(), nullptr);
+        return loggedIn;
+    }
+
+    TDataFolder Folder;
+    QTemporaryDir Settings;
+};
+
+TEST(StartupTest, LogsInAutomaticallyOrThroughTheLoginDialog)
+{
+    const QString user = QStringLiteral("Пользователь");
+    const QString second = QStringLiteral("Второй");
+    const QString cancel; // a null name: Cancel
+    const QString wrongPassword = QStringLiteral("Введен неверный пароль");
+    const QList<TLoginCase> cases = {
+        {"one user without password", false, false, {}, {}, user},
+        {"one user with password", false, true, {}, {{user, true, user, "1", {}}}, user},
+        {"user= without password", true, false, user, {}, user},
+        {"user= with password", true, true, second, {{second, true, second, "2", {}}}, second},
+        {"two users: empty dialog", true, false, {}, {{"", false, second, "2", {}}}, second},
+        {"cancel ends the start", true, false, {}, {{"", false, cancel, "", {}}}, ""},
+        {"wrong password, then right",
+         false,
+         true,
+         {},
+         {{user, true, user, "x", wrongPassword}, {user, true, user, "1", {}}},
+         user},
+        {"unknown name, then known",
+         true,
+         false,
+         {},
+         {{"", false, "Никто", "", "Пользователь"}, {"Никто", false, second, "2", {}}},
+         second},
+    };
+    for (const TLoginCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLoginRun run;
+        run.Prepare(c);
+        QStringList arguments;
+        if (!c.ByParam.isEmpty())
+            arguments << QStringLiteral("user=") + QString::number(run.UserId(c.ByParam));
+        EXPECT_EQ(run.Start(arguments, c.Steps, QString::fromLatin1(c.Name) == QLatin1String("one user with password")
+                                                     ? QStringLiteral("login-dialog.png")
+                                                     : QString()),
+                  c.LoggedIn);
+    }
+}
+
+TEST(StartupTest, TheLoginDialogOffersTheLastLoggedUser)
+{
+    TLoginRun run;
+    run.Prepare({"", true, false, {}, {}, {}});
+    const QString second = QStringLiteral("Второй");
+    EXPECT_EQ(run.Start({}, {{"", false, second, "2", {}}}), second);
+    EXPECT_EQ(run.Start({}, {{second, true, second, "2", {}}}), second);
+    // A cancelled start does not change it.
+    EXPECT_EQ(run.Start({}, {{second, true, QString(), "", {}}}), QString());
+    EXPECT_EQ(run.Start({}, {{second, true, second, "2", {}}}), second);
 }
 
 TEST(StartupTest, AFolderWithoutIniFileIsRefusedWithExitCode1)
