@@ -16,7 +16,7 @@ TEST(UVLImagesTest, EveryTableNameHasPictures)
             if (name.isEmpty())
                 continue;
             TStoredImage *image = images.Find(name);
-            if (!image) { ADD_FAILURE() << "MISSING " << name.toStdString(); continue; }
+            ASSERT_NE(image, nullptr) << name.toStdString();
             EXPECT_TRUE(image->GetIcon().availableSizes().contains(QSize(16, 16))) << name.toStdString();
             EXPECT_TRUE(image->GetIcon().availableSizes().contains(QSize(32, 32))) << name.toStdString();
         }

@@ -163,7 +163,9 @@ TEST(StartupTest, ReachesTheMainWindowWithTheDataModuleAndShutsDownInOrder)
     while (listed < modules.size() && order.contains(modules[listed]))
         ++listed;
     ASSERT_GT(listed, 0);
-    EXPECT_EQ(modules[listed - 1], QStringLiteral("TdmStoredReportGroupRegistry"));
+    // The last in the table, pulled ahead by the stored reports that need it.
+    EXPECT_LT(modules.indexOf("TdmStoredReportGroupRegistry"), modules.indexOf("TdmStoredReportRegistry"));
+    EXPECT_EQ(modules[listed - 1], QStringLiteral("TdmLendingDefaultSettingsRegistry"));
     for (qsizetype i = listed; i < modules.size(); ++i)
         EXPECT_FALSE(order.contains(modules[i])) << modules[i].toStdString();
 }
