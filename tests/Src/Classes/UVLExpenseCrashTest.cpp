@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -193,21 +194,28 @@ protected:
     // Checks the database against the journal; answers how many documents it holds.
     int CheckDatabase()
     {
+        // A save begun and never reported either way was cut by a kill, this
+        // one or an earlier one: its document may or may not be there.
         QMap<int, TId> done;
+        QSet<int> cut;
         int inFlight = -1;
         for (const QString &line : ReadJournal(Dir.filePath(QStringLiteral("journal")))) {
             const QStringList p = line.split(u' ');
-            if (p.value(0) == QLatin1String("begin"))
+            if (p.value(0) == QLatin1String("begin")) {
+                if (inFlight >= 0)
+                    cut.insert(inFlight);
                 inFlight = p.value(1).toInt();
-            else if (p.value(0) == QLatin1String("done")) {
+            } else if (p.value(0) == QLatin1String("done")) {
                 done.insert(p.value(1).toInt(), p.value(2).toLongLong());
                 inFlight = -1;
             } else if (p.value(0) == QLatin1String("failed")) {
                 inFlight = -1; // a failed save leaves nothing
             }
         }
-        if (inFlight >= 0)
+        if (inFlight >= 0) {
             ++KillsInsideASave;
+            cut.insert(inFlight);
+        }
         EXPECT_EQ(ValidationErrors(VELMORA_GBAK, Path).toStdString(), "");
         Storage->Connect(QString(), Path, QString(), QString());
         // Every document: which it is, whole, and nothing but the journal's.
@@ -222,7 +230,7 @@ protected:
             SCOPED_TRACE(QStringLiteral("document %1").arg(n).toStdString());
             EXPECT_FALSE(present.contains(n)) << "saved twice";
             present.insert(n, id);
-            EXPECT_TRUE(done.value(n) == id || n == inFlight) << "never reported saved";
+            EXPECT_TRUE(done.value(n) == id || cut.contains(n)) << "never reported saved";
             EXPECT_EQ(docs->GetValue(2).AsInt64(), AccountOf(n, H));
             const QList<TExpectedLine> expected = LinesOf(n, H);
             double total = 0;
