@@ -1,0 +1,75 @@
+#include "UKReportPainter.h"
+
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPen>
+
+namespace {
+
+QPageLayout A4Layout(bool landscape)
+{
+    return QPageLayout(QPageSize(QPageSize::A4), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+} // namespace
+
+void PaintPreparedPage(QPainter &painter, const TPreparedPage &page)
+{
+    painter.save();
+    QPaintDevice *device = painter.device();
+    const double sx = device->logicalDpiX() / 25.4, sy = device->logicalDpiY() / 25.4;
+    auto toDevice = [&](const QRectF &r) { return QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy); };
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (const TPreparedItem &item : page.Items) {
+        QPen pen(Qt::black);
+        pen.setWidthF(std::max(1.0, item.LineWidth * sx));
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        const QRectF rect = toDevice(item.Rect);
+        switch (item.Kind) {
+        case TReportItemKind::Text: {
+            painter.setFont(ReportItemFont(item.FontFamily, item.FontSize, item.Bold, item.Italic));
+            painter.drawText(rect, int(item.Align) | (item.Wrap ? Qt::TextWordWrap : 0), item.Text);
+            if (item.Framed)
+                painter.drawRect(rect);
+            break;
+        }
+        case TReportItemKind::Line:
+            painter.drawLine(QLineF(rect.topLeft(), rect.bottomRight()));
+            break;
+        case TReportItemKind::Frame:
+            painter.drawRect(rect);
+            break;
+        case TReportItemKind::Picture:
+            if (!item.Picture.isNull()) {
+                const QSizeF size = QSizeF(item.Picture.size()).scaled(rect.size(), Qt::KeepAspectRatio);
+                const QRectF target(rect.center() - QPointF(size.width() / 2, size.height() / 2), size);
+                painter.drawImage(target, item.Picture);
+            }
+            break;
+        }
+    }
+    painter.restore();
+}
+
+bool PaintPreparedPages(QPagedPaintDevice &device, const TPreparedPages &pages, int fromPage, int toPage)
+{
+    const int first = fromPage > 0 ? fromPage - 1 : 0;
+    const int last = toPage > 0 ? std::min(toPage, int(pages.size())) - 1 : int(pages.size()) - 1;
+    if (first > last)
+        return true;
+    device.setPageLayout(A4Layout(pages[first].Landscape));
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    for (int i = first; i <= last; ++i) {
+        if (i > first) {
+            device.setPageLayout(A4Layout(pages[i].Landscape));
+            device.newPage();
+        }
+        PaintPreparedPage(painter, pages[i]);
+    }
+    return painter.end();
+}

@@ -1,0 +1,338 @@
+#include "UKReportPreparer.h"
+
+#include "UKSysUtils.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <algorithm>
+
+namespace {
+
+// Texts are measured at a fixed resolution, the same for preview, print and PDF.
+const double MeasureDpi = 600;
+
+double TextHeight(const QFont &font, const QString &text, double widthMM, bool wrap)
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        image.setDotsPerMeterX(int(MeasureDpi / 0.0254 + 0.5));
+        image.setDotsPerMeterY(int(MeasureDpi / 0.0254 + 0.5));
+        return image;
+    }();
+    const QFontMetricsF metrics(font, &device);
+    const double toPixels = MeasureDpi / 25.4;
+    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, widthMM * toPixels, 1e7),
+                                               int(Qt::AlignLeft | Qt::AlignTop) | (wrap ? Qt::TextWordWrap : 0), text);
+    return bounds.height() / toPixels;
+}
+
+QString DisplayText(const TVariant &v, const TReportItem &item)
+{
+    switch (v.Type()) {
+    case TVarType::Unassigned:
+    case TVarType::Null:
+        return QString();
+    case TVarType::DateTime:
+        if (!item.DateFormat.isEmpty())
+            return FormatDateTime(item.DateFormat, v.AsDateTime());
+        return TimeOf(v.AsDateTime()).Value == 0 ? DateToStr(v.AsDateTime()) : DateTimeToStr(v.AsDateTime());
+    case TVarType::Integer:
+    case TVarType::Int64:
+        if (item.FloatFormat.isEmpty())
+            return IntToStr(v.AsInt64());
+        return FormatFloat(item.FloatFormat, v.AsDouble());
+    case TVarType::Double:
+    case TVarType::Currency:
+        if (item.FloatFormat.isEmpty())
+            return FloatToStr(v.AsDouble());
+        return FormatFloat(item.FloatFormat, v.AsDouble());
+    default:
+        return v.AsString();
+    }
+}
+
+} // namespace
+
+QStringList TPreparedPage::Texts() const
+{
+    QStringList texts;
+    for (const TPreparedItem &item : Items)
+        if (item.Kind == TReportItemKind::Text)
+            texts << item.Text;
+    return texts;
+}
+
+QFont ReportItemFont(const QString &family, double size, bool bold, bool italic)
+{
+    QFont font(family);
+    font.setPointSizeF(size);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+// Names and functions go to the value source; aggregates walk their rows.
+class TReportPreparer::TContext : public IReportExprContext
+{
+public:
+    TContext(TReportPreparer &preparer, int first, int last)
+        : m_preparer(preparer)
+        , m_first(first)
+        , m_last(last)
+    {
+    }
+    TVariant NameValue(const QString &name) override { return m_preparer.m_values->GetVariable(name); }
+    TVariant UserFunction(const QString &name, const TVariantDynArray &args, const QStringList &argTexts) override
+    {
+        return m_preparer.m_values->CallUserFunction(name, args, argTexts);
+    }
+    int PageNumber() override { return int(m_preparer.m_pages.size()); }
+    int TotalPages() override { return m_preparer.m_totalPages; }
+    TVariant Aggregate(const QString &function, const TReportExprNode *arg) override
+    {
+        IReportDataSource *data = m_preparer.m_data;
+        if (!data)
+            return function == u"COUNT" ? TVariant(0) : TVariant::Null();
+        const int saved = data->RecNo();
+        TVariant result = function == u"COUNT" || function == u"SUM" ? TVariant(0) : TVariant::Null();
+        int count = 0;
+        double sum = 0;
+        try {
+            for (int r = m_first; r < m_last; ++r) {
+                data->SetRecNo(r);
+                if (!arg) {
+                    ++count;
+                    continue;
+                }
+                const TVariant v = EvalReportExpr(*arg, *this);
+                if (v.IsNullOrEmpty())
+                    continue;
+                ++count;
+                if (function == u"SUM" || function == u"AVG")
+                    sum += v.AsDouble();
+                else if (function == u"MIN" || function == u"MAX") {
+                    if (result.IsNull() || (function == u"MIN" ? VarCompareValue(v, result) < 0
+                                                               : VarCompareValue(v, result) > 0))
+                        result = v;
+                }
+            }
+        } catch (...) {
+            data->SetRecNo(saved);
+            throw;
+        }
+        data->SetRecNo(saved);
+        if (function == u"COUNT")
+            return count;
+        if (function == u"SUM")
+            return sum;
+        if (function == u"AVG")
+            return count == 0 ? TVariant::Null() : TVariant(sum / count);
+        return result;
+    }
+
+private:
+    TReportPreparer &m_preparer;
+    int m_first, m_last;
+};
+
+TReportPreparer::TReportPreparer(const TReportDocument &document, IReportDataSource *data, IReportValueSource *values)
+    : m_document(document)
+    , m_data(data)
+    , m_values(values)
+{
+}
+
+TPreparedPages TReportPreparer::Prepare()
+{
+    bool needsTotal = false;
+    for (const TReportBand &band : m_document.Bands)
+        for (const TReportItem &item : band.Items)
+            needsTotal = needsTotal || item.Text.contains(QStringLiteral("TOTALPAGES"), Qt::CaseInsensitive);
+    RunPass();
+    // The page count is known only at the end; a second pass shows it.
+    if (needsTotal) {
+        m_totalPages = int(m_pages.size());
+        RunPass();
+    }
+    return m_pages;
+}
+
+void TReportPreparer::RunPass()
+{
+    m_pages.clear();
+    m_groups.clear();
+    double footers = 0;
+    for (int i = 0; i < m_document.Bands.size(); ++i) {
+        const TReportBand &band = m_document.Bands[i];
+        if (band.Kind == TReportBandKind::PageFooter)
+            footers += band.Height;
+        if (band.Kind == TReportBandKind::GroupHeader)
+            m_groups << TGroup{i, -1, ParseReportExpr(band.Condition), {}, 0};
+    }
+    // A footer names its header, else closes the innermost header not yet closed.
+    for (int i = 0; i < m_document.Bands.size(); ++i) {
+        const TReportBand &band = m_document.Bands[i];
+        if (band.Kind != TReportBandKind::GroupFooter)
+            continue;
+        for (int g = int(m_groups.size()) - 1; g >= 0; --g) {
+            const TReportBand &header = m_document.Bands[m_groups[g].BandIndex];
+            if (band.Group.isEmpty() ? m_groups[g].FooterIndex < 0 : header.Name == band.Group) {
+                m_groups[g].FooterIndex = i;
+                break;
+            }
+        }
+    }
+    m_bottom = m_document.LaidOutHeight() - m_document.MarginBottom - footers;
+    const int count = RecordCount();
+    if (m_data)
+        m_data->SetRecNo(count > 0 ? 0 : -1);
+    NewPage();
+    for (const TReportBand &band : m_document.Bands)
+        if (band.Kind == TReportBandKind::Title)
+            PrintBand(band, 0, count);
+    auto closeGroups = [&](int from, int end) {
+        for (int g = int(m_groups.size()) - 1; g >= from; --g)
+            if (m_groups[g].FooterIndex >= 0)
+                PrintBand(m_document.Bands[m_groups[g].FooterIndex], m_groups[g].Start, end);
+    };
+    for (int r = 0; r < count; ++r) {
+        m_data->SetRecNo(r);
+        int changed = int(m_groups.size());
+        QList<TVariant> values;
+        for (int g = 0; g < m_groups.size(); ++g) {
+            TContext context(*this, r, r + 1);
+            values << EvalReportExpr(*m_groups[g].Condition, context);
+            if (changed == m_groups.size() && (r == 0 || !(values[g] == m_groups[g].Value)))
+                changed = g;
+        }
+        if (r > 0 && changed < m_groups.size()) {
+            m_data->SetRecNo(r - 1);
+            closeGroups(changed, r);
+            m_data->SetRecNo(r);
+        }
+        for (int g = changed; g < m_groups.size(); ++g) {
+            m_groups[g].Value = values[g];
+            m_groups[g].Start = r;
+            PrintBand(m_document.Bands[m_groups[g].BandIndex], r, GroupEnd(g, r));
+        }
+        for (const TReportBand &band : m_document.Bands)
+            if (band.Kind == TReportBandKind::MasterData)
+                PrintBand(band, 0, count);
+    }
+    if (count > 0)
+        closeGroups(0, count);
+    for (const TReportBand &band : m_document.Bands)
+        if (band.Kind == TReportBandKind::Summary)
+            PrintBand(band, 0, count);
+    FinishPage();
+}
+
+int TReportPreparer::GroupEnd(int group, int start)
+{
+    const int count = RecordCount();
+    const int saved = m_data->RecNo();
+    int end = start + 1;
+    try {
+        for (; end < count; ++end) {
+            m_data->SetRecNo(end);
+            bool same = true;
+            for (int g = 0; g <= group && same; ++g) {
+                TContext context(*this, end, end + 1);
+                same = EvalReportExpr(*m_groups[g].Condition, context) == m_groups[g].Value;
+            }
+            if (!same)
+                break;
+        }
+    } catch (...) {
+        m_data->SetRecNo(saved);
+        throw;
+    }
+    m_data->SetRecNo(saved);
+    return end;
+}
+
+void TReportPreparer::NewPage()
+{
+    TPreparedPage page;
+    page.Landscape = m_document.Landscape;
+    page.Width = m_document.LaidOutWidth();
+    page.Height = m_document.LaidOutHeight();
+    m_pages << page;
+    m_y = m_document.MarginTop;
+    const int count = RecordCount();
+    for (const TReportBand &band : m_document.Bands)
+        if (band.Kind == TReportBandKind::PageHeader)
+            PrintBand(band, 0, count, false);
+    m_bandsOnPage = false;
+}
+
+void TReportPreparer::FinishPage()
+{
+    m_y = m_bottom;
+    const int count = RecordCount();
+    for (const TReportBand &band : m_document.Bands)
+        if (band.Kind == TReportBandKind::PageFooter)
+            PrintBand(band, 0, count, false);
+}
+
+void TReportPreparer::PrintBand(const TReportBand &band, int first, int last, bool checkFit)
+{
+    double height = 0;
+    QList<TPreparedItem> items = LayOut(band, first, last, height);
+    if (checkFit && m_bandsOnPage && m_y + height > m_bottom + 1e-9) {
+        FinishPage();
+        NewPage();
+        // Page numbers may have changed with the page.
+        items = LayOut(band, first, last, height);
+    }
+    for (TPreparedItem &item : items) {
+        item.Rect.translate(m_document.MarginLeft, m_y);
+        m_pages.last().Items << item;
+    }
+    m_y += height;
+    if (checkFit)
+        m_bandsOnPage = true;
+}
+
+TVariant TReportPreparer::Evaluate(const TReportExprNode &node, int first, int last)
+{
+    TContext context(*this, first, last);
+    return EvalReportExpr(node, context);
+}
+
+QList<TPreparedItem> TReportPreparer::LayOut(const TReportBand &band, int first, int last, double &height)
+{
+    QList<TPreparedItem> items;
+    height = band.Height;
+    for (const TReportItem &source : band.Items) {
+        TPreparedItem item;
+        item.Kind = source.Kind;
+        item.Name = source.Name;
+        item.Rect = source.Rect;
+        item.FontFamily = source.FontFamily;
+        item.FontSize = source.FontSize;
+        item.Bold = source.Bold;
+        item.Italic = source.Italic;
+        item.Align = source.Align;
+        item.Wrap = source.Wrap || source.Stretch;
+        item.Framed = source.Framed;
+        item.LineWidth = source.LineWidth;
+        item.Picture = source.Picture;
+        if (source.Kind == TReportItemKind::Text) {
+            auto parsed = m_parsed.find(source.Text);
+            if (parsed == m_parsed.end())
+                parsed = m_parsed.insert(source.Text, SplitReportText(source.Text));
+            for (const TReportTextPart &part : *parsed)
+                item.Text += part.Expr ? DisplayText(Evaluate(*part.Expr, first, last), source) : part.Literal;
+            if (source.Stretch) {
+                const double needed = TextHeight(ReportItemFont(item.FontFamily, item.FontSize, item.Bold, item.Italic),
+                                                 item.Text, item.Rect.width(), true);
+                item.Rect.setHeight(std::max(item.Rect.height(), needed));
+            }
+        }
+        height = std::max(height, source.Kind == TReportItemKind::Line ? std::max(item.Rect.top(), item.Rect.bottom())
+                                                                       : item.Rect.bottom());
+        items << item;
+    }
+    return items;
+}

@@ -1,0 +1,101 @@
+#pragma once
+// Preparation of a report document over a dataset: the bands are laid out
+// page by page into positioned texts, lines, frames and pictures (millimetres
+// from the page's top left corner). A band that does not fit starts a page.
+
+#include "UKReportExpr.h"
+#include "UKReportTemplate.h"
+
+#include <QFont>
+#include <QHash>
+#include <QLineF>
+
+struct TPreparedItem
+{
+    TReportItemKind Kind = TReportItemKind::Text;
+    QString Name;
+    QRectF Rect;
+    QString Text;
+    QString FontFamily;
+    double FontSize = 10;
+    bool Bold = false;
+    bool Italic = false;
+    Qt::Alignment Align;
+    bool Wrap = false;
+    bool Framed = false;
+    double LineWidth = 0.2;
+    QImage Picture;
+};
+
+struct TPreparedPage
+{
+    double Width = 210;
+    double Height = 297;
+    bool Landscape = false;
+    QList<TPreparedItem> Items;
+    // The texts in order of placing.
+    QStringList Texts() const;
+};
+using TPreparedPages = QList<TPreparedPage>;
+
+// The dataset the master bands run over: a cursor over records.
+class IReportDataSource
+{
+public:
+    virtual ~IReportDataSource() = default;
+    virtual int RecordCount() = 0;
+    virtual int RecNo() = 0; // -1 before the first record
+    virtual void SetRecNo(int index) = 0;
+    // The current record's field; false when there is no such field.
+    virtual bool GetFieldValue(const QString &name, TVariant &value) = 0;
+};
+
+// Answers names and user functions while a document is prepared.
+class IReportValueSource
+{
+public:
+    virtual ~IReportValueSource() = default;
+    virtual TVariant GetVariable(const QString &name) = 0; // Unassigned: no value
+    virtual TVariant CallUserFunction(const QString &name, const TVariantDynArray &args, const QStringList &argTexts) = 0;
+};
+
+QFont ReportItemFont(const QString &family, double size, bool bold, bool italic);
+
+class TReportPreparer
+{
+public:
+    // None is owned; the dataset may be nil (no master records).
+    TReportPreparer(const TReportDocument &document, IReportDataSource *data, IReportValueSource *values);
+    TPreparedPages Prepare();
+
+private:
+    class TContext;
+    struct TGroup
+    {
+        int BandIndex;
+        int FooterIndex = -1;
+        TReportExprNodePtr Condition;
+        TVariant Value;
+        int Start = 0;
+    };
+
+    void RunPass();
+    void NewPage();
+    void FinishPage();
+    void PrintBand(const TReportBand &band, int first, int last, bool checkFit = true);
+    QList<TPreparedItem> LayOut(const TReportBand &band, int first, int last, double &height);
+    TVariant Evaluate(const TReportExprNode &node, int first, int last);
+    int GroupEnd(int group, int start);
+    int RecordCount() const { return m_data ? m_data->RecordCount() : 0; }
+
+    const TReportDocument &m_document;
+    IReportDataSource *m_data;
+    IReportValueSource *m_values;
+    TPreparedPages m_pages;
+    QList<TGroup> m_groups;
+    double m_y = 0;
+    double m_bottom = 0;
+    bool m_bandsOnPage = false;
+    int m_totalPages = 0;
+    QHash<QString, QList<TReportTextPart>> m_parsed;
+};
