@@ -60,15 +60,18 @@ bool PaintPreparedPages(QPagedPaintDevice &device, const TPreparedPages &pages, 
     const int last = toPage > 0 ? std::min(toPage, int(pages.size())) - 1 : int(pages.size()) - 1;
     if (first > last)
         return true;
-    device.setPageLayout(A4Layout(pages[first].Landscape));
+    // A document has one orientation; a device already set up (the preview's printer) is left as it is.
+    const QPageLayout wanted = A4Layout(pages[first].Landscape);
+    const QPageLayout current = device.pageLayout();
+    if (current.orientation() != wanted.orientation() || !current.pageSize().isEquivalentTo(wanted.pageSize()) ||
+        (current.mode() != QPageLayout::FullPageMode && !current.margins().isNull()))
+        device.setPageLayout(wanted);
     QPainter painter;
     if (!painter.begin(&device))
         return false;
     for (int i = first; i <= last; ++i) {
-        if (i > first) {
-            device.setPageLayout(A4Layout(pages[i].Landscape));
+        if (i > first)
             device.newPage();
-        }
         PaintPreparedPage(painter, pages[i]);
     }
     return painter.end();

@@ -186,10 +186,7 @@ void TReportPreparer::RunPass()
     const int count = RecordCount();
     if (m_data)
         m_data->SetRecNo(count > 0 ? 0 : -1);
-    NewPage();
-    for (const TReportBand &band : m_document.Bands)
-        if (band.Kind == TReportBandKind::Title)
-            PrintBand(band, 0, count);
+    NewPage(true);
     auto closeGroups = [&](int from, int end) {
         for (int g = int(m_groups.size()) - 1; g >= from; --g)
             if (m_groups[g].FooterIndex >= 0)
@@ -251,7 +248,7 @@ int TReportPreparer::GroupEnd(int group, int start)
     return end;
 }
 
-void TReportPreparer::NewPage()
+void TReportPreparer::NewPage(bool first)
 {
     TPreparedPage page;
     page.Landscape = m_document.Landscape;
@@ -260,6 +257,11 @@ void TReportPreparer::NewPage()
     m_pages << page;
     m_y = m_document.MarginTop;
     const int count = RecordCount();
+    // The title comes first on the first page, above the page header.
+    if (first)
+        for (const TReportBand &band : m_document.Bands)
+            if (band.Kind == TReportBandKind::Title)
+                PrintBand(band, 0, count, false);
     for (const TReportBand &band : m_document.Bands)
         if (band.Kind == TReportBandKind::PageHeader)
             PrintBand(band, 0, count, false);

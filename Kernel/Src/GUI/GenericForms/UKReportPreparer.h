@@ -80,7 +80,7 @@ private:
     };
 
     void RunPass();
-    void NewPage();
+    void NewPage(bool first = false);
     void FinishPage();
     void PrintBand(const TReportBand &band, int first, int last, bool checkFit = true);
     QList<TPreparedItem> LayOut(const TReportBand &band, int first, int last, double &height);

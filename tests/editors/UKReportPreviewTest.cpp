@@ -1,0 +1,116 @@
+#include "UKReportPreview.h"
+
+#include "CardTestClasses.h"
+#include "ReportTestSupport.h"
+#include "WindowTestSupport.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrintPreviewWidget>
+#include <QTemporaryDir>
+
+using namespace WindowTest;
+using namespace ReportWindowTest;
+
+namespace {
+
+class ReportPreviewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<CardTest::TCardTestDb>();
+        window.setObjectName("frmMain");
+        area = new QMdiArea(&window);
+        window.setCentralWidget(area);
+        window.resize(1100, 800);
+        window.show();
+        GetFormManager().SetMdiArea(area);
+    }
+    void TearDown() override
+    {
+        for (TfrmUnique *f : GetFormManager().AllInstances())
+            f->ForceClose();
+        PumpEvents();
+        GetFormManager().SetMdiArea(nullptr);
+        db.reset();
+    }
+    static TfrmReportPreview *Preview(const std::shared_ptr<TFreeRepBasedReport> &report)
+    {
+        auto *form = dynamic_cast<TfrmReportPreview *>(report->Preview());
+        PumpEvents();
+        return form;
+    }
+
+    std::unique_ptr<CardTest::TCardTestDb> db;
+    QMainWindow window;
+    QMdiArea *area = nullptr;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(ReportPreviewTest, TwoPreviewsOfOneTemplateLiveApart)
+{
+    std::weak_ptr<TFreeRepBasedReport> firstReport;
+    TfrmReportPreview *first = nullptr;
+    {
+        auto report = MakeLinesReport("Reports\\Probe.frf", 80);
+        firstReport = report;
+        first = Preview(report);
+    }
+    auto secondReport = MakeLinesReport("Reports\\Probe.frf", 3);
+    TfrmReportPreview *second = Preview(secondReport);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first, second);
+    EXPECT_EQ(first->windowTitle(), "Предварительный просмотр");
+    EXPECT_EQ(first->ReportSettingsKey(), "Reports\\Probe.frf");
+    // The window keeps its report alive.
+    ASSERT_FALSE(firstReport.expired());
+    EXPECT_GT(firstReport.lock()->GetPageCount(), 1);
+    EXPECT_EQ(first->pvReport->pageCount(), firstReport.lock()->GetPageCount());
+    EXPECT_EQ(second->pvReport->pageCount(), 1);
+
+    first->aNextPage->trigger();
+    EXPECT_EQ(first->pvReport->currentPage(), 2);
+    EXPECT_EQ(first->lblPage->text(), QStringLiteral("Страница 2 из %1").arg(first->pvReport->pageCount()));
+    first->aLastPage->trigger();
+    EXPECT_EQ(first->pvReport->currentPage(), first->pvReport->pageCount());
+    const qreal zoom = first->pvReport->zoomFactor();
+    first->aZoomIn->trigger();
+    EXPECT_GT(first->pvReport->zoomFactor(), zoom);
+    first->aFirstPage->trigger();
+    EXPECT_TRUE(GrabToPng(first->SubWindow(), ShotPath("report-preview.png", dir.path())));
+
+    first->aClose->trigger();
+    PumpEvents();
+    EXPECT_TRUE(firstReport.expired());
+    EXPECT_EQ(GetFormManager().FindInstances("ReportPreviewer", QString()).size(), 1);
+    EXPECT_EQ(second->pvReport->pageCount(), 1);
+}
+
+TEST_F(ReportPreviewTest, SizesAreKeptPerTemplate)
+{
+    const std::pair<const char *, QSize> sizes[] = {{"Reports\\A.frf", QSize(520, 410)},
+                                                     {"Reports\\B.frf", QSize(700, 460)}};
+    for (const auto &[key, size] : sizes) {
+        TfrmReportPreview *form = Preview(MakeLinesReport(key, 2));
+        form->SubWindow()->resize(size);
+        PumpEvents();
+        ASSERT_TRUE(form->CloseForm());
+        PumpEvents();
+    }
+    for (const auto &[key, size] : sizes) {
+        SCOPED_TRACE(key);
+        TfrmReportPreview *form = Preview(MakeLinesReport(key, 2));
+        EXPECT_EQ(form->SubWindow()->size(), size);
+        EXPECT_FALSE(db->Column("SELECT Id FROM UserSettings WHERE SettingsKey = ?",
+                                {QStringLiteral("ReportPreviewer ") + key})
+                         .isEmpty());
+        form->ForceClose();
+        PumpEvents();
+    }
+}
