@@ -1,0 +1,190 @@
+#include "UKReportDlg.h"
+
+#include "UKApplication.h"
+#include "UKAttrInfo.h"
+#include "UKCoatedObjectRegistry.h"
+#include "UKDelayedCursor.h"
+#include "UKTranslate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+const TCoatedClassRegistrar<TReportDlgSettings> RegReportDlgSettings;
+const bool ReportDlgSettingsAssociated = (AssociateFormSettings<TfrmReportDlg, TReportDlgSettings>(), true);
+} // namespace
+
+TfrmReportDlg::TfrmReportDlg(const TFormContext &context, QWidget *parent)
+    : TfrmGenericMDIDlg(context, parent)
+{
+    setObjectName(QStringLiteral("frmReportDlg"));
+    aOK->setText(KTr("Отчет"));
+    btnOK->setText(aOK->text());
+    auto *buttons = qobject_cast<QHBoxLayout *>(pnlOKCancel->layout());
+    auto makeButton = [&](const char *name, const QString &text) {
+        auto *b = new QPushButton(text, pnlOKCancel);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setVisible(false);
+        return b;
+    };
+    btnGraph = makeButton("btnGraph", KTr("График"));
+    btnExcel = makeButton("btnExcel", KTr("В Excel"));
+    abExtra = new QToolButton(pnlOKCancel);
+    abExtra->setObjectName(QStringLiteral("abExtra"));
+    abExtra->setPopupMode(QToolButton::MenuButtonPopup);
+    abExtra->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    abExtra->setVisible(false);
+    pmExtra = new QMenu(abExtra);
+    pmExtra->setObjectName(QStringLiteral("pmExtra"));
+    miGraph = pmExtra->addAction(KTr("График"));
+    miGraph->setObjectName(QStringLiteral("miGraph"));
+    miExcel = pmExtra->addAction(KTr("В Excel"));
+    miExcel->setObjectName(QStringLiteral("miExcel"));
+    pmExtra->setDefaultAction(miGraph);
+    abExtra->setMenu(pmExtra);
+    abExtra->setText(KTr("График"));
+    abExtra->setMinimumHeight(btnOK->sizeHint().height());
+    // The extra outputs stand before OK and Cancel.
+    if (buttons) {
+        buttons->insertWidget(buttons->indexOf(btnOK), btnGraph);
+        buttons->insertWidget(buttons->indexOf(btnOK), btnExcel);
+        buttons->insertWidget(buttons->indexOf(btnOK), abExtra);
+    }
+    codFilter = new TCoatedObjDataSet(this);
+    codFilter->setObjectName(QStringLiteral("codFilter"));
+    dsFilter = new TDataSource(this);
+    dsFilter->setObjectName(QStringLiteral("dsFilter"));
+    dsFilter->SetDataSet(codFilter);
+    connect(btnGraph, &QPushButton::clicked, this, Guarded([this] { RunGraph(); }));
+    connect(abExtra, &QToolButton::clicked, this, Guarded([this] { RunGraph(); }));
+    connect(miGraph, &QAction::triggered, this, Guarded([this] { RunGraph(); }));
+    connect(btnExcel, &QPushButton::clicked, this, Guarded([this] { RunExcel(); }));
+    connect(miExcel, &QAction::triggered, this, Guarded([this] { RunExcel(); }));
+}
+
+TfrmReportDlg::~TfrmReportDlg()
+{
+    dsFilter->SetDataSet(nullptr);
+}
+
+void TfrmReportDlg::InitForm()
+{
+    TfrmGenericMDIDlg::InitForm();
+    m_closeOnOK = false;
+    const bool report = dynamic_cast<IReportDlgReport *>(this) != nullptr;
+    const bool graph = dynamic_cast<IReportDlgGraph *>(this) != nullptr;
+    const bool excel = dynamic_cast<IReportDlgExcel *>(this) != nullptr;
+    btnOK->setVisible(report);
+    aOK->setEnabled(report);
+    abExtra->setVisible(graph && excel);
+    btnGraph->setVisible(graph && !excel);
+    btnExcel->setVisible(excel && !graph);
+    codFilter->SetObject(GetFilter());
+    codFilter->Open();
+    // OK too runs only when the focused editor gives up its value.
+    disconnect(aOK, &QAction::triggered, this, nullptr);
+    connect(aOK, &QAction::triggered, this, Guarded([this] { RunThroughButton(btnOK, {}); }));
+}
+
+void TfrmReportDlg::RunGraph()
+{
+    RunThroughButton(btnGraph, [this] { ShowGraph(); });
+}
+
+void TfrmReportDlg::RunExcel()
+{
+    RunThroughButton(btnExcel, [this] { ExportToExcel(); });
+}
+
+void TfrmReportDlg::RunThroughButton(QWidget *button, const std::function<void()> &action)
+{
+    QWidget *target = button->isVisible() ? button : pnlButtons;
+    target->setFocusPolicy(Qt::StrongFocus);
+    target->setFocus(Qt::OtherFocusReason);
+    // An editor that refuses its value takes the focus back by a queued call.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    if (QApplication::focusWidget() != target)
+        return;
+    m_pendingAction = action;
+    try {
+        PerformOK();
+    } catch (...) {
+        m_pendingAction = nullptr;
+        throw;
+    }
+    m_pendingAction = nullptr;
+}
+
+void TfrmReportDlg::DoOK()
+{
+    TfrmGenericMDIDlg::DoOK();
+    const ICursorHolderPtr cursor = GetDelayedCursor();
+    if (m_pendingAction)
+        m_pendingAction();
+    else
+        ShowReport();
+}
+
+void TfrmReportDlg::ShowReport()
+{
+    auto *capability = dynamic_cast<IReportDlgReport *>(this);
+    KernelAssert(capability != nullptr, QStringLiteral("The dialog offers no report"));
+    BeforeShowReport();
+    IReportPtr report;
+    capability->GetReport(report);
+    report->Preview();
+    AfterShowReport();
+}
+
+void TfrmReportDlg::ShowGraph()
+{
+    auto *capability = dynamic_cast<IReportDlgGraph *>(this);
+    KernelAssert(capability != nullptr, QStringLiteral("The dialog offers no chart"));
+    BeforeShowGraph();
+    IGraphDataDescriptionPtr description;
+    capability->GetGraphData(description);
+    TFormManager &manager = Manager() ? *Manager() : GetFormManager();
+    manager.OpenForm(GetGraphFormId(), Key(), nullptr, nullptr, {TVariant(IInterfacePtr(description)), TVariant()},
+                     true);
+    AfterShowGraph();
+}
+
+void TfrmReportDlg::ExportToExcel()
+{
+    auto *capability = dynamic_cast<IReportDlgExcel *>(this);
+    KernelAssert(capability != nullptr, QStringLiteral("The dialog offers no spreadsheet"));
+    BeforeExcelExport();
+    TExcelData data;
+    capability->FillExcelData(data);
+    data.Show();
+    AfterExcelExport();
+}
+
+void TReportDlgSettings::SetForm(TfrmUnique *form)
+{
+    TUniqueFormSizePosSettings::SetForm(form);
+    if (auto *dialog = dynamic_cast<TfrmReportDlg *>(form))
+        if (TCoatedObject *filter = dialog->GetFilter())
+            Filter.reset(static_cast<TCoatedObject *>(filter->ClassType()->Create()));
+}
+
+void TReportDlgSettings::ApplyToForm()
+{
+    TUniqueFormSizePosSettings::ApplyToForm();
+    auto *dialog = dynamic_cast<TfrmReportDlg *>(Form());
+    if (dialog && Found() && KeepsFilter() && dialog->GetFilter())
+        dialog->GetFilter()->Assign(*Filter);
+}
+
+void TReportDlgSettings::ReadFromForm()
+{
+    TUniqueFormSizePosSettings::ReadFromForm();
+    auto *dialog = dynamic_cast<TfrmReportDlg *>(Form());
+    if (dialog && KeepsFilter() && dialog->GetFilter())
+        Filter->Assign(*dialog->GetFilter());
+}
