@@ -6,6 +6,7 @@
 #include "UKAppException.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKCustomizeGrid.h"
+#include "UKGridExport.h"
 #include "UKFormManager.h"
 #include "UKGUIUtils.h"
 #include "UKRegistry.h"
@@ -147,8 +148,6 @@ TfrGrid::TfrGrid(QWidget *parent)
     aRemove = MakeGridAction(this, "aRemove", KTr("Удалить"), KTr("Удалить"));
     aCustomize = MakeGridAction(this, "aCustomize", KTr("Выбрать столбцы..."), KTr("Настроить..."));
     aExcelExport = MakeGridAction(this, "aExcelExport", KTr("Экспорт в Excel"), KTr("Экспорт в Excel"));
-    // Spreadsheet export is not available in this build.
-    aExcelExport->setVisible(false);
 
     pnlGrid = new QFrame(this);
     pnlGrid->setObjectName(QStringLiteral("pnlGrid"));
@@ -205,6 +204,7 @@ TfrGrid::TfrGrid(QWidget *parent)
             }));
     connect(aRemove, &QAction::triggered, this, Guarded([this] { GridDeleteCurrent(ugGrid); }));
     connect(aCustomize, &QAction::triggered, this, Guarded([this] { ShowCustomizeGridDialog(ugGrid, m_excluded); }));
+    connect(aExcelExport, &QAction::triggered, this, Guarded([this] { ExportGridToExcel(ugGrid, m_item); }));
     UpdateActionState();
 }
 

@@ -7,6 +7,7 @@
 #include "UKDelayedCursor.h"
 #include "UKException.h"
 #include "UKGUIUtils.h"
+#include "UKKernelImages.h"
 #include "UKQueryWorks.h"
 #include "UKRegistry.h"
 #include "UKRegistryBinding.h"
@@ -170,7 +171,6 @@ TfrmListClassified::TfrmListClassified(const TFormContext &context, QWidget *par
     tlbTree->addAction(aDeleteNode);
     treeLayout->addWidget(tlbTree);
     frTree = new TfrTreeLoader(pnlTree);
-    frTree->NodeIcon = st->standardIcon(QStyle::SP_DirIcon);
     frTree->pmTree->addAction(aAddSibling);
     frTree->pmTree->addAction(aAddChild);
     frTree->pmTree->addAction(aEditNode);
@@ -216,6 +216,10 @@ void TfrmListClassified::InitForm()
         throw EKernel(QStringLiteral("TfrmListClassified: the registration names no group class"));
     m_classifier = TClassifier::Create(reg->GroupClass->Class(), std::make_shared<TEditClassifierGroup>());
     m_groupTable = reg->GroupClass->GetTableName();
+    // The group class's own small picture, else the framework's folder.
+    const TRegistryItem *groupItem = GetRegistryItemOfClass(reg->GroupClass);
+    TStoredImage *groupImage = groupItem ? GetKernelImages().Find(groupItem->ObjectSmallIcon) : nullptr;
+    frTree->NodeIcon = ImageListIcon(groupImage ? groupImage : GetKernelImages().siFolder);
     SubscribeGroups(true);
     m_selectId = TClassifierFolder::AllFolderId;
 

@@ -15,13 +15,6 @@ namespace {
 
 const int DropDownHeight = 180;
 
-QIcon IconOf(const TStoredImage *image)
-{
-    if (!image || image->Empty())
-        return QIcon();
-    return image->GetGraphicClass() == TGraphicClass::Icon ? image->GetIcon() : QIcon(image->GetBitmap(16, 16));
-}
-
 } // namespace
 
 // While the list is open, a move in the lookup dataset selects that record's group.
@@ -63,7 +56,7 @@ TTreeDropDown::TTreeDropDown(QWidget *ownerCard, const TClass *groupClass)
     tree->setDragDropMode(QAbstractItemView::NoDragDrop);
     tree->setContextMenuPolicy(Qt::NoContextMenu);
     tree->viewport()->installEventFilter(this);
-    frGroup->NodeIcon = IconOf(GetKernelImages().siFolder);
+    frGroup->NodeIcon = ImageListIcon(GetKernelImages().siFolder);
     resize(width(), DropDownHeight);
 
     m_classifier = TClassifier::Create(groupClass, nullptr);
