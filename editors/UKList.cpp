@@ -28,6 +28,7 @@
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -477,6 +478,11 @@ TfrmList::TfrmList(const TFormContext &context, QWidget *parent)
     tbMain->addAction(aCustomize);
     tbMain->addSeparator();
     tbMain->addAction(aExcelExport);
+    // Column choice and export show their pictures only (their texts are hints and menu items),
+    // so that the tool bar leaves room for the filters of descendants.
+    for (QAction *a : {aCustomize, aExcelExport})
+        if (auto *button = qobject_cast<QToolButton *>(tbMain->widgetForAction(a)))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     centerLayout->addWidget(tbMain);
     ugItems = new TDBGrid(pnlCenter);
     ugItems->setObjectName(QStringLiteral("ugItems"));

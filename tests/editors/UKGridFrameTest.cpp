@@ -12,7 +12,6 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -261,19 +260,9 @@ TEST_F(GridFrameTest, AReferenceColumnIsEditedInALookupWithItsPicker)
     WaitUntil([&] { return ed->OpenPopup() != nullptr; }, 1000);
     ASSERT_NE(ed->OpenPopup(), nullptr);
     {
-        QWidget *sub = card->SubWindow();
-        const QPixmap cardShot = sub->grab();
-        const QPixmap listShot = ed->OpenPopup()->Form()->grab();
-        const QPoint at = ed->mapTo(sub, QPoint(0, ed->height()));
-        QPixmap shot(std::max(cardShot.width(), at.x() + listShot.width()),
-                     std::max(cardShot.height(), at.y() + listShot.height()));
-        shot.fill(Qt::white);
-        QPainter p(&shot);
-        p.drawPixmap(0, 0, cardShot);
-        p.drawPixmap(at, listShot);
-        p.end();
         QTemporaryDir dir;
-        EXPECT_TRUE(shot.save(ShotPath("card-grid-lookup.png", dir.path())));
+        EXPECT_TRUE(GrabWithDropDown(card->SubWindow(), ed, ed->OpenPopup()->Form(),
+                                     ShotPath("card-grid-lookup.png", dir.path())));
     }
     // Enter chooses in the open list and keeps the editor; the next Enter leaves it for the grid.
     QTest::keyClick(ed, Qt::Key_Return);

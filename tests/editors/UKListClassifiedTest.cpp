@@ -12,7 +12,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
-#include <QPainter>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -364,19 +363,9 @@ TEST_F(ClassifiedListTest, AGroupCardChoosesItsParentFromTheTree)
     {
         card->SubWindow()->resize(420, 330);
         PumpEvents();
-        QWidget *sub = card->SubWindow();
-        const QPixmap cardShot = sub->grab();
-        const QPixmap treeShot = dropDown->Form()->grab();
-        const QPoint at = card->edParent->mapTo(sub, QPoint(0, card->edParent->height()));
-        QPixmap shot(std::max(cardShot.width(), at.x() + treeShot.width()),
-                     std::max(cardShot.height(), at.y() + treeShot.height()));
-        shot.fill(Qt::white);
-        QPainter p(&shot);
-        p.drawPixmap(0, 0, cardShot);
-        p.drawPixmap(at, treeShot);
-        p.end();
         QTemporaryDir dir;
-        EXPECT_TRUE(shot.save(ShotPath("group-card-tree.png", dir.path())));
+        EXPECT_TRUE(GrabWithDropDown(card->SubWindow(), card->edParent, dropDown->Form(),
+                                     ShotPath("group-card-tree.png", dir.path())));
     }
     // Right opens the group, Down steps into it, Enter picks.
     press(Qt::Key_Right);
