@@ -2,6 +2,7 @@
 // and read through the storage and through the raw Firebird interface in the
 // same run; the ratios of the two paths are printed at the end.
 #include "BenchExpenseLines.h"
+#include "BenchFirebirdRaw.h"
 #include "BenchRatioReporter.h"
 #include "UKCustomIBStorage.h"
 #include "UKFirebirdEngine.h"
@@ -60,34 +61,11 @@ double ReadWithStorage()
 
 // The raw path: the same statements through the Firebird 3 interface with
 // messages laid out from the metadata, texts converted as the storage does.
-struct TRaw
+struct TRaw : TRawAttachment
 {
-    IMaster *Master = fb_get_master_interface();
-    ThrowStatusWrapper St{Master->getStatus()};
-    IAttachment *Att = nullptr;
-
     TRaw()
+        : TRawAttachment(Db().Path)
     {
-        IXpbBuilder *dpb = Master->getUtilInterface()->getXpbBuilder(&St, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&St, isc_dpb_user_name, "SYSDBA");
-        dpb->insertString(&St, isc_dpb_lc_ctype, "UTF8");
-        dpb->insertString(&St, isc_dpb_config, "Providers=Engine12");
-        IProvider *prov = Master->getDispatcher();
-        Att = prov->attachDatabase(&St, Db().Path.toUtf8().constData(), dpb->getBufferLength(&St),
-                                   dpb->getBuffer(&St));
-        prov->release();
-        dpb->dispose();
-    }
-    ~TRaw()
-    {
-        Att->detach(&St);
-        St.dispose();
-    }
-    ITransaction *Start()
-    {
-        static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                                            isc_tpb_rec_version, isc_tpb_nowait};
-        return Att->startTransaction(&St, sizeof tpb, tpb);
     }
 };
 

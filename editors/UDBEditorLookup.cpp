@@ -112,8 +112,9 @@ TDropDownForm::TDropDownForm(TDropDownPopup *popup)
     setLineWidth(FormFrame);
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
+    // The frame's line is outside the contents already: the panel keeps its full size.
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(FormFrame, FormFrame, FormFrame, FormFrame);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 }
 

@@ -6,8 +6,10 @@
 #include "UKControlConsumer.h"
 #include "UKCustomizeGrid.h"
 #include "UKDelayedCursor.h"
+#include "UKGridExport.h"
 #include "UKException.h"
 #include "UKGUIUtils.h"
+#include "UKKernelImages.h"
 #include "UKNotifier.h"
 #include "UKQueryWorks.h"
 #include "UKRegistryBinding.h"
@@ -26,6 +28,7 @@
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -475,6 +478,11 @@ TfrmList::TfrmList(const TFormContext &context, QWidget *parent)
     tbMain->addAction(aCustomize);
     tbMain->addSeparator();
     tbMain->addAction(aExcelExport);
+    // Column choice and export show their pictures only (their texts are hints and menu items),
+    // so that the tool bar leaves room for the filters of descendants.
+    for (QAction *a : {aCustomize, aExcelExport})
+        if (auto *button = qobject_cast<QToolButton *>(tbMain->widgetForAction(a)))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     centerLayout->addWidget(tbMain);
     ugItems = new TDBGrid(pnlCenter);
     ugItems->setObjectName(QStringLiteral("ugItems"));
@@ -633,8 +641,8 @@ void TfrmList::InitForm()
     aCustomize->setToolTip(aCustomize->text());
     aExcelExport->setText(KTr("Экспорт в Excel"));
     aExcelExport->setToolTip(aExcelExport->text());
-    // Spreadsheet export is not available in this build.
-    aExcelExport->setVisible(false);
+    aCustomize->setIcon(ImageListIcon(GetKernelImages().siCustomize));
+    aExcelExport->setIcon(ImageListIcon(GetKernelImages().siExcelExport));
 
     m_selectionView = new TObjectListView(pnlSelection);
     static_cast<QVBoxLayout *>(pnlSelection->layout())->insertWidget(0, m_selectionView, 1);
@@ -692,6 +700,7 @@ void TfrmList::InitForm()
         if (TGridColumn *c = FindGridColumn(ugItems, name))
             c->SetIndex(position++);
     ApplyRegistryToGridColumns(ugItems, GetRegistryItem());
+    setWindowIcon(ImageListIcon(GetKernelImages().siList));
 
     ugItems->OnUserSort = [this](TDBGrid *grid) { GridUserSort(grid); };
     connect(ugItems, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
@@ -711,6 +720,9 @@ void TfrmList::InitForm()
     connect(aEdit, &QAction::triggered, this, Guarded([this] { EditSelected(); }));
     connect(aDelete, &QAction::triggered, this, Guarded([this] { DeleteSelected(); }));
     connect(aCustomize, &QAction::triggered, this, Guarded([this] { ShowCustomizeGridDialog(ugItems, {}); }));
+    connect(aExcelExport, &QAction::triggered, this, Guarded([this] {
+                ExportGridToExcel(ugItems, GetRegistryItem(), SplitNames(GetListRegInfo()->TotalFields));
+            }));
     connect(btnClose, &QPushButton::clicked, this, Guarded([this] { CloseForm(); }));
     connect(btnSelect, &QPushButton::clicked, this, Guarded([this] { SelectClicked(); }));
     connect(btnSelectionAdd, &QPushButton::clicked, this, Guarded([this] { SelectionAdd(); }));
@@ -1142,6 +1154,7 @@ TListAction::TListAction(QObject *parent, TFormManager *manager)
 void TListAction::SetFormId(const QString &formId)
 {
     m_formId = formId;
+    setIcon(QIcon());
     Update();
 }
 
@@ -1150,9 +1163,15 @@ void TListAction::Update()
     TFormManager &manager = m_manager ? *m_manager : GetFormManager();
     const auto *reg = dynamic_cast<const TListRegInfo *>(manager.FindRegInfo(m_formId));
     setEnabled(reg != nullptr);
-    if (reg && reg->GetObjectClass())
-        if (TRegistryItem *item = GetRegistryItemOfClass(reg->GetObjectClass()))
-            setText(item->RepositoryCaption);
+    if (!reg || !reg->GetObjectClass())
+        return;
+    TRegistryItem *item = GetRegistryItemOfClass(reg->GetObjectClass());
+    if (!item)
+        return;
+    setText(item->RepositoryCaption);
+    // The class's small picture, once; a picture set on the action stays.
+    if (icon().isNull() && !item->ObjectSmallIcon.isEmpty())
+        setIcon(ImageListIcon(GetKernelImages().Find(item->ObjectSmallIcon)));
 }
 
 void TListAction::Run()

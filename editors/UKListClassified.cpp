@@ -1,10 +1,13 @@
 #include "UKListClassified.h"
 #include "UDBEditor.h"
+#include "UDBEditorLookup.h"
+#include "UKTreeDropDown.h"
 #include "UKApplication.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKDelayedCursor.h"
 #include "UKException.h"
 #include "UKGUIUtils.h"
+#include "UKKernelImages.h"
 #include "UKQueryWorks.h"
 #include "UKRegistry.h"
 #include "UKRegistryBinding.h"
@@ -13,6 +16,7 @@
 #include "UKUtil.h"
 #include <QApplication>
 #include <QDrag>
+#include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -167,7 +171,6 @@ TfrmListClassified::TfrmListClassified(const TFormContext &context, QWidget *par
     tlbTree->addAction(aDeleteNode);
     treeLayout->addWidget(tlbTree);
     frTree = new TfrTreeLoader(pnlTree);
-    frTree->NodeIcon = st->standardIcon(QStyle::SP_DirIcon);
     frTree->pmTree->addAction(aAddSibling);
     frTree->pmTree->addAction(aAddChild);
     frTree->pmTree->addAction(aEditNode);
@@ -213,6 +216,10 @@ void TfrmListClassified::InitForm()
         throw EKernel(QStringLiteral("TfrmListClassified: the registration names no group class"));
     m_classifier = TClassifier::Create(reg->GroupClass->Class(), std::make_shared<TEditClassifierGroup>());
     m_groupTable = reg->GroupClass->GetTableName();
+    // The group class's own small picture, else the framework's folder.
+    const TRegistryItem *groupItem = GetRegistryItemOfClass(reg->GroupClass);
+    TStoredImage *groupImage = groupItem ? GetKernelImages().Find(groupItem->ObjectSmallIcon) : nullptr;
+    frTree->NodeIcon = ImageListIcon(groupImage ? groupImage : GetKernelImages().siFolder);
     SubscribeGroups(true);
     m_selectId = TClassifierFolder::AllFolderId;
 
@@ -616,4 +623,60 @@ bool TfrmNamedObjectListClassified::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return TfrmListClassified::eventFilter(watched, event);
+}
+
+// ---- group card
+
+TfrmClassifiedGroupCard::TfrmClassifiedGroupCard(const TFormContext &context, QWidget *parent)
+    : TfrmCard(context, parent)
+{
+    setObjectName(QStringLiteral("frmClassifiedGroupCard"));
+    auto *form = new QFormLayout();
+    lblName = new QLabel(KTr("Название группы:"), pnlCard);
+    lblName->setObjectName(QStringLiteral("lblName"));
+    edName = new TDBEditor(pnlCard);
+    edName->setObjectName(QStringLiteral("edName"));
+    edName->SetDataSource(dsCardData);
+    edName->SetDataField(QStringLiteral("Name"));
+    lblName->setBuddy(edName);
+    lblParent = new QLabel(KTr("Родительская группа:"), pnlCard);
+    lblParent->setObjectName(QStringLiteral("lblParent"));
+    edParent = new TDBEditorLookup(pnlCard);
+    edParent->setObjectName(QStringLiteral("edParent"));
+    edParent->SetDataSource(dsCardData);
+    edParent->SetDataField(QStringLiteral("Parent"));
+    lblParent->setBuddy(edParent);
+    form->addRow(lblName, edName);
+    form->addRow(lblParent, edParent);
+    CardLayout()->addLayout(form);
+    CardLayout()->addStretch();
+    resize(400, 130);
+}
+
+TfrmClassifiedGroupCard::~TfrmClassifiedGroupCard()
+{
+    edParent->CloseUp(false);
+    edParent->LookupParams().SetDataSource(nullptr);
+    if (m_groups)
+        m_groups->Close();
+}
+
+void TfrmClassifiedGroupCard::InitForm()
+{
+    TfrmCard::InitForm();
+    if (!ObjectClass()->Class()->InheritsFrom(TClassifierGroup::StaticClass()))
+        throw EKernel(QStringLiteral("TfrmClassifiedGroupCard: the card's class is no classifier group"));
+    m_dropDown = new TTreeDropDown(this, ObjectClass()->Class());
+    edParent->SetCustomDropDown(m_dropDown);
+    // The parent's name comes from the same groups the tree shows.
+    m_groups = new TCoatedColDataSet(this);
+    m_groups->setObjectName(QStringLiteral("ccdGroups"));
+    m_groups->SetCollection(m_dropDown->Classifier()->PlainGroups());
+    m_groups->Open();
+    m_groupsSource = new TDataSource(this);
+    m_groupsSource->setObjectName(QStringLiteral("dsGroups"));
+    m_groupsSource->SetDataSet(m_groups);
+    edParent->LookupParams().SetDataSource(m_groupsSource);
+    edParent->LookupParams().SetKeyField(QStringLiteral("Id"));
+    edParent->LookupParams().SetLookupField(QStringLiteral("Name"));
 }

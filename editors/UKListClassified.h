@@ -2,6 +2,7 @@
 // Lists of objects that belong to classifier groups: the group tree on the
 // left filters the grid, groups are added, edited, deleted and moved in the
 // tree, and rows dragged onto a group move into it.
+#include "UKCard.h"
 #include "UKClassifier.h"
 #include "UKGenericDialog.h"
 #include "UKList.h"
@@ -10,6 +11,8 @@
 class QLabel;
 class QLineEdit;
 class TDBEditor;
+class TDBEditorLookup;
+class TTreeDropDown;
 
 class TListClassifiedRegInfo : public TListRegInfo
 {
@@ -153,4 +156,28 @@ protected:
 
 private:
     QString NameColumn() const;
+};
+
+// The card of a group: its name and, chosen from the group tree, its parent.
+// Descendants name the group class (ObjectClass).
+class TfrmClassifiedGroupCard : public TfrmCard
+{
+    Q_OBJECT
+public:
+    explicit TfrmClassifiedGroupCard(const TFormContext &context, QWidget *parent = nullptr);
+    ~TfrmClassifiedGroupCard() override;
+
+    QLabel *lblName;
+    QLabel *lblParent;
+    TDBEditor *edName;
+    TDBEditorLookup *edParent;
+    TTreeDropDown *ParentDropDown() const { return m_dropDown; }
+
+protected:
+    void InitForm() override;
+
+private:
+    TTreeDropDown *m_dropDown = nullptr;
+    TCoatedColDataSet *m_groups = nullptr;
+    TDataSource *m_groupsSource = nullptr;
 };

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QStringList>
 #include <QWidget>
 
@@ -44,4 +46,21 @@ inline void TypeText(QWidget *w, const QString &text)
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
         QApplication::sendEvent(w, &release);
     }
+}
+
+// The window with an editor's open drop-down drawn under the editor, as the user sees
+// them together (the drop-down is a window of its own), saved as a PNG file.
+inline bool GrabWithDropDown(QWidget *window, QWidget *editor, QWidget *dropDown, const QString &path)
+{
+    const QPixmap windowShot = window->grab();
+    const QPixmap listShot = dropDown->grab();
+    const QPoint at = editor->mapTo(window, QPoint(0, editor->height()));
+    QPixmap shot(std::max(windowShot.width(), at.x() + listShot.width()),
+                 std::max(windowShot.height(), at.y() + listShot.height()));
+    shot.fill(Qt::white);
+    QPainter p(&shot);
+    p.drawPixmap(0, 0, windowShot);
+    p.drawPixmap(at, listShot);
+    p.end();
+    return shot.save(path, "PNG");
 }

@@ -22,16 +22,6 @@ using namespace CardTest;
 
 namespace {
 
-class TCardOwners : public TStoredCollection
-{
-    K_COATED_COLLECTION(TCardOwners, TStoredCollection, TCardOwner)
-public:
-    void GetLoadQuery(IQueryPtr &query) override
-    {
-        query = StoredItemClass()->CreateSelectQuery(QStringLiteral("Id"), QString(), Storage());
-    }
-};
-
 // A thing's card whose owner is picked in a lookup editor over every owner.
 class TfrmOwnedThingCard : public TfrmCard
 {
@@ -184,17 +174,7 @@ TEST_F(PickerTest, CardEditorsGetPickersOnlyForSingleLists)
     EXPECT_EQ(popup->findChild<QLabel *>("lblCreateNew")->text(), "Создать новый");
 
     QWidget *sub = card->SubWindow() ? static_cast<QWidget *>(card->SubWindow()) : card;
-    const QPixmap cardShot = sub->grab();
-    const QPixmap listShot = popup->Form()->grab();
-    const QPoint at = ed->mapTo(sub, QPoint(0, ed->height()));
-    QPixmap shot(std::max(cardShot.width(), at.x() + listShot.width()),
-                 std::max(cardShot.height(), at.y() + listShot.height()));
-    shot.fill(Qt::white);
-    QPainter p(&shot);
-    p.drawPixmap(0, 0, cardShot);
-    p.drawPixmap(at, listShot);
-    p.end();
-    EXPECT_TRUE(shot.save(QDir::temp().filePath("velmora-card-lookup-add-bar.png")));
+    EXPECT_TRUE(GrabWithDropDown(sub, ed, popup->Form(), QDir::temp().filePath("velmora-card-lookup-add-bar.png")));
     Key(ed, Qt::Key_Escape);
     EXPECT_EQ(ed->OpenPopup(), nullptr);
     EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();

@@ -1,15 +1,18 @@
 #include "CardTestClasses.h"
 #include "EditorTestSupport.h"
 #include "UKCurrentUser.h"
+#include "UKTreeDropDown.h"
 #include "UKListClassified.h"
 #include "UKStoredObjectSaveNotifier.h"
 #include "MdiTestHost.h"
 #include "WindowTestSupport.h"
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -32,6 +35,13 @@ public:
     TId Parent = 0;
     static void Published(TPublisher<TGroupedThing> &p) { p.Field<pt::TId>("Parent", &TGroupedThing::Parent); }
     static QString GetTableName() { return QStringLiteral("GroupedThing"); }
+};
+
+class TfrmListGroupCard : public TfrmClassifiedGroupCard
+{
+public:
+    using TfrmClassifiedGroupCard::TfrmClassifiedGroupCard;
+    const TStoredRecordClass *ObjectClass() const override { return TListGroup::StoredClass(); }
 };
 
 const bool GroupPairRegistered =
@@ -76,7 +86,12 @@ protected:
         reg.ItemClass = TGroupedThing::StoredClass();
         reg.GroupClass = TListGroup::StoredClass();
         reg.OrderBy = "Name";
+        reg.GroupCardFormId = "ListGroupCard";
         reg.RegisterWithPickLists(manager, false, true);
+        TRegInfo card;
+        card.Id = "ListGroupCard";
+        card.FormClass = FormClassOf<TfrmListGroupCard>();
+        card.Register(manager);
     }
     void TearDown() override
     {
@@ -312,4 +327,74 @@ TEST_F(ClassifiedListTest, ASavedGroupAppearsWhereItBelongs)
     EXPECT_EQ(Children(list, 2), QStringList({"Белый", "Чёрный"})) ;
     EXPECT_EQ(list->frTree->SelectedObject()->Id(), 3) << "the selection stays";
     EXPECT_TRUE(list->frTree->tvTree->isExpanded(list->frTree->FindNodeById(2)));
+}
+
+TEST_F(ClassifiedListTest, AGroupCardChoosesItsParentFromTheTree)
+{
+    TfrmNamedObjectListClassified *list = Open();
+    Select(list, 1);
+    list->aAddChild->trigger();
+    PumpEvents();
+    auto *card = dynamic_cast<TfrmClassifiedGroupCard *>(manager.FindInstances("ListGroupCard", QString()).value(0));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->Object()->GetAttrValue("Parent").AsInt64(), 1);
+    EXPECT_EQ(card->edParent->text(), "Еда");
+    EXPECT_EQ(card->lblParent->text(), "Родительская группа:");
+    TTreeDropDown *dropDown = card->ParentDropDown();
+    ASSERT_NE(dropDown, nullptr);
+    EXPECT_EQ(card->edParent->CustomDropDown(), dropDown);
+    TCaughtExceptions caught;
+
+    const auto openTree = [&] {
+        card->edParent->DropDown(true, 0);
+        PumpEvents();
+        return dropDown->IsShown();
+    };
+    const auto currentText = [&] { return dropDown->frGroup->tvTree->currentIndex().data().toString(); };
+    const auto press = [&](int key) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(card->edParent, &e);
+        PumpEvents();
+    };
+    ASSERT_TRUE(openTree());
+    EXPECT_EQ(currentText(), "Еда") << "the tree opens on the parent";
+    EXPECT_EQ(dropDown->height(), 180);
+    EXPECT_EQ(dropDown->width(), card->edParent->width());
+    {
+        card->SubWindow()->resize(420, 330);
+        PumpEvents();
+        QTemporaryDir dir;
+        EXPECT_TRUE(GrabWithDropDown(card->SubWindow(), card->edParent, dropDown->Form(),
+                                     ShotPath("group-card-tree.png", dir.path())));
+    }
+    // Right opens the group, Down steps into it, Enter picks.
+    press(Qt::Key_Right);
+    press(Qt::Key_Down);
+    EXPECT_EQ(currentText(), "Овощи");
+    press(Qt::Key_Return);
+    EXPECT_FALSE(dropDown->IsShown());
+    EXPECT_EQ(card->Object()->GetAttrValue("Parent").AsInt64(), 3);
+    EXPECT_EQ(card->edParent->text(), "Овощи");
+
+    // A press beside a label picks nothing; a press on "Все" clears the parent.
+    ASSERT_TRUE(openTree());
+    QTreeView *tree = dropDown->frGroup->tvTree;
+    const QModelIndex all = dropDown->frGroup->FindNodeById(TClassifierFolder::AllFolderId);
+    const QRect allRect = tree->visualRect(all);
+    EXPECT_FALSE(dropDown->LabelAt(QPoint(tree->viewport()->width() - 2, allRect.center().y())).isValid());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(tree->viewport()->width() - 2, allRect.center().y()));
+    EXPECT_TRUE(dropDown->IsShown());
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, Qt::NoModifier, allRect.topLeft() + QPoint(4, allRect.height() / 2));
+    PumpEvents();
+    EXPECT_FALSE(dropDown->IsShown());
+    EXPECT_TRUE(card->Object()->GetAttrValue("Parent").IsNull());
+    EXPECT_EQ(card->edParent->text(), "");
+
+    // Saved, the group stands at the top.
+    card->edName->setText("Сад");
+    card->aOK->trigger();
+    PumpEvents(20);
+    EXPECT_EQ(Scalar("SELECT COALESCE(Parent, -1) FROM ListGroup WHERE Name = 'Сад'"), "-1");
+    EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
 }

@@ -3,11 +3,15 @@
 #include "UKCoatedObjectRegistry.h"
 #include "UKCoatedObjectStreamer.h"
 #include "UKCurrentUser.h"
+#include "UKExcelData.h"
+#include "UKKernelImages.h"
 #include "UKList.h"
 #include "UKStoredObjectSaveNotifier.h"
 #include "UKUtil.h"
 #include "MdiTestHost.h"
 #include "WindowTestSupport.h"
+#include "XlsxTestReader.h"
+#include <QFile>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -397,8 +401,53 @@ TEST_F(ListTest, ListActionOpensByFormId)
     action.SetFormId("ThingList");
     EXPECT_TRUE(action.isEnabled());
     EXPECT_EQ(action.text(), "Вещи");
+    EXPECT_TRUE(action.icon().isNull()) << "the class has no picture";
     action.trigger();
     EXPECT_EQ(manager.FindInstances("ThingList", QString()).size(), 1);
+    TfrmUnique *list = manager.FindInstances("ThingList", QString()).value(0);
+    EXPECT_EQ(list->windowIcon().cacheKey(), GetKernelImages().siList->GetIcon().cacheKey());
+    EXPECT_EQ(list->SubWindow()->windowIcon().cacheKey(), GetKernelImages().siList->GetIcon().cacheKey());
+
+    // The registry's picture is taken once the form id names the class; a new form id starts over.
+    db->ThingItem->ObjectSmallIcon = "siFolder";
+    action.Update();
+    EXPECT_EQ(action.icon().cacheKey(), GetKernelImages().siFolder->GetIcon().cacheKey());
+    db->ThingItem->ObjectSmallIcon = "siReport";
+    action.Update();
+    EXPECT_EQ(action.icon().cacheKey(), GetKernelImages().siFolder->GetIcon().cacheKey());
+    action.SetFormId("ThingList");
+    EXPECT_EQ(action.icon().cacheKey(), GetKernelImages().siReport->GetIcon().cacheKey());
+    action.SetFormId("Nothing");
+    EXPECT_TRUE(action.icon().isNull());
+    db->ThingItem->ObjectSmallIcon.clear();
+}
+
+TEST_F(ListTest, ExportsTheShownRowsWithTotals)
+{
+    reg.TotalFields = "Amount";
+    Register();
+    db->AddThing("А", 0, 0, 5);
+    db->AddThing("Б", 0, 0, 7);
+    TfrmThingList *list = Open("ThingList");
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->aExcelExport->isVisible());
+    EXPECT_EQ(list->aExcelExport->text(), "Экспорт в Excel");
+    QString opened;
+    TExcelData::TOpener old = TExcelData::SetOpener([&opened](const QString &f) {
+        opened = f;
+        return true;
+    });
+    list->aExcelExport->trigger();
+    TExcelData::SetOpener(old);
+    ASSERT_FALSE(opened.isEmpty());
+    XlsxTest::TWorkbook book(opened);
+    QFile::remove(opened);
+    // Owner, Name, Kind, Amount as the grid shows them; a total row under the two rows.
+    EXPECT_EQ(book.Cell("B1").Value, "Наименование");
+    EXPECT_EQ(book.Cell("B2").Value, "А");
+    EXPECT_EQ(book.Cell("B3").Value, "Б");
+    EXPECT_EQ(book.Cell("D4").Formula, "SUM(D2:D3)");
+    EXPECT_EQ(book.Cell("D4").Value.toDouble(), 12);
 }
 
 #include "UKListTest.moc"

@@ -321,6 +321,9 @@ bool TFormManager::OpenForm(const QString &id, const QString &key, TfrmUnique *o
             }
             throw;
         }
+        // The title bar shows the picture the form chose for itself while it was made.
+        if (window != made.get() && made->testAttribute(Qt::WA_SetWindowIcon))
+            window->setWindowIcon(made->windowIcon());
         f = made.release();
         window->show();
     }

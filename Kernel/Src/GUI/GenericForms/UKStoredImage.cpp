@@ -107,3 +107,10 @@ QPixmap TStoredImage::GetStoredBitmap() const
     CheckClass(TGraphicClass::Bitmap);
     return m_bitmap;
 }
+
+QIcon ImageListIcon(const TStoredImage *image, int size)
+{
+    if (!image || image->Empty())
+        return QIcon();
+    return image->GetGraphicClass() == TGraphicClass::Icon ? image->GetIcon() : QIcon(image->GetBitmap(size, size));
+}

@@ -43,3 +43,7 @@ private:
     QIcon m_icon;
     mutable QMap<QPair<int, int>, QPixmap> m_copies;
 };
+
+// How image lists take a picture: an icon as it is, any other picture as a bitmap of their size;
+// none for a missing or empty one.
+QIcon ImageListIcon(const TStoredImage *image, int size = 16);
