@@ -4,6 +4,9 @@
 #include "UKRegistry.h"
 
 #include <QFrame>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -52,7 +55,18 @@ void TfrmDefaultSettingsCard::InitForm()
     frNodes->setMinimumHeight(std::max(listSize.height(), frameSize.height()));
     if (frNodes->PageCount() > 0)
         frNodes->SetSelectedIndex(0);
+    // The layouts of a window not shown yet learn the pages' sizes only when asked.
+    for (QWidget *w = frNodes->pnlFrame; w; w = w == this ? nullptr : w->parentWidget())
+        if (w->layout())
+            w->layout()->activate();
     adjustSize();
+    // The window was placed before its pages were known: its frame grows to them now.
+    if (QMdiSubWindow *sub = SubWindow()) {
+        QSize size = sub->sizeHint().expandedTo(sub->size());
+        if (sub->mdiArea())
+            size = size.boundedTo(sub->mdiArea()->viewport()->size());
+        sub->resize(size);
+    }
 }
 
 void TfrmDefaultSettingsCard::AfterLoad()

@@ -1,6 +1,12 @@
 #include "UVLDefaultSettingsRegistry.h"
 
 #include "UKTranslate.h"
+#include "UVLDocumentRegistry.h"
+#include "UVLExpense.h"
+#include "UVLIncome.h"
+#include "UVLIncomeExpensePlanRegistry.h"
+#include "UVLMoneyExchange.h"
+#include "UVLMoneyTransfer.h"
 #include "UVLMoneyExchangeRegistry.h"
 #include "UVLMoneyTransferRegistry.h"
 #include "UVLRefBookRegistry.h"
@@ -22,11 +28,28 @@ std::shared_ptr<TRegistryReferenceType> AccountRef()
     return DataModule<TdmAccountRegistry>()->rrtAccount;
 }
 
+// The page title of a node: the list caption of the class the node's objects belong to.
+template <class Dm>
+QString TitleOf()
+{
+    return DataModule<Dm>()->riRepository->RepositoryCaption;
+}
+
+// The list caption of the stored class of the table, its module created first when needed.
+template <class Dm, class Stored>
+QString CaptionOfTable()
+{
+    (void)DataModule<Dm>();
+    const TRegistryItem *item = GetRegistry().FindItem(Stored::GetTableName());
+    return item ? item->RepositoryCaption : QString();
+}
+
 } // namespace
 
 TdmAccountDefaultSettingsRegistry::TdmAccountDefaultSettingsRegistry()
 {
     riNode->SetRepositoryName(QStringLiteral("Account"));
+    riNode->ObjectName = TitleOf<TdmAccountRegistry>();
     AddRegistryAttr(riNode, QStringLiteral("Comm"), KTr("Статья нач. остатков"), CommRef());
 }
 
@@ -65,26 +88,31 @@ TdmIncomeExpenseDefaultSettingsRegistry::TdmIncomeExpenseDefaultSettingsRegistry
 TdmIncomeDefaultSettingsRegistry::TdmIncomeDefaultSettingsRegistry()
     : TdmIncomeExpenseDefaultSettingsRegistry(QStringLiteral("Income"))
 {
+    riNode->ObjectName = TitleOf<TdmIncomeRegistry>();
 }
 
 TdmExpenseDefaultSettingsRegistry::TdmExpenseDefaultSettingsRegistry()
     : TdmIncomeExpenseDefaultSettingsRegistry(QStringLiteral("Expense"))
 {
+    riNode->ObjectName = TitleOf<TdmExpenseRegistry>();
 }
 
 TdmIncomePlanDefaultSettingsRegistry::TdmIncomePlanDefaultSettingsRegistry()
     : TdmIncomeExpensePlanDefaultSettingsRegistry(QStringLiteral("IncomePlan"))
 {
+    riNode->ObjectName = TitleOf<TdmIncomePlanRegistry>();
 }
 
 TdmExpensePlanDefaultSettingsRegistry::TdmExpensePlanDefaultSettingsRegistry()
     : TdmIncomeExpensePlanDefaultSettingsRegistry(QStringLiteral("ExpensePlan"))
 {
+    riNode->ObjectName = TitleOf<TdmExpensePlanRegistry>();
 }
 
 TdmMoneyExchangeDefaultSettingsRegistry::TdmMoneyExchangeDefaultSettingsRegistry()
 {
     riNode->SetRepositoryName(QStringLiteral("MoneyExchange"));
+    riNode->ObjectName = TitleOf<TdmMoneyExchangeRegistry>();
     AddRegistryAttr(riNode, QStringLiteral("FeeComm"), KTr("Статья комиссии"), CommRef());
     AddRegistryAttr(riNode, QStringLiteral("ExchangePlace"), KTr("Место обмена"), OrgRef());
     AddRegistryAttr(riNode, QStringLiteral("CalcField"), KTr("Вычислимое поле"),
@@ -95,6 +123,7 @@ TdmMoneyExchangeDefaultSettingsRegistry::TdmMoneyExchangeDefaultSettingsRegistry
 TdmMoneyTransferDefaultSettingsRegistry::TdmMoneyTransferDefaultSettingsRegistry()
 {
     riNode->SetRepositoryName(QStringLiteral("MoneyTransfer"));
+    riNode->ObjectName = TitleOf<TdmMoneyTransferRegistry>();
     AddRegistryAttr(riNode, QStringLiteral("FeeComm"), KTr("Статья комиссии"), CommRef());
     AddRegistryAttr(riNode, QStringLiteral("CalcField"), KTr("Вычислимое поле"),
                     DataModule<TdmMoneyTransferRegistry>()->retMoneyTransferCalcField);
@@ -105,11 +134,14 @@ TdmMoneyTransferDefaultSettingsRegistry::TdmMoneyTransferDefaultSettingsRegistry
 TdmTransactionColorDefaultSettingsRegistry::TdmTransactionColorDefaultSettingsRegistry()
 {
     riNode->SetRepositoryName(QStringLiteral("TransactionColor"));
-    riNode->RepositoryCaption = KTr("Цвета операций");
-    AddRegistryAttr(riNode, QStringLiteral("IncomeColor"), KTr("Доходы"));
-    AddRegistryAttr(riNode, QStringLiteral("ExpenseColor"), KTr("Расходы"));
-    AddRegistryAttr(riNode, QStringLiteral("MoneyTransferColor"), KTr("Переводы"));
-    AddRegistryAttr(riNode, QStringLiteral("MoneyExchangeColor"), KTr("Обмены валюты"));
+    riNode->ObjectName = KTr("Цвета операций");
+    riNode->RepositoryCaption = riNode->ObjectName;
+    AddRegistryAttr(riNode, QStringLiteral("IncomeColor"), CaptionOfTable<TdmIncomeRegistry, TIncome>());
+    AddRegistryAttr(riNode, QStringLiteral("ExpenseColor"), CaptionOfTable<TdmExpenseRegistry, TExpense>());
+    AddRegistryAttr(riNode, QStringLiteral("MoneyTransferColor"),
+                    CaptionOfTable<TdmMoneyTransferRegistry, TMoneyTransfer>());
+    AddRegistryAttr(riNode, QStringLiteral("MoneyExchangeColor"),
+                    CaptionOfTable<TdmMoneyExchangeRegistry, TMoneyExchange>());
     AddRegistryAttr(riNode, QStringLiteral("CreditPrincipalColor"), KTr("Основной долг кредитов и займов"));
     AddRegistryAttr(riNode, QStringLiteral("CreditInterestColor"), KTr("Обслуживание кредитов и займов"));
 }

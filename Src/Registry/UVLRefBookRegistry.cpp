@@ -215,6 +215,7 @@ TdmMoneyTypeDefaultSettingsRegistry::TdmMoneyTypeDefaultSettingsRegistry()
 {
     riNode->SetRepositoryName(QStringLiteral("MoneyType"));
     TdmMoneyTypeRegistry *mt = DataModule<TdmMoneyTypeRegistry>();
+    riNode->ObjectName = mt->riRepository->RepositoryCaption;
     AddRegistryAttr(riNode, QStringLiteral("MoneyType"), KTr("Основная валюта"), mt->rrtMoneyType);
     AddRegistryAttr(riNode, QStringLiteral("CrossRateMoneyType"), KTr("Расчет кросс-курсов"), mt->rrtMoneyType);
 }
@@ -222,6 +223,7 @@ TdmMoneyTypeDefaultSettingsRegistry::TdmMoneyTypeDefaultSettingsRegistry()
 TdmCommodityDefaultSettingsRegistry::TdmCommodityDefaultSettingsRegistry()
 {
     riNode->SetRepositoryName(QStringLiteral("Commodity"));
+    riNode->ObjectName = DataModule<TdmCommodityRegistry>()->riRepository->RepositoryCaption;
     AddRegistryAttr(riNode, QStringLiteral("DefaultTradePlace"), KTr("Организация"),
          DataModule<TdmOrganizationRegistry>()->rrtOrganization);
 }

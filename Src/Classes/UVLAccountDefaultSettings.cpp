@@ -1,0 +1,7 @@
+#include "UVLAccountDefaultSettings.h"
+
+#include "UKCoatedObjectRegistry.h"
+
+namespace {
+const TCoatedClassRegistrar<TAccountDefaultSettings> Registered;
+} // namespace

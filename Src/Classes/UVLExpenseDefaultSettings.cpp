@@ -1,0 +1,7 @@
+#include "UVLExpenseDefaultSettings.h"
+
+#include "UKCoatedObjectRegistry.h"
+
+namespace {
+const TCoatedClassRegistrar<TExpenseDefaultSettings> Registered;
+} // namespace

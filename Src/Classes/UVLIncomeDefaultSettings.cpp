@@ -1,0 +1,7 @@
+#include "UVLIncomeDefaultSettings.h"
+
+#include "UKCoatedObjectRegistry.h"
+
+namespace {
+const TCoatedClassRegistrar<TIncomeDefaultSettings> Registered;
+} // namespace

@@ -1,0 +1,7 @@
+#include "UVLIncomeExpenseDefaultSettings.h"
+
+#include "UKCoatedObjectRegistry.h"
+
+namespace {
+const TCoatedClassRegistrar<TIncomeExpenseDefaultSettings> Registered;
+} // namespace

@@ -1,0 +1,7 @@
+#include "UVLMoneyTransferDefaultSettings.h"
+
+#include "UKCoatedObjectRegistry.h"
+
+namespace {
+const TCoatedClassRegistrar<TMoneyTransferDefaultSettings> Registered;
+} // namespace

@@ -1,0 +1,263 @@
+#include "UVLDefaultSettingsFrames.h"
+
+#include "../../editors/EditorTestSupport.h"
+#include "../Classes/FinanceTestEnv.h"
+#include "UDBEditorFixedStates.h"
+#include "UDBEditorLookup.h"
+#include "UDBEditors.h"
+#include "UKDefaultSettingsCard.h"
+#include "UKFormManager.h"
+#include "UKMultiPageSettings.h"
+#include "UKObjectAsString.h"
+#include "UVLAccountDefaultSettings.h"
+#include "UVLCommodityDefaultSettings.h"
+#include "UVLDM.h"
+#include "UVLDocumentRegistry.h"
+#include "UVLExpense.h"
+#include "UVLExpenseDefaultSettings.h"
+#include "UVLIncome.h"
+#include "UVLIncomeDefaultSettings.h"
+#include "UVLIncomeExpensePlanDefaultSettings.h"
+#include "UVLIncomeExpensePlanRegistry.h"
+#include "UVLMoneyExchange.h"
+#include "UVLMoneyExchangeDefaultSettings.h"
+#include "UVLMoneyExchangeRegistry.h"
+#include "UVLMoneyTransfer.h"
+#include "UVLMoneyTransferDefaultSettings.h"
+#include "UVLMoneyTransferRegistry.h"
+#include "UVLMoneyTypeDefaultSettings.h"
+#include "UVLOrganization.h"
+#include "UVLRefBookRegistry.h"
+#include "UVLTransactionColorSettings.h"
+#include "WindowTestSupport.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+using namespace WindowTest;
+
+namespace {
+
+class DefaultSettingsPages : public THouseholdDbTest
+{
+protected:
+    void SetUp() override
+    {
+        THouseholdDbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Shop = NewNamed<TOrganization>("Рынок");
+        Bank = NewNamed<TOrganization>("Банк обмена");
+        dm = std::make_unique<TDM>();
+        area.resize(900, 600);
+        area.show();
+        GetFormManager().SetMdiArea(&area);
+    }
+    void TearDown() override
+    {
+        GetFormManager().CloseAll();
+        PumpEvents();
+        GetFormManager().SetMdiArea(nullptr);
+        dm.reset();
+        THouseholdDbTest::TearDown();
+    }
+    TfrmDefaultSettingsCard *OpenCard()
+    {
+        ShowDefaultSettingsCard();
+        PumpEvents();
+        for (TfrmUnique *f : GetFormManager().AllInstances())
+            if (auto *card = dynamic_cast<TfrmDefaultSettingsCard *>(f))
+                return card;
+        return nullptr;
+    }
+    void SaveAndClose(TfrmDefaultSettingsCard *card)
+    {
+        card->aOK->trigger();
+        PumpEvents();
+        FreeDefaultSettingsManager();
+    }
+    template <class F>
+    F *Page(TfrmDefaultSettingsCard *card, const QString &name)
+    {
+        return card->findChild<F *>(name);
+    }
+    QWidget *Shown(TfrmDefaultSettingsCard *card)
+    {
+        return card->SubWindow() ? static_cast<QWidget *>(card->SubWindow()) : card;
+    }
+    // The stored XML of a node of the settings without a user.
+    QString StoredXml(const QString &node)
+    {
+        return Cell("SELECT i.Data FROM DefaultSettingsItem i JOIN DefaultSettings s ON s.Id = i.DefaultSettings "
+                    "WHERE s.UserId IS NULL AND i.Name = ?",
+                    {node})
+            .AsString();
+    }
+    static void ClickClear(TDBEditor *editor)
+    {
+        for (int i = 0; i < editor->StoredButtons()->Count(); ++i)
+            if (editor->StoredButtons()->Item(i)->ClassName() == "TDBEditorClearButton") {
+                Click(editor->StoredButtons()->Item(i)->Face());
+                return;
+            }
+        ADD_FAILURE() << "no clear button on " << editor->objectName().toStdString();
+    }
+
+    TId Shop = 0, Bank = 0;
+    std::unique_ptr<TDM> dm;
+    QMdiArea area;
+    TCaughtExceptions caught;
+};
+
+} // namespace
+
+TEST_F(DefaultSettingsPages, EveryPageSortedAndTitledByTheListOfItsClass)
+{
+    TfrmDefaultSettingsCard *card = OpenCard();
+    ASSERT_NE(card, nullptr);
+    const struct
+    {
+        const char *Page;
+        QString Title;
+    } pages[] = {
+        {"frAccountDefaultSettings", DataModule<TdmAccountRegistry>()->riRepository->RepositoryCaption},
+        {"frCommodityDefaultSettings", DataModule<TdmCommodityRegistry>()->riRepository->RepositoryCaption},
+        {"frMoneyTypeDefaultSettings", DataModule<TdmMoneyTypeRegistry>()->riRepository->RepositoryCaption},
+        {"TfrIncomeDefaultSettings", DataModule<TdmIncomeRegistry>()->riRepository->RepositoryCaption},
+        {"TfrExpenseDefaultSettings", DataModule<TdmExpenseRegistry>()->riRepository->RepositoryCaption},
+        {"TfrIncomePlanDefaultSettings", DataModule<TdmIncomePlanRegistry>()->riRepository->RepositoryCaption},
+        {"TfrExpensePlanDefaultSettings", DataModule<TdmExpensePlanRegistry>()->riRepository->RepositoryCaption},
+        {"frMoneyExchangeDefaultSettings", DataModule<TdmMoneyExchangeRegistry>()->riRepository->RepositoryCaption},
+        {"frMoneyTransferDefaultSettings", DataModule<TdmMoneyTransferRegistry>()->riRepository->RepositoryCaption},
+        {"frTransactionColorSettings", "Цвета операций"},
+    };
+    QStringList titles;
+    for (int i = 0; i < card->frNodes->PageCount(); ++i)
+        titles << card->frNodes->lbPages->item(i)->text();
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.Page);
+        EXPECT_FALSE(p.Title.isEmpty());
+        int index = -1;
+        for (int i = 0; i < card->frNodes->PageCount(); ++i)
+            if (card->PageFrame(i)->objectName() == p.Page)
+                index = i;
+        ASSERT_GE(index, 0) << "page missing";
+        EXPECT_EQ(titles.at(index), p.Title);
+    }
+    QStringList sorted = titles;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(titles, sorted);
+
+    // The operation colours are named as the operation lists are.
+    const struct
+    {
+        const char *Label;
+        QString Table;
+    } colours[] = {{"lblIncomeColor", TIncome::GetTableName()},
+                   {"lblExpenseColor", TExpense::GetTableName()},
+                   {"lblMoneyTransferColor", TMoneyTransfer::GetTableName()},
+                   {"lblMoneyExchangeColor", TMoneyExchange::GetTableName()}};
+    auto *colourPage = Page<TfrTransactionColorSettings>(card, "frTransactionColorSettings");
+    ASSERT_NE(colourPage, nullptr);
+    for (const auto &c : colours) {
+        auto *label = colourPage->findChild<QLabel *>(c.Label);
+        ASSERT_NE(label, nullptr) << c.Label;
+        EXPECT_EQ(label->text(), GetRegistry().FindItem(c.Table)->RepositoryCaption + ":");
+    }
+
+    // Every page, looked at by a person.
+    for (int i = 0; i < card->frNodes->PageCount(); ++i) {
+        card->frNodes->SetSelectedIndex(i);
+        PumpEvents();
+        EXPECT_TRUE(GrabToPng(Shown(card), ShotPath(QStringLiteral("velmora-defaults-%1.png")
+                                                        .arg(card->PageFrame(i)->objectName()),
+                                                    QDir::tempPath())));
+    }
+    EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
+}
+
+TEST_F(DefaultSettingsPages, EachPageWritesItsNodeAndReadsItBack)
+{
+    TfrmDefaultSettingsCard *card = OpenCard();
+    ASSERT_NE(card, nullptr);
+    auto *income = Page<TfrIncomeExpenseDefaultSettings>(card, "TfrIncomeDefaultSettings");
+    auto *expense = Page<TfrIncomeExpenseDefaultSettings>(card, "TfrExpenseDefaultSettings");
+    auto *incomePlan = Page<TfrIncomeExpenseDefaultSettings>(card, "TfrIncomePlanDefaultSettings");
+    auto *expensePlan = Page<TfrIncomeExpenseDefaultSettings>(card, "TfrExpensePlanDefaultSettings");
+    auto *money = Page<TfrMoneyTypeDefaultSettings>(card, "frMoneyTypeDefaultSettings");
+    auto *transfer = Page<TfrMoneyTransferDefaultSettings>(card, "frMoneyTransferDefaultSettings");
+    auto *exchange = Page<TfrMoneyExchangeDefaultSettings>(card, "frMoneyExchangeDefaultSettings");
+    auto *colours = Page<TfrTransactionColorSettings>(card, "frTransactionColorSettings");
+    auto *commodity = Page<TfrCommodityDefaultSettings>(card, "frCommodityDefaultSettings");
+    for (QWidget *w : std::initializer_list<QWidget *>{income, expense, incomePlan, expensePlan, money, transfer,
+                                                       exchange, colours, commodity})
+        ASSERT_NE(w, nullptr);
+
+    // A user without stored settings: the built-in defaults.
+    EXPECT_EQ(income->edAccount->text(), "");
+    EXPECT_EQ(money->edCrossRateMoneyType->text(), "(Авто)");
+    EXPECT_EQ(transfer->edCalcField->text(),
+              DataModule<TdmMoneyTransferRegistry>()->retMoneyTransferCalcField->Enums.DisplayTextOf("0"));
+    EXPECT_EQ(exchange->edCalcField->text(),
+              DataModule<TdmMoneyExchangeRegistry>()->retMoneyExchangeCalcField->Enums.DisplayTextOf("0"));
+    EXPECT_EQ(transfer->edCalcField->States().Count(), 3);
+    EXPECT_EQ(exchange->edCalcField->States().Count(), 4);
+
+    // Both pages of one form live side by side, each with its own node.
+    EXPECT_NE(income->Node(), expense->Node());
+    income->Node()->SetAttrValue("Account", A);
+    expense->Node()->SetAttrValue("Account", B);
+    incomePlan->Node()->SetAttrValue("Account", U);
+    money->Node()->SetAttrValue("MoneyType", Rub);
+    commodity->Node()->SetAttrValue("DefaultTradePlace", Shop);
+    transfer->Node()->SetAttrValue("Organization", Bank);
+    transfer->edCalcField->AcceptValue(TVariant(QStringLiteral("2")));
+    exchange->Node()->SetAttrValue("ExchangePlace", Bank);
+    exchange->edCalcField->AcceptValue(TVariant(QStringLiteral("3")));
+    colours->Node()->SetAttrValue("IncomeColor", 0x0000FF); // red as stored: 0x00BBGGRR
+    colours->Node()->SetAttrValue("ExpenseColor", 0x00FF00);
+    ClickClear(colours->edExpenseColor);
+    EXPECT_TRUE(colours->Node()->IsAttrNull("ExpenseColor"));
+    SaveAndClose(card);
+    EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
+
+    // The cleared colour is stored as no colour, the other one as its integer.
+    TTransactionColorSettings read;
+    read.SetAttrValue("ExpenseColor", 7);
+    XmlTextToObject(StoredXml("TransactionColor"), &read);
+    EXPECT_TRUE(read.IsAttrNull("ExpenseColor")) << StoredXml("TransactionColor").toStdString();
+    EXPECT_EQ(read.IncomeColor, 0x0000FF);
+
+    TDefaultSettingsManager *m = GetDefaultSettingsManager();
+    EXPECT_EQ(m->GetNode<TIncomeDefaultSettings>()->Account, A);
+    EXPECT_EQ(m->GetNode<TExpenseDefaultSettings>()->Account, B);
+    EXPECT_EQ(m->GetNode<TIncomePlanDefaultSettings>()->Account, U);
+    EXPECT_TRUE(m->GetNode<TExpensePlanDefaultSettings>()->IsAttrNull("Account"));
+    EXPECT_EQ(m->GetNode<TMoneyTypeDefaultSettings>()->MoneyType, Rub);
+    EXPECT_EQ(m->GetNode<TCommodityDefaultSettings>()->DefaultTradePlace, Shop);
+    EXPECT_EQ(m->GetNode<TMoneyTransferDefaultSettings>()->Organization, Bank);
+    EXPECT_EQ(m->GetNode<TMoneyTransferDefaultSettings>()->CalcField, mtcfDestAmount);
+    EXPECT_EQ(m->GetNode<TMoneyExchangeDefaultSettings>()->ExchangePlace, Bank);
+    EXPECT_EQ(m->GetNode<TMoneyExchangeDefaultSettings>()->CalcField, mecfDestAmount);
+    FreeDefaultSettingsManager();
+
+    // Opened again, the pages show what was stored.
+    card = OpenCard();
+    ASSERT_NE(card, nullptr);
+    income = Page<TfrIncomeExpenseDefaultSettings>(card, "TfrIncomeDefaultSettings");
+    expense = Page<TfrIncomeExpenseDefaultSettings>(card, "TfrExpenseDefaultSettings");
+    money = Page<TfrMoneyTypeDefaultSettings>(card, "frMoneyTypeDefaultSettings");
+    transfer = Page<TfrMoneyTransferDefaultSettings>(card, "frMoneyTransferDefaultSettings");
+    EXPECT_EQ(income->edAccount->text(), "Кошелек");
+    EXPECT_EQ(expense->edAccount->text(), "Карта");
+    EXPECT_EQ(money->edMoneyType->text(), "Рубль");
+    EXPECT_EQ(money->edCrossRateMoneyType->text(), "(Авто)");
+    EXPECT_EQ(transfer->edOrganization->text(), "Банк обмена");
+    EXPECT_EQ(transfer->edCalcField->text(),
+              DataModule<TdmMoneyTransferRegistry>()->retMoneyTransferCalcField->Enums.DisplayTextOf("2"));
+    EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
+}
