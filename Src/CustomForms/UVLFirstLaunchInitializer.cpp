@@ -236,18 +236,19 @@ void TfrmFirstLaunchInitializer::ConfigureBackup()
 
 bool TfrmFirstLaunchInitializer::CreateDatabase(const QString &databasePath)
 {
-    if (QFileInfo::exists(databasePath))
-        return false;
     const QString iniFolder = QFileInfo(m_ini->FileName()).absolutePath();
     const QString log = QDir(iniFolder).filePath(QStringLiteral("db_create.log"));
     if (!QDir().mkpath(iniFolder))
         RaiseKernelErrorFmt(KTr("Не удается создать папку \"%s\"."), {iniFolder});
-    // One creation at a time per folder; what a killed one left goes first.
+    // One creation at a time per folder; what a killed one left goes first,
+    // also when it got its database into place.
     const QString lockFile = QDir(iniFolder).filePath(QStringLiteral("db_create.lock"));
     QLockFile lock(lockFile);
     if (!lock.lock())
         RaiseKernelErrorFmt(KTr("Не удается заблокировать файл \"%s\"."), {lockFile});
     RemoveUnfinishedCreations(iniFolder);
+    if (QFileInfo::exists(databasePath))
+        return false;
     // gbak refuses to write over a log.
     QFile::remove(log);
 

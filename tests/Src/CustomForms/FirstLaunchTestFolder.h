@@ -19,6 +19,19 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+inline QStringList FileLines(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts) : QStringList();
+}
+
+inline void WriteFile(const QString &file, const QByteArray &bytes)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
 class TFirstLaunchFolder
 {
 public:
@@ -80,7 +93,8 @@ struct TFirstLaunchSeen
 
 // Runs the first launch; its window, when it comes, is answered with a click of
 // its button once the work is done (and grabbed into Shot first when named).
-inline bool RunFirstLaunch(const TFirstLaunchFolder &folder, TFirstLaunchSeen &seen, const QString &shot = QString())
+inline bool RunFirstLaunch(const QString &programFile, const QString &subfolder, TFirstLaunchSeen &seen,
+                           const QString &shot = QString())
 {
     seen = TFirstLaunchSeen();
     QTimer poll;
@@ -100,7 +114,12 @@ inline bool RunFirstLaunch(const TFirstLaunchFolder &folder, TFirstLaunchSeen &s
         WindowTest::PostClick(form->btnContinue);
     });
     poll.start(10);
-    return RunFirstLaunchInitializer(folder.ProgramFile(), folder.Subfolder);
+    return RunFirstLaunchInitializer(programFile, subfolder);
+}
+
+inline bool RunFirstLaunch(const TFirstLaunchFolder &folder, TFirstLaunchSeen &seen, const QString &shot = QString())
+{
+    return RunFirstLaunch(folder.ProgramFile(), folder.Subfolder, seen, shot);
 }
 
 // The messages the application's exception handling would have shown, kept

@@ -3,6 +3,7 @@
 #include "UVLBackupSettingsDlg.h"
 
 #include "../../editors/MdiTestHost.h"
+#include "FirstLaunchTestFolder.h"
 #include "../Utils/Schema/VlTemplateRestore.h"
 #include "UDBEditorFixedStates.h"
 #include "UDBEditors.h"
@@ -23,19 +24,6 @@
 
 namespace {
 using namespace WindowTest;
-
-QStringList FileLines(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts) : QStringList();
-}
-
-void WriteFile(const QString &file, const QByteArray &bytes)
-{
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 const QByteArray IniText = "[DB]\nServerName=\nDatabaseName=vl.fdb\nUserName=\nPassword=\n"
                            "[Backup]\nDoOnExit=FALSE\nFolder=Копии\nInterval=0\nMaxFolderSize=1000\n"

@@ -15,19 +15,6 @@ const QString Done = QStringLiteral("Завершено");
 const QString Skipped = QStringLiteral("Пропущено");
 const QString Failed = QStringLiteral("Ошибка");
 
-QStringList FileLines(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts) : QStringList();
-}
-
-void WriteFile(const QString &file, const QByteArray &bytes)
-{
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 // "Major.Minor.Release" of the database.
 QString DatabaseVersion(const QString &file)
 {
