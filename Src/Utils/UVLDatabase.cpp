@@ -28,6 +28,7 @@ void Resolve(QLibrary &lib, const char *name, F &fn)
 } // namespace
 
 TDatabase::TDatabase(const QString &subfolder, const QString &programFile, bool portable)
+    : m_programFile(programFile)
 {
     const QString folder = QString(subfolder).replace(u'\\', u'/');
     m_path = portable ? ExpandRelativePath(folder, programFile) : folder;

@@ -31,6 +31,8 @@ public:
     virtual QString GetDescription() = 0;
     // The data subfolder (empty: the program's own folder).
     virtual QString GetPath() const = 0;
+    // The program file the data folder belongs to (tests run the program for files of theirs).
+    virtual QString GetProgramFile() const = 0;
 };
 using IDatabasePtr = std::shared_ptr<IDatabase>;
 
@@ -59,6 +61,7 @@ public:
     void ShowIntroMessage() override;
     QString GetDescription() override;
     QString GetPath() const override { return m_path; }
+    QString GetProgramFile() const override { return m_programFile; }
 
     // The library looked for; loaded or not.
     const QString &LibraryFile() const { return m_libraryFile; }
@@ -68,6 +71,7 @@ private:
     std::unique_ptr<QLibrary> m_library;
     QString m_libraryFile;
     QString m_path;
+    QString m_programFile;
     TInitialize m_initialize = nullptr;
     TGetDescription m_getDescription = nullptr;
     TGetDefaultBackupSettings m_getDefaultBackupSettings = nullptr;

@@ -19,6 +19,7 @@
 #include "UVLDM.h"
 #include "UVLDatabase.h"
 #include "UVLIBStorage.h"
+#include "UVLFirstLaunchInitializer.h"
 #include "UVLLoginDlg.h"
 #include "UVLMain.h"
 #include "UVLUserVL.h"
@@ -129,15 +130,6 @@ public:
     std::unique_ptr<TDM> DataModule;
     QPointer<TfrmMain> MainWindow;
 };
-
-// Until the first-launch window comes, a folder without INI file is refused.
-bool RunFirstLaunchInitializer(const QString &programFile, const QString &subfolder)
-{
-    const QString ini = TObjectAsIni::LocateIniFileFor(programFile, programFile, subfolder);
-    if (!QFileInfo::exists(ini))
-        throw EKernel(Format(KTr("Файл настроек \"%s\" не найден. Подготовьте папку данных программы."), {ini}));
-    return true;
-}
 
 // The upper-case mirrors follow every item bound from now on; once per process.
 void InstallUpperMirrors()

@@ -2,6 +2,7 @@
 // databases, offscreen; second instances run as the real program beside it.
 #include "UVLStartup.h"
 
+#include "../CustomForms/FirstLaunchTestFolder.h"
 #include "Schema/VlTemplateRestore.h"
 #include "TestQueries.h"
 #include "UKAppUniqueInstance.h"
@@ -146,7 +147,8 @@ TEST(StartupTest, ReachesTheMainWindowWithTheDataModuleAndShutsDownInOrder)
     EXPECT_EQ(DefaultStorage(), nullptr);
     EXPECT_TRUE(GetRegistryDataModules().CreatedClasses().isEmpty());
     // The settings manager holds a stored object of the storage: it goes before the disconnect.
-    EXPECT_EQ(recorder.Steps, (QStringList{"MainWindow", "TDM", "FreeDefaultSettingsManager", "Disconnect", "FreeAll"}));
+    EXPECT_EQ(recorder.Steps, (QStringList{"MainWindow", "TDM", "FreeDefaultSettingsManager", "Disconnect", "FreeAll",
+                                           "StartBackupOnExit"}));
 
     // The table's order: the kernel's modules, then the users' module before
     // those registered ahead of it; each module needed by another may come earlier.
@@ -385,14 +387,37 @@ TEST(StartupTest, TheLoginDialogOffersTheLastLoggedUser)
     EXPECT_EQ(run.Start({}, {{second, true, second, "2", {}}}), second);
 }
 
-TEST(StartupTest, AFolderWithoutIniFileIsRefusedWithExitCode1)
+// A clean folder: the first launch prepares it, then the program starts on it.
+TEST(StartupTest, AFolderWithoutIniFileIsPreparedByTheFirstLaunchAndStarts)
 {
-    QTemporaryDir empty;
-    TDialogAnswerer answers;
-    answers.ThenClick(QMessageBox::Ok);
-    EXPECT_EQ(RunMainProgram(empty.filePath(QStringLiteral("Velmora")), {QStringLiteral("subfolder=Дом")}), 1);
-    ASSERT_EQ(answers.SeenTexts().size(), 1);
-    EXPECT_TRUE(answers.SeenTexts().first().contains(QStringLiteral("Дом/Velmora.ini")));
+    TFirstLaunchFolder folder;
+    folder.CopyTemplate();
+    // The first launch asks for a backup at exit: a utility that does nothing.
+    {
+        QFile backup(folder.Dir.filePath(QStringLiteral("Backup")));
+        ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+        backup.write("#!/bin/sh\nexit 0\n");
+        backup.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    SetCurrentUserId(0);
+    TRecorder recorder;
+    QTimer poll;
+    QStringList statuses;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *form = qobject_cast<TfrmFirstLaunchInitializer *>(QApplication::activeModalWidget());
+        if (form && form->btnContinue->isEnabled() && !form->lblBackupConfigurationPassed->text().isEmpty()) {
+            statuses = {form->lblBackupConfigurationPassed->text(), form->lblDBCreationPassed->text(),
+                        form->lblDBConnectionPassed->text()};
+            PostClick(form->btnContinue);
+        }
+    });
+    poll.start(10);
+    EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), 0);
+    poll.stop();
+    const QString done = QStringLiteral("Завершено");
+    EXPECT_EQ(statuses, (QStringList{done, done, done}));
+    EXPECT_EQ(recorder.Shown, 1);
+    EXPECT_TRUE(QFileInfo::exists(folder.DataFile(QStringLiteral("vl.fdb"))));
 }
 
 } // namespace
