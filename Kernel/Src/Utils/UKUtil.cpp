@@ -768,7 +768,7 @@ QString GetVersionInfoValue(const QString &name, bool trim)
         const char *Name;
         const char *Value;
     } values[] = {
-        {"FileVersion", VELMORA_VERSION},
+        {"FileVersion", VELMORA_FILE_VERSION},
         {"ProductVersion", VELMORA_VERSION},
         {"CompanyName", "Quorvane"},
         {"ProductName", "Velmora"},
