@@ -287,10 +287,22 @@ bool ParseRateDate(const QString &text, const QString &dateFormat, TDateTime &da
 
 QString MakeRatePagePath(const QString &pathFormat, const QString &dateText)
 {
-    if (pathFormat.count(QLatin1StringView("%s")) != 1)
+    // The one "%s" is the date; any other directive is no path the service may send.
+    QString path;
+    int places = 0;
+    for (qsizetype i = 0; i < pathFormat.size(); ++i) {
+        if (pathFormat.at(i) != QLatin1Char('%')) {
+            path += pathFormat.at(i);
+        } else if (i + 1 < pathFormat.size() && pathFormat.at(i + 1) == QLatin1Char('s')) {
+            path += dateText;
+            ++places;
+            ++i;
+        } else {
+            RaiseUnexpectedAnswer();
+        }
+    }
+    if (places != 1)
         RaiseUnexpectedAnswer();
-    QString path = pathFormat;
-    path.replace(QLatin1StringView("%s"), dateText);
     return path;
 }
 
