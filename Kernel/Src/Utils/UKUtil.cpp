@@ -773,6 +773,9 @@ QString GetVersionInfoValue(const QString &name, bool trim)
         {"CompanyName", "Quorvane"},
         {"ProductName", "Velmora"},
         {"InternalName", "Velmora"},
+        {"LegalCopyright", VELMORA_LEGAL_COPYRIGHT},
+        {"HomePage", VELMORA_HOME_PAGE},
+        {"ContactEmail", VELMORA_CONTACT_EMAIL},
     };
     for (const auto &v : values)
         if (name.compare(QLatin1String(v.Name), Qt::CaseInsensitive) == 0) {
