@@ -219,7 +219,7 @@ const bool Registered = [] {
     info.Id = QStringLiteral("BackupSettingsDlg");
     info.FormClass = FormClassOf<TfrmBackupSettingsDlg>();
     info.Register();
-    RegisterKernelImage(QStringLiteral("Backup"), QStringLiteral(":/vl/backup/<size>/media-floppy.png"));
+    RegisterKernelImage(QStringLiteral("Backup"), QStringLiteral(":/vl/icons/<size>/media-floppy.png"));
     RegisterBackupOnExitStarter(StartBackupOnExit);
     return true;
 }();

@@ -3,7 +3,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QtGlobal>
 
 // ---------------------------------------------------------------- TSyncEvent
@@ -426,4 +428,81 @@ void TDelayedAction::Body()
     }
     m_terminate.WaitFor(WaitInfinite);
     m_finished.SetEvent();
+}
+
+// ------------------------------------------------------------ thread keeper
+
+namespace {
+
+struct TReleasedThread
+{
+    std::shared_ptr<void> KeepAlive;
+    std::unique_ptr<TParallelTaskThread> Thread; // joined first, before what its tasks write into
+};
+
+class TThreadKeeper
+{
+public:
+    ~TThreadKeeper()
+    {
+        // At exit: every released thread ends and is joined before its data goes.
+        std::lock_guard guard(Lock);
+        Threads.clear();
+    }
+
+    std::mutex Lock;
+    std::vector<TReleasedThread> Threads;
+    QPointer<QTimer> Timer;
+};
+
+TThreadKeeper &Keeper()
+{
+    static TThreadKeeper keeper;
+    return keeper;
+}
+
+} // namespace
+
+void StopAndRelease(std::unique_ptr<TParallelTaskThread> thread, std::shared_ptr<void> keepAlive)
+{
+    if (!thread)
+        return;
+    thread->Stop(false);
+    TThreadKeeper &k = Keeper();
+    {
+        std::lock_guard guard(k.Lock);
+        k.Threads.push_back({std::move(keepAlive), std::move(thread)});
+    }
+    if (!IsMainThread() || !QCoreApplication::instance())
+        return;
+    if (!k.Timer) {
+        k.Timer = new QTimer(QCoreApplication::instance());
+        k.Timer->setInterval(100);
+        QObject::connect(k.Timer, &QTimer::timeout, k.Timer, [] {
+            if (JoinReleasedThreads() == 0 && Keeper().Timer)
+                Keeper().Timer->stop();
+        });
+    }
+    k.Timer->start();
+}
+
+int JoinReleasedThreads(bool waitAll)
+{
+    TThreadKeeper &k = Keeper();
+    std::vector<TReleasedThread> ended;
+    int left = 0;
+    {
+        std::lock_guard guard(k.Lock);
+        for (auto it = k.Threads.begin(); it != k.Threads.end();) {
+            if (waitAll || it->Thread->Finished()) {
+                ended.push_back(std::move(*it));
+                it = k.Threads.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        left = int(k.Threads.size());
+    }
+    ended.clear(); // joins, outside the lock: a task may still call Synchronize
+    return left;
 }

@@ -114,6 +114,8 @@ public:
     void SetPaused(bool paused);
     bool Paused() const { return m_paused.load(); }
     bool Stopping() const { return m_stopping.load(); }
+    // The thread has run its last task and is about to end.
+    bool Finished() const { return m_finished.IsSet(); }
     std::thread::id ThreadId() const { return m_thread.get_id(); }
 
 private:
@@ -135,6 +137,14 @@ private:
     std::atomic<bool> m_terminated{false};
     std::thread m_thread;
 };
+
+// Stops the thread without waiting and hands it to the keeper, which joins it
+// on the main thread once it has ended; KeepAlive (what its tasks still write
+// into) goes with it. No thread frees itself.
+void StopAndRelease(std::unique_ptr<TParallelTaskThread> thread, std::shared_ptr<void> keepAlive = {});
+// Joins the released threads that have ended (with WaitAll: all of them, after
+// they ended); answers how many are left. The keeper's timer calls it.
+int JoinReleasedThreads(bool waitAll = false);
 
 // Calls Callback once after Delay ms unless destroyed earlier. The callback
 // runs on the action's own thread or, when synchronized, on the main thread.

@@ -856,6 +856,67 @@ bool TryStrToDate(const QString &s, TDateTime &d)
     return TryEncodeDate(year, m.captured(2).toInt(), m.captured(1).toInt(), d);
 }
 
+bool TryStrToDate(const QString &s, const QString &shortDateFormat, QChar separator, TDateTime &d)
+{
+    enum { DMY, MDY, YMD } order = MDY;
+    for (const QChar c : shortDateFormat) {
+        const QChar u = c.toUpper();
+        if (u == QLatin1Char('D')) {
+            order = DMY;
+            break;
+        }
+        if (u == QLatin1Char('M')) {
+            order = MDY;
+            break;
+        }
+        if (u == QLatin1Char('Y') || u == QLatin1Char('E')) {
+            order = YMD;
+            break;
+        }
+    }
+    const QStringList parts = s.trimmed().split(separator);
+    if (parts.size() < 2 || parts.size() > 3)
+        return false;
+    QList<int> n;
+    for (const QString &p : parts) {
+        const QString t = p.trimmed();
+        bool ok = !t.isEmpty() && t.size() <= 4;
+        for (const QChar c : t)
+            ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (!ok)
+            return false;
+        n.append(t.toInt());
+    }
+    int year = QDate::currentDate().year(), month = 0, day = 0;
+    bool twoDigitYear = false;
+    if (n.size() == 2) {
+        if (order == MDY || order == YMD) {
+            month = n[0];
+            day = n[1];
+        } else {
+            day = n[0];
+            month = n[1];
+        }
+    } else {
+        const int yi = order == YMD ? 0 : 2;
+        year = n[yi];
+        twoDigitYear = parts[yi].trimmed().size() <= 2;
+        if (order == DMY) {
+            day = n[0];
+            month = n[1];
+        } else if (order == MDY) {
+            month = n[0];
+            day = n[1];
+        } else {
+            month = n[1];
+            day = n[2];
+        }
+    }
+    if (twoDigitYear)
+        year += year < 50 ? 2000 : 1900;
+    return TryEncodeDate(year, month, day, d);
+}
+
 TDateTime StrToDate(const QString &s)
 {
     TDateTime d;

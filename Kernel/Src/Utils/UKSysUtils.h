@@ -74,3 +74,7 @@ QString TimeToStr(TDateTime d);
 // Parses dd.mm.yyyy (also yy, and "/" or "-" separators); raises EConvertError.
 TDateTime StrToDate(const QString &s);
 bool TryStrToDate(const QString &s, TDateTime &d);
+// Parses by a short date format and separator, as the class library did with
+// changed format settings: the order of day, month and year is that of their
+// first letters in the format; a missing year is the current one.
+bool TryStrToDate(const QString &s, const QString &shortDateFormat, QChar separator, TDateTime &d);

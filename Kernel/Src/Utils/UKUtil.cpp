@@ -768,11 +768,14 @@ QString GetVersionInfoValue(const QString &name, bool trim)
         const char *Name;
         const char *Value;
     } values[] = {
-        {"FileVersion", VELMORA_VERSION},
+        {"FileVersion", VELMORA_FILE_VERSION},
         {"ProductVersion", VELMORA_VERSION},
         {"CompanyName", "Quorvane"},
         {"ProductName", "Velmora"},
         {"InternalName", "Velmora"},
+        {"LegalCopyright", VELMORA_LEGAL_COPYRIGHT},
+        {"HomePage", VELMORA_HOME_PAGE},
+        {"ContactEmail", VELMORA_CONTACT_EMAIL},
     };
     for (const auto &v : values)
         if (name.compare(QLatin1String(v.Name), Qt::CaseInsensitive) == 0) {

@@ -194,7 +194,7 @@ TEST_F(DBUpdateTest, ADatabaseNewerThanTheProgramIsRefusedWithTheSupportAddress)
 {
     const QString savedAddress = GetSupportEmail();
     SetSupportEmail(QStringLiteral("help@velmora.test"));
-    const QString program = QStringLiteral(VELMORA_VERSION);
+    const QString program = QStringLiteral(VELMORA_FILE_VERSION);
     auto expected = [&](const QString &db) {
         return QStringLiteral("Версия базы данных больше версии программы. Пожалуйста, убедитесь, что Вы запускаете "
                               "свежую версию программы. Если это не поможет, обратитесь в службу поддержки "

@@ -150,10 +150,10 @@ TEST(StartupTest, ReachesTheMainWindowWithTheDataModuleAndShutsDownInOrder)
     EXPECT_EQ(recorder.Steps, (QStringList{"MainWindow", "TDM", "FreeDefaultSettingsManager", "Disconnect", "FreeAll",
                                            "StartBackupOnExit"}));
 
-    // The table's order: the kernel's modules, then the users' module before
+    // The table's order: the shared pictures, the kernel's modules, then the users' module before
     // those registered ahead of it; each module needed by another may come earlier.
-    ASSERT_GE(modules.size(), 8);
-    EXPECT_EQ(modules.mid(0, 7), (QStringList{"TdmRegistryTypes", "TdmUserSettingsRegistry",
+    ASSERT_GE(modules.size(), 9);
+    EXPECT_EQ(modules.mid(0, 8), (QStringList{"TdmIcons", "TdmRegistryTypes", "TdmUserSettingsRegistry",
                                                "TdmUserSettingsCodeRegistry", "TdmDefaultSettingsRegistry",
                                                "TdmDefaultSettingsItemRegistry", "TdmVLRegistryTypes",
                                                "TdmUserVLRegistry"}));

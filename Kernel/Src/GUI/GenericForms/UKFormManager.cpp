@@ -420,6 +420,11 @@ void TFormManager::AddRegistrationListener(const IFormManagerListenerPtr &listen
     m_registrationListeners.append(listener);
 }
 
+void TFormManager::RemoveRegistrationListener(const IFormManagerListenerPtr &listener)
+{
+    m_registrationListeners.removeAll(listener);
+}
+
 void TFormManager::TellFormListeners(TfrmUnique *form, int event)
 {
     const QList<IUniqueFormListenerPtr> listeners = m_formListeners.values();

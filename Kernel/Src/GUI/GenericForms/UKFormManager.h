@@ -192,6 +192,7 @@ public:
     void RemoveFormListener(const IUniqueFormListenerPtr &listener);
     // Tells the listener of every registration made so far, then of each new one.
     void AddRegistrationListener(const IFormManagerListenerPtr &listener);
+    void RemoveRegistrationListener(const IFormManagerListenerPtr &listener);
 
 private:
     friend class TfrmUnique;

@@ -648,7 +648,10 @@ TEST(Programs, VersionInfoValues)
     EXPECT_EQ(GetVersionInfoValue(QStringLiteral("CompanyName"), true), QStringLiteral("Quorvane"));
     EXPECT_EQ(GetVersionInfoValue(QStringLiteral("ProductName"), false), QStringLiteral("Velmora"));
     EXPECT_EQ(GetVersionInfoValue(QStringLiteral("InternalName"), true), QStringLiteral("Velmora"));
-    EXPECT_EQ(GetVersionInfoValue(QStringLiteral("FileVersion"), true), QStringLiteral(VELMORA_VERSION));
+    // The file version has the build as its fourth part; the product version has three.
+    const QString fileVersion = GetVersionInfoValue(QStringLiteral("FileVersion"), true);
+    EXPECT_TRUE(fileVersion.startsWith(QStringLiteral(VELMORA_VERSION ".")));
+    EXPECT_EQ(fileVersion.split(QLatin1Char('.')).size(), 4);
     EXPECT_EQ(GetVersionInfoValue(QStringLiteral("ProductVersion"), true), QStringLiteral(VELMORA_VERSION));
     EXPECT_EQ(GetVersionInfoValue(QStringLiteral("HomePage"), true), QString());
     EXPECT_EQ(GetVersionInfoValue(QString(), true), QString());

@@ -1,0 +1,24 @@
+#include "UVLIcons.h"
+
+#include "UKKernelImages.h"
+
+const QString TdmIcons::siCalendar = QStringLiteral("siCalendar");
+const QString TdmIcons::siBackup = QStringLiteral("siBackup");
+const QString TdmIcons::siHelp = QStringLiteral("siHelp");
+const QString TdmIcons::siInfoWindow = QStringLiteral("siInfoWindow");
+const QString TdmIcons::siReports = QStringLiteral("siReports");
+const QString TdmIcons::siLogo = QStringLiteral("siLogo");
+
+TdmIcons::TdmIcons()
+{
+    const QList<QPair<QString, const char *>> images{
+        {siCalendar, "x-office-calendar"}, {siBackup, "media-floppy"},          {siHelp, "help-browser"},
+        {siInfoWindow, "dialog-information"}, {siReports, "x-office-presentation"}, {siLogo, "accessories-calculator"},
+    };
+    for (const auto &[name, file] : images)
+        RegisterKernelImage(name, QStringLiteral(":/vl/icons/<size>/") + QLatin1String(file) + QStringLiteral(".png"));
+}
+
+namespace {
+const bool Registered = (RegisterDataModule<TdmIcons>(), true);
+} // namespace
