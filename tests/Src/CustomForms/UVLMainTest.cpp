@@ -339,6 +339,17 @@ TEST_F(MainWindow, TheVersionLinksOnTheEmptyAreaOpenAndTheWindowIsGrabbed)
     ASSERT_EQ(window->VersionDisplay()->LinkAreas().size(), 2);
     const QRect home = window->VersionDisplay()->LinkAreas()[0].Rect;
     ASSERT_TRUE(window->MdiArea()->viewport()->rect().contains(home));
+    // The hand over a link, the usual cursor elsewhere.
+    QWidget *viewport = window->MdiArea()->viewport();
+    const auto moveTo = [viewport](const QPoint &p) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), viewport->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    };
+    moveTo(home.center());
+    EXPECT_EQ(viewport->cursor().shape(), Qt::PointingHandCursor);
+    moveTo(QPoint(10, 10));
+    EXPECT_EQ(viewport->cursor().shape(), Qt::ArrowCursor);
     QList<QUrl> opened;
     SetVersionLinkOpener([&](const QUrl &url) {
         opened << url;
