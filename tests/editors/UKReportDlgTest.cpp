@@ -185,20 +185,13 @@ namespace {
 
 const TCoatedClassRegistrar<TReportDlgTestFilter> RegFilter;
 
-class ReportDlgTest : public ::testing::Test
+class ReportDlgTest : public ::testing::Test, protected TReportWindowHost
 {
 protected:
     void SetUp() override
     {
-        db = std::make_unique<CardTest::TCardTestDb>();
-        window.setObjectName("frmMain");
-        area = new QMdiArea(&window);
-        window.setCentralWidget(area);
-        window.resize(1000, 700);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(WaitUntil([&] { return window.isActiveWindow(); }));
-        GetFormManager().SetMdiArea(area);
+        ShowReportHost(1000, 700);
+        ASSERT_TRUE(window.isActiveWindow());
         static const bool registered = [] {
             for (const auto &[id, factory] : std::initializer_list<std::pair<QString, TFormFactory>>{
                      {"NoOutputDlg", FormClassOf<TfrmNoOutputDlg>()},
@@ -224,11 +217,7 @@ protected:
     void TearDown() override
     {
         TExcelData::SetOpener(m_oldOpener);
-        for (TfrmUnique *f : GetFormManager().AllInstances())
-            f->ForceClose();
-        PumpEvents();
-        GetFormManager().SetMdiArea(nullptr);
-        db.reset();
+        CloseReportHost();
     }
     template <class T = TfrmTestReportDlg>
     T *Open(const QString &id, const QString &key = "Ключ пробы")
@@ -240,9 +229,6 @@ protected:
     }
     static int Count(const QString &id) { return int(GetFormManager().FindInstances(id, QString()).size()); }
 
-    std::unique_ptr<CardTest::TCardTestDb> db;
-    QMainWindow window;
-    QMdiArea *area = nullptr;
     QStringList Opened;
     QTemporaryDir dir;
 

@@ -16,27 +16,11 @@ using namespace ReportWindowTest;
 
 namespace {
 
-class ReportPreviewTest : public ::testing::Test
+class ReportPreviewTest : public ::testing::Test, protected TReportWindowHost
 {
 protected:
-    void SetUp() override
-    {
-        db = std::make_unique<CardTest::TCardTestDb>();
-        window.setObjectName("frmMain");
-        area = new QMdiArea(&window);
-        window.setCentralWidget(area);
-        window.resize(1100, 800);
-        window.show();
-        GetFormManager().SetMdiArea(area);
-    }
-    void TearDown() override
-    {
-        for (TfrmUnique *f : GetFormManager().AllInstances())
-            f->ForceClose();
-        PumpEvents();
-        GetFormManager().SetMdiArea(nullptr);
-        db.reset();
-    }
+    void SetUp() override { ShowReportHost(1100, 800); }
+    void TearDown() override { CloseReportHost(); }
     static TfrmReportPreview *Preview(const std::shared_ptr<TFreeRepBasedReport> &report)
     {
         auto *form = dynamic_cast<TfrmReportPreview *>(report->Preview());
@@ -44,9 +28,6 @@ protected:
         return form;
     }
 
-    std::unique_ptr<CardTest::TCardTestDb> db;
-    QMainWindow window;
-    QMdiArea *area = nullptr;
     QTemporaryDir dir;
 };
 

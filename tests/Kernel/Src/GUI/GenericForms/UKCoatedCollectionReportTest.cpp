@@ -1,5 +1,6 @@
 #include "UKCoatedCollectionReport.h"
 
+#include "TextReportTemplate.h"
 #include "UKCoatedObject.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +24,6 @@ class TRemains : public TCoatedCollection
     K_COATED_COLLECTION(TRemains, TCoatedCollection, TRemain)
 };
 
-class TTextTemplate : public IReportTemplate
-{
-public:
-    explicit TTextTemplate(const QString &xml) { m_template.Document.LoadFromText(xml, QStringLiteral("test")); }
-    QString GetSettingsKey() override { return QStringLiteral("Remains"); }
-    TReportTemplateDocument *GetReport() override { return &m_template; }
-
-private:
-    TReportTemplateDocument m_template;
-};
-
 } // namespace
 
 TEST(CoatedCollectionReport, OneRecordPerItemOneFieldPerAttribute)
@@ -45,11 +35,12 @@ TEST(CoatedCollectionReport, OneRecordPerItemOneFieldPerAttribute)
         item->SetAttrValue("Account", QString::fromUtf8(account));
         item->SetAttrValue("Remain", remain);
     }
-    auto t = std::make_shared<TTextTemplate>(QStringLiteral(
+    auto t = std::make_shared<TTextReportTemplate>(QStringLiteral(
         "<Report><Band type=\"MasterData\" height=\"6\"><Text name=\"Row\" width=\"100\" height=\"6\" "
         "floatFormat=\"0.00\">[Account]: [Remain]</Text></Band>"
         "<Band type=\"Summary\" height=\"6\"><Text name=\"Sum\" width=\"100\" height=\"6\">[SUM(Remain)] [Unknown]</Text>"
-        "</Band></Report>"));
+        "</Band></Report>"),
+        QStringLiteral("Remains"));
     auto report = TFreeRepBasedReport::Make<TCoatedCollectionReport>(t, nullptr, &remains);
     ASSERT_EQ(report->GetPageCount(), 1);
     EXPECT_EQ(report->Pages()[0].Texts(), QStringList({"Кошелек: 120,50", "Банк: 3000,00", "3120,5 "}));
