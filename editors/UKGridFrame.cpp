@@ -1,5 +1,6 @@
 #include "UKGridFrame.h"
 #include "UDBDateEdit.h"
+#include "UDBEditorLookup.h"
 #include "UDBEditors.h"
 #include "UKApplication.h"
 #include "UKAppException.h"
@@ -10,6 +11,7 @@
 #include "UKRegistry.h"
 #include "UKRegistryBinding.h"
 #include "UKTranslate.h"
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -84,7 +86,46 @@ public:
             QStyledItemDelegate::setModelData(editor, model, index);
     }
 
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *editor = qobject_cast<QWidget *>(object);
+        // Enter in a cell ends the cell's editing, never the card around the grid.
+        if (editor && event->type() == QEvent::ShortcutOverride)
+        {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            {
+                event->accept();
+                return true;
+            }
+        }
+        if (auto *lookup = qobject_cast<TDBEditorCustomLookup *>(object); lookup && event->type() == QEvent::KeyPress)
+        {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            // The open list takes Enter and Escape; Ctrl+Enter opens the pick list.
+            if (lookup->OpenPopup() && (enter || key->key() == Qt::Key_Escape))
+                return false;
+            if (enter && (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+                return false;
+        }
+        // A pick list or card opened from the editor has the focus now: the editor waits
+        // for the user's return, as closing it would close what its picker opened.
+        if (editor && event->type() == QEvent::FocusOut && !InFormOf(editor, QApplication::focusWidget()))
+            return false;
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
 private:
+    static QWidget *FormOf(QWidget *w)
+    {
+        for (QWidget *p = w; p; p = p->parentWidget())
+            if (qobject_cast<TfrmUnique *>(p) || p->isWindow())
+                return p;
+        return nullptr;
+    }
+    static bool InFormOf(QWidget *editor, QWidget *focus) { return focus && FormOf(focus) == FormOf(editor); }
     const TGridColumn *ColumnOf(const QModelIndex &index) const
     {
         TCoatedColDataSet *ds = m_frame->ugGrid->DataSet();
@@ -241,8 +282,9 @@ TInlineEditorKind TfrGrid::EditorKindOf(const TGridColumn *column) const
 QWidget *TfrGrid::CreateInlineEditor(const TGridColumn *column, QWidget *parent) const
 {
     TField *field = column->Field();
+    const TInlineEditorKind kind = EditorKindOf(column);
     QWidget *editor = nullptr;
-    switch (EditorKindOf(column))
+    switch (kind)
     {
     case TInlineEditorKind::PickList:
     {
@@ -256,21 +298,21 @@ QWidget *TfrGrid::CreateInlineEditor(const TGridColumn *column, QWidget *parent)
     case TInlineEditorKind::Lookup:
     {
         TDBEditor *ed = nullptr;
-        if (EditorKindOf(column) == TInlineEditorKind::Numeric)
+        if (kind == TInlineEditorKind::Numeric)
             ed = new TDBEditorNumeric(parent);
-        else if (EditorKindOf(column) == TInlineEditorKind::Date)
+        else if (kind == TInlineEditorKind::Date)
         {
             auto *date = new TDBDateEdit(parent);
             InitDateEdit(date);
             ed = date;
         }
         else
-            ed = new TDBEditor(parent);
+            ed = CreateLookupEditor(field, parent);
         ed->setFrame(false);
         ed->SetDataSource(dsGrid);
         ed->SetDataField(field->FieldName());
-        if (EditorKindOf(column) == TInlineEditorKind::Lookup && m_pick)
-            m_pick(field, ed);
+        if (auto *lookup = qobject_cast<TDBEditorLookup *>(ed))
+            GetDBEditorLookupPickManager().AttachPicker(lookup, ReferenceTypeOf(field), true, true, m_pick);
         editor = ed;
         break;
     }
@@ -279,6 +321,38 @@ QWidget *TfrGrid::CreateInlineEditor(const TGridColumn *column, QWidget *parent)
     }
     editor->setObjectName(QStringLiteral("EditCtrl") + field->FieldName());
     return editor;
+}
+
+TRegistryReferenceType *TfrGrid::ReferenceTypeOf(const TField *field) const
+{
+    const TRegistryAttr *attr = m_item && field ? m_item->FindAttr(field->FieldName()) : nullptr;
+    return attr ? dynamic_cast<TRegistryReferenceType *>(attr->AttrType()) : nullptr;
+}
+
+TDBEditorLookup *TfrGrid::CreateLookupEditor(const TField *field, QWidget *parent) const
+{
+    auto *ed = new TDBEditorLookup(parent);
+    ed->SetTextMargins(TTextMargins{2, 2, 2, 2});
+    TRegistryReferenceType *type = ReferenceTypeOf(field);
+    TRegistryItem *referenced = type ? type->LookupRepository() : nullptr;
+    TCoatedCollection *rows = referenced && referenced->RepositoryLookup()
+                                  ? referenced->RepositoryLookup()->LookupCollection()
+                                  : nullptr;
+    // The list is the reference book's own collection in memory; the editor's dataset only walks it.
+    if (rows)
+    {
+        auto *dataSet = new TCoatedColDataSet(ed);
+        dataSet->setObjectName(QStringLiteral("ccdLookup"));
+        dataSet->SetCollection(rows);
+        dataSet->Open();
+        auto *source = new TDataSource(ed);
+        source->setObjectName(QStringLiteral("dsLookup"));
+        source->SetDataSet(dataSet);
+        ed->LookupParams().SetDataSource(source);
+    }
+    ed->LookupParams().SetKeyField(QStringLiteral("Id"));
+    ed->LookupParams().SetLookupField(type ? type->LookupDisplay : QString());
+    return ed;
 }
 
 bool TfrGrid::eventFilter(QObject *watched, QEvent *event)

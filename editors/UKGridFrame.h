@@ -2,6 +2,7 @@
 // The line grid of a card: the lines of a child collection edited in place,
 // each column with the editor its attribute calls for, add and remove
 // buttons, and a per-user column layout under a key made from the card's id.
+#include "UKDBEditorLookupPick.h"
 #include "UKDBGrid.h"
 #include "UKFormSettings.h"
 #include "UKUserSettings.h"
@@ -31,8 +32,8 @@ class TfrGrid : public QWidget
 {
     Q_OBJECT
 public:
-    // Called with the field and the editor when a reference column's editor is made.
-    using TPickCallback = std::function<void(TField *field, QWidget *editor)>;
+    // Completes each picker attached to a reference column's editor.
+    using TPickCallback = TPickerAttachedEvent;
 
     explicit TfrGrid(QWidget *parent = nullptr);
     ~TfrGrid() override;
@@ -67,6 +68,9 @@ private:
     class TDelegate;
     class TLink;
     void StoreSettings();
+    TRegistryReferenceType *ReferenceTypeOf(const TField *field) const;
+    // A borderless lookup over the referenced class's lookup collection.
+    TDBEditorLookup *CreateLookupEditor(const TField *field, QWidget *parent) const;
 
     TRegistryItem *m_item = nullptr;
     QStringList m_excluded;

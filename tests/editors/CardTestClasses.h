@@ -21,6 +21,16 @@ public:
     static QString GetTableName() { return QStringLiteral("CardOwner"); }
 };
 
+class TCardOwners : public TStoredCollection
+{
+    K_COATED_COLLECTION(TCardOwners, TStoredCollection, TCardOwner)
+public:
+    void GetLoadQuery(IQueryPtr &query) override
+    {
+        query = StoredItemClass()->CreateSelectQuery(QStringLiteral("Id"), QString(), Storage());
+    }
+};
+
 // Owners are looked up in the database row by row.
 class TCardOwnerLookup : public IRepositoryLookup
 {

@@ -22,16 +22,6 @@ using namespace CardTest;
 
 namespace {
 
-class TCardOwners : public TStoredCollection
-{
-    K_COATED_COLLECTION(TCardOwners, TStoredCollection, TCardOwner)
-public:
-    void GetLoadQuery(IQueryPtr &query) override
-    {
-        query = StoredItemClass()->CreateSelectQuery(QStringLiteral("Id"), QString(), Storage());
-    }
-};
-
 // A thing's card whose owner is picked in a lookup editor over every owner.
 class TfrmOwnedThingCard : public TfrmCard
 {

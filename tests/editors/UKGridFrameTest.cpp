@@ -1,5 +1,6 @@
 #include "CardTestClasses.h"
 #include "EditorTestSupport.h"
+#include "UDBEditorLookup.h"
 #include "UDBEditors.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKCoatedObjectStreamer.h"
@@ -11,6 +12,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -77,14 +79,14 @@ protected:
         db.reset();
     }
     // A frame on a card opened through the form manager.
-    TfrGrid *OnCard()
+    TfrGrid *OnCard(TfrGrid::TPickCallback pickCallback = nullptr)
     {
         TfrmCard *card = nullptr;
         TfrmCard::OpenCard(manager, "ThingCard", 0, nullptr, &card);
         auto *frame = new TfrGrid(card->pnlCard);
         static_cast<QVBoxLayout *>(card->pnlCard->layout())->insertWidget(1, frame, 1);
         frame->dsGrid->SetDataSet(&dataSet);
-        frame->Setup(lineItem.get(), CardGridName, nullptr, card, "");
+        frame->Setup(lineItem.get(), CardGridName, std::move(pickCallback), card, "");
         PumpEvents();
         return frame;
     }
@@ -95,6 +97,7 @@ protected:
     std::shared_ptr<TRegistryFloat> floatType = std::make_shared<TRegistryFloat>();
     TGridLines lines;
     TCoatedColDataSet dataSet;
+    TCardOwners owners; // outlives the forms, whose editors may still walk it
 };
 
 } // namespace
@@ -209,4 +212,104 @@ TEST_F(GridFrameTest, ColumnLayoutIsKeptPerKey)
     TfrGrid *frame = OnCard();
     EXPECT_EQ(frame->ugGrid->Column(0)->FieldName(), "Price");
     EXPECT_FALSE(FindGridColumn(frame->ugGrid, "When")->Visible());
+}
+
+TEST_F(GridFrameTest, AReferenceColumnIsEditedInALookupWithItsPicker)
+{
+    const TId ivanov = db->AddOwner("Иванов");
+    const TId petrov = db->AddOwner("Петров");
+    owners.Reload();
+    db->OwnerItem->SetRepositoryLookup(std::make_shared<TCoatedCollectionLookup>(&owners));
+    GetDBEditorLookupPickManager().Listen(manager);
+    TListRegInfo list;
+    list.Id = "OwnerList";
+    list.FormClass = FormClassOf<TfrmList>();
+    list.ItemClass = TCardOwner::StoredClass();
+    list.OrderBy = "Name";
+    list.RegisterWithPickLists(manager);
+    TCaughtExceptions caught;
+
+    QList<TDBPickerEditorButton *> attached;
+    TfrGrid *frame = OnCard([&](TDBEditorLookupPickManager *, TDBEditorLookup *, TDBPickerEditorButton *button) {
+        attached.append(button);
+    });
+    TfrmUnique *card = manager.FindInstances("ThingCard", QString()).value(0);
+    ASSERT_NE(card, nullptr);
+    card->SubWindow()->resize(560, 340);
+    const QModelIndex cell = frame->ugGrid->model()->index(0, dataSet.FieldByName("Owner")->Index());
+    frame->ugGrid->setFocus();
+    frame->ugGrid->setCurrentIndex(cell);
+    frame->ugGrid->edit(cell);
+    PumpEvents();
+    auto *ed = frame->findChild<TDBEditorLookup *>("EditCtrlOwner");
+    ASSERT_NE(ed, nullptr);
+    ASSERT_EQ(attached.size(), 1) << "the frame's callback completes the picker";
+    EXPECT_EQ(attached.first()->PickListRegInfoId, "OwnerSinglePickList");
+    EXPECT_EQ(attached.first()->Editor(), ed);
+    EXPECT_FALSE(ed->hasFrame());
+    EXPECT_EQ(ed->TextMargins().Left + ed->TextMargins().Top + ed->TextMargins().Right + ed->TextMargins().Bottom, 8);
+    EXPECT_EQ(ed->LookupParams().KeyField(), "Id");
+    EXPECT_EQ(ed->LookupParams().LookupField(), "Name");
+    EXPECT_NE(dynamic_cast<TPopupWithAddButton *>(ed->CustomDropDown()), nullptr);
+
+    // Typing completes from the reference book; the list drops down inside the grid's cell.
+    ed->setFocus(Qt::OtherFocusReason);
+    WaitUntil([&] { return ed->hasFocus(); });
+    TypeText(ed, "Пе");
+    EXPECT_EQ(ed->text(), "Петров");
+    EXPECT_EQ(ed->selectedText(), "тров");
+    WaitUntil([&] { return ed->OpenPopup() != nullptr; }, 1000);
+    ASSERT_NE(ed->OpenPopup(), nullptr);
+    {
+        QWidget *sub = card->SubWindow();
+        const QPixmap cardShot = sub->grab();
+        const QPixmap listShot = ed->OpenPopup()->Form()->grab();
+        const QPoint at = ed->mapTo(sub, QPoint(0, ed->height()));
+        QPixmap shot(std::max(cardShot.width(), at.x() + listShot.width()),
+                     std::max(cardShot.height(), at.y() + listShot.height()));
+        shot.fill(Qt::white);
+        QPainter p(&shot);
+        p.drawPixmap(0, 0, cardShot);
+        p.drawPixmap(at, listShot);
+        p.end();
+        QTemporaryDir dir;
+        EXPECT_TRUE(shot.save(ShotPath("card-grid-lookup.png", dir.path())));
+    }
+    // Enter chooses in the open list and keeps the editor; the next Enter leaves it for the grid.
+    QTest::keyClick(ed, Qt::Key_Return);
+    PumpEvents();
+    EXPECT_EQ(ed->OpenPopup(), nullptr);
+    ASSERT_EQ(frame->findChild<TDBEditorLookup *>("EditCtrlOwner"), ed);
+    QTest::keyClick(ed, Qt::Key_Return);
+    WaitUntil([&] { return !frame->findChild<TDBEditorLookup *>("EditCtrlOwner"); }, 1000);
+    EXPECT_EQ(frame->findChild<TDBEditorLookup *>("EditCtrlOwner"), nullptr);
+    EXPECT_TRUE(frame->ugGrid->hasFocus());
+    EXPECT_EQ(static_cast<TGridLine *>(lines.GetItem(0))->Owner, petrov);
+
+    // Ctrl+Enter opens the pick list, which the waiting editor keeps open; its pick fills the cell.
+    frame->ugGrid->edit(cell);
+    PumpEvents();
+    ed = frame->findChild<TDBEditorLookup *>("EditCtrlOwner");
+    ASSERT_NE(ed, nullptr);
+    ed->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(ed, Qt::Key_Return, Qt::ControlModifier);
+    PumpEvents(20);
+    QList<TfrmUnique *> lists = manager.FindInstances("OwnerSinglePickList", QString());
+    ASSERT_EQ(lists.size(), 1);
+    auto *pick = dynamic_cast<TfrmList *>(lists.first());
+    ASSERT_NE(pick, nullptr);
+    EXPECT_EQ(pick->GetSelectedIds(), TIdArray{petrov}) << "the list starts on the cell's owner";
+    ASSERT_EQ(frame->findChild<TDBEditorLookup *>("EditCtrlOwner"), ed);
+    pick->RemoveIdsFromSelection(pick->GetSelectedIds());
+    pick->AddIdsToSelection({ivanov});
+    pick->DoPickup();
+    PumpEvents(20);
+    EXPECT_EQ(ed->text(), "Иванов");
+    EXPECT_TRUE(manager.FindInstances("OwnerSinglePickList", QString()).isEmpty());
+    frame->ugGrid->setFocus();
+    frame->ugGrid->setCurrentIndex(frame->ugGrid->model()->index(1, cell.column()));
+    PumpEvents();
+    EXPECT_EQ(static_cast<TGridLine *>(lines.GetItem(0))->Owner, ivanov);
+    EXPECT_EQ(dataSet.State(), TDataSetState::dsBrowse);
+    EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
 }
