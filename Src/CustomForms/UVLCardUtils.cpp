@@ -87,6 +87,16 @@ void ApplyRegistryToEditors(QWidget *root, TDataSource *source, const TRegistryI
     }
 }
 
+TDBEditorLookup *NewMoneyTypeView(QWidget *parent, const char *name, TDataSource *source, const QString &field)
+{
+    TDBEditorLookup *editor = NewLookupEditor(parent, name, source, field, nullptr);
+    editor->SetReadOnly(true);
+    editor->SetDropDownButton(false);
+    editor->setFocusPolicy(Qt::NoFocus);
+    editor->setMaximumWidth(70);
+    return editor;
+}
+
 QLabel *NewLabel(QWidget *parent, const char *name, const QString &text, QWidget *buddy)
 {
     auto *label = new QLabel(text, parent);
@@ -129,6 +139,15 @@ int TCalcFieldLocks::IndexOf(const QObject *button) const
         if (m_locks[i].Button == button)
             return i;
     return -1;
+}
+
+void TCalcFieldLocks::Click(QObject *button, TCoatedDataSet *dataSet) const
+{
+    const int index = IndexOf(button);
+    if (index < 0)
+        return;
+    dataSet->Edit();
+    dataSet->FieldByName(QStringLiteral("CalcField"))->SetValue(TVariant(index));
 }
 
 void TCalcFieldLocks::Update(QWidget *root, int calcField) const

@@ -26,6 +26,8 @@ void SetLookupList(TDBEditorLookup *editor, const TRegistryItem *item);
 // Lists of the reference editors and formats of the numeric editors under
 // Root that are bound to Source, from the registry item of its class.
 void ApplyRegistryToEditors(QWidget *root, TDataSource *source, const TRegistryItem *item);
+// A money type shown beside an amount: read-only, no list, skipped by Tab.
+TDBEditorLookup *NewMoneyTypeView(QWidget *parent, const char *name, TDataSource *source, const QString &field);
 QLabel *NewLabel(QWidget *parent, const char *name, const QString &text, QWidget *buddy = nullptr);
 
 // A computed field's editors cannot be typed into, look like the window's
@@ -46,6 +48,8 @@ public:
     // Each button becomes checkable in a group of its own.
     void Setup(const QList<TLock> &locks);
     int IndexOf(const QObject *button) const;
+    // A lock's click: the dataset's CalcField becomes the button's index; other buttons do nothing.
+    void Click(QObject *button, TCoatedDataSet *dataSet) const;
     // Buttons, pictures and editors (found under Root by field name) from the computed index.
     void Update(QWidget *root, int calcField) const;
     const QList<TLock> &Locks() const { return m_locks; }

@@ -93,6 +93,7 @@ TfrmEarnSpendCard::TfrmEarnSpendCard(const TFormContext &context, QWidget *paren
     m_detailsLayout = new QGridLayout(pnlDetails);
     m_detailsLayout->setContentsMargins(0, 0, 0, 0);
     edAccount = NewLookupEditor(pnlDetails, "edAccount", dsCardData, QStringLiteral("Account"), nullptr);
+    edAccount->setMinimumWidth(140);
     lblAccount = NewLabel(pnlDetails, "lblAccount", KTr("Счет:"), edAccount);
     m_detailsLayout->addWidget(lblAccount, 0, 0);
     m_detailsLayout->addWidget(edAccount, 0, 1);
@@ -141,7 +142,7 @@ TfrmEarnSpendCard::TfrmEarnSpendCard(const TFormContext &context, QWidget *paren
 
     m_cardLink = std::make_unique<TEventDataLink>();
     m_cardLink->OnRecordChanged = [this](TField *field) { RunGuarded(nullptr, [&] { dsCardDataDataChange(field); }); };
-    resize(560, 420);
+    resize(680, 440);
 }
 
 TfrmEarnSpendCard::~TfrmEarnSpendCard()

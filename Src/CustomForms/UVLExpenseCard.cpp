@@ -34,6 +34,7 @@ TfrmExpenseCard::TfrmExpenseCard(const TFormContext &context, QWidget *parent)
     edDisc->setObjectName(QStringLiteral("edDisc"));
     edDisc->SetReadOnly(true);
     edDisc->setReadOnly(true);
+    edDisc->setMinimumWidth(170);
     auto *button = edDisc->BuiltInButtons()->Add<TDBEllipsisEditorButton>();
     button->OnClick = [this](TDBEditorButton *) { ShowDiscountDialog(); };
     edDisc->UpdateLayout();

@@ -14,15 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-TDBEditorLookup *NewMoneyTypeView(QWidget *parent, const char *name, TDataSource *source, const QString &field)
-{
-    TDBEditorLookup *editor = NewLookupEditor(parent, name, source, field, nullptr);
-    editor->SetReadOnly(true);
-    editor->SetDropDownButton(false);
-    editor->setFocusPolicy(Qt::NoFocus);
-    editor->setMaximumWidth(70);
-    return editor;
-}
 
 QFrame *NewLockPanel(QWidget *parent, const char *name, QToolButton *&button, const char *buttonName)
 {
@@ -52,6 +43,7 @@ TfrmMoneyExchangeCard::TfrmMoneyExchangeCard(const TFormContext &context, QWidge
     lblExchangeDate = NewLabel(main, "lblExchangeDate", KTr("Дата:"), edExchangeDate);
     edUserVL = NewLookupEditor(main, "edUserVL", ds, QStringLiteral("UserVL"), nullptr);
     lblUserVL = NewLabel(main, "lblUserVL", KTr("Пользователь:"), edUserVL);
+    edExchangeDate->setMaximumWidth(120);
     auto *dateRow = new QHBoxLayout;
     dateRow->addWidget(edExchangeDate);
     dateRow->addWidget(lblUserVL);
@@ -201,11 +193,8 @@ void TfrmMoneyExchangeCard::InitNewObject()
 
 void TfrmMoneyExchangeCard::LockClick(QObject *button)
 {
-    const int index = m_locks.IndexOf(button);
-    if (index < 0)
-        return;
-    codCardData->Edit();
-    codCardData->FieldByName(QStringLiteral("CalcField"))->SetValue(TVariant(index));
+    m_locks.Click(button, codCardData);
+    // A click on the down button of the computed field raised it; it stays down.
     UpdateLocks();
 }
 

@@ -20,19 +20,6 @@ void EmphasizeFeeComm(QLabel *label, double fee)
     label->setFont(font);
 }
 
-namespace {
-// A money type shown beside an amount: read-only, no list, skipped by Tab.
-TDBEditorLookup *NewMoneyTypeView(QWidget *parent, const char *name, TDataSource *source, const QString &field)
-{
-    TDBEditorLookup *editor = NewLookupEditor(parent, name, source, field, nullptr);
-    editor->SetReadOnly(true);
-    editor->SetDropDownButton(false);
-    editor->setFocusPolicy(Qt::NoFocus);
-    editor->setMaximumWidth(70);
-    return editor;
-}
-} // namespace
-
 TfrmMoneyTransferBaseCard::TfrmMoneyTransferBaseCard(const TFormContext &context, QWidget *parent)
     : TfrmCard(context, parent)
 {
@@ -166,11 +153,7 @@ void TfrmMoneyTransferBaseCard::InitNewObject()
 
 void TfrmMoneyTransferBaseCard::LockClick(QObject *button)
 {
-    const int index = m_locks.IndexOf(button);
-    if (index < 0)
-        return;
-    codCardData->Edit();
-    codCardData->FieldByName(QStringLiteral("CalcField"))->SetValue(TVariant(index));
+    m_locks.Click(button, codCardData);
     // A click on the down button of the computed field raised it; it stays down.
     UpdateLocks();
 }
