@@ -30,6 +30,9 @@ public:
     {
         if (role == Qt::TextAlignmentRole && index.isValid() && index.column() < int(m_grid->m_columns.size()))
             return QVariant::fromValue(m_grid->m_columns[size_t(index.column())]->Alignment() | Qt::AlignVCenter);
+        if (role == Qt::BackgroundRole && index.isValid() && index.column() < int(m_grid->m_columns.size()))
+            if (const QColor &color = m_grid->m_columns[size_t(index.column())]->Color; color.isValid())
+                return color;
         return QIdentityProxyModel::data(index, role);
     }
     Qt::ItemFlags flags(const QModelIndex &index) const override

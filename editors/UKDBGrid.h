@@ -8,6 +8,7 @@
 #include <QIdentityProxyModel>
 #include <QList>
 #include <QPersistentModelIndex>
+#include <QColor>
 #include <QTableView>
 #include <functional>
 #include <memory>
@@ -51,6 +52,8 @@ public:
     // The values offered by the column's inline editor; empty: none.
     QStringList PickList;
     bool ReadOnly = false;
+    // The cells' background; invalid: the view's own.
+    QColor Color;
 
 private:
     TDBGrid *m_grid;
@@ -103,6 +106,8 @@ public:
     void SetEditing(bool value);
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool value) { m_readOnly = value; }
+    // An inline editor is open on a cell.
+    bool EditorOpen() const { return state() == EditingState; }
 
     // Used by the columns.
     void ColumnChanged(const TGridColumn *column);

@@ -43,6 +43,14 @@ TdmMoneyExchangeRegistry::TdmMoneyExchangeRegistry()
         ->SkipOnCopy = true;
 }
 
+void TdmMoneyExchangeRegistry::AfterConstruction()
+{
+    // The fee's percent shows as the transfers' percents do.
+    if (TRegistryAttr *fee = riRepository->FindAttr(QStringLiteral("FeePercent")))
+        fee->SetAttrType(dmVLRegistryTypes()->Percentage);
+    TdmRegistryItem::AfterConstruction();
+}
+
 namespace {
 const bool Registered = (RegisterDataModule<TdmMoneyExchangeRegistry>(), true);
 } // namespace

@@ -1,0 +1,17 @@
+#include "UVLIncomeCard.h"
+
+TfrmIncomeCard::TfrmIncomeCard(const TFormContext &context, QWidget *parent)
+    : TfrmTransferCard(context, parent)
+{
+    setObjectName(QStringLiteral("frmIncomeCard"));
+}
+
+namespace {
+const bool Registered = [] {
+    TRegInfo info;
+    info.Id = QStringLiteral("IncomeCard");
+    info.FormClass = FormClassOf<TfrmIncomeCard>();
+    info.Register();
+    return true;
+}();
+} // namespace

@@ -1,0 +1,617 @@
+#include "../Classes/FinanceTestEnv.h"
+#include "../../editors/EditorTestSupport.h"
+#include "../../editors/MdiTestHost.h"
+#include "UDBDateEdit.h"
+#include "UKDefaultSettingsManager.h"
+#include "UKGridFrame.h"
+#include "UKList.h"
+#include "UKSysUtils.h"
+#include "UVLCommodity.h"
+#include "UVLDM.h"
+#include "UVLDiscDlg.h"
+#include "UVLExpenseCard.h"
+#include "UVLExpenseDefaultSettings.h"
+#include "UVLIncomeCard.h"
+#include "UVLIncomeDefaultSettings.h"
+#include "UVLMoneyExchangeCard.h"
+#include "UVLMoneyExchangeDefaultSettings.h"
+#include "UVLMoneyTransferCard.h"
+#include "UVLMoneyTransferDefaultSettings.h"
+#include "UVLOrganization.h"
+#include "UVLRegistryTypes.h"
+#include "UVLUserVL.h"
+#include "WindowTestSupport.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace WindowTest;
+
+namespace {
+
+class OperationCards : public THouseholdDbTest, protected TMdiTestHost
+{
+protected:
+    void SetUp() override
+    {
+        THouseholdDbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Shop = NewNamed<TOrganization>("Магазин");
+        Market = NewNamed<TOrganization>("Рынок");
+        Bread = NewNamed<TCommodity>("Хлеб");
+        Milk = NewNamed<TCommodity>("Молоко");
+        Salary = NewNamed<TCommodity>("Зарплата");
+        Fee = NewNamed<TCommodity>("Комиссия банка");
+        Exec("UPDATE MoneyType SET Sign = ? WHERE Id = ?", {"руб.", Rub});
+        Exec("UPDATE MoneyType SET Sign = ? WHERE Id = ?", {"$", Usd});
+        User = Cell("SELECT FIRST 1 Id FROM UserVL ORDER BY Id").AsInt64();
+        SetCurrentUserId(User);
+        Exchanger = NewNamed<TOrganization>("Обменник");
+        dm = std::make_unique<TDM>();
+        caught = std::make_unique<TCaughtExceptions>();
+        ShowMdiHost(900, 700);
+        QApplication::setActiveWindow(&window);
+        WaitUntil([&] { return window.isActiveWindow(); }, 1000);
+        for (const char *id : {"IncomeCard", "ExpenseCard", "MoneyTransferCard", "MoneyExchangeCard"})
+            if (TRegInfo *reg = GetFormManager().FindRegInfo(QLatin1String(id)))
+            {
+                TRegInfo copy;
+                copy.Id = reg->Id;
+                copy.FormClass = reg->FormClass;
+                copy.Register(manager);
+            }
+    }
+    void TearDown() override
+    {
+        CloseAllForms();
+        if (caught)
+        {
+            EXPECT_TRUE(caught->Messages.isEmpty()) << caught->Messages.join("; ").toStdString();
+        }
+        caught.reset();
+        dm.reset();
+        SetCurrentUserId(0);
+        THouseholdDbTest::TearDown();
+    }
+    QList<TId> Ids(const QString &sql, const TVariantDynArray &params)
+    {
+        QList<TId> ids;
+        for (const TVariant &v : Column(sql, params))
+            ids << v.AsInt64();
+        return ids;
+    }
+    // Sums show a non-breaking thousands space.
+    static QString Plain(QString text) { return text.replace(QChar(0x00A0), QLatin1Char(' ')); }
+
+    template <class C>
+    C *Open(const QString &formId, TId id = 0)
+    {
+        TfrmCard *card = nullptr;
+        TfrmCard::OpenCard(manager, formId, id, nullptr, &card);
+        PumpEvents();
+        return dynamic_cast<C *>(card);
+    }
+    void Shot(QWidget *card, const QString &name)
+    {
+        QWidget *w = card;
+        if (auto *f = dynamic_cast<TfrmUnique *>(card); f && f->SubWindow())
+            w = f->SubWindow();
+        PumpEvents();
+        EXPECT_TRUE(GrabToPng(w, ShotPath(name, shots.path())));
+    }
+    // A line typed into the grid: the new line's fields, as its inline editors write them.
+    void AddLine(TfrmEarnSpendCard *card, TId comm, double qty, double price)
+    {
+        card->frItems->aAdd->trigger();
+        PumpEvents();
+        // The new line opened the commodity's editor; the values come in through the fields here.
+        TDBGrid *grid = card->frItems->ugGrid;
+        EXPECT_TRUE(grid->EditorOpen());
+        if (QWidget *editor = grid->indexWidget(grid->currentIndex()))
+            QMetaObject::invokeMethod(grid, "closeEditor", Q_ARG(QWidget *, editor),
+                                      Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::RevertModelCache));
+        PumpEvents();
+        TCoatedColDataSet *ds = card->ccdItems;
+        ds->FieldByName("Comm")->SetValue(comm);
+        ds->FieldByName("Qty")->SetValue(qty);
+        ds->FieldByName("Price")->SetValue(price);
+        ds->Post();
+        PumpEvents();
+    }
+    void SetField(TfrmCard *card, const QString &field, const TVariant &value)
+    {
+        card->codCardData->Edit();
+        card->codCardData->FieldByName(field)->SetValue(value);
+        card->codCardData->Post();
+        PumpEvents();
+    }
+
+    TId Shop = 0, Market = 0, Exchanger = 0, Bread = 0, Milk = 0, Salary = 0, Fee = 0, User = 0;
+    std::unique_ptr<TDM> dm;
+    // Errors the cards hand to the application, instead of message boxes.
+    std::unique_ptr<TCaughtExceptions> caught;
+    QTemporaryDir shots;
+};
+
+} // namespace
+
+TEST_F(OperationCards, IncomeIsSavedWithItsLinesAndReopensTheSame)
+{
+    GetDefaultSettingsManager()->GetNode<TIncomeDefaultSettings>()->SetAttrValue("Account", A);
+    auto *card = Open<TfrmIncomeCard>("IncomeCard");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->windowTitle(), "Доход");
+    EXPECT_EQ(card->lblCommonTradePlace->text(), "Источник:");
+    EXPECT_EQ(card->GetTransfer()->Account(), A) << "the user's \"Income\" node";
+    EXPECT_EQ(card->GetTransfer()->UserVL, User);
+    EXPECT_EQ(card->edAccount->text(), "Кошелек");
+
+    SetField(card, "TransferDate", Day(2026, 3, 5));
+    card->edRemarks->setFocus();
+    TypeText(card->edRemarks, "Аванс");
+    card->edRemarks->PostValue();
+    SetField(card, "CommonTradePlace", Shop);
+    AddLine(card, Salary, 1, 15000);
+    AddLine(card, Milk, 2, 60.5);
+    EXPECT_EQ(Plain(card->lblTotalValue->text()), "15 121,00");
+    EXPECT_EQ(card->lblTotalMoneyType->text(), "руб.");
+    Shot(card, "IncomeCard.png");
+    card->PerformOK();
+    const TId id = card->GetTransfer()->Id();
+    ASSERT_NE(id, 0);
+
+    EXPECT_EQ(Cell("SELECT Account FROM Income WHERE Id = ?", {id}).AsInt64(), A);
+    EXPECT_DOUBLE_EQ(Cell("SELECT Total FROM Income WHERE Id = ?", {id}).AsDouble(), 15121);
+    EXPECT_EQ(Cell("SELECT Remarks FROM Income WHERE Id = ?", {id}).AsString(), "Аванс");
+    EXPECT_EQ(Cell("SELECT TransferDate FROM Income WHERE Id = ?", {id}).AsDateTime(), Day(2026, 3, 5));
+    EXPECT_EQ(Cell("SELECT UserVL FROM Income WHERE Id = ?", {id}).AsInt64(), User);
+    EXPECT_EQ(Ids("SELECT Comm FROM IncomeItem WHERE Income = ? ORDER BY Idx", {id}), QList<TId>({Salary, Milk}));
+    EXPECT_EQ(Ids("SELECT TradePlace FROM IncomeItem WHERE Income = ? ORDER BY Idx", {id}), QList<TId>({Shop, Shop}));
+    EXPECT_DOUBLE_EQ(Cell("SELECT Total FROM IncomeItem WHERE Income = ? AND Comm = ?", {id, Milk}).AsDouble(), 121);
+    EXPECT_DOUBLE_EQ(Balance(A), 15121);
+    EXPECT_DOUBLE_EQ(Cell("SELECT Price FROM CommPrice WHERE Comm = ? AND TradePlace = ? AND MoneyType = ?",
+                          {Milk, Shop, Rub})
+                         .AsDouble(),
+                     60.5);
+    CloseAllForms();
+
+    auto *again = Open<TfrmIncomeCard>("IncomeCard", id);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->ccdItems->RecordCount(), 2);
+    EXPECT_EQ(Plain(again->lblTotalValue->text()), "15 121,00");
+    EXPECT_EQ(again->edAccount->text(), "Кошелек");
+    EXPECT_EQ(again->edCommonTradePlace->text(), "Магазин");
+    EXPECT_EQ(again->edRemarks->text(), "Аванс");
+}
+
+TEST_F(OperationCards, ExpenseDiscountFromTheDialogIsSpreadAndStored)
+{
+    GetDefaultSettingsManager()->GetNode<TExpenseDefaultSettings>()->SetAttrValue("Account", B);
+    auto *card = Open<TfrmExpenseCard>("ExpenseCard");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->GetExpense()->Account(), B);
+    EXPECT_FALSE(card->GetExpense()->IsAttrNull("Disc")) << "a new expense starts with discount 0";
+    EXPECT_DOUBLE_EQ(card->GetExpense()->Disc.ToDouble(), 0);
+    SetField(card, "TransferDate", Day(2026, 3, 6));
+    AddLine(card, Bread, 1, 33.33);
+    AddLine(card, Milk, 1, 33.33);
+    AddLine(card, Bread, 1, 33.34);
+    EXPECT_EQ(card->Footer()->Text("Total"), "100,00");
+
+    TDialogAnswerer answerer;
+    answerer.Then([this](QWidget *w) {
+        auto *dlg = qobject_cast<TfrmDiscDlg *>(w);
+        ASSERT_NE(dlg, nullptr);
+        Shot(dlg, "DiscDlg.png");
+        dlg->edDiscPercent->setFocus();
+        dlg->edDiscPercent->selectAll();
+        TypeText(dlg->edDiscPercent, "10");
+        dlg->edDiscPercent->PostValue();
+        EXPECT_TRUE(dlg->rbDiscPercent->isChecked());
+        Click(dlg->btnOk);
+    });
+    QTest::keyClick(card, Qt::Key_F5);
+    PumpEvents();
+    EXPECT_TRUE(answerer.AllAnswered());
+    EXPECT_DOUBLE_EQ(card->GetExpense()->Disc.ToDouble(), 10);
+    EXPECT_EQ(card->edDisc->text(), "10,00 руб. (10%)");
+    EXPECT_EQ(card->lblTotalValue->text(), "90,00");
+    Shot(card, "ExpenseCard.png");
+    card->PerformOK();
+    const TId id = card->GetExpense()->Id();
+    ASSERT_NE(id, 0);
+    EXPECT_DOUBLE_EQ(Cell("SELECT Disc FROM Expense WHERE Id = ?", {id}).AsDouble(), 10);
+    EXPECT_DOUBLE_EQ(Cell("SELECT DiscPercent FROM Expense WHERE Id = ?", {id}).AsDouble(), 10);
+    EXPECT_DOUBLE_EQ(Cell("SELECT Total FROM Expense WHERE Id = ?", {id}).AsDouble(), 90);
+    const TVariantDynArray shares = Column("SELECT Disc FROM ExpenseItem WHERE Expense = ? ORDER BY Idx", {id});
+    ASSERT_EQ(shares.size(), 3);
+    EXPECT_DOUBLE_EQ(shares[0].AsDouble(), 3.33);
+    EXPECT_DOUBLE_EQ(shares[1].AsDouble(), 3.33);
+    EXPECT_DOUBLE_EQ(shares[2].AsDouble(), 3.34);
+    EXPECT_DOUBLE_EQ(Balance(B), -90);
+}
+
+TEST_F(OperationCards, CancelInTheDiscountDialogPutsEverythingBack)
+{
+    auto *card = Open<TfrmExpenseCard>("ExpenseCard");
+    ASSERT_NE(card, nullptr);
+    AddLine(card, Bread, 2, 50);
+    TExpense *e = card->GetExpense();
+    e->SetAttrValue("Disc", 5);
+    ASSERT_EQ(e->DiscType, 1);
+    ASSERT_DOUBLE_EQ(e->DiscPercent, 5);
+    TDialogAnswerer answerer;
+    answerer.Then([](QWidget *w) {
+        auto *dlg = qobject_cast<TfrmDiscDlg *>(w);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_TRUE(dlg->rbDisc->isChecked());
+        Click(dlg->rbDiscPercent);
+        dlg->edDiscPercent->setFocus();
+        dlg->edDiscPercent->selectAll();
+        TypeText(dlg->edDiscPercent, "20");
+        dlg->edDiscPercent->PostValue();
+        Click(dlg->edDiscInPrice);
+        TDialogAnswerer::CloseDialog(dlg);
+    });
+    card->ShowDiscountDialog();
+    EXPECT_TRUE(answerer.AllAnswered());
+    EXPECT_EQ(e->DiscType, 1);
+    EXPECT_DOUBLE_EQ(e->Disc.ToDouble(), 5);
+    EXPECT_DOUBLE_EQ(e->DiscPercent, 5);
+    EXPECT_FALSE(e->DiscInPrice);
+    EXPECT_EQ(card->edDisc->text(), "5,00 (5%)") << "no money type yet, no sign";
+}
+
+TEST_F(OperationCards, DiscountTextPutsABlankOnlyBeforeALetter)
+{
+    struct TCase
+    {
+        QString Sign;
+        QString Expected;
+    };
+    for (const TCase &c : QList<TCase>{{"руб.", "12,50 руб. (2,5%)"}, {"$", "12,50$ (2,5%)"}, {"", "12,50 (2,5%)"}})
+        EXPECT_EQ(DiscountText("12,50", c.Sign, 2.5), c.Expected) << c.Sign.toStdString();
+}
+
+TEST_F(OperationCards, EnterWalksTheVisibleColumnsAndLines)
+{
+    auto *card = Open<TfrmExpenseCard>("ExpenseCard");
+    ASSERT_NE(card, nullptr);
+    AddLine(card, Bread, 1, 10);
+    AddLine(card, Milk, 1, 20);
+    TDBGrid *grid = card->frItems->ugGrid;
+    QStringList visible;
+    for (int i = 0; i < grid->ColumnCount(); ++i)
+        if (grid->Column(i)->Visible())
+            visible << grid->Column(i)->FieldName();
+    ASSERT_GE(visible.size(), 3);
+    // A hidden column between two visible ones is skipped.
+    const QString hidden = visible[1];
+    FindGridColumn(grid, hidden)->SetVisible(false);
+    visible.removeAt(1);
+    const QString first = visible.first(), second = visible[1], last = visible.last();
+
+    struct TCase
+    {
+        int Row;
+        QString Field;
+        bool Shift;
+        int ExpectedRow;
+        QString ExpectedField;
+        bool Handled;
+    };
+    const QList<TCase> cases{
+        {0, first, false, 0, second, true},   // the hidden column is skipped
+        {0, last, false, 1, first, true},     // onto the next line
+        {1, last, false, 1, last, false},     // the last line keeps the column and leaves Enter to the grid
+        {1, first, true, 0, last, true},      // Shift: back onto the line before
+        {0, first, true, 0, first, false},    // nothing before the first line
+        {1, second, true, 1, first, true},
+    };
+    for (const TCase &c : cases)
+    {
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(c.Row, FindGridColumn(grid, c.Field)->Section()));
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, c.Shift ? Qt::ShiftModifier : Qt::NoModifier);
+        bool handled = false;
+        card->frItemsugGridKeyPress(&key, handled);
+        const QString at = QString("from %1/%2%3").arg(c.Row).arg(c.Field).arg(c.Shift ? " Shift" : "");
+        EXPECT_EQ(handled, c.Handled) << at.toStdString();
+        EXPECT_EQ(grid->currentIndex().row(), c.ExpectedRow) << at.toStdString();
+        EXPECT_EQ(card->ccdItems->Field(grid->currentIndex().column())->FieldName(), c.ExpectedField)
+            << at.toStdString();
+    }
+
+    // Through the grid's own key handling, with no inline editor open.
+    grid->setCurrentIndex(grid->model()->index(0, FindGridColumn(grid, first)->Section()));
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(grid->currentIndex().column(), FindGridColumn(grid, second)->Section());
+}
+
+TEST_F(OperationCards, MoveMenuReordersTheLines)
+{
+    struct TCase
+    {
+        int Current;
+        const char *Action;
+        QList<int> Order; // indexes into the original lines
+    };
+    const QList<TCase> cases{
+        {1, "miItemUpOne", {1, 0, 2}},        {1, "miItemDownOne", {0, 2, 1}},
+        {2, "miItemUpBeginning", {2, 0, 1}},  {0, "miItemDownEnding", {1, 2, 0}},
+        {0, "miItemUpBeginning", {0, 1, 2}},  {2, "miItemDownEnding", {0, 1, 2}},
+        {0, "miItemUpOne", {0, 1, 2}},
+    };
+    const TId comms[] = {Bread, Milk, Salary};
+    for (const TCase &c : cases)
+    {
+        auto *card = Open<TfrmExpenseCard>("ExpenseCard");
+        ASSERT_NE(card, nullptr);
+        for (TId comm : comms)
+            AddLine(card, comm, 1, 1);
+        ASSERT_TRUE(card->frItems->pmGrid->actions().contains(card->miItemUp->menuAction()));
+        card->frItems->ugGrid->setCurrentIndex(card->frItems->ugGrid->model()->index(c.Current, 0));
+        card->findChild<QAction *>(c.Action)->trigger();
+        TEarnSpendContent *lines = card->GetEarnSpend()->Lines();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(lines->Line(i)->Comm, comms[c.Order[i]]) << c.Action << " from " << c.Current;
+        EXPECT_EQ(card->ccdItems->CurrentObject(), lines->Line(c.Order.indexOf(c.Current)))
+            << "the moved line stays current";
+        card->ForceClose();
+        PumpEvents();
+    }
+}
+
+TEST_F(OperationCards, CommonTradePlaceAsksOnlyWhenALineDiffers)
+{
+    struct TCase
+    {
+        QList<TId> Places;
+        bool Asked;
+        QMessageBox::StandardButton Answer;
+        QList<TId> After;
+    };
+    const QList<TCase> cases{
+        {{0, 0}, false, QMessageBox::Yes, {Shop, Shop}},
+        {{Shop, 0}, false, QMessageBox::Yes, {Shop, Shop}},
+        {{Market, 0}, true, QMessageBox::Yes, {Shop, Shop}},
+        {{Market, 0}, true, QMessageBox::No, {Market, 0}},
+    };
+    for (const TCase &c : cases)
+    {
+        auto *card = Open<TfrmExpenseCard>("ExpenseCard");
+        ASSERT_NE(card, nullptr);
+        for (TId place : c.Places)
+        {
+            AddLine(card, Bread, 1, 1);
+            auto *line = card->GetEarnSpend()->Lines()->Line(card->GetEarnSpend()->Lines()->Count() - 1);
+            line->SetAttrValue("TradePlace", place ? TVariant(place) : TVariant::Null());
+        }
+        TDialogAnswerer answerer;
+        if (c.Asked)
+            answerer.ThenClick(c.Answer);
+        card->edCommonTradePlace->setFocus();
+        card->edCommonTradePlace->AcceptValue(TVariant(Shop));
+        PumpEvents();
+        EXPECT_EQ(answerer.Answered(), c.Asked ? 1 : 0) << answerer.SeenTexts().join("|").toStdString();
+        if (c.Asked)
+        {
+            EXPECT_EQ(answerer.SeenTexts().value(0),
+                      "Поле \"Место покупки\" у всех элементов состава будет изменено. Продолжить?");
+        }
+        TEarnSpendContent *lines = card->GetEarnSpend()->Lines();
+        for (int i = 0; i < c.After.size(); ++i)
+            EXPECT_EQ(lines->Line(i)->TradePlace(), c.After[i]) << i;
+        const bool common = card->GetEarnSpend()->CommonTradePlace() != 0;
+        EXPECT_EQ(FindGridColumn(card->frItems->ugGrid, "TradePlace")->ReadOnly, common);
+        card->ForceClose();
+        PumpEvents();
+    }
+}
+
+TEST_F(OperationCards, TransferLocksChooseTheComputedFigure)
+{
+    auto *d = GetDefaultSettingsManager()->GetNode<TMoneyTransferDefaultSettings>();
+    d->SetAttrValue("CalcField", qint32(mtcfDestAmount));
+    d->SetAttrValue("Organization", Shop);
+    d->SetAttrValue("Comm", Salary);
+    d->SetAttrValue("FeeComm", Fee);
+    auto *card = Open<TfrmMoneyTransferCard>("MoneyTransferCard");
+    ASSERT_NE(card, nullptr);
+    TMoneyTransfer *t = card->GetTransfer();
+    EXPECT_EQ(t->CalcField, mtcfDestAmount);
+    EXPECT_EQ(t->Organization, Shop);
+    EXPECT_EQ(t->Comm, Salary);
+    EXPECT_EQ(t->FeeComm, Fee);
+    EXPECT_EQ(t->TransferDate, Date());
+    EXPECT_EQ(t->UserVL, User);
+
+    struct TLockCase
+    {
+        QToolButton *Button;
+        QList<TDBEditor *> Computed;
+    };
+    const QList<TLockCase> locks{
+        {card->sbLockFee, {card->edFee, card->edFeePercent, card->edFeeDestPercent}},
+        {card->sbLockAmount, {card->edAmount}},
+        {card->sbLockDestAmount, {card->edDestAmount}},
+    };
+    const QList<TDBEditor *> all{card->edFee, card->edFeePercent, card->edFeeDestPercent, card->edAmount,
+                                 card->edDestAmount};
+    for (int i = 0; i < locks.size(); ++i)
+    {
+        Click(locks[i].Button);
+        PumpEvents();
+        EXPECT_EQ(int(t->CalcField), i);
+        for (int k = 0; k < locks.size(); ++k)
+            EXPECT_EQ(locks[k].Button->isChecked(), k == i);
+        for (TDBEditor *e : all)
+        {
+            const bool computed = locks[i].Computed.contains(e);
+            EXPECT_EQ(e->ReadOnly(), computed) << e->objectName().toStdString() << " lock " << i;
+            EXPECT_EQ(e->focusPolicy(), computed ? Qt::ClickFocus : Qt::StrongFocus) << e->objectName().toStdString();
+            EXPECT_EQ(e->palette().color(QPalette::Base) == e->style()->standardPalette().color(QPalette::Button),
+                      computed)
+                << e->objectName().toStdString();
+        }
+    }
+    // A second click on the computed one keeps it down.
+    Click(card->sbLockDestAmount);
+    EXPECT_TRUE(card->sbLockDestAmount->isChecked());
+
+    // With the fee computed the radios still switch its kind.
+    Click(card->sbLockFee);
+    for (auto [radio, type] : QList<QPair<QRadioButton *, TMoneyTransferFeeType>>{
+             {card->rbFee, mtftFlat}, {card->rbFeeDestPercent, mtftDestPercent}, {card->rbFeePercent, mtftSourcePercent}})
+    {
+        Click(radio);
+        EXPECT_EQ(t->FeeType, type);
+        EXPECT_EQ(card->edFee->isEnabled(), type == mtftFlat);
+        EXPECT_EQ(card->edFeePercent->isEnabled(), type == mtftSourcePercent);
+        EXPECT_EQ(card->edFeeDestPercent->isEnabled(), type == mtftDestPercent);
+        for (TDBEditor *e : {card->edFee, card->edFeePercent, card->edFeeDestPercent})
+            EXPECT_TRUE(e->ReadOnly());
+    }
+
+    // Amount 1000 typed, 990 credited: the fee of 10 makes its article bold; 0 leaves it regular.
+    EXPECT_FALSE(card->lblFeeComm->font().bold());
+    SetField(card, "Source", A);
+    SetField(card, "Dest", B);
+    SetField(card, "Amount", 1000);
+    SetField(card, "DestAmount", 999.99);
+    EXPECT_DOUBLE_EQ(t->Fee.ToDouble(), 0.01);
+    EXPECT_TRUE(card->lblFeeComm->font().bold());
+    SetField(card, "DestAmount", 1000);
+    EXPECT_DOUBLE_EQ(t->Fee.ToDouble(), 0);
+    EXPECT_FALSE(card->lblFeeComm->font().bold());
+    SetField(card, "DestAmount", 990);
+    EXPECT_DOUBLE_EQ(t->Fee.ToDouble(), 10);
+    Shot(card, "MoneyTransferCard.png");
+    card->PerformOK();
+    const TId id = t->Id();
+    ASSERT_NE(id, 0);
+    EXPECT_DOUBLE_EQ(Cell("SELECT Amount FROM MoneyTransfer WHERE Id = ?", {id}).AsDouble(), 1000);
+    EXPECT_DOUBLE_EQ(Cell("SELECT DestAmount FROM MoneyTransfer WHERE Id = ?", {id}).AsDouble(), 990);
+    EXPECT_DOUBLE_EQ(Cell("SELECT Fee FROM MoneyTransfer WHERE Id = ?", {id}).AsDouble(), 10);
+    EXPECT_EQ(Cell("SELECT CalcField FROM MoneyTransfer WHERE Id = ?", {id}).AsInteger(), int(mtcfFee));
+    EXPECT_DOUBLE_EQ(Balance(A), -1000);
+    EXPECT_DOUBLE_EQ(Balance(B), 990);
+    CloseAllForms();
+
+    // An existing transfer keeps its own figures whatever the defaults say.
+    d->SetAttrValue("CalcField", qint32(mtcfAmount));
+    d->SetAttrValue("Organization", Market);
+    auto *again = Open<TfrmMoneyTransferCard>("MoneyTransferCard", id);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetTransfer()->CalcField, mtcfFee);
+    EXPECT_EQ(again->GetTransfer()->Organization, Shop);
+    EXPECT_TRUE(again->sbLockFee->isChecked());
+    EXPECT_TRUE(again->lblFeeComm->font().bold());
+}
+
+TEST_F(OperationCards, TransferBetweenMoneyTypesIsRefusedAndTheCardStays)
+{
+    auto *card = Open<TfrmMoneyTransferCard>("MoneyTransferCard");
+    ASSERT_NE(card, nullptr);
+    QPointer<TfrmMoneyTransferCard> alive = card;
+    SetField(card, "Source", A);
+    SetField(card, "Dest", U);
+    SetField(card, "Organization", Shop);
+    SetField(card, "Comm", Salary);
+    SetField(card, "CalcField", qint32(mtcfFee));
+    SetField(card, "Amount", 100);
+    SetField(card, "DestAmount", 100);
+    Click(card->btnOK);
+    PumpEvents(50);
+    EXPECT_EQ(caught->Messages, QStringList({"Валюты счета-источника и счета-приемника должны совпадать"}));
+    caught->Messages.clear();
+    EXPECT_FALSE(alive.isNull()) << "the card stays open";
+    EXPECT_EQ(Cell("SELECT COUNT(*) FROM MoneyTransfer").AsInteger(), 0);
+    EXPECT_DOUBLE_EQ(Balance(A), 0);
+    EXPECT_DOUBLE_EQ(Balance(U), 0);
+}
+
+TEST_F(OperationCards, ExchangeLocksRatesAndBalances)
+{
+    auto *d = GetDefaultSettingsManager()->GetNode<TMoneyExchangeDefaultSettings>();
+    d->SetAttrValue("CalcField", qint32(mecfDestAmount));
+    d->SetAttrValue("ExchangePlace", Exchanger);
+    d->SetAttrValue("Comm", Salary);
+    d->SetAttrValue("FeeComm", Fee);
+    auto *card = Open<TfrmMoneyExchangeCard>("MoneyExchangeCard");
+    ASSERT_NE(card, nullptr);
+    TMoneyExchange *e = card->GetExchange();
+    EXPECT_EQ(e->TradePlace, Exchanger) << "the exchange place of the defaults";
+    EXPECT_EQ(e->CalcField, mecfDestAmount);
+    EXPECT_EQ(e->UserVL, User);
+    EXPECT_EQ(e->ExchangeDate, Date());
+    EXPECT_TRUE(card->sbLockDestAmount->isChecked());
+
+    struct TLockCase
+    {
+        QToolButton *Button;
+        QList<TDBEditor *> Computed;
+    };
+    const QList<TLockCase> locks{
+        {card->sbLockRate, {card->edRate, card->edInvRate}},
+        {card->sbLockFee, {card->edFee, card->edFeePercent}},
+        {card->sbLockSourceAmount, {card->edSourceAmount}},
+        {card->sbLockDestAmount, {card->edDestAmount}},
+    };
+    const QList<TDBEditor *> all{card->edRate, card->edInvRate, card->edFee, card->edFeePercent, card->edSourceAmount,
+                                 card->edDestAmount};
+    for (int i = 0; i < locks.size(); ++i)
+    {
+        Click(locks[i].Button);
+        EXPECT_EQ(int(e->CalcField), i);
+        for (TDBEditor *ed : all)
+            EXPECT_EQ(ed->ReadOnly(), locks[i].Computed.contains(ed)) << ed->objectName().toStdString() << " lock " << i;
+    }
+
+    // The rate direction radios switch the rate editors.
+    Click(card->rbInvRate);
+    EXPECT_FALSE(card->edRate->isEnabled());
+    EXPECT_TRUE(card->edInvRate->isEnabled());
+    Click(card->rbRate);
+    EXPECT_TRUE(card->edRate->isEnabled());
+    EXPECT_FALSE(card->edInvRate->isEnabled());
+    Click(card->rbFee);
+    EXPECT_EQ(e->FeeType, 1);
+    EXPECT_TRUE(card->edFee->isEnabled());
+    EXPECT_FALSE(card->edFeePercent->isEnabled());
+    Click(card->rbFeePercent);
+    EXPECT_EQ(e->FeeType, 0);
+
+    Click(card->sbLockDestAmount);
+    SetField(card, "Source", A);
+    SetField(card, "Dest", U);
+    SetField(card, "SourceAmount", 1000);
+    SetField(card, "Rate", 0.0125);
+    EXPECT_DOUBLE_EQ(e->DestAmount.ToDouble(), 12.5);
+    EXPECT_FALSE(card->lblFeeComm->font().bold());
+    EXPECT_EQ(card->edSourceMoneyType->text(), "руб.");
+    EXPECT_EQ(card->edDestMoneyType->text(), "$");
+    Shot(card, "MoneyExchangeCard.png");
+    card->PerformOK();
+    const TId id = e->Id();
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(Cell("SELECT TradePlace FROM MoneyExchange WHERE Id = ?", {id}).AsInt64(), Exchanger);
+    EXPECT_DOUBLE_EQ(Cell("SELECT DestAmount FROM MoneyExchange WHERE Id = ?", {id}).AsDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(Balance(A), -1000);
+    EXPECT_DOUBLE_EQ(Balance(U), 12.5);
+}
+
+TEST_F(OperationCards, ExchangeFeePercentShowsAsAPercentage)
+{
+    const TRegistryAttr *attr = GetRegistry().FindAttr("MoneyExchange", "FeePercent");
+    ASSERT_NE(attr, nullptr);
+    EXPECT_NE(dynamic_cast<const TRegistryPercentage *>(attr->AttrType()), nullptr);
+}
