@@ -279,3 +279,14 @@ TEST_F(OperationLists, ExpenseTotalsAndDetailsFollowTheRows)
     grid->viewport()->repaint();
     EXPECT_DOUBLE_EQ(grid->Items()->GetItem(1)->Amount(), 50);
 }
+
+TEST_F(OperationLists, UnknownColumnInTheOrderIsSkipped)
+{
+    RegisterOperationList(manager, "OddIncomeList", FormClassOf<TfrmIncomeList>(), TIncome::StoredClass(),
+                          "IncomeCard", "TransferDate;TradePlaceFee;Total");
+    auto *list = OpenList<TfrmIncomeList>("OddIncomeList");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->ugItems->Column(0)->FieldName(), "TransferDate");
+    EXPECT_EQ(list->ugItems->Column(1)->FieldName(), "Total");
+    EXPECT_EQ(RowIds(list), (TIdArray{I3, I2, I1}));
+}
