@@ -71,9 +71,10 @@ void TMoneyTypeTotalsRefresher::ObjectChanged(TEventNotifier *, int code, int de
     }
     if (code == ncModifiedChanged)
         return;
-    // Over an aggregate only a (re)load changes the sums; the pages fetched
-    // while scrolling are rows the aggregate already counted.
-    if (m_totals->UsesAggregate() && code != ncAllChanged)
+    // Over an aggregate only a (re)load of the collection itself changes the
+    // sums; each row fetched while scrolling announces itself from below and
+    // is a row the aggregate already counted.
+    if (m_totals->UsesAggregate() && (code != ncAllChanged || depth != 0))
         return;
     m_totals->Recalculate();
 }
