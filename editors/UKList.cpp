@@ -881,6 +881,8 @@ void TfrmList::LoadItems()
             m_filter->ApplyToQuery(*parts->GetPart(i));
     const IQueryPtr query = GetStorage(m_collection->Storage())->CreateQuery(text);
     SetQueryParams(*query);
+    m_collection->SetLoadText(std::dynamic_pointer_cast<ISelectQueryText>(text),
+                              [this](IQuery &q) { SetQueryParams(q); });
     m_collection->OpenQuery(query);
     AfterLoadItems();
     if (current != 0)

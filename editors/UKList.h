@@ -11,6 +11,7 @@
 #include "UKGenericMDIDlg.h"
 #include "UKNotifier.h"
 #include "UKObjectDisplayCache.h"
+#include "UKQueryWorks.h"
 #include "UKStoredObject.h"
 #include "UKType.h"
 #include <QAction>
@@ -102,6 +103,25 @@ class TListCollection : public TStoredCollection
     K_COATED_COLLECTION(TListCollection, TStoredCollection, TStoredObject)
 public:
     bool IsDestroying() const override { return true; }
+
+    // The SELECT of the last load with the filter applied, and the binder of
+    // its parameters: a paged list never holds all its rows, so sums over them
+    // run as aggregates over the same FROM and WHERE. Nil before a load.
+    ISelectQueryTextPtr LoadText() const { return m_loadText; }
+    void BindLoadParams(IQuery &query) const
+    {
+        if (m_bindParams)
+            m_bindParams(query);
+    }
+    void SetLoadText(const ISelectQueryTextPtr &text, std::function<void(IQuery &)> bindParams)
+    {
+        m_loadText = text;
+        m_bindParams = std::move(bindParams);
+    }
+
+private:
+    ISelectQueryTextPtr m_loadText;
+    std::function<void(IQuery &)> m_bindParams;
 };
 
 class IPickupHandler : public IInterface

@@ -1,0 +1,199 @@
+#include "UVLOperationList.h"
+
+#include "UDBEditorLookup.h"
+#include "UKTranslate.h"
+#include "UVLAccountAdjust.h"
+#include "UVLDM.h"
+#include "UVLHidingFrame.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+// ---- filter
+
+TOperationListFilter::TOperationListFilter() = default;
+
+void TOperationListFilter::GetCondition(QString &condition) const
+{
+    condition.clear();
+    DateRangeFilter->GetSQLCondition(GetDateField(), condition);
+    if (UserVL != 0)
+        condition = AndConditions(condition, GetUserField() + QStringLiteral(" = :FilterUserVL"));
+    const TIdArray ids = AccountIds();
+    if (!ids.isEmpty())
+    {
+        QStringList perField;
+        for (const QString &field : GetAccountFields())
+        {
+            QStringList params;
+            for (int i = 0; i < ids.size(); ++i)
+                params << QStringLiteral(":Filter%1%2").arg(field).arg(i);
+            perField << QStringLiteral("%1 IN (%2)").arg(field, params.join(QStringLiteral(", ")));
+        }
+        if (!perField.isEmpty())
+            condition = AndConditions(condition, QStringLiteral("(") + perField.join(QStringLiteral(" OR ")) +
+                                                     QStringLiteral(")"));
+    }
+}
+
+void TOperationListFilter::SetParams(IQuery &query) const
+{
+    if (UserVL != 0)
+        BindParam(query, QStringLiteral("FilterUserVL"), TVariant(UserVL));
+    const TIdArray ids = AccountIds();
+    for (const QString &field : GetAccountFields())
+        for (int i = 0; i < ids.size(); ++i)
+            BindParam(query, QStringLiteral("Filter%1%2").arg(field).arg(i), TVariant(ids.at(i)));
+}
+
+// ---- initializer
+
+TOperationInitializer::TOperationInitializer(TOperationListFilter *filter)
+    : m_filter(filter)
+{
+    if (m_filter)
+        m_filter->AddConsumer(this);
+}
+
+TOperationInitializer::~TOperationInitializer()
+{
+    if (m_filter)
+        m_filter->RemoveConsumer(this);
+}
+
+void TOperationInitializer::ObjectChanged(TEventNotifier *sender, int code, int, const TVariantDynArray &)
+{
+    if (code == ncDestroying && sender == m_filter)
+        m_filter = nullptr;
+}
+
+void TOperationInitializer::Initialize(TCoatedObject *obj)
+{
+    if (!m_filter || !obj)
+        return;
+    TAccountAdjust &adjust = GetAccountAdjust();
+    TAccountAdjuster *found = nullptr;
+    TAccountAdjuster *first = nullptr;
+    for (int i = 0; i < adjust.GetCount(); ++i)
+    {
+        TAccountAdjuster *a = adjust.GetItem(i);
+        if (a->RecordClass->Class() != obj->ClassType())
+            continue;
+        if (!first)
+            first = a;
+        if (a->Subtract)
+            found = a;
+    }
+    if (!found)
+        found = first;
+    if (!found)
+        return;
+    TVariant begin, end;
+    m_filter->DateRangeFilter->GetBounds(begin, end);
+    if (!begin.IsNull() && !end.IsNull() && begin.AsDateTime() == end.AsDateTime())
+        obj->SetAttrValue(found->DateAttr, begin);
+    // With several accounts no one of them is the obvious choice.
+    const TIdArray ids = m_filter->AccountIds();
+    if (ids.size() == 1)
+        obj->SetAttrValue(found->AccountAttr, TVariant(ids.first()));
+}
+
+// ---- list
+
+TfrmOperationList::TfrmOperationList(const TFormContext &context, QWidget *parent)
+    : TfrmList(context, parent)
+{
+    setMinimumWidth(832);
+    // Wide enough for the filter bar beside the actions; narrower, it moves into the bar's overflow menu.
+    resize(1100, 560);
+    pnlFilter = new QFrame(this);
+    pnlFilter->setObjectName(QStringLiteral("pnlFilter"));
+    auto *filter = new QHBoxLayout(pnlFilter);
+    filter->setContentsMargins(8, 0, 0, 0);
+    filter->setSpacing(4);
+    lblUserVL = new QLabel(KTr("Пользователь:"), pnlFilter);
+    lblUserVL->setObjectName(QStringLiteral("lblUserVL"));
+    edUserVL = new TDBEditorLookup(pnlFilter);
+    edUserVL->setObjectName(QStringLiteral("edUserVL"));
+    edUserVL->setMinimumWidth(110);
+    lblAccount = new QLabel(KTr("Счет:"), pnlFilter);
+    lblAccount->setObjectName(QStringLiteral("lblAccount"));
+    edAccount = new TDBEditorLookup(pnlFilter);
+    edAccount->setObjectName(QStringLiteral("edAccount"));
+    edAccount->setMinimumWidth(110);
+    frDateRange = new TfrDateRangeFilter(pnlFilter);
+    frDateRange->setObjectName(QStringLiteral("frDateRange"));
+    lblUserVL->setBuddy(edUserVL);
+    lblAccount->setBuddy(edAccount);
+    filter->addWidget(lblUserVL);
+    filter->addWidget(edUserVL);
+    filter->addSpacing(6);
+    filter->addWidget(lblAccount);
+    filter->addWidget(edAccount);
+    filter->addSpacing(6);
+    filter->addWidget(frDateRange);
+    tbMain->addWidget(pnlFilter);
+    setTabOrder(edUserVL, edAccount);
+    setTabOrder(edAccount, frDateRange->edDateRangeType);
+
+    // The grid shares its place with the totals frame at its right.
+    pnlGridArea = new QFrame(pnlCenter);
+    pnlGridArea->setObjectName(QStringLiteral("pnlGridArea"));
+    auto *area = new QHBoxLayout(pnlGridArea);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
+    auto *center = static_cast<QVBoxLayout *>(pnlCenter->layout());
+    const int at = center->indexOf(ugItems);
+    center->removeWidget(ugItems);
+    ugItems->setParent(pnlGridArea);
+    area->addWidget(ugItems, 1);
+    center->insertWidget(at, pnlGridArea, 1);
+}
+
+TfrmOperationList::~TfrmOperationList()
+{
+    frDateRange->SetDateRange(nullptr);
+    edUserVL->SetDataSource(nullptr);
+    edAccount->SetDataSource(nullptr);
+}
+
+void TfrmOperationList::InitForm()
+{
+    TfrmList::InitForm();
+    TOperationListFilter *filter = GetFilter();
+    frDateRange->SetDateRange(filter->DateRangeFilter.get());
+    const auto bind = [this](TDBEditorLookup *editor, const QString &field, TDataSource *lookup) {
+        editor->SetDataSource(dsFilter);
+        editor->SetDataField(field);
+        editor->SetNullValue(KTr("(Все)"));
+        if (lookup)
+        {
+            editor->LookupParams().SetDataSource(lookup);
+            editor->LookupParams().SetKeyField(QStringLiteral("Id"));
+            editor->LookupParams().SetLookupField(QStringLiteral("Name"));
+        }
+    };
+    bind(edUserVL, QStringLiteral("UserVL"), DM() ? DM()->dsUserVL : nullptr);
+    bind(edAccount, QStringLiteral("Account"), DM() ? DM()->dsAccounts : nullptr);
+    Initializers()->Add(std::make_shared<TOperationInitializer>(filter));
+    m_totals = CreateTotals();
+    if (m_totals)
+        pnlGridArea->layout()->addWidget(m_totals);
+}
+
+void RegisterOperationList(TFormManager &manager, const QString &id, const TFormFactory &formClass,
+                           const TStoredRecordClass *itemClass, const QString &cardFormId, const QString &columns,
+                           const QString &orderBy)
+{
+    TListRegInfo reg;
+    reg.Id = id;
+    reg.FormClass = formClass;
+    reg.ItemClass = itemClass;
+    reg.CardFormId = cardFormId;
+    reg.DefaultColumnsOrder = columns;
+    reg.OrderBy = orderBy;
+    reg.LoadFrameSize = OperationListFrameSize;
+    reg.RegisterWithPickLists(manager);
+}

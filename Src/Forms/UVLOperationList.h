@@ -1,0 +1,91 @@
+#pragma once
+// The common base of the lists of operations: a filter bar (user, account,
+// period), a totals frame beside the grid, and new operations that take the
+// filter's day and account.
+
+#include "UKCoatedObjectInitializer.h"
+#include "UKDateRangeFilter.h"
+#include "UKList.h"
+#include "UKUtil.h"
+#include "UVLType.h"
+
+class QLabel;
+class TfrHiding;
+class TDBEditorLookup;
+
+class TOperationListFilter : public TListFilter
+{
+    K_COATED(TOperationListFilter, TListFilter)
+public:
+    TOperationListFilter();
+    QString Account; // ";"-separated account ids; empty: all
+    TId UserVL = 0;  // 0: all users
+    std::unique_ptr<TDateRangeFilter> DateRangeFilter = std::make_unique<TDateRangeFilter>(this);
+
+    static void Published(TPublisher<TOperationListFilter> &p)
+    {
+        p.Field<pt::TAccountIdList>("Account", &TOperationListFilter::Account);
+        p.Field<pt::TUserVLId>("UserVL", &TOperationListFilter::UserVL);
+        p.Field("DateRangeFilter", &TOperationListFilter::DateRangeFilter);
+    }
+
+    virtual QStringList GetAccountFields() const { return {}; }
+    virtual QString GetDateField() const { return QString(); }
+    virtual QString GetUserField() const { return QStringLiteral("UserVL"); }
+
+    // The accounts as ids; text that is no id list raises.
+    TIdArray AccountIds() const { return TextToIds(Account); }
+    void GetCondition(QString &condition) const override;
+    void SetParams(IQuery &query) const override;
+};
+
+// Presets a new operation of the list with the filter's day (a one-day
+// period) and account (exactly one id in the filter).
+class TOperationInitializer : public ICoatedObjectInitializer, public IConsumer
+{
+public:
+    explicit TOperationInitializer(TOperationListFilter *filter);
+    ~TOperationInitializer() override;
+    void Initialize(TCoatedObject *obj) override;
+    void ObjectChanged(TEventNotifier *sender, int code, int depth, const TVariantDynArray &params) override;
+    TOperationListFilter *Filter() const { return m_filter; }
+
+private:
+    TOperationListFilter *m_filter;
+};
+
+class TfrmOperationList : public TfrmList
+{
+    Q_OBJECT
+public:
+    explicit TfrmOperationList(const TFormContext &context, QWidget *parent = nullptr);
+    ~TfrmOperationList() override;
+
+    QFrame *pnlFilter;
+    QLabel *lblUserVL;
+    TDBEditorLookup *edUserVL;
+    QLabel *lblAccount;
+    TDBEditorLookup *edAccount;
+    TfrDateRangeFilter *frDateRange;
+    // The grid and the totals beside it.
+    QFrame *pnlGridArea;
+
+    TOperationListFilter *GetFilter() const { return static_cast<TOperationListFilter *>(Filter()); }
+    TfrHiding *TotalsFrame() const { return m_totals; }
+
+protected:
+    void InitForm() override;
+    // Makes the totals frame of the list over its collection; nil: none.
+    virtual TfrHiding *CreateTotals() { return nullptr; }
+
+private:
+    TfrHiding *m_totals = nullptr;
+};
+
+// Registers an operation list (paged) with its pick lists.
+void RegisterOperationList(TFormManager &manager, const QString &id, const TFormFactory &formClass,
+                           const TStoredRecordClass *itemClass, const QString &cardFormId, const QString &columns,
+                           const QString &orderBy = QString());
+
+// Rows of an operation list loaded at a time.
+constexpr int OperationListFrameSize = 100;

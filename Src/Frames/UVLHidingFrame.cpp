@@ -1,0 +1,76 @@
+#include "UVLHidingFrame.h"
+
+#include "UKApplication.h"
+#include "UVLMoneyTypeTotalsGridFrame.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const int ToggleWidth = 8;
+}
+
+TfrHiding::TfrHiding(QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("frHiding"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    nsHide = new QToolButton(this);
+    nsHide->setObjectName(QStringLiteral("nsHide"));
+    nsHide->setArrowType(Qt::RightArrow);
+    nsHide->setAutoRaise(true);
+    nsHide->setFixedWidth(ToggleWidth);
+    nsHide->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    pnlHide = new QFrame(this);
+    pnlHide->setObjectName(QStringLiteral("pnlHide"));
+    auto *panel = new QVBoxLayout(pnlHide);
+    panel->setContentsMargins(2, 0, 0, 0);
+    panel->setSpacing(2);
+    panel->addStretch(1);
+    layout->addWidget(nsHide);
+    layout->addWidget(pnlHide, 1);
+    connect(nsHide, &QToolButton::clicked, this, Guarded([this] { nsHideToggle(); }));
+    UpdateWidth();
+}
+
+void TfrHiding::nsHideToggle()
+{
+    SetCollapsed(!m_collapsed);
+}
+
+void TfrHiding::SetCollapsed(bool value)
+{
+    if (value == m_collapsed)
+        return;
+    if (value)
+        m_restoreSize = qMax(pnlHide->width(), 1);
+    m_collapsed = value;
+    pnlHide->setVisible(!value);
+    nsHide->setArrowType(value ? Qt::LeftArrow : Qt::RightArrow);
+    UpdateWidth();
+}
+
+void TfrHiding::UpdateWidth()
+{
+    setFixedWidth(ToggleWidth + (m_collapsed ? 0 : m_restoreSize));
+}
+
+TfrMoneyTypeTotalsGrid *TfrHiding::AddTotalsGrid(const QString &name, const QString &caption)
+{
+    auto *layout = static_cast<QVBoxLayout *>(pnlHide->layout());
+    auto *label = new QLabel(caption, pnlHide);
+    label->setObjectName(QStringLiteral("lbl") + name.mid(2));
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    auto *grid = new TfrMoneyTypeTotalsGrid(pnlHide);
+    grid->setObjectName(name);
+    const int at = layout->count() - 1; // before the stretch
+    layout->insertWidget(at, label);
+    layout->insertWidget(at + 1, grid);
+    return grid;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// A frame at the right edge of a list that the user folds away to a narrow
+// toggle button and unfolds again; its content lives in pnlHide.
+
+#include <QFrame>
+
+class QToolButton;
+class TfrMoneyTypeTotalsGrid;
+
+class TfrHiding : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit TfrHiding(QWidget *parent = nullptr);
+
+    QFrame *pnlHide;
+    QToolButton *nsHide;
+
+    bool IsCollapsed() const { return m_collapsed; }
+    void SetCollapsed(bool value);
+    // The handler of the toggle button.
+    void nsHideToggle();
+    // A captioned totals grid under the ones added before.
+    TfrMoneyTypeTotalsGrid *AddTotalsGrid(const QString &name, const QString &caption);
+
+private:
+    void UpdateWidth();
+    bool m_collapsed = false;
+    int m_restoreSize = 185;
+};

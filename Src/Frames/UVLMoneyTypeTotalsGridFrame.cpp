@@ -1,0 +1,273 @@
+#include "UVLMoneyTypeTotalsGridFrame.h"
+
+#include "UKCoatedDataSet.h"
+#include "UKCoatedObjectRegistry.h"
+#include "UKList.h"
+#include "UKRegistryBinding.h"
+#include "UKRegistryItemDM.h"
+#include "UKRegistryTypes.h"
+#include "UKUtil.h"
+#include "UVLRefBookRegistry.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QVBoxLayout>
+
+// ---- value getters
+
+TGetObjectValue::TGetObjectValue(const QString &moneyTypeAttr, bool negative, const QString &amountAttr)
+    : MoneyTypeAttr(moneyTypeAttr)
+    , Negative(negative)
+    , AmountAttr(amountAttr)
+{
+}
+
+void TGetObjectValue::GetValue(TCoatedObject *obj, double &amount, TId &moneyType) const
+{
+    const TVariant mt = obj->GetAttrValue(MoneyTypeAttr);
+    moneyType = mt.IsNull() ? 0 : mt.AsInt64();
+    const TVariant a = obj->GetAttrValue(AmountAttr);
+    amount = a.IsNull() ? 0 : a.AsDouble();
+    if (Negative)
+        amount = -amount;
+}
+
+bool TGetObjectValue::GetSqlTerms(QString &amount, QString &moneyType) const
+{
+    // Attribute names are the column names of the listed classes.
+    amount = QStringLiteral("%1COALESCE(%2, 0)").arg(Negative ? QStringLiteral("-") : QString(), AmountAttr);
+    moneyType = QStringLiteral("COALESCE(%1, 0)").arg(MoneyTypeAttr);
+    return true;
+}
+
+void TGetObjectValuePositive::GetValue(TCoatedObject *obj, double &amount, TId &moneyType) const
+{
+    TGetObjectValue::GetValue(obj, amount, moneyType);
+    if (!(amount > 0))
+        moneyType = 0;
+}
+
+bool TGetObjectValuePositive::GetSqlTerms(QString &amount, QString &moneyType) const
+{
+    QString a, mt;
+    TGetObjectValue::GetSqlTerms(a, mt);
+    amount = QStringLiteral("CASE WHEN %1 > 0 THEN %1 ELSE 0 END").arg(a);
+    moneyType = QStringLiteral("CASE WHEN %1 > 0 THEN %2 ELSE 0 END").arg(a, mt);
+    return true;
+}
+
+// ---- totals
+
+namespace {
+const TCoatedClassRegistrar<TMoneyTypeTotal> MoneyTypeTotalRegistered;
+}
+
+void TMoneyTypeTotalsRefresher::ObjectChanged(TEventNotifier *, int code, int depth, const TVariantDynArray &)
+{
+    if (code == ncDestroying && depth == 0)
+    {
+        m_totals->ForgetWatched();
+        return;
+    }
+    if (code == ncModifiedChanged)
+        return;
+    // Over an aggregate only a (re)load of the collection itself changes the
+    // sums; each row fetched while scrolling announces itself from below and
+    // is a row the aggregate already counted.
+    if (m_totals->UsesAggregate() && (code != ncAllChanged || depth != 0))
+        return;
+    m_totals->Recalculate();
+}
+
+TMoneyTypeTotals::TMoneyTypeTotals(TCoatedCollection *watched, TRegistryItem *item,
+                                   const QList<IGetObjectValuePtr> &getters)
+    : TMoneyTypeTotals()
+{
+    m_watched = watched;
+    m_item = item;
+    m_getters = getters;
+    m_refresher = std::make_unique<TMoneyTypeTotalsRefresher>(this);
+    if (m_watched)
+        m_watched->AddConsumer(m_refresher.get());
+    Recalculate();
+}
+
+TMoneyTypeTotals::~TMoneyTypeTotals()
+{
+    if (m_watched && m_refresher)
+        m_watched->RemoveConsumer(m_refresher.get());
+}
+
+void TMoneyTypeTotals::ForgetWatched()
+{
+    m_watched = nullptr;
+}
+
+bool TMoneyTypeTotals::UsesAggregate() const
+{
+    const auto *list = dynamic_cast<const TListCollection *>(m_watched);
+    if (!list || list->PageSize() <= 0)
+        return false;
+    QString a, mt;
+    for (const IGetObjectValuePtr &g : m_getters)
+        if (!g->GetSqlTerms(a, mt))
+            return false;
+    return true;
+}
+
+void TMoneyTypeTotals::SumObjects(QMap<TId, double> &sums) const
+{
+    for (int i = 0; m_watched->HasItem(i); ++i)
+    {
+        TCoatedObject *obj = m_watched->GetItem(i);
+        for (const IGetObjectValuePtr &g : m_getters)
+        {
+            double amount = 0;
+            TId moneyType = 0;
+            g->GetValue(obj, amount, moneyType);
+            if (moneyType != 0)
+                sums[moneyType] = RoundToDigits(sums.value(moneyType) + amount, -2);
+        }
+    }
+}
+
+void TMoneyTypeTotals::SumAggregates(QMap<TId, double> &sums) const
+{
+    const auto *list = static_cast<const TListCollection *>(m_watched);
+    const ISelectQueryTextPtr text = list->LoadText();
+    if (!text)
+        return; // not loaded yet
+    const IStoragePtr storage = GetStorage(list->Storage());
+    for (const IGetObjectValuePtr &g : m_getters)
+    {
+        QString amount, moneyType;
+        g->GetSqlTerms(amount, moneyType);
+        QString sql = QStringLiteral("SELECT %1, ROUND(SUM(%2), 2) FROM %3").arg(moneyType, amount, text->From());
+        if (!text->Where().trimmed().isEmpty())
+            sql += QStringLiteral(" WHERE ") + text->Where();
+        sql += QStringLiteral(" GROUP BY 1");
+        const IQueryPtr query = storage->CreateQuery(sql);
+        list->BindLoadParams(*query);
+        query->Execute();
+        while (query->Next())
+        {
+            const TVariant mt = query->GetValue(0);
+            const TId id = mt.IsNull() ? 0 : mt.AsInt64();
+            const TVariant sum = query->GetValue(1);
+            if (id != 0 && !sum.IsNull())
+                sums[id] = RoundToDigits(sums.value(id) + sum.AsDouble(), -2);
+        }
+    }
+}
+
+void TMoneyTypeTotals::Recalculate()
+{
+    if (m_recalculating)
+        return;
+    m_recalculating = true;
+    BeginUpdate();
+    try
+    {
+        Clear();
+        QMap<TId, double> sums;
+        if (m_watched)
+        {
+            if (UsesAggregate())
+                SumAggregates(sums);
+            else
+                SumObjects(sums);
+        }
+        for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+        {
+            auto *t = static_cast<TMoneyTypeTotal *>(Add());
+            t->SetAttrValue(QStringLiteral("Value"), it.value());
+            t->SetAttrValue(QStringLiteral("MoneyType"), TVariant(it.key()));
+        }
+        if (m_item)
+            if (TRegistryAttr *attr = m_item->FindAttr(QStringLiteral("MoneyType")))
+                Sort([attr](TCoatedObject *a, TCoatedObject *b) {
+                    return attr->Compare(TVariant(static_cast<TMoneyTypeTotal *>(a)->MoneyType),
+                                         TVariant(static_cast<TMoneyTypeTotal *>(b)->MoneyType));
+                });
+    }
+    catch (...)
+    {
+        EndUpdate(true);
+        m_recalculating = false;
+        throw;
+    }
+    EndUpdate(true);
+    m_recalculating = false;
+}
+
+double TMoneyTypeTotals::ValueOf(TId moneyType) const
+{
+    for (int i = 0; i < LoadedCount(); ++i)
+        if (Total(i)->MoneyType == moneyType)
+            return Total(i)->Value;
+    return 0;
+}
+
+TRegistryItem *MoneyTypeTotalsRegistryItem()
+{
+    static const std::unique_ptr<TRegistryItem> item = [] {
+        auto i = std::make_unique<TRegistryItem>();
+        i->SetRepositoryName(QStringLiteral("MoneyTypeTotal"));
+        i->Attrs().AddAttr(QStringLiteral("Value"))->SetAttrType(dmRegistryTypes()->rfMoney);
+        i->Attrs().AddAttr(QStringLiteral("MoneyType"))->SetAttrType(DataModule<TdmMoneyTypeRegistry>()->rrtMoneyTypeSign);
+        return i;
+    }();
+    return item.get();
+}
+
+// ---- grid frame
+
+TfrMoneyTypeTotalsGrid::TfrMoneyTypeTotalsGrid(QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("frMoneyTypeTotalsGrid"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ugTotals = new QTableView(this);
+    ugTotals->setObjectName(QStringLiteral("ugTotals"));
+    ugTotals->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ugTotals->setSelectionMode(QAbstractItemView::NoSelection);
+    ugTotals->setFocusPolicy(Qt::NoFocus);
+    ugTotals->horizontalHeader()->hide();
+    ugTotals->verticalHeader()->hide();
+    ugTotals->verticalHeader()->setDefaultSectionSize(20);
+    ugTotals->setShowGrid(false);
+    QPalette pal = ugTotals->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+    ugTotals->setPalette(pal);
+    // Room for a few money types; more scroll.
+    ugTotals->setFixedHeight(4 * 20 + 4);
+    layout->addWidget(ugTotals);
+    ccdMoneyTypeTotals = new TCoatedColDataSet(this);
+    ccdMoneyTypeTotals->setObjectName(QStringLiteral("ccdMoneyTypeTotals"));
+    ccdMoneyTypeTotals->SetReadOnly(true);
+    ccdMoneyTypeTotals->AfterOpen = [](TCoatedDataSet *ds) {
+        ApplyRegistryToDataSetFields(ds, MoneyTypeTotalsRegistryItem());
+    };
+}
+
+TfrMoneyTypeTotalsGrid::~TfrMoneyTypeTotalsGrid()
+{
+    ugTotals->setModel(nullptr);
+    ccdMoneyTypeTotals->Close();
+}
+
+void TfrMoneyTypeTotalsGrid::SetSource(TCoatedCollection *collection, const QList<IGetObjectValuePtr> &getters)
+{
+    ugTotals->setModel(nullptr);
+    ccdMoneyTypeTotals->Close();
+    m_totals.reset();
+    m_totals = std::make_unique<TMoneyTypeTotals>(collection, MoneyTypeTotalsRegistryItem(), getters);
+    ccdMoneyTypeTotals->SetCollection(m_totals.get());
+    ccdMoneyTypeTotals->Open();
+    ugTotals->setModel(ccdMoneyTypeTotals);
+    // "Value" right-justified, then the sign.
+    ugTotals->setColumnWidth(0, 106);
+    ugTotals->setColumnWidth(1, 51);
+    ugTotals->horizontalHeader()->setStretchLastSection(true);
+}

@@ -1,0 +1,229 @@
+// The expense list opened offscreen on a household of 100,000 documents
+// (VLHouseholdGenerator.h), for all dates and for one month, until its first
+// screen of rows and its "Сумма" and "Скидка" totals can be shown; against
+// the raw Firebird interface running the same first-screen SELECT and the
+// same sums per money type. Aim: at most 2 times.
+#include "BenchRatioReporter.h"
+#include "UKFormManager.h"
+#include "UVLDM.h"
+#include "UVLExpense.h"
+#include "UVLExpenseList.h"
+#include "UVLMoneyTypeTotalsGridFrame.h"
+#include "VLBenchDatabase.h"
+#include "VLForcedWrites.h"
+#include "VLHouseholdGenerator.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <benchmark/benchmark.h>
+#include <cstring>
+
+using namespace Firebird;
+
+namespace {
+
+constexpr int HouseholdDocuments = 100000;
+const TDateTime MonthBegin = EncodeDate(2024, 6, 1);
+const TDateTime MonthEnd = EncodeDate(2024, 6, 30);
+
+TVLBenchDatabase *Db = nullptr;
+QMdiArea *Area = nullptr;
+
+// The expense list with its period set to one month before its first load.
+class TMonthExpenseList : public TfrmExpenseList
+{
+public:
+    using TfrmExpenseList::TfrmExpenseList;
+    std::unique_ptr<TListFilter> CreateFilter() override
+    {
+        auto filter = std::make_unique<TTransferListFilter>();
+        TDateRangeChange change(*filter->DateRangeFilter);
+        filter->DateRangeFilter->SetAttrValue("DateRangeType", qint32(drtCustom));
+        filter->DateRangeFilter->SetAttrValue("BeginDate", MonthBegin);
+        filter->DateRangeFilter->SetAttrValue("EndDate", MonthEnd);
+        return filter;
+    }
+};
+
+void OpenList(benchmark::State &state, const QString &id)
+{
+    double rows = 0;
+    for (auto _ : state)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        TfrmExpenseList *list = nullptr;
+        GetFormManager().OpenForm(id, QString(), nullptr, list);
+        // Painting the window fetches the rows of the first screen.
+        const QPixmap shown = list->SubWindow()->grab();
+        auto *total = list->findChild<TfrMoneyTypeTotalsGrid *>(QStringLiteral("frTotal"));
+        auto *disc = list->findChild<TfrMoneyTypeTotalsGrid *>(QStringLiteral("frDisc"));
+        if (shown.isNull() || !total || !disc || total->Totals()->Count() == 0)
+        {
+            state.SkipWithError("the list showed no rows or totals");
+            break;
+        }
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        rows = list->Collection()->LoadedCount();
+        list->ForceClose();
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows"] = rows;
+}
+
+// The raw path: a second attachment, the statements prepared and run per
+// iteration as the list does, rows fetched into the message buffer.
+struct TRaw
+{
+    IMaster *Master = fb_get_master_interface();
+    ThrowStatusWrapper St{Master->getStatus()};
+    IAttachment *Att = nullptr;
+
+    explicit TRaw(const QString &path)
+    {
+        IXpbBuilder *dpb = Master->getUtilInterface()->getXpbBuilder(&St, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&St, isc_dpb_user_name, "SYSDBA");
+        dpb->insertString(&St, isc_dpb_lc_ctype, "UTF8");
+        dpb->insertString(&St, isc_dpb_config, "Providers=Engine12");
+        IProvider *prov = Master->getDispatcher();
+        Att = prov->attachDatabase(&St, path.toUtf8().constData(), dpb->getBufferLength(&St), dpb->getBuffer(&St));
+        prov->release();
+        dpb->dispose();
+    }
+    ~TRaw()
+    {
+        Att->detach(&St);
+        St.dispose();
+    }
+    // Fetches up to limit rows (all when negative); answers the count.
+    int Run(ITransaction *tra, const QByteArray &sql, int limit, double *checksum)
+    {
+        IStatement *stmt = Att->prepare(&St, tra, 0, sql.constData(), 3, 0);
+        IMessageMetadata *meta = stmt->getOutputMetadata(&St);
+        std::vector<char> buf(meta->getMessageLength(&St));
+        IResultSet *rs = stmt->openCursor(&St, tra, nullptr, nullptr, meta, 0);
+        int n = 0;
+        while ((limit < 0 || n < limit) && rs->fetchNext(&St, buf.data()) == IStatus::RESULT_OK)
+        {
+            ++n;
+            if (checksum && meta->getCount(&St) > 1)
+            {
+                double v = 0;
+                std::memcpy(&v, &buf[meta->getOffset(&St, 1)], sizeof v);
+                *checksum += v;
+            }
+        }
+        rs->close(&St);
+        meta->release();
+        stmt->free(&St);
+        return n;
+    }
+};
+
+TRaw *Raw = nullptr;
+
+void RawPath(benchmark::State &state, const QString &where)
+{
+    const QString cond = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
+    const QByteArray rows = ("SELECT Id, ObjVersion, Account, CommonTradePlace, Disc, DiscInPrice, DiscPercent, DiscType, "
+                             "MoneyType, Remarks, Total, TotalItems, TransferDate, UserVL FROM Expense" +
+                             cond + " ORDER BY TransferDate DESC, Id DESC")
+                                .toUtf8();
+    const QByteArray totals =
+        ("SELECT MoneyType, ROUND(SUM(COALESCE(Total, 0)), 2) FROM Expense" + cond + " GROUP BY 1").toUtf8();
+    const QByteArray discs =
+        ("SELECT MoneyType, ROUND(SUM(COALESCE(Disc, 0)), 2) FROM Expense" + cond + " GROUP BY 1").toUtf8();
+    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                        isc_tpb_nowait};
+    double rowCount = 0;
+    for (auto _ : state)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        double checksum = 0;
+        ITransaction *tra = Raw->Att->startTransaction(&Raw->St, sizeof tpb, tpb);
+        rowCount = Raw->Run(tra, rows, OperationListFrameSize, nullptr);
+        Raw->Run(tra, totals, -1, &checksum);
+        Raw->Run(tra, discs, -1, &checksum);
+        tra->commit(&Raw->St);
+        benchmark::DoNotOptimize(checksum);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+    state.counters["rows"] = rowCount;
+}
+
+const QString MonthWhere = QStringLiteral("TransferDate >= '2024-06-01' AND TransferDate <= '2024-06-30'");
+
+void BM_ListAllDates(benchmark::State &state)
+{
+    OpenList(state, QStringLiteral("ExpenseList"));
+}
+void BM_RawAllDates(benchmark::State &state)
+{
+    RawPath(state, QString());
+}
+void BM_ListMonth(benchmark::State &state)
+{
+    OpenList(state, QStringLiteral("BenchExpenseMonthList"));
+}
+void BM_RawMonth(benchmark::State &state)
+{
+    RawPath(state, MonthWhere);
+}
+BENCHMARK(BM_ListAllDates)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RawAllDates)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RawMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SetUpBenchProcess();
+    Db = new TVLBenchDatabase;
+    const QString path = Db->Dir.filePath(QStringLiteral("vl.fdb"));
+    {
+        QElapsedTimer clock;
+        clock.start();
+        Db->Storage->Disconnect();
+        SetForcedWrites(path, false);
+        Db->Storage->Connect(QString(), path, QString(), QString());
+        const THouseholdFigures f = THouseholdGenerator(*Db->Storage, 20150101).Generate(HouseholdDocuments);
+        std::printf("household: %d documents, %d lines, written in %.1f s, %.1f MB\n", f.Documents, f.Lines,
+                    clock.elapsed() / 1000.0, QFileInfo(path).size() / 1048576.0);
+    }
+    auto *dm = new TDM;
+    QMainWindow window;
+    Area = new QMdiArea(&window);
+    window.setCentralWidget(Area);
+    window.resize(1280, 800);
+    window.show();
+    GetFormManager().SetMdiArea(Area);
+    RegisterOperationList(GetFormManager(), QStringLiteral("BenchExpenseMonthList"),
+                          FormClassOf<TMonthExpenseList>(), TExpense::StoredClass(), QStringLiteral("ExpenseCard"),
+                          QStringLiteral("TransferDate;UserVL;Total;Disc;MoneyType;Account"));
+    Raw = new TRaw(path);
+
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char repetitions[] = "--benchmark_repetitions=3";
+    args.push_back(interleave);
+    args.push_back(repetitions);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("BM_ListAllDates", "BM_RawAllDates");
+    reporter.PrintRatio("BM_ListMonth", "BM_RawMonth");
+    delete Raw;
+    GetFormManager().SetMdiArea(nullptr);
+    delete dm;
+    delete Db;
+    ShutdownFirebirdEngine();
+}

@@ -1,0 +1,166 @@
+#pragma once
+// A household with documents, transfers and exchanges, the application data
+// module for the lookups, and an MDI host that the form manager opens the
+// operation lists in.
+
+#include "../Classes/FinanceTestEnv.h"
+#include "../../editors/MdiTestHost.h"
+#include "UKStoredObjectSaveNotifier.h"
+#include "UVLCommodity.h"
+#include "UVLDM.h"
+#include "UVLExpense.h"
+#include "UVLExpenseList.h"
+#include "UVLIncome.h"
+#include "UVLIncomeList.h"
+#include "UVLMoneyExchange.h"
+#include "UVLMoneyExchangeList.h"
+#include "UVLMoneyTransfer.h"
+#include "UVLMoneyTransferList.h"
+#include "UVLOrganization.h"
+#include "UVLUnitType.h"
+#include "UVLUserVL.h"
+#include "WindowTestSupport.h"
+
+#include <QTemporaryDir>
+
+class TOperationDbTest : public THouseholdDbTest, protected TMdiTestHost
+{
+protected:
+    void SetUp() override
+    {
+        THouseholdDbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        notifier = TStoredObjectSaveNotifier::Create(Storage);
+        Shop = NewNamed<TOrganization>("Магазин");
+        {
+            TUnitType unit;
+            unit.SetAttrValue("Name", "штука");
+            unit.SetAttrValue("ShortName", "шт");
+            unit.Save();
+            Piece = unit.Id();
+        }
+        Bread = NewCommodity("Хлеб", Piece);
+        Milk = NewCommodity("Молоко", 0);
+        Comm = NewNamed<TCommodity>("Перевод на карту");
+        for (auto [id, sign] : {std::pair{Rub, "р."}, std::pair{Usd, "$"}})
+        {
+            TMoneyType m;
+            m.LoadById(id);
+            m.SetAttrValue("Sign", sign);
+            m.Save();
+        }
+        Ann = NewNamed<TUserVL>("Анна");
+        Bob = NewNamed<TUserVL>("Борис");
+    }
+    void TearDown() override
+    {
+        CloseAllForms();
+        dm.reset();
+        if (notifier)
+            Storage->GetHandlers()->Remove(notifier);
+        THouseholdDbTest::TearDown();
+    }
+    // The lookups, after the reference books are in place.
+    void MakeDM() { dm = std::make_unique<TDM>(); }
+    void RegisterLists()
+    {
+        RegisterIncomeList(manager);
+        RegisterExpenseList(manager);
+        RegisterMoneyTransferList(manager);
+        RegisterMoneyExchangeList(manager);
+    }
+
+    TId NewCommodity(const QString &name, TId unit)
+    {
+        TCommodity c;
+        c.SetAttrValue("Name", name);
+        if (unit)
+            c.SetAttrValue("UnitType", unit);
+        c.Save();
+        return c.Id();
+    }
+
+    struct TLine
+    {
+        TId Comm;
+        double Qty;
+        double Price;
+        QString Remarks;
+    };
+    template <class D>
+    TId NewDoc(TId account, TDateTime date, const QList<TLine> &lines, TId user = 0,
+               const std::function<void(D &)> &more = {})
+    {
+        D d;
+        d.SetAttrValue("Account", account);
+        d.SetAttrValue("TransferDate", date);
+        if (user)
+            d.SetAttrValue("UserVL", user);
+        for (const TLine &l : lines)
+        {
+            auto *line = static_cast<TEarnSpendItem *>(d.Items->Add());
+            line->SetAttrValue("Comm", l.Comm);
+            line->SetAttrValue("TradePlace", Shop);
+            line->SetAttrValue("Qty", l.Qty);
+            line->SetAttrValue("Price", l.Price);
+            if (!l.Remarks.isEmpty())
+                line->SetAttrValue("Remarks", l.Remarks);
+        }
+        if (more)
+            more(d);
+        d.Save();
+        return d.Id();
+    }
+    TId NewTransfer(TId source, TId dest, double amount, double destAmount, TDateTime date, TId user = 0)
+    {
+        TMoneyTransfer t;
+        t.SetAttrValue("CalcField", qint32(mtcfFee));
+        t.SetAttrValue("Source", source);
+        t.SetAttrValue("Dest", dest);
+        t.SetAttrValue("Amount", amount);
+        t.SetAttrValue("DestAmount", destAmount);
+        t.SetAttrValue("Comm", Comm);
+        t.SetAttrValue("Organization", Shop);
+        t.SetAttrValue("TransferDate", date);
+        if (user)
+            t.SetAttrValue("UserVL", user);
+        t.Save();
+        return t.Id();
+    }
+    TId NewExchange(TId source, TId dest, double sourceAmount, double destAmount, TDateTime date)
+    {
+        TMoneyExchange e;
+        e.SetAttrValue("CalcField", qint32(mecfRate));
+        e.SetAttrValue("Source", source);
+        e.SetAttrValue("Dest", dest);
+        e.SetAttrValue("SourceAmount", sourceAmount);
+        e.SetAttrValue("DestAmount", destAmount);
+        e.SetAttrValue("Comm", Comm);
+        e.SetAttrValue("TradePlace", Shop);
+        e.SetAttrValue("ExchangeDate", date);
+        e.Save();
+        return e.Id();
+    }
+
+    template <class F>
+    F *OpenList(const QString &id)
+    {
+        F *list = nullptr;
+        manager.OpenForm(id, QString(), nullptr, list);
+        return list;
+    }
+    // The ids of the list's rows in order, every page fetched.
+    static TIdArray RowIds(TfrmList *list)
+    {
+        TIdArray ids;
+        for (int i = 0; list->Collection()->HasItem(i); ++i)
+            ids << static_cast<TStoredObject *>(list->Collection()->GetItem(i))->Id();
+        return ids;
+    }
+
+    TStoredObjectSaveNotifierPtr notifier;
+    std::unique_ptr<TDM> dm;
+    QTemporaryDir shots;
+    TId Shop = 0, Piece = 0, Bread = 0, Milk = 0, Comm = 0, Ann = 0, Bob = 0;
+};

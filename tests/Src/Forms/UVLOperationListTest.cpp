@@ -1,0 +1,292 @@
+#include "OperationTestEnv.h"
+#include "UKCard.h"
+#include "UKCoatedObjectRegistry.h"
+#include "UVLMoneyTypeTotalsFrame.h"
+#include "UVLMoneyTypeTotalsGridFrame.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QSplitter>
+#include <QTableView>
+
+using namespace WindowTest;
+
+namespace {
+
+// Stands in for the document cards until they exist: a card of any
+// operation class with no editors, so that the list's initializers show.
+template <class T>
+class TfrmStandInCard : public TfrmCard
+{
+public:
+    explicit TfrmStandInCard(const TFormContext &context)
+        : TfrmCard(context)
+    {
+        resize(300, 120);
+    }
+    const TStoredRecordClass *ObjectClass() const override { return T::StoredClass(); }
+};
+
+void SetPeriod(TDateRange &range, const TVariant &begin, const TVariant &end)
+{
+    TDateRangeChange change(range);
+    range.SetAttrValue("DateRangeType", qint32(drtCustom));
+    range.SetAttrValue("BeginDate", begin);
+    range.SetAttrValue("EndDate", end);
+}
+
+class OperationLists : public TOperationDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TOperationDbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        C = NewAccount("Заначка", Rub);
+        D = NewAccount("Вклад", Rub);
+        I1 = NewDoc<TIncome>(A, Day(2026, 3, 1), {{Bread, 1, 100, {}}}, Ann);
+        I2 = NewDoc<TIncome>(B, Day(2026, 3, 5), {{Bread, 1, 200.5, {}}}, Bob);
+        I3 = NewDoc<TIncome>(A, Day(2026, 3, 5), {{Milk, 2, 10, {}}});
+        T1 = NewTransfer(A, B, 50, 50, Day(2026, 3, 2));
+        T2 = NewTransfer(B, D, 90, 90, Day(2026, 3, 3));
+        T3 = NewTransfer(B, C, 10, 10, Day(2026, 3, 4));
+        MakeDM();
+        ShowMdiHost(1100, 700);
+        RegisterLists();
+        for (const char *id : {"IncomeCard", "ExpenseCard", "MoneyTransferCard", "MoneyExchangeCard"})
+        {
+            TRegInfo card;
+            card.Id = id;
+            if (QString(id) == "IncomeCard")
+                card.FormClass = FormClassOf<TfrmStandInCard<TIncome>>();
+            else if (QString(id) == "ExpenseCard")
+                card.FormClass = FormClassOf<TfrmStandInCard<TExpense>>();
+            else if (QString(id) == "MoneyTransferCard")
+                card.FormClass = FormClassOf<TfrmStandInCard<TMoneyTransfer>>();
+            else
+                card.FormClass = FormClassOf<TfrmStandInCard<TMoneyExchange>>();
+            card.Register(manager);
+        }
+    }
+    TId C = 0, D = 0, I1 = 0, I2 = 0, I3 = 0, T1 = 0, T2 = 0, T3 = 0;
+};
+
+} // namespace
+
+TEST_F(OperationLists, FiltersNarrowTheRowsNewestFirst)
+{
+    {
+        TTransferListFilter all;
+        QString condition = "x";
+        all.GetCondition(condition);
+        EXPECT_TRUE(condition.isEmpty()) << "all dates, every user and account: no condition";
+    }
+    auto *incomes = OpenList<TfrmIncomeList>("IncomeList");
+    ASSERT_TRUE(incomes);
+    auto *transfers = OpenList<TfrmMoneyTransferList>("MoneyTransferList");
+    ASSERT_TRUE(transfers);
+    struct Case
+    {
+        const char *what;
+        TfrmOperationList *list;
+        std::function<void(TOperationListFilter &)> set;
+        TIdArray rows;
+    };
+    const QString aAndD = IdToStr(A) + ";" + IdToStr(D);
+    const Case cases[] = {
+        {"all incomes", incomes, [](TOperationListFilter &) {}, {I3, I2, I1}},
+        {"a user", incomes, [this](TOperationListFilter &f) { f.SetAttrValue("UserVL", Ann); }, {I1}},
+        {"an account", incomes, [this](TOperationListFilter &f) { f.SetAttrValue("Account", IdToStr(A)); }, {I3, I1}},
+        {"one day", incomes,
+         [](TOperationListFilter &f) { SetPeriod(*f.DateRangeFilter, Day(2026, 3, 5), Day(2026, 3, 5)); },
+         {I3, I2}},
+        {"all transfers", transfers, [](TOperationListFilter &) {}, {T3, T2, T1}},
+        {"source or destination", transfers, [&](TOperationListFilter &f) { f.SetAttrValue("Account", aAndD); },
+         {T2, T1}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TOperationListFilter *f = c.list->GetFilter();
+        f->BeginChange();
+        f->SetAttrValue("UserVL", TVariant::Null());
+        f->SetAttrValue("Account", TVariant::Null());
+        SetPeriod(*f->DateRangeFilter, TVariant::Null(), TVariant::Null());
+        f->DateRangeFilter->SetAttrValue("DateRangeType", qint32(drtAll));
+        c.set(*f);
+        f->EndChange();
+        EXPECT_EQ(RowIds(c.list), c.rows);
+    }
+}
+
+TEST_F(OperationLists, NewOperationsTakeTheFiltersDayAndAccount)
+{
+    auto *incomes = OpenList<TfrmIncomeList>("IncomeList");
+    auto *transfers = OpenList<TfrmMoneyTransferList>("MoneyTransferList");
+    ASSERT_TRUE(incomes && transfers);
+    const TDateTime today = Date();
+
+    SetPeriod(*incomes->GetFilter()->DateRangeFilter, Day(2026, 3, 5), Day(2026, 3, 5));
+    incomes->GetFilter()->SetAttrValue("Account", IdToStr(B));
+    incomes->aAdd->trigger();
+    PumpEvents();
+    const QList<TfrmUnique *> cards = manager.FindInstances("IncomeCard", QString());
+    ASSERT_EQ(cards.size(), 1);
+    auto *card = dynamic_cast<TfrmCard *>(cards.first());
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->Object()->GetAttrValue("TransferDate").AsDateTime(), Day(2026, 3, 5));
+    EXPECT_EQ(card->Object()->GetAttrValue("Account").AsInt64(), B);
+    card->ForceClose();
+    PumpEvents();
+
+    // A transfer takes the account as its source; a month leaves the card's date.
+    SetPeriod(*transfers->GetFilter()->DateRangeFilter, Day(2026, 3, 1), Day(2026, 3, 31));
+    transfers->GetFilter()->SetAttrValue("Account", IdToStr(C));
+    TMoneyTransfer fresh;
+    fresh.SetAttrValue("TransferDate", today);
+    transfers->Initializers()->Initialize(&fresh);
+    EXPECT_EQ(fresh.Source(), C);
+    EXPECT_EQ(fresh.Dest, 0);
+    EXPECT_EQ(fresh.TransferDate, today);
+
+    // Several accounts: none of them is chosen.
+    transfers->GetFilter()->SetAttrValue("Account", IdToStr(A) + ";" + IdToStr(C));
+    TMoneyTransfer other;
+    transfers->Initializers()->Initialize(&other);
+    EXPECT_EQ(other.Source(), 0);
+}
+
+TEST_F(OperationLists, InitializerForgetsItsFilter)
+{
+    auto filter = std::make_unique<TTransferListFilter>();
+    filter->SetAttrValue("Account", IdToStr(A));
+    TOperationInitializer init(filter.get());
+    filter.reset();
+    TIncome income;
+    init.Initialize(&income); // nothing to read any more
+    EXPECT_EQ(income.Account(), 0);
+}
+
+TEST_F(OperationLists, SettingsTextNeverReachesTheSql)
+{
+    auto *incomes = OpenList<TfrmIncomeList>("IncomeList");
+    ASSERT_TRUE(incomes);
+    TTransferListFilter filter;
+    filter.SetAttrValue("Account", IdToStr(A) + ";" + IdToStr(B));
+    filter.SetAttrValue("UserVL", Ann);
+    QString condition;
+    filter.GetCondition(condition);
+    EXPECT_TRUE(condition.contains("UserVL = :FilterUserVL")) << condition.toStdString();
+    EXPECT_TRUE(condition.contains("Account IN (:FilterAccount0, :FilterAccount1)")) << condition.toStdString();
+    EXPECT_FALSE(condition.contains(IdToStr(A))) << condition.toStdString();
+    // A stored filter whose account text is no id list is refused, not spliced.
+    EXPECT_ANY_THROW(incomes->GetFilter()->SetAttrValue("Account", "1) OR (1=1"));
+}
+
+TEST_F(OperationLists, ListsOpenWithTheirColumnsTotalsAndDetails)
+{
+    NewDoc<TExpense>(A, Day(2026, 3, 6), {{Bread, 2, 30, "к обеду"}, {Milk, 1, 45.5, {}}}, Ann,
+                     [](TExpense &e) { e.SetAttrValue("Disc", 5.0); });
+    NewExchange(A, U, 900, 10, Day(2026, 3, 7));
+    struct Case
+    {
+        const char *id;
+        QStringList columns; // the first ones, in order
+        QStringList totals;  // object names of the grids
+    };
+    const Case cases[] = {
+        {"IncomeList", {"TransferDate", "UserVL", "Total", "MoneyType", "Account"}, {"frTotals"}},
+        {"ExpenseList", {"TransferDate", "UserVL", "Total", "Disc", "MoneyType", "Account"}, {"frTotal", "frDisc"}},
+        {"MoneyTransferList",
+         {"TransferDate", "Amount", "Fee", "DestAmount", "MoneyType", "Source", "Dest", "UserVL"},
+         {"frAmount", "frFee"}},
+        {"MoneyExchangeList",
+         {"ExchangeDate", "UserVL", "TradePlace", "Source", "SourceAmount", "SourceMoneyType", "Rate", "InvRate", "Dest",
+          "DestAmount", "DestMoneyType"},
+         {"frSource", "frDest", "frTotals"}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        auto *list = OpenList<TfrmOperationList>(c.id);
+        ASSERT_TRUE(list);
+        PumpEvents();
+        QStringList columns;
+        for (int i = 0; i < c.columns.size() && i < list->ugItems->ColumnCount(); ++i)
+            columns << list->ugItems->Column(i)->FieldName();
+        EXPECT_EQ(columns, c.columns);
+        ASSERT_TRUE(list->TotalsFrame());
+        for (const QString &name : c.totals)
+        {
+            auto *grid = RequireWidget<TfrMoneyTypeTotalsGrid>(list->TotalsFrame(), name);
+            EXPECT_GT(grid->Totals()->Count(), 0);
+            EXPECT_TRUE(grid->Totals()->UsesAggregate()) << "the lists are paged";
+        }
+        for (const char *name : {"pnlFilter", "edUserVL", "edAccount", "frDateRange", "lblUserVL", "lblAccount"})
+            EXPECT_TRUE(FindWidget(list, name)) << name;
+        list->SubWindow()->resize(1120, 600);
+        PumpEvents();
+        EXPECT_TRUE(GrabToPng(list->SubWindow(), ShotPath(QString(c.id) + ".png", shots.path())));
+    }
+}
+
+TEST_F(OperationLists, ExpenseTotalsAndDetailsFollowTheRows)
+{
+    const TId e1 = NewDoc<TExpense>(A, Day(2026, 3, 6), {{Bread, 2, 30, "к обеду"}, {Milk, 1, 45.5, {}}}, Ann,
+                                    [](TExpense &e) { e.SetAttrValue("Disc", 5.0); });
+    NewDoc<TExpense>(U, Day(2026, 3, 7), {{Milk, 1, 3.25, {}}});
+    auto *list = OpenList<TfrmExpenseList>("ExpenseList");
+    ASSERT_TRUE(list);
+    PumpEvents();
+    auto *totals = RequireWidget<TfrMoneyTypeTotalsGrid>(list, "frTotal");
+    auto *disc = RequireWidget<TfrMoneyTypeTotalsGrid>(list, "frDisc");
+    EXPECT_DOUBLE_EQ(totals->Totals()->ValueOf(Rub), 100.5);
+    EXPECT_DOUBLE_EQ(totals->Totals()->ValueOf(Usd), 3.25);
+    EXPECT_DOUBLE_EQ(disc->Totals()->ValueOf(Rub), 5);
+    QStringList shown;
+    for (int r = 0; r < totals->ugTotals->model()->rowCount(); ++r)
+        shown << totals->ugTotals->model()->index(r, 0).data().toString();
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"100,50", "3,25"}));
+
+    // The current row's lines under the grid.
+    ASSERT_TRUE(list->ccdItems->Locate("Id", TVariant(e1)));
+    PumpEvents();
+    auto *grid = dynamic_cast<TTransferDetailsListGrid *>(list->Details()->ControlOf(TExpense::StoredClass()));
+    ASSERT_TRUE(grid);
+    EXPECT_TRUE(grid->isVisible());
+    grid->viewport()->repaint();
+    ASSERT_EQ(grid->Items()->Count(), 3);
+    EXPECT_EQ(grid->Items()->GetItem(0)->Text(), "Хлеб (2 шт)");
+    EXPECT_EQ(grid->Items()->GetItem(1)->Text(), "Молоко (1)");
+    EXPECT_EQ(grid->Items()->GetItem(2)->Text(), "Скидка");
+    EXPECT_DOUBLE_EQ(grid->Items()->GetItem(2)->Amount(), -5);
+    EXPECT_EQ(grid->GetCellText(grid->Items()->GetItem(2), 1), "-5,00");
+    list->SubWindow()->resize(1120, 600);
+    PumpEvents();
+    EXPECT_TRUE(GrabToPng(list->SubWindow(), ShotPath("ExpenseList-details.png", shots.path())));
+
+    // Saved elsewhere: the totals and the lines follow.
+    TExpense e;
+    e.LoadById(e1);
+    e.Items->LoadAll();
+    static_cast<TEarnSpendItem *>(e.Items->GetItem(1))->SetAttrValue("Price", 50.0);
+    e.Save();
+    PumpEvents();
+    EXPECT_DOUBLE_EQ(totals->Totals()->ValueOf(Rub), 105);
+    grid->viewport()->repaint();
+    EXPECT_DOUBLE_EQ(grid->Items()->GetItem(1)->Amount(), 50);
+}
+
+TEST_F(OperationLists, UnknownColumnInTheOrderIsSkipped)
+{
+    RegisterOperationList(manager, "OddIncomeList", FormClassOf<TfrmIncomeList>(), TIncome::StoredClass(),
+                          "IncomeCard", "TransferDate;TradePlaceFee;Total");
+    auto *list = OpenList<TfrmIncomeList>("OddIncomeList");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->ugItems->Column(0)->FieldName(), "TransferDate");
+    EXPECT_EQ(list->ugItems->Column(1)->FieldName(), "Total");
+    EXPECT_EQ(RowIds(list), (TIdArray{I3, I2, I1}));
+}
