@@ -4,6 +4,7 @@
 #include "UKGUIUtils.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
+#include "UVLSystemDefaultSettings.h"
 
 #include <QDesktopServices>
 #include <QFont>
@@ -142,6 +143,10 @@ const bool Registered = [] {
     info.Id = QStringLiteral("AppUpdateChecker");
     info.FormClass = FormClassOf<TfrmAppUpdateChecker>();
     info.Register();
+    // The main window's start-up check and the settings page's "Проверить сейчас".
+    RegisterUpdateCheckRunner([](TInternetProxyParams *proxy, bool interactive) {
+        CheckForUpdates(QStringLiteral("AppUpdateChecker"), proxy, interactive);
+    });
     return true;
 }();
 } // namespace

@@ -653,7 +653,8 @@ TEST(Programs, VersionInfoValues)
     EXPECT_TRUE(fileVersion.startsWith(QStringLiteral(VELMORA_VERSION ".")));
     EXPECT_EQ(fileVersion.split(QLatin1Char('.')).size(), 4);
     EXPECT_EQ(GetVersionInfoValue(QStringLiteral("ProductVersion"), true), QStringLiteral(VELMORA_VERSION));
-    EXPECT_EQ(GetVersionInfoValue(QStringLiteral("HomePage"), true), QString());
+    EXPECT_FALSE(GetVersionInfoValue(QStringLiteral("HomePage"), true).isEmpty());
+    EXPECT_EQ(GetVersionInfoValue(QStringLiteral("NoSuchValue"), true), QString());
     EXPECT_EQ(GetVersionInfoValue(QString(), true), QString());
 }
 
