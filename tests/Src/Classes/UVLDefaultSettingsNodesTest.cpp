@@ -56,8 +56,9 @@ TEST(DefaultNodeXml, EveryNodeReadsBackIntoAnEqualObjectOfItsClass)
         for (int i = 0; i < node->AttrCount(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(copy->IsAttrIndexNull(i), node->IsAttrIndexNull(i));
-            if (!node->IsAttrIndexNull(i))
+            if (!node->IsAttrIndexNull(i)) {
                 EXPECT_EQ(copy->AttrValue(i).AsInt64(), node->AttrValue(i).AsInt64());
+            }
         }
         EXPECT_EQ(ObjectToXmlText(copy.get()), xml);
     }

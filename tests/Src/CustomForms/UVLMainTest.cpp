@@ -81,6 +81,7 @@ public:
     void ShowIntroMessage() override { ++IntroShown; }
     QString GetDescription() override { return m_description; }
     QString GetPath() const override { return QString(); }
+    QString GetProgramFile() const override { return QString(); }
     int IntroShown = 0;
 
 private:
