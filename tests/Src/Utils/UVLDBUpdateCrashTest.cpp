@@ -115,11 +115,13 @@ TEST_F(DBUpdateCrash, KilledStepsLeaveAStepsVersionAndTheNextStartFinishesTheSam
 
     // A killed run is followed by the next start on the same file; a run that
     // got to its end begins again on a fresh copy.
+    // On a loaded machine the child's pace differs from the measured run, so
+    // kills go on past the first six, up to eighteen, until three fell inside the steps.
     const quint32 seed = 47;
-    const int kills = 6;
+    const int kills = 6, maxKills = 18;
     TKillSchedule schedule(seed);
     int interrupted = 0, finished = 0;
-    for (int k = 0; k < kills; ++k) {
+    for (int k = 0; k < kills || (interrupted < kills / 2 && k < maxKills); ++k) {
         SCOPED_TRACE(QStringLiteral("kill %1 of seed %2").arg(k).arg(TKillSchedule::Seed(seed)).toStdString());
         TCrashChild child(QStringLiteral("DBUpdateCrashChild.DISABLED_RunTheStepsUntilKilled"), Dir.path());
         ASSERT_TRUE(child.Start()) << child.Output();
