@@ -52,13 +52,8 @@ public:
     TAppUpdateConnectTask(TAppUpdateDataPtr data, const TInternetProxyParams *proxy)
         : TAppUpdateTask(std::move(data), nullptr)
     {
-        if (proxy) {
-            m_proxy.Mode = proxy->Mode;
-            m_proxy.Address = proxy->Address;
-            m_proxy.Port = proxy->Port;
-            m_proxy.UserName = proxy->UserName;
-            m_proxy.Password = proxy->Password;
-        }
+        if (proxy)
+            m_proxy.Assign(*proxy);
     }
 
 protected:

@@ -56,11 +56,7 @@ struct TDownloadSession
     {
         // The task works on its own copy: the caller may change its parameters meanwhile.
         auto copy = std::make_shared<TInternetProxyParams>();
-        copy->Mode = proxy->Mode;
-        copy->Address = proxy->Address;
-        copy->Port = proxy->Port;
-        copy->UserName = proxy->UserName;
-        copy->Password = proxy->Password;
+        copy->Assign(*proxy);
         auto result = std::make_shared<std::shared_ptr<TInternetConnection>>();
         auto task = std::make_shared<TCallTask>([copy, result] {
             *result = TInternetConnection::Create(copy.get(), AgentName);
