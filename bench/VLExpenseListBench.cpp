@@ -222,8 +222,11 @@ int main(int argc, char **argv)
     reporter.PrintRatio("BM_ListAllDates", "BM_RawAllDates");
     reporter.PrintRatio("BM_ListMonth", "BM_RawMonth");
     delete Raw;
+    // Closed lists wait for deletion and hold the storage through their rows.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     GetFormManager().SetMdiArea(nullptr);
     delete dm;
+    SetDefaultStorage(nullptr); // else the storage disconnects at exit, after the engine is gone
     delete Db;
     ShutdownFirebirdEngine();
 }

@@ -371,6 +371,7 @@ void TCustomIBStorage::DoDisconnect()
 {
     for (TSQLQuery *q : std::as_const(m_queries))
         q->ReleaseHandles();
+    ReleaseReadTransaction();
     if (m_transaction) {
         try {
             FbCall([&] { m_transaction->rollback(m_status); });
@@ -396,6 +397,7 @@ void TCustomIBStorage::DropDatabase()
     if (m_attachment) {
         for (TSQLQuery *q : std::as_const(m_queries))
             q->ReleaseHandles();
+        ReleaseReadTransaction();
         if (m_transaction) {
             FbCall([&] { m_transaction->rollback(m_status); });
             m_transaction = nullptr;
@@ -418,10 +420,38 @@ void TCustomIBStorage::DoStartTransaction()
     m_transaction = FbCall([&] { return m_attachment->startTransaction(m_status, sizeof tpb, tpb); });
 }
 
+ITransaction *TCustomIBStorage::ReadTransaction()
+{
+    if (!m_attachment)
+        RaiseKernelError(KTr("Нет соединения с базой данных"));
+    if (!m_readTransaction) {
+        // Read-only read-committed: sees each commit without ending, and the
+        // engine counts it as committed, so it never holds old versions back.
+        static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                            isc_tpb_rec_version, isc_tpb_nowait};
+        m_readTransaction = FbCall([&] { return m_attachment->startTransaction(m_status, sizeof tpb, tpb); });
+    }
+    return m_readTransaction;
+}
+
+void TCustomIBStorage::ReleaseReadTransaction()
+{
+    if (!m_readTransaction)
+        return;
+    ITransaction *t = m_readTransaction;
+    m_readTransaction = nullptr;
+    try {
+        FbCall([&] { t->commit(m_status); });
+    } catch (...) {
+        t->release();
+    }
+}
+
 void TCustomIBStorage::FetchOpenCursors(bool raise)
 {
+    // Cursors of the read transaction outlive this one and stay open.
     for (TSQLQuery *q : std::as_const(m_queries))
-        if (q->HasCursor())
+        if (q->HasCursorIn(m_transaction))
             q->FetchRemaining(raise);
 }
 
@@ -665,22 +695,22 @@ int TSQLQuery::FindParam(const QString &name)
     return -1;
 }
 
-void TSQLQuery::Prepare()
+void TSQLQuery::Prepare(ITransaction *transaction)
 {
     try {
-        DoPrepare();
+        DoPrepare(transaction);
     } catch (...) {
         ReleaseHandles(); // half a preparation must not pass for a whole one
         throw;
     }
 }
 
-void TSQLQuery::DoPrepare()
+void TSQLQuery::DoPrepare(ITransaction *transaction)
 {
     ThrowStatusWrapper &st = m_storage->Status();
     FbCall([&] {
         const QByteArray text = m_positionalSql.toUtf8();
-        m_statement = m_storage->Attachment()->prepare(&st, m_storage->Transaction(), text.size(), text.constData(), 3,
+        m_statement = m_storage->Attachment()->prepare(&st, transaction, text.size(), text.constData(), 3,
                                                        IStatement::PREPARE_PREFETCH_METADATA);
         const unsigned type = m_statement->getType(&st);
         m_isSelect = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
@@ -745,7 +775,7 @@ void TSQLQuery::DoPrepare()
     });
 }
 
-void TSQLQuery::Bind()
+void TSQLQuery::Bind(ITransaction *transaction)
 {
     ThrowStatusWrapper &st = m_storage->Status();
     char *buf = m_inBuffer.data();
@@ -835,7 +865,7 @@ void TSQLQuery::Bind()
             }
             ISC_QUAD id{};
             FbCall([&] {
-                IBlob *blob = m_storage->Attachment()->createBlob(&st, m_storage->Transaction(), &id, 0, nullptr);
+                IBlob *blob = m_storage->Attachment()->createBlob(&st, transaction, &id, 0, nullptr);
                 try {
                     for (qsizetype pos = 0; pos < bytes.size(); pos += 32768) {
                         const unsigned n = unsigned(std::min<qsizetype>(32768, bytes.size() - pos));
@@ -856,7 +886,7 @@ void TSQLQuery::Bind()
     }
 }
 
-TVariantDynArray TSQLQuery::ReadBlobs(const char *message)
+TVariantDynArray TSQLQuery::ReadBlobs(const char *message, ITransaction *transaction)
 {
     TVariantDynArray blobs;
     for (int i = 0; i < m_outColumns.size(); ++i) {
@@ -874,7 +904,7 @@ TVariantDynArray TSQLQuery::ReadBlobs(const char *message)
         QByteArray bytes;
         ThrowStatusWrapper &st = m_storage->Status();
         FbCall([&] {
-            IBlob *blob = m_storage->Attachment()->openBlob(&st, m_storage->Transaction(), &id, 0, nullptr);
+            IBlob *blob = m_storage->Attachment()->openBlob(&st, transaction, &id, 0, nullptr);
             try {
                 char chunk[32768];
                 for (;;) {
@@ -982,6 +1012,7 @@ void TSQLQuery::CloseCursor()
         return;
     IResultSet *cursor = m_cursor;
     m_cursor = nullptr;
+    m_cursorTransaction = nullptr;
     try {
         FbCall([&] { cursor->close(&m_storage->Status()); });
     } catch (...) {
@@ -999,7 +1030,7 @@ void TSQLQuery::FetchRemaining(bool raise)
                 TRow row{QByteArray(m_outLength, Qt::Uninitialized), {}};
                 if (m_cursor->fetchNext(&m_storage->Status(), row.Message.data()) != IStatus::RESULT_OK)
                     break;
-                row.Blobs = ReadBlobs(row.Message.constData());
+                row.Blobs = ReadBlobs(row.Message.constData(), m_cursorTransaction);
                 m_buffered.push_back(std::move(row));
             }
         });
@@ -1031,10 +1062,39 @@ void TSQLQuery::ReleaseHandles()
     }
 }
 
+bool TSQLQuery::ExecuteOnDemand()
+{
+    ITransaction *read = m_storage->ReadTransaction();
+    CloseCursor();
+    m_buffered.clear();
+    m_hasRow = false;
+    m_rowsAffected = -1;
+    if (!m_statement)
+        Prepare(read);
+    if (!m_isSelect)
+        return false;
+    Bind(read);
+    m_cursor = FbCall([&] {
+        return m_statement->openCursor(&m_storage->Status(), read, m_inMeta, m_inBuffer.data(), m_outMeta, 0);
+    });
+    m_cursorTransaction = read;
+    return true;
+}
+
 void TSQLQuery::DoExecute()
 {
     if (!m_storage || !m_storage->Attachment())
         RaiseKernelError(KTr("Нет соединения с базой данных"));
+    // An implicit transaction would read every row at its commit.
+    if (m_fetchOnDemand && m_storage->GetTransactionLevel() == 0) {
+        try {
+            if (ExecuteOnDemand())
+                return;
+        } catch (const EFirebirdError &e) {
+            m_storage->TranslateException(e, m_sql, m_paramValues);
+            throw;
+        }
+    }
     m_storage->StartTransaction();
     try {
         CloseCursor();
@@ -1042,13 +1102,14 @@ void TSQLQuery::DoExecute()
         m_hasRow = false;
         m_rowsAffected = -1;
         if (!m_statement)
-            Prepare();
-        Bind();
+            Prepare(m_storage->Transaction());
+        Bind(m_storage->Transaction());
         ThrowStatusWrapper &st = m_storage->Status();
         if (m_isSelect) {
             m_cursor = FbCall([&] {
                 return m_statement->openCursor(&st, m_storage->Transaction(), m_inMeta, m_inBuffer.data(), m_outMeta, 0);
             });
+            m_cursorTransaction = m_storage->Transaction();
         } else {
             TRow row{QByteArray(m_outLength, '\0'), {}};
             FbCall([&] {
@@ -1058,7 +1119,7 @@ void TSQLQuery::DoExecute()
             });
             m_rowsAffected = qint64(FbCall([&] { return m_statement->getAffectedRecords(&st); }));
             if (!m_outColumns.isEmpty()) { // RETURNING and procedures give one row
-                row.Blobs = ReadBlobs(row.Message.constData());
+                row.Blobs = ReadBlobs(row.Message.constData(), m_storage->Transaction());
                 m_buffered.push_back(std::move(row));
             }
         }
@@ -1092,7 +1153,7 @@ bool TSQLQuery::DoNext()
             if (m_row.Message.size() != m_outLength)
                 m_row.Message = QByteArray(m_outLength, Qt::Uninitialized);
             if (m_cursor->fetchNext(&m_storage->Status(), m_row.Message.data()) == IStatus::RESULT_OK) {
-                m_row.Blobs = ReadBlobs(m_row.Message.constData());
+                m_row.Blobs = ReadBlobs(m_row.Message.constData(), m_cursorTransaction);
                 return true;
             }
             return false;

@@ -4,6 +4,7 @@
 // statements with named parameters, table descriptions from the system
 // tables and the server's constraint errors turned into storage exceptions.
 
+#include "UKFetchOnDemand.h"
 #include "UKStorageBase.h"
 #include "UKStorageException.h"
 #include "UKStorageUtil.h"
@@ -81,6 +82,10 @@ public:
     // For the queries of this storage.
     Firebird::IAttachment *Attachment() const { return m_attachment; }
     Firebird::ITransaction *Transaction() const { return m_transaction; }
+    // The read-only read-committed transaction of the SELECTs that fetch on
+    // demand outside an explicit transaction; started at the first, it lasts
+    // the connection and blocks no garbage collection.
+    Firebird::ITransaction *ReadTransaction();
     Firebird::ThrowStatusWrapper &Status() { return *m_status; }
     Firebird::IUtil *Util() const { return m_util; }
     void RegisterQuery(TSQLQuery *q) { m_queries.insert(q); }
@@ -98,11 +103,13 @@ protected:
 private:
     void FetchOpenCursors(bool raise);
     void Attach(const QByteArray &target, const QString &user, const QString &pass, bool server);
+    void ReleaseReadTransaction();
 
     Firebird::IUtil *m_util;
     Firebird::ThrowStatusWrapper *m_status;
     Firebird::IAttachment *m_attachment = nullptr;
     Firebird::ITransaction *m_transaction = nullptr;
+    Firebird::ITransaction *m_readTransaction = nullptr;
     QSet<TSQLQuery *> m_queries;
     QString m_defaultAdminPassword = QStringLiteral("plumbvise");
     int m_connectTimeout = 15;
@@ -110,7 +117,7 @@ private:
 
 // A statement over a TCustomIBStorage. ":Name" markers become positional
 // parameters; a name used several times is one parameter.
-class TSQLQuery : public TBasicQuery
+class TSQLQuery : public TBasicQuery, public IFetchOnDemand
 {
 public:
     TSQLQuery(TCustomIBStorage *storage, const QString &sql);
@@ -124,6 +131,7 @@ public:
     void SetParamValue(int index, const TVariant &value) override;
     int FindParam(const QString &name) override;
     qint64 RowsAffected() override { return m_rowsAffected; }
+    void SetFetchOnDemand(bool value) override { m_fetchOnDemand = value; }
 
     const QString &SQL() const { return m_sql; }
 
@@ -132,7 +140,11 @@ public:
     void FetchRemaining(bool raise);
     void ReleaseHandles();             // before the connection closes
     void Detach() { m_storage = nullptr; }
-    bool HasCursor() const { return m_cursor != nullptr; }
+    // An open cursor in that transaction.
+    bool HasCursorIn(const Firebird::ITransaction *transaction) const
+    {
+        return m_cursor && m_cursorTransaction == transaction;
+    }
 
 protected:
     bool DoNext() override;
@@ -151,10 +163,11 @@ private:
         QByteArray Message;
         TVariantDynArray Blobs;
     };
-    void Prepare();
-    void DoPrepare();
-    void Bind();
-    TVariantDynArray ReadBlobs(const char *message);
+    void Prepare(Firebird::ITransaction *transaction);
+    void DoPrepare(Firebird::ITransaction *transaction);
+    void Bind(Firebird::ITransaction *transaction);
+    bool ExecuteOnDemand();
+    TVariantDynArray ReadBlobs(const char *message, Firebird::ITransaction *transaction);
     TVariant DecodeColumn(int index) const;
     void CloseCursor();
 
@@ -174,6 +187,8 @@ private:
     QList<int> m_blobSlot; // per output column: its place in TRow::Blobs, -1 for other columns
     bool m_isSelect = false;
     Firebird::IResultSet *m_cursor = nullptr;
+    Firebird::ITransaction *m_cursorTransaction = nullptr; // the one the cursor and its BLOBs are read in
+    bool m_fetchOnDemand = false;
     IMetaDataPtr m_resultMetaData;
     std::deque<TRow> m_buffered;
     TRow m_row; // the current row, decoded column by column when read

@@ -2,6 +2,7 @@
 
 #include "UKAttrInfoTypeRegistry.h"
 #include "UKAttrInfoTypes.h"
+#include "UKFetchOnDemand.h"
 #include "UKStorageException.h"
 #include "UKStoredRecordDeleteManager.h"
 #include "UKTranslate.h"
@@ -777,6 +778,8 @@ bool TStoredRecordCollection::HasItem(int index) const
 void TStoredRecordCollection::Fetch(int index)
 {
     if (!m_executed) {
+        if (auto *onDemand = dynamic_cast<IFetchOnDemand *>(m_query.get()); onDemand && m_pageSize > 0)
+            onDemand->SetFetchOnDemand(true); // else the pages not shown are read too
         m_query->Execute();
         m_executed = true;
     }

@@ -9,7 +9,7 @@
 #include <QStringList>
 
 // A query that logs its text each time it is executed.
-class TLoggedQuery : public IQuery
+class TLoggedQuery : public IQuery, public IFetchOnDemand
 {
 public:
     TLoggedQuery(IQueryPtr inner, QString sql, QStringList *log)
@@ -40,6 +40,11 @@ public:
     IReadDBObjectPtr GetCurrentRow() override { return m_inner->GetCurrentRow(); }
     int FindParam(const QString &name) override { return m_inner->FindParam(name); }
     qint64 RowsAffected() override { return m_inner->RowsAffected(); }
+    void SetFetchOnDemand(bool value) override
+    {
+        if (auto *inner = dynamic_cast<IFetchOnDemand *>(m_inner.get()))
+            inner->SetFetchOnDemand(value);
+    }
 
 private:
     IQueryPtr m_inner;

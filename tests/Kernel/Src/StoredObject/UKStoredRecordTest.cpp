@@ -308,6 +308,98 @@ TEST_F(StoredRecord, CollectionReadsRowsPageByPage)
     EXPECT_EQ(all.LoadedCount(), 120);
 }
 
+// Records the server has read for this connection so far, by its own count.
+qint64 RecordsRead(TTestDatabaseOf<TLoggingStorage> &db)
+{
+    return db.Column("SELECT r.MON$RECORD_SEQ_READS + r.MON$RECORD_IDX_READS FROM MON$ATTACHMENTS a "
+                     "JOIN MON$RECORD_STATS r ON r.MON$STAT_ID = a.MON$STAT_ID "
+                     "WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION")
+        .value(0)
+        .AsInt64();
+}
+
+// In the order the rows lie in: no sort has to read them all before the first.
+class TUnorderedDocs : public TTestDocs
+{
+public:
+    void GetLoadQuery(IQueryPtr &query) override
+    {
+        query = StoredItemClass()->CreateSelectQuery(QString(), QString(), Storage());
+    }
+};
+
+TEST_F(StoredRecord, PagedCollectionReadsOnlyItsPagesAndSeesWhatOthersCommit)
+{
+    constexpr int Rows = 1000;
+    S().StartTransaction();
+    IQueryPtr ins = S().CreateQuery("INSERT INTO Doc (Id, Name, Note, Done) VALUES (:Id, :N, :Note, FALSE)");
+    for (int i = 1; i <= Rows; ++i) {
+        ins->SetParamValueByName("Id", i);
+        ins->SetParamValueByName("N", QString::number(i));
+        ins->SetParamValueByName("Note", i == 400 ? TVariant(QStringLiteral("заметка")) : TVariant::Null());
+        ins->Execute();
+    }
+    S().Commit();
+    auto doc = [](TTestDocs &docs, qint64 id) -> TTestDoc * {
+        for (int i = 0; docs.HasItem(i); ++i)
+            if (static_cast<TTestDoc *>(docs.GetItem(i))->Id() == id)
+                return static_cast<TTestDoc *>(docs.GetItem(i));
+        return nullptr;
+    };
+
+    TUnorderedDocs unordered;
+    unordered.SetPageSize(50);
+    unordered.Reload();
+    const qint64 before = RecordsRead(*db);
+    ASSERT_TRUE(unordered.HasItem(0));
+    EXPECT_EQ(unordered.LoadedCount(), 50);
+    // a statement of its own outside any transaction must not read the open list to its end
+    EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM Item"), 0);
+    EXPECT_LT(RecordsRead(*db) - before, Rows / 4) << "the open read the rows of pages not shown";
+
+    // Another connection deletes rows of pages not read yet, renames one and commits.
+    auto other = std::make_shared<TKernelTestStorage>();
+    other->Connect(QString(), db->Path, QString(), QString());
+    ExecSql(*other, "DELETE FROM Doc WHERE Id > 500");
+    ExecSql(*other, "UPDATE Doc SET Name = 'другое' WHERE Id = 300");
+    EXPECT_EQ(unordered.Count(), 500);
+    ASSERT_TRUE(doc(unordered, 300));
+    EXPECT_EQ(doc(unordered, 300)->Name, QStringLiteral("другое"));
+    ASSERT_TRUE(doc(unordered, 400));
+    EXPECT_EQ(doc(unordered, 400)->Note, QStringLiteral("заметка"))
+        << "a BLOB of a late page is read in the transaction of its cursor";
+
+    // A reload shows what another connection committed while the list was open.
+    TTestDocs docs;
+    docs.SetPageSize(50);
+    docs.Reload();
+    ASSERT_TRUE(docs.HasItem(0));
+    ExecSql(*other, "INSERT INTO Doc (Id, Name, Done) VALUES (2000, 'новый', FALSE)");
+    other->Disconnect();
+    docs.Reload();
+    ASSERT_TRUE(docs.HasItem(0));
+    EXPECT_EQ(docs.Count(), 501);
+    EXPECT_EQ(static_cast<TTestDoc *>(docs.GetItem(500))->Id(), 2000);
+
+    // Inside an explicit transaction the list sees its own rows not yet committed,
+    // and they stay after the commit.
+    docs.Reload();
+    ASSERT_TRUE(docs.HasItem(0));
+    S().StartTransaction();
+    db->Exec("INSERT INTO Doc (Id, Name, Done) VALUES (3000, 'свой', FALSE)");
+    docs.Reload();
+    ASSERT_TRUE(docs.HasItem(0));
+    S().Commit();
+    EXPECT_EQ(docs.Count(), 502);
+    EXPECT_EQ(static_cast<TTestDoc *>(docs.GetItem(501))->Id(), 3000);
+
+    // A list still open when the connection ends just ends there.
+    docs.Reload();
+    ASSERT_TRUE(docs.HasItem(0));
+    S().Disconnect();
+    EXPECT_EQ(docs.Count(), 50);
+}
+
 TEST_F(StoredRecord, RolledBackOuterTransactionRestoresObjectsInMemory)
 {
     const qint64 oldId = MakeDoc("old");
