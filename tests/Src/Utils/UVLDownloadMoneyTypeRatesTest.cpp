@@ -259,6 +259,12 @@ TEST_F(RateDownloadTest, DownloadFetchesEachIntervalAndTheLastDay)
     EXPECT_EQ(progress->Position, 4);
     EXPECT_TRUE(SameRows(request.Rows(), {{"USD", "RUB", EncodeDate(2026, 1, 4), 90.5},
                                           {"EUR", "RUB", EncodeDate(2026, 1, 4), 99}}));
+
+    // Another period starts from nothing: the earlier rows would reach its review.
+    request.SetAttrValue("DateTo", EncodeDate(2026, 1, 2));
+    request.SetAttrValue("Interval", 1);
+    request.Download(progress);
+    EXPECT_TRUE(request.Rows().isEmpty());
 }
 
 TEST_F(RateDownloadTest, ValidateAndUnexpectedFormats)
