@@ -1,7 +1,7 @@
 // The rate-source list and card on a real database, offscreen.
-#include "../Classes/FinanceTestEnv.h"
 #include "../../editors/EditorTestSupport.h"
 #include "../../editors/MdiTestHost.h"
+#include "../Utils/RateServiceTestEnv.h"
 #include "UDBDateEdit.h"
 #include "UDBEditorFixedStates.h"
 #include "UDBEditors.h"
@@ -25,16 +25,16 @@ using namespace WindowTest;
 
 namespace {
 
-class RateSourceFormsTest : public TFinanceDbTest, protected TMdiTestHost
+class RateSourceFormsTest : public TRateServiceTest, protected TMdiTestHost
 {
 protected:
     void SetUp() override
     {
-        TFinanceDbTest::SetUp();
+        TRateServiceTest::SetUp();
         if (HasFatalFailure())
             return;
-        Cb = NewSource("Центральный банк", "CB", mtrukLastRates);
-        Ecb = NewSource("Европейский банк", "ECB", mtrukSinceLastUpdate);
+        Cb = NewSource("CB", mtrukLastRates, "Центральный банк");
+        Ecb = NewSource("ECB", mtrukSinceLastUpdate, "Европейский банк");
         dm = std::make_unique<TDM>();
         caught = std::make_unique<TCaughtExceptions>();
         ShowMdiHost(900, 700);
@@ -49,17 +49,7 @@ protected:
         }
         caught.reset();
         dm.reset();
-        TFinanceDbTest::TearDown();
-    }
-    static TId NewSource(const QString &name, const QString &code, int kind)
-    {
-        TMoneyTypeRateSource s;
-        s.SetAttrValue("Name", name);
-        s.SetAttrValue("Code", code);
-        s.SetAttrValue("UpdateKind", kind);
-        s.SetAttrValue("UpdateInterval", 7);
-        s.Save();
-        return s.Id();
+        TRateServiceTest::TearDown();
     }
     void Shot(TfrmUnique *form, const QString &name)
     {

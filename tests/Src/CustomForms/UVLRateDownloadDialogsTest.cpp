@@ -1,9 +1,8 @@
 // The rate download and review dialogs on a real database, against a stub of
 // the rate service and its pages, offscreen.
-#include "../Classes/FinanceTestEnv.h"
 #include "../../editors/EditorTestSupport.h"
 #include "../../editors/MdiTestHost.h"
-#include "HttpStubServer.h"
+#include "../Utils/RateServiceTestEnv.h"
 #include "UDBDateEdit.h"
 #include "UDBEditorLookup.h"
 #include "UDBEditors.h"
@@ -28,7 +27,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTemporaryDir>
-#include <QUrlQuery>
 #include <gtest/gtest.h>
 
 using namespace WindowTest;
@@ -60,31 +58,21 @@ private:
     QPointer<QMessageBox> m_last;
 };
 
-QByteArray ZeroList(const QList<QByteArray> &items)
-{
-    return items.join('\0');
-}
-
-class RateDialogsTest : public TFinanceDbTest, protected TMdiTestHost
+class RateDialogsTest : public TRateServiceTest, protected TMdiTestHost
 {
 protected:
     void SetUp() override
     {
-        TFinanceDbTest::SetUp();
+        TRateServiceTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_saved = GetInternetSettings();
-        TInternetSettings s = m_saved;
-        s.ServiceUrl = Stub.BaseUrl();
-        s.StallTimeoutSec = 5;
-        SetInternetSettings(s);
         // Created in an order that differs from the order of their names.
         Rub = NewMoneyType("Рубль", "RUB");
         Eur = NewMoneyType("Евро", "EUR");
         Usd = NewMoneyType("Доллар", "USD");
         Gbp = NewMoneyType("Фунт", "GBP");
-        Cb = NewSource("Центральный банк", "CB");
-        Other = NewSource("Другой банк", "OTHER");
+        Cb = NewSource("CB", mtrukLastRates, "Центральный банк");
+        Other = NewSource("OTHER", mtrukLastRates, "Другой банк");
         // As the start-up wires it: saves reach the data module's lists.
         notifier = TStoredObjectSaveNotifier::Create(Storage);
         dm = std::make_unique<TDM>();
@@ -98,40 +86,7 @@ protected:
         CloseAllForms();
         caught.reset();
         dm.reset();
-        SetInternetSettings(m_saved);
-        TFinanceDbTest::TearDown();
-    }
-
-    static TId NewMoneyType(const QString &name, const QString &code)
-    {
-        TMoneyType m;
-        m.SetAttrValue("Name", name);
-        m.SetAttrValue("Code", code);
-        m.Save();
-        return m.Id();
-    }
-    static TId NewSource(const QString &name, const QString &code)
-    {
-        TMoneyTypeRateSource s;
-        s.SetAttrValue("Name", name);
-        s.SetAttrValue("Code", code);
-        s.SetAttrValue("UpdateKind", qint32(mtrukLastRates));
-        s.SetAttrValue("UpdateInterval", 1);
-        s.Save();
-        return s.Id();
-    }
-
-    QByteArray Answer(const THttpStubRequest &r)
-    {
-        if (r.Method() == "POST") {
-            const QUrlQuery form(QString::fromLatin1(r.Body));
-            if (form.queryItemValue("action") == "get_sources")
-                return THttpStubServer::Response(200, SourcesAnswer);
-            if (form.queryItemValue("action") == "get_rates" && form.queryItemValue("source_code") == "CB")
-                return THttpStubServer::Response(200, FormatAnswer);
-            return THttpStubServer::Response(404, {});
-        }
-        return THttpStubServer::Response(200, Pages.value(QString::fromLatin1(r.Target()).section('=', 1)));
+        TRateServiceTest::TearDown();
     }
 
     TfrmDownloadMoneyTypeRatesDlg *OpenDownload()
@@ -187,26 +142,11 @@ protected:
         }
     }
 
-    THttpStubServer Stub{[this](const THttpStubRequest &r) { return Answer(r); }};
-    QByteArray SourcesAnswer;
-    QByteArray FormatAnswer = THttpStubServer::ServiceAnswer(
-        {{"server_name", "http://127.0.0.1:" + QByteArray::number(Stub.Port())},
-         {"path_fmt", "/daily?d=%s"},
-         {"url_date_fmt", "yyyymmdd"},
-         {"date_fmt", "dd.mm.yyyy"},
-         {"prologue", ZeroList({"Курсы на ", "%date%", ":"})},
-         {"rate", ZeroList({"%buycode%", "|", "%nominal%", "|", "%value%", ";"})},
-         {"epilogue", "</pre>"},
-         {"sell_code", "RUB"}});
-    QHash<QString, QByteArray> Pages;
     TId Rub = 0, Eur = 0, Usd = 0, Gbp = 0, Cb = 0, Other = 0;
     TStoredObjectSaveNotifierPtr notifier;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TCaughtExceptions> caught;
     QTemporaryDir shots;
-
-private:
-    TInternetSettings m_saved;
 };
 
 TEST_F(RateDialogsTest, DownloadReviewUnmarkAndSaveTheMarkedRates)
@@ -219,8 +159,8 @@ TEST_F(RateDialogsTest, DownloadReviewUnmarkAndSaveTheMarkedRates)
     stored.SetAttrValue("SellMoneyType", Usd);
     stored.SetAttrValue("Rate", 0.0125);
     stored.Save();
-    Pages["20260104"] = "<pre>Курсы на 04.01.2026:\nUSD|1|90,5;EUR|1|99;JPY|100|60;</pre>";
-    Pages["20260105"] = "<pre>Курсы на 05.01.2026:\nUSD|1|91;</pre>";
+    Pages["20260104"] = Cp1251Page("<pre>Курсы на 04.01.2026:\nUSD|1|90,5;EUR|1|99;JPY|100|60;</pre>");
+    Pages["20260105"] = Cp1251Page("<pre>Курсы на 05.01.2026:\nUSD|1|91;</pre>");
 
     TfrmDownloadMoneyTypeRatesDlg *dlg = OpenDownload();
     ASSERT_NE(dlg, nullptr);
