@@ -320,6 +320,7 @@ QList<TPreparedItem> TReportPreparer::LayOut(const TReportBand &band, int first,
         item.Framed = source.Framed;
         item.LineWidth = source.LineWidth;
         item.Picture = source.Picture;
+        item.Vector = source.Vector;
         if (source.Kind == TReportItemKind::Text) {
             auto parsed = m_parsed.find(source.Text);
             if (parsed == m_parsed.end())
