@@ -376,6 +376,21 @@ TEST_F(GraphWindowTest, LandscapePrintPreviewsAnA4LandscapePage)
     }
     EXPECT_GT(DistinctColours(image), 8);
     ASSERT_TRUE(image.save(ShotPath("graph-page.png", dir.path())));
+    // At a printer's resolution the chart keeps its place on the page.
+    QImage fine(QSize(1123 * 3, 794 * 3), QImage::Format_RGB32);
+    fine.setDotsPerMeterX(qRound(96 * 3 / 0.0254));
+    fine.setDotsPerMeterY(qRound(96 * 3 / 0.0254));
+    fine.fill(Qt::white);
+    {
+        QPainter painter(&fine);
+        PaintPreparedPage(painter, page);
+    }
+    const QImage coarse = fine.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int differing = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            differing += qAbs(qGray(coarse.pixel(x, y)) - qGray(image.pixel(x, y))) > 96;
+    EXPECT_LT(differing, image.width() * image.height() / 16 / 50);
     ASSERT_TRUE(GrabToPng(preview->SubWindow(), ShotPath("graph-preview.png", dir.path())));
 }
 

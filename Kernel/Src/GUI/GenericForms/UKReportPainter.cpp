@@ -48,10 +48,12 @@ void PaintPreparedPage(QPainter &painter, const TPreparedPage &page)
                 const QRectF bounds = item.Vector.boundingRect();
                 if (bounds.width() > 0 && bounds.height() > 0) {
                     const double scale = std::min(rect.width() / bounds.width(), rect.height() / bounds.height());
+                    // A picture plays back scaled by the device's resolution over its own.
+                    const double played = double(device->logicalDpiX()) / item.Vector.logicalDpiX();
                     painter.save();
                     painter.translate(rect.center());
-                    painter.scale(scale, scale);
-                    painter.translate(-bounds.center());
+                    painter.scale(scale / played, scale / played);
+                    painter.translate(-bounds.center() * played);
                     painter.drawPicture(0, 0, item.Vector);
                     painter.restore();
                 }

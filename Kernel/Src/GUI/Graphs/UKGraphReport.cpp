@@ -66,7 +66,8 @@ TdmGraphReport::TdmGraphReport()
 
 void PutChartIntoPicture(QWidget *chart, TReportItem &picture)
 {
-    const QSize chartSize = chart->contentsRect().size();
+    auto *view = qobject_cast<QChartView *>(chart);
+    const QSize chartSize = view ? view->viewport()->size() : chart->contentsRect().size();
     if (chartSize.isEmpty())
         return;
     const double pictureWidth = picture.Rect.width() * PixelsPerMm;
@@ -74,7 +75,6 @@ void PutChartIntoPicture(QWidget *chart, TReportItem &picture)
     const double scale = std::min(pictureWidth / chartSize.width(), pictureHeight / chartSize.height());
     const QSize size(int(chartSize.width() * scale), int(chartSize.height() * scale));
     // Printed on the window colour without the panel's frame.
-    auto *view = qobject_cast<QChartView *>(chart);
     QChart *qchart = view ? view->chart() : nullptr;
     const QBrush oldBackground = qchart ? qchart->backgroundBrush() : QBrush();
     const bool oldDrop = qchart ? qchart->isDropShadowEnabled() : false;
@@ -86,9 +86,13 @@ void PutChartIntoPicture(QWidget *chart, TReportItem &picture)
     {
         QPainter painter(&vector);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setClipRect(QRect(QPoint(0, 0), size));
-        painter.scale(scale, scale);
-        chart->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        if (view && view->scene())
+            view->scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)),
+                                  view->mapToScene(view->viewport()->rect()).boundingRect());
+        else {
+            painter.scale(scale, scale);
+            chart->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        }
     }
     vector.setBoundingRect(QRect(QPoint(0, 0), size));
     if (qchart) {
