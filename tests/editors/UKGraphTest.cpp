@@ -308,6 +308,9 @@ TEST_F(GraphWindowTest, PieAllowsOneCheckedSeries)
     EXPECT_EQ(checked, 1);
     ASSERT_EQ(form->Builder()->ActiveGraphs().size(), 1);
     EXPECT_EQ(form->Builder()->ActiveGraphs().first(), form->Builder()->GetGraph(2));
+    form->edShowLabels->click();
+    PumpEvents(50);
+    ASSERT_TRUE(GrabToPng(form->SubWindow(), ShotPath("graph-pie.png", dir.path())));
 }
 
 TEST_F(GraphWindowTest, ByPointColoursBelongToThePoints)
