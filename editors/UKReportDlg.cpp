@@ -4,6 +4,7 @@
 #include "UKAttrInfo.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKDelayedCursor.h"
+#include "UKGraph.h"
 #include "UKTranslate.h"
 
 #include <QAction>
@@ -148,9 +149,7 @@ void TfrmReportDlg::ShowGraph()
     BeforeShowGraph();
     IGraphDataDescriptionPtr description;
     capability->GetGraphData(description);
-    TFormManager &manager = Manager() ? *Manager() : GetFormManager();
-    manager.OpenForm(GetGraphFormId(), Key(), nullptr, nullptr, {TVariant(IInterfacePtr(description)), TVariant()},
-                     true);
+    TfrmGraph::ShowGraph(description, nullptr, Key(), GetGraphFormId());
     AfterShowGraph();
 }
 

@@ -318,7 +318,8 @@ bool TfrmEarnSpendCard::MoveToNextColumn()
 {
     TDBGrid *grid = frItems->ugGrid;
     const int count = grid->ColumnCount();
-    if (count == 0 || !ccdItems->Active() || ccdItems->IsEmpty())
+    // The first line of a new document is still being inserted and counts as no record yet.
+    if (count == 0 || !ccdItems->Active() || ccdItems->CurrentRow() < 0)
         return false;
     const int direction = m_backward ? -1 : 1;
     const int section = grid->currentIndex().isValid() ? grid->currentIndex().column() : -1;

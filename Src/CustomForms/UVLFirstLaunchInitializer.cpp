@@ -33,6 +33,12 @@ namespace {
 
 const char *const WorkFolderPrefix = ".vl-create-";
 
+TFirstLaunchDatabasePlacedHook &DatabasePlacedHook()
+{
+    static TFirstLaunchDatabasePlacedHook hook;
+    return hook;
+}
+
 QLabel *NewLabel(QWidget *parent, const char *name, const QString &text)
 {
     auto *l = new QLabel(text, parent);
@@ -101,6 +107,11 @@ void MoveIntoPlace(const QString &from, const QString &to)
 }
 
 } // namespace
+
+void SetFirstLaunchDatabasePlacedHook(TFirstLaunchDatabasePlacedHook hook)
+{
+    DatabasePlacedHook() = std::move(hook);
+}
 
 QString FirstLaunchWorkFolderPattern()
 {
@@ -207,6 +218,8 @@ void TfrmFirstLaunchInitializer::Work()
         const bool created = RunStep(lblDBCreationPassed, [&] { return CreateDatabase(databasePath); });
         ShowStatus(lblDBCreationPassed, created ? flsDone : flsSkipped);
         QApplication::processEvents();
+        if (DatabasePlacedHook())
+            DatabasePlacedHook()();
 
         RunStep(lblDBConnectionPassed, [&] { m_ini->Save(); });
         ShowStatus(lblDBConnectionPassed, flsDone);

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class TBackupIni;
@@ -51,3 +53,8 @@ bool RunFirstLaunchInitializer(const QString &programFile, const QString &subfol
 // The private folders a creation restores into ("<INI folder>/.vl-create-*");
 // one a killed creation left is removed by the next.
 QString FirstLaunchWorkFolderPattern();
+
+// Called once the new database is in its place and before the INI file naming
+// it is written: crash tests stretch this moment to stop the process inside it.
+using TFirstLaunchDatabasePlacedHook = std::function<void()>;
+void SetFirstLaunchDatabasePlacedHook(TFirstLaunchDatabasePlacedHook hook);

@@ -522,6 +522,8 @@ void TDownloadMoneyTypeRates::Validate()
 void TDownloadMoneyTypeRates::Download(const IProgressPtr &progress)
 {
     Validate();
+    // Rows of an earlier attempt (another source or period) must not reach this review.
+    m_rows.clear();
     TMoneyTypeRateSource source;
     source.LoadById(Source);
     TDownloadSession session;

@@ -101,7 +101,12 @@ TEST_F(BackupCrash, AKilledBackupLeavesOnlyRestorableBackupsAndAnUnfinishedFileT
         SCOPED_TRACE(QStringLiteral("kill %1 of seed %2").arg(k).arg(TKillSchedule::Seed(seed)).toStdString());
         TCrashChild child(QStringLiteral("BackupCrashChild.DISABLED_MakeBackupsUntilKilled"), Path(QString()));
         ASSERT_TRUE(child.Start()) << child.Output();
-        ASSERT_TRUE(child.KillAfter(schedule.NextDelay(windowMs))) << "ended by itself: " << child.Output();
+        // Every other kill falls as soon as gbak has begun its file, whatever the machine's pace.
+        const bool inGBak = k % 2;
+        if (inGBak) {
+            ASSERT_TRUE(child.WaitUntil([this] { return !Unfinished(BackupDir()).isEmpty(); }, 300000)) << child.Output();
+        }
+        ASSERT_TRUE(child.KillAfter(inGBak ? 1 : schedule.NextDelay(windowMs))) << "ended by itself: " << child.Output();
         for (const QString &name : FilesIn(BackupDir())) {
             if (name.endsWith(UnfinishedSuffix())) {
                 sawUnfinished = true;
@@ -156,6 +161,13 @@ TEST_F(BackupCrash, AKilledRestoreLeavesTheOldDatabaseByteForByteOrTheWholeResto
         SCOPED_TRACE(QStringLiteral("kill %1 of seed %2").arg(k).arg(TKillSchedule::Seed(seed)).toStdString());
         TCrashChild child(QStringLiteral("BackupCrashChild.DISABLED_RestoreUntilKilled"), Path(QString()));
         ASSERT_TRUE(child.Start()) << child.Output();
+        // The first child gets one restore to its end, however slow the machine.
+        if (k == 0) {
+            ASSERT_TRUE(child.WaitUntil(
+                [this] { return !ReadJournal(Path(QStringLiteral("journal"))).filter(QRegularExpression(QStringLiteral("^done"))).isEmpty(); },
+                300000))
+                << child.Output();
+        }
         ASSERT_TRUE(child.KillAfter(schedule.NextDelay(windowMs))) << "ended by itself: " << child.Output();
         // Read before anything attaches: attaching rewrites the header page.
         const QString now = Sha(DatabasePath());

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <unistd.h>
 
@@ -24,12 +25,25 @@ inline QString CrashChildFolder()
     return qEnvironmentVariable("VELMORA_CRASH_DIR");
 }
 
+// A line the parent waits for: the child tells where its work has got to.
+inline void CrashChildSays(const char *word)
+{
+    std::fputs(word, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
 // Told by the child once its set-up is done and the work starts, so that the
 // kill falls into the work, not into the start of the test program.
 inline void CrashChildReady()
 {
-    std::fputs("ready\n", stdout);
-    std::fflush(stdout);
+    CrashChildSays("ready");
+}
+
+// How long a child holds still where it says so (VELMORA_CRASH_PAUSE_MS).
+inline int CrashChildPauseMs()
+{
+    return qEnvironmentVariableIntValue("VELMORA_CRASH_PAUSE_MS");
 }
 
 // Appends one line to a journal and leaves it in the system's hands before
@@ -82,21 +96,53 @@ public:
         QDir(m_lockFolder).removeRecursively();
     }
 
+    // How long the child holds still where it says so; before Start.
+    void SetPauseMs(int ms)
+    {
+        QProcessEnvironment env = m_process.processEnvironment();
+        env.insert(QStringLiteral("VELMORA_CRASH_PAUSE_MS"), QString::number(ms));
+        m_process.setProcessEnvironment(env);
+    }
+
     // Starts the child; true once it is at work.
     bool Start()
     {
         m_process.start();
         if (!m_process.waitForStarted(30000))
             return false;
+        return WaitFor("ready", 120000);
+    }
+
+    // Waits until the child says the word; false when it ended or took too long.
+    bool WaitFor(const QByteArray &word, int ms)
+    {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 120000) {
-            while (m_process.canReadLine())
-                if (m_process.readLine().trimmed() == "ready")
+        while (t.elapsed() < ms) {
+            while (m_process.canReadLine()) {
+                const QByteArray line = m_process.readLine();
+                if (line.trimmed() == word)
                     return true;
+                m_said += line;
+            }
             if (m_process.state() == QProcess::NotRunning)
                 return false;
             m_process.waitForReadyRead(100);
+        }
+        return false;
+    }
+
+    // Waits until Reached holds (the child's work has got that far, as seen
+    // in its files); false when the child ended or took too long.
+    bool WaitUntil(const std::function<bool()> &reached, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            if (reached())
+                return true;
+            if (m_process.waitForFinished(2) || m_process.state() == QProcess::NotRunning)
+                return false;
         }
         return false;
     }
@@ -123,7 +169,7 @@ public:
     // What the child wrote, for a failure's message.
     std::string Output()
     {
-        return (m_process.readAllStandardOutput() + m_process.readAllStandardError()).toStdString();
+        return (m_said + m_process.readAllStandardOutput() + m_process.readAllStandardError()).toStdString();
     }
 
 private:
@@ -137,6 +183,8 @@ private:
 
     QProcess m_process;
     QString m_lockFolder;
+    // Lines read while waiting for a word, for Output.
+    QByteArray m_said;
 };
 
 // Seeded kill moments in [0, MaxMs). VELMORA_CRASH_SEED, when set, replaces

@@ -155,6 +155,8 @@ void SaveDocuments(bool diskFull)
             break;
         }
         AppendJournal(journal, QStringLiteral("done %1 %2").arg(n).arg(e.Id()));
+        if (saved == 0)
+            CrashChildSays("saved");
     }
     SetDefaultStorage(nullptr);
     storage->Disconnect();
@@ -294,6 +296,10 @@ TEST_F(ExpenseCrash, EverySaveReportedDoneSurvivesAKillAndNothingIsHalfSaved)
         SCOPED_TRACE(QStringLiteral("kill %1 of seed %2").arg(k).arg(TKillSchedule::Seed(seed)).toStdString());
         TCrashChild child(QStringLiteral("ExpenseCrashChild.DISABLED_SaveDocumentsUntilKilled"), Dir.path());
         ASSERT_TRUE(child.Start()) << child.Output();
+        // However slow the machine, the first child's first save is done before its kill.
+        if (k == 0) {
+            ASSERT_TRUE(child.WaitFor("saved", 300000)) << child.Output();
+        }
         ASSERT_TRUE(child.KillAfter(schedule.NextDelay(windowMs))) << "ended by itself: " << child.Output();
         const int now = CheckDatabase();
         if (HasFailure())
@@ -301,7 +307,6 @@ TEST_F(ExpenseCrash, EverySaveReportedDoneSurvivesAKillAndNothingIsHalfSaved)
         EXPECT_GE(now, saved) << "documents were lost";
         saved = now;
     }
-    // How many saves fit between kills depends on the machine's load; none at all is a fault.
     EXPECT_GT(saved, 0) << "the children saved nothing";
     EXPECT_GT(KillsInsideASave, 0) << "no kill fell inside a save";
     std::cout << saved << " documents saved; " << KillsInsideASave << " of " << kills << " kills fell inside a save\n";
@@ -325,7 +330,8 @@ TEST_F(ExpenseCrash, AFullDiskFailsTheSaveWithTheFilesNameLosesNothingAndTheNext
     // Room again: the next start goes on saving.
     TCrashChild next(QStringLiteral("ExpenseCrashChild.DISABLED_SaveDocumentsUntilKilled"), Dir.path());
     ASSERT_TRUE(next.Start()) << next.Output();
-    ASSERT_TRUE(next.KillAfter(1500)) << next.Output();
+    ASSERT_TRUE(next.WaitFor("saved", 300000)) << next.Output();
+    ASSERT_TRUE(next.KillAfter(1)) << next.Output();
     EXPECT_GT(CheckDatabase(), before);
 }
 

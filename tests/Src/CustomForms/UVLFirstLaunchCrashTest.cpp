@@ -7,6 +7,7 @@
 #include "FirstLaunchTestFolder.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <iostream>
 
 namespace {
@@ -27,6 +28,12 @@ TEST(FirstLaunchCrashChild, DISABLED_CreateTheDatabaseUntilKilled)
     SetDatabase(std::make_shared<TDatabase>(QString(), programFile, false));
     const QString ini = TObjectAsIni::LocateIniFileFor(programFile, programFile, QString());
     const QString database = QFileInfo(ini).absoluteDir().filePath(QStringLiteral("vl.fdb"));
+    const int pauseMs = CrashChildPauseMs();
+    SetFirstLaunchDatabasePlacedHook([pauseMs] {
+        CrashChildSays("placed");
+        if (pauseMs > 0)
+            QThread::msleep(pauseMs);
+    });
     CrashChildReady();
     for (;;) {
         // The INI file first: none ever names a database that is gone.
@@ -78,15 +85,34 @@ TEST(FirstLaunchCrash, AKilledCreationLeavesNoDatabaseOrAWholeOneAndTheNextFirst
     const std::string whole = Fingerprint(database);
     ASSERT_NE(whole.find("version 1.5.6"), std::string::npos) << whole;
 
+    // Kills anywhere in the creation, then kills timed from the moment the
+    // database is in its place: while the child holds still there, so that this
+    // short moment before the INI file is hit however fast the machine is, and
+    // right after it, around the INI file's save.
+    struct TPlan
+    {
+        int Kills;
+        bool FromPlaced;
+        int PauseMs;
+        int WithinMs;
+    };
+    const TPlan plans[] = {{6, false, 0, windowMs}, {2, true, 600000, 200}, {2, true, 0, 30}};
     const quint32 seed = 3541;
-    const int kills = 8;
     TKillSchedule schedule(seed);
     int insideRestore = 0, databaseOnly = 0, prepared = 0;
-    for (int k = 0; k < kills; ++k) {
+    QList<const TPlan *> kills;
+    for (const TPlan &plan : plans)
+        kills.append(QList<const TPlan *>(plan.Kills, &plan));
+    for (int k = 0; k < kills.size(); ++k) {
+        const TPlan &plan = *kills[k];
         SCOPED_TRACE(QStringLiteral("kill %1 of seed %2").arg(k).arg(TKillSchedule::Seed(seed)).toStdString());
         TCrashChild child(QStringLiteral("FirstLaunchCrashChild.DISABLED_CreateTheDatabaseUntilKilled"), folder.Dir.path());
+        child.SetPauseMs(plan.PauseMs);
         ASSERT_TRUE(child.Start()) << child.Output();
-        ASSERT_TRUE(child.KillAfter(schedule.NextDelay(windowMs))) << "ended by itself: " << child.Output();
+        if (plan.FromPlaced) {
+            ASSERT_TRUE(child.WaitFor("placed", 600000)) << child.Output();
+        }
+        ASSERT_TRUE(child.KillAfter(schedule.NextDelay(plan.WithinMs))) << "ended by itself: " << child.Output();
 
         const bool hasIni = QFileInfo::exists(ini);
         const bool hasDatabase = QFileInfo::exists(database);
@@ -104,6 +130,9 @@ TEST(FirstLaunchCrash, AKilledCreationLeavesNoDatabaseOrAWholeOneAndTheNextFirst
             if (QFileInfo::exists(folder.DataFile(w + QStringLiteral("/vl.fdb"))))
                 ++insideRestore;
         hasIni ? ++prepared : hasDatabase ? ++databaseOnly : 0;
+        if (plan.PauseMs > 0) {
+            EXPECT_TRUE(hasDatabase && !hasIni) << "a kill while the database is in place and the INI file not yet";
+        }
 
         // The next start.
         ASSERT_TRUE(RunFirstLaunch(folder, seen)) << child.Output();
@@ -113,13 +142,12 @@ TEST(FirstLaunchCrash, AKilledCreationLeavesNoDatabaseOrAWholeOneAndTheNextFirst
         EXPECT_EQ(Fingerprint(database), whole);
         QStringList left = folder.DataEntries();
         left.removeAll(QStringLiteral("db_create.log"));
-        if (!hasIni) {
-            EXPECT_EQ(left, (QStringList{"Velmora.ini", "vl.fdb"})) << "what a killed creation left stays";
-        }
+        EXPECT_EQ(left, (QStringList{"Velmora.ini", "vl.fdb"})) << "what a killed creation left stays";
         if (HasFailure())
             return;
     }
     EXPECT_GT(insideRestore, 0) << "no kill fell inside the restore";
+    EXPECT_GE(databaseOnly, plans[1].Kills);
     std::cout << insideRestore << " kills inside the restore, " << databaseOnly << " with the database in place, "
               << prepared << " with the folder prepared\n";
 }

@@ -2,10 +2,14 @@
 #include "../../editors/EditorTestSupport.h"
 #include "../../editors/MdiTestHost.h"
 #include "UDBDateEdit.h"
+#include "UDBEditorLookup.h"
+#include "UKDBEditorLookupPick.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKGridFrame.h"
 #include "UKList.h"
+#include "UKListClassified.h"
 #include "UKSysUtils.h"
+#include "UVLCommGroup.h"
 #include "UVLCommodity.h"
 #include "UVLDM.h"
 #include "UVLDiscDlg.h"
@@ -25,6 +29,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -126,6 +131,74 @@ protected:
         ds->Post();
         PumpEvents();
     }
+    // The fields of the grid's visible columns, left to right.
+    static QStringList VisibleColumns(TDBGrid *grid)
+    {
+        QStringList visible;
+        for (int i = 0; i < grid->ColumnCount(); ++i)
+            if (grid->Column(i)->Visible())
+                visible << grid->Column(i)->FieldName();
+        return visible;
+    }
+    static QString CurrentField(TfrmEarnSpendCard *card)
+    {
+        return card->ccdItems->Field(card->frItems->ugGrid->currentIndex().column())->FieldName();
+    }
+    // The commodities' classified pick list, as the reference books register it.
+    void RegisterCommodityPickList()
+    {
+        GetDBEditorLookupPickManager().Listen(manager);
+        AssociateFormSettings<TfrmListClassified, TListClassifiedSettings>(manager);
+        TListClassifiedRegInfo reg;
+        reg.Id = "CommodityList";
+        reg.FormClass = FormClassOf<TfrmNamedObjectListClassified>();
+        reg.ItemClass = TCommodity::StoredClass();
+        reg.GroupClass = TCommGroup::StoredClass();
+        reg.OrderBy = "Name";
+        reg.RegisterWithPickLists(manager, false, true);
+    }
+    // A new line whose commodity is picked in the pick list, which Ctrl+Enter
+    // opens from the line's editor; the list must open in the group Expected.
+    // Enter then closes the editor and goes on to the next column.
+    void PickLine(TfrmEarnSpendCard *card, TId expectedGroup, TId group, TId comm, double qty, double price)
+    {
+        card->frItems->aAdd->trigger();
+        PumpEvents();
+        TDBGrid *grid = card->frItems->ugGrid;
+        auto *ed = grid->findChild<TDBEditorLookup *>("EditCtrlComm");
+        ASSERT_NE(ed, nullptr) << "the new line opens the commodity's editor";
+        ed->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(ed, Qt::Key_Return, Qt::ControlModifier);
+        PumpEvents(20);
+        const QList<TfrmUnique *> lists = manager.FindInstances("CommoditySinglePickList", QString());
+        ASSERT_EQ(lists.size(), 1);
+        auto *pick = dynamic_cast<TfrmListClassified *>(lists.first());
+        ASSERT_NE(pick, nullptr);
+        ASSERT_NE(pick->frTree->SelectedObject(), nullptr);
+        EXPECT_EQ(pick->frTree->SelectedObject()->Id(), expectedGroup) << "the group the list opens in";
+        pick->frTree->SelectNode(pick->frTree->FindNodeById(group));
+        PumpEvents();
+        EXPECT_EQ(pick->LoadedGroupId(), group);
+        pick->RemoveIdsFromSelection(pick->GetSelectedIds());
+        pick->AddIdsToSelection({comm});
+        pick->DoPickup();
+        PumpEvents(20);
+        EXPECT_TRUE(manager.FindInstances("CommoditySinglePickList", QString()).isEmpty());
+        ASSERT_EQ(grid->findChild<TDBEditorLookup *>("EditCtrlComm"), ed);
+        const QStringList visible = VisibleColumns(grid);
+        const QString next = visible.value(visible.indexOf("Comm") + 1);
+        QTest::keyClick(ed, Qt::Key_Return);
+        WaitUntil([&] { return !grid->EditorOpen(); }, 1000);
+        EXPECT_FALSE(grid->EditorOpen());
+        EXPECT_EQ(CurrentField(card).toStdString(), next.toStdString())
+            << "Enter that closes the editor goes on to the next column";
+        TCoatedColDataSet *ds = card->ccdItems;
+        EXPECT_EQ(ds->FieldByName("Comm")->Value().AsInt64(), comm);
+        ds->FieldByName("Qty")->SetValue(qty);
+        ds->FieldByName("Price")->SetValue(price);
+        ds->Post();
+        PumpEvents();
+    }
     void SetField(TfrmCard *card, const QString &field, const TVariant &value)
     {
         card->codCardData->Edit();
@@ -145,6 +218,11 @@ protected:
 
 TEST_F(OperationCards, IncomeIsSavedWithItsLinesAndReopensTheSame)
 {
+    const TId work = NewNamed<TCommGroup>("Работа");
+    const TId food = NewNamed<TCommGroup>("Продукты");
+    Exec("UPDATE Commodity SET Parent = ? WHERE Id = ?", {work, Salary});
+    Exec("UPDATE Commodity SET Parent = ? WHERE Id IN (?, ?)", {food, Milk, Bread});
+    RegisterCommodityPickList();
     GetDefaultSettingsManager()->GetNode<TIncomeDefaultSettings>()->SetAttrValue("Account", A);
     auto *card = Open<TfrmIncomeCard>("IncomeCard");
     ASSERT_NE(card, nullptr);
@@ -159,8 +237,12 @@ TEST_F(OperationCards, IncomeIsSavedWithItsLinesAndReopensTheSame)
     TypeText(card->edRemarks, "Аванс");
     card->edRemarks->PostValue();
     SetField(card, "CommonTradePlace", Shop);
-    AddLine(card, Salary, 1, 15000);
-    AddLine(card, Milk, 2, 60.5);
+    // The list opens in the group the last line was picked from.
+    PickLine(card, TClassifierFolder::AllFolderId, work, Salary, 1, 15000);
+    PickLine(card, work, food, Milk, 2, 60.5);
+    PickLine(card, food, food, Bread, 1, 40);
+    card->ccdItems->Delete();
+    PumpEvents();
     EXPECT_EQ(Plain(card->lblTotalValue->text()), "15 121,00");
     EXPECT_EQ(card->lblTotalMoneyType->text(), "руб.");
     Shot(card, "IncomeCard.png");
@@ -198,6 +280,7 @@ TEST_F(OperationCards, ExpenseDiscountFromTheDialogIsSpreadAndStored)
     auto *card = Open<TfrmExpenseCard>("ExpenseCard");
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->GetExpense()->Account(), B);
+    EXPECT_EQ(card->GetExpense()->UserVL, User);
     EXPECT_FALSE(card->GetExpense()->IsAttrNull("Disc")) << "a new expense starts with discount 0";
     EXPECT_DOUBLE_EQ(card->GetExpense()->Disc.ToDouble(), 0);
     SetField(card, "TransferDate", Day(2026, 3, 6));
@@ -334,6 +417,67 @@ TEST_F(OperationCards, EnterWalksTheVisibleColumnsAndLines)
     grid->setCurrentIndex(grid->model()->index(0, FindGridColumn(grid, first)->Section()));
     QTest::keyClick(grid, Qt::Key_Return);
     EXPECT_EQ(grid->currentIndex().column(), FindGridColumn(grid, second)->Section());
+}
+
+TEST_F(OperationCards, EnterThatClosesAnInlineEditorGoesOnToTheNextColumn)
+{
+    auto *card = Open<TfrmExpenseCard>("ExpenseCard");
+    ASSERT_NE(card, nullptr);
+    AddLine(card, Bread, 1, 10);
+    AddLine(card, Milk, 1, 20);
+    TDBGrid *grid = card->frItems->ugGrid;
+    const QStringList visible = VisibleColumns(grid);
+    // The quantity and the price, whichever comes first; the second made the
+    // last visible column, for the wrap onto the next line.
+    const int lo = std::min(visible.indexOf("Qty"), visible.indexOf("Price"));
+    const int hi = std::max(visible.indexOf("Qty"), visible.indexOf("Price"));
+    ASSERT_GT(lo, 0) << visible.join(",").toStdString();
+    for (int i = hi + 1; i < visible.size(); ++i)
+        FindGridColumn(grid, visible[i])->SetVisible(false);
+    ASSERT_EQ(VisibleColumns(grid).last(), visible[hi]);
+
+    struct TCase
+    {
+        int Row;
+        QString Field;
+        QString Typed;
+        bool Shift;
+        int ExpectedRow;
+        QString ExpectedField;
+    };
+    const QList<TCase> cases{
+        {0, visible[lo], "3", false, 0, visible[lo + 1]},
+        {0, visible[hi], "12", false, 1, visible.first()}, // onto the next line
+        {1, visible[lo], "4", true, 1, visible[lo - 1]},   // Shift goes back
+        {1, visible[hi], "25", false, 1, visible[hi]},     // the last line keeps the column
+    };
+    for (const TCase &c : cases)
+    {
+        const QString at = QString("%1/%2%3").arg(c.Row).arg(c.Field).arg(c.Shift ? " Shift" : "");
+        SCOPED_TRACE(at.toStdString());
+        const QModelIndex index = grid->model()->index(c.Row, FindGridColumn(grid, c.Field)->Section());
+        grid->setFocus();
+        grid->setCurrentIndex(index);
+        grid->edit(index);
+        PumpEvents();
+        ASSERT_TRUE(grid->EditorOpen());
+        QWidget *editor = grid->indexWidget(index);
+        ASSERT_NE(editor, nullptr);
+        editor->setFocus(Qt::OtherFocusReason);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->selectAll();
+        TypeText(editor, c.Typed);
+        QTest::keyClick(editor, Qt::Key_Return, c.Shift ? Qt::ShiftModifier : Qt::NoModifier);
+        WaitUntil([&] { return !grid->EditorOpen(); }, 1000);
+        EXPECT_FALSE(grid->EditorOpen());
+        EXPECT_EQ(grid->currentIndex().row(), c.ExpectedRow);
+        EXPECT_EQ(CurrentField(card).toStdString(), c.ExpectedField.toStdString());
+        if (card->ccdItems->State() != TDataSetState::dsBrowse)
+            card->ccdItems->Post();
+        EXPECT_DOUBLE_EQ(card->GetExpense()->Lines()->Line(c.Row)->GetAttrValue(c.Field).AsDouble(),
+                         c.Typed.toDouble())
+            << "the typed value is kept";
+    }
 }
 
 TEST_F(OperationCards, MoveMenuReordersTheLines)

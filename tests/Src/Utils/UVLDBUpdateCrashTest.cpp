@@ -115,8 +115,10 @@ TEST_F(DBUpdateCrash, KilledStepsLeaveAStepsVersionAndTheNextStartFinishesTheSam
 
     // A killed run is followed by the next start on the same file; a run that
     // got to its end begins again on a fresh copy.
-    // On a loaded machine the child's pace differs from the measured run, so
-    // kills go on past the first six, up to eighteen, until three fell inside the steps.
+    // Every other kill is timed from the copy the run makes before its first
+    // step, so that kills fall inside the steps whatever the machine's pace;
+    // should the child still outrun them, kills go on past the first six, up
+    // to eighteen, until three fell inside the steps.
     const quint32 seed = 47;
     const int kills = 6, maxKills = 18;
     TKillSchedule schedule(seed);
@@ -125,6 +127,8 @@ TEST_F(DBUpdateCrash, KilledStepsLeaveAStepsVersionAndTheNextStartFinishesTheSam
         SCOPED_TRACE(QStringLiteral("kill %1 of seed %2").arg(k).arg(TKillSchedule::Seed(seed)).toStdString());
         TCrashChild child(QStringLiteral("DBUpdateCrashChild.DISABLED_RunTheStepsUntilKilled"), Dir.path());
         ASSERT_TRUE(child.Start()) << child.Output();
+        if (k % 2)
+            child.WaitUntil([this] { return QFileInfo::exists(DBUpdateCopyName(Path)); }, 600000);
         const bool killed = child.KillAfter(schedule.NextDelay(fullRunMs));
         // What the next start does before it connects.
         if (RecoverInterruptedDBUpdate(Path))

@@ -1,15 +1,12 @@
 // The rate download against a stub of the rate service and its pages, on a
 // real database restored from the template.
-#include "../Classes/FinanceTestEnv.h"
-#include "HttpStubServer.h"
+#include "RateServiceTestEnv.h"
 #include "UKException.h"
 #include "UKSysUtils.h"
 #include "UVLDownloadMoneyTypeRates.h"
 #include "UVLMoneyType.h"
 #include "UVLMoneyTypeRateSource.h"
 
-#include <QUrlQuery>
-#include <iconv.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,12 +34,6 @@ public:
     int Position = 0;
     QStringList Texts;
 };
-
-// Items separated by the character 0, as the services send lists.
-QByteArray ZeroList(const QList<QByteArray> &items)
-{
-    return items.isEmpty() ? QByteArray() : items.join('\0');
-}
 
 bool SameRows(const TSourceRates &a, const QList<TSourceRate> &b)
 {
@@ -129,48 +120,20 @@ TEST(RateParserTest, NumbersDatesAndPaths)
         EXPECT_THROW(MakeRatePagePath(QString::fromUtf8(bad), "x"), EGUIException) << bad;
 }
 
-class RateDownloadTest : public TFinanceDbTest
+class RateDownloadTest : public TRateServiceTest
 {
 protected:
     void SetUp() override
     {
-        TFinanceDbTest::SetUp();
+        TRateServiceTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_saved = GetInternetSettings();
-        TInternetSettings s = m_saved;
-        s.ServiceUrl = Stub.BaseUrl();
-        s.StallTimeoutSec = 5;
-        SetInternetSettings(s);
         Rub = NewMoneyType("Рубль", "RUB");
         Usd = NewMoneyType("Доллар", "USD");
         Eur = NewMoneyType("Евро", "EUR");
         Gbp = NewMoneyType("Фунт", "GBP");
     }
-    void TearDown() override
-    {
-        SetInternetSettings(m_saved);
-        TFinanceDbTest::TearDown();
-    }
 
-    static TId NewMoneyType(const QString &name, const QString &code)
-    {
-        TMoneyType m;
-        m.SetAttrValue("Name", name);
-        m.SetAttrValue("Code", code);
-        m.Save();
-        return m.Id();
-    }
-    static TId NewSource(const QString &code, int kind = mtrukLastRates)
-    {
-        TMoneyTypeRateSource s;
-        s.SetAttrValue("Name", code + " bank");
-        s.SetAttrValue("Code", code);
-        s.SetAttrValue("UpdateKind", kind);
-        s.SetAttrValue("UpdateInterval", 1);
-        s.Save();
-        return s.Id();
-    }
     static TId NewRate(TDateTime date, TId buy, TId sell, double rate)
     {
         TMoneyTypeRate r;
@@ -189,53 +152,8 @@ protected:
         return codes;
     }
 
-    QByteArray Answer(const THttpStubRequest &r)
-    {
-        if (r.Method() == "POST") {
-            const QUrlQuery form(QString::fromLatin1(r.Body));
-            const QString action = form.queryItemValue("action");
-            if (action == "get_sources")
-                return THttpStubServer::Response(200, SourcesAnswer);
-            if (action == "get_rates" && form.queryItemValue("source_code") == "CB")
-                return THttpStubServer::Response(200, FormatAnswer);
-            return THttpStubServer::Response(404, {});
-        }
-        // A page per day: "/daily?d=yyyymmdd".
-        const QString day = QString::fromLatin1(r.Target()).section('=', 1);
-        return THttpStubServer::Response(200, Pages.value(day, "<p>нет курсов</p>"));
-    }
-
-    THttpStubServer Stub{[this](const THttpStubRequest &r) { return Answer(r); }};
-    QByteArray SourcesAnswer;
-    QByteArray FormatAnswer = THttpStubServer::ServiceAnswer(
-        {{"server_name", "http://127.0.0.1:" + QByteArray::number(Stub.Port())},
-         {"path_fmt", "/daily?d=%s"},
-         {"url_date_fmt", "yyyymmdd"},
-         {"date_fmt", "dd.mm.yyyy"},
-         {"encoding", "windows-1251"},
-         {"prologue", ZeroList({"Курсы на ", "%date%", ":"})},
-         {"rate", ZeroList({"%buycode%", "|", "%nominal%", "|", "%value%", ";"})},
-         {"epilogue", "</pre>"},
-         {"sell_code", "RUB"}});
-    QHash<QString, QByteArray> Pages;
     TId Rub = 0, Usd = 0, Eur = 0, Gbp = 0;
-
-private:
-    TInternetSettings m_saved;
 };
-
-QByteArray Cp1251Page(const QString &text)
-{
-    QByteArray in = text.toUtf8();
-    QByteArray out(in.size(), '\0');
-    iconv_t cd = iconv_open("WINDOWS-1251", "UTF-8");
-    char *src = in.data(), *dst = out.data();
-    size_t srcLeft = size_t(in.size()), dstLeft = size_t(out.size());
-    iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    iconv_close(cd);
-    out.chop(qsizetype(dstLeft));
-    return out;
-}
 
 TEST_F(RateDownloadTest, DownloadFetchesEachIntervalAndTheLastDay)
 {
@@ -259,6 +177,12 @@ TEST_F(RateDownloadTest, DownloadFetchesEachIntervalAndTheLastDay)
     EXPECT_EQ(progress->Position, 4);
     EXPECT_TRUE(SameRows(request.Rows(), {{"USD", "RUB", EncodeDate(2026, 1, 4), 90.5},
                                           {"EUR", "RUB", EncodeDate(2026, 1, 4), 99}}));
+
+    // Another period starts from nothing: the earlier rows would reach its review.
+    request.SetAttrValue("DateTo", EncodeDate(2026, 1, 2));
+    request.SetAttrValue("Interval", 1);
+    request.Download(progress);
+    EXPECT_TRUE(request.Rows().isEmpty());
 }
 
 TEST_F(RateDownloadTest, ValidateAndUnexpectedFormats)

@@ -1,6 +1,7 @@
 #include "UKReportPainter.h"
 
 #include <QPageLayout>
+#include <algorithm>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
@@ -43,7 +44,20 @@ void PaintPreparedPage(QPainter &painter, const TPreparedPage &page)
             painter.drawRect(rect);
             break;
         case TReportItemKind::Picture:
-            if (!item.Picture.isNull()) {
+            if (!item.Vector.isNull()) {
+                const QRectF bounds = item.Vector.boundingRect();
+                if (bounds.width() > 0 && bounds.height() > 0) {
+                    const double scale = std::min(rect.width() / bounds.width(), rect.height() / bounds.height());
+                    // A picture plays back scaled by the device's resolution over its own.
+                    const double played = double(device->logicalDpiX()) / item.Vector.logicalDpiX();
+                    painter.save();
+                    painter.translate(rect.center());
+                    painter.scale(scale / played, scale / played);
+                    painter.translate(-bounds.center() * played);
+                    painter.drawPicture(0, 0, item.Vector);
+                    painter.restore();
+                }
+            } else if (!item.Picture.isNull()) {
                 const QSizeF size = QSizeF(item.Picture.size()).scaled(rect.size(), Qt::KeepAspectRatio);
                 const QRectF target(rect.center() - QPointF(size.width() / 2, size.height() / 2), size);
                 painter.drawImage(target, item.Picture);

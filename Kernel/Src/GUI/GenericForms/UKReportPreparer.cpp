@@ -35,7 +35,12 @@ QString DisplayText(const TVariant &v, const TReportItem &item)
     case TVarType::DateTime:
         if (!item.DateFormat.isEmpty())
             return FormatDateTime(item.DateFormat, v.AsDateTime());
-        return TimeOf(v.AsDateTime()).Value == 0 ? DateToStr(v.AsDateTime()) : DateTimeToStr(v.AsDateTime());
+        if (TimeOf(v.AsDateTime()).Value == 0)
+            return DateToStr(v.AsDateTime());
+        // A time of day alone ([TIME]) is shown without the zero date.
+        if (DateOf(v.AsDateTime()).Value == 0)
+            return TimeToStr(v.AsDateTime());
+        return DateTimeToStr(v.AsDateTime());
     case TVarType::Integer:
     case TVarType::Int64:
         if (item.FloatFormat.isEmpty())
@@ -320,6 +325,7 @@ QList<TPreparedItem> TReportPreparer::LayOut(const TReportBand &band, int first,
         item.Framed = source.Framed;
         item.LineWidth = source.LineWidth;
         item.Picture = source.Picture;
+        item.Vector = source.Vector;
         if (source.Kind == TReportItemKind::Text) {
             auto parsed = m_parsed.find(source.Text);
             if (parsed == m_parsed.end())

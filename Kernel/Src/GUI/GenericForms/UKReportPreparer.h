@@ -25,6 +25,7 @@ struct TPreparedItem
     bool Framed = false;
     double LineWidth = 0.2;
     QImage Picture;
+    QPicture Vector;
 };
 
 struct TPreparedPage

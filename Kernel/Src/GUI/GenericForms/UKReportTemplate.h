@@ -6,6 +6,7 @@
 #include "UKVariant.h"
 
 #include <QImage>
+#include <QPicture>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -49,6 +50,7 @@ struct TReportItem
     bool Framed = false; // a text with a frame around it
     double LineWidth = 0.2;
     QImage Picture; // filled by code before the report is prepared
+    QPicture Vector; // drawn in place of Picture when set, scaled to fit
 };
 
 struct TReportBand

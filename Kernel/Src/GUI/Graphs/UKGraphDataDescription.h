@@ -55,3 +55,44 @@ public:
     virtual void GraphsBuilt(TGraphBuilder *builder) = 0;
 };
 using IGraphDataDescriptionPtr = std::shared_ptr<IGraphDataDescription>;
+
+class TQueryBuilder;
+
+// The answers most descriptions share.
+class TGraphDataDescriptionBasic : public IGraphDataDescription
+{
+public:
+    explicit TGraphDataDescriptionBasic(const QString &caption = QString())
+        : m_caption(caption)
+    {
+    }
+    bool GetXField(QString &, bool &) override { return false; }
+    QString GetCaption() override { return m_caption; }
+    bool AllowColors() override { return true; }
+    bool AllowGraphSelection() override { return true; }
+    bool ColorsByPoint() override { return false; }
+    bool LegendShowsPercent() override { return true; }
+    bool StackedBars() override { return false; }
+    void GraphsBuilt(TGraphBuilder *) override {}
+
+private:
+    QString m_caption;
+};
+
+// A chart of a report's data: the report data is asked for the columns the
+// chart needs and read as a query.
+class TGraphReportDataDescription : public TGraphDataDescriptionBasic
+{
+public:
+    // The report data is not owned; the caller keeps it alive.
+    TGraphReportDataDescription(const QString &caption, TQueryBuilder *reportData);
+    void GetQuery(IQueryPtr &query) override;
+    TQueryBuilder *ReportData() const { return m_reportData; }
+
+protected:
+    virtual void BeforeCreateQuery() {}
+    virtual IQueryPtr CreateGraphQuery(TQueryBuilder *reportData);
+
+private:
+    TQueryBuilder *m_reportData;
+};

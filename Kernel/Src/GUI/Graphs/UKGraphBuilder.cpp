@@ -1,0 +1,745 @@
+#include "UKGraphBuilder.h"
+
+#include "UKAttrInfo.h"
+#include "UKSysUtils.h"
+#include "UKUtil.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QCursor>
+#include <QDateTimeAxis>
+#include <QHorizontalBarSeries>
+#include <QHorizontalStackedBarSeries>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QLinearGradient>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QScatterSeries>
+#include <QStackedBarSeries>
+#include <QToolTip>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+QColor GraphColorToQColor(TColor color)
+{
+    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
+
+TColor QColorToGraphColor(const QColor &color)
+{
+    return RGBToGraphColor(color.red(), color.green(), color.blue());
+}
+
+TChartType FirstChartType(const TChartTypes &types)
+{
+    KernelAssert(!types.isEmpty(), QStringLiteral("A chart allows no type"));
+    for (TChartType t : {ctHistogram, ctGraph, ctPie, ctHorHistogram})
+        if (types.contains(t))
+            return t;
+    return ctHistogram;
+}
+
+TValueAxisRange FitValueAxis(const QList<double> &values, TChartYScaleBase base, TChartType chartType)
+{
+    TValueAxisRange r;
+    double min = 1.7E308;
+    double max = 5E-324; // so the top never lies below zero
+    for (double v : values) {
+        min = std::min(min, v);
+        max = std::max(max, v);
+    }
+    if (min > max)
+        return r;
+    r.Automatic = false;
+    if (base == sbZero && min > 0)
+        min = 0;
+    if (max - min <= 0.00001) {
+        r.Min = min - 1;
+        r.Max = max + 1;
+    } else {
+        const double margin = (max - min) * 0.05;
+        r.Min = (chartType == ctHistogram && min >= 0) ? std::max(0.0, min - margin) : min - margin;
+        r.Max = max + margin;
+    }
+    r.Origin = std::max(0.0, r.Min);
+    return r;
+}
+
+std::optional<double> LineValueNear(const QList<QPointF> &screenPoints, const QList<double> &values,
+                                    const QPointF &mouse)
+{
+    for (int i = 0; i + 1 < screenPoints.size() && i + 1 < values.size(); ++i) {
+        const QPointF a = screenPoints[i], b = screenPoints[i + 1];
+        const double left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x());
+        if (mouse.x() < left || mouse.x() > right)
+            continue;
+        const double dx = b.x() - a.x();
+        const double t = std::abs(dx) < 1e-9 ? 0.0 : (mouse.x() - a.x()) / dx;
+        const double lineY = a.y() + t * (b.y() - a.y());
+        if (std::abs(mouse.y() - lineY) <= 4)
+            return values[i] + t * (values[i + 1] - values[i]);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+const TColor Palette[] = {
+    RGBToGraphColor(41, 71, 157),   RGBToGraphColor(250, 0, 38),    RGBToGraphColor(113, 176, 0),
+    RGBToGraphColor(247, 251, 1),   RGBToGraphColor(243, 1, 102),   RGBToGraphColor(158, 73, 161),
+    RGBToGraphColor(103, 198, 221), RGBToGraphColor(237, 231, 36),  RGBToGraphColor(254, 90, 18),
+    RGBToGraphColor(0, 160, 198),   RGBToGraphColor(249, 129, 162), RGBToGraphColor(152, 206, 41),
+    RGBToGraphColor(255, 255, 65),  RGBToGraphColor(0, 118, 101),   RGBToGraphColor(248, 19, 20),
+    RGBToGraphColor(89, 156, 36),   RGBToGraphColor(254, 159, 52),  RGBToGraphColor(249, 79, 91),
+    RGBToGraphColor(76, 173, 115),  RGBToGraphColor(242, 202, 33),  RGBToGraphColor(14, 49, 146),
+    RGBToGraphColor(43, 239, 84),   RGBToGraphColor(254, 90, 18),   RGBToGraphColor(40, 174, 207),
+    RGBToGraphColor(198, 89, 148),
+};
+
+bool Near(TColor a, TColor b)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) >= 5)
+            return false;
+    return true;
+}
+
+// Days since 1899-12-30 as the axis's milliseconds since the epoch.
+double DateToMSecs(double days)
+{
+    return double(DateTimeToQDateTime(TDateTime(days)).toMSecsSinceEpoch());
+}
+
+QString LegendLine(const TGraph &graph, int index, bool percent)
+{
+    const QString share = percent ? FormatFloat(u"0.##", graph.Percent(index)) + QStringLiteral(" %")
+                                  : graph.MarkText(index);
+    return QStringLiteral("%1 (%2)").arg(graph.Point(index).Label, share);
+}
+
+void ShowHint(const QString &text)
+{
+    if (!text.isEmpty())
+        QToolTip::showText(QCursor::pos(), text, nullptr, {}, std::numeric_limits<int>::max());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TGraphColors::TGraphColors(const QList<TColor> &usedColors)
+{
+    for (TColor c : Palette)
+        if (std::none_of(usedColors.begin(), usedColors.end(), [c](TColor u) { return Near(c, u); }))
+            m_colors.append(c);
+}
+
+TColor TGraphColors::GetColor(int index) const
+{
+    if (m_colors.isEmpty())
+        return 0;
+    return m_colors[index % m_colors.size()];
+}
+
+// ---------------------------------------------------------------------------
+
+TGraph::TGraph(QChart *chart, const QString &valueFormat, bool stackedBars, TChartType chartType,
+               const TChartTypes &chartTypes, const QString &title, const QString &key)
+    : m_chart(chart)
+    , m_valueFormat(valueFormat)
+    , m_stackedBars(stackedBars)
+    , m_chartType(chartType)
+    , m_chartTypes(chartTypes)
+    , m_title(title)
+    , m_key(key)
+{
+}
+
+TGraph::~TGraph() = default;
+
+void TGraph::BeginUpdate()
+{
+    ++m_updateCount;
+}
+
+void TGraph::EndUpdate()
+{
+    if (--m_updateCount == 0 && m_pending) {
+        m_pending = false;
+        Changed();
+    }
+}
+
+void TGraph::Changed()
+{
+    if (m_updateCount > 0)
+        m_pending = true;
+    else if (m_builder)
+        m_builder->Invalidate();
+}
+
+void TGraph::SetChartType(TChartType chartType)
+{
+    if (chartType == m_chartType)
+        return;
+    m_chartType = chartType;
+    Changed();
+}
+
+void TGraph::SetColor(TColor color)
+{
+    m_color = color;
+    m_autoColor = false;
+    Changed();
+}
+
+void TGraph::SetAutoColor(TColor color)
+{
+    m_color = color;
+    m_autoColor = true;
+    Changed();
+}
+
+void TGraph::SetPointColor(int index, TColor color)
+{
+    while (m_pointColorAuto.size() <= index)
+        m_pointColorAuto.append(true);
+    m_pointColorAuto[index] = false;
+    m_points[index].Color = color;
+    Changed();
+}
+
+void TGraph::SetAutoPointColor(int index, TColor color)
+{
+    if (index < m_pointColorAuto.size())
+        m_pointColorAuto[index] = true;
+    m_points[index].Color = color;
+    Changed();
+}
+
+bool TGraph::IsPointColorAuto(int index) const
+{
+    return index >= m_pointColorAuto.size() || m_pointColorAuto[index];
+}
+
+TColor TGraph::GetPointColor(int index) const
+{
+    return m_points.at(index).Color;
+}
+
+void TGraph::SetColoredByPoint(bool value)
+{
+    if (value == m_coloredByPoint)
+        return;
+    m_coloredByPoint = value;
+    Changed();
+}
+
+void TGraph::SetActive(bool wanted)
+{
+    m_wanted = wanted;
+    Changed();
+}
+
+void TGraph::SetMarksVisible(bool visible)
+{
+    m_marksVisible = visible;
+    Changed();
+}
+
+void TGraph::SetLegendVisible(bool visible)
+{
+    if (m_builder)
+        m_builder->SetLegendVisible(visible);
+}
+
+void TGraph::AddPoint(double value, const QString &label, TColor color)
+{
+    AddXY(double(m_points.size()), value, label, color);
+}
+
+void TGraph::AddXY(double x, double value, const QString &label, TColor color)
+{
+    m_points.append({x, value, label, color});
+    Changed();
+}
+
+void TGraph::ClearPoints()
+{
+    m_points.clear();
+    m_pointColorAuto.clear();
+    Changed();
+}
+
+QString TGraph::MarkText(int index) const
+{
+    const double v = m_points.at(index).Value;
+    return m_valueFormat.isEmpty() ? FloatToStr(v) : FormatFloat(m_valueFormat, v);
+}
+
+double TGraph::Percent(int index) const
+{
+    double total = 0;
+    for (const TGraphPoint &p : m_points)
+        total += p.Value;
+    return std::abs(total) < 1e-12 ? 0.0 : m_points.at(index).Value * 100.0 / total;
+}
+
+QString TGraph::PointHint(int index) const
+{
+    if (index < 0 || index >= m_points.size())
+        return {};
+    QString text = m_points[index].Label + QLatin1Char('\n') + MarkText(index);
+    if (m_points.size() > 1)
+        text += QLatin1Char('\n') + FormatFloat(u"0.##", Percent(index)) + QStringLiteral(" %");
+    return text;
+}
+
+QString TGraph::LineHint(double value) const
+{
+    return m_title + QLatin1Char('\n') +
+           (m_valueFormat.isEmpty() ? FloatToStr(value) : FormatFloat(m_valueFormat, value));
+}
+
+// ---------------------------------------------------------------------------
+
+TGraphBuilder::TGraphBuilder(QChart *chart)
+    : m_chart(chart)
+{
+}
+
+TGraphBuilder::~TGraphBuilder()
+{
+    // The chart may already be gone with its widget; the graphs touch no series when freed.
+    m_graphs.clear();
+}
+
+QString TGraphBuilder::MakeSeriesKey(const QStringList &texts)
+{
+    // One character per byte, so the key keeps the packed bytes as they are.
+    return QString::fromLatin1(PackStrings(texts));
+}
+
+void TGraphBuilder::AddGraph(TGraph *graph)
+{
+    KernelAssert(graph->m_builder == nullptr, QStringLiteral("The graph belongs to a builder already"));
+    graph->m_builder = this;
+    m_graphs.emplace_back(graph);
+    Invalidate();
+}
+
+TGraph *TGraphBuilder::FindGraph(const QString &key) const
+{
+    for (const auto &g : m_graphs)
+        if (g->Key() == key)
+            return g.get();
+    return nullptr;
+}
+
+void TGraphBuilder::Clear()
+{
+    if (m_chart)
+        m_chart->removeAllSeries();
+    m_graphs.clear();
+    Invalidate();
+}
+
+void TGraphBuilder::Build(IGraphDataDescription &description)
+{
+    BeginUpdate();
+    Clear();
+    IQueryPtr query;
+    description.GetQuery(query);
+    KernelAssert(query != nullptr, QStringLiteral("The chart has no query"));
+    query->Execute();
+    const TChartTypes types = description.GetChartTypes();
+    m_chartType = FirstChartType(types);
+    QStringList keyFields, valueFields, labelFields, formats;
+    description.GetKeyFields(keyFields);
+    description.GetValueFields(valueFields);
+    description.GetLabelFields(labelFields);
+    description.GetValueFormats(formats);
+    KernelAssert(!valueFields.isEmpty(), QStringLiteral("The chart has no value column"));
+    const IMetaDataPtr meta = query->GetMetaData();
+    const QList<int> keyIdx = meta->FieldIndexes(keyFields);
+    const QList<int> valueIdx = meta->FieldIndexes(valueFields);
+    const QList<int> labelIdx = meta->FieldIndexes(labelFields);
+    QString xName;
+    bool xNumeric = false;
+    int xIdx = -1;
+    if (description.GetXField(xName, xNumeric))
+        xIdx = meta->FieldIndex(xName);
+    m_xIsDate = xIdx >= 0 && xNumeric && meta->FieldInfo(xIdx).FieldType == atDateTime;
+    m_legendShowsPercent = description.LegendShowsPercent();
+    const bool stacked = description.StackedBars();
+    const TGraphColors palette({});
+    QHash<QString, TGraph *> byKey;
+    QHash<QString, int> xTexts;
+    while (query->Next()) {
+        TVariantDynArray keyValues;
+        QStringList keyTexts;
+        for (int i : keyIdx) {
+            keyValues.append(query->GetValue(i));
+            keyTexts.append(keyValues.last().AsString());
+        }
+        QStringList labels;
+        for (int i : labelIdx)
+            labels.append(query->GetValue(i).AsString());
+        const QString label = labels.join(QStringLiteral(", "));
+        double x = 0;
+        if (xIdx >= 0) {
+            const TVariant xv = query->GetValue(xIdx);
+            if (xNumeric) {
+                x = xv.AsDouble();
+            } else {
+                const QString text = xv.AsString();
+                auto it = xTexts.find(text);
+                if (it == xTexts.end())
+                    it = xTexts.insert(text, int(xTexts.size()));
+                x = it.value();
+            }
+        }
+        for (int j = 0; j < valueFields.size(); ++j) {
+            const QString key = MakeSeriesKey(keyTexts + QStringList{valueFields[j]});
+            TGraph *graph = byKey.value(key);
+            if (!graph) {
+                QString title;
+                quint32 color = clGraphNone;
+                TChartTypes graphTypes = types;
+                description.GetGraphInfo(keyValues, valueFields[j], title, color, graphTypes);
+                graphTypes &= types;
+                graph = new TGraph(m_chart, formats.value(j), stacked, m_chartType, graphTypes, title, key);
+                AddGraph(graph);
+                graph->SetAutoColor(color);
+                graph->SetDefaultColor(color);
+                graph->SetActive(true);
+                byKey.insert(key, graph);
+            }
+            const double value = query->GetValue(valueIdx[j]).AsDouble();
+            const TColor pointColor = palette.GetColor(graph->PointCount());
+            if (xIdx < 0)
+                graph->AddPoint(value, label, pointColor);
+            else
+                graph->AddXY(x, value, label, pointColor);
+        }
+    }
+    description.GraphsBuilt(this);
+    EndUpdate();
+}
+
+void TGraphBuilder::SetChartType(TChartType chartType)
+{
+    BeginUpdate();
+    m_chartType = chartType;
+    bool pieTaken = false;
+    for (const auto &g : m_graphs) {
+        if (g->ChartTypes().contains(chartType)) {
+            g->SetChartType(chartType);
+            if (chartType == ctPie) {
+                if (g->IsActive() && !pieTaken)
+                    pieTaken = true;
+                else
+                    g->SetActive(false);
+            }
+        } else {
+            g->SetActive(false);
+        }
+    }
+    Invalidate();
+    EndUpdate();
+}
+
+void TGraphBuilder::SetYScaleBase(TChartYScaleBase base)
+{
+    if (base == m_yScaleBase)
+        return;
+    m_yScaleBase = base;
+    Invalidate();
+}
+
+void TGraphBuilder::SetLegendVisible(bool visible)
+{
+    if (visible == m_legendVisible)
+        return;
+    m_legendVisible = visible;
+    Invalidate();
+}
+
+void TGraphBuilder::BeginUpdate()
+{
+    ++m_updateCount;
+}
+
+void TGraphBuilder::EndUpdate()
+{
+    if (--m_updateCount == 0 && m_pending) {
+        m_pending = false;
+        FitAxis();
+        Fill();
+    }
+}
+
+void TGraphBuilder::Invalidate()
+{
+    m_pending = true;
+    if (m_updateCount == 0) {
+        BeginUpdate();
+        EndUpdate();
+    }
+}
+
+QList<TGraph *> TGraphBuilder::ActiveGraphs() const
+{
+    QList<TGraph *> result;
+    for (const auto &g : m_graphs)
+        if (g->IsActive())
+            result.append(g.get());
+    return result;
+}
+
+void TGraphBuilder::FitAxis()
+{
+    QList<double> values;
+    for (TGraph *g : ActiveGraphs())
+        for (const TGraphPoint &p : g->Points())
+            values.append(p.Value);
+    m_range = FitValueAxis(values, m_yScaleBase, m_chartType);
+}
+
+void TGraphBuilder::Fill()
+{
+    ++m_fillCount;
+    for (const auto &g : m_graphs) {
+        g->m_series = nullptr;
+        g->m_barSets.clear();
+    }
+    if (!m_chart)
+        return;
+    m_chart->removeAllSeries();
+    for (QAbstractAxis *axis : m_chart->axes()) {
+        m_chart->removeAxis(axis);
+        delete axis;
+    }
+    const QList<TGraph *> active = ActiveGraphs();
+    m_chart->legend()->setVisible(m_legendVisible);
+    if (active.isEmpty())
+        return;
+    switch (m_chartType) {
+    case ctHistogram:
+    case ctHorHistogram:
+        FillBars(active, m_chartType == ctHorHistogram);
+        break;
+    case ctGraph:
+        FillLines(active);
+        break;
+    case ctPie:
+        FillPie(active.first());
+        break;
+    }
+}
+
+namespace {
+
+QColor SeriesColor(const TGraph &graph, int index)
+{
+    const TColor c = graph.Color() == clGraphNone ? TGraphColors({}).GetColor(index) : graph.Color();
+    return GraphColorToQColor(c);
+}
+
+QBrush GradientBrush(const QColor &color, bool horizontal)
+{
+    QLinearGradient gradient(0, 0, horizontal ? 0 : 1, horizontal ? 1 : 0);
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    gradient.setColorAt(0, color.lighter(150));
+    gradient.setColorAt(1, color);
+    return QBrush(gradient);
+}
+
+void SetValueAxis(QValueAxis *axis, const TValueAxisRange &range)
+{
+    if (range.Automatic)
+        return;
+    axis->setRange(range.Min, range.Max);
+}
+
+} // namespace
+
+void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, bool horizontal)
+{
+    const bool byPoint = graphs.size() == 1 && graphs.first()->ColoredByPoint();
+    const bool stacked = byPoint || graphs.first()->StackedBars();
+    QAbstractBarSeries *series;
+    if (horizontal)
+        series = stacked ? static_cast<QAbstractBarSeries *>(new QHorizontalStackedBarSeries)
+                         : new QHorizontalBarSeries;
+    else
+        series = stacked ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries) : new QBarSeries;
+    // Categories: the labels of the longest series.
+    const TGraph *longest = graphs.first();
+    for (const TGraph *g : graphs)
+        if (g->PointCount() > longest->PointCount())
+            longest = g;
+    QStringList categories;
+    for (int i = 0; i < longest->PointCount(); ++i) {
+        const QString label = longest->Point(i).Label;
+        categories.append(label.isEmpty() ? QString::number(i + 1) : label);
+    }
+    bool marks = false;
+    if (byPoint) {
+        TGraph *g = graphs.first();
+        QList<QBarSet *> sets;
+        for (int i = 0; i < g->PointCount(); ++i) {
+            auto *set = new QBarSet(LegendLine(*g, i, m_legendShowsPercent));
+            QList<qreal> values(g->PointCount(), 0.0);
+            values[i] = g->Point(i).Value;
+            set->append(values);
+            set->setBrush(GradientBrush(GraphColorToQColor(g->Point(i).Color), horizontal));
+            QObject::connect(set, &QBarSet::hovered, set, [g, i](bool status, int) {
+                if (status)
+                    ShowHint(g->PointHint(i));
+            });
+            sets.append(set);
+        }
+        g->m_barSets = sets;
+        series->append(sets);
+        marks = g->MarksVisible();
+        g->m_series = series;
+    } else {
+        int index = 0;
+        QList<QBarSet *> sets;
+        for (TGraph *g : graphs) {
+            auto *set = new QBarSet(g->Title());
+            QList<qreal> values;
+            values.reserve(g->PointCount());
+            for (const TGraphPoint &p : g->Points())
+                values.append(p.Value);
+            set->append(values);
+            set->setBrush(GradientBrush(SeriesColor(*g, index++), horizontal));
+            QObject::connect(set, &QBarSet::hovered, set, [g](bool status, int i) {
+                if (status)
+                    ShowHint(g->PointHint(i));
+            });
+            g->m_barSets = {set};
+            g->m_series = series;
+            marks = marks || g->MarksVisible();
+            sets.append(set);
+        }
+        series->append(sets);
+    }
+    series->setLabelsVisible(marks);
+    m_chart->addSeries(series);
+    auto *categoryAxis = new QBarCategoryAxis;
+    categoryAxis->append(categories);
+    auto *valueAxis = new QValueAxis;
+    SetValueAxis(valueAxis, m_range);
+    m_chart->addAxis(categoryAxis, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
+    m_chart->addAxis(valueAxis, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
+    series->attachAxis(categoryAxis);
+    series->attachAxis(valueAxis);
+}
+
+void TGraphBuilder::FillLines(const QList<TGraph *> &graphs)
+{
+    QAbstractAxis *xAxis;
+    double xMin = DBL_MAX, xMax = -DBL_MAX;
+    for (const TGraph *g : graphs)
+        for (const TGraphPoint &p : g->Points()) {
+            xMin = std::min(xMin, p.X);
+            xMax = std::max(xMax, p.X);
+        }
+    if (xMin > xMax)
+        xMin = xMax = 0;
+    if (xMax - xMin < 1e-9) {
+        xMin -= 1;
+        xMax += 1;
+    }
+    if (m_xIsDate) {
+        auto *axis = new QDateTimeAxis;
+        axis->setFormat(QStringLiteral("dd.MM.yyyy"));
+        axis->setRange(DateTimeToQDateTime(TDateTime(xMin)), DateTimeToQDateTime(TDateTime(xMax)));
+        xAxis = axis;
+    } else {
+        auto *axis = new QValueAxis;
+        axis->setRange(xMin, xMax);
+        xAxis = axis;
+    }
+    auto *valueAxis = new QValueAxis;
+    SetValueAxis(valueAxis, m_range);
+    m_chart->addAxis(xAxis, Qt::AlignBottom);
+    m_chart->addAxis(valueAxis, Qt::AlignLeft);
+    int index = 0;
+    for (TGraph *g : graphs) {
+        QXYSeries *series;
+        if (g->PointCount() == 1) {
+            auto *scatter = new QScatterSeries;
+            scatter->setMarkerSize(10);
+            series = scatter;
+        } else {
+            auto *line = new QLineSeries;
+            QPen pen = line->pen();
+            pen.setWidth(2);
+            line->setPen(pen);
+            series = line;
+        }
+        series->setName(g->Title());
+        series->setColor(SeriesColor(*g, index++));
+        if (g->ColorEachPoint()) {
+            // Both lines and points: one colour per point, given at once.
+            QHash<int, QHash<QXYSeries::PointConfiguration, QVariant>> configuration;
+            for (int i = 0; i < g->PointCount(); ++i)
+                configuration[i][QXYSeries::PointConfiguration::Color] = GraphColorToQColor(g->Point(i).Color);
+            series->setPointsConfiguration(configuration);
+        }
+        QList<QPointF> points;
+        points.reserve(g->PointCount());
+        for (const TGraphPoint &p : g->Points())
+            points.append(QPointF(m_xIsDate ? DateToMSecs(p.X) : p.X, p.Value));
+        series->replace(points);
+        series->setPointLabelsVisible(g->MarksVisible());
+        series->setPointLabelsFormat(QStringLiteral("@yPoint"));
+        m_chart->addSeries(series);
+        series->attachAxis(xAxis);
+        series->attachAxis(valueAxis);
+        g->m_series = series;
+        if (g->PointCount() > 1)
+            QObject::connect(series, &QXYSeries::hovered, series, [this, g, series](const QPointF &point, bool state) {
+                if (!state)
+                    return;
+                QList<QPointF> screen;
+                QList<double> values;
+                for (const QPointF &p : series->points()) {
+                    screen.append(m_chart->mapToPosition(p, series));
+                    values.append(p.y());
+                }
+                if (auto v = LineValueNear(screen, values, m_chart->mapToPosition(point, series)))
+                    ShowHint(g->LineHint(*v));
+            });
+    }
+}
+
+void TGraphBuilder::FillPie(TGraph *graph)
+{
+    auto *series = new QPieSeries;
+    series->setName(graph->Title());
+    QList<QPieSlice *> slices;
+    for (int i = 0; i < graph->PointCount(); ++i) {
+        auto *slice = new QPieSlice(LegendLine(*graph, i, m_legendShowsPercent), graph->Point(i).Value);
+        slice->setColor(GraphColorToQColor(graph->Point(i).Color));
+        slice->setLabelVisible(graph->MarksVisible());
+        QObject::connect(slice, &QPieSlice::hovered, slice, [graph, i](bool state) {
+            if (state)
+                ShowHint(graph->PointHint(i));
+        });
+        slices.append(slice);
+    }
+    series->append(slices);
+    m_chart->addSeries(series);
+    graph->m_series = series;
+}

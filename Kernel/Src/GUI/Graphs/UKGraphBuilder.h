@@ -1,0 +1,233 @@
+#pragma once
+// The chart built from a graph data description: one TGraph per series keeps
+// its points as plain data, and the builder puts all of them into the chart's
+// Qt series in one go whenever an update closes, fitting the value axis.
+
+#include "UKGraphDataDescription.h"
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QAbstractSeries;
+class QBarSet;
+class QChart;
+class QPieSeries;
+class QValueAxis;
+class TGraphBuilder;
+
+enum TChartYScaleBase
+{
+    sbZero,
+    sbOrigin,
+};
+
+// The platform's colours: 0x00BBGGRR.
+using TColor = quint32;
+QColor GraphColorToQColor(TColor color);
+TColor QColorToGraphColor(const QColor &color);
+inline TColor RGBToGraphColor(int r, int g, int b)
+{
+    return TColor(r) | (TColor(g) << 8) | (TColor(b) << 16);
+}
+
+// The first allowed type in the order of preference.
+TChartType FirstChartType(const TChartTypes &types);
+
+struct TGraphPoint
+{
+    double X = 0;
+    double Value = 0;
+    QString Label;
+    TColor Color = clGraphNone;
+};
+
+// Bounds of the value axis; Automatic when there were no values.
+struct TValueAxisRange
+{
+    bool Automatic = true;
+    double Min = 0;
+    double Max = 0;
+    double Origin = 0; // where bars start
+};
+TValueAxisRange FitValueAxis(const QList<double> &values, TChartYScaleBase base, TChartType chartType);
+
+// The value of a line at the mouse, when the mouse lies within 4 pixels of it;
+// screen points in the order of the line.
+std::optional<double> LineValueNear(const QList<QPointF> &screenPoints, const QList<double> &values,
+                                    const QPointF &mouse);
+
+class TGraphColors
+{
+public:
+    explicit TGraphColors(const QList<TColor> &usedColors);
+    // Black when no colour remains.
+    TColor GetColor(int index) const;
+    int Count() const { return int(m_colors.size()); }
+
+private:
+    QList<TColor> m_colors;
+};
+
+class TGraph
+{
+public:
+    TGraph(QChart *chart, const QString &valueFormat, bool stackedBars, TChartType chartType,
+           const TChartTypes &chartTypes, const QString &title, const QString &key);
+    virtual ~TGraph();
+    TGraph(const TGraph &) = delete;
+    TGraph &operator=(const TGraph &) = delete;
+
+    void BeginUpdate();
+    void EndUpdate();
+
+    TChartType ChartType() const { return m_chartType; }
+    void SetChartType(TChartType chartType);
+    const TChartTypes &ChartTypes() const { return m_chartTypes; }
+
+    TColor Color() const { return m_color; }
+    bool IsAutoColor() const { return m_autoColor; }
+    void SetColor(TColor color);
+    void SetAutoColor(TColor color);
+    TColor DefaultColor() const { return m_defaultColor; }
+    void SetDefaultColor(TColor color) { m_defaultColor = color; }
+
+    void SetPointColor(int index, TColor color);
+    void SetAutoPointColor(int index, TColor color);
+    bool IsPointColorAuto(int index) const;
+    TColor GetPointColor(int index) const;
+
+    bool ColoredByPoint() const { return m_coloredByPoint; }
+    void SetColoredByPoint(bool value);
+    // Colours go to the points: pies, and graphs the window colours by point.
+    bool ColorEachPoint() const { return m_chartType == ctPie || m_coloredByPoint; }
+
+    void SetActive(bool wanted);
+    bool IsActive() const { return m_wanted && m_chartTypes.contains(m_chartType); }
+    bool EnabledByDefault() const { return m_enabledByDefault; }
+
+    bool MarksVisible() const { return m_marksVisible; }
+    void SetMarksVisible(bool visible);
+    void SetLegendVisible(bool visible);
+
+    const QString &Title() const { return m_title; }
+    const QString &Key() const { return m_key; }
+    const QString &ValueFormat() const { return m_valueFormat; }
+    bool StackedBars() const { return m_stackedBars; }
+    QChart *Chart() const { return m_chart; }
+    TGraphBuilder *Builder() const { return m_builder; }
+
+    // Points; without X a point stands at its position.
+    void AddPoint(double value, const QString &label, TColor color);
+    void AddXY(double x, double value, const QString &label, TColor color);
+    void ClearPoints();
+    int PointCount() const { return int(m_points.size()); }
+    const TGraphPoint &Point(int index) const { return m_points.at(index); }
+    const QList<TGraphPoint> &Points() const { return m_points; }
+
+    // The value as marks show it.
+    QString MarkText(int index) const;
+    // Share of the point in the series' total, in percent (0 for a zero total).
+    double Percent(int index) const;
+    // A bar's or slice's hint: label, mark and, for several points, the percentage.
+    QString PointHint(int index) const;
+    // A line's hint: title and the value there.
+    QString LineHint(double value) const;
+
+    // The Qt series now showing the graph (line, point or pie series), or nil
+    // for bars and when hidden; the bar set of a bar chart.
+    QAbstractSeries *VisibleSeries() const { return m_series; }
+    const QList<QBarSet *> &BarSets() const { return m_barSets; }
+
+private:
+    friend class TGraphBuilder;
+    void Changed();
+
+    QChart *m_chart;
+    TGraphBuilder *m_builder = nullptr;
+    QString m_valueFormat;
+    bool m_stackedBars;
+    TChartType m_chartType;
+    TChartTypes m_chartTypes;
+    QString m_title;
+    QString m_key;
+    TColor m_color = clGraphNone;
+    TColor m_defaultColor = clGraphNone;
+    bool m_autoColor = true;
+    bool m_enabledByDefault = true;
+    bool m_wanted = true;
+    bool m_marksVisible = false;
+    bool m_coloredByPoint = false;
+    QList<bool> m_pointColorAuto; // missing entries are automatic
+    QList<TGraphPoint> m_points;
+    int m_updateCount = 0;
+    bool m_pending = false;
+    // Made by the builder at each fill; owned by the chart.
+    QAbstractSeries *m_series = nullptr;
+    QList<QBarSet *> m_barSets;
+};
+
+class TGraphBuilder
+{
+public:
+    explicit TGraphBuilder(QChart *chart);
+    ~TGraphBuilder();
+    TGraphBuilder(const TGraphBuilder &) = delete;
+    TGraphBuilder &operator=(const TGraphBuilder &) = delete;
+
+    QChart *Chart() const { return m_chart; }
+    void Build(IGraphDataDescription &description);
+    // Takes the graph over.
+    void AddGraph(TGraph *graph);
+    TGraph *GetGraph(int index) const { return m_graphs.at(index).get(); }
+    int GetGraphCount() const { return int(m_graphs.size()); }
+    TGraph *FindGraph(const QString &key) const;
+    void Clear();
+
+    TChartType ChartType() const { return m_chartType; }
+    void SetChartType(TChartType chartType);
+    TChartYScaleBase YScaleBase() const { return m_yScaleBase; }
+    void SetYScaleBase(TChartYScaleBase base);
+
+    void BeginUpdate();
+    void EndUpdate();
+    void Invalidate();
+
+    static QString MakeSeriesKey(const QStringList &texts);
+
+    const TValueAxisRange &ValueAxisRange() const { return m_range; }
+    // Whether X comes from a date-time column.
+    bool XIsDate() const { return m_xIsDate; }
+    void SetXIsDate(bool value) { m_xIsDate = value; }
+    bool LegendShowsPercent() const { return m_legendShowsPercent; }
+    void SetLegendShowsPercent(bool value) { m_legendShowsPercent = value; }
+    bool LegendVisible() const { return m_legendVisible; }
+    void SetLegendVisible(bool visible);
+    // The graphs now shown.
+    QList<TGraph *> ActiveGraphs() const;
+    // How often the Qt series were filled (each time in one go).
+    int FillCount() const { return m_fillCount; }
+
+private:
+    void FitAxis();
+    void Fill();
+    void FillBars(const QList<TGraph *> &graphs, bool horizontal);
+    void FillLines(const QList<TGraph *> &graphs);
+    void FillPie(TGraph *graph);
+    void ConnectHints(TGraph *graph);
+
+    QChart *m_chart;
+    std::vector<std::unique_ptr<TGraph>> m_graphs;
+    int m_updateCount = 0;
+    bool m_pending = false;
+    TChartYScaleBase m_yScaleBase = sbZero;
+    TChartType m_chartType = ctHistogram;
+    TValueAxisRange m_range;
+    bool m_xIsDate = false;
+    bool m_legendShowsPercent = true;
+    bool m_legendVisible = false;
+    int m_fillCount = 0;
+};

@@ -1,0 +1,310 @@
+#include "UKGraphBuilder.h"
+
+#include "GraphTestDescription.h"
+#include "UKGraphUtil.h"
+#include "UKUtil.h"
+
+#include <QBarSet>
+#include <QChart>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QScatterSeries>
+#include <QStackedBarSeries>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct BuiltChart
+{
+    QChart Chart;
+    TGraphBuilder Builder{&Chart};
+};
+
+} // namespace
+
+TEST(GraphBuilder, TwoKeysAndTwoValueColumnsGiveFourGraphsKeyedByKeyAndColumn)
+{
+    TTestGraphDescription d;
+    d.Columns = {"Kind", "Name", "Income", "Expense"};
+    d.Types = {atString, atString, atFloat, atFloat};
+    d.Rows = {{"A", "jan", 1.0, 2.0}, {"B", "jan", 3.0, 4.0}, {"A", "feb", 5.0, 6.0}};
+    d.KeyFields = {"Kind"};
+    d.ValueFields = {"Income", "Expense"};
+    d.LabelFields = {"Name"};
+    d.Formats = {"0", "0"};
+    BuiltChart c;
+    c.Builder.Build(d);
+    ASSERT_EQ(c.Builder.GetGraphCount(), 4);
+    const QStringList expected[] = {{"A", "Income"}, {"A", "Expense"}, {"B", "Income"}, {"B", "Expense"}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(c.Builder.GetGraph(i)->Key(), TGraphBuilder::MakeSeriesKey(expected[i])) << i;
+        EXPECT_EQ(c.Builder.GetGraph(i)->Title(), expected[i].join(" / "));
+    }
+    // The key holds the packed bytes: count, then each text's length and characters.
+    EXPECT_EQ(c.Builder.GetGraph(0)->Key().toLatin1(), PackStrings({"A", "Income"}));
+    const TGraph *aExpense = c.Builder.GetGraph(1);
+    ASSERT_EQ(aExpense->PointCount(), 2);
+    EXPECT_EQ(aExpense->Point(1).Value, 6.0);
+    EXPECT_EQ(aExpense->Point(1).Label, "feb");
+    // Bars: every graph one set of the one bar series.
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(c.Builder.GetGraph(i)->BarSets().size(), 1);
+        EXPECT_EQ(c.Builder.GetGraph(i)->VisibleSeries(), c.Builder.GetGraph(0)->VisibleSeries());
+    }
+    EXPECT_EQ(c.Chart.series().size(), 1);
+}
+
+TEST(GraphBuilder, XColumnsPlaceThePoints)
+{
+    TTestGraphDescription d;
+    d.Columns = {"X", "Total", "Day"};
+    d.Types = {atString, atFloat, atDateTime};
+    d.Rows = {{"a", 1.0, 45000.0}, {"b", 2.0, 45001.0}, {"a", 3.0, 45003.0}};
+    d.ValueFields = {"Total"};
+    d.XField = "X";
+    d.XNumeric = false;
+    BuiltChart c;
+    c.Builder.Build(d);
+    const TGraph *g = c.Builder.GetGraph(0);
+    ASSERT_EQ(g->PointCount(), 3);
+    EXPECT_EQ(g->Point(0).X, 0);
+    EXPECT_EQ(g->Point(1).X, 1);
+    EXPECT_EQ(g->Point(2).X, 0);
+    EXPECT_FALSE(c.Builder.XIsDate());
+
+    d.XField = "Day";
+    d.XNumeric = true;
+    c.Builder.Build(d);
+    EXPECT_EQ(c.Builder.GetGraph(0)->Point(2).X, 45003.0);
+    EXPECT_TRUE(c.Builder.XIsDate());
+}
+
+TEST(GraphBuilder, PointsTakePaletteColoursInOrderAndNullValuesCountAsZero)
+{
+    auto d = TTestGraphDescription::Simple({1, 2});
+    d->Rows.append({TVariant("p2"), TVariant::Null()});
+    BuiltChart c;
+    c.Builder.Build(*d);
+    const TGraph *g = c.Builder.GetGraph(0);
+    const TGraphColors palette({});
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(g->GetPointColor(i), palette.GetColor(i));
+    EXPECT_EQ(g->Point(2).Value, 0.0);
+}
+
+TEST(GraphBuilder, DescriptionNarrowsTypesAndGivesColours)
+{
+    TTestGraphDescription d;
+    d.Columns = {"Kind", "Total"};
+    d.Types = {atString, atFloat};
+    d.Rows = {{"A", 1.0}, {"B", 2.0}};
+    d.KeyFields = {"Kind"};
+    d.ValueFields = {"Total"};
+    d.Types_ = {ctHistogram, ctGraph};
+    d.OnInfo = [](const TVariantDynArray &keys, const QString &, QString &, quint32 &color, TChartTypes &types) {
+        if (keys.first().AsString() == "B") {
+            types = {ctGraph, ctPie}; // the pie is not allowed by the chart
+            color = RGBToGraphColor(1, 2, 3);
+        }
+    };
+    BuiltChart c;
+    c.Builder.Build(d);
+    const TGraph *b = c.Builder.GetGraph(1);
+    EXPECT_EQ(b->ChartTypes(), TChartTypes{ctGraph});
+    EXPECT_EQ(b->Color(), RGBToGraphColor(1, 2, 3));
+    EXPECT_EQ(b->DefaultColor(), RGBToGraphColor(1, 2, 3));
+    EXPECT_TRUE(b->IsAutoColor());
+    EXPECT_EQ(c.Builder.GetGraph(0)->Color(), clGraphNone);
+    // Starting with bars, which B does not allow.
+    EXPECT_EQ(c.Builder.ChartType(), ctHistogram);
+    EXPECT_FALSE(b->IsActive());
+    EXPECT_EQ(c.Builder.ActiveGraphs().size(), 1);
+}
+
+TEST(GraphBuilder, ValueAxisFitting)
+{
+    struct Case
+    {
+        QList<double> Values;
+        TChartYScaleBase Base;
+        TChartType Type;
+        double Min, Max;
+    };
+    const Case cases[] = {
+        {{7, 7, 7}, sbOrigin, ctGraph, 6, 8},
+        {{7, 7, 7}, sbOrigin, ctHistogram, 6, 8},
+        {{-10, -20}, sbOrigin, ctGraph, -21, 1},    // the top stays at 0 plus the margin
+        {{-10, -20}, sbOrigin, ctHistogram, -21, 1},
+        {{10, 20}, sbZero, ctHistogram, 0, 21},     // bars do not go below 0
+        {{10, 20}, sbZero, ctGraph, -1, 21},
+        {{10, 20}, sbOrigin, ctGraph, 9.5, 20.5},
+        {{10, 20}, sbOrigin, ctHistogram, 9.5, 20.5},
+    };
+    for (const Case &c : cases) {
+        const TValueAxisRange r = FitValueAxis(c.Values, c.Base, c.Type);
+        EXPECT_FALSE(r.Automatic);
+        EXPECT_NEAR(r.Min, c.Min, 1e-9) << c.Values.first() << " " << c.Base << " " << c.Type;
+        EXPECT_NEAR(r.Max, c.Max, 1e-9) << c.Values.first() << " " << c.Base << " " << c.Type;
+    }
+    EXPECT_TRUE(FitValueAxis({}, sbZero, ctGraph).Automatic);
+}
+
+TEST(GraphBuilder, TheBuilderFitsTheAxisOverActiveGraphsOnly)
+{
+    TTestGraphDescription d;
+    d.Columns = {"Kind", "Total"};
+    d.Types = {atString, atFloat};
+    d.Rows = {{"A", 7.0}, {"B", 100.0}};
+    d.KeyFields = {"Kind"};
+    d.ValueFields = {"Total"};
+    BuiltChart c;
+    c.Builder.SetYScaleBase(sbOrigin);
+    c.Builder.Build(d);
+    EXPECT_NEAR(c.Builder.ValueAxisRange().Max, 100 + 93 * 0.05, 1e-9);
+    c.Builder.GetGraph(1)->SetActive(false);
+    EXPECT_NEAR(c.Builder.ValueAxisRange().Min, 6, 1e-9);
+    EXPECT_NEAR(c.Builder.ValueAxisRange().Max, 8, 1e-9);
+}
+
+TEST(GraphBuilder, PaletteDropsColoursNearUsedOnes)
+{
+    EXPECT_EQ(TGraphColors({}).Count(), 25);
+    EXPECT_EQ(TGraphColors({RGBToGraphColor(41, 71, 157)}).Count(), 24);
+    // Listed twice in the palette.
+    EXPECT_EQ(TGraphColors({RGBToGraphColor(254, 90, 18)}).Count(), 23);
+    // Within 4 on every channel counts as the same colour, 5 away does not.
+    EXPECT_EQ(TGraphColors({RGBToGraphColor(45, 67, 161)}).Count(), 24);
+    EXPECT_EQ(TGraphColors({RGBToGraphColor(46, 71, 157)}).Count(), 25);
+    const TGraphColors rest({RGBToGraphColor(41, 71, 157)});
+    EXPECT_EQ(rest.GetColor(0), RGBToGraphColor(250, 0, 38));
+    EXPECT_EQ(rest.GetColor(24), RGBToGraphColor(250, 0, 38)); // modulo the remaining count
+    EXPECT_EQ(GraphColorToQColor(RGBToGraphColor(1, 2, 3)), QColor(1, 2, 3));
+    EXPECT_EQ(RGBToGraphColor(1, 2, 3), 0x030201u);
+}
+
+TEST(GraphBuilder, TypeSwitching)
+{
+    TTestGraphDescription d;
+    d.Columns = {"Kind", "Total"};
+    d.Types = {atString, atFloat};
+    d.Rows = {{"A", 1.0}, {"B", 2.0}, {"C", 3.0}, {"A", 4.0}, {"B", 5.0}, {"C", 6.0}};
+    d.KeyFields = {"Kind"};
+    d.ValueFields = {"Total"};
+    d.OnInfo = [](const TVariantDynArray &keys, const QString &, QString &, quint32 &, TChartTypes &types) {
+        if (keys.first().AsString() == "C")
+            types = {ctHistogram};
+    };
+    BuiltChart c;
+    c.Builder.Build(d);
+    const int fills = c.Builder.FillCount();
+    c.Builder.SetChartType(ctGraph);
+    EXPECT_EQ(c.Builder.FillCount(), fills + 1); // one fill for the whole switch
+    EXPECT_TRUE(c.Builder.GetGraph(0)->IsActive());
+    EXPECT_FALSE(c.Builder.GetGraph(2)->IsActive()); // does not allow lines
+    auto *line = qobject_cast<QLineSeries *>(c.Builder.GetGraph(0)->VisibleSeries());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->pen().width(), 2);
+    EXPECT_EQ(line->points(), (QList<QPointF>{{0, 1}, {1, 4}}));
+
+    c.Builder.SetChartType(ctPie);
+    ASSERT_EQ(c.Builder.ActiveGraphs().size(), 1);
+    EXPECT_EQ(c.Builder.ActiveGraphs().first(), c.Builder.GetGraph(0));
+    ASSERT_EQ(c.Chart.series().size(), 1);
+    auto *pie = qobject_cast<QPieSeries *>(c.Chart.series().first());
+    ASSERT_NE(pie, nullptr);
+    EXPECT_EQ(pie->count(), 2);
+    // The slices carry the points' colours.
+    EXPECT_EQ(pie->slices().at(1)->color(), GraphColorToQColor(c.Builder.GetGraph(0)->GetPointColor(1)));
+}
+
+TEST(GraphBuilder, OnePointLineIsAPointSeries)
+{
+    auto d = TTestGraphDescription::Simple({5});
+    d->Types_ = {ctGraph};
+    BuiltChart c;
+    c.Builder.Build(*d);
+    EXPECT_NE(qobject_cast<QScatterSeries *>(c.Builder.GetGraph(0)->VisibleSeries()), nullptr);
+}
+
+TEST(GraphBuilder, ByPointBarsAreOneSetPerCategoryStacked)
+{
+    auto d = TTestGraphDescription::Simple({5, 6, 7});
+    BuiltChart c;
+    c.Builder.Build(*d);
+    c.Builder.GetGraph(0)->SetPointColor(1, RGBToGraphColor(9, 9, 9));
+    c.Builder.GetGraph(0)->SetColoredByPoint(true);
+    auto *series = qobject_cast<QStackedBarSeries *>(c.Chart.series().first());
+    ASSERT_NE(series, nullptr);
+    ASSERT_EQ(series->count(), 3);
+    EXPECT_EQ(series->barSets().at(1)->at(1), 6.0);
+    EXPECT_EQ(series->barSets().at(1)->at(0), 0.0);
+    EXPECT_FALSE(c.Builder.GetGraph(0)->IsPointColorAuto(1));
+    EXPECT_TRUE(c.Builder.GetGraph(0)->IsPointColorAuto(2));
+}
+
+TEST(GraphBuilder, HintsAndLegendTexts)
+{
+    auto d = TTestGraphDescription::Simple({1, 3});
+    BuiltChart c;
+    c.Builder.Build(*d);
+    const TGraph *g = c.Builder.GetGraph(0);
+    EXPECT_EQ(g->PointHint(1), QString("p1\n3,00\n75 %"));
+    EXPECT_EQ(g->LineHint(2.5), QString("Total\n2,50"));
+    // A line from (0, 100) to (100, 0) on the screen, values 10 to 20.
+    const QList<QPointF> screen{{0, 100}, {100, 0}};
+    EXPECT_NEAR(*LineValueNear(screen, {10, 20}, {50, 54}), 15, 1e-9);
+    EXPECT_FALSE(LineValueNear(screen, {10, 20}, {50, 55}).has_value());
+}
+
+TEST(TrendSeries, LeastSquaresLines)
+{
+    struct Case
+    {
+        QList<QPointF> Points; // X, value
+        QList<QPointF> Trend;
+    };
+    const Case cases[] = {
+        {{{0, 1}, {1, 2}, {2, 3}}, {{0, 1}, {2, 3}}},                   // slope 1, intercept 1
+        {{{0, 5}, {1, 5}}, {{0, 5}, {1, 5}}},                           // slope 0, intercept 5
+        {{{0, 1}}, {}},                                                 // too few points
+        {{{3, 1}, {3, 7}, {3, 4}}, {{3, 0}, {3, 0}}},                   // equal X: on zero
+        {{{45000, 1}, {45002, 5}, {45003, 6}}, {{45000, 16.0 / 14}, {45003, 16.0 / 14 + 3 * 24.0 / 14}}},
+        {{{0, 0}, {1, 1}, {2, 1}}, {{0, 0.17}, {2, 1.17}}},             // rounded to hundredths
+    };
+    for (const Case &c : cases) {
+        TGraph source(nullptr, "0", false, ctGraph, {ctGraph}, "S", "s");
+        TGraph trend(nullptr, "0", false, ctGraph, {ctGraph}, "T", "t");
+        trend.AddPoint(9, "old", 0);
+        for (int i = 0; i < c.Points.size(); ++i)
+            source.AddXY(c.Points[i].x(), c.Points[i].y(), QString("L%1").arg(i), 0);
+        FillTrendSeries(source, trend);
+        ASSERT_EQ(trend.PointCount(), c.Trend.size()) << c.Points.size();
+        for (int i = 0; i < c.Trend.size(); ++i) {
+            EXPECT_NEAR(trend.Point(i).X, c.Trend[i].x(), 1e-9);
+            EXPECT_NEAR(trend.Point(i).Value, c.Trend[i].y(), 1e-9) << c.Points.first().x() << " " << i;
+            EXPECT_EQ(trend.Point(i).Color, clGraphNone);
+        }
+    }
+    // Index mode keeps the source's labels at the ends.
+    TGraph source(nullptr, "0", false, ctGraph, {ctGraph}, "S", "s");
+    TGraph trend(nullptr, "0", false, ctGraph, {ctGraph}, "T", "t");
+    for (int i = 0; i < 3; ++i)
+        source.AddPoint(i, QString("L%1").arg(i), 0);
+    FillTrendSeries(source, trend);
+    EXPECT_EQ(trend.Point(0).Label, "L0");
+    EXPECT_EQ(trend.Point(1).Label, "L2");
+}
+
+TEST(TrendSeries, LargeIndexSeriesKeepsPrecision)
+{
+    // y = 2i + 1000000 over 100000 points: the sums reach 1e15 and more.
+    TGraph source(nullptr, "0", false, ctGraph, {ctGraph}, "S", "s");
+    TGraph trend(nullptr, "0", false, ctGraph, {ctGraph}, "T", "t");
+    const int n = 100000;
+    for (int i = 0; i < n; ++i)
+        source.AddPoint(2.0 * i + 1000000, QString(), 0);
+    FillTrendSeries(source, trend);
+    EXPECT_NEAR(trend.Point(0).Value, 1000000, 1e-6);
+    EXPECT_NEAR(trend.Point(1).Value, 1000000 + 2.0 * (n - 1), 1e-6);
+}
