@@ -167,9 +167,12 @@ void TMergeAction::RewriteReferences(TId keep, TId drop)
         const QString table = stored->GetTableName();
         if (table.isEmpty()) // rows of a query only
             continue;
-        const IMetaDataPtr meta = storage->GetMetaData(table);
-        if (meta->FieldCount() == 0)
-            continue;
+        IMetaDataPtr meta;
+        try {
+            meta = storage->GetMetaData(table);
+        } catch (const ERepositoryNotFound &) {
+            continue; // a class whose table this database does not have
+        }
         const bool isObject = stored->InheritsFrom(TStoredObject::StaticClass());
         const TAttrsInfoPtr attrs = GetClassAttrsInfo(stored->Coated());
         for (int i = 0; i < attrs->AttrCount(); ++i) {
@@ -352,7 +355,7 @@ void TfrmMergeDlg::InitForm()
     if (auto ref = std::dynamic_pointer_cast<TMergeActionRef>(GetParam(0).AsInterface()))
         m_action = ref->Action;
     KernelAssert(m_action != nullptr, QStringLiteral("TfrmMergeDlg: no merge action"));
-    m_params->MergeSource = Key().toLongLong();
+    m_params->SetAttrValue(QStringLiteral("MergeSource"), Key().toLongLong());
     m_refType = std::make_shared<TRegistryReferenceType>();
     m_refType->LookupDisplay = QStringLiteral("Name");
     m_refType->SetLookupRepository(RegistryItemPtrOf(m_action->GetMergedClass()));

@@ -126,8 +126,8 @@ protected:
     static void Run(TMergeAction &action, TId keep, TId drop)
     {
         TMergeParams p;
-        p.MergeSource = keep;
-        p.MergeWith = drop;
+        p.SetAttrValue("MergeSource", keep);
+        p.SetAttrValue("MergeWith", drop);
         action.Merge(p);
     }
 
