@@ -344,7 +344,7 @@ QList<QPersistentModelIndex> TDBGrid::SelectedRows() const
 TGridColumn *FindGridColumn(const TDBGrid *grid, const QString &fieldName)
 {
     for (int i = 0; i < grid->ColumnCount(); ++i)
-        if (TGridColumn *c = grid->Column(i); c->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+        if (TGridColumn *c = grid->Column(i); c && c->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
             return c;
     return nullptr;
 }

@@ -81,7 +81,7 @@ TCommPrice *TDefaultPrice::GetPriceRow()
     TCommPrices *prices = GetPrices();
     TCommPrice *best = nullptr;
     // The cache may hold more than one row of a key; the newest counts.
-    for (int i = 0; i < prices->Count(); ++i)
+    for (int i = 0; prices->HasItem(i); ++i)
     {
         auto *row = static_cast<TCommPrice *>(prices->GetItem(i));
         if (row->TradePlace == m_commodity->DefaultTradePlace && row->MoneyType == m_commodity->DefaultMoneyType &&

@@ -166,6 +166,7 @@ void TfrmMoneyTypeCard::InitForm()
 {
     TfrmCard::InitForm();
     m_lastBuy = std::make_unique<TLastBuyMoneyType>();
+    m_noRates = std::make_unique<TMoneyTypeRatesBasic>();
     if (TDefaultSettingsManager *settings = GetDefaultSettingsManager())
         m_lastBuy->Value = settings->GetNode<TMoneyTypeDefaultSettings>()->MoneyType;
     if (TDM *dm = DM())
@@ -227,17 +228,20 @@ void TfrmMoneyTypeCard::ReloadRates()
         return;
     m_loadedValue = TVariant(other);
     ccdMoneyTypeRates->Close();
+    // Without another money type the grid shows an empty history, keeping its columns.
     if (other == 0 || other == GetObjectId())
     {
         m_shownRates = nullptr;
-        frRates->UpdateActionState();
-        frRatesdsGridDataChange(nullptr);
-        return;
+        ccdMoneyTypeRates->SetCollection(m_noRates.get());
     }
-    const ICursorHolderPtr cursor = GetDelayedCursor(Qt::WaitCursor, 200);
-    m_shownRates = GetMoneyType()->GetRates(other);
-    ccdMoneyTypeRates->SetCollection(m_shownRates);
+    else
+    {
+        const ICursorHolderPtr cursor = GetDelayedCursor(Qt::WaitCursor, 200);
+        m_shownRates = GetMoneyType()->GetRates(other);
+        ccdMoneyTypeRates->SetCollection(m_shownRates);
+    }
     ccdMoneyTypeRates->Open();
+    frRatesdsGridDataChange(nullptr);
 }
 
 void TfrmMoneyTypeCard::ccdMoneyTypeRatesAfterOpen(TCoatedDataSet *dataSet)
@@ -288,7 +292,7 @@ void TfrmMoneyTypeCard::OpenRateDialog()
 
 TMoneyTypeCrossRate *TfrmMoneyTypeCard::RateOfRow(int row) const
 {
-    if (!ccdMoneyTypeRates->Active() || !m_shownRates || row < 0 || row >= m_shownRates->LoadedCount())
+    if (!ccdMoneyTypeRates->Active() || !m_shownRates || ccdMoneyTypeRates->Collection() != m_shownRates || row < 0 || row >= m_shownRates->LoadedCount())
         return nullptr;
     return m_shownRates->Rate(row);
 }

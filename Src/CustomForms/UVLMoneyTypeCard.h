@@ -123,6 +123,7 @@ private:
     std::unique_ptr<TEventDataLink> m_lastBuyLink;
     std::unique_ptr<TEventDataLink> m_gridLink;
     TMoneyTypeRates *m_shownRates = nullptr;
+    std::unique_ptr<TMoneyTypeRatesBasic> m_noRates;
     TVariant m_loadedValue;
     QHash<QString, QString> m_rateCaptions;
 };
