@@ -23,7 +23,8 @@ E *Bind(E *editor, const char *name, TDataSource *source, const QString &field)
     return editor;
 }
 
-// The data module's list whose objects are the lookup's rows of the item.
+} // namespace
+
 TDataSource *ListSourceOf(const TRegistryItem *referenced)
 {
     TDM *dm = DM();
@@ -37,8 +38,6 @@ TDataSource *ListSourceOf(const TRegistryItem *referenced)
             return source;
     return nullptr;
 }
-
-} // namespace
 
 TDBEditor *NewFieldEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field)
 {

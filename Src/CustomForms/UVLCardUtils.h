@@ -22,6 +22,8 @@ TDBEditorNumeric *NewNumericEditor(QWidget *parent, const char *name, TDataSourc
 // referenced class, showing the reference type's display attribute.
 TDBEditorLookup *NewLookupEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field,
                                  const TRegistryItem *item);
+// The data module's list whose objects are the lookup's rows of the item; nil when none.
+TDataSource *ListSourceOf(const TRegistryItem *referenced);
 // The list of an editor already bound to its field (once the item is known).
 void SetLookupList(TDBEditorLookup *editor, const TRegistryItem *item);
 // Lists of the reference editors and formats of the numeric editors under
