@@ -59,6 +59,45 @@ void RegisterCommodityList(TFormManager &manager)
     reg.RegisterWithPickLists(manager);
 }
 
+TCommodityMergeAction::TCommodityMergeAction(QObject *owner)
+    : TMergeAction(owner, MergedClass())
+{
+}
+
+const TStoredRecordClass *TCommodityMergeAction::MergedClass()
+{
+    return TCommodity::StoredClass();
+}
+
+bool TCommodityMergeAction::IsReferenceExcluded(const QString &tableName, const QString &attrName) const
+{
+    return (SameName(tableName, QStringLiteral("CommPrice")) && SameName(attrName, QStringLiteral("Comm")));
+}
+
+void TCommodityMergeAction::BeforeMerge(const TMergeParams &params)
+{
+    // Each price of the removed commodity is offered to the kept one, which keeps the newer.
+    const IStoragePtr storage = GetStorage();
+    const IQueryPtr q = TCommPrice::StoredClass()->CreateSelectQuery(
+        QString(), QStringLiteral("Comm = :Comm"), storage,
+        {QStringLiteral("TradePlace"), QStringLiteral("MoneyType"), QStringLiteral("PriceDate"), QStringLiteral("Ref"),
+         QStringLiteral("Price")});
+    q->SetParamValueByName(QStringLiteral("Comm"), params.MergeWith);
+    q->Execute();
+    struct TRow
+    {
+        TId TradePlace, MoneyType, Ref;
+        TDateTime Date;
+        double Price;
+    };
+    QList<TRow> rows;
+    while (q->Next())
+        rows << TRow{q->GetValue(0).AsInt64(), q->GetValue(1).AsInt64(), q->GetValue(3).AsInt64(),
+                     q->GetValue(2).AsDateTime(), q->GetValue(4).AsDouble()};
+    for (const TRow &r : rows)
+        UpdateCommPrice(storage, params.MergeSource, r.TradePlace, r.MoneyType, r.Date, r.Ref, r.Price);
+}
+
 namespace {
-const bool Registered = (RegisterCommodityList(GetFormManager()), true);
+const bool Registered = (RegisterCommodityList(GetFormManager()), RegisterMergeAction<TCommodityMergeAction>(), true);
 } // namespace

@@ -17,6 +17,21 @@ void RegisterOrganizationList(TFormManager &manager)
     reg.RegisterWithPickLists(manager);
 }
 
+TOrganizationMergeAction::TOrganizationMergeAction(QObject *owner)
+    : TMergeAction(owner, MergedClass())
+{
+}
+
+const TStoredRecordClass *TOrganizationMergeAction::MergedClass()
+{
+    return TOrganization::StoredClass();
+}
+
+bool TOrganizationMergeAction::IsReferenceExcluded(const QString &tableName, const QString &attrName) const
+{
+    return (SameName(tableName, QStringLiteral("CommPrice")) && SameName(attrName, QStringLiteral("TradePlace")));
+}
+
 namespace {
-const bool Registered = (RegisterOrganizationList(GetFormManager()), true);
+const bool Registered = (RegisterOrganizationList(GetFormManager()), RegisterMergeAction<TOrganizationMergeAction>(), true);
 } // namespace

@@ -13,6 +13,16 @@ void RegisterUnitTypeList(TFormManager &manager)
     reg.Register(manager);
 }
 
+TUnitTypeMergeAction::TUnitTypeMergeAction(QObject *owner)
+    : TMergeAction(owner, MergedClass())
+{
+}
+
+const TStoredRecordClass *TUnitTypeMergeAction::MergedClass()
+{
+    return TUnitType::StoredClass();
+}
+
 namespace {
-const bool Registered = (RegisterUnitTypeList(GetFormManager()), true);
+const bool Registered = (RegisterUnitTypeList(GetFormManager()), RegisterMergeAction<TUnitTypeMergeAction>(), true);
 } // namespace

@@ -13,6 +13,21 @@ void RegisterUserVLList(TFormManager &manager)
     reg.RegisterWithPickLists(manager, true, false);
 }
 
+TUserVLMergeAction::TUserVLMergeAction(QObject *owner)
+    : TMergeAction(owner, MergedClass())
+{
+}
+
+const TStoredRecordClass *TUserVLMergeAction::MergedClass()
+{
+    return TUserVL::StoredClass();
+}
+
+bool TUserVLMergeAction::IsReferenceExcluded(const QString &tableName, const QString &attrName) const
+{
+    return (SameName(tableName, QStringLiteral("UserSettings")) && SameName(attrName, QStringLiteral("UserId"))) || (SameName(tableName, QStringLiteral("DefaultSettings")) && SameName(attrName, QStringLiteral("UserId")));
+}
+
 namespace {
-const bool Registered = (RegisterUserVLList(GetFormManager()), true);
+const bool Registered = (RegisterUserVLList(GetFormManager()), RegisterMergeAction<TUserVLMergeAction>(), true);
 } // namespace
