@@ -1,0 +1,31 @@
+#pragma once
+// The commodities in their group tree; the list shows each commodity's
+// current price at its default trade place in its default money type.
+
+#include "UVLMergeDlg.h"
+#include "UKListClassified.h"
+
+class TfrmCommodityList : public TfrmNamedObjectListClassified
+{
+    Q_OBJECT
+public:
+    explicit TfrmCommodityList(const TFormContext &context, QWidget *parent = nullptr);
+    IQueryTextPtr BuildQuery() override;
+};
+
+class TCommodityMergeAction : public TMergeAction
+{
+    Q_OBJECT
+public:
+    explicit TCommodityMergeAction(QObject *owner);
+    static const TStoredRecordClass *MergedClass();
+
+protected:
+    bool IsReferenceExcluded(const QString &tableName, const QString &attrName) const override;
+    void BeforeMerge(const TMergeParams &params) override;
+};
+
+// The sub-select of the newest cached price of the commodity row at its
+// default trade place in its default money type, named DefaultPrice.
+QString CommodityDefaultPriceSelect(IStorage *storage);
+void RegisterCommodityList(TFormManager &manager);

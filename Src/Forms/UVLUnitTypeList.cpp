@@ -1,0 +1,28 @@
+#include "UVLUnitTypeList.h"
+
+#include "UVLUnitType.h"
+
+void RegisterUnitTypeList(TFormManager &manager)
+{
+    TListRegInfo reg;
+    reg.Id = QStringLiteral("UnitTypeList");
+    reg.FormClass = FormClassOf<TfrmList>();
+    reg.ItemClass = TUnitType::StoredClass();
+    reg.CardFormId = QStringLiteral("UnitTypeCard");
+    reg.OrderBy = QStringLiteral("Name_mir");
+    reg.Register(manager);
+}
+
+TUnitTypeMergeAction::TUnitTypeMergeAction(QObject *owner)
+    : TMergeAction(owner, MergedClass())
+{
+}
+
+const TStoredRecordClass *TUnitTypeMergeAction::MergedClass()
+{
+    return TUnitType::StoredClass();
+}
+
+namespace {
+const bool Registered = (RegisterUnitTypeList(GetFormManager()), RegisterMergeAction<TUnitTypeMergeAction>(), true);
+} // namespace

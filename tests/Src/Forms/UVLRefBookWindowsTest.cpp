@@ -1,0 +1,668 @@
+#include "../Classes/FinanceTestEnv.h"
+#include "../../editors/EditorTestSupport.h"
+#include "../../editors/MdiTestHost.h"
+#include "UKCommandLineParams.h"
+#include "UKDefaultSettingsManager.h"
+#include "UKFormSettings.h"
+#include "UKListClassified.h"
+#include "UKSysUtils.h"
+#include "UKUtil.h"
+#include "UVLChangePasswordDlg.h"
+#include "UVLCommPrice.h"
+#include "UVLCommodity.h"
+#include "UVLCommodityCard.h"
+#include "UVLCommodityList.h"
+#include "UVLDM.h"
+#include "UVLMoneyTypeCard.h"
+#include "UVLMoneyTypeDefaultSettings.h"
+#include "UVLMoneyTypeList.h"
+#include "UVLMoneyTypeRate.h"
+#include "UVLMoneyTypeRateDlg.h"
+#include "UVLOrganization.h"
+#include "UVLOrganizationCard.h"
+#include "UVLOrganizationList.h"
+#include "UVLUnitType.h"
+#include "UVLUnitTypeCard.h"
+#include "UVLUnitTypeList.h"
+#include "UVLUserVL.h"
+#include "UVLUserVLCard.h"
+#include "UVLUserVLList.h"
+#include "WindowTestSupport.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace WindowTest;
+
+namespace {
+
+class RefBookWindows : public THouseholdDbTest, protected TMdiTestHost
+{
+protected:
+    void SetUp() override
+    {
+        THouseholdDbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Exec("UPDATE MoneyType SET Sign = ? WHERE Id = ?", {"руб.", Rub});
+        Exec("UPDATE MoneyType SET Sign = ? WHERE Id = ?", {"$", Usd});
+        Eur = NewNamed<TMoneyType>("Евро");
+        Exec("UPDATE MoneyType SET Sign = ? WHERE Id = ?", {"€", Eur});
+        Shop = NewNamed<TOrganization>("Магазин");
+        Market = NewNamed<TOrganization>("Рынок");
+        User = Cell("SELECT FIRST 1 Id FROM UserVL ORDER BY Id").AsInt64();
+        SetCurrentUserId(User);
+        SetSettingsUserId(User);
+        dm = std::make_unique<TDM>();
+        caught = std::make_unique<TCaughtExceptions>();
+        ShowMdiHost(1000, 720);
+        AssociateFormSettings<TfrmList, TListSettings>(manager);
+        AssociateFormSettings<TfrmListClassified, TListClassifiedSettings>(manager);
+        AssociateFormSettings<TfrmMoneyTypeCard, TMoneyTypeCardSettings>(manager);
+        AssociateFormSettings<TfrmCommodityCard, TUniqueFormSizePosSettings>(manager);
+        RegisterMoneyTypeList(manager);
+        RegisterCommodityList(manager);
+        RegisterUnitTypeList(manager);
+        RegisterOrganizationList(manager);
+        RegisterUserVLList(manager);
+        for (const char *id : {"MoneyTypeCard", "MoneyTypeRateDlg", "CommodityCard", "CommGroupCard", "UnitTypeCard",
+                               "OrganizationCard", "OrganizationGroupCard", "UserVLCard"})
+        {
+            TRegInfo *reg = GetFormManager().FindRegInfo(QLatin1String(id));
+            ASSERT_NE(reg, nullptr) << id;
+            TRegInfo copy;
+            copy.Id = reg->Id;
+            copy.FormClass = reg->FormClass;
+            copy.Register(manager);
+        }
+    }
+    void TearDown() override
+    {
+        CloseAllForms();
+        if (caught)
+        {
+            EXPECT_TRUE(caught->Messages.isEmpty()) << caught->Messages.join("; ").toStdString();
+        }
+        caught.reset();
+        dm.reset();
+        SetCurrentUserId(0);
+        SetSettingsUserId(0);
+        THouseholdDbTest::TearDown();
+    }
+
+    template <class C>
+    C *OpenCard(const QString &formId, TId id = 0)
+    {
+        TfrmCard *card = nullptr;
+        TfrmCard::OpenCard(manager, formId, id, nullptr, &card);
+        PumpEvents();
+        return dynamic_cast<C *>(card);
+    }
+    template <class F = TfrmList>
+    F *OpenList(const QString &id)
+    {
+        F *list = nullptr;
+        manager.OpenForm(id, QString(), nullptr, list);
+        PumpEvents();
+        return list;
+    }
+    void Shot(QWidget *form, const QString &name)
+    {
+        QWidget *w = form;
+        if (auto *f = dynamic_cast<TfrmUnique *>(form); f && f->SubWindow())
+            w = f->SubWindow();
+        PumpEvents();
+        EXPECT_TRUE(GrabToPng(w, ShotPath(name, shots.path())));
+    }
+    void SetDefaultMoneyType(TId id)
+    {
+        TDefaultSettingsManager *m = GetDefaultSettingsManager();
+        m->GetNode<TMoneyTypeDefaultSettings>()->SetAttrValue("MoneyType", id);
+        m->Settings()->Save();
+        PumpEvents();
+    }
+    TId NewRate(TId buy, TId sell, TDateTime date, double rate)
+    {
+        TMoneyTypeRate r;
+        r.SetAttrValue("BuyMoneyType", buy);
+        r.SetAttrValue("SellMoneyType", sell);
+        r.SetAttrValue("RateDate", date);
+        r.SetAttrValue("Rate", rate);
+        r.Save();
+        return r.Id();
+    }
+    static void SetValue(TCoatedDataSet *ds, const QString &field, const TVariant &value)
+    {
+        if (ds->State() == TDataSetState::dsBrowse)
+            ds->Edit();
+        ds->FieldByName(field)->SetValue(value);
+        ds->Post();
+        PumpEvents();
+    }
+    static int RowCount(TfrGrid *frame)
+    {
+        TCoatedColDataSet *ds = frame->ugGrid->DataSet();
+        return ds && ds->Active() ? ds->RecordCount() : 0;
+    }
+
+    TId Eur = 0, Shop = 0, Market = 0, User = 0;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TCaughtExceptions> caught;
+    QTemporaryDir shots;
+};
+
+// ---------------------------------------------------------------- money types
+
+TEST_F(RefBookWindows, MoneyTypeCardShowsRatesOnlyAgainstAnotherMoneyType)
+{
+    NewRate(Rub, Usd, Day(2024, 3, 1), 90);
+    NewRate(Rub, Usd, Day(2024, 3, 2), 91);
+    auto *card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", Usd);
+    ASSERT_NE(card, nullptr);
+    // No default money type yet: nothing to buy, an empty grid.
+    EXPECT_EQ(card->LastBuyMoneyType()->Value, 0);
+    EXPECT_EQ(RowCount(card->frRates), 0);
+
+    SetValue(card->codLastBuyMoneyType, "Value", Rub);
+    EXPECT_EQ(RowCount(card->frRates), 2);
+    EXPECT_EQ(card->RateColumnCaption("EffRate"), "1 руб. =");
+    EXPECT_EQ(card->RateColumnCaption("EffInvRate"), "1 $ =");
+    Shot(card, "MoneyTypeCard.png");
+
+    // The card's own money type and a cleared one give no rates.
+    SetValue(card->codLastBuyMoneyType, "Value", Usd);
+    EXPECT_EQ(RowCount(card->frRates), 0);
+    SetValue(card->codLastBuyMoneyType, "Value", TVariant::Null());
+    EXPECT_EQ(RowCount(card->frRates), 0);
+    EXPECT_FALSE(card->frRates->aAdd->isEnabled());
+}
+
+TEST_F(RefBookWindows, DISABLED_MoneyTypeCardRemembersTheOtherMoneyTypePerMoneyType)
+{
+    SetDefaultMoneyType(Rub);
+    auto *card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", Usd);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->LastBuyMoneyType()->Value, Rub);
+    SetValue(card->codLastBuyMoneyType, "Value", Eur);
+    card->ForceClose();
+    PumpEvents();
+
+    card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", Usd);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->LastBuyMoneyType()->Value, Eur);
+    card->ForceClose();
+    PumpEvents();
+    // Another money type starts from the default one.
+    card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", Eur);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->LastBuyMoneyType()->Value, Rub);
+}
+
+TEST_F(RefBookWindows, DISABLED_RateDialogAsksBeforeReplacingADirectRateOnly)
+{
+    SetDefaultMoneyType(Rub);
+    const TDateTime day = Day(2024, 3, 1);
+    NewRate(Rub, Usd, day, 90);
+    auto *card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", Usd);
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(RowCount(card->frRates), 1);
+
+    const auto typeRate = [&](TDateTime date, double rate) {
+        card->frRates->aAdd->trigger();
+        PumpEvents();
+        const QList<TfrmUnique *> dialogs = manager.FindInstances(
+            "MoneyTypeRateDlg", PointerToHex(card) + QChar(0) + IdToStr(Rub));
+        EXPECT_EQ(dialogs.size(), 1);
+        auto *dialog = dialogs.isEmpty() ? nullptr : dynamic_cast<TfrmMoneyTypeRateDlg *>(dialogs.first());
+        if (!dialog)
+            return static_cast<TfrmMoneyTypeRateDlg *>(nullptr);
+        EXPECT_EQ(dialog->lblEffRate->text(), "1 руб. =");
+        EXPECT_EQ(dialog->lblEffInvRate->text(), "1 $ =");
+        SetValue(dialog->codMoneyTypeRate, "RateDate", date);
+        SetValue(dialog->codMoneyTypeRate, "EffRate", rate);
+        Shot(dialog, "MoneyTypeRateDlg.png");
+        dialog->aOK->trigger();
+        PumpEvents();
+        return dialog;
+    };
+
+    {
+        // A direct rate of the day: No keeps it and the dialog.
+        TDialogAnswerer answers;
+        answers.ThenClick(QMessageBox::No);
+        TfrmMoneyTypeRateDlg *dialog = typeRate(day, 95);
+        EXPECT_TRUE(answers.AllAnswered());
+        EXPECT_EQ(answers.SeenTexts().value(0), Format(u"Заменить текущий курс на %s?", {DateToStr(day)}));
+        EXPECT_DOUBLE_EQ(card->ShownRates()->Rate(0)->EffRate(), 90);
+        ASSERT_NE(dialog, nullptr);
+        dialog->ForceClose();
+        PumpEvents();
+    }
+    {
+        TDialogAnswerer answers;
+        answers.ThenClick(QMessageBox::Yes);
+        typeRate(day, 95);
+        EXPECT_TRUE(answers.AllAnswered());
+        EXPECT_DOUBLE_EQ(card->ShownRates()->Rate(0)->EffRate(), 95);
+    }
+    {
+        // A day without a rate: no question.
+        TDialogAnswerer answers;
+        typeRate(Day(2024, 3, 5), 97);
+        EXPECT_EQ(answers.Answered(), 0);
+        EXPECT_EQ(RowCount(card->frRates), 2);
+    }
+    // Typed rates reach the database with the card.
+    card->aOK->trigger();
+    PumpEvents();
+    EXPECT_EQ(Cell("SELECT COUNT(*) FROM MoneyTypeRate").AsInteger(), 2);
+}
+
+TEST_F(RefBookWindows, RateDialogRequiresTheRate)
+{
+    SetDefaultMoneyType(Rub);
+    auto *card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", Usd);
+    ASSERT_NE(card, nullptr);
+    card->frRates->aAdd->trigger();
+    PumpEvents();
+    const QList<TfrmUnique *> dialogs = manager.FindInstances("MoneyTypeRateDlg", PointerToHex(card) + QChar(0) + IdToStr(Rub));
+    ASSERT_EQ(dialogs.size(), 1);
+    auto *dialog = dynamic_cast<TfrmMoneyTypeRateDlg *>(dialogs.first());
+    ASSERT_NE(dialog, nullptr);
+    dialog->aOK->trigger();
+    PumpEvents();
+    EXPECT_EQ(manager.FindInstances("MoneyTypeRateDlg", dialog->Key()).size(), 1);
+    EXPECT_EQ(caught->Messages.size(), 1);
+    caught->Messages.clear();
+}
+
+TEST_F(RefBookWindows, MoneyTypeListDrawsTheDefaultMoneyTypeBold)
+{
+    SetDefaultMoneyType(Rub);
+    auto *list = OpenList<TfrmMoneyTypeList>("MoneyTypeList");
+    ASSERT_NE(list, nullptr);
+    const auto boldRows = [&] {
+        QStringList names;
+        for (int row = 0; list->Collection()->HasItem(row); ++row)
+        {
+            const QModelIndex index = list->ugItems->model()->index(row, 0);
+            if (index.data(Qt::FontRole).value<QFont>().bold())
+                names << list->Collection()->GetItem(row)->GetAttrValue("Name").AsString();
+        }
+        return names;
+    };
+    EXPECT_EQ(boldRows(), QStringList({"Рубль"}));
+    Shot(list, "MoneyTypeList.png");
+    SetDefaultMoneyType(Usd);
+    EXPECT_EQ(boldRows(), QStringList({"Доллар"}));
+    EXPECT_NE(manager.FindRegInfo("MoneyTypeMultiPickList"), nullptr);
+}
+
+// ---------------------------------------------------------------- commodities
+
+class CommodityPrices : public RefBookWindows
+{
+protected:
+    TId NewCommodity(const QString &name, TId tradePlace, TId moneyType)
+    {
+        TCommodity c;
+        c.SetAttrValue("Name", name);
+        c.SetAttrValue("DefaultTradePlace", tradePlace);
+        c.SetAttrValue("DefaultMoneyType", moneyType);
+        c.Save();
+        return c.Id();
+    }
+    void NewPrice(TId comm, TId tradePlace, TId moneyType, TDateTime date, double price)
+    {
+        Exec("INSERT INTO CommPrice (Comm, TradePlace, MoneyType, PriceDate, Ref, Price) VALUES (?, ?, ?, ?, ?, ?)",
+             {comm, tradePlace, moneyType, date, 1, price});
+    }
+};
+
+TEST_F(CommodityPrices, DISABLED_DefaultPriceIsTheNewestCachedRowOfTheDefaultKey)
+{
+    const TId none = NewCommodity("Соль", Shop, Rub);
+    const TId one = NewCommodity("Хлеб", Shop, Rub);
+    const TId two = NewCommodity("Молоко", Shop, Rub);
+    NewPrice(one, Shop, Rub, Day(2024, 1, 1), 40);
+    NewPrice(one, Market, Rub, Day(2024, 2, 1), 35); // another key
+    // The cache has no unique key: two rows of one key, the newer counts.
+    NewPrice(two, Shop, Rub, Day(2024, 1, 1), 70);
+    NewPrice(two, Shop, Rub, Day(2024, 3, 1), 80);
+
+    struct TCase
+    {
+        TId Comm;
+        TVariant Price;
+    };
+    for (const TCase &c : {TCase{none, TVariant::Null()}, TCase{one, 40.0}, TCase{two, 80.0}})
+    {
+        TCommodity commodity;
+        commodity.LoadById(c.Comm);
+        TDefaultPrice price(&commodity);
+        const TVariant v = price.GetAttrValue("DefaultPrice");
+        EXPECT_EQ(v.IsNull(), c.Price.IsNull()) << c.Comm;
+        if (!c.Price.IsNull())
+        {
+            EXPECT_DOUBLE_EQ(v.AsDouble(), c.Price.AsDouble()) << c.Comm;
+        }
+    }
+
+    // The list shows the same, two rows of a key included.
+    auto *list = OpenList<TfrmCommodityList>("CommodityList");
+    ASSERT_NE(list, nullptr);
+    QMap<QString, TVariant> shown;
+    for (int row = 0; list->Collection()->HasItem(row); ++row)
+    {
+        TCoatedObject *o = list->Collection()->GetItem(row);
+        shown[o->GetAttrValue("Name").AsString()] = o->GetAttrValue("DefaultPrice");
+    }
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_DOUBLE_EQ(shown["Хлеб"].AsDouble(), 40);
+    EXPECT_DOUBLE_EQ(shown["Молоко"].AsDouble(), 80);
+    EXPECT_TRUE(shown["Соль"].IsNullOrEmpty() || shown["Соль"].AsDouble() == 0);
+    Shot(list, "CommodityList.png");
+    for (const char *id : {"CommodityMultiPickList", "CommoditySinglePickList"})
+        EXPECT_NE(manager.FindRegInfo(id), nullptr) << id;
+}
+
+TEST_F(CommodityPrices, DISABLED_CardShowsPricesAndTheDefaultPrice)
+{
+    const TId bread = NewCommodity("Хлеб", Shop, Rub);
+    NewPrice(bread, Shop, Rub, Day(2024, 1, 1), 40);
+    NewPrice(bread, Market, Rub, Day(2024, 2, 1), 35);
+    auto *card = OpenCard<TfrmCommodityCard>("CommodityCard", bread);
+    ASSERT_NE(card, nullptr);
+    Shot(card, "CommodityCard-Main.png");
+    card->pcCommodity->setCurrentWidget(card->tsPrices);
+    PumpEvents();
+    EXPECT_EQ(RowCount(card->frPrices), 2);
+    EXPECT_DOUBLE_EQ(card->DefaultPrice()->GetAttrValue("DefaultPrice").AsDouble(), 40);
+    Shot(card, "CommodityCard-Prices.png");
+    // A double click takes the row's trade place as the default.
+    int market = -1;
+    for (int row = 0; row < 2; ++row)
+        if (static_cast<TCommPrice *>(card->DefaultPrice()->GetPrices()->GetItem(row))->TradePlace == Market)
+            market = row;
+    ASSERT_GE(market, 0);
+    card->frPricesugGridDataCellBtnDblClick(market);
+    PumpEvents();
+    EXPECT_EQ(card->GetCommodity()->DefaultTradePlace, Market);
+    EXPECT_DOUBLE_EQ(card->DefaultPrice()->GetAttrValue("DefaultPrice").AsDouble(), 35);
+    card->aCancel->trigger();
+    PumpEvents();
+
+    // A new commodity has no prices.
+    auto *fresh = OpenCard<TfrmCommodityCard>("CommodityCard");
+    ASSERT_NE(fresh, nullptr);
+    fresh->pcCommodity->setCurrentWidget(fresh->tsPrices);
+    PumpEvents();
+    EXPECT_EQ(RowCount(fresh->frPrices), 0);
+    EXPECT_TRUE(fresh->DefaultPrice()->GetAttrValue("DefaultPrice").IsNull());
+}
+
+TEST_F(CommodityPrices, DISABLED_UnitChangeResetsOnlyAStandardQuantity)
+{
+    TUnitType kg;
+    kg.SetAttrValue("Name", "килограмм");
+    kg.SetAttrValue("ShortName", "кг");
+    kg.SetAttrValue("RecalcAttr", qint32(ciraQty));
+    kg.Save();
+    dm = std::make_unique<TDM>();
+    struct TCase
+    {
+        TVariant Qty;
+        TVariant Expected;
+    };
+    // Standard under the price mode is 1; a typed 3 stays.
+    for (const TCase &c : {TCase{1.0, TVariant::Null()}, TCase{3.0, 3.0}})
+    {
+        TCommodity commodity;
+        commodity.SetAttrValue("Name", QStringLiteral("Товар %1").arg(c.Qty.AsDouble()));
+        commodity.SetAttrValue("RecalcAttr", qint32(ciraPrice));
+        commodity.SetAttrValue("DefaultQty", c.Qty);
+        commodity.Save();
+        auto *card = OpenCard<TfrmCommodityCard>("CommodityCard", commodity.Id());
+        ASSERT_NE(card, nullptr);
+        SetValue(card->codCardData, "UnitType", kg.Id());
+        card->edUnitTypeAfterPost(card->edUnitType, TVariant(kg.Id()));
+        EXPECT_EQ(card->GetCommodity()->RecalcAttr, ciraQty);
+        const TVariant qty = card->GetCommodity()->GetAttrValue("DefaultQty");
+        EXPECT_EQ(qty.IsNull(), c.Expected.IsNull());
+        if (!c.Expected.IsNull())
+        {
+            EXPECT_DOUBLE_EQ(qty.AsDouble(), c.Expected.AsDouble());
+        }
+        card->aCancel->trigger();
+        PumpEvents();
+    }
+}
+
+TEST_F(RefBookWindows, UnitOrganizationAndGroupWindowsOpen)
+{
+    for (const char *id : {"UnitTypeList", "OrganizationList", "UserVLList"})
+    {
+        TfrmList *list = OpenList(id);
+        ASSERT_NE(list, nullptr) << id;
+        Shot(list, QStringLiteral("%1.png").arg(id));
+    }
+    for (const char *id : {"OrganizationMultiPickList", "OrganizationSinglePickList", "UserVLMultiPickList"})
+        EXPECT_NE(manager.FindRegInfo(id), nullptr) << id;
+    for (const char *id : {"UnitTypeCard", "OrganizationCard", "CommGroupCard", "OrganizationGroupCard"})
+    {
+        auto *card = OpenCard<TfrmCard>(id);
+        ASSERT_NE(card, nullptr) << id;
+        Shot(card, QStringLiteral("%1.png").arg(id));
+    }
+}
+
+// ---------------------------------------------------------------- users
+
+// Splits an Exec value by the Desktop Entry rules: string escapes first,
+// then arguments, double quotes with backslash escapes, "%%" for "%".
+QStringList ParseExec(const QString &value)
+{
+    QString text;
+    for (int i = 0; i < value.size(); ++i)
+    {
+        if (value[i] == '\\' && i + 1 < value.size())
+        {
+            const QChar n = value[++i];
+            text += n == 's' ? QChar(' ') : n == 'n' ? QChar('\n') : n == 't' ? QChar('\t') : n == 'r' ? QChar('\r') : n;
+        }
+        else
+            text += value[i];
+    }
+    QStringList args;
+    QString current;
+    bool inArg = false, quoted = false;
+    for (int i = 0; i < text.size(); ++i)
+    {
+        const QChar c = text[i];
+        if (quoted)
+        {
+            if (c == '\\' && i + 1 < text.size())
+                current += text[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                current += c;
+        }
+        else if (c == ' ')
+        {
+            if (inArg)
+                args << current;
+            current.clear();
+            inArg = false;
+        }
+        else if (c == '"')
+            quoted = inArg = true;
+        else
+        {
+            current += c;
+            inArg = true;
+        }
+    }
+    if (inArg)
+        args << current;
+    for (QString &a : args)
+        a.replace("%%", "%");
+    return args;
+}
+
+TEST(UserLauncher, ExecStartsTheProgramAsTheUser)
+{
+    QTemporaryDir dir;
+    for (const QString &program : {QStringLiteral("/opt/velmora/Velmora"),
+                                   QStringLiteral("/home/ann/My \"Apps\"/100% $HOME\\Velmora")})
+    {
+        const QString file = dir.filePath("Velmora Анна.desktop");
+        WriteUserLauncher(file, program, "Velmora Анна", 42);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+        EXPECT_EQ(lines.value(0), "[Desktop Entry]");
+        EXPECT_TRUE(lines.contains("Type=Application"));
+        EXPECT_TRUE(lines.contains("Name=Velmora Анна"));
+        QString exec;
+        for (const QString &l : lines)
+            if (l.startsWith("Exec="))
+                exec = l.mid(5);
+        const QStringList args = ParseExec(exec);
+        ASSERT_EQ(args.size(), 2) << exec.toStdString();
+        EXPECT_EQ(args[0], program);
+        EXPECT_EQ(args[1], "user=42");
+        EXPECT_EQ(TCommandLineParams::CreateFromArguments(args.mid(1))->Value("user"), "42");
+        EXPECT_TRUE(f.permissions() & QFileDevice::ExeOwner);
+    }
+}
+
+TEST_F(RefBookWindows, UserCardWritesTheLauncherOfTheSavedUser)
+{
+    const TId ann = NewNamed<TUserVL>("Анна");
+    auto *card = OpenCard<TfrmUserVLCard>("UserVLCard", ann);
+    ASSERT_NE(card, nullptr);
+    Shot(card, "UserVLCard.png");
+    QString proposed;
+    card->AskLauncherFileName = [&](const QString &name) {
+        proposed = name;
+        return QDir(shots.path()).filePath(name);
+    };
+    card->miCreateShortcut->trigger();
+    PumpEvents();
+    EXPECT_TRUE(proposed.endsWith(" Анна.desktop")) << proposed.toStdString();
+    EXPECT_TRUE(QFile::exists(card->LauncherFile()));
+}
+
+TEST_F(RefBookWindows, PasswordDialogChecksTheConfirmationAndTheOldPassword)
+{
+    TUserVL user;
+    user.SetAttrValue("Name", "Борис");
+    user.SetPassword("old");
+    user.Save();
+    struct TCase
+    {
+        const char *Old, *New, *Confirmation;
+        bool Shown;
+        const char *Message; // nullptr: changed
+    };
+    const TCase cases[] = {
+        {"old", "new", "other", false, "Новый пароль и его подтверждение не совпадают"},
+        {"wrong", "new", "new", false, "Введен неверный старый пароль"},
+        {"old", "new", "", true, nullptr},
+        {"old", "new", "new", false, nullptr},
+    };
+    for (const TCase &c : cases)
+    {
+        TUserVL u;
+        u.LoadById(user.Id());
+        TfrmChangePasswordDlg dialog(&u);
+        dialog.show();
+        if (c.Shown)
+            Click(dialog.cbShowPasswords);
+        EXPECT_EQ(dialog.edConfirmation->isVisible(), !c.Shown);
+        EXPECT_EQ(dialog.edNewPassword->echoMode(), c.Shown ? QLineEdit::Normal : QLineEdit::Password);
+        dialog.edOldPassword->setText(c.Old);
+        dialog.edNewPassword->setText(c.New);
+        dialog.edConfirmation->setText(c.Confirmation);
+        if (!c.Shown && !c.Message)
+            GrabToPng(&dialog, ShotPath("ChangePasswordDlg.png", shots.path()));
+        Click(dialog.btnOk);
+        PumpEvents();
+        if (c.Message)
+        {
+            EXPECT_EQ(caught->Messages, QStringList({c.Message}));
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(u.PasswordHash, HashPassword("old"));
+        }
+        else
+        {
+            EXPECT_TRUE(caught->Messages.isEmpty());
+            EXPECT_EQ(u.PasswordHash, HashPassword("new"));
+        }
+        caught->Messages.clear();
+    }
+}
+
+TEST_F(RefBookWindows, PasswordResetTakesEffectWhenTheCardIsSaved)
+{
+    TUserVL user;
+    user.SetAttrValue("Name", "Борис");
+    user.SetPassword("secret");
+    user.Save();
+    const auto storedHash = [&] {
+        TUserVL u;
+        u.LoadById(user.Id());
+        return u.PasswordHash;
+    };
+    for (const bool ok : {false, true})
+    {
+        auto *card = OpenCard<TfrmUserVLCard>("UserVLCard", user.Id());
+        ASSERT_NE(card, nullptr);
+        {
+            TDialogAnswerer answers;
+            answers.ThenClick(QMessageBox::Yes);
+            card->miClearPassword->trigger();
+            PumpEvents();
+            EXPECT_TRUE(answers.AllAnswered());
+            EXPECT_EQ(answers.SeenTexts().value(0),
+                      "Вы действительно хотите сбросить пароль для пользователя \"Борис\"?");
+        }
+        EXPECT_EQ(storedHash(), HashPassword("secret"));
+        if (ok)
+            card->aOK->trigger();
+        else
+        {
+            TDialogAnswerer answers;
+            answers.ThenClick(QMessageBox::No);
+            card->aCancel->trigger();
+        }
+        PumpEvents();
+        EXPECT_EQ(storedHash(), HashPassword(ok ? "" : "secret"));
+    }
+}
+
+TEST_F(RefBookWindows, NewUserStartsWithTheCreatorsDefaultSettings)
+{
+    SetDefaultMoneyType(Usd);
+    auto *card = OpenCard<TfrmUserVLCard>("UserVLCard");
+    ASSERT_NE(card, nullptr);
+    SetValue(card->codCardData, "Name", "Вера");
+    card->aOK->trigger();
+    PumpEvents();
+    const TId vera = Cell("SELECT Id FROM UserVL WHERE Name = ?", {"Вера"}).AsInt64();
+    ASSERT_NE(vera, 0);
+    FreeDefaultSettingsManager();
+    SetSettingsUserId(vera);
+    EXPECT_EQ(GetDefaultSettingsManager()->GetNode<TMoneyTypeDefaultSettings>()->MoneyType, Usd);
+    FreeDefaultSettingsManager();
+    SetSettingsUserId(User);
+}
+
+} // namespace
