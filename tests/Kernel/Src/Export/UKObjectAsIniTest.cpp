@@ -282,38 +282,33 @@ TEST(ObjectAsIniTest, LocationBesideTheProgramOrInTheDocumentsFolder)
 {
     QTemporaryDir home;
     const THomeGuard guard(home.path());
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    const QString probe = QStringLiteral("IniProbe") + QUuid::createUuid().toString(QUuid::Id128);
-    const QString programFile = QStringLiteral("/opt/somewhere/") + probe + QStringLiteral(".exe");
+    // A program folder of the test's own: the build folder may not be writable.
+    QTemporaryDir programDir;
+    const QString programFile = programDir.filePath(QStringLiteral("Velmora"));
+    const QString iniName = QStringLiteral("/opt/somewhere/Probe.exe");
     const QString docs = home.path() + QStringLiteral("/Documents/Quorvane/Velmora/");
 
     // Not beside the program: the documents folder, with and without a subfolder.
-    EXPECT_EQ(TObjectAsIni::LocateIniFile(programFile, QString()), docs + probe + QStringLiteral(".ini"));
-    EXPECT_EQ(TObjectAsIni::LocateIniFile(programFile, QStringLiteral("Test")),
-              docs + QStringLiteral("Test/") + probe + QStringLiteral(".ini"));
-    EXPECT_EQ(TObjectAsIni::LocateIniFile(programFile, QString(), QStringLiteral("Prod"), QStringLiteral("Co")),
-              home.path() + QStringLiteral("/Documents/Co/Prod/") + probe + QStringLiteral(".ini"));
+    EXPECT_EQ(TObjectAsIni::LocateIniFileFor(programFile, iniName, QString()), docs + QStringLiteral("Probe.ini"));
+    EXPECT_EQ(TObjectAsIni::LocateIniFileFor(programFile, iniName, QStringLiteral("Test")),
+              docs + QStringLiteral("Test/Probe.ini"));
+    EXPECT_EQ(TObjectAsIni::LocateIniFileFor(programFile, iniName, QString(), QStringLiteral("Prod"), QStringLiteral("Co")),
+              home.path() + QStringLiteral("/Documents/Co/Prod/Probe.ini"));
     EXPECT_TRUE(QFileInfo(docs).isDir());
+    // The running program's own folder is the one asked without a program file.
+    EXPECT_EQ(TObjectAsIni::LocateIniFile(iniName, QString()),
+              TObjectAsIni::LocateIniFileFor(QCoreApplication::applicationFilePath(), iniName, QString()));
+    const TApplicationIni ini(iniName, QString());
+    EXPECT_EQ(ini.FileName(), docs + QStringLiteral("Probe.ini"));
+    EXPECT_EQ(ini.DB->IniFileName, ini.FileName());
 
     // Beside the program when that file exists.
-    const QString beside = exeDir + u'/' + probe + QStringLiteral(".ini");
-    struct TCleanup
-    {
-        QString File, Folder;
-        ~TCleanup()
-        {
-            QFile::remove(File);
-            QDir(Folder).removeRecursively();
-        }
-    } cleanup{beside, exeDir + u'/' + probe + QStringLiteral("Sub")};
-    const QString besideSub = exeDir + QStringLiteral("/") + probe + QStringLiteral("Sub/") + probe + QStringLiteral(".ini");
+    const QString beside = programDir.filePath(QStringLiteral("Probe.ini"));
+    const QString besideSub = programDir.filePath(QStringLiteral("ProbeSub/Probe.ini"));
     WriteFile(beside, "[DB]\n");
     WriteFile(besideSub, "[DB]\n");
-    EXPECT_EQ(TObjectAsIni::LocateIniFile(programFile, QString()), beside);
-    EXPECT_EQ(TObjectAsIni::LocateIniFile(programFile, probe + QStringLiteral("Sub")), besideSub);
-    const TApplicationIni ini(programFile, QString());
-    EXPECT_EQ(ini.FileName(), beside);
-    EXPECT_EQ(ini.DB->IniFileName, beside);
+    EXPECT_EQ(TObjectAsIni::LocateIniFileFor(programFile, iniName, QString()), beside);
+    EXPECT_EQ(TObjectAsIni::LocateIniFileFor(programFile, iniName, QStringLiteral("ProbeSub")), besideSub);
 }
 
 TEST(ObjectAsIniTest, DatabasePathFollowsTheIniFileWithoutAServer)

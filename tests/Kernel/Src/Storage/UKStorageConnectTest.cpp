@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 // The file the connection read comes from its one row.
@@ -33,21 +34,18 @@ TEST(StorageConnect, DbSectionResolvesARelativeNameAgainstTheIniFolder)
 TEST(StorageConnect, ProgramIniUnderTheSubfolderBesideTheProgram)
 {
     TTestDatabase db;
-    const QString subfolder = QStringLiteral("connect-test-%1").arg(QCoreApplication::applicationPid());
-    QDir programDir(QCoreApplication::applicationDirPath());
-    ASSERT_TRUE(programDir.mkpath(subfolder));
-    const QString iniPath =
-        programDir.filePath(subfolder + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
-                            + QStringLiteral(".ini"));
+    // A program folder of the test's own: the build folder may not be writable.
+    QTemporaryDir programDir;
+    const QString programFile = programDir.filePath(QStringLiteral("Velmora"));
+    const QString subfolder = QStringLiteral("conf");
+    ASSERT_TRUE(QDir(programDir.path()).mkpath(subfolder));
     {
-        QFile f(iniPath);
+        QFile f(programDir.filePath(subfolder + QStringLiteral("/Velmora.ini")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QStringLiteral("[DB]\nDatabaseName=%1\n").arg(db.Path).toUtf8());
     }
 
     auto storage = std::make_shared<TKernelTestStorage>();
-    ConnectStorage(*storage, subfolder);
+    ConnectStorage(*storage, programFile, subfolder);
     EXPECT_EQ(DatabaseFileOf(*storage), db.Path);
-    storage.reset();
-    QDir(programDir.filePath(subfolder)).removeRecursively();
 }
