@@ -94,6 +94,15 @@ void TUserVL::DoBeforeDelete(const TStoredRecordClass *cls, const IStoragePtr &s
     TNamedObject::DoBeforeDelete(cls, storage, keyValues);
     if (!keyValues.isEmpty() && keyValues.first().AsInt64() == CurrentUserId())
         RaiseGUIError(KTr("Нельзя удалить свою учетную запись"));
+    // The settings rows are the user's own and their keys forbid the delete while they stay.
+    if (keyValues.isEmpty() || !storage)
+        return;
+    for (const QString &table : {QStringLiteral("UserSettings"), QStringLiteral("DefaultSettings")})
+    {
+        IQueryPtr q = storage->CreateQuery(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE UserId = :UserId"));
+        q->SetParamValueByName(QStringLiteral("UserId"), keyValues.first());
+        q->Execute();
+    }
 }
 
 void TUserVL::SetPassword(const QString &text)
