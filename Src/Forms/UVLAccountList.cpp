@@ -11,6 +11,7 @@
 #include "UVLAccount.h"
 #include "UVLAccountGroup.h"
 #include "UVLDM.h"
+#include "UVLHidingFrame.h"
 #include "UVLMoneyTypeTotalsFrame.h"
 
 #include <QHBoxLayout>
@@ -98,21 +99,11 @@ TfrmAccountList::TfrmAccountList(const TFormContext &context, QWidget *parent)
     connect(aTransactions, &QAction::triggered, this, Guarded([this] { aTransactionsExecute(); }));
 
     // The grid shares its place with the totals at its right.
-    pnlGridArea = new QFrame(pnlCenter);
-    pnlGridArea->setObjectName(QStringLiteral("pnlGridArea"));
-    auto *area = new QHBoxLayout(pnlGridArea);
-    area->setContentsMargins(0, 0, 0, 0);
-    area->setSpacing(0);
-    auto *center = static_cast<QVBoxLayout *>(pnlCenter->layout());
-    const int at = center->indexOf(ugItems);
-    center->removeWidget(ugItems);
-    ugItems->setParent(pnlGridArea);
-    area->addWidget(ugItems, 1);
-    center->insertWidget(at, pnlGridArea, 1);
+    pnlGridArea = TfrHiding::NewGridArea(pnlCenter, ugItems);
     frTotals = new TfrMoneyTypeTotals(pnlGridArea);
     frTotals->setObjectName(QStringLiteral("frTotals"));
     frTotals->lblTotal->setText(KTr("Остаток"));
-    area->addWidget(frTotals);
+    pnlGridArea->layout()->addWidget(frTotals);
     ugItems->setItemDelegate(new TAccountCellDelegate(this));
 }
 

@@ -139,17 +139,7 @@ TfrmOperationList::TfrmOperationList(const TFormContext &context, QWidget *paren
     setTabOrder(edAccount, frDateRange->edDateRangeType);
 
     // The grid shares its place with the totals frame at its right.
-    pnlGridArea = new QFrame(pnlCenter);
-    pnlGridArea->setObjectName(QStringLiteral("pnlGridArea"));
-    auto *area = new QHBoxLayout(pnlGridArea);
-    area->setContentsMargins(0, 0, 0, 0);
-    area->setSpacing(0);
-    auto *center = static_cast<QVBoxLayout *>(pnlCenter->layout());
-    const int at = center->indexOf(ugItems);
-    center->removeWidget(ugItems);
-    ugItems->setParent(pnlGridArea);
-    area->addWidget(ugItems, 1);
-    center->insertWidget(at, pnlGridArea, 1);
+    pnlGridArea = TfrHiding::NewGridArea(pnlCenter, ugItems);
 }
 
 TfrmOperationList::~TfrmOperationList()

@@ -74,3 +74,19 @@ TfrMoneyTypeTotalsGrid *TfrHiding::AddTotalsGrid(const QString &name, const QStr
     layout->insertWidget(at + 1, grid);
     return grid;
 }
+
+QFrame *TfrHiding::NewGridArea(QWidget *center, QWidget *grid)
+{
+    auto *gridArea = new QFrame(center);
+    gridArea->setObjectName(QStringLiteral("pnlGridArea"));
+    auto *area = new QHBoxLayout(gridArea);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
+    auto *layout = static_cast<QVBoxLayout *>(center->layout());
+    const int at = layout->indexOf(grid);
+    layout->removeWidget(grid);
+    grid->setParent(gridArea);
+    area->addWidget(grid, 1);
+    layout->insertWidget(at, gridArea, 1);
+    return gridArea;
+}

@@ -23,6 +23,10 @@ public:
     // A captioned totals grid under the ones added before.
     TfrMoneyTypeTotalsGrid *AddTotalsGrid(const QString &name, const QString &caption);
 
+    // Puts the grid into a new row frame "pnlGridArea" in its place, for a hiding
+    // frame to be added at its right.
+    static QFrame *NewGridArea(QWidget *center, QWidget *grid);
+
 private:
     void UpdateWidth();
     bool m_collapsed = false;
