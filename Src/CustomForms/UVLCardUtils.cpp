@@ -44,6 +44,11 @@ TDBEditor *NewFieldEditor(QWidget *parent, const char *name, TDataSource *source
     return Bind(new TDBEditor(parent), name, source, field);
 }
 
+TDBMemo *NewMemoEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field)
+{
+    return Bind(new TDBMemo(parent), name, source, field);
+}
+
 TDBEditorNumeric *NewNumericEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field,
                                    const TRegistryItem *item)
 {

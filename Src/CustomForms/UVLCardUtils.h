@@ -5,6 +5,7 @@
 
 #include "UDBEditorLookup.h"
 #include "UDBEditors.h"
+#include "UDBMemo.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -16,6 +17,8 @@ class TRegistryItem;
 
 // An editor of the field, named Name.
 TDBEditor *NewFieldEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field);
+// An editor of several lines of the field, named Name.
+TDBMemo *NewMemoEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field);
 TDBEditorNumeric *NewNumericEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field,
                                    const TRegistryItem *item);
 // A reference editor whose list is the application data module's list of the

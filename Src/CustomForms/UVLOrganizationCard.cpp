@@ -43,12 +43,14 @@ TfrmOrganizationCard::TfrmOrganizationCard(const TFormContext &context, QWidget 
     row(lblFax, edFax, "lblFax", "edFax", KTr("Факс:"), QStringLiteral("Fax"));
     row(lblUrl, edUrl, "lblUrl", "edUrl", KTr("Web-страница:"), QStringLiteral("Url"));
     row(lblEmail, edEmail, "lblEmail", "edEmail", KTr("Эл. почта:"), QStringLiteral("Email"));
-    row(lblAddress, edAddress, "lblAddress", "edAddress", KTr("Адрес:"), QStringLiteral("Address"));
+    edAddress = NewMemoEditor(tsGeneral, "edAddress", dsCardData, QStringLiteral("Address"));
+    edAddress->setFixedHeight(edAddress->fontMetrics().lineSpacing() * 3 + 2 * edAddress->frameWidth() + 8);
+    lblAddress = NewLabel(tsGeneral, "lblAddress", KTr("Адрес:"), edAddress);
+    general->addRow(lblAddress, edAddress);
 
     auto *remarks = new QVBoxLayout(tsRemarks);
-    edRemarks = NewFieldEditor(tsRemarks, "edRemarks", dsCardData, QStringLiteral("Remarks"));
+    edRemarks = NewMemoEditor(tsRemarks, "edRemarks", dsCardData, QStringLiteral("Remarks"));
     remarks->addWidget(edRemarks);
-    remarks->addStretch();
 
     auto *other = new QFormLayout(tsOther);
     edExchangeFee = NewNumericEditor(tsOther, "edExchangeFee", dsCardData, QStringLiteral("ExchangeFee"), nullptr);
@@ -62,7 +64,7 @@ TfrmOrganizationCard::TfrmOrganizationCard(const TFormContext &context, QWidget 
     QWidget::setTabOrder(edFax, edUrl);
     QWidget::setTabOrder(edUrl, edEmail);
     QWidget::setTabOrder(edEmail, edAddress);
-    resize(440, 330);
+    resize(440, 380);
 }
 
 TfrmOrganizationCard::~TfrmOrganizationCard()

@@ -4,6 +4,7 @@
 #include "UDBEditor.h"
 #include "UDBEditorLookup.h"
 #include "UDBEditors.h"
+#include "UDBMemo.h"
 #include "UKCard.h"
 #include "UVLOrganization.h"
 
@@ -37,8 +38,8 @@ public:
     QLabel *lblEmail;
     TDBEditor *edEmail;
     QLabel *lblAddress;
-    TDBEditor *edAddress;
-    TDBEditor *edRemarks;
+    TDBMemo *edAddress;
+    TDBMemo *edRemarks;
     QLabel *lblExchangeFee;
     TDBEditorNumeric *edExchangeFee;
 

@@ -3,6 +3,7 @@
 #include "RaisedMessage.h"
 #include "UDBDateEdit.h"
 #include "UDBEditors.h"
+#include "UDBMemo.h"
 #include "UKSysUtils.h"
 #include "WindowTestSupport.h"
 #include "UKGUIUtils.h"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextCursor>
 
 using namespace EditorTest;
 using namespace WindowTest;
@@ -239,6 +241,53 @@ TEST_F(Card, ReadOnlyDataSetMakesEditorsReadOnlyAndNeverPosts)
     EXPECT_EQ(ds->State(), TDataSetState::dsBrowse);
     ds->SetReadOnly(false);
     EXPECT_FALSE(ed->isReadOnly());
+}
+
+TEST_F(Card, MemoKeepsItsLinesAndWritesOnLeavingAndOnPost)
+{
+    thing.SetAttrValue("Name", "one");
+    auto *memo = Add<TDBMemo>("edRemarks", "Name");
+    Show();
+    EXPECT_EQ(memo->toPlainText(), "one");
+    FocusOn(memo);
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(memo, Qt::Key_Return);
+    TypeText(memo, "two");
+    EXPECT_TRUE(memo->hasFocus()) << "Enter makes a new line, it does not leave";
+    EXPECT_EQ(ds->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(thing.Name, "one");
+    QTest::keyClick(memo, Qt::Key_Tab);
+    PumpEvents(20);
+    EXPECT_FALSE(memo->hasFocus()) << "Tab goes on to the next control";
+    EXPECT_EQ(thing.Name, "one\ntwo");
+
+    // The dataset's post takes what is typed without leaving.
+    FocusOn(memo);
+    memo->selectAll();
+    TypeText(memo, "third");
+    ds->Post();
+    EXPECT_EQ(thing.Name, "third");
+    thing.SetAttrValue("Name", "from code");
+    EXPECT_EQ(memo->toPlainText(), "from code");
+
+    // A refused text keeps the focus in the memo and says why.
+    FocusOn(memo);
+    memo->selectAll();
+    TypeText(memo, "far too long a text");
+    Leave();
+    EXPECT_EQ(caught.Messages, QStringList{"Длина строки превышает 10 символов"});
+    caught.Messages.clear();
+    EXPECT_TRUE(memo->hasFocus());
+    EXPECT_EQ(thing.Name, "from code");
+    memo->selectAll();
+    TypeText(memo, "short");
+    Leave();
+    EXPECT_EQ(thing.Name, "short");
+
+    ds->SetReadOnly(true);
+    memo->Refresh();
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("|").toStdString();
 }
 
 TEST_F(Card, BeforePostVetoLeavesTheFieldAndRefreshes)
