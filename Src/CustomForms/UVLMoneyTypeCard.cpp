@@ -248,8 +248,9 @@ void TfrmMoneyTypeCard::ccdMoneyTypeRatesAfterOpen(TCoatedDataSet *dataSet)
 {
     TRegistryItem *item = GetRegistryItemOfClass(TMoneyTypeCrossRate::StoredClass());
     ApplyRegistryToDataSetFields(dataSet, item);
-    ApplyRegistryToGridColumns(frRates->ugGrid, item);
+    // Setting the columns makes them anew: the registry's titles come after.
     frRates->ugGrid->SetColumnFields({QStringLiteral("RateDate"), QStringLiteral("EffRate"), QStringLiteral("EffInvRate")});
+    ApplyRegistryToGridColumns(frRates->ugGrid, item);
     UpdateRateCaptions();
 }
 
