@@ -226,7 +226,7 @@ TEST_F(RefBookWindows, DISABLED_MoneyTypeCardRemembersTheOtherMoneyTypePerMoneyT
     EXPECT_EQ(card->LastBuyMoneyType()->Value, Rub);
 }
 
-TEST_F(RefBookWindows, DISABLED_RateDialogAsksBeforeReplacingADirectRateOnly)
+TEST_F(RefBookWindows, RateDialogAsksBeforeReplacingADirectRateOnly)
 {
     SetDefaultMoneyType(Rub);
     const TDateTime day = Day(2024, 3, 1);
@@ -262,6 +262,9 @@ TEST_F(RefBookWindows, DISABLED_RateDialogAsksBeforeReplacingADirectRateOnly)
         EXPECT_TRUE(answers.AllAnswered());
         EXPECT_EQ(answers.SeenTexts().value(0), Format(u"Заменить текущий курс на %s?", {DateToStr(day)}));
         EXPECT_DOUBLE_EQ(card->ShownRates()->Rate(0)->EffRate(), 90);
+        // No aborts silently.
+        EXPECT_EQ(caught->Messages.size(), 1);
+        caught->Messages.clear();
         ASSERT_NE(dialog, nullptr);
         dialog->ForceClose();
         PumpEvents();
@@ -347,7 +350,7 @@ protected:
     }
 };
 
-TEST_F(CommodityPrices, DISABLED_DefaultPriceIsTheNewestCachedRowOfTheDefaultKey)
+TEST_F(CommodityPrices, DefaultPriceIsTheNewestCachedRowOfTheDefaultKey)
 {
     const TId none = NewCommodity("Соль", Shop, Rub);
     const TId one = NewCommodity("Хлеб", Shop, Rub);
