@@ -204,12 +204,14 @@ TEST_F(RefBookWindows, MoneyTypeCardReadsRatesInPagesOf50)
     EXPECT_FALSE(card->ShownRates()->HasItem(120));
 }
 
-TEST_F(RefBookWindows, DISABLED_MoneyTypeCardRemembersTheOtherMoneyTypePerMoneyType)
+TEST_F(RefBookWindows, MoneyTypeCardRemembersTheOtherMoneyTypePerMoneyType)
 {
     SetDefaultMoneyType(Rub);
     auto *card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", Usd);
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->LastBuyMoneyType()->Value, Rub);
+    // The editor shows it too.
+    EXPECT_EQ(card->codLastBuyMoneyType->FieldByName("Value")->Value().AsInt64(), Rub);
     SetValue(card->codLastBuyMoneyType, "Value", Eur);
     // The card data is unchanged: closing asks nothing and stores the settings.
     card->aCancel->trigger();
@@ -218,6 +220,7 @@ TEST_F(RefBookWindows, DISABLED_MoneyTypeCardRemembersTheOtherMoneyTypePerMoneyT
     card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", Usd);
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->LastBuyMoneyType()->Value, Eur);
+    EXPECT_EQ(RowCount(card->frRates), 0);
     card->aCancel->trigger();
     PumpEvents();
     // Another money type starts from the default one.
