@@ -530,13 +530,15 @@ void TMoneyTypeCrossRate::SetEffInvRate(double value)
 void TMoneyTypeCrossRate::GetAttrValueByIndex(int index, TVariant &value) const
 {
     // The effective rates follow Rate, Null included.
+    // Their own null marks are never cleared by a loaded or typed Rate, so only Rate's count.
     if (AttrIndexIn(index, QStringLiteral("EffRate;EffInvRate"))) {
         TVariant rate;
         TMoneyTypeRate::GetAttrValueByIndex(AttrIndex(QStringLiteral("Rate")), rate);
-        if (rate.IsNull()) {
+        if (rate.IsNull())
             value = TVariant::Null();
-            return;
-        }
+        else
+            value = index == AttrIndex(QStringLiteral("EffRate")) ? EffRate() : EffInvRate();
+        return;
     }
     TMoneyTypeRate::GetAttrValueByIndex(index, value);
 }

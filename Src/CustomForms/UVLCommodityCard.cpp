@@ -99,9 +99,11 @@ double TDefaultPrice::GetDefaultPrice() const
 
 void TDefaultPrice::GetAttrValueByIndex(int index, TVariant &value) const
 {
-    if (AttrIndexIn(index, QStringLiteral("DefaultPrice")) && !const_cast<TDefaultPrice *>(this)->GetPriceRow())
+    // A calculated attribute counts as Null by default: the row decides.
+    if (AttrIndexIn(index, QStringLiteral("DefaultPrice")))
     {
-        value = TVariant::Null();
+        const TCommPrice *row = const_cast<TDefaultPrice *>(this)->GetPriceRow();
+        value = row ? TVariant(row->Price) : TVariant::Null();
         return;
     }
     TCoatedObject::GetAttrValueByIndex(index, value);
@@ -249,9 +251,10 @@ void TfrmCommodityCard::ccdPricesAfterOpen(TCoatedDataSet *dataSet)
 {
     TRegistryItem *item = GetRegistryItemOfClass(TCommPrice::StoredClass());
     ApplyRegistryToDataSetFields(dataSet, item);
-    ApplyRegistryToGridColumns(frPrices->ugGrid, item);
+    // Setting the columns makes them anew: the registry's titles come after.
     frPrices->ugGrid->SetColumnFields({QStringLiteral("TradePlace"), QStringLiteral("MoneyType"), QStringLiteral("Price"),
                                        QStringLiteral("PriceDate")});
+    ApplyRegistryToGridColumns(frPrices->ugGrid, item);
 }
 
 void TfrmCommodityCard::dsCardDataDataChange(TField *)

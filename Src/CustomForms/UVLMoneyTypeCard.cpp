@@ -69,9 +69,11 @@ void TMoneyTypeCardSettings::ReadFromForm()
     if (!entry)
     {
         entry = static_cast<TSettingsLastBuyMoneyType *>(LastBuyMoneyTypes->Add());
-        entry->BuyMoneyType = card->GetObjectId();
+        // Through the setters: a plain member write leaves the attribute Null in the stored XML.
+        entry->SetAttrValue(QStringLiteral("BuyMoneyType"), TVariant(card->GetObjectId()));
     }
-    entry->SellMoneyType = card->LastBuyMoneyType()->Value;
+    const TId sell = card->LastBuyMoneyType()->Value;
+    entry->SetAttrValue(QStringLiteral("SellMoneyType"), sell != 0 ? TVariant(sell) : TVariant::Null());
 }
 
 // Asks the rate history's replacement question as Yes/No; the rest as the framework does.
@@ -168,7 +170,8 @@ void TfrmMoneyTypeCard::InitForm()
     m_lastBuy = std::make_unique<TLastBuyMoneyType>();
     m_noRates = std::make_unique<TMoneyTypeRatesBasic>();
     if (TDefaultSettingsManager *settings = GetDefaultSettingsManager())
-        m_lastBuy->Value = settings->GetNode<TMoneyTypeDefaultSettings>()->MoneyType;
+        if (const TId id = settings->GetNode<TMoneyTypeDefaultSettings>()->MoneyType; id != 0)
+            m_lastBuy->SetAttrValue(QStringLiteral("Value"), TVariant(id));
     if (TDM *dm = DM())
     {
         edLastBuyMoneyType->LookupParams().SetKeyField(QStringLiteral("Id"));
@@ -248,8 +251,9 @@ void TfrmMoneyTypeCard::ccdMoneyTypeRatesAfterOpen(TCoatedDataSet *dataSet)
 {
     TRegistryItem *item = GetRegistryItemOfClass(TMoneyTypeCrossRate::StoredClass());
     ApplyRegistryToDataSetFields(dataSet, item);
-    ApplyRegistryToGridColumns(frRates->ugGrid, item);
+    // Setting the columns makes them anew: the registry's titles come after.
     frRates->ugGrid->SetColumnFields({QStringLiteral("RateDate"), QStringLiteral("EffRate"), QStringLiteral("EffInvRate")});
+    ApplyRegistryToGridColumns(frRates->ugGrid, item);
     UpdateRateCaptions();
 }
 

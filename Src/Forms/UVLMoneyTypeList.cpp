@@ -5,7 +5,8 @@
 #include "UVLMoneyTypeDefaultSettings.h"
 
 namespace {
-const QString DefaultSettingsTable = QStringLiteral("DefaultSettings");
+// A changed default money type may store its item row alone, so both tables count.
+const QStringList DefaultSettingsTables = {QStringLiteral("DefaultSettings"), QStringLiteral("DefaultSettingsItem")};
 }
 
 TfrmMoneyTypeList::TfrmMoneyTypeList(const TFormContext &context, QWidget *parent)
@@ -17,14 +18,16 @@ TfrmMoneyTypeList::TfrmMoneyTypeList(const TFormContext &context, QWidget *paren
 TfrmMoneyTypeList::~TfrmMoneyTypeList()
 {
     if (m_subscribed)
-        GetNotifier().Unsubscribe(DefaultSettingsTable, TNotificationHandler::Of(this, &TfrmMoneyTypeList::RefreshGrid));
+        for (const QString &table : DefaultSettingsTables)
+            GetNotifier().Unsubscribe(table, TNotificationHandler::Of(this, &TfrmMoneyTypeList::RefreshGrid));
     ugItems->OnGetCellParams = nullptr;
 }
 
 void TfrmMoneyTypeList::InitForm()
 {
     TfrmList::InitForm();
-    GetNotifier().Subscribe(DefaultSettingsTable, TNotificationHandler::Of(this, &TfrmMoneyTypeList::RefreshGrid));
+    for (const QString &table : DefaultSettingsTables)
+        GetNotifier().Subscribe(table, TNotificationHandler::Of(this, &TfrmMoneyTypeList::RefreshGrid));
     m_subscribed = true;
 }
 

@@ -183,20 +183,45 @@ TEST_F(RefBookWindows, MoneyTypeCardShowsRatesOnlyAgainstAnotherMoneyType)
     EXPECT_FALSE(card->frRates->aAdd->isEnabled());
 }
 
-TEST_F(RefBookWindows, DISABLED_MoneyTypeCardRemembersTheOtherMoneyTypePerMoneyType)
+TEST_F(RefBookWindows, MoneyTypeCardReadsRatesInPagesOf50)
+{
+    SetDefaultMoneyType(Rub);
+    for (int day = 0; day < 120; ++day)
+        NewRate(Rub, Usd, Day(2024, 1, 1) + day, 90 + day);
+    auto *card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", Usd);
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->ShownRates(), nullptr);
+    // The view asks whether more rows follow, which may read one page ahead.
+    const int loaded = card->ShownRates()->LoadedCount();
+    EXPECT_EQ(loaded % 50, 0);
+    EXPECT_LT(loaded, 120);
+    // Newest first, the cells showing the rate seen from the card's money type.
+    const QModelIndex first = card->ccdMoneyTypeRates->index(0, card->ccdMoneyTypeRates->FieldByName("EffRate")->Index());
+    EXPECT_FALSE(first.data(Qt::DisplayRole).toString().isEmpty());
+    EXPECT_DOUBLE_EQ(card->ShownRates()->Rate(0)->EffRate(), 209);
+    EXPECT_EQ(card->RateColumnCaption("RateDate"), "Дата");
+    EXPECT_TRUE(card->ShownRates()->HasItem(119));
+    EXPECT_FALSE(card->ShownRates()->HasItem(120));
+}
+
+TEST_F(RefBookWindows, MoneyTypeCardRemembersTheOtherMoneyTypePerMoneyType)
 {
     SetDefaultMoneyType(Rub);
     auto *card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", Usd);
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->LastBuyMoneyType()->Value, Rub);
+    // The editor shows it too.
+    EXPECT_EQ(card->codLastBuyMoneyType->FieldByName("Value")->Value().AsInt64(), Rub);
     SetValue(card->codLastBuyMoneyType, "Value", Eur);
-    card->ForceClose();
+    // The card data is unchanged: closing asks nothing and stores the settings.
+    card->aCancel->trigger();
     PumpEvents();
 
     card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", Usd);
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->LastBuyMoneyType()->Value, Eur);
-    card->ForceClose();
+    EXPECT_EQ(RowCount(card->frRates), 0);
+    card->aCancel->trigger();
     PumpEvents();
     // Another money type starts from the default one.
     card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", Eur);
@@ -204,7 +229,7 @@ TEST_F(RefBookWindows, DISABLED_MoneyTypeCardRemembersTheOtherMoneyTypePerMoneyT
     EXPECT_EQ(card->LastBuyMoneyType()->Value, Rub);
 }
 
-TEST_F(RefBookWindows, DISABLED_RateDialogAsksBeforeReplacingADirectRateOnly)
+TEST_F(RefBookWindows, RateDialogAsksBeforeReplacingADirectRateOnly)
 {
     SetDefaultMoneyType(Rub);
     const TDateTime day = Day(2024, 3, 1);
@@ -240,6 +265,9 @@ TEST_F(RefBookWindows, DISABLED_RateDialogAsksBeforeReplacingADirectRateOnly)
         EXPECT_TRUE(answers.AllAnswered());
         EXPECT_EQ(answers.SeenTexts().value(0), Format(u"Заменить текущий курс на %s?", {DateToStr(day)}));
         EXPECT_DOUBLE_EQ(card->ShownRates()->Rate(0)->EffRate(), 90);
+        // No aborts silently.
+        EXPECT_EQ(caught->Messages.size(), 1);
+        caught->Messages.clear();
         ASSERT_NE(dialog, nullptr);
         dialog->ForceClose();
         PumpEvents();
@@ -325,7 +353,7 @@ protected:
     }
 };
 
-TEST_F(CommodityPrices, DISABLED_DefaultPriceIsTheNewestCachedRowOfTheDefaultKey)
+TEST_F(CommodityPrices, DefaultPriceIsTheNewestCachedRowOfTheDefaultKey)
 {
     const TId none = NewCommodity("Соль", Shop, Rub);
     const TId one = NewCommodity("Хлеб", Shop, Rub);
@@ -363,7 +391,9 @@ TEST_F(CommodityPrices, DISABLED_DefaultPriceIsTheNewestCachedRowOfTheDefaultKey
         TCoatedObject *o = list->Collection()->GetItem(row);
         shown[o->GetAttrValue("Name").AsString()] = o->GetAttrValue("DefaultPrice");
     }
-    ASSERT_EQ(shown.size(), 3);
+    // The template's own commodities are listed too.
+    for (const char *name : {"Хлеб", "Молоко", "Соль"})
+        ASSERT_TRUE(shown.contains(QString::fromUtf8(name))) << name;
     EXPECT_DOUBLE_EQ(shown["Хлеб"].AsDouble(), 40);
     EXPECT_DOUBLE_EQ(shown["Молоко"].AsDouble(), 80);
     EXPECT_TRUE(shown["Соль"].IsNullOrEmpty() || shown["Соль"].AsDouble() == 0);
@@ -372,7 +402,7 @@ TEST_F(CommodityPrices, DISABLED_DefaultPriceIsTheNewestCachedRowOfTheDefaultKey
         EXPECT_NE(manager.FindRegInfo(id), nullptr) << id;
 }
 
-TEST_F(CommodityPrices, DISABLED_CardShowsPricesAndTheDefaultPrice)
+TEST_F(CommodityPrices, CardShowsPricesAndTheDefaultPrice)
 {
     const TId bread = NewCommodity("Хлеб", Shop, Rub);
     NewPrice(bread, Shop, Rub, Day(2024, 1, 1), 40);
@@ -395,8 +425,14 @@ TEST_F(CommodityPrices, DISABLED_CardShowsPricesAndTheDefaultPrice)
     PumpEvents();
     EXPECT_EQ(card->GetCommodity()->DefaultTradePlace, Market);
     EXPECT_DOUBLE_EQ(card->DefaultPrice()->GetAttrValue("DefaultPrice").AsDouble(), 35);
-    card->aCancel->trigger();
-    PumpEvents();
+    {
+        // The changed card asks before it drops the change.
+        TDialogAnswerer answers;
+        answers.ThenClick(QMessageBox::No);
+        card->aCancel->trigger();
+        PumpEvents();
+        EXPECT_TRUE(answers.AllAnswered());
+    }
 
     // A new commodity has no prices.
     auto *fresh = OpenCard<TfrmCommodityCard>("CommodityCard");
@@ -407,7 +443,7 @@ TEST_F(CommodityPrices, DISABLED_CardShowsPricesAndTheDefaultPrice)
     EXPECT_TRUE(fresh->DefaultPrice()->GetAttrValue("DefaultPrice").IsNull());
 }
 
-TEST_F(CommodityPrices, DISABLED_UnitChangeResetsOnlyAStandardQuantity)
+TEST_F(CommodityPrices, UnitChangeResetsOnlyAStandardQuantity)
 {
     TUnitType kg;
     kg.SetAttrValue("Name", "килограмм");
@@ -439,8 +475,11 @@ TEST_F(CommodityPrices, DISABLED_UnitChangeResetsOnlyAStandardQuantity)
         {
             EXPECT_DOUBLE_EQ(qty.AsDouble(), c.Expected.AsDouble());
         }
+        TDialogAnswerer answers;
+        answers.ThenClick(QMessageBox::No);
         card->aCancel->trigger();
         PumpEvents();
+        EXPECT_TRUE(answers.AllAnswered());
     }
 }
 
