@@ -5,6 +5,7 @@
 
 #include "../Classes/FinanceTestEnv.h"
 #include "../../editors/MdiTestHost.h"
+#include "UKDBEditorLookupPick.h"
 #include "UKStoredObjectSaveNotifier.h"
 #include "UVLCommodity.h"
 #include "UVLDM.h"
@@ -15,6 +16,7 @@
 #include "UVLMoneyExchange.h"
 #include "UVLMoneyExchangeList.h"
 #include "UVLMoneyTransfer.h"
+#include "UVLMergeDlg.h"
 #include "UVLMoneyTransferList.h"
 #include "UVLOrganization.h"
 #include "UVLUnitType.h"
@@ -22,6 +24,15 @@
 #include "WindowTestSupport.h"
 
 #include <QTemporaryDir>
+
+// Merges two items as the merge dialog's OK does.
+inline void RunMerge(TMergeAction &action, TId keep, TId drop)
+{
+    TMergeParams p;
+    p.SetAttrValue("MergeSource", keep);
+    p.SetAttrValue("MergeWith", drop);
+    action.Merge(p);
+}
 
 class TOperationDbTest : public THouseholdDbTest, protected TMdiTestHost
 {
@@ -56,10 +67,20 @@ protected:
     void TearDown() override
     {
         CloseAllForms();
+        if (m_mergesWired)
+            manager.RemoveFormListener(GetMergeListListener());
         dm.reset();
         if (notifier)
             Storage->GetHandlers()->Remove(notifier);
         THouseholdDbTest::TearDown();
+    }
+    // As the program wires it: lists of merged classes get the merge command, lookups their pick lists.
+    void WireMerges()
+    {
+        RegisterMergeDlg(manager);
+        manager.AddFormListener(GetMergeListListener());
+        GetDBEditorLookupPickManager().Listen(manager);
+        m_mergesWired = true;
     }
     // The lookups, after the reference books are in place.
     void MakeDM() { dm = std::make_unique<TDM>(); }
@@ -150,6 +171,13 @@ protected:
         manager.OpenForm(id, QString(), nullptr, list);
         return list;
     }
+    // Moves the list onto the row of the id.
+    static void MakeCurrent(TfrmList *list, TId id)
+    {
+        for (int i = 0; list->Collection()->HasItem(i); ++i)
+            if (static_cast<TStoredObject *>(list->Collection()->GetItem(i))->Id() == id)
+                list->ccdItems->SetRecNo(i + 1);
+    }
     // The ids of the list's rows in order, every page fetched.
     static TIdArray RowIds(TfrmList *list)
     {
@@ -161,6 +189,8 @@ protected:
 
     TStoredObjectSaveNotifierPtr notifier;
     std::unique_ptr<TDM> dm;
-    QTemporaryDir shots;
     TId Shop = 0, Piece = 0, Bread = 0, Milk = 0, Comm = 0, Ann = 0, Bob = 0;
+
+private:
+    bool m_mergesWired = false;
 };

@@ -38,38 +38,22 @@ protected:
         MakeDM();
         ShowMdiHost(1100, 700);
         RegisterAccountList(manager);
-        RegisterMergeDlg(manager);
+        WireMerges();
         TRegInfo transactions;
         transactions.Id = "TransactionForAccountList";
         transactions.FormClass = FormClassOf<TfrmStandInTransactions>();
         transactions.Register(manager);
-        manager.AddFormListener(GetMergeListListener());
-        GetDBEditorLookupPickManager().Listen(manager);
-    }
-    void TearDown() override
-    {
-        manager.RemoveFormListener(GetMergeListListener());
-        TOperationDbTest::TearDown();
     }
     static void MergeAccounts(TId keep, TId drop)
     {
         TAccountMergeAction action(nullptr);
-        TMergeParams p;
-        p.SetAttrValue("MergeSource", keep);
-        p.SetAttrValue("MergeWith", drop);
-        action.Merge(p);
+        RunMerge(action, keep, drop);
     }
     TfrmAccountList *Open(const QString &id)
     {
         auto *list = OpenList<TfrmAccountList>(id);
         PumpEvents();
         return list;
-    }
-    static void MakeCurrent(TfrmList *list, TId id)
-    {
-        for (int i = 0; list->Collection()->HasItem(i); ++i)
-            if (static_cast<TStoredObject *>(list->Collection()->GetItem(i))->Id() == id)
-                list->ccdItems->SetRecNo(i + 1);
     }
 };
 
@@ -128,7 +112,7 @@ TEST_F(AccountList, EveryListOfAccountsGetsTheMergeCommandAfterTheExport)
         EXPECT_EQ(list->frTotals->IsCollapsed(), QString(id) != "AccountList");
         list->SubWindow()->resize(900, 420);
         PumpEvents();
-        EXPECT_TRUE(GrabToPng(list->SubWindow(), ShotPath(QString(id) + ".png", shots.path())));
+        Shot(list, QString(id) + ".png");
         list->ForceClose();
         PumpEvents();
     }
@@ -173,8 +157,7 @@ TEST_F(AccountList, TheDialogMergesTheChosenAccountIntoTheCurrentOne)
     dlg->codParams->FieldByName("MergeWith")->SetValue(B);
     PumpEvents();
     EXPECT_EQ(dlg->edMergeWith->text(), "Карта");
-    EXPECT_TRUE(GrabToPng(dlg->SubWindow() ? static_cast<QWidget *>(dlg->SubWindow()) : dlg,
-                          ShotPath("MergeDlg.png", shots.path())));
+    Shot(dlg, "MergeDlg.png");
     dlg->PerformOK();
     PumpEvents();
     EXPECT_EQ(Cell("SELECT COUNT(*) FROM Account WHERE Id = ?", {B}).AsInteger(), 0);
