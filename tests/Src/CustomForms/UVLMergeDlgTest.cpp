@@ -158,6 +158,24 @@ protected:
         r.Save();
         return r.Id();
     }
+    // An id list of the stored report's filter as read back.
+    static QString ReportFilterIds(TId report, const QString &attr)
+    {
+        TStoredReport r;
+        r.LoadById(report);
+        TMergeTestFilter filter;
+        r.LoadFilter(&filter);
+        return filter.GetAttrValue(attr).AsString();
+    }
+    // Stored, and read again from the database when next asked for.
+    template <class TNode>
+    static void SetDefault(const QString &attr, TId id)
+    {
+        TDefaultSettingsManager *m = GetDefaultSettingsManager();
+        m->GetNode<TNode>()->SetAttrValue(attr, id);
+        m->Settings()->Save();
+        FreeDefaultSettingsManager();
+    }
     int Count(const QString &sql, TId id) { return Cell(sql, {id}).AsInteger(); }
     int Exists(const TStoredRecordClass *cls, TId id)
     {
@@ -197,10 +215,7 @@ protected:
 TEST_F(Merge, RewritesIdAndIdListColumnsSettingsAndReportsThenDeletesTheItem)
 {
     FillRefs();
-    TDefaultSettingsManager *m = GetDefaultSettingsManager();
-    m->GetNode<TCommodityDefaultSettings>()->SetAttrValue("DefaultTradePlace", Removed);
-    m->Settings()->Save();
-    FreeDefaultSettingsManager();
+    SetDefault<TCommodityDefaultSettings>("DefaultTradePlace", Removed);
     TMergeTestFilter filter;
     filter.SetAttrValue("Organizations", Ids({Removed}));
     const TId report = SaveReport(filter);
@@ -218,11 +233,7 @@ TEST_F(Merge, RewritesIdAndIdListColumnsSettingsAndReportsThenDeletesTheItem)
     EXPECT_EQ(refs[4].first.AsInt64(), Kept);
     EXPECT_EQ(Exists(TOrganization::StoredClass(), Removed), 0);
     EXPECT_EQ(GetDefaultSettingsManager()->GetNode<TCommodityDefaultSettings>()->DefaultTradePlace, Kept);
-    TStoredReport r;
-    r.LoadById(report);
-    TMergeTestFilter back;
-    r.LoadFilter(&back);
-    EXPECT_EQ(back.Organizations, Ids({Kept}));
+    EXPECT_EQ(ReportFilterIds(report, "Organizations"), Ids({Kept}));
 }
 
 TEST_F(Merge, AnErrorRollsEverythingBack)
@@ -292,10 +303,7 @@ TEST_F(Merge, CommoditiesMoveLinesPlansSettingsReportsIdListsAndKeepTheNewestPri
     }
     Exec("INSERT INTO MergeTestRef (Id, Comms) VALUES (1, ?)", {Ids({Milk, Bread})});
     Exec("INSERT INTO MergeTestRef (Id, Comms) VALUES (2, ?)", {Ids({Comm, Milk})});
-    TDefaultSettingsManager *m = GetDefaultSettingsManager();
-    m->GetNode<TAccountDefaultSettings>()->SetAttrValue("Comm", Milk);
-    m->Settings()->Save();
-    FreeDefaultSettingsManager();
+    SetDefault<TAccountDefaultSettings>("Comm", Milk);
     TMergeTestSettings settings;
     settings.SetAttrValue("LastComm", Milk);
     GetUserSettingsManager()->Save(&settings, "MergeTest");
@@ -320,11 +328,7 @@ TEST_F(Merge, CommoditiesMoveLinesPlansSettingsReportsIdListsAndKeepTheNewestPri
     TMergeTestSettings settingsBack;
     ASSERT_TRUE(GetUserSettingsManager()->TryLoad(&settingsBack, "MergeTest"));
     EXPECT_EQ(settingsBack.LastComm, Bread);
-    TStoredReport r;
-    r.LoadById(report);
-    TMergeTestFilter filterBack;
-    r.LoadFilter(&filterBack);
-    EXPECT_EQ(filterBack.Comms, Ids({Bread}));
+    EXPECT_EQ(ReportFilterIds(report, "Comms"), Ids({Bread}));
 }
 
 // Every merge action of the program: an item merged with itself changes
@@ -425,17 +429,10 @@ TEST_F(Merge, TheCommandOnASinglePickList)
     ASSERT_TRUE(action);
     EXPECT_EQ(action->GetMergedClass(), TCommodity::StoredClass());
     EXPECT_TRUE(list->tbMain->actions().contains(action->Action()));
-    MakeCurrent(list, Milk);
-    action->Action()->trigger();
-    PumpEvents();
-    const auto dialogs = manager.FindInstances("MergeDlg", QString::number(Milk));
-    ASSERT_EQ(dialogs.size(), 1);
-    auto *dlg = dynamic_cast<TfrmMergeDlg *>(dialogs.first());
+    TfrmMergeDlg *dlg = OpenMergeDlg(list, Milk);
     ASSERT_TRUE(dlg);
     EXPECT_EQ(dlg->edMergeSource->text(), "Молоко");
-    dlg->codParams->Edit();
-    dlg->codParams->FieldByName("MergeWith")->SetValue(Bread);
-    PumpEvents();
+    ChooseMergeWith(dlg, Bread);
     EXPECT_EQ(dlg->edMergeWith->text(), "Хлеб");
     Shot(dlg, "MergeDlg-Commodity.png");
     dlg->btnOK->click();

@@ -5,6 +5,7 @@
 
 #include "../Classes/FinanceTestEnv.h"
 #include "../../editors/MdiTestHost.h"
+#include "UKCoatedDataSet.h"
 #include "UKDBEditorLookupPick.h"
 #include "UKStoredObjectSaveNotifier.h"
 #include "UVLCommodity.h"
@@ -177,6 +178,24 @@ protected:
         for (int i = 0; list->Collection()->HasItem(i); ++i)
             if (static_cast<TStoredObject *>(list->Collection()->GetItem(i))->Id() == id)
                 list->ccdItems->SetRecNo(i + 1);
+    }
+    // The merge dialog the list's command opens on the row of the id; nil when none opened.
+    TfrmMergeDlg *OpenMergeDlg(TfrmList *list, TId id)
+    {
+        auto *action = list->findChild<TMergeAction *>();
+        if (!action)
+            return nullptr;
+        MakeCurrent(list, id);
+        action->Action()->trigger();
+        WindowTest::PumpEvents();
+        const QList<TfrmUnique *> dialogs = manager.FindInstances("MergeDlg", QString::number(id));
+        return dialogs.size() == 1 ? dynamic_cast<TfrmMergeDlg *>(dialogs.first()) : nullptr;
+    }
+    static void ChooseMergeWith(TfrmMergeDlg *dlg, TId id)
+    {
+        dlg->codParams->Edit();
+        dlg->codParams->FieldByName("MergeWith")->SetValue(id);
+        WindowTest::PumpEvents();
     }
     // The ids of the list's rows in order, every page fetched.
     static TIdArray RowIds(TfrmList *list)

@@ -135,14 +135,7 @@ TEST_F(AccountList, TheDialogMergesTheChosenAccountIntoTheCurrentOne)
 {
     TfrmAccountList *list = Open("AccountList");
     ASSERT_TRUE(list);
-    MakeCurrent(list, A);
-    auto *action = list->findChild<TMergeAction *>();
-    ASSERT_TRUE(action);
-    action->Action()->trigger();
-    PumpEvents();
-    const auto dialogs = manager.FindInstances("MergeDlg", QString::number(A));
-    ASSERT_EQ(dialogs.size(), 1);
-    auto *dlg = dynamic_cast<TfrmMergeDlg *>(dialogs.first());
+    TfrmMergeDlg *dlg = OpenMergeDlg(list, A);
     ASSERT_TRUE(dlg);
     EXPECT_EQ(dlg->windowTitle(), "Объединение элементов");
     EXPECT_EQ(dlg->btnOK->text(), "Объединить");
@@ -153,9 +146,7 @@ TEST_F(AccountList, TheDialogMergesTheChosenAccountIntoTheCurrentOne)
 
     // Nothing chosen to remove: the field is required and nothing changes.
     EXPECT_THROW(dlg->PerformOK(), EFieldRequired);
-    dlg->codParams->Edit();
-    dlg->codParams->FieldByName("MergeWith")->SetValue(B);
-    PumpEvents();
+    ChooseMergeWith(dlg, B);
     EXPECT_EQ(dlg->edMergeWith->text(), "Карта");
     Shot(dlg, "MergeDlg.png");
     dlg->PerformOK();
