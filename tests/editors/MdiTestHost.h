@@ -4,6 +4,10 @@
 #include "WindowTestSupport.h"
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <initializer_list>
 
 class TMdiTestHost
 {
@@ -17,6 +21,21 @@ protected:
         window.show();
         manager.SetMdiArea(area);
     }
+    // Forms the program registers with the process-wide manager, openable in this host too.
+    void RegisterProgramForms(std::initializer_list<const char *> ids)
+    {
+        for (const char *id : ids)
+            manager.Register(*GetFormManager().GetRegInfo(QLatin1String(id)));
+    }
+    // A form as it stands on screen (its MDI frame when it has one) into a PNG of the shots folder.
+    void Shot(QWidget *form, const QString &name)
+    {
+        QWidget *w = form;
+        if (auto *f = dynamic_cast<TfrmUnique *>(form); f && f->SubWindow())
+            w = f->SubWindow();
+        WindowTest::PumpEvents();
+        EXPECT_TRUE(WindowTest::GrabToPng(w, WindowTest::ShotPath(name, shots.path())));
+    }
     // Before the storage the forms show goes away.
     void CloseAllForms()
     {
@@ -28,4 +47,5 @@ protected:
     QMainWindow window;
     QMdiArea *area = nullptr;
     TFormManager manager;
+    QTemporaryDir shots;
 };

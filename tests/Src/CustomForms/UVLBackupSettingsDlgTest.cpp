@@ -39,7 +39,7 @@ protected:
         SetDatabase(std::make_shared<TDatabase>(QString(), Dir.filePath(QStringLiteral("Velmora")), false));
         ShowMdiHost(800, 560);
         // As the unit registered it with the program's manager.
-        manager.Register(*GetFormManager().GetRegInfo(QStringLiteral("BackupSettingsDlg")));
+        RegisterProgramForms({"BackupSettingsDlg"});
     }
     void TearDown() override
     {

@@ -39,7 +39,7 @@ protected:
         caught = std::make_unique<TCaughtExceptions>();
         ShowMdiHost(900, 700);
         RegisterMoneyTypeRateSourceList(manager);
-        manager.Register(*GetFormManager().GetRegInfo(QStringLiteral("MoneyTypeRateSourceCard")));
+        RegisterProgramForms({"MoneyTypeRateSourceCard"});
     }
     void TearDown() override
     {
@@ -51,17 +51,10 @@ protected:
         dm.reset();
         TRateServiceTest::TearDown();
     }
-    void Shot(TfrmUnique *form, const QString &name)
-    {
-        PumpEvents();
-        QWidget *w = form->SubWindow() ? static_cast<QWidget *>(form->SubWindow()) : form;
-        EXPECT_TRUE(GrabToPng(w, ShotPath(name, shots.path())));
-    }
 
     TId Cb = 0, Ecb = 0;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TCaughtExceptions> caught;
-    QTemporaryDir shots;
 };
 
 TEST_F(RateSourceFormsTest, TheListShowsTheSourcesAndOffersNeitherNewNorCopy)

@@ -65,14 +65,7 @@ protected:
         ShowMdiHost(900, 700);
         QApplication::setActiveWindow(&window);
         WaitUntil([&] { return window.isActiveWindow(); }, 1000);
-        for (const char *id : {"IncomeCard", "ExpenseCard", "MoneyTransferCard", "MoneyExchangeCard"})
-            if (TRegInfo *reg = GetFormManager().FindRegInfo(QLatin1String(id)))
-            {
-                TRegInfo copy;
-                copy.Id = reg->Id;
-                copy.FormClass = reg->FormClass;
-                copy.Register(manager);
-            }
+        RegisterProgramForms({"IncomeCard", "ExpenseCard", "MoneyTransferCard", "MoneyExchangeCard"});
     }
     void TearDown() override
     {
@@ -103,14 +96,6 @@ protected:
         TfrmCard::OpenCard(manager, formId, id, nullptr, &card);
         PumpEvents();
         return dynamic_cast<C *>(card);
-    }
-    void Shot(QWidget *card, const QString &name)
-    {
-        QWidget *w = card;
-        if (auto *f = dynamic_cast<TfrmUnique *>(card); f && f->SubWindow())
-            w = f->SubWindow();
-        PumpEvents();
-        EXPECT_TRUE(GrabToPng(w, ShotPath(name, shots.path())));
     }
     // A line typed into the grid: the new line's fields, as its inline editors write them.
     void AddLine(TfrmEarnSpendCard *card, TId comm, double qty, double price)
@@ -211,7 +196,6 @@ protected:
     std::unique_ptr<TDM> dm;
     // Errors the cards hand to the application, instead of message boxes.
     std::unique_ptr<TCaughtExceptions> caught;
-    QTemporaryDir shots;
 };
 
 } // namespace

@@ -78,8 +78,7 @@ protected:
         dm = std::make_unique<TDM>();
         caught = std::make_unique<TCaughtExceptions>();
         ShowMdiHost(900, 700);
-        for (const char *id : {"DownloadMoneyTypeRatesDlg", "MoneyTypeRatesSaveDlg"})
-            manager.Register(*GetFormManager().GetRegInfo(QLatin1String(id)));
+        RegisterProgramForms({"DownloadMoneyTypeRatesDlg", "MoneyTypeRatesSaveDlg"});
     }
     void TearDown() override
     {
@@ -108,12 +107,6 @@ protected:
     {
         const QList<TfrmUnique *> open = manager.FindInstances(QStringLiteral("MoneyTypeRatesSaveDlg"), QString());
         return open.size() == 1 ? qobject_cast<TfrmMoneyTypeRatesSaveDlg *>(open.first()) : nullptr;
-    }
-    void Shot(TfrmUnique *form, const QString &name)
-    {
-        PumpEvents();
-        QWidget *w = form->SubWindow() ? static_cast<QWidget *>(form->SubWindow()) : form;
-        EXPECT_TRUE(GrabToPng(w, ShotPath(name, shots.path())));
     }
     // The grid's rows as "date buy sell rate mark".
     static QStringList GridRows(TDBGrid *grid)
@@ -146,7 +139,6 @@ protected:
     TStoredObjectSaveNotifierPtr notifier;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TCaughtExceptions> caught;
-    QTemporaryDir shots;
 };
 
 TEST_F(RateDialogsTest, DownloadReviewUnmarkAndSaveTheMarkedRates)

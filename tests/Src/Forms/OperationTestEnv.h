@@ -5,6 +5,8 @@
 
 #include "../Classes/FinanceTestEnv.h"
 #include "../../editors/MdiTestHost.h"
+#include "UKCoatedDataSet.h"
+#include "UKDBEditorLookupPick.h"
 #include "UKStoredObjectSaveNotifier.h"
 #include "UVLCommodity.h"
 #include "UVLDM.h"
@@ -15,6 +17,7 @@
 #include "UVLMoneyExchange.h"
 #include "UVLMoneyExchangeList.h"
 #include "UVLMoneyTransfer.h"
+#include "UVLMergeDlg.h"
 #include "UVLMoneyTransferList.h"
 #include "UVLOrganization.h"
 #include "UVLUnitType.h"
@@ -22,6 +25,15 @@
 #include "WindowTestSupport.h"
 
 #include <QTemporaryDir>
+
+// Merges two items as the merge dialog's OK does.
+inline void RunMerge(TMergeAction &action, TId keep, TId drop)
+{
+    TMergeParams p;
+    p.SetAttrValue("MergeSource", keep);
+    p.SetAttrValue("MergeWith", drop);
+    action.Merge(p);
+}
 
 class TOperationDbTest : public THouseholdDbTest, protected TMdiTestHost
 {
@@ -56,10 +68,20 @@ protected:
     void TearDown() override
     {
         CloseAllForms();
+        if (m_mergesWired)
+            manager.RemoveFormListener(GetMergeListListener());
         dm.reset();
         if (notifier)
             Storage->GetHandlers()->Remove(notifier);
         THouseholdDbTest::TearDown();
+    }
+    // As the program wires it: lists of merged classes get the merge command, lookups their pick lists.
+    void WireMerges()
+    {
+        RegisterMergeDlg(manager);
+        manager.AddFormListener(GetMergeListListener());
+        GetDBEditorLookupPickManager().Listen(manager);
+        m_mergesWired = true;
     }
     // The lookups, after the reference books are in place.
     void MakeDM() { dm = std::make_unique<TDM>(); }
@@ -150,6 +172,31 @@ protected:
         manager.OpenForm(id, QString(), nullptr, list);
         return list;
     }
+    // Moves the list onto the row of the id.
+    static void MakeCurrent(TfrmList *list, TId id)
+    {
+        for (int i = 0; list->Collection()->HasItem(i); ++i)
+            if (static_cast<TStoredObject *>(list->Collection()->GetItem(i))->Id() == id)
+                list->ccdItems->SetRecNo(i + 1);
+    }
+    // The merge dialog the list's command opens on the row of the id; nil when none opened.
+    TfrmMergeDlg *OpenMergeDlg(TfrmList *list, TId id)
+    {
+        auto *action = list->findChild<TMergeAction *>();
+        if (!action)
+            return nullptr;
+        MakeCurrent(list, id);
+        action->Action()->trigger();
+        WindowTest::PumpEvents();
+        const QList<TfrmUnique *> dialogs = manager.FindInstances("MergeDlg", QString::number(id));
+        return dialogs.size() == 1 ? dynamic_cast<TfrmMergeDlg *>(dialogs.first()) : nullptr;
+    }
+    static void ChooseMergeWith(TfrmMergeDlg *dlg, TId id)
+    {
+        dlg->codParams->Edit();
+        dlg->codParams->FieldByName("MergeWith")->SetValue(id);
+        WindowTest::PumpEvents();
+    }
     // The ids of the list's rows in order, every page fetched.
     static TIdArray RowIds(TfrmList *list)
     {
@@ -161,6 +208,8 @@ protected:
 
     TStoredObjectSaveNotifierPtr notifier;
     std::unique_ptr<TDM> dm;
-    QTemporaryDir shots;
     TId Shop = 0, Piece = 0, Bread = 0, Milk = 0, Comm = 0, Ann = 0, Bob = 0;
+
+private:
+    bool m_mergesWired = false;
 };

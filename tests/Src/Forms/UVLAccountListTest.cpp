@@ -38,38 +38,22 @@ protected:
         MakeDM();
         ShowMdiHost(1100, 700);
         RegisterAccountList(manager);
-        RegisterMergeDlg(manager);
+        WireMerges();
         TRegInfo transactions;
         transactions.Id = "TransactionForAccountList";
         transactions.FormClass = FormClassOf<TfrmStandInTransactions>();
         transactions.Register(manager);
-        manager.AddFormListener(GetMergeListListener());
-        GetDBEditorLookupPickManager().Listen(manager);
-    }
-    void TearDown() override
-    {
-        manager.RemoveFormListener(GetMergeListListener());
-        TOperationDbTest::TearDown();
     }
     static void MergeAccounts(TId keep, TId drop)
     {
         TAccountMergeAction action(nullptr);
-        TMergeParams p;
-        p.SetAttrValue("MergeSource", keep);
-        p.SetAttrValue("MergeWith", drop);
-        action.Merge(p);
+        RunMerge(action, keep, drop);
     }
     TfrmAccountList *Open(const QString &id)
     {
         auto *list = OpenList<TfrmAccountList>(id);
         PumpEvents();
         return list;
-    }
-    static void MakeCurrent(TfrmList *list, TId id)
-    {
-        for (int i = 0; list->Collection()->HasItem(i); ++i)
-            if (static_cast<TStoredObject *>(list->Collection()->GetItem(i))->Id() == id)
-                list->ccdItems->SetRecNo(i + 1);
     }
 };
 
@@ -128,7 +112,7 @@ TEST_F(AccountList, EveryListOfAccountsGetsTheMergeCommandAfterTheExport)
         EXPECT_EQ(list->frTotals->IsCollapsed(), QString(id) != "AccountList");
         list->SubWindow()->resize(900, 420);
         PumpEvents();
-        EXPECT_TRUE(GrabToPng(list->SubWindow(), ShotPath(QString(id) + ".png", shots.path())));
+        Shot(list, QString(id) + ".png");
         list->ForceClose();
         PumpEvents();
     }
@@ -151,14 +135,7 @@ TEST_F(AccountList, TheDialogMergesTheChosenAccountIntoTheCurrentOne)
 {
     TfrmAccountList *list = Open("AccountList");
     ASSERT_TRUE(list);
-    MakeCurrent(list, A);
-    auto *action = list->findChild<TMergeAction *>();
-    ASSERT_TRUE(action);
-    action->Action()->trigger();
-    PumpEvents();
-    const auto dialogs = manager.FindInstances("MergeDlg", QString::number(A));
-    ASSERT_EQ(dialogs.size(), 1);
-    auto *dlg = dynamic_cast<TfrmMergeDlg *>(dialogs.first());
+    TfrmMergeDlg *dlg = OpenMergeDlg(list, A);
     ASSERT_TRUE(dlg);
     EXPECT_EQ(dlg->windowTitle(), "Объединение элементов");
     EXPECT_EQ(dlg->btnOK->text(), "Объединить");
@@ -169,12 +146,9 @@ TEST_F(AccountList, TheDialogMergesTheChosenAccountIntoTheCurrentOne)
 
     // Nothing chosen to remove: the field is required and nothing changes.
     EXPECT_THROW(dlg->PerformOK(), EFieldRequired);
-    dlg->codParams->Edit();
-    dlg->codParams->FieldByName("MergeWith")->SetValue(B);
-    PumpEvents();
+    ChooseMergeWith(dlg, B);
     EXPECT_EQ(dlg->edMergeWith->text(), "Карта");
-    EXPECT_TRUE(GrabToPng(dlg->SubWindow() ? static_cast<QWidget *>(dlg->SubWindow()) : dlg,
-                          ShotPath("MergeDlg.png", shots.path())));
+    Shot(dlg, "MergeDlg.png");
     dlg->PerformOK();
     PumpEvents();
     EXPECT_EQ(Cell("SELECT COUNT(*) FROM Account WHERE Id = ?", {B}).AsInteger(), 0);

@@ -228,7 +228,7 @@ TEST_F(OperationLists, ListsOpenWithTheirColumnsTotalsAndDetails)
             EXPECT_TRUE(FindWidget(list, name)) << name;
         list->SubWindow()->resize(1120, 600);
         PumpEvents();
-        EXPECT_TRUE(GrabToPng(list->SubWindow(), ShotPath(QString(c.id) + ".png", shots.path())));
+        Shot(list, QString(c.id) + ".png");
     }
 }
 
@@ -266,7 +266,7 @@ TEST_F(OperationLists, ExpenseTotalsAndDetailsFollowTheRows)
     EXPECT_EQ(grid->GetCellText(grid->Items()->GetItem(2), 1), "-5,00");
     list->SubWindow()->resize(1120, 600);
     PumpEvents();
-    EXPECT_TRUE(GrabToPng(list->SubWindow(), ShotPath("ExpenseList-details.png", shots.path())));
+    Shot(list, "ExpenseList-details.png");
 
     // Saved elsewhere: the totals and the lines follow.
     TExpense e;

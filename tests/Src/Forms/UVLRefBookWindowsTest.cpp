@@ -71,16 +71,8 @@ protected:
         RegisterUnitTypeList(manager);
         RegisterOrganizationList(manager);
         RegisterUserVLList(manager);
-        for (const char *id : {"MoneyTypeCard", "MoneyTypeRateDlg", "CommodityCard", "CommGroupCard", "UnitTypeCard",
-                               "OrganizationCard", "OrganizationGroupCard", "UserVLCard"})
-        {
-            TRegInfo *reg = GetFormManager().FindRegInfo(QLatin1String(id));
-            ASSERT_NE(reg, nullptr) << id;
-            TRegInfo copy;
-            copy.Id = reg->Id;
-            copy.FormClass = reg->FormClass;
-            copy.Register(manager);
-        }
+        RegisterProgramForms({"MoneyTypeCard", "MoneyTypeRateDlg", "CommodityCard", "CommGroupCard", "UnitTypeCard",
+                              "OrganizationCard", "OrganizationGroupCard", "UserVLCard"});
     }
     void TearDown() override
     {
@@ -111,14 +103,6 @@ protected:
         manager.OpenForm(id, QString(), nullptr, list);
         PumpEvents();
         return list;
-    }
-    void Shot(QWidget *form, const QString &name)
-    {
-        QWidget *w = form;
-        if (auto *f = dynamic_cast<TfrmUnique *>(form); f && f->SubWindow())
-            w = f->SubWindow();
-        PumpEvents();
-        EXPECT_TRUE(GrabToPng(w, ShotPath(name, shots.path())));
     }
     void SetDefaultMoneyType(TId id)
     {
@@ -154,7 +138,6 @@ protected:
     TId Eur = 0, Shop = 0, Market = 0, User = 0;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TCaughtExceptions> caught;
-    QTemporaryDir shots;
 };
 
 // ---------------------------------------------------------------- money types
