@@ -1,7 +1,9 @@
 #include "UKDBGrid.h"
+
 #include "UKException.h"
 #include "UKGUIUtils.h"
 #include "UKTranslate.h"
+#include <QFont>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -30,6 +32,19 @@ public:
     {
         if (role == Qt::TextAlignmentRole && index.isValid() && index.column() < int(m_grid->m_columns.size()))
             return QVariant::fromValue(m_grid->m_columns[size_t(index.column())]->Alignment() | Qt::AlignVCenter);
+        if ((role == Qt::BackgroundRole || role == Qt::FontRole) && m_grid->OnGetCellParams && index.isValid() &&
+            index.column() < int(m_grid->m_columns.size()))
+        {
+            const TGridCellParams params = CellParams(index);
+            if (role == Qt::FontRole && params.Bold)
+            {
+                QFont font = m_grid->font();
+                font.setBold(true);
+                return font;
+            }
+            if (role == Qt::BackgroundRole && params.Background.isValid())
+                return params.Background;
+        }
         if (role == Qt::BackgroundRole && index.isValid() && index.column() < int(m_grid->m_columns.size()))
             if (const QColor &color = m_grid->m_columns[size_t(index.column())]->Color; color.isValid())
                 return color;
@@ -39,8 +54,15 @@ public:
     {
         const Qt::ItemFlags f = QIdentityProxyModel::flags(index);
         const bool column = index.isValid() && index.column() < int(m_grid->m_columns.size()) &&
-                            !m_grid->m_columns[size_t(index.column())]->ReadOnly;
+                            !m_grid->m_columns[size_t(index.column())]->ReadOnly &&
+                            !(m_grid->OnGetCellParams && CellParams(index).ReadOnly);
         return m_grid->m_editing && !m_grid->m_readOnly && column ? f : f & ~Qt::ItemIsEditable;
+    }
+    TGridCellParams CellParams(const QModelIndex &index) const
+    {
+        TGridCellParams params;
+        m_grid->OnGetCellParams(index.row(), m_grid->m_columns[size_t(index.column())].get(), params);
+        return params;
     }
     void HeaderChanged(int first, int last) { emit headerDataChanged(Qt::Horizontal, first, last); }
 

@@ -23,6 +23,18 @@ struct TSortField
 using TSortFields = QList<TSortField>;
 
 class TDBGrid;
+class TGridColumn;
+
+// How one cell looks and whether it may be edited; an owner's handler
+// changes what it wants and leaves the rest.
+struct TGridCellParams
+{
+    bool Bold = false;
+    // Invalid: the column's or the view's own.
+    QColor Background;
+    bool ReadOnly = false;
+};
+using TGridCellParamsEvent = std::function<void(int row, const TGridColumn *column, TGridCellParams &params)>;
 
 class TGridColumn
 {
@@ -100,6 +112,9 @@ public:
     void SetSortedFields(const TSortFields &fields);
     // After the user changed the sort fields by clicking a title (Ctrl adds a field).
     std::function<void(TDBGrid *grid)> OnUserSort;
+    // Asked for every cell's font, background and editability; an owner that
+    // sets it calls the handler it replaces first.
+    TGridCellParamsEvent OnGetCellParams;
     bool ConfirmDelete = true;
     // An editing grid lets its cells be edited in place (through the dataset); off by default.
     bool Editing() const { return m_editing; }

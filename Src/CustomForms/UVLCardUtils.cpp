@@ -1,5 +1,8 @@
 #include "UVLCardUtils.h"
 
+#include "UKClassifier.h"
+#include "UKTreeDropDown.h"
+
 #include "UKCoatedDataSet.h"
 #include "UKGUIUtils.h"
 #include "UKKernelImages.h"
@@ -173,4 +176,35 @@ QToolButton *NewLockButton(QWidget *parent, const char *name)
     button->setIcon(GetKernelImages().siLock->GetIcon());
     button->setFocusPolicy(Qt::NoFocus);
     return button;
+}
+
+TParentGroupLookup::TParentGroupLookup(QWidget *card, TDBEditorLookup *editor, const TClass *groupClass)
+    : QObject(card)
+    , m_editor(editor)
+{
+    setObjectName(QStringLiteral("ParentGroupLookup"));
+    m_dropDown = new TTreeDropDown(card, groupClass);
+    editor->SetCustomDropDown(m_dropDown);
+    m_groups = new TCoatedColDataSet(this);
+    m_groups->setObjectName(QStringLiteral("ccdGroups"));
+    m_groups->SetCollection(m_dropDown->Classifier()->PlainGroups());
+    m_groups->Open();
+    m_source = new TDataSource(this);
+    m_source->setObjectName(QStringLiteral("dsGroups"));
+    m_source->SetDataSet(m_groups);
+    editor->LookupParams().SetDataSource(m_source);
+    editor->LookupParams().SetKeyField(QStringLiteral("Id"));
+    editor->LookupParams().SetLookupField(QStringLiteral("Name"));
+}
+
+TParentGroupLookup::~TParentGroupLookup()
+{
+    if (m_editor)
+    {
+        m_editor->CloseUp(false);
+        m_editor->LookupParams().SetDataSource(nullptr);
+        m_editor->SetCustomDropDown(nullptr);
+    }
+    m_groups->Close();
+    delete m_dropDown;
 }

@@ -6,6 +6,7 @@
 #include "UDBEditorLookup.h"
 #include "UDBEditors.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QToolButton>
 
@@ -56,6 +57,22 @@ public:
 
 private:
     QList<TLock> m_locks;
+};
+
+// The parent group of a classified object chosen from the group tree: a tree
+// drop-down on the editor and the names from the same groups. Parented to the
+// card; it lets the editor go before the groups do.
+class TParentGroupLookup : public QObject
+{
+public:
+    TParentGroupLookup(QWidget *card, TDBEditorLookup *editor, const TClass *groupClass);
+    ~TParentGroupLookup() override;
+
+private:
+    QPointer<TDBEditorLookup> m_editor;
+    class TTreeDropDown *m_dropDown;
+    TCoatedColDataSet *m_groups;
+    TDataSource *m_source;
 };
 
 // A lock button: a checkable tool button with the kernel's lock picture.

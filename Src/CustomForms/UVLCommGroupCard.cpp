@@ -1,0 +1,17 @@
+#include "UVLCommGroupCard.h"
+
+TfrmCommGroupCard::TfrmCommGroupCard(const TFormContext &context, QWidget *parent)
+    : TfrmClassifiedGroupCard(context, parent)
+{
+    setObjectName(QStringLiteral("frmCommGroupCard"));
+}
+
+namespace {
+const bool Registered = [] {
+    TRegInfo info;
+    info.Id = QStringLiteral("CommGroupCard");
+    info.FormClass = FormClassOf<TfrmCommGroupCard>();
+    info.Register();
+    return true;
+}();
+} // namespace

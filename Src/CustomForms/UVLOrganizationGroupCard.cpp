@@ -1,0 +1,17 @@
+#include "UVLOrganizationGroupCard.h"
+
+TfrmOrganizationGroupCard::TfrmOrganizationGroupCard(const TFormContext &context, QWidget *parent)
+    : TfrmClassifiedGroupCard(context, parent)
+{
+    setObjectName(QStringLiteral("frmOrganizationGroupCard"));
+}
+
+namespace {
+const bool Registered = [] {
+    TRegInfo info;
+    info.Id = QStringLiteral("OrganizationGroupCard");
+    info.FormClass = FormClassOf<TfrmOrganizationGroupCard>();
+    info.Register();
+    return true;
+}();
+} // namespace
