@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -108,6 +109,30 @@ inline QString DescribeScreen()
     }
     lines << QStringLiteral("visible texts: ") + texts.join(QStringLiteral(" | "));
     return lines.join(u'\n');
+}
+
+// The texts a window shows: labels, editors and the cells of its lists and
+// grids, thousands separators as plain spaces.
+inline QString ShownTexts(const QWidget *window)
+{
+    QStringList texts;
+    if (!window)
+        return {};
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisible())
+            continue;
+        if (auto *l = qobject_cast<QLabel *>(w))
+            texts << l->text();
+        else if (auto *e = qobject_cast<QLineEdit *>(w))
+            texts << e->text();
+        else if (auto *v = qobject_cast<QAbstractItemView *>(w); v && v->model()) {
+            const QAbstractItemModel *m = v->model();
+            for (int r = 0; r < m->rowCount(); ++r)
+                for (int c = 0; c < m->columnCount(); ++c)
+                    texts << m->data(m->index(r, c)).toString();
+        }
+    }
+    return texts.join(u'|').replace(QChar(0x00A0), u' ').replace(QChar(0x202F), u' ');
 }
 
 // The screen as it looks: the visible top-level windows painted in their places,
@@ -245,10 +270,10 @@ public:
     // ---- steps and pictures
 
     // Begins a step: failures from here on name it.
-    void Step(const QString &name)
+    void Step(int number, const QString &name)
     {
-        m_step = name;
-        ++m_stepNo;
+        m_step = QString::number(number) + u' ' + name;
+        m_stepNo = number;
     }
     const QString &CurrentStep() const { return m_step; }
     // The screen as the step leaves it, as NN-name-what.png.
