@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QDirIterator>
 #include <QMdiArea>
+#include <QPointer>
 #include <QSettings>
 #include <QToolButton>
 
@@ -48,6 +49,18 @@ QWidget *MdiForm(const QString &captionStart)
             if (sub->windowTitle().startsWith(captionStart))
                 return sub->widget();
     return nullptr;
+}
+
+// Whether Form is still one of the main window's MDI children (never dereferenced).
+bool IsMdiForm(const QWidget *form)
+{
+    QWidget *main = TWalk::FindVisible(QStringLiteral("frmMain"));
+    auto *area = main ? main->findChild<QMdiArea *>() : nullptr;
+    if (area)
+        for (QMdiSubWindow *sub : area->subWindowList())
+            if (sub->widget() == form)
+                return true;
+    return false;
 }
 
 QAbstractButton *VisibleButton(QWidget *parent, const QString &nameOrText)
@@ -159,6 +172,26 @@ public:
         co_await walk.Pause(100);                                                                               \
     } while (false)
 
+// OK in a card or dialog, and the wait until it has closed.
+#define WALK_CARD_OK(card, cardName)                                                                            \
+    do {                                                                                                        \
+        QAbstractButton *ok_ = VisibleButton(card, QStringLiteral("btnOK"));                                    \
+        WALK_REQUIRE(ok_, QStringLiteral("no button OK in " cardName));                                         \
+        TWalk::PostClickAt(ok_);                                                                                \
+        co_await walk.Until([] { return !TWalk::FindVisible(QStringLiteral(cardName)); },                        \
+                            QStringLiteral("the window " cardName " to close"));                               \
+        co_await walk.Pause(100);                                                                               \
+    } while (false)
+
+// "Закрыть" in the active list, and the wait until it has gone.
+#define WALK_CLOSE_LIST()                                                                                       \
+    do {                                                                                                        \
+        QWidget *list_ = ActiveMdiForm();                                                                       \
+        WALK_REQUIRE(list_, QStringLiteral("no list to close"));                                                \
+        TWalk::PostClickAt(VisibleButton(list_, QStringLiteral("Закрыть")));                                    \
+        co_await walk.Until([list_] { return !IsMdiForm(list_); }, QStringLiteral("the list to close"));          \
+    } while (false)
+
 TScript MainRoad(TWalk &walk, TWalkFolder &folder)
 {
     QWidget *w = nullptr;
@@ -198,28 +231,66 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
 
     // ---- 2
     walk.Step(2, QStringLiteral("reference books"));
-    // STAND-IN for the money types with a rate, the accounts, the commodities and
-    // the unit: the accounts window is not there yet, and without accounts the
-    // rest is of no use to drive; the same entries go into the closed database.
-    const QString today = QDate::currentDate().toString(Qt::ISODate);
-    folder.Exec({
-        "INSERT INTO MoneyType (Id, ObjVersion, Name, Name_mir, Code, Sign) VALUES (GEN_ID(IdGen, 1), 1, 'Рубль', 'РУБЛЬ', 'RUB', 'руб.')",
-        "INSERT INTO MoneyType (Id, ObjVersion, Name, Name_mir, Code, Sign) VALUES (GEN_ID(IdGen, 1), 1, 'Доллар', 'ДОЛЛАР', 'USD', '$')",
-        QStringLiteral("INSERT INTO MoneyTypeRate (Id, ObjVersion, BuyMoneyType, SellMoneyType, Rate, RateDate) "
-                       "SELECT GEN_ID(IdGen, 1), 1, d.Id, r.Id, 90, DATE '%1' FROM MoneyType d, MoneyType r "
-                       "WHERE d.Code = 'USD' AND r.Code = 'RUB'").arg(today),
-        "INSERT INTO Account (Id, ObjVersion, Name, Name_mir, MoneyType) SELECT GEN_ID(IdGen, 1), 1, 'Кошелек', 'КОШЕЛЕК', Id FROM MoneyType WHERE Code = 'RUB'",
-        "INSERT INTO Account (Id, ObjVersion, Name, Name_mir, MoneyType) SELECT GEN_ID(IdGen, 1), 1, 'Карта', 'КАРТА', Id FROM MoneyType WHERE Code = 'RUB'",
-        "INSERT INTO Account (Id, ObjVersion, Name, Name_mir, MoneyType) SELECT GEN_ID(IdGen, 1), 1, 'Доллары', 'ДОЛЛАРЫ', Id FROM MoneyType WHERE Code = 'USD'",
-        "INSERT INTO UnitType (Id, ObjVersion, Name, Name_mir, ShortName, RecalcAttr) VALUES (GEN_ID(IdGen, 1), 1, 'Килограмм', 'КИЛОГРАММ', 'кг', 0)",
-        "INSERT INTO CommGroup (Id, ObjVersion, Name, Name_Mir) VALUES (GEN_ID(IdGen, 1), 1, 'Продукты', 'ПРОДУКТЫ')",
-        "INSERT INTO Commodity (Id, ObjVersion, Name, Name_mir, Parent, UnitType, RecalcAttr) SELECT GEN_ID(IdGen, 1), 1, 'Хлеб', 'ХЛЕБ', g.Id, u.Id, 0 FROM CommGroup g, UnitType u WHERE g.Name = 'Продукты' AND u.ShortName = 'кг'",
-        "INSERT INTO Commodity (Id, ObjVersion, Name, Name_mir, Parent, UnitType, RecalcAttr) SELECT GEN_ID(IdGen, 1), 1, 'Сыр', 'СЫР', g.Id, u.Id, 0 FROM CommGroup g, UnitType u WHERE g.Name = 'Продукты' AND u.ShortName = 'кг'",
-        "INSERT INTO Commodity (Id, ObjVersion, Name, Name_mir, RecalcAttr) VALUES (GEN_ID(IdGen, 1), 1, 'Комиссия', 'КОМИССИЯ', 0)",
-    });
-
     co_await walk.StartProgram();
     co_await walk.Window(QStringLiteral("frmMain"), &w, 120000);
+    // The money types: the rouble and the dollar.
+    WALK_MENU("miRefBooks", "aMoneyTypes");
+    {
+        QWidget *card = nullptr;
+        WALK_NEW_CARD("frmMoneyTypeCard", card);
+        WALK_TYPE(card, "edCode", QStringLiteral("RUB"));
+        WALK_TYPE(card, "edName", QStringLiteral("Рубль"));
+        WALK_TYPE(card, "edSign", QStringLiteral("руб."));
+        WALK_CARD_OK(card, "frmMoneyTypeCard");
+        WALK_NEW_CARD("frmMoneyTypeCard", card);
+        WALK_TYPE(card, "edCode", QStringLiteral("USD"));
+        WALK_TYPE(card, "edName", QStringLiteral("Доллар"));
+        WALK_TYPE(card, "edSign", QStringLiteral("$"));
+        walk.Shot(QStringLiteral("money-type-card"));
+        WALK_CARD_OK(card, "frmMoneyTypeCard");
+        const QString shown = ShownTexts(ActiveMdiForm());
+        EXPECT_TRUE(shown.contains(QStringLiteral("Рубль")) && shown.contains(QStringLiteral("Доллар"))) << shown.toStdString();
+        walk.Shot(QStringLiteral("money-types"));
+        WALK_CLOSE_LIST();
+    }
+    // The unit, the commodity group and its commodities.
+    WALK_MENU("miRefBooks", "aUnitTypes");
+    {
+        QWidget *card = nullptr;
+        WALK_NEW_CARD("frmUnitTypeCard", card);
+        WALK_TYPE(card, "edName", QStringLiteral("Килограмм"));
+        WALK_TYPE(card, "edShortName", QStringLiteral("кг"));
+        WALK_CARD_OK(card, "frmUnitTypeCard");
+        WALK_CLOSE_LIST();
+    }
+    WALK_MENU("miRefBooks", "aCommodities");
+    {
+        co_await walk.Until([] { return ActiveMdiForm() && VisibleButton(ActiveMdiForm(), QStringLiteral("Новый")); },
+                            QStringLiteral("the commodity list"));
+        // Below "Все", which is selected: a group of the top level.
+        TWalk::PostClickAt(VisibleButton(ActiveMdiForm(), QStringLiteral("Добавить группу уровнем ниже")));
+        QWidget *card = nullptr;
+        co_await walk.Window(QStringLiteral("frmCommGroupCard"), &card);
+        WALK_TYPE(card, "edName", QStringLiteral("Продукты"));
+        WALK_CARD_OK(card, "frmCommGroupCard");
+        for (const QString &name : {QStringLiteral("Хлеб"), QStringLiteral("Сыр"), QStringLiteral("Комиссия")}) {
+            WALK_NEW_CARD("frmCommodityCard", card);
+            WALK_TYPE(card, "edName", name);
+            if (name != QStringLiteral("Комиссия")) {
+                WALK_TYPE(card, "edUnitType", QStringLiteral("Килограмм"));
+                WALK_TYPE(card, "edParent", QStringLiteral("Продукты"));
+                if (name == QStringLiteral("Хлеб"))
+                    walk.Shot(QStringLiteral("commodity-card"));
+            }
+            WALK_CARD_OK(card, "frmCommodityCard");
+        }
+        const QString shown = ShownTexts(ActiveMdiForm());
+        EXPECT_TRUE(shown.contains(QStringLiteral("Хлеб")) && shown.contains(QStringLiteral("Сыр")) &&
+                    shown.contains(QStringLiteral("|кг|")))
+            << shown.toStdString();
+        walk.Shot(QStringLiteral("commodities"));
+        WALK_CLOSE_LIST();
+    }
     // The trade place through its own window.
     WALK_MENU("miRefBooks", "aOrganizations");
     {
@@ -237,6 +308,21 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
         TWalk::PostClickAt(VisibleButton(list, QStringLiteral("Закрыть")));
         co_await walk.Until([] { return !MdiForm(QStringLiteral("Организации")); }, QStringLiteral("the list to close"));
     }
+    WALK_MENU("miFile", "miExit");
+    co_await walk.ProgramEnded();
+    // STAND-IN for the dollar's rate for today: the rate dialog takes nothing typed
+    // into its rate fields and refuses to save ("требуется ввести значение поля EffRate").
+    // STAND-IN for the accounts with their opening balances: the account card is not there yet.
+    folder.Exec({
+        QStringLiteral("INSERT INTO MoneyTypeRate (Id, ObjVersion, BuyMoneyType, SellMoneyType, Rate, RateDate) "
+                       "SELECT GEN_ID(IdGen, 1), 1, d.Id, r.Id, 80, DATE '%1' FROM MoneyType d, MoneyType r "
+                       "WHERE d.Code = 'USD' AND r.Code = 'RUB'").arg(QDate::currentDate().toString(Qt::ISODate)),
+        "INSERT INTO Account (Id, ObjVersion, Name, Name_mir, MoneyType) SELECT GEN_ID(IdGen, 1), 1, 'Кошелек', 'КОШЕЛЕК', Id FROM MoneyType WHERE Code = 'RUB'",
+        "INSERT INTO Account (Id, ObjVersion, Name, Name_mir, MoneyType) SELECT GEN_ID(IdGen, 1), 1, 'Карта', 'КАРТА', Id FROM MoneyType WHERE Code = 'RUB'",
+        "INSERT INTO Account (Id, ObjVersion, Name, Name_mir, MoneyType) SELECT GEN_ID(IdGen, 1), 1, 'Доллары', 'ДОЛЛАРЫ', Id FROM MoneyType WHERE Code = 'USD'",
+    });
+    co_await walk.StartProgram();
+    co_await walk.Window(QStringLiteral("frmMain"), &w, 120000);
 
     // ---- 3
     walk.Step(3, QStringLiteral("operations"));

@@ -27,6 +27,7 @@
 #include <exception>
 #include <iostream>
 #include <functional>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace Walk {
@@ -367,7 +368,10 @@ private:
                 std::cout << "[walk] the program did not close after the failure; the test ends here" << std::endl;
                 std::_Exit(1);
             }
-            CloseEverything();
+            if (m_closeThrottle.hasExpired()) {
+                m_closeThrottle = QDeadlineTimer(200);
+                CloseEverything();
+            }
             return;
         }
         if (m_resuming || Finished() || !m_until)
@@ -389,27 +393,37 @@ private:
             return;
         m_aborted = true;
         m_abortDeadline = QDeadlineTimer(30000);
+        // Whatever loop the program hangs in, the test does not outlive the failure by long.
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::seconds(45));
+            std::cout << "[walk] the program did not close after the failure; the test ends here" << std::endl;
+            std::_Exit(1);
+        }).detach();
         m_startWanted = false;
         if (!m_poll.isActive())
             m_poll.start();
     }
     // After a failure the program is let go: its dialogs rejected, its windows closed.
+    // Posted, never called from the poll: a close may open a modal question, and the
+    // poll timer does not fire again while its own slot waits in that question's loop.
     static void CloseEverything()
     {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            // Changes are given up, not saved.
-            if (auto *box = qobject_cast<QMessageBox *>(modal))
-                for (QMessageBox::StandardButton b : {QMessageBox::No, QMessageBox::Cancel})
-                    if (QAbstractButton *button = box->button(b)) {
-                        button->click();
-                        return;
-                    }
-            WindowTest::TDialogAnswerer::CloseDialog(modal);
-            return;
-        }
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible())
-                w->close();
+        QTimer::singleShot(0, qApp, [] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                // Changes are given up, not saved.
+                if (auto *box = qobject_cast<QMessageBox *>(modal))
+                    for (QMessageBox::StandardButton b : {QMessageBox::No, QMessageBox::Cancel})
+                        if (QAbstractButton *button = box->button(b)) {
+                            button->click();
+                            return;
+                        }
+                WindowTest::TDialogAnswerer::CloseDialog(modal);
+                return;
+            }
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    w->close();
+        });
     }
 
     void OnTestPartResult(const testing::TestPartResult &result) override
@@ -432,6 +446,7 @@ private:
     QString m_waitingFor;
     QDeadlineTimer m_deadline;
     QDeadlineTimer m_abortDeadline;
+    QDeadlineTimer m_closeThrottle{0};
     bool m_resuming = false;
     bool m_aborted = false;
     bool m_startWanted = false;
