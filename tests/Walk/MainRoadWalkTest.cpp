@@ -375,15 +375,39 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
         EXPECT_TRUE(shown.contains(QStringLiteral("9 000,00"))) << shown.toStdString();
         walk.Shot(QStringLiteral("exchange-saved"));
     }
-    WALK_MENU("miFile", "miExit");
-    co_await walk.ProgramEnded();
-
     // ---- 6
     walk.Step(6, QStringLiteral("a second user with a password"));
-    // STAND-IN until the users window exists: the user written into the closed database.
-    folder.Exec({QStringLiteral("INSERT INTO UserVL (Id, ObjVersion, Name, Name_mir, PasswordHash) "
-                                "VALUES (GEN_ID(IdGen, 1), 1, 'Анна', 'АННА', '%1')")
-                     .arg(HashPassword(QStringLiteral("секрет")))});
+    WALK_MENU("miRefBooks", "aUsers");
+    {
+        QWidget *card = nullptr;
+        WALK_NEW_CARD("frmUserVLCard", card);
+        WALK_TYPE(card, "edName", QStringLiteral("Анна"));
+        auto *actions = card->findChild<QAbstractButton *>(QStringLiteral("abActions"));
+        auto *menu = card->findChild<QMenu *>(QStringLiteral("pmActions"));
+        auto *change = card->findChild<QAction *>(QStringLiteral("miChangePassword"));
+        WALK_REQUIRE(actions && menu && change, QStringLiteral("the user card has no action Сменить пароль..."));
+        TWalk::PostClickAt(actions);
+        co_await walk.Until([menu] { return menu->isVisible(); }, QStringLiteral("the card's actions"));
+        walk.Shot(QStringLiteral("user-actions"));
+        TWalk::PostClickAt(menu, menu->actionGeometry(change).center());
+        QWidget *dialog = nullptr;
+        co_await walk.Window(QStringLiteral("frmChangePasswordDlg"), &dialog);
+        WALK_TYPE(dialog, "edNewPassword", QStringLiteral("секрет"));
+        WALK_TYPE(dialog, "edConfirmation", QStringLiteral("секрет"));
+        walk.Shot(QStringLiteral("password"));
+        TWalk::PostClickAt(VisibleButton(dialog, QStringLiteral("btnOk")));
+        co_await walk.Until([] { return !TWalk::FindVisible(QStringLiteral("frmChangePasswordDlg")); },
+                            QStringLiteral("the password dialog to close"));
+        WALK_CARD_OK(card, "frmUserVLCard");
+        QWidget *users = MdiForm(QStringLiteral("Пользователи"));
+        const QString shown = ShownTexts(users);
+        EXPECT_TRUE(shown.contains(QStringLiteral("Анна"))) << shown.toStdString();
+        walk.Shot(QStringLiteral("users"));
+        TWalk::PostClickAt(VisibleButton(users, QStringLiteral("Закрыть")));
+        co_await walk.Until([users] { return !IsMdiForm(users); }, QStringLiteral("the users list to close"));
+    }
+    WALK_MENU("miFile", "miExit");
+    co_await walk.ProgramEnded();
     co_await walk.StartProgram();
     co_await walk.Window(QStringLiteral("frmLoginDlg"), &w, 120000);
     walk.Shot(QStringLiteral("login"));
