@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QMdiArea>
 #include <QPointer>
+#include <QTableView>
 #include <QSettings>
 #include <QToolButton>
 
@@ -48,6 +49,15 @@ QWidget *MdiForm(const QString &captionStart)
         for (QMdiSubWindow *sub : area->subWindowList())
             if (sub->windowTitle().startsWith(captionStart))
                 return sub->widget();
+    return nullptr;
+}
+
+// The editor open in a cell of the grid, or null.
+QWidget *CellEditor(QAbstractItemView *grid)
+{
+    for (QLineEdit *e : grid->viewport()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            return e;
     return nullptr;
 }
 
@@ -181,6 +191,21 @@ public:
         co_await walk.Until([] { return !TWalk::FindVisible(QStringLiteral(cardName)); },                        \
                             QStringLiteral("the window " cardName " to close"));                               \
         co_await walk.Pause(100);                                                                               \
+    } while (false)
+
+// Types into the current cell of a grid and leaves it with Tab: F2 opens the
+// cell's editor when none is open yet.
+#define WALK_CELL(grid, text)                                                                                   \
+    do {                                                                                                        \
+        if (!CellEditor(grid)) {                                                                                \
+            TWalk::PostKey(grid, Qt::Key_F2);                                                                   \
+            co_await walk.Until([grid] { return CellEditor(grid) != nullptr; },                                 \
+                                QStringLiteral("an editor in the grid's cell"), 5000);                          \
+        }                                                                                                       \
+        QWidget *cell_ = CellEditor(grid);                                                                      \
+        TWalk::Type(cell_, text);                                                                               \
+        TWalk::PostKey(cell_, Qt::Key_Tab);                                                                     \
+        co_await walk.Pause(150);                                                                               \
     } while (false)
 
 // "Закрыть" in the active list, and the wait until it has gone.
@@ -326,6 +351,28 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
 
     // ---- 3
     walk.Step(3, QStringLiteral("operations"));
+    WALK_MENU("miFinance", "aIncome");
+    {
+        QWidget *card = nullptr;
+        WALK_NEW_CARD("frmIncomeCard", card);
+        WALK_TYPE(card, "edAccount", QStringLiteral("Карта"));
+        auto *items = card->findChild<QWidget *>(QStringLiteral("frItems"));
+        TWalk::PostClickAt(VisibleButton(items, QStringLiteral("Добавить")));
+        co_await walk.Pause(300);
+        auto *grid = items->findChild<QAbstractItemView *>();
+        WALK_REQUIRE(grid, QStringLiteral("the income card has no grid of lines"));
+        // The new line opens its commodity for typing; the price follows.
+        WALK_CELL(grid, QStringLiteral("Хлеб"));
+        WALK_CELL(grid, QStringLiteral("50000"));
+        co_await walk.Pause(200);
+        walk.Shot(QStringLiteral("income-card"));
+        const QString shown = ShownTexts(card);
+        WALK_REQUIRE(shown.contains(QStringLiteral("50 000,00")), QStringLiteral("the income's total is not shown: ") + shown);
+        WALK_CARD_OK(card, "frmIncomeCard");
+        const QString list = ShownTexts(MdiForm(QStringLiteral("Доходы")));
+        EXPECT_TRUE(list.contains(QStringLiteral("50 000,00")) && list.contains(QStringLiteral("Карта"))) << list.toStdString();
+        walk.Shot(QStringLiteral("incomes"));
+    }
     {
         QWidget *transfers = w->findChild<QWidget *>(QStringLiteral("sbMoneyTransfers"));
         WALK_REQUIRE(transfers && transfers->isEnabled(), QStringLiteral("the transfers button is disabled"));
