@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QTableView>
+#include <tuple>
 #include <QSettings>
 #include <QToolButton>
 
@@ -372,6 +373,47 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
         const QString list = ShownTexts(MdiForm(QStringLiteral("Доходы")));
         EXPECT_TRUE(list.contains(QStringLiteral("50 000,00")) && list.contains(QStringLiteral("Карта"))) << list.toStdString();
         walk.Shot(QStringLiteral("incomes"));
+    }
+    // An expense of three lines at the shop, 10 % off: 2 × 100 + 0,5 × 800 + 1 × 60 = 660, less 66.
+    WALK_MENU("miFinance", "aExpenses");
+    {
+        QWidget *card = nullptr;
+        WALK_NEW_CARD("frmExpenseCard", card);
+        WALK_TYPE(card, "edCommonTradePlace", QStringLiteral("Магазин"));
+        WALK_TYPE(card, "edAccount", QStringLiteral("Кошелек"));
+        auto *items = card->findChild<QWidget *>(QStringLiteral("frItems"));
+        auto *grid = items ? items->findChild<QAbstractItemView *>() : nullptr;
+        WALK_REQUIRE(grid, QStringLiteral("the expense card has no grid of lines"));
+        for (const auto &[name, price, qty] : {std::tuple{"Хлеб", "100", "2"}, std::tuple{"Сыр", "800", "0,5"},
+                                               std::tuple{"Хлеб", "60", "1"}}) {
+            TWalk::PostClickAt(VisibleButton(items, QStringLiteral("Добавить")));
+            co_await walk.Until([grid] { return CellEditor(grid) != nullptr; }, QStringLiteral("a new line"), 5000);
+            WALK_CELL(grid, QString::fromUtf8(name));
+            WALK_CELL(grid, QString::fromUtf8(price));
+            WALK_CELL(grid, QString::fromUtf8(qty));
+        }
+        WALK_REQUIRE(grid->model()->rowCount() == 3, QStringLiteral("the expense has not three lines"));
+        TWalk::PostKey(card->findChild<QWidget *>(QStringLiteral("edDisc")), Qt::Key_F5);
+        QWidget *disc = nullptr;
+        co_await walk.Window(QStringLiteral("frmDiscDlg"), &disc);
+        {
+            auto *percent = disc->findChild<QAbstractButton *>(QStringLiteral("rbDiscPercent"));
+            WALK_REQUIRE(percent, QStringLiteral("the discount dialog has no choice of percent"));
+            TWalk::PostClickAt(percent);
+            co_await walk.Until([percent] { return percent->isChecked(); }, QStringLiteral("the percent to be chosen"), 5000);
+        }
+        WALK_TYPE(disc, "edDiscPercent", QStringLiteral("10"));
+        walk.Shot(QStringLiteral("discount"));
+        TWalk::PostClickAt(VisibleButton(disc, QStringLiteral("btnOk")));
+        co_await walk.Until([] { return !TWalk::FindVisible(QStringLiteral("frmDiscDlg")); },
+                            QStringLiteral("the discount dialog to close"));
+        co_await walk.Pause(200);
+        walk.Shot(QStringLiteral("expense-card"));
+        EXPECT_TRUE(ShownTexts(card).contains(QStringLiteral("594,00"))) << ShownTexts(card).toStdString();
+        WALK_CARD_OK(card, "frmExpenseCard");
+        const QString list = ShownTexts(MdiForm(QStringLiteral("Расходы")));
+        EXPECT_TRUE(list.contains(QStringLiteral("594,00")) && list.contains(QStringLiteral("Магазин"))) << list.toStdString();
+        walk.Shot(QStringLiteral("expenses"));
     }
     {
         QWidget *transfers = w->findChild<QWidget *>(QStringLiteral("sbMoneyTransfers"));
