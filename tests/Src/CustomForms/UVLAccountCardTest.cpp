@@ -17,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolBar>
 
 using namespace WindowTest;
 
@@ -389,6 +390,31 @@ TEST_F(AccountCard, GroupCardAndTheListsCommands)
     group->aOK->trigger();
     PumpEvents();
     EXPECT_EQ(Cell("SELECT COUNT(*) FROM AccountGroup WHERE Name = ?", {"Наличные"}).AsInteger(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AccountCard, TheListsFiltersFitBesideNoOverflow)
+{
+    TfrmAccountList *list = OpenList<TfrmAccountList>("AccountList");
+    ASSERT_NE(list, nullptr);
+    list->SubWindow()->resize(900, 420);
+    PumpEvents();
+    for (QWidget *filter : {static_cast<QWidget *>(list->pnlFilter), static_cast<QWidget *>(list->pnlAccountFilter)})
+    {
+        EXPECT_TRUE(filter->isVisible()) << filter->objectName().toStdString();
+        EXPECT_FALSE(list->tbMain->isAncestorOf(filter)) << filter->objectName().toStdString();
+    }
+    EXPECT_TRUE(list->edName->isVisible());
+    EXPECT_TRUE(list->edMoneyType->isVisible());
+    EXPECT_GE(list->edMoneyType->width(), list->edMoneyType->minimumWidth());
+    if (auto *more = list->tbMain->findChild<QWidget *>("qt_toolbar_ext_button"))
+    {
+        EXPECT_FALSE(more->isVisible());
+    }
+    Shot(list, "AccountList-900.png");
 }
 
 } // namespace
