@@ -88,6 +88,27 @@ protected:
         const QList<TfrmUnique *> dialogs = manager.FindInstances("CorrectAccountBalance", PointerToHex(card));
         return dialogs.size() == 1 ? dynamic_cast<TfrmCorrectAccountBalance *>(dialogs.first()) : nullptr;
     }
+    // Types the new balance and the article into the card's correction window and presses its OK.
+    bool TypeCorrection(TfrmAccountCard *card, double newBalance, TId comm)
+    {
+        TfrmCorrectAccountBalance *dialog = OpenCorrection(card);
+        if (!dialog)
+            return false;
+        SetValue(dialog->codCorrect, "NewBalance", newBalance);
+        SetValue(dialog->codCorrect, "Comm", comm);
+        dialog->aOK->trigger();
+        PumpEvents();
+        return true;
+    }
+    template <class F>
+    static void Answering(QMessageBox::StandardButton button, F &&act)
+    {
+        TDialogAnswerer answers;
+        answers.ThenClick(button);
+        act();
+        PumpEvents();
+        EXPECT_TRUE(answers.AllAnswered());
+    }
     static void SetValue(TCoatedDataSet *ds, const QString &field, const TVariant &value)
     {
         if (ds->State() == TDataSetState::dsBrowse)
@@ -174,20 +195,9 @@ TEST_F(AccountCard, CancellingTheCardBooksNothing)
 {
     TfrmAccountCard *card = OpenCard(A);
     ASSERT_NE(card, nullptr);
-    TfrmCorrectAccountBalance *dialog = OpenCorrection(card);
-    ASSERT_NE(dialog, nullptr);
-    SetValue(dialog->codCorrect, "NewBalance", 80.0);
-    SetValue(dialog->codCorrect, "Comm", Milk);
-    dialog->aOK->trigger();
-    PumpEvents();
+    ASSERT_TRUE(TypeCorrection(card, 80, Milk));
     EXPECT_EQ(card->edEndBal->text(), "80,00");
-    {
-        TDialogAnswerer answers;
-        answers.ThenClick(QMessageBox::No);
-        card->aCancel->trigger();
-        PumpEvents();
-        EXPECT_TRUE(answers.AllAnswered());
-    }
+    Answering(QMessageBox::No, [&] { card->aCancel->trigger(); });
     EXPECT_TRUE(manager.FindInstances("AccountCard", IdToStr(A)).isEmpty());
     EXPECT_DOUBLE_EQ(Balance(A), 100);
     EXPECT_EQ(Count("Expense", A), 0);
@@ -274,21 +284,10 @@ TEST_F(AccountCard, ASavedCorrectionIsNotBookedTwice)
     ASSERT_NE(card, nullptr);
     SetValue(card->codCardData, "Name", "Копилка");
     SetValue(card->codCardData, "MoneyType", Rub);
-    TfrmCorrectAccountBalance *dialog = OpenCorrection(card);
-    ASSERT_NE(dialog, nullptr);
-    SetValue(dialog->codCorrect, "NewBalance", 500.0);
-    SetValue(dialog->codCorrect, "Comm", Milk);
-    dialog->aOK->trigger();
-    PumpEvents();
+    ASSERT_TRUE(TypeCorrection(card, 500, Milk));
     EXPECT_EQ(card->edEndBal->text(), "500,00");
     // The operations of a new account need it saved first: Yes saves and books.
-    {
-        TDialogAnswerer answers;
-        answers.ThenClick(QMessageBox::Yes);
-        card->btnOperations->click();
-        PumpEvents();
-        EXPECT_TRUE(answers.AllAnswered());
-    }
+    Answering(QMessageBox::Yes, [&] { card->btnOperations->click(); });
     const TId id = card->GetAccount()->Id();
     ASSERT_NE(id, 0);
     EXPECT_EQ(manager.FindInstances("TransactionForAccountList", QString::number(id)).size(), 1);
