@@ -238,16 +238,17 @@ void TfrmCorrectAccountBalance::InitForm()
     m_correct = std::make_unique<TCorrectAccountBalance>(card->Balance());
     TCorrectAccountBalance *c = m_correct.get();
     const TAccount *account = card->GetAccount();
-    c->SetAttrValue(QStringLiteral("TransferDate"), TVariant(Date()));
+    // Proposals, not edits: the article does not bring its trade place here.
+    c->SetDerivedAttrValue(QStringLiteral("TransferDate"), TVariant(Date()));
     const TId comm = account->LastCorrectBalComm != 0
                          ? account->LastCorrectBalComm
                          : GetDefaultSettingsManager()->GetNode<TAccountDefaultSettings>()->Comm;
     if (comm != 0)
-        c->SetAttrValue(QStringLiteral("Comm"), TVariant(comm));
+        c->SetDerivedAttrValue(QStringLiteral("Comm"), TVariant(comm));
     if (account->LastCorrectBalOrg != 0)
-        c->SetAttrValue(QStringLiteral("TradePlace"), TVariant(account->LastCorrectBalOrg));
+        c->SetDerivedAttrValue(QStringLiteral("TradePlace"), TVariant(account->LastCorrectBalOrg));
     if (CurrentUserId() != 0)
-        c->SetAttrValue(QStringLiteral("UserVL"), TVariant(CurrentUserId()));
+        c->SetDerivedAttrValue(QStringLiteral("UserVL"), TVariant(CurrentUserId()));
     c->ClearModified();
 }
 

@@ -391,9 +391,33 @@ TEST_F(AccountCard, GroupCardAndTheListsCommands)
     EXPECT_EQ(Cell("SELECT COUNT(*) FROM AccountGroup WHERE Name = ?", {"Наличные"}).AsInteger(), 1);
 }
 
-} // namespace
+TEST_F(AccountCard, AFailedSaveKeepsTheCorrectionForTheNextOne)
+{
+    const TId gone = NewCommodity("Временная", 0);
+    TfrmAccountCard *card = OpenCard(A);
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(TypeCorrection(card, 80, gone));
+    // The article disappears before the save: booking fails and nothing is written.
+    Exec("DELETE FROM Commodity WHERE Id = ?", {gone});
+    card->aOK->trigger();
+    PumpEvents();
+    EXPECT_EQ(caught->Messages.size(), 1);
+    caught->Messages.clear();
+    EXPECT_EQ(manager.FindInstances("AccountCard", IdToStr(A)).size(), 1);
+    EXPECT_EQ(Storage->GetTransactionLevel(), 0);
+    EXPECT_DOUBLE_EQ(Balance(A), 100);
+    EXPECT_EQ(Count("Expense", A), 0);
+    EXPECT_EQ(Cell("SELECT LastCorrectBalComm FROM Account WHERE Id = ?", {A}).AsInt64(), 0);
+    EXPECT_TRUE(card->HasPendingCorrection());
+    // Back again, the next save books it once.
+    Exec("INSERT INTO Commodity (Id, Name, RecalcAttr) VALUES (?, ?, 0)", {gone, "Временная"});
+    card->aOK->trigger();
+    PumpEvents();
+    EXPECT_DOUBLE_EQ(Balance(A), 80);
+    EXPECT_EQ(Count("Expense", A), 1);
+}
 
-namespace {
+
 
 TEST_F(AccountCard, TheListsFiltersFitBesideNoOverflow)
 {
