@@ -78,7 +78,18 @@ TfrmAccountList::TfrmAccountList(const TFormContext &context, QWidget *parent)
     : TfrmNamedObjectListClassified(context, parent)
 {
     setObjectName(QStringLiteral("frmAccountList"));
-    pnlAccountFilter = new QFrame(tbMain);
+    // The name and money type filters get a row of their own under the tool bar,
+    // which at common widths has no room left for them.
+    pnlFilterRow = new QFrame(pnlCenter);
+    pnlFilterRow->setObjectName(QStringLiteral("pnlFilterRow"));
+    auto *row = new QHBoxLayout(pnlFilterRow);
+    row->setContentsMargins(0, 2, 4, 4);
+    for (QAction *a : tbMain->actions())
+        if (tbMain->widgetForAction(a) == pnlFilter)
+            tbMain->removeAction(a); // releases the frame to us; the action stays with the tool bar
+    pnlFilter->setParent(pnlFilterRow);
+    row->addWidget(pnlFilter, 1);
+    pnlAccountFilter = new QFrame(pnlFilterRow);
     pnlAccountFilter->setObjectName(QStringLiteral("pnlAccountFilter"));
     auto *filter = new QHBoxLayout(pnlAccountFilter);
     filter->setContentsMargins(8, 0, 0, 0);
@@ -90,7 +101,10 @@ TfrmAccountList::TfrmAccountList(const TFormContext &context, QWidget *parent)
     lblMoneyType->setBuddy(edMoneyType);
     filter->addWidget(lblMoneyType);
     filter->addWidget(edMoneyType);
-    tbMain->addWidget(pnlAccountFilter);
+    row->addWidget(pnlAccountFilter);
+    pnlFilter->show();
+    if (auto *center = qobject_cast<QBoxLayout *>(pnlCenter->layout()))
+        center->insertWidget(center->indexOf(tbMain) + 1, pnlFilterRow);
 
     aTransactions = new QAction(KTr("Операции по счету..."), alMenu);
     aTransactions->setObjectName(QStringLiteral("aTransactions"));

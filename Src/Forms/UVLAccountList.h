@@ -31,6 +31,7 @@ public:
     explicit TfrmAccountList(const TFormContext &context, QWidget *parent = nullptr);
     ~TfrmAccountList() override;
 
+    QFrame *pnlFilterRow;
     QFrame *pnlAccountFilter;
     QLabel *lblMoneyType;
     TDBEditorLookup *edMoneyType;
