@@ -31,8 +31,18 @@ public:
         if (role == Qt::TextAlignmentRole && index.isValid() && index.column() < int(m_grid->m_columns.size()))
             return QVariant::fromValue(m_grid->m_columns[size_t(index.column())]->Alignment() | Qt::AlignVCenter);
         if (role == Qt::BackgroundRole && index.isValid() && index.column() < int(m_grid->m_columns.size()))
-            if (const QColor &color = m_grid->m_columns[size_t(index.column())]->Color; color.isValid())
+        {
+            QColor color = m_grid->m_columns[size_t(index.column())]->Color;
+            if (m_grid->OnGetCellParams)
+            {
+                QColor own;
+                m_grid->OnGetCellParams(m_grid, index.row(), index.column(), own);
+                if (own.isValid())
+                    color = own;
+            }
+            if (color.isValid())
                 return color;
+        }
         return QIdentityProxyModel::data(index, role);
     }
     Qt::ItemFlags flags(const QModelIndex &index) const override

@@ -100,6 +100,8 @@ public:
     void SetSortedFields(const TSortFields &fields);
     // After the user changed the sort fields by clicking a title (Ctrl adds a field).
     std::function<void(TDBGrid *grid)> OnUserSort;
+    // Lets the owner colour a cell's background by its row; an invalid colour keeps the column's.
+    std::function<void(TDBGrid *grid, int row, int column, QColor &background)> OnGetCellParams;
     bool ConfirmDelete = true;
     // An editing grid lets its cells be edited in place (through the dataset); off by default.
     bool Editing() const { return m_editing; }

@@ -185,7 +185,7 @@ void TfrmOperationList::InitForm()
 
 void RegisterOperationList(TFormManager &manager, const QString &id, const TFormFactory &formClass,
                            const TStoredRecordClass *itemClass, const QString &cardFormId, const QString &columns,
-                           const QString &orderBy)
+                           const QString &orderBy, bool pickLists)
 {
     TListRegInfo reg;
     reg.Id = id;
@@ -195,5 +195,5 @@ void RegisterOperationList(TFormManager &manager, const QString &id, const TForm
     reg.DefaultColumnsOrder = columns;
     reg.OrderBy = orderBy;
     reg.LoadFrameSize = OperationListFrameSize;
-    reg.RegisterWithPickLists(manager);
+    reg.RegisterWithPickLists(manager, pickLists, pickLists);
 }

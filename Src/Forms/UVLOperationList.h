@@ -85,7 +85,7 @@ private:
 // Registers an operation list (paged) with its pick lists.
 void RegisterOperationList(TFormManager &manager, const QString &id, const TFormFactory &formClass,
                            const TStoredRecordClass *itemClass, const QString &cardFormId, const QString &columns,
-                           const QString &orderBy = QString());
+                           const QString &orderBy = QString(), bool pickLists = true);
 
 // Rows of an operation list loaded at a time.
 constexpr int OperationListFrameSize = 100;
