@@ -155,6 +155,10 @@ void TfrmTransactionForAccountList::CollectAccounts()
         }
     }
     m_accounts = ids;
+    // A group list opened without a money type shows the balance in its first account's.
+    if (m_moneyType == 0 && !m_accounts.isEmpty())
+        if (const TAccount *first = FindAccount(m_accounts.first()))
+            m_moneyType = first->MoneyType();
     UpdateBalance();
 }
 

@@ -4,7 +4,6 @@
 #include "UKAttrInfo.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKGUIUtils.h"
-#include "UKNotifier.h"
 #include "UKRegistryBinding.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
@@ -16,18 +15,9 @@
 #include "UVLMoneyTypeTotalsFrame.h"
 #include "UVLPaymentCardRegistry.h"
 #include "UVLTransaction.h"
-#include "UVLTransactionColorSettings.h"
 #include "UVLTransactionRegistry.h"
-#include "UKDefaultSettingsManager.h"
 
-#include <QCursor>
 #include <QLabel>
-#include <QMenu>
-#include <QSet>
-#include <QSplitter>
-#include <QToolBar>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 const TCoatedClassRegistrar<TTransactionListFilter> TransactionListFilterRegistered;
@@ -88,11 +78,6 @@ bool SameName(const QString &a, const QString &b)
 }
 } // namespace
 
-QColor ColorOfSetting(qint32 value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
 const TTransactionKind &TransactionKind(int type)
 {
     KernelAssert(type >= 0 && type < TransactionTypeCount, QStringLiteral("No kind of transaction %1").arg(type));
@@ -146,85 +131,29 @@ QString TTransactionListFilter::GetDateField() const
 TfrmTransactionList::TfrmTransactionList(const TFormContext &context, QWidget *parent)
     : TfrmOperationList(context, parent)
 {
-    auto *center = static_cast<QVBoxLayout *>(pnlCenter->layout());
-    const int at = center->indexOf(pnlGridArea);
-    center->removeWidget(pnlGridArea);
-    nsTransactionDetails = new QSplitter(Qt::Vertical, pnlCenter);
-    nsTransactionDetails->setObjectName(QStringLiteral("nsTransactionDetails"));
-    nsTransactionDetails->setChildrenCollapsible(true);
-    nsTransactionDetails->addWidget(pnlGridArea);
-    pnlTransactionDetails = new QFrame(nsTransactionDetails);
-    pnlTransactionDetails->setObjectName(QStringLiteral("pnlTransactionDetails"));
-    pnlTransactionDetails->setFrameShape(QFrame::StyledPanel);
-    auto *details = new QVBoxLayout(pnlTransactionDetails);
-    details->setContentsMargins(0, 0, 0, 0);
-    // The panel's own caption, seen while no display covers it.
-    auto *caption = new QLabel(KTr("(нет данных)"), pnlTransactionDetails);
-    caption->setObjectName(QStringLiteral("lblTransactionDetailsCaption"));
-    caption->setAlignment(Qt::AlignCenter);
-    details->addWidget(caption);
-    nsTransactionDetails->addWidget(pnlTransactionDetails);
-    nsTransactionDetails->setStretchFactor(0, 1);
-    nsTransactionDetails->setStretchFactor(1, 0);
-    nsTransactionDetails->setSizes({330, 120});
-    center->insertWidget(at, nsTransactionDetails, 1);
-
-    pmAdd = new QMenu(this);
-    pmAdd->setObjectName(QStringLiteral("pmAdd"));
-    if (auto *button = qobject_cast<QToolButton *>(tbMain->widgetForAction(aAdd)))
-    {
-        tlbNew = button;
-        tlbNew->setObjectName(QStringLiteral("tlbNew"));
-        tlbNew->setMenu(pmAdd);
-        tlbNew->setPopupMode(QToolButton::InstantPopup);
-    }
+    pnlTransactionDetails = AddDetailsPanel(QStringLiteral("nsTransactionDetails"),
+                                            QStringLiteral("pnlTransactionDetails"), nsTransactionDetails);
+    CreateAddMenu();
+    ColorsRows = true;
 }
 
 TfrmTransactionList::~TfrmTransactionList()
 {
-    ugItems->OnGetCellParams = nullptr;
-    if (m_subscribed)
-        GetNotifier().UnsubscribeMany(KindTables(), TNotificationHandler::Of(this, &TfrmTransactionList::TableChanged));
     m_details.reset();
-}
-
-QStringList TfrmTransactionList::KindTables() const
-{
-    QStringList tables;
-    for (const TTransactionKind &kind : Kinds())
-        if (!tables.contains(kind.Class->GetTableName()))
-            tables << kind.Class->GetTableName();
-    return tables;
-}
-
-void TfrmTransactionList::TableChanged(const TNotification &)
-{
-    RunGuarded(nullptr, [this] { FilterChanged(); });
 }
 
 void TfrmTransactionList::InitForm()
 {
     TfrmOperationList::InitForm();
-    GetNotifier().SubscribeMany(KindTables(), TNotificationHandler::Of(this, &TfrmTransactionList::TableChanged));
-    m_subscribed = true;
-    TFormManager &manager = Manager() ? *Manager() : GetFormManager();
-    // Kinds whose card is not there (yet) offer nothing to add.
-    QSet<QString> offered;
-    for (int kind = 0; kind < TransactionTypeCount; ++kind)
-    {
-        const TTransactionKind &k = TransactionKind(kind);
-        if (k.IsPayment || offered.contains(k.CardFormId) || !manager.FindRegInfo(k.CardFormId))
-            continue;
-        offered.insert(k.CardFormId);
-        TRegistryItem *item = GetRegistryItemOfClass(k.Class);
-        QAction *action = pmAdd->addAction(item ? item->ObjectName : k.Class->ClassName());
-        action->setObjectName(QStringLiteral("miAdd") + k.CardFormId);
-        connect(action, &QAction::triggered, this, Guarded([this, kind] { AddOfKind(kind); }));
-    }
+    QStringList tables;
+    for (const TTransactionKind &kind : Kinds())
+        if (!tables.contains(kind.Class->GetTableName()))
+            tables << kind.Class->GetTableName();
+    SubscribeTables(tables);
+    for (const TTransactionKind &kind : Kinds())
+        if (!kind.IsPayment)
+            AddNewCardItem(kind.CardFormId, kind.Class);
     m_details = std::make_unique<TTransactionDetailsDisplay>(pnlTransactionDetails);
-    ugItems->OnGetCellParams = [this](TDBGrid *, int row, int, QColor &background) {
-        ugItemsGetCellParams(row, background);
-    };
 }
 
 TfrHiding *TfrmTransactionList::CreateTotals()
@@ -252,7 +181,7 @@ IQueryTextPtr TfrmTransactionList::BuildQuery()
     return text;
 }
 
-int TfrmTransactionList::KindOfRow(TCoatedObject *row) const
+int TfrmTransactionList::RowKind(TCoatedObject *row) const
 {
     const auto *t = dynamic_cast<TTransaction *>(row);
     if (!t || t->IsAttrNull(QStringLiteral("TransactionType")) || t->TransactionType < 0 ||
@@ -263,13 +192,14 @@ int TfrmTransactionList::KindOfRow(TCoatedObject *row) const
 
 int TfrmTransactionList::CurrentKind() const
 {
-    return KindOfRow(ccdItems->CurrentObject());
+    return RowKind(ccdItems->CurrentObject());
 }
 
 QString TfrmTransactionList::GetCardFormId() const
 {
-    if (!m_newCardFormId.isEmpty())
-        return m_newCardFormId;
+    const QString adding = TfrmOperationList::GetCardFormId();
+    if (!adding.isEmpty())
+        return adding;
     const int kind = CurrentKind();
     return kind < 0 ? QString() : TransactionKind(kind).CardFormId;
 }
@@ -285,7 +215,7 @@ QString TfrmTransactionList::GetDeleteQuestion(int count) const
     QString question = TfrmOperationList::GetDeleteQuestion(count);
     for (TCoatedObject *row : GridSelectedObjects())
     {
-        const int kind = KindOfRow(row);
+        const int kind = RowKind(row);
         if (kind == ttBorrowing || kind == ttLending)
         {
             question += QStringLiteral("\r\n") +
@@ -303,7 +233,7 @@ void TfrmTransactionList::DeleteCurrentItem(TId id)
     for (TCoatedObject *row : GridSelectedObjects())
         if (IdOfObject(row) == id)
         {
-            kind = KindOfRow(row);
+            kind = RowKind(row);
             break;
         }
     KernelAssert(kind >= 0, QStringLiteral("No selected transaction row with id %1").arg(id));
@@ -349,44 +279,16 @@ void DeleteCreditPayment(const TStoredRecordClass *paymentClass, const TStoredRe
     c->Save();
 }
 
-void TfrmTransactionList::AddOfKind(int kind)
-{
-    m_newCardFormId = TransactionKind(kind).CardFormId;
-    try
-    {
-        TfrmOperationList::OpenCard(0);
-    }
-    catch (...)
-    {
-        m_newCardFormId.clear();
-        throw;
-    }
-    m_newCardFormId.clear();
-}
-
-void TfrmTransactionList::aAddExecute()
-{
-    pmAdd->popup(QCursor::pos());
-}
-
 void TfrmTransactionList::OpenCard(int mode)
 {
-    if (mode == 0)
-    {
-        aAddExecute();
-        return;
-    }
     const int kind = CurrentKind();
-    if (kind < 0)
-        return;
-    const TTransactionKind &k = TransactionKind(kind);
-    if (!k.IsPayment)
+    if (mode == 0 || kind < 0 || !TransactionKind(kind).IsPayment)
     {
         TfrmOperationList::OpenCard(mode);
         return;
     }
     // Payments open in their credit's card, once it offers that.
-    const TPaymentCardEntries *entries = GetPaymentCardRegistry().Find(k.CardFormId);
+    const TPaymentCardEntries *entries = GetPaymentCardRegistry().Find(TransactionKind(kind).CardFormId);
     if (!entries)
         return;
     if (mode == 1)
@@ -398,7 +300,6 @@ void TfrmTransactionList::OpenCard(int mode)
 void TfrmTransactionList::UpdateActionState()
 {
     TfrmOperationList::UpdateActionState();
-    aAdd->setEnabled(!pmAdd->isEmpty());
     const int kind = CurrentKind();
     if (kind >= 0 && TransactionKind(kind).IsPayment && !GetPaymentCardRegistry().Find(TransactionKind(kind).CardFormId))
     {
@@ -415,31 +316,6 @@ void TfrmTransactionList::dsItemsDataChange()
     const int kind = CurrentKind();
     if (kind >= 0)
         m_details->ShowObject(TransactionKind(kind).Class, GetCurrentId());
-}
-
-void TfrmTransactionList::AfterLoadItems()
-{
-    TfrmOperationList::AfterLoadItems();
-    // Read once per load: the grid asks for every painted cell.
-    const TTransactionColorSettings *colors = GetDefaultSettingsManager()->GetNode<TTransactionColorSettings>();
-    for (int kind = 0; kind < TransactionTypeCount; ++kind)
-        m_colors[size_t(kind)] = colors->ColorOf(kind);
-}
-
-QColor TfrmTransactionList::KindColor(int kind) const
-{
-    if (kind < 0 || kind >= TransactionTypeCount || !m_colors[size_t(kind)])
-        return QColor();
-    return ColorOfSetting(*m_colors[size_t(kind)]);
-}
-
-void TfrmTransactionList::ugItemsGetCellParams(int row, QColor &background) const
-{
-    if (!Collection()->HasItem(row))
-        return;
-    const QColor color = KindColor(KindOfRow(Collection()->GetItem(row)));
-    if (color.isValid())
-        background = color;
 }
 
 QString TransactionListColumns()

@@ -3,8 +3,6 @@
 #include "UKApplication.h"
 #include "UKAttrInfo.h"
 #include "UKCoatedObjectRegistry.h"
-#include "UKDefaultSettingsManager.h"
-#include "UKNotifier.h"
 #include "UKRegistryBinding.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
@@ -12,14 +10,8 @@
 #include "UVLExpense.h"
 #include "UVLIncome.h"
 #include "UVLMoneyTypeTotalsGridFrame.h"
-#include "UVLTransactionColorSettings.h"
-#include "UVLTransactionList.h"
 #include "UVLTransactionRegistry.h"
 
-#include <QCursor>
-#include <QMenu>
-#include <QToolBar>
-#include <QToolButton>
 
 namespace {
 const TCoatedClassRegistrar<TTransferItemInList> TransferItemInListRegistered;
@@ -32,15 +24,12 @@ struct TItemKind
     const TStoredRecordClass *Line;
     QString DocumentRef; // the line's column of its document
     QString CardFormId;
-    QString ColorAttr;
 };
 const std::array<TItemKind, 2> &ItemKinds()
 {
     static const std::array<TItemKind, 2> kinds = {{
-        {TIncome::StoredClass(), TIncomeItem::StoredClass(), QStringLiteral("Income"), QStringLiteral("IncomeCard"),
-         QStringLiteral("IncomeColor")},
-        {TExpense::StoredClass(), TExpenseItem::StoredClass(), QStringLiteral("Expense"), QStringLiteral("ExpenseCard"),
-         QStringLiteral("ExpenseColor")},
+        {TIncome::StoredClass(), TIncomeItem::StoredClass(), QStringLiteral("Income"), QStringLiteral("IncomeCard")},
+        {TExpense::StoredClass(), TExpenseItem::StoredClass(), QStringLiteral("Expense"), QStringLiteral("ExpenseCard")},
     }};
     return kinds;
 }
@@ -135,50 +124,16 @@ void TfrTransferItemTotals::SetSource(TCoatedCollection *collection)
 TfrmTransferItemList::TfrmTransferItemList(const TFormContext &context, QWidget *parent)
     : TfrmOperationList(context, parent)
 {
-    pmAdd = new QMenu(this);
-    pmAdd->setObjectName(QStringLiteral("pmAdd"));
-    if (auto *button = qobject_cast<QToolButton *>(tbMain->widgetForAction(aAdd)))
-    {
-        tlbNew = button;
-        tlbNew->setObjectName(QStringLiteral("tlbNew"));
-        tlbNew->setMenu(pmAdd);
-        tlbNew->setPopupMode(QToolButton::InstantPopup);
-    }
-}
-
-TfrmTransferItemList::~TfrmTransferItemList()
-{
-    ugItems->OnGetCellParams = nullptr;
-    if (m_subscribed)
-        GetNotifier().UnsubscribeMany({QStringLiteral("Income"), QStringLiteral("Expense")},
-                                      TNotificationHandler::Of(this, &TfrmTransferItemList::TableChanged));
-}
-
-void TfrmTransferItemList::TableChanged(const TNotification &)
-{
-    RunGuarded(nullptr, [this] { FilterChanged(); });
+    CreateAddMenu();
+    ColorsRows = true;
 }
 
 void TfrmTransferItemList::InitForm()
 {
     TfrmOperationList::InitForm();
-    GetNotifier().SubscribeMany({QStringLiteral("Income"), QStringLiteral("Expense")},
-                                TNotificationHandler::Of(this, &TfrmTransferItemList::TableChanged));
-    m_subscribed = true;
-    TFormManager &manager = Manager() ? *Manager() : GetFormManager();
-    for (int kind = 0; kind < int(ItemKinds().size()); ++kind)
-    {
-        const TItemKind &k = ItemKinds()[size_t(kind)];
-        if (!manager.FindRegInfo(k.CardFormId))
-            continue;
-        TRegistryItem *item = GetRegistryItemOfClass(k.Document);
-        QAction *action = pmAdd->addAction(item ? item->ObjectName : k.Document->ClassName());
-        action->setObjectName(QStringLiteral("miAdd") + k.CardFormId);
-        connect(action, &QAction::triggered, this, Guarded([this, kind] { AddOfKind(kind); }));
-    }
-    ugItems->OnGetCellParams = [this](TDBGrid *, int row, int, QColor &background) {
-        ugItemsGetCellParams(row, background);
-    };
+    SubscribeTables({TIncome::StoredClass()->GetTableName(), TExpense::StoredClass()->GetTableName()});
+    for (const TItemKind &kind : ItemKinds())
+        AddNewCardItem(kind.CardFormId, kind.Document);
 }
 
 TfrHiding *TfrmTransferItemList::CreateTotals()
@@ -210,7 +165,7 @@ IQueryTextPtr TfrmTransferItemList::BuildQuery()
     return text;
 }
 
-int TfrmTransferItemList::KindOfRow(TCoatedObject *row) const
+int TfrmTransferItemList::RowKind(TCoatedObject *row) const
 {
     const auto *line = dynamic_cast<TTransferItemInList *>(row);
     if (!line || line->TransferItemType < 0 || line->TransferItemType > 1)
@@ -220,13 +175,14 @@ int TfrmTransferItemList::KindOfRow(TCoatedObject *row) const
 
 int TfrmTransferItemList::CurrentKind() const
 {
-    return KindOfRow(ccdItems->CurrentObject());
+    return RowKind(ccdItems->CurrentObject());
 }
 
 QString TfrmTransferItemList::GetCardFormId() const
 {
-    if (!m_newCardFormId.isEmpty())
-        return m_newCardFormId;
+    const QString adding = TfrmOperationList::GetCardFormId();
+    if (!adding.isEmpty())
+        return adding;
     const int kind = CurrentKind();
     return kind < 0 ? QString() : ItemKinds()[size_t(kind)].CardFormId;
 }
@@ -268,7 +224,7 @@ void TfrmTransferItemList::DeleteCurrentItem(TId id)
     for (TCoatedObject *row : GridSelectedObjects())
         if (IdOfObject(row) == id)
         {
-            kind = KindOfRow(row);
+            kind = RowKind(row);
             break;
         }
     KernelAssert(kind >= 0, QStringLiteral("No selected line with id %1").arg(id));
@@ -289,71 +245,12 @@ void TfrmTransferItemList::DeleteCurrentItem(TId id)
     throw EGUIException(Format(KTr("Строка документа с идентификатором %d не найдена"), {TVariant(id)}));
 }
 
-void TfrmTransferItemList::AddOfKind(int kind)
-{
-    m_newCardFormId = ItemKinds()[size_t(kind)].CardFormId;
-    try
-    {
-        TfrmOperationList::OpenCard(0);
-    }
-    catch (...)
-    {
-        m_newCardFormId.clear();
-        throw;
-    }
-    m_newCardFormId.clear();
-}
-
-void TfrmTransferItemList::aAddExecute()
-{
-    pmAdd->popup(QCursor::pos());
-}
-
 void TfrmTransferItemList::OpenCard(int mode)
 {
-    if (mode == 0)
-    {
-        aAddExecute();
-        return;
-    }
-    const TId line = IdOfObject(ccdItems->CurrentObject());
+    const TId line = mode == 0 ? 0 : IdOfObject(ccdItems->CurrentObject());
     TfrmOperationList::OpenCard(mode);
     if (auto *card = dynamic_cast<TfrmEarnSpendCard *>(OpenedCard()); card && line != 0)
         card->ccdItems->Locate(QStringLiteral("Id"), TVariant(line));
-}
-
-void TfrmTransferItemList::UpdateActionState()
-{
-    TfrmOperationList::UpdateActionState();
-    aAdd->setEnabled(!pmAdd->isEmpty());
-}
-
-void TfrmTransferItemList::AfterLoadItems()
-{
-    TfrmOperationList::AfterLoadItems();
-    const TTransactionColorSettings *colors = GetDefaultSettingsManager()->GetNode<TTransactionColorSettings>();
-    for (int kind = 0; kind < int(ItemKinds().size()); ++kind)
-    {
-        const QString &attr = ItemKinds()[size_t(kind)].ColorAttr;
-        m_colors[size_t(kind)] =
-            colors->IsAttrNull(attr) ? std::nullopt : std::optional<qint32>(colors->GetAttrValue(attr).AsInteger());
-    }
-}
-
-QColor TfrmTransferItemList::KindColor(int kind) const
-{
-    if (kind < 0 || kind > 1 || !m_colors[size_t(kind)])
-        return QColor();
-    return ColorOfSetting(*m_colors[size_t(kind)]);
-}
-
-void TfrmTransferItemList::ugItemsGetCellParams(int row, QColor &background) const
-{
-    if (!Collection()->HasItem(row))
-        return;
-    const QColor color = KindColor(KindOfRow(Collection()->GetItem(row)));
-    if (color.isValid())
-        background = color;
 }
 
 void RegisterTransferItemList(TFormManager &manager)

@@ -7,11 +7,6 @@
 #include "UVLOperationList.h"
 #include "UVLTransfer.h"
 
-#include <array>
-#include <optional>
-
-class QMenu;
-class QToolButton;
 class TCoatedCollection;
 
 // A line as the list's query gives it, with its document's account, money
@@ -77,10 +72,7 @@ class TfrmTransferItemList : public TfrmOperationList
     Q_OBJECT
 public:
     explicit TfrmTransferItemList(const TFormContext &context, QWidget *parent = nullptr);
-    ~TfrmTransferItemList() override;
 
-    QMenu *pmAdd;
-    QToolButton *tlbNew = nullptr;
     TfrTransferItemTotals *frTotals = nullptr;
 
     std::unique_ptr<TListFilter> CreateFilter() override { return std::make_unique<TTransferItemListFilter>(); }
@@ -91,28 +83,16 @@ public:
     TRegistryItem *GetRegistryItem() const override;
     void DeleteCurrentItem(TId id) override;
     void OpenCard(int mode) override;
-    void AfterLoadItems() override;
-    void UpdateActionState() override;
 
     // The id of the document that owns a line of the current row's kind; 0 when none.
     TId GetDocumentId(TId lineId) const;
     int CurrentKind() const;
-    QColor KindColor(int kind) const;
-    void AddOfKind(int kind);
-    void aAddExecute();
-    void ugItemsGetCellParams(int row, QColor &background) const;
 
 protected:
     void InitForm() override;
     TfrHiding *CreateTotals() override;
-
-private:
-    void TableChanged(const TNotification &);
-    int KindOfRow(TCoatedObject *row) const;
-
-    std::array<std::optional<qint32>, 2> m_colors;
-    QString m_newCardFormId;
-    bool m_subscribed = false;
+    // Income lines colour as incomes (0), expense lines as expenses (1).
+    int RowKind(TCoatedObject *row) const override;
 };
 
 void RegisterTransferItemList(TFormManager &manager);
