@@ -6,6 +6,7 @@
 #include "../Classes/FinanceTestEnv.h"
 #include "../../editors/MdiTestHost.h"
 #include "UKStoredObjectSaveNotifier.h"
+#include "UKCard.h"
 #include "UVLCommodity.h"
 #include "UVLDM.h"
 #include "UVLExpense.h"
@@ -22,6 +23,20 @@
 #include "WindowTestSupport.h"
 
 #include <QTemporaryDir>
+
+// Stands in for the document cards: a card of any operation class with no
+// editors, so that what a list hands to the card shows.
+template <class T>
+class TfrmStandInCard : public TfrmCard
+{
+public:
+    explicit TfrmStandInCard(const TFormContext &context)
+        : TfrmCard(context)
+    {
+        resize(300, 120);
+    }
+    const TStoredRecordClass *ObjectClass() const override { return T::StoredClass(); }
+};
 
 class TOperationDbTest : public THouseholdDbTest, protected TMdiTestHost
 {
@@ -69,6 +84,20 @@ protected:
         RegisterExpenseList(manager);
         RegisterMoneyTransferList(manager);
         RegisterMoneyExchangeList(manager);
+    }
+
+    void RegisterStandInCards()
+    {
+        const auto add = [this](const char *id, const TFormFactory &form) {
+            TRegInfo card;
+            card.Id = id;
+            card.FormClass = form;
+            card.Register(manager);
+        };
+        add("IncomeCard", FormClassOf<TfrmStandInCard<TIncome>>());
+        add("ExpenseCard", FormClassOf<TfrmStandInCard<TExpense>>());
+        add("MoneyTransferCard", FormClassOf<TfrmStandInCard<TMoneyTransfer>>());
+        add("MoneyExchangeCard", FormClassOf<TfrmStandInCard<TMoneyExchange>>());
     }
 
     TId NewCommodity(const QString &name, TId unit)
