@@ -1,6 +1,7 @@
 #include "UVLOperationList.h"
 
 #include "UDBEditorLookup.h"
+#include "UDBEditors.h"
 #include "UKApplication.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKRegistryBinding.h"
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -23,6 +25,19 @@
 // ---- filter
 
 TOperationListFilter::TOperationListFilter() = default;
+
+namespace {
+// A parameter per account column and id; a column given by a reference path
+// ("Income->Account") keeps only its letters and digits in the name.
+QString AccountParamName(const QString &field, int index)
+{
+    QString name = QStringLiteral("Filter");
+    for (QChar c : field)
+        if (c.isLetterOrNumber())
+            name += c;
+    return name + QString::number(index);
+}
+} // namespace
 
 void TOperationListFilter::GetCondition(QString &condition) const
 {
@@ -38,13 +53,20 @@ void TOperationListFilter::GetCondition(QString &condition) const
         {
             QStringList params;
             for (int i = 0; i < ids.size(); ++i)
-                params << QStringLiteral(":Filter%1%2").arg(field).arg(i);
+                params << QLatin1Char(':') + AccountParamName(field, i);
             perField << QStringLiteral("%1 IN (%2)").arg(field, params.join(QStringLiteral(", ")));
         }
         if (!perField.isEmpty())
             condition = AndConditions(condition, QStringLiteral("(") + perField.join(QStringLiteral(" OR ")) +
                                                      QStringLiteral(")"));
     }
+}
+
+void TOperationListFilter::ApplyToQuery(ISelectQueryText &query) const
+{
+    m_part = &query;
+    const auto done = qScopeGuard([this] { m_part = nullptr; });
+    TListFilter::ApplyToQuery(query);
 }
 
 void TOperationListFilter::SetParams(IQuery &query) const
@@ -54,7 +76,7 @@ void TOperationListFilter::SetParams(IQuery &query) const
     const TIdArray ids = AccountIds();
     for (const QString &field : GetAccountFields())
         for (int i = 0; i < ids.size(); ++i)
-            BindParam(query, QStringLiteral("Filter%1%2").arg(field).arg(i), TVariant(ids.at(i)));
+            BindParam(query, AccountParamName(field, i), TVariant(ids.at(i)));
 }
 
 // ---- initializer
@@ -314,12 +336,7 @@ QColor TfrmOperationList::RowColor(int row) const
     const int kind = RowKind(Collection()->GetItem(row));
     if (kind < 0 || kind >= m_colors.size() || !m_colors.at(kind))
         return QColor();
-    return ColorOfSetting(*m_colors.at(kind));
-}
-
-QColor ColorOfSetting(qint32 value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+    return ColorFromBGR(*m_colors.at(kind));
 }
 
 void RegisterOperationList(TFormManager &manager, const QString &id, const TFormFactory &formClass,

@@ -43,6 +43,15 @@ public:
     TIdArray AccountIds() const { return TextToIds(Account); }
     void GetCondition(QString &condition) const override;
     void SetParams(IQuery &query) const override;
+    // Lists over a UNION filter each part on its own columns, told by Part().
+    void ApplyToQuery(ISelectQueryText &query) const override;
+
+protected:
+    // The SELECT being filtered; nil outside ApplyToQuery.
+    const ISelectQueryText *Part() const { return m_part; }
+
+private:
+    mutable const ISelectQueryText *m_part = nullptr;
 };
 
 // Presets a new operation of the list with the filter's day (a one-day
@@ -123,9 +132,6 @@ private:
 void RegisterOperationList(TFormManager &manager, const QString &id, const TFormFactory &formClass,
                            const TStoredRecordClass *itemClass, const QString &cardFormId, const QString &columns,
                            const QString &orderBy = QString(), bool pickLists = true);
-
-// A colour setting (a Windows colour, 0x00BBGGRR) as a colour.
-QColor ColorOfSetting(qint32 value);
 
 // Rows of an operation list loaded at a time.
 constexpr int OperationListFrameSize = 100;

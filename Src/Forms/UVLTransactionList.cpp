@@ -86,39 +86,24 @@ const TTransactionKind &TransactionKind(int type)
 
 // ---- filter
 
-void TTransactionListFilter::ApplyToQuery(ISelectQueryText &query) const
-{
-    m_part = &query;
-    try
-    {
-        TOperationListFilter::ApplyToQuery(query);
-    }
-    catch (...)
-    {
-        m_part = nullptr;
-        throw;
-    }
-    m_part = nullptr;
-}
-
 QStringList TTransactionListFilter::GetAccountFields() const
 {
-    if (!m_part)
+    if (!Part())
         return {QStringLiteral("Account"), QStringLiteral("Source"), QStringLiteral("Dest")};
-    const QString table = m_part->From().trimmed();
+    const QString table = Part()->From().trimmed();
     for (const char *t : {"Income", "Expense", "Borrowing", "BorrowingPayment", "Lending", "LendingPayment"})
         if (SameName(table, QString::fromLatin1(t)))
             return {QStringLiteral("Account")};
-    if (m_part->Fields().contains(QStringLiteral("Source Account"), Qt::CaseInsensitive))
+    if (Part()->Fields().contains(QStringLiteral("Source Account"), Qt::CaseInsensitive))
         return {QStringLiteral("Source")};
     return {QStringLiteral("Dest")};
 }
 
 QString TTransactionListFilter::GetDateField() const
 {
-    if (!m_part)
+    if (!Part())
         return QString();
-    const QString table = m_part->From().trimmed();
+    const QString table = Part()->From().trimmed();
     for (int type = TransactionTypeCount - 1; type >= 0; --type)
         if (SameName(TransactionKind(type).Class->GetTableName(), table))
             return TransactionKind(type).DateField;

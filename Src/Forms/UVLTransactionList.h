@@ -25,14 +25,9 @@ class TTransactionListFilter : public TOperationListFilter
     K_COATED(TTransactionListFilter, TOperationListFilter)
 public:
     static void Published(TPublisher<TTransactionListFilter> &) {}
-    // Every part of the union gets the condition on its own columns.
-    void ApplyToQuery(ISelectQueryText &query) const override;
     // Of the part being filtered; outside one, every account column of the parts.
     QStringList GetAccountFields() const override;
     QString GetDateField() const override;
-
-private:
-    mutable const ISelectQueryText *m_part = nullptr;
 };
 
 class TfrmTransactionList : public TfrmOperationList

@@ -58,24 +58,9 @@ void TTransferItemInList::DoAfterLoad(const IReadDBObjectPtr &row)
 
 // ---- filter
 
-void TTransferItemListFilter::ApplyToQuery(ISelectQueryText &query) const
-{
-    m_part = &query;
-    try
-    {
-        TOperationListFilter::ApplyToQuery(query);
-    }
-    catch (...)
-    {
-        m_part = nullptr;
-        throw;
-    }
-    m_part = nullptr;
-}
-
 QString TTransferItemListFilter::DocumentRef() const
 {
-    const QString table = m_part ? m_part->From().trimmed() : QString();
+    const QString table = Part() ? Part()->From().trimmed() : QString();
     for (const TItemKind &kind : ItemKinds())
         if (table.compare(kind.Line->GetTableName(), Qt::CaseInsensitive) == 0)
             return kind.DocumentRef;

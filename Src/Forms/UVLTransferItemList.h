@@ -45,7 +45,6 @@ class TTransferItemListFilter : public TOperationListFilter
     K_COATED(TTransferItemListFilter, TOperationListFilter)
 public:
     static void Published(TPublisher<TTransferItemListFilter> &) {}
-    void ApplyToQuery(ISelectQueryText &query) const override;
     QStringList GetAccountFields() const override;
     QString GetDateField() const override { return QStringLiteral("TransferDate"); }
     QString GetUserField() const override;
@@ -53,7 +52,6 @@ public:
 private:
     // The document reference of the part being filtered.
     QString DocumentRef() const;
-    mutable const ISelectQueryText *m_part = nullptr;
 };
 
 class TfrTransferItemTotals : public TfrHiding

@@ -150,6 +150,8 @@ protected:
         t.SetAttrValue("Amount", amount);
         t.SetAttrValue("DestAmount", destAmount);
         t.SetAttrValue("Comm", Comm);
+        // A fee is booked under an article of its own.
+        t.SetAttrValue("FeeComm", Comm);
         t.SetAttrValue("Organization", Shop);
         t.SetAttrValue("TransferDate", date);
         if (user)
@@ -157,7 +159,7 @@ protected:
         t.Save();
         return t.Id();
     }
-    TId NewExchange(TId source, TId dest, double sourceAmount, double destAmount, TDateTime date)
+    TId NewExchange(TId source, TId dest, double sourceAmount, double destAmount, TDateTime date, double fee = 0)
     {
         TMoneyExchange e;
         e.SetAttrValue("CalcField", qint32(mecfRate));
@@ -167,6 +169,13 @@ protected:
         e.SetAttrValue("DestAmount", destAmount);
         e.SetAttrValue("Comm", Comm);
         e.SetAttrValue("TradePlace", Shop);
+        // After the trade place, whose own fee percent would replace it.
+        if (fee != 0)
+        {
+            e.SetAttrValue("FeeType", 1);
+            e.SetAttrValue("Fee", fee);
+            e.SetAttrValue("FeeComm", Comm);
+        }
         e.SetAttrValue("ExchangeDate", date);
         e.Save();
         return e.Id();

@@ -88,6 +88,7 @@ protected:
     }
     void TearDown() override
     {
+        EXPECT_TRUE(boxes.Messages.isEmpty()) << boxes.Messages.join("; ").toStdString();
         GetPaymentCardRegistry().Unregister("BorrowingCard");
         FreeTodayMoneyTypeRateGetter();
         TOperationDbTest::TearDown();
@@ -95,20 +96,7 @@ protected:
 
     TId NewFeeExchange(double sourceAmount, double fee, double destAmount, TDateTime date)
     {
-        TMoneyExchange e;
-        e.SetAttrValue("CalcField", qint32(mecfRate));
-        e.SetAttrValue("Source", A);
-        e.SetAttrValue("Dest", U);
-        e.SetAttrValue("FeeType", 1);
-        e.SetAttrValue("Fee", fee);
-        e.SetAttrValue("FeeComm", Comm);
-        e.SetAttrValue("SourceAmount", sourceAmount);
-        e.SetAttrValue("DestAmount", destAmount);
-        e.SetAttrValue("Comm", Comm);
-        e.SetAttrValue("TradePlace", Shop);
-        e.SetAttrValue("ExchangeDate", date);
-        e.Save();
-        return e.Id();
+        return NewExchange(A, U, sourceAmount, destAmount, date, fee);
     }
     template <class C>
     std::unique_ptr<C> NewCredit(const QString &name, TId account, double sum, TDateTime date)
@@ -182,6 +170,8 @@ protected:
     }
     TfrmTransactionList *OpenAll() { return OpenList<TfrmTransactionList>("TransactionList"); }
 
+    // What would otherwise wait in a modal box.
+    TCaughtExceptions boxes;
     TTransactionColorSettings *colors = nullptr;
     TId Bank = 0, User = 0, T105 = 0, T0 = 0, TEq = 0, X = 0, XEq = 0, Bo = 0, P1 = 0, P2 = 0, P3 = 0, P4 = 0, Le = 0,
         LeP = 0, I = 0, E = 0;
@@ -361,7 +351,7 @@ TEST_F(TransactionLists, GroupListsCollectTheirAccountsAndBalance)
     FreeTodayMoneyTypeRateGetter();
     manager.OpenForm("TransactionForAccountGroupList", "-12345", nullptr, root, inRubles);
     ASSERT_TRUE(root);
-    EXPECT_EQ(root->Accounts(), (TIdArray{c, d, u2})) << "every account that has a group, none without";
+    EXPECT_EQ(root->Accounts(), (TIdArray{d, u2, c})) << "every account that has a group, none without, in the lookup's order";
     EXPECT_EQ(root->stAccountBalance->text(), "795,50 р.") << "300 + 45,5 + 5 $ at 90";
     EXPECT_EQ(Rows(root).size(), 3);
 
@@ -371,7 +361,7 @@ TEST_F(TransactionLists, GroupListsCollectTheirAccountsAndBalance)
         if (IdOfObject(accounts->GetItem(i)) == d)
             accounts->GetItem(i)->SetAttrValue("Parent", cash);
     PumpEvents();
-    EXPECT_EQ(list->Accounts(), (TIdArray{c, d}));
+    EXPECT_EQ(list->Accounts(), (TIdArray{d, c}));
     EXPECT_EQ(list->stAccountBalance->text(), "345,50 р.");
     EXPECT_EQ(Rows(list).size(), 2);
 }
@@ -393,8 +383,13 @@ TEST_F(TransactionLists, NewRowsOnlyForCardsThatExistAndPaymentsWaitForTheCredit
     auto *card = dynamic_cast<TfrmCard *>(manager.FindInstances("MoneyTransferCard", QString()).value(0));
     ASSERT_TRUE(card);
     EXPECT_EQ(card->Object()->GetAttrValue("Source").AsInt64(), B);
-    card->SubWindow()->close();
-    PumpEvents();
+    {
+        // The preset account makes the card ask whether to save it.
+        TDialogAnswerer answers;
+        answers.ThenClick(QMessageBox::No);
+        card->SubWindow()->close();
+        PumpEvents();
+    }
 
     SetAccount(list, QVariant());
     ASSERT_TRUE(list->ccdItems->Locate("Id", TVariant(P1)));
@@ -431,6 +426,7 @@ TEST_F(TransactionLists, DeletingRemovesEachObjectOnce)
         ASSERT_EQ(answers.SeenTexts().size(), 1);
         EXPECT_TRUE(answers.SeenTexts().first().endsWith("\r\n" + warning)) << answers.SeenTexts().first().toStdString();
         EXPECT_EQ(Cell("SELECT COUNT(*) FROM Borrowing").AsInteger(), 1);
+        caught.Messages.clear(); // the refusal aborts, silently for the user
     }
     // A payment row: only that payment leaves its credit.
     {
@@ -458,14 +454,10 @@ TEST_F(TransactionLists, DeletingRemovesEachObjectOnce)
     EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
     EXPECT_FALSE(Rows(list).contains(TRow{T105, ttMoneyTransfer, -5, A, Rub})) << "the list reloaded";
 
-    // A payment that its credit no longer holds: the error, and nothing deleted.
-    {
-        const IQueryPtr q = Storage->CreateQuery("UPDATE BorrowingPayment SET Credit = NULL WHERE Id = :Id");
-        q->SetParamValueByName("Id", TVariant(P3));
-        q->Execute();
-    }
-    EXPECT_EQ(RaisedMessage([&] { DeleteCreditPayment(TBorrowingPayment::StoredClass(), TBorrowing::StoredClass(), P3); }),
-              QString("Кредит платежа с идентификатором %1 не найден").arg(P3));
+    // A payment row whose payment is gone: the error, and nothing deleted.
+    const TId gone = P3 + 100000;
+    EXPECT_EQ(RaisedMessage([&] { DeleteCreditPayment(TBorrowingPayment::StoredClass(), TBorrowing::StoredClass(), gone); }),
+              QString("Кредит платежа с идентификатором %1 не найден").arg(gone));
 }
 
 TEST_F(TransactionLists, ListShownWithColours)

@@ -44,6 +44,12 @@ protected:
         colors->SetAttrValue("ExpenseColor", TVariant::Null());
     }
 
+    void TearDown() override
+    {
+        EXPECT_TRUE(boxes.Messages.isEmpty()) << boxes.Messages.join("; ").toStdString();
+        TOperationDbTest::TearDown();
+    }
+
     TfrmTransferItemList *OpenItems() { return OpenList<TfrmTransferItemList>("TransferItemList"); }
     static QList<TTransferItemInList *> Lines(TfrmList *list)
     {
@@ -57,6 +63,8 @@ protected:
         return Cell(QString("SELECT FIRST 1 Id FROM %1 WHERE %2 = ?").arg(table, column), {document}).AsInt64();
     }
 
+    // What would otherwise wait in a modal box.
+    TCaughtExceptions boxes;
     TTransactionColorSettings *colors = nullptr;
     TId C = 0, Earned = 0, Spent = 0, Lone = 0;
 };
