@@ -46,12 +46,13 @@ QStringList SplitNames(const QString &text)
     return out;
 }
 
+} // namespace
+
 TId IdOfObject(const TCoatedObject *obj)
 {
     const auto *stored = dynamic_cast<const TStoredObject *>(obj);
     return stored ? stored->Id() : 0;
 }
-} // namespace
 
 // ---- registration
 
@@ -881,8 +882,7 @@ void TfrmList::LoadItems()
             m_filter->ApplyToQuery(*parts->GetPart(i));
     const IQueryPtr query = GetStorage(m_collection->Storage())->CreateQuery(text);
     SetQueryParams(*query);
-    m_collection->SetLoadText(std::dynamic_pointer_cast<ISelectQueryText>(text),
-                              [this](IQuery &q) { SetQueryParams(q); });
+    m_collection->SetLoadText(text, [this](IQuery &q) { SetQueryParams(q); });
     m_collection->OpenQuery(query);
     AfterLoadItems();
     if (current != 0)
@@ -936,9 +936,14 @@ QList<TCoatedObject *> TfrmList::GridSelectedObjects() const
 TIdArray TfrmList::GetGridSelectedIds() const
 {
     TIdArray ids;
+    // Rows of one object (a list over a UNION) give its id once.
+    QSet<TId> seen;
     for (TCoatedObject *obj : GridSelectedObjects())
-        if (const TId id = IdOfObject(obj))
+        if (const TId id = IdOfObject(obj); id != 0 && !seen.contains(id))
+        {
+            seen.insert(id);
             ids << id;
+        }
     return ids;
 }
 

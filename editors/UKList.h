@@ -32,6 +32,9 @@ class TCoatedObjectInitializers;
 class TfrmList;
 class TRegistryItem;
 
+// The id of a stored object; 0 for anything else.
+TId IdOfObject(const TCoatedObject *obj);
+
 enum TPickListKind : quint8 { plkNone = 0, plkSingle = 1, plkMulti = 2 };
 
 class TListRegInfo : public TRegInfo
@@ -107,20 +110,25 @@ public:
     // The SELECT of the last load with the filter applied, and the binder of
     // its parameters: a paged list never holds all its rows, so sums over them
     // run as aggregates over the same FROM and WHERE. Nil before a load.
-    ISelectQueryTextPtr LoadText() const { return m_loadText; }
+    ISelectQueryTextPtr LoadText() const { return std::dynamic_pointer_cast<ISelectQueryText>(m_loadText); }
+    // The same for a list over a UNION of SELECTs; nil otherwise.
+    IUnionSelectQueryTextPtr LoadUnionText() const
+    {
+        return std::dynamic_pointer_cast<IUnionSelectQueryText>(m_loadText);
+    }
     void BindLoadParams(IQuery &query) const
     {
         if (m_bindParams)
             m_bindParams(query);
     }
-    void SetLoadText(const ISelectQueryTextPtr &text, std::function<void(IQuery &)> bindParams)
+    void SetLoadText(const IQueryTextPtr &text, std::function<void(IQuery &)> bindParams)
     {
         m_loadText = text;
         m_bindParams = std::move(bindParams);
     }
 
 private:
-    ISelectQueryTextPtr m_loadText;
+    IQueryTextPtr m_loadText;
     std::function<void(IQuery &)> m_bindParams;
 };
 
@@ -277,6 +285,8 @@ protected:
 
     // The grid's double click or Enter on a row.
     void GridPickup(bool byEnter);
+    // The selected rows in row order, or the current row when fewer than two are selected.
+    QList<TCoatedObject *> GridSelectedObjects() const;
     // The card the last OpenCard opened or brought forward.
     TfrmCard *OpenedCard() const { return m_openedCard; }
 
@@ -290,7 +300,6 @@ private:
     void CheckGridSelection();
     void GridUserSort(TDBGrid *grid);
     void OnNotification(const TNotification &n);
-    QList<TCoatedObject *> GridSelectedObjects() const;
     void SubscribeNotifier(bool subscribe);
 
     std::unique_ptr<TListCollection> m_collection;

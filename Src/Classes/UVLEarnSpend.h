@@ -19,7 +19,7 @@ public:
 
     TId TradePlace() const { return m_tradePlace; }
     void SetTradePlace(TId value);
-    TId GetComm2() const { return Comm; }
+    virtual TId GetComm2() const { return Comm; }
     // Position in the document + 1.
     qint32 Idx() const { return Index() + 1; }
 

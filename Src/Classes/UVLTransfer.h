@@ -14,7 +14,7 @@ class TTransferItem : public TEarnSpendItem
 public:
     TTransfer *Transfer() const;
     // The document's date; Null outside a document.
-    TDateTime TransferDate() const;
+    virtual TDateTime TransferDate() const;
 
     void TotalChanged(double delta) override;
     bool AutoFillEnabled() const override { return IsNew(); }

@@ -1,19 +1,43 @@
 #include "UVLOperationList.h"
 
 #include "UDBEditorLookup.h"
+#include "UDBEditors.h"
+#include "UKApplication.h"
+#include "UKDefaultSettingsManager.h"
+#include "UKRegistryBinding.h"
 #include "UKTranslate.h"
 #include "UVLAccountAdjust.h"
 #include "UVLDM.h"
 #include "UVLHidingFrame.h"
+#include "UVLTransaction.h"
+#include "UVLTransactionColorSettings.h"
 
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QSplitter>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 // ---- filter
 
 TOperationListFilter::TOperationListFilter() = default;
+
+namespace {
+// A parameter per account column and id; a column given by a reference path
+// ("Income->Account") keeps only its letters and digits in the name.
+QString AccountParamName(const QString &field, int index)
+{
+    QString name = QStringLiteral("Filter");
+    for (QChar c : field)
+        if (c.isLetterOrNumber())
+            name += c;
+    return name + QString::number(index);
+}
+} // namespace
 
 void TOperationListFilter::GetCondition(QString &condition) const
 {
@@ -29,13 +53,20 @@ void TOperationListFilter::GetCondition(QString &condition) const
         {
             QStringList params;
             for (int i = 0; i < ids.size(); ++i)
-                params << QStringLiteral(":Filter%1%2").arg(field).arg(i);
+                params << QLatin1Char(':') + AccountParamName(field, i);
             perField << QStringLiteral("%1 IN (%2)").arg(field, params.join(QStringLiteral(", ")));
         }
         if (!perField.isEmpty())
             condition = AndConditions(condition, QStringLiteral("(") + perField.join(QStringLiteral(" OR ")) +
                                                      QStringLiteral(")"));
     }
+}
+
+void TOperationListFilter::ApplyToQuery(ISelectQueryText &query) const
+{
+    m_part = &query;
+    const auto done = qScopeGuard([this] { m_part = nullptr; });
+    TListFilter::ApplyToQuery(query);
 }
 
 void TOperationListFilter::SetParams(IQuery &query) const
@@ -45,7 +76,7 @@ void TOperationListFilter::SetParams(IQuery &query) const
     const TIdArray ids = AccountIds();
     for (const QString &field : GetAccountFields())
         for (int i = 0; i < ids.size(); ++i)
-            BindParam(query, QStringLiteral("Filter%1%2").arg(field).arg(i), TVariant(ids.at(i)));
+            BindParam(query, AccountParamName(field, i), TVariant(ids.at(i)));
 }
 
 // ---- initializer
@@ -144,6 +175,9 @@ TfrmOperationList::TfrmOperationList(const TFormContext &context, QWidget *paren
 
 TfrmOperationList::~TfrmOperationList()
 {
+    ugItems->OnGetCellParams = nullptr;
+    if (!m_tables.isEmpty())
+        GetNotifier().UnsubscribeMany(m_tables, TNotificationHandler::Of(this, &TfrmOperationList::TableChanged));
     frDateRange->SetDateRange(nullptr);
     edUserVL->SetDataSource(nullptr);
     edAccount->SetDataSource(nullptr);
@@ -171,11 +205,143 @@ void TfrmOperationList::InitForm()
     m_totals = CreateTotals();
     if (m_totals)
         pnlGridArea->layout()->addWidget(m_totals);
+    ugItems->OnGetCellParams = [this](int row, const TGridColumn *, TGridCellParams &params) {
+        if (const QColor color = RowColor(row); color.isValid())
+            params.Background = color;
+    };
+}
+
+QFrame *TfrmOperationList::AddDetailsPanel(const QString &splitterName, const QString &panelName, QSplitter *&splitter)
+{
+    auto *center = static_cast<QVBoxLayout *>(pnlCenter->layout());
+    const int at = center->indexOf(pnlGridArea);
+    center->removeWidget(pnlGridArea);
+    splitter = new QSplitter(Qt::Vertical, pnlCenter);
+    splitter->setObjectName(splitterName);
+    splitter->setChildrenCollapsible(true);
+    splitter->addWidget(pnlGridArea);
+    auto *panel = new QFrame(splitter);
+    panel->setObjectName(panelName);
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *caption = new QLabel(KTr("(нет данных)"), panel);
+    caption->setObjectName(QStringLiteral("lbl") + panelName.mid(3) + QStringLiteral("Caption"));
+    caption->setAlignment(Qt::AlignCenter);
+    layout->addWidget(caption);
+    splitter->addWidget(panel);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setSizes({330, 120});
+    center->insertWidget(at, splitter, 1);
+    return panel;
+}
+
+void TfrmOperationList::CreateAddMenu()
+{
+    pmAdd = new QMenu(this);
+    pmAdd->setObjectName(QStringLiteral("pmAdd"));
+    if (auto *button = qobject_cast<QToolButton *>(tbMain->widgetForAction(aAdd)))
+    {
+        tlbNew = button;
+        tlbNew->setObjectName(QStringLiteral("tlbNew"));
+        tlbNew->setMenu(pmAdd);
+        tlbNew->setPopupMode(QToolButton::InstantPopup);
+    }
+}
+
+void TfrmOperationList::AddNewCardItem(const QString &cardFormId, const TStoredRecordClass *objectClass)
+{
+    // A card that is not there (yet) offers nothing to add.
+    TFormManager &manager = Manager() ? *Manager() : GetFormManager();
+    if (!pmAdd || !manager.FindRegInfo(cardFormId))
+        return;
+    for (const QAction *a : pmAdd->actions())
+        if (a->objectName() == QStringLiteral("miAdd") + cardFormId)
+            return;
+    TRegistryItem *item = GetRegistryItemOfClass(objectClass);
+    QAction *action = pmAdd->addAction(item ? item->ObjectName : objectClass->ClassName());
+    action->setObjectName(QStringLiteral("miAdd") + cardFormId);
+    connect(action, &QAction::triggered, this, Guarded([this, cardFormId] { OpenNewCard(cardFormId); }));
+}
+
+void TfrmOperationList::OpenNewCard(const QString &cardFormId)
+{
+    m_newCardFormId = cardFormId;
+    try
+    {
+        TfrmList::OpenCard(0);
+    }
+    catch (...)
+    {
+        m_newCardFormId.clear();
+        throw;
+    }
+    m_newCardFormId.clear();
+}
+
+QString TfrmOperationList::GetCardFormId() const
+{
+    return m_newCardFormId.isEmpty() ? TfrmList::GetCardFormId() : m_newCardFormId;
+}
+
+void TfrmOperationList::OpenCard(int mode)
+{
+    if (mode == 0 && pmAdd)
+        aAddExecute();
+    else
+        TfrmList::OpenCard(mode);
+}
+
+void TfrmOperationList::UpdateActionState()
+{
+    TfrmList::UpdateActionState();
+    if (pmAdd)
+        aAdd->setEnabled(!pmAdd->isEmpty());
+}
+
+void TfrmOperationList::aAddExecute()
+{
+    if (pmAdd)
+        pmAdd->popup(QCursor::pos());
+}
+
+void TfrmOperationList::SubscribeTables(const QStringList &tables)
+{
+    m_tables = tables;
+    GetNotifier().SubscribeMany(m_tables, TNotificationHandler::Of(this, &TfrmOperationList::TableChanged));
+}
+
+void TfrmOperationList::TableChanged(const TNotification &)
+{
+    RunGuarded(nullptr, [this] { FilterChanged(); });
+}
+
+void TfrmOperationList::AfterLoadItems()
+{
+    TfrmList::AfterLoadItems();
+    // Read once per load: the grid asks for every painted cell.
+    m_colors.clear();
+    if (!ColorsRows)
+        return;
+    const TTransactionColorSettings *colors = GetDefaultSettingsManager()->GetNode<TTransactionColorSettings>();
+    for (int kind = 0; kind < TransactionTypeCount; ++kind)
+        m_colors << colors->ColorOf(kind);
+}
+
+QColor TfrmOperationList::RowColor(int row) const
+{
+    if (!Collection()->HasItem(row))
+        return QColor();
+    const int kind = RowKind(Collection()->GetItem(row));
+    if (kind < 0 || kind >= m_colors.size() || !m_colors.at(kind))
+        return QColor();
+    return ColorFromBGR(*m_colors.at(kind));
 }
 
 void RegisterOperationList(TFormManager &manager, const QString &id, const TFormFactory &formClass,
                            const TStoredRecordClass *itemClass, const QString &cardFormId, const QString &columns,
-                           const QString &orderBy)
+                           const QString &orderBy, bool pickLists)
 {
     TListRegInfo reg;
     reg.Id = id;
@@ -185,5 +351,5 @@ void RegisterOperationList(TFormManager &manager, const QString &id, const TForm
     reg.DefaultColumnsOrder = columns;
     reg.OrderBy = orderBy;
     reg.LoadFrameSize = OperationListFrameSize;
-    reg.RegisterWithPickLists(manager);
+    reg.RegisterWithPickLists(manager, pickLists, pickLists);
 }

@@ -9,7 +9,13 @@
 #include "UKUtil.h"
 #include "UVLType.h"
 
+#include <QColor>
+#include <optional>
+
 class QLabel;
+class QMenu;
+class QSplitter;
+class QToolButton;
 class TfrHiding;
 class TDBEditorLookup;
 
@@ -37,6 +43,15 @@ public:
     TIdArray AccountIds() const { return TextToIds(Account); }
     void GetCondition(QString &condition) const override;
     void SetParams(IQuery &query) const override;
+    // Lists over a UNION filter each part on its own columns, told by Part().
+    void ApplyToQuery(ISelectQueryText &query) const override;
+
+protected:
+    // The SELECT being filtered; nil outside ApplyToQuery.
+    const ISelectQueryText *Part() const { return m_part; }
+
+private:
+    mutable const ISelectQueryText *m_part = nullptr;
 };
 
 // Presets a new operation of the list with the filter's day (a one-day
@@ -73,19 +88,50 @@ public:
     TOperationListFilter *GetFilter() const { return static_cast<TOperationListFilter *>(Filter()); }
     TfrHiding *TotalsFrame() const { return m_totals; }
 
+    // Lists of several kinds of operation: the new button's drop-down menu.
+    QMenu *pmAdd = nullptr;
+    QToolButton *tlbNew = nullptr;
+    QString GetCardFormId() const override;
+    void OpenCard(int mode) override;
+    void UpdateActionState() override;
+    // From a menu item pmAdd pops up at the mouse; the tool bar's button drops it down itself.
+    void aAddExecute();
+    // A new operation of that card with the filter's day and account.
+    void OpenNewCard(const QString &cardFormId);
+    // The background of a row; invalid: the grid's own.
+    QColor RowColor(int row) const;
+    void AfterLoadItems() override;
+
 protected:
     void InitForm() override;
     // Makes the totals frame of the list over its collection; nil: none.
     virtual TfrHiding *CreateTotals() { return nullptr; }
+    // Moves the grid into the upper half of a splitter whose lower half is a
+    // panel for a details display; the panel's caption shows while none covers it.
+    QFrame *AddDetailsPanel(const QString &splitterName, const QString &panelName, QSplitter *&splitter);
+    // Makes pmAdd the new button's menu; an item per card that is registered.
+    void CreateAddMenu();
+    void AddNewCardItem(const QString &cardFormId, const TStoredRecordClass *objectClass);
+    // Reloads on changes of these tables while the list lives.
+    void SubscribeTables(const QStringList &tables);
+    // The kind of movement of a row (TTransactionType), which gives its colour; -1: none.
+    virtual int RowKind(TCoatedObject *) const { return -1; }
+    // Rows take the user's colours of their kinds (RowKind).
+    bool ColorsRows = false;
 
 private:
+    void TableChanged(const TNotification &);
+
     TfrHiding *m_totals = nullptr;
+    QString m_newCardFormId;
+    QStringList m_tables;
+    QList<std::optional<qint32>> m_colors;
 };
 
 // Registers an operation list (paged) with its pick lists.
 void RegisterOperationList(TFormManager &manager, const QString &id, const TFormFactory &formClass,
                            const TStoredRecordClass *itemClass, const QString &cardFormId, const QString &columns,
-                           const QString &orderBy = QString());
+                           const QString &orderBy = QString(), bool pickLists = true);
 
 // Rows of an operation list loaded at a time.
 constexpr int OperationListFrameSize = 100;

@@ -19,28 +19,8 @@ const TCoatedClassRegistrar<TTransferListFilter> TransferListFilterRegistered;
 TfrmTransferList::TfrmTransferList(const TFormContext &context, QWidget *parent)
     : TfrmOperationList(context, parent)
 {
-    auto *center = static_cast<QVBoxLayout *>(pnlCenter->layout());
-    const int at = center->indexOf(pnlGridArea);
-    center->removeWidget(pnlGridArea);
-    nsTransferItems = new QSplitter(Qt::Vertical, pnlCenter);
-    nsTransferItems->setObjectName(QStringLiteral("nsTransferItems"));
-    nsTransferItems->setChildrenCollapsible(true);
-    nsTransferItems->addWidget(pnlGridArea);
-    pnlTransferItems = new QFrame(nsTransferItems);
-    pnlTransferItems->setObjectName(QStringLiteral("pnlTransferItems"));
-    pnlTransferItems->setFrameShape(QFrame::StyledPanel);
-    auto *items = new QVBoxLayout(pnlTransferItems);
-    items->setContentsMargins(0, 0, 0, 0);
-    // The panel's own caption, seen while no display covers it.
-    auto *caption = new QLabel(KTr("(нет данных)"), pnlTransferItems);
-    caption->setObjectName(QStringLiteral("lblTransferItemsCaption"));
-    caption->setAlignment(Qt::AlignCenter);
-    items->addWidget(caption);
-    nsTransferItems->addWidget(pnlTransferItems);
-    nsTransferItems->setStretchFactor(0, 1);
-    nsTransferItems->setStretchFactor(1, 0);
-    nsTransferItems->setSizes({330, 120});
-    center->insertWidget(at, nsTransferItems, 1);
+    pnlTransferItems = AddDetailsPanel(QStringLiteral("nsTransferItems"), QStringLiteral("pnlTransferItems"),
+                                       nsTransferItems);
 }
 
 TfrmTransferList::~TfrmTransferList()

@@ -135,16 +135,31 @@ void TMoneyTypeTotals::SumAggregates(QMap<TId, double> &sums) const
 {
     const auto *list = static_cast<const TListCollection *>(m_watched);
     const ISelectQueryTextPtr text = list->LoadText();
-    if (!text)
+    const IUnionSelectQueryTextPtr unionText = list->LoadUnionText();
+    if (!text && !unionText)
         return; // not loaded yet
     const IStoragePtr storage = GetStorage(list->Storage());
+    QString from, where;
+    if (text)
+    {
+        from = text->From();
+        where = text->Where().trimmed();
+    }
+    else
+    {
+        // The parts as they were loaded, as a derived table; its order means nothing to a sum.
+        auto parts = std::make_shared<TUnionSelectQueryText>();
+        for (int i = 0; i < unionText->PartCount(); ++i)
+            parts->AddPart(unionText->GetPart(i), unionText->GetUnionKind(i));
+        from = QStringLiteral("(%1) UnionRows").arg(storage->GetSQLText(parts));
+    }
     for (const IGetObjectValuePtr &g : m_getters)
     {
         QString amount, moneyType;
         g->GetSqlTerms(amount, moneyType);
-        QString sql = QStringLiteral("SELECT %1, ROUND(SUM(%2), 2) FROM %3").arg(moneyType, amount, text->From());
-        if (!text->Where().trimmed().isEmpty())
-            sql += QStringLiteral(" WHERE ") + text->Where();
+        QString sql = QStringLiteral("SELECT %1, ROUND(SUM(%2), 2) FROM %3").arg(moneyType, amount, from);
+        if (!where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + where;
         sql += QStringLiteral(" GROUP BY 1");
         const IQueryPtr query = storage->CreateQuery(sql);
         list->BindLoadParams(*query);

@@ -8,6 +8,7 @@
 #include "UKCoatedDataSet.h"
 #include "UKDBEditorLookupPick.h"
 #include "UKStoredObjectSaveNotifier.h"
+#include "UKCard.h"
 #include "UVLCommodity.h"
 #include "UVLDM.h"
 #include "UVLExpense.h"
@@ -34,6 +35,20 @@ inline void RunMerge(TMergeAction &action, TId keep, TId drop)
     p.SetAttrValue("MergeWith", drop);
     action.Merge(p);
 }
+
+// Stands in for the document cards: a card of any operation class with no
+// editors, so that what a list hands to the card shows.
+template <class T>
+class TfrmStandInCard : public TfrmCard
+{
+public:
+    explicit TfrmStandInCard(const TFormContext &context)
+        : TfrmCard(context)
+    {
+        resize(300, 120);
+    }
+    const TStoredRecordClass *ObjectClass() const override { return T::StoredClass(); }
+};
 
 class TOperationDbTest : public THouseholdDbTest, protected TMdiTestHost
 {
@@ -93,6 +108,20 @@ protected:
         RegisterMoneyExchangeList(manager);
     }
 
+    void RegisterStandInCards()
+    {
+        const auto add = [this](const char *id, const TFormFactory &form) {
+            TRegInfo card;
+            card.Id = id;
+            card.FormClass = form;
+            card.Register(manager);
+        };
+        add("IncomeCard", FormClassOf<TfrmStandInCard<TIncome>>());
+        add("ExpenseCard", FormClassOf<TfrmStandInCard<TExpense>>());
+        add("MoneyTransferCard", FormClassOf<TfrmStandInCard<TMoneyTransfer>>());
+        add("MoneyExchangeCard", FormClassOf<TfrmStandInCard<TMoneyExchange>>());
+    }
+
     TId NewCommodity(const QString &name, TId unit)
     {
         TCommodity c;
@@ -143,6 +172,8 @@ protected:
         t.SetAttrValue("Amount", amount);
         t.SetAttrValue("DestAmount", destAmount);
         t.SetAttrValue("Comm", Comm);
+        // A fee is booked under an article of its own.
+        t.SetAttrValue("FeeComm", Comm);
         t.SetAttrValue("Organization", Shop);
         t.SetAttrValue("TransferDate", date);
         if (user)
@@ -150,7 +181,7 @@ protected:
         t.Save();
         return t.Id();
     }
-    TId NewExchange(TId source, TId dest, double sourceAmount, double destAmount, TDateTime date)
+    TId NewExchange(TId source, TId dest, double sourceAmount, double destAmount, TDateTime date, double fee = 0)
     {
         TMoneyExchange e;
         e.SetAttrValue("CalcField", qint32(mecfRate));
@@ -160,6 +191,13 @@ protected:
         e.SetAttrValue("DestAmount", destAmount);
         e.SetAttrValue("Comm", Comm);
         e.SetAttrValue("TradePlace", Shop);
+        // After the trade place, whose own fee percent would replace it.
+        if (fee != 0)
+        {
+            e.SetAttrValue("FeeType", 1);
+            e.SetAttrValue("Fee", fee);
+            e.SetAttrValue("FeeComm", Comm);
+        }
         e.SetAttrValue("ExchangeDate", date);
         e.Save();
         return e.Id();

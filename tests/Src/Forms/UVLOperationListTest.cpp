@@ -14,20 +14,6 @@ using namespace WindowTest;
 
 namespace {
 
-// Stands in for the document cards until they exist: a card of any
-// operation class with no editors, so that the list's initializers show.
-template <class T>
-class TfrmStandInCard : public TfrmCard
-{
-public:
-    explicit TfrmStandInCard(const TFormContext &context)
-        : TfrmCard(context)
-    {
-        resize(300, 120);
-    }
-    const TStoredRecordClass *ObjectClass() const override { return T::StoredClass(); }
-};
-
 void SetPeriod(TDateRange &range, const TVariant &begin, const TVariant &end)
 {
     TDateRangeChange change(range);
@@ -55,20 +41,7 @@ protected:
         MakeDM();
         ShowMdiHost(1100, 700);
         RegisterLists();
-        for (const char *id : {"IncomeCard", "ExpenseCard", "MoneyTransferCard", "MoneyExchangeCard"})
-        {
-            TRegInfo card;
-            card.Id = id;
-            if (QString(id) == "IncomeCard")
-                card.FormClass = FormClassOf<TfrmStandInCard<TIncome>>();
-            else if (QString(id) == "ExpenseCard")
-                card.FormClass = FormClassOf<TfrmStandInCard<TExpense>>();
-            else if (QString(id) == "MoneyTransferCard")
-                card.FormClass = FormClassOf<TfrmStandInCard<TMoneyTransfer>>();
-            else
-                card.FormClass = FormClassOf<TfrmStandInCard<TMoneyExchange>>();
-            card.Register(manager);
-        }
+        RegisterStandInCards();
     }
     TId C = 0, D = 0, I1 = 0, I2 = 0, I3 = 0, T1 = 0, T2 = 0, T3 = 0;
 };
