@@ -285,6 +285,9 @@ public:
         Shots << file;
     }
     QStringList Shots;
+    // Run when a program that will not close ends the test at once: what the walk
+    // started must not outlive it.
+    std::function<void()> BeforeHardExit;
 
     // Ends the walk with a failure that names the step and what the screen shows.
     void Fail(const QString &what)
@@ -365,6 +368,8 @@ private:
             // A program that will not close after a failure ends the test: the failure is told already.
             if (m_abortDeadline.hasExpired()) {
                 std::cout << "[walk] the program did not close after the failure; the test ends here" << std::endl;
+                if (BeforeHardExit)
+                    BeforeHardExit();
                 std::_Exit(1);
             }
             CloseEverything();
@@ -444,3 +449,12 @@ private:
 };
 
 } // namespace Walk
+
+// Ends the walk with a failure unless Condition holds (inside a script, whose walk is "walk").
+#define WALK_REQUIRE(condition, what)                                                                           \
+    do {                                                                                                        \
+        if (!(condition)) {                                                                                     \
+            walk.Fail(what);                                                                                    \
+            co_return;                                                                                          \
+        }                                                                                                       \
+    } while (false)
