@@ -143,8 +143,11 @@ inline QImage GrabScreen()
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible())
             windows << w;
+    // The modal window on top of the others, itself a modal dialog at times.
     const auto rank = [](QWidget *w) {
-        if (qobject_cast<QMenu *>(w) || w->isModal() || w == QApplication::activeModalWidget())
+        if (qobject_cast<QMenu *>(w) || w == QApplication::activeModalWidget())
+            return 3;
+        if (w->isModal())
             return 2;
         return qobject_cast<QMainWindow *>(w) ? 0 : 1;
     };

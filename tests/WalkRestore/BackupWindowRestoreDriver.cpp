@@ -40,7 +40,10 @@ TScript RestoreThroughWindow(TWalk &walk, const QString &name)
     QWidget *w = nullptr;
     walk.Step(7, QStringLiteral("restore through the backup window"));
     co_await walk.StartProgram();
-    co_await walk.Window(QStringLiteral("frmMain"), &w, 60000);
+    // The window, or the message of a utility that could not start.
+    co_await walk.Until([&w] { return (w = TWalk::FindVisible(QStringLiteral("frmMain"))) || ActiveBox(); },
+                        QStringLiteral("the backup window"), 60000);
+    WALK_REQUIRE(!ActiveBox(), QStringLiteral("the utility said \"%1\"").arg(ActiveBox() ? ActiveBox()->text() : QString()));
     auto *form = qobject_cast<TfrmMain *>(w);
     auto *grid = form ? form->findChild<QTableView *>(QStringLiteral("ugBackups")) : nullptr;
     WALK_REQUIRE(grid, QStringLiteral("the backup window has no backup list"));
