@@ -3,21 +3,24 @@
 #include "UKCodec.h"
 #include "UKException.h"
 #include "UKTranslate.h"
+#include "UKUtil.h"
+#include "UVLDatabase.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 
 namespace {
 
-// The library's file in the plug-in folder; empty for a name that could
-// leave that folder.
+// The library's file in the plug-in folder beside the program the data folder
+// belongs to; empty for a name that could leave that folder.
 QString PluginFile(const QString &dllName)
 {
     if (dllName.isEmpty() || dllName.contains(QLatin1Char('/')) || dllName.contains(QLatin1Char('\\')) ||
         dllName.contains(QStringLiteral("..")))
         return {};
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Plugins/") + dllName);
+    const IDatabasePtr database = GetDatabase();
+    const QString programFile = database ? database->GetProgramFile() : QCoreApplication::applicationFilePath();
+    return ExpandRelativePath(QStringLiteral("Plugins/") + dllName, programFile);
 }
 
 } // namespace

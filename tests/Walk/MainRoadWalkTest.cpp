@@ -8,15 +8,17 @@
 #include "UVLStartup.h"
 #include "UVLUserVL.h"
 #include "TestQueries.h"
+#include "WalkProcesses.h"
 
 #include <QDate>
 #include <QDirIterator>
 #include <QMdiArea>
 #include <QPointer>
-#include <QTableView>
-#include <tuple>
+#include <QProcess>
 #include <QSettings>
+#include <QTableView>
 #include <QToolButton>
+#include <tuple>
 
 namespace {
 using namespace Walk;
@@ -74,6 +76,20 @@ bool IsMdiForm(const QWidget *form)
     return false;
 }
 
+// The cells of a window's lists and grids, sorted: the same rows and totals
+// show the same whichever order the grids were made in.
+std::string SortedCells(const QWidget *window)
+{
+    QStringList cells;
+    for (const QAbstractItemView *v : window ? window->findChildren<QAbstractItemView *>() : QList<QAbstractItemView *>())
+        if (const QAbstractItemModel *m = v->isVisible() ? v->model() : nullptr)
+            for (int r = 0; r < m->rowCount(); ++r)
+                for (int c = 0; c < m->columnCount(); ++c)
+                    cells << m->data(m->index(r, c)).toString();
+    cells.sort();
+    return cells.join(u'|').toStdString();
+}
+
 QAbstractButton *VisibleButton(QWidget *parent, const QString &nameOrText)
 {
     if (!parent)
@@ -97,14 +113,20 @@ public:
         CopyTemplate();
         for (QSettings::Format f : {QSettings::NativeFormat, QSettings::IniFormat})
             QSettings::setPath(f, QSettings::UserScope, Settings.path());
-        // The real utility, run under its own name so that it finds its INI file.
-        QFile backup(Dir.filePath(QStringLiteral("Backup")));
+        // The real utility, run under its own name so that it finds its INI file;
+        // each run leaves its process id for the walk to wait for.
+        QFile backup(BackupProgram());
         EXPECT_TRUE(backup.open(QIODevice::WriteOnly));
-        backup.write(QByteArray("#!/bin/sh\nASAN_OPTIONS=detect_leaks=0 exec '") + VELMORA_BACKUP_PROGRAM + "' \"$@\"\n");
+        backup.write("#!/bin/sh\necho $$ >> '" + QFile::encodeName(Dir.filePath(QStringLiteral("backup-pids")))
+                     + "'\nASAN_OPTIONS=detect_leaks=0 exec '" + VELMORA_BACKUP_PROGRAM + "' \"$@\"\n");
         backup.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // The utility's own INI file for the window run in this folder.
+        QFile::copy(QFileInfo(QStringLiteral(VELMORA_BACKUP_PROGRAM)).dir().filePath(QStringLiteral("Backup.ini")),
+                    Dir.filePath(QStringLiteral("Backup.ini")));
     }
     ~TWalkFolder()
     {
+        KillLeftovers();
         const QString home = QDir::homePath() + QStringLiteral("/.config");
         for (QSettings::Format f : {QSettings::NativeFormat, QSettings::IniFormat})
             QSettings::setPath(f, QSettings::UserScope, home);
@@ -121,6 +143,54 @@ public:
         storage.Commit();
         storage.Disconnect();
     }
+    QString BackupProgram() const { return Dir.filePath(QStringLiteral("Backup")); }
+
+    // The backup utility's runs the program started, by process id.
+    QList<qint64> BackupProcesses() const
+    {
+        QList<qint64> ids;
+        for (const QString &line : FileLines(Dir.filePath(QStringLiteral("backup-pids"))))
+            ids << line.trimmed().toLongLong();
+        return ids;
+    }
+    bool BackupProcessesEnded() const
+    {
+        const QList<qint64> ids = BackupProcesses();
+        return std::none_of(ids.begin(), ids.end(), ProcessRunning);
+    }
+    // What outlives a failed walk is killed: the utility's runs and the restore.
+    void KillLeftovers()
+    {
+        for (qint64 id : BackupProcesses())
+            if (ProcessRunning(id) && ProcessCommandLine(id).contains("Backup")) {
+                std::cout << "[walk] the backup utility (" << id << ") still runs; killed" << std::endl;
+                KillProcessTree(id);
+            }
+        if (Restore && Restore->state() != QProcess::NotRunning) {
+            std::cout << "[walk] the restore through the backup window still runs; killed" << std::endl;
+            KillProcessTree(Restore->processId());
+            Restore->waitForFinished(5000);
+        }
+    }
+    // The backup files finished, by name.
+    QStringList FinishedBackupFiles() const
+    {
+        QStringList names;
+        for (const QString &file : BackupFiles())
+            if (file.endsWith(QStringLiteral(".fbk")))
+                names << QFileInfo(file).fileName();
+        return names;
+    }
+    // Starts the restore of a backup through the utility's window, a program of its own.
+    void StartRestore(const QString &backupName, const QString &shotFolder)
+    {
+        Restore = std::make_unique<QProcess>();
+        Restore->setProcessChannelMode(QProcess::MergedChannels);
+        Restore->start(QStringLiteral(VELMORA_WALK_RESTORE_DRIVER), {BackupProgram(), backupName, shotFolder});
+    }
+    bool RestoreEnded() const { return !Restore || Restore->state() == QProcess::NotRunning; }
+    std::unique_ptr<QProcess> Restore;
+
     QStringList BackupFiles() const
     {
         QStringList files;
@@ -153,14 +223,6 @@ public:
             co_return;                                                                                          \
         }                                                                                                       \
         TWalk::PostClickAt(menu_, menu_->actionGeometry(action_).center());                                     \
-    } while (false)
-
-#define WALK_REQUIRE(condition, what)                                                                           \
-    do {                                                                                                        \
-        if (!(condition)) {                                                                                     \
-            walk.Fail(what);                                                                                    \
-            co_return;                                                                                          \
-        }                                                                                                       \
     } while (false)
 
 // Types into a field of a window and leaves it with Tab, as a person does.
@@ -216,6 +278,46 @@ public:
         WALK_REQUIRE(list_, QStringLiteral("no list to close"));                                                \
         TWalk::PostClickAt(VisibleButton(list_, QStringLiteral("Закрыть")));                                    \
         co_await walk.Until([list_] { return !IsMdiForm(list_); }, QStringLiteral("the list to close"));          \
+    } while (false)
+
+// Logs in through the login window and waits for the main window.
+#define WALK_LOGIN(name, password)                                                                              \
+    do {                                                                                                        \
+        QWidget *login_ = nullptr;                                                                              \
+        co_await walk.Window(QStringLiteral("frmLoginDlg"), &login_, 120000);                                   \
+        WALK_TYPE(login_, "edUserName", name);                                                                  \
+        TWalk::Type(login_->findChild<QWidget *>(QStringLiteral("edPassword")), password);                      \
+        TWalk::PostKey(login_->findChild<QWidget *>(QStringLiteral("edPassword")), Qt::Key_Return);             \
+        co_await walk.Window(QStringLiteral("frmMain"), &w, 120000);                                            \
+        co_await walk.Pause(300);                                                                               \
+    } while (false)
+
+// Switches the backup on exit on or off in the backup settings.
+#define WALK_BACKUP_ON_EXIT(on)                                                                                 \
+    do {                                                                                                        \
+        QWidget *dlg_ = nullptr;                                                                                \
+        WALK_MENU("miFile", "aBackupSettings");                                                                 \
+        co_await walk.Window(QStringLiteral("frmBackupSettingsDlg"), &dlg_);                                    \
+        auto *onExit_ = dlg_->findChild<QAbstractButton *>(QStringLiteral("edOnExit"));                         \
+        WALK_REQUIRE(onExit_, QStringLiteral("no box edOnExit"));                                               \
+        if (onExit_->isChecked() != (on)) {                                                                     \
+            TWalk::PostClickAt(onExit_);                                                                        \
+            co_await walk.Until([onExit_] { return onExit_->isChecked() == (on); }, QStringLiteral("the box")); \
+        }                                                                                                       \
+        walk.Shot((on) ? QStringLiteral("backup-on") : QStringLiteral("backup-off"));                           \
+        TWalk::PostClickAt(dlg_->findChild<QWidget *>(QStringLiteral("btnOK")));                                \
+        co_await walk.Until([] { return !TWalk::FindVisible(QStringLiteral("frmBackupSettingsDlg")); },          \
+                            QStringLiteral("the backup settings to close"));                                   \
+    } while (false)
+
+// Opens the transfer list by its button on the main window; List gets its form.
+#define WALK_OPEN_TRANSFERS(list)                                                                               \
+    do {                                                                                                        \
+        TWalk::PostClickAt(w->findChild<QWidget *>(QStringLiteral("sbMoneyTransfers")));                        \
+        co_await walk.Until([] { return MdiForm(QStringLiteral("Переводы")) != nullptr; },                     \
+                            QStringLiteral("the transfer list"));                                               \
+        co_await walk.Pause(300);                                                                               \
+        (list) = MdiForm(QStringLiteral("Переводы"));                                                           \
     } while (false)
 
 TScript MainRoad(TWalk &walk, TWalkFolder &folder)
@@ -528,22 +630,80 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
 
     // ---- 7
     walk.Step(7, QStringLiteral("backup on exit"));
-    WALK_MENU("miFile", "aBackupSettings");
-    co_await walk.Window(QStringLiteral("frmBackupSettingsDlg"), &w);
-    {
-        auto *onExit = w->findChild<QAbstractButton *>(QStringLiteral("edOnExit"));
-        WALK_REQUIRE(onExit && !onExit->isChecked(), QStringLiteral("the backup on exit is not off"));
-        TWalk::PostClickAt(onExit);
-        co_await walk.Until([onExit] { return onExit->isChecked(); }, QStringLiteral("the box to be checked"));
-        walk.Shot(QStringLiteral("backup-on"));
-        TWalk::PostClickAt(w->findChild<QWidget *>(QStringLiteral("btnOK")));
-    }
-    co_await walk.Until([] { return !TWalk::FindVisible(QStringLiteral("frmBackupSettingsDlg")); },
-                        QStringLiteral("the backup settings to close"));
+    WALK_BACKUP_ON_EXIT(true);
+    // What the backup is to bring back: the operations as their lists show them.
+    QWidget *list = nullptr;
+    WALK_OPEN_TRANSFERS(list);
+    const std::string transfersBefore = SortedCells(list);
+    WALK_MENU("miFinance", "aMoneyExchanges");
+    co_await walk.Until([] { return MdiForm(QStringLiteral("Обмен")) != nullptr; }, QStringLiteral("the exchange list"));
+    co_await walk.Pause(300);
+    const std::string exchangesBefore = SortedCells(MdiForm(QStringLiteral("Обмен")));
     WALK_MENU("miFile", "miExit");
     co_await walk.ProgramEnded();
-    co_await walk.Until([&folder] { return !folder.BackupFiles().isEmpty(); },
-                        QStringLiteral("the backup utility to make its file"), 120000);
+    // The utility works on after the program; the database is its own until it ends.
+    co_await walk.Until([&folder] { return folder.BackupProcessesEnded(); }, QStringLiteral("the backup utility to end"),
+                        120000);
+    WALK_REQUIRE(folder.BackupProcesses().size() == 1,
+                 QStringLiteral("the backup utility ran %1 times at one exit").arg(folder.BackupProcesses().size()));
+    const QStringList backups = folder.FinishedBackupFiles();
+    WALK_REQUIRE(backups.size() == 1,
+                 QStringLiteral("the backup folder holds \"%1\" instead of one backup").arg(folder.BackupFiles().join(u'|')));
+
+    walk.Step(7, QStringLiteral("a change after the backup"));
+    co_await walk.StartProgram();
+    WALK_LOGIN(QStringLiteral("Анна"), QStringLiteral("секрет"));
+    {
+        WALK_OPEN_TRANSFERS(list);
+        auto *grid = list ? list->findChild<QAbstractItemView *>(QStringLiteral("ugItems")) : nullptr;
+        WALK_REQUIRE(grid && grid->model() && grid->model()->rowCount() == 1,
+                     QStringLiteral("the transfer list does not show the one transfer"));
+        TWalk::PostClickAt(grid->viewport(), grid->visualRect(grid->model()->index(0, 0)).center());
+        co_await walk.Pause(100);
+        TWalk::PostClickAt(VisibleButton(list, QStringLiteral("Удалить")));
+        QMessageBox *box = nullptr;
+        co_await walk.MessageBox(&box);
+        EXPECT_EQ(box->text(), QStringLiteral("Вы действительно хотите удалить выбранную запись?"));
+        walk.Shot(QStringLiteral("delete-transfer"));
+        TWalk::PostClickAt(box->button(QMessageBox::Yes));
+        co_await walk.Until([grid] { return grid->model()->rowCount() == 0; }, QStringLiteral("the transfer to go"));
+        walk.Shot(QStringLiteral("transfer-deleted"));
+    }
+    // Off again, so that the backup to restore stays the one made before the change.
+    WALK_BACKUP_ON_EXIT(false);
+    WALK_MENU("miFile", "miExit");
+    co_await walk.ProgramEnded();
+    WALK_REQUIRE(folder.BackupProcesses().size() == 1, QStringLiteral("a backup was started with the backup on exit off"));
+
+    walk.Step(7, QStringLiteral("restore through the backup window"));
+    folder.StartRestore(backups.first(), OutputFolder());
+    co_await walk.Until([&folder] { return folder.RestoreEnded(); }, QStringLiteral("the restore through the backup window"),
+                        300000);
+    {
+        const QString said = QString::fromLocal8Bit(folder.Restore->readAll());
+        std::cout << "[walk] the restore through the backup window said:\n" << said.toStdString() << std::endl;
+        WALK_REQUIRE(folder.Restore->error() != QProcess::FailedToStart && folder.Restore->exitStatus() == QProcess::NormalExit
+                         && folder.Restore->exitCode() == 0,
+                     QStringLiteral("the restore through the backup window failed (exit code %1):\n%2")
+                         .arg(folder.Restore->exitCode())
+                         .arg(said.right(6000)));
+    }
+
+    walk.Step(7, QStringLiteral("the restored database"));
+    co_await walk.StartProgram();
+    WALK_LOGIN(QStringLiteral("Анна"), QStringLiteral("секрет"));
+    {
+        WALK_OPEN_TRANSFERS(list);
+        EXPECT_TRUE(ShownTexts(list).contains(QStringLiteral("1 500,00"))) << ShownTexts(list).toStdString();
+        EXPECT_EQ(SortedCells(list), transfersBefore);
+        walk.Shot(QStringLiteral("transfer-back"));
+        WALK_MENU("miFinance", "aMoneyExchanges");
+        co_await walk.Until([] { return MdiForm(QStringLiteral("Обмен")) != nullptr; }, QStringLiteral("the exchange list"));
+        co_await walk.Pause(300);
+        EXPECT_EQ(SortedCells(MdiForm(QStringLiteral("Обмен"))), exchangesBefore);
+    }
+    WALK_MENU("miFile", "miExit");
+    co_await walk.ProgramEnded();
     (void)user;
 }
 
@@ -553,10 +713,12 @@ TEST(MainRoadWalk, OneHouseholdsFirstEvening)
     const QString shots = OutputFolder();
     QDir(shots).removeRecursively();
     TWalk walk(shots);
+    walk.BeforeHardExit = [&folder] { folder.KillLeftovers(); };
     SetCurrentUserId(0);
     walk.Run(MainRoad(walk, folder),
              [&](const QStringList &arguments) { EXPECT_EQ(RunMainProgram(folder.ProgramFile(), arguments), 0); },
              9 * 60 * 1000);
+    folder.KillLeftovers();
     std::cout << "[walk] pictures in " << shots.toStdString() << std::endl;
 }
 

@@ -144,8 +144,11 @@ inline QImage GrabScreen()
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible())
             windows << w;
+    // The modal window on top of the others, itself a modal dialog at times.
     const auto rank = [](QWidget *w) {
-        if (qobject_cast<QMenu *>(w) || w->isModal() || w == QApplication::activeModalWidget())
+        if (qobject_cast<QMenu *>(w) || w == QApplication::activeModalWidget())
+            return 3;
+        if (w->isModal())
             return 2;
         return qobject_cast<QMainWindow *>(w) ? 0 : 1;
     };
@@ -286,6 +289,9 @@ public:
         Shots << file;
     }
     QStringList Shots;
+    // Run when a program that will not close ends the test at once: what the walk
+    // started must not outlive it.
+    std::function<void()> BeforeHardExit;
 
     // Ends the walk with a failure that names the step and what the screen shows.
     void Fail(const QString &what)
@@ -366,6 +372,8 @@ private:
             // A program that will not close after a failure ends the test: the failure is told already.
             if (m_abortDeadline.hasExpired()) {
                 std::cout << "[walk] the program did not close after the failure; the test ends here" << std::endl;
+                if (BeforeHardExit)
+                    BeforeHardExit();
                 std::_Exit(1);
             }
             if (m_closeThrottle.hasExpired()) {
@@ -459,3 +467,12 @@ private:
 };
 
 } // namespace Walk
+
+// Ends the walk with a failure unless Condition holds (inside a script, whose walk is "walk").
+#define WALK_REQUIRE(condition, what)                                                                           \
+    do {                                                                                                        \
+        if (!(condition)) {                                                                                     \
+            walk.Fail(what);                                                                                    \
+            co_return;                                                                                          \
+        }                                                                                                       \
+    } while (false)

@@ -6,15 +6,15 @@
 #include "UKMemoryXMLStorage.h"
 #include "UVLDBUpdate1_0_2.h"
 #include "UVLDBUpdate1_2_3.h"
+#include "UVLDatabase.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 static void PrintTo(const QString &text, std::ostream *os)
 {
@@ -231,10 +231,14 @@ TEST_F(DBUpdateSteps, Step1_1_4UnwrapsEveryColumnBlockAndWritesNoOtherRow)
 
 TEST_F(DBUpdateSteps, Step1_2_2StoresThePluginsBesideTheProgramAndNothingOutsideTheirFolder)
 {
-    const QDir programDir(QCoreApplication::applicationDirPath());
+    // A program folder of the test's own: the build folder may not be writable.
+    const QTemporaryDir programFolder;
+    const QDir programDir(programFolder.path());
     ASSERT_TRUE(programDir.mkpath(QStringLiteral("Plugins")));
-    const QString name = QStringLiteral("vl-test-%1.dll").arg(getpid());
-    const QString outside = QStringLiteral("vl-test-outside-%1.dll").arg(getpid());
+    SetDatabase(std::make_shared<TDatabase>(QString(), programDir.filePath(QStringLiteral("Velmora")), false));
+    const std::shared_ptr<void> noDatabase(nullptr, [](void *) { SetDatabase(nullptr); });
+    const QString name = QStringLiteral("vl-test.dll");
+    const QString outside = QStringLiteral("vl-test-outside.dll");
     QByteArray bytes;
     for (int i = 0; i < 256; ++i)
         bytes.append(char(i));
@@ -247,8 +251,6 @@ TEST_F(DBUpdateSteps, Step1_2_2StoresThePluginsBesideTheProgramAndNothingOutside
     Exec(QStringLiteral("UPDATE MoneyTypeRatePlugin SET DllName = :n WHERE Id = 3"), {QStringLiteral("../") + outside});
 
     WalkTo(1, 2, 2);
-    QFile::remove(programDir.filePath(QStringLiteral("Plugins/") + name));
-    QFile::remove(programDir.filePath(outside));
 
     EXPECT_EQ(EncodeWin1251(Text(QStringLiteral("SELECT DllCode FROM MoneyTypeRatePlugin WHERE Id = 1"))), bytes);
     EXPECT_TRUE(Value(QStringLiteral("SELECT DllCode FROM MoneyTypeRatePlugin WHERE Id = 2")).IsNull()); // missing file
