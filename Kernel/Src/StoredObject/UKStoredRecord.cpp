@@ -770,7 +770,9 @@ void TStoredRecordCollection::SetPageSize(int value)
 
 bool TStoredRecordCollection::HasItem(int index) const
 {
-    if (index >= LoadedCount() && !m_atEnd && m_query)
+    // Not while a row is being read: an observer told of the new record would
+    // move the cursor under it, leaving that record blank and skipping a row.
+    if (index >= LoadedCount() && !m_atEnd && m_query && !m_fetching)
         const_cast<TStoredRecordCollection *>(this)->Fetch(index);
     return TCoatedCollection::HasItem(index);
 }

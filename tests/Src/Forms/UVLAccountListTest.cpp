@@ -131,6 +131,31 @@ TEST_F(AccountList, BalancesTotalsAndTheTransactionsCommand)
 
 }
 
+TEST_F(AccountList, TheMoneyTypeFilterShowsOnlyThatMoneyTypesAccounts)
+{
+    TfrmAccountList *list = Open("AccountList");
+    ASSERT_TRUE(list);
+    const auto shownIds = [list] {
+        QList<TId> ids;
+        for (int i = 0; i < list->Collection()->Count(); ++i)
+            ids << list->Collection()->GetItem(i)->GetAttrValue("Id").AsInt64();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    list->Filter()->SetAttrValue("MoneyType", Usd);
+    PumpEvents();
+    EXPECT_EQ(shownIds(), QList<TId>{U});
+    list->Filter()->SetAttrValue("MoneyType", Rub);
+    PumpEvents();
+    QList<TId> rubles{A, B};
+    std::sort(rubles.begin(), rubles.end());
+    EXPECT_EQ(shownIds(), rubles);
+    list->Filter()->SetAttrValue("MoneyType", TVariant::Null());
+    PumpEvents();
+    const QList<TId> all = shownIds();
+    EXPECT_TRUE(all.contains(A) && all.contains(B) && all.contains(U));
+}
+
 TEST_F(AccountList, TheDialogMergesTheChosenAccountIntoTheCurrentOne)
 {
     TfrmAccountList *list = Open("AccountList");

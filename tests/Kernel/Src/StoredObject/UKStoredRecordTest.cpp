@@ -400,6 +400,47 @@ TEST_F(StoredRecord, PagedCollectionReadsOnlyItsPagesAndSeesWhatOthersCommit)
     EXPECT_EQ(docs.Count(), 50);
 }
 
+// Walks the whole list on every notification, as a totals display does.
+class TWalkingConsumer : public IConsumer
+{
+public:
+    explicit TWalkingConsumer(TTestDocs &docs)
+        : m_docs(docs)
+    {
+    }
+    void ObjectChanged(TEventNotifier *, int, int, const TVariantDynArray &) override
+    {
+        for (int i = 0; m_docs.HasItem(i); ++i)
+            ;
+    }
+
+private:
+    TTestDocs &m_docs;
+};
+
+TEST_F(StoredRecord, AnObserverWalkingAPagedListWhileARowIsReadLosesNoRow)
+{
+    const QStringList names{"a", "b", "c", "d", "e"};
+    for (const QString &name : names)
+        MakeDoc(name);
+    TTestDocs docs;
+    docs.SetPageSize(50);
+    TWalkingConsumer walker(docs);
+    docs.AddConsumer(&walker);
+    for (int load = 0; load < 2; ++load) {
+        docs.Reload();
+        QStringList shown;
+        for (int i = 0; docs.HasItem(i); ++i) {
+            auto *doc = static_cast<TTestDoc *>(docs.GetItem(i));
+            EXPECT_GT(doc->Id(), 0) << "a record left blank";
+            shown << doc->Name;
+        }
+        shown.sort();
+        EXPECT_EQ(shown, names) << "load " << load;
+    }
+    docs.RemoveConsumer(&walker);
+}
+
 TEST_F(StoredRecord, RolledBackOuterTransactionRestoresObjectsInMemory)
 {
     const qint64 oldId = MakeDoc("old");
