@@ -58,10 +58,8 @@ void TDBMemo::Refresh()
     m_refreshing = false;
 }
 
-void TDBMemo::TextChanged()
+void TDBMemo::EditKeepingText()
 {
-    if (m_refreshing)
-        return;
     // Entering edit state would refresh from the field and lose what was typed.
     m_refreshing = true;
     try {
@@ -71,6 +69,13 @@ void TDBMemo::TextChanged()
         throw;
     }
     m_refreshing = false;
+}
+
+void TDBMemo::TextChanged()
+{
+    if (m_refreshing)
+        return;
+    EditKeepingText();
     m_modified = true;
 }
 
@@ -81,15 +86,8 @@ void TDBMemo::PostValue()
     TField *f = GetField();
     if (!f)
         return;
+    EditKeepingText();
     const QString text = toPlainText();
-    m_refreshing = true;
-    try {
-        m_link.Edit();
-    } catch (...) {
-        m_refreshing = false;
-        throw;
-    }
-    m_refreshing = false;
     f->SetValue(text.isEmpty() ? TVariant::Null() : TVariant(text));
     Refresh();
 }

@@ -33,6 +33,7 @@ protected:
 
 private:
     void TextChanged();
+    void EditKeepingText();
 
     TFieldDataLink m_link;
     bool m_refreshing = false;
