@@ -37,6 +37,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace WindowTest;
 
@@ -291,6 +292,48 @@ TEST_F(RefBookWindows, RateDialogRequiresTheRate)
     EXPECT_EQ(manager.FindInstances("MoneyTypeRateDlg", dialog->Key()).size(), 1);
     EXPECT_EQ(caught->Messages.size(), 1);
     caught->Messages.clear();
+}
+
+struct TTypedRateCase
+{
+    const char *Editor;
+    const char *Typed;
+};
+
+TEST_F(RefBookWindows, RateDialogTakesARateTypedIntoEitherField)
+{
+    SetDefaultMoneyType(Rub);
+    // A dollar for 80 roubles, typed as one or the other rate.
+    const QList<TTypedRateCase> cases = {{"edEffRate", "0,0125"}, {"edEffInvRate", "80"}};
+    for (const TTypedRateCase &c : cases)
+    {
+        SCOPED_TRACE(c.Editor);
+        auto *card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", Usd);
+        ASSERT_NE(card, nullptr);
+        card->frRates->aAdd->trigger();
+        PumpEvents();
+        const QList<TfrmUnique *> dialogs =
+            manager.FindInstances("MoneyTypeRateDlg", PointerToHex(card) + QChar(0) + IdToStr(Rub));
+        ASSERT_EQ(dialogs.size(), 1);
+        auto *dialog = dynamic_cast<TfrmMoneyTypeRateDlg *>(dialogs.first());
+        ASSERT_NE(dialog, nullptr);
+        auto *editor = dialog->findChild<TDBEditorNumeric *>(c.Editor);
+        ASSERT_NE(editor, nullptr);
+        const QString key = dialog->Key();
+        editor->setFocus(Qt::MouseFocusReason);
+        PumpEvents();
+        TypeText(editor, c.Typed);
+        QTest::keyClick(editor, Qt::Key_Tab);
+        PumpEvents();
+        EXPECT_DOUBLE_EQ(dialog->codMoneyTypeRate->FieldByName("EffInvRate")->Value().AsDouble(), 80);
+        dialog->aOK->trigger();
+        PumpEvents();
+        EXPECT_TRUE(manager.FindInstances("MoneyTypeRateDlg", key).isEmpty());
+        ASSERT_EQ(RowCount(card->frRates), 1);
+        EXPECT_DOUBLE_EQ(card->ShownRates()->Rate(0)->EffInvRate(), 80);
+        CloseAllForms();
+        PumpEvents();
+    }
 }
 
 TEST_F(RefBookWindows, MoneyTypeListDrawsTheDefaultMoneyTypeBold)
