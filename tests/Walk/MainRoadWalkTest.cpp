@@ -3,11 +3,8 @@
 #include "WalkScript.h"
 
 #include "../Src/CustomForms/FirstLaunchTestFolder.h"
-#include "UKStorage.h"
-#include "UVLIBStorage.h"
 #include "UVLStartup.h"
 #include "UVLUserVL.h"
-#include "TestQueries.h"
 #include "WalkProcesses.h"
 
 #include <QDate>
@@ -132,17 +129,6 @@ public:
             QSettings::setPath(f, QSettings::UserScope, home);
     }
 
-    // STAND-IN: SQL on the closed database, for what no window can enter yet.
-    void Exec(const QStringList &statements)
-    {
-        TIBStorage storage;
-        storage.Connect(QString(), DataFile(QStringLiteral("vl.fdb")), QString(), QString());
-        storage.StartTransaction();
-        for (const QString &sql : statements)
-            ExecSql(storage, sql);
-        storage.Commit();
-        storage.Disconnect();
-    }
     QString BackupProgram() const { return Dir.filePath(QStringLiteral("Backup")); }
 
     // The backup utility's runs the program started, by process id.
@@ -225,15 +211,18 @@ public:
         TWalk::PostClickAt(menu_, menu_->actionGeometry(action_).center());                                     \
     } while (false)
 
-// Types into a field of a window and leaves it with Tab, as a person does.
-#define WALK_TYPE(form, name, text)                                                                             \
+// Types into a field of a window once it has the focus and ends with the key, as a person does.
+#define WALK_TYPE_KEY(form, name, text, key)                                                                    \
     do {                                                                                                        \
         QWidget *editor_ = (form) ? (form)->findChild<QWidget *>(QStringLiteral(name)) : nullptr;               \
         WALK_REQUIRE(editor_ && editor_->isVisible(), QStringLiteral("no visible field " name));                \
+        co_await walk.Focused(editor_);                                                                         \
         TWalk::Type(editor_, text);                                                                             \
-        TWalk::PostKey(editor_, Qt::Key_Tab);                                                                   \
+        TWalk::PostKey(editor_, key);                                                                           \
         co_await walk.Pause(100);                                                                               \
     } while (false)
+// Types into a field and leaves it with Tab.
+#define WALK_TYPE(form, name, text) WALK_TYPE_KEY(form, name, text, Qt::Key_Tab)
 
 // A card opened with "Новый" in the list the tool-bar button (or menu) opened.
 #define WALK_NEW_CARD(cardName, card)                                                                           \
@@ -266,6 +255,7 @@ public:
                                 QStringLiteral("an editor in the grid's cell"), 5000);                          \
         }                                                                                                       \
         QWidget *cell_ = CellEditor(grid);                                                                      \
+        co_await walk.Focused(cell_);                                                                           \
         TWalk::Type(cell_, text);                                                                               \
         TWalk::PostKey(cell_, Qt::Key_Tab);                                                                     \
         co_await walk.Pause(150);                                                                               \
@@ -286,8 +276,7 @@ public:
         QWidget *login_ = nullptr;                                                                              \
         co_await walk.Window(QStringLiteral("frmLoginDlg"), &login_, 120000);                                   \
         WALK_TYPE(login_, "edUserName", name);                                                                  \
-        TWalk::Type(login_->findChild<QWidget *>(QStringLiteral("edPassword")), password);                      \
-        TWalk::PostKey(login_->findChild<QWidget *>(QStringLiteral("edPassword")), Qt::Key_Return);             \
+        WALK_TYPE_KEY(login_, "edPassword", password, Qt::Key_Return);                                          \
         co_await walk.Window(QStringLiteral("frmMain"), &w, 120000);                                            \
         co_await walk.Pause(300);                                                                               \
     } while (false)
@@ -318,6 +307,40 @@ public:
                             QStringLiteral("the transfer list"));                                               \
         co_await walk.Pause(300);                                                                               \
         (list) = MdiForm(QStringLiteral("Переводы"));                                                           \
+    } while (false)
+
+// Opens the card of the only row of a list's grid with Enter, as a person does, and
+// checks that it shows the texts; Отмена closes it again.
+#define WALK_REOPEN_ONLY_ROW(listCaption, cardName, texts)                                                      \
+    do {                                                                                                        \
+        QWidget *list_ = MdiForm(QStringLiteral(listCaption));                                                  \
+        auto *grid_ = list_ ? list_->findChild<QAbstractItemView *>(QStringLiteral("ugItems")) : nullptr;        \
+        WALK_REQUIRE(grid_ && grid_->model() && grid_->model()->rowCount() == 1,                                \
+                     QStringLiteral("the list " listCaption " does not show one row"));                         \
+        TWalk::PostClickAt(grid_->viewport(), grid_->visualRect(grid_->model()->index(0, 0)).center());         \
+        co_await walk.Pause(100);                                                                               \
+        TWalk::PostKey(grid_, Qt::Key_Return);                                                                  \
+        QWidget *card_ = nullptr;                                                                               \
+        co_await walk.Window(QStringLiteral(cardName), &card_);                                                 \
+        co_await walk.Pause(300);                                                                               \
+        walk.Shot(QStringLiteral(cardName "-again"));                                                           \
+        const QString shown_ = ShownTexts(card_);                                                               \
+        for (const QString &text_ : texts)                                                                      \
+            EXPECT_TRUE(shown_.contains(text_)) << text_.toStdString() << " is not in " << shown_.toStdString(); \
+        TWalk::PostClickAt(VisibleButton(card_, QStringLiteral("Отмена")));                                      \
+        co_await walk.Until([] { return !TWalk::FindVisible(QStringLiteral(cardName)); },                        \
+                            QStringLiteral("the window " cardName " to close"));                               \
+        co_await walk.Pause(100);                                                                               \
+    } while (false)
+
+// Opens a list of operations from the menu Финансы; Cells gets what its grids show, sorted.
+#define WALK_FINANCE_LIST_CELLS(actionName, listCaption, cells)                                                 \
+    do {                                                                                                        \
+        WALK_MENU("miFinance", actionName);                                                                     \
+        co_await walk.Until([] { return MdiForm(QStringLiteral(listCaption)) != nullptr; },                     \
+                            QStringLiteral("the list " listCaption));                                          \
+        co_await walk.Pause(300);                                                                               \
+        (cells) = SortedCells(MdiForm(QStringLiteral(listCaption)));                                            \
     } while (false)
 
 TScript MainRoad(TWalk &walk, TWalkFolder &folder)
@@ -374,6 +397,25 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
         WALK_TYPE(card, "edCode", QStringLiteral("USD"));
         WALK_TYPE(card, "edName", QStringLiteral("Доллар"));
         WALK_TYPE(card, "edSign", QStringLiteral("$"));
+        // Today's rate against the rouble: 80 roubles for a dollar.
+        WALK_TYPE(card, "edLastBuyMoneyType", QStringLiteral("Рубль"));
+        {
+            QAbstractButton *add = VisibleButton(card, QStringLiteral("Ввести курс"));
+            WALK_REQUIRE(add && add->isEnabled(), QStringLiteral("no enabled button Ввести курс on the money type card"));
+            TWalk::PostClickAt(add);
+        }
+        QWidget *rate = nullptr;
+        co_await walk.Window(QStringLiteral("frmMoneyTypeRateDlg"), &rate);
+        co_await walk.Pause(100);
+        WALK_TYPE(rate, "edEffInvRate", QStringLiteral("80"));
+        walk.Shot(QStringLiteral("rate-dialog"));
+        WALK_CARD_OK(rate, "frmMoneyTypeRateDlg");
+        {
+            const QString shown = ShownTexts(card);
+            EXPECT_TRUE(shown.contains(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))) &&
+                        shown.contains(QStringLiteral("80")))
+                << shown.toStdString();
+        }
         walk.Shot(QStringLiteral("money-type-card"));
         WALK_CARD_OK(card, "frmMoneyTypeCard");
         const QString shown = ShownTexts(ActiveMdiForm());
@@ -401,10 +443,12 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
         co_await walk.Window(QStringLiteral("frmCommGroupCard"), &card);
         WALK_TYPE(card, "edName", QStringLiteral("Продукты"));
         WALK_CARD_OK(card, "frmCommGroupCard");
-        for (const QString &name : {QStringLiteral("Хлеб"), QStringLiteral("Сыр"), QStringLiteral("Комиссия")}) {
+        // The last one is the article of the accounts' opening balances.
+        for (const QString &name : {QStringLiteral("Хлеб"), QStringLiteral("Сыр"), QStringLiteral("Комиссия"),
+                                    QStringLiteral("Начальный остаток")}) {
             WALK_NEW_CARD("frmCommodityCard", card);
             WALK_TYPE(card, "edName", name);
-            if (name != QStringLiteral("Комиссия")) {
+            if (name == QStringLiteral("Хлеб") || name == QStringLiteral("Сыр")) {
                 WALK_TYPE(card, "edUnitType", QStringLiteral("Килограмм"));
                 WALK_TYPE(card, "edParent", QStringLiteral("Продукты"));
                 if (name == QStringLiteral("Хлеб"))
@@ -436,21 +480,48 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
         TWalk::PostClickAt(VisibleButton(list, QStringLiteral("Закрыть")));
         co_await walk.Until([] { return !MdiForm(QStringLiteral("Организации")); }, QStringLiteral("the list to close"));
     }
-    WALK_MENU("miFile", "miExit");
-    co_await walk.ProgramEnded();
-    // STAND-IN for the dollar's rate for today: the rate dialog takes nothing typed
-    // into its rate fields and refuses to save ("требуется ввести значение поля EffRate").
-    // STAND-IN for the accounts with their opening balances: the account card is not there yet.
-    folder.Exec({
-        QStringLiteral("INSERT INTO MoneyTypeRate (Id, ObjVersion, BuyMoneyType, SellMoneyType, Rate, RateDate) "
-                       "SELECT GEN_ID(IdGen, 1), 1, d.Id, r.Id, 80, DATE '%1' FROM MoneyType d, MoneyType r "
-                       "WHERE d.Code = 'USD' AND r.Code = 'RUB'").arg(QDate::currentDate().toString(Qt::ISODate)),
-        "INSERT INTO Account (Id, ObjVersion, Name, Name_mir, MoneyType) SELECT GEN_ID(IdGen, 1), 1, 'Кошелек', 'КОШЕЛЕК', Id FROM MoneyType WHERE Code = 'RUB'",
-        "INSERT INTO Account (Id, ObjVersion, Name, Name_mir, MoneyType) SELECT GEN_ID(IdGen, 1), 1, 'Карта', 'КАРТА', Id FROM MoneyType WHERE Code = 'RUB'",
-        "INSERT INTO Account (Id, ObjVersion, Name, Name_mir, MoneyType) SELECT GEN_ID(IdGen, 1), 1, 'Доллары', 'ДОЛЛАРЫ', Id FROM MoneyType WHERE Code = 'USD'",
-    });
-    co_await walk.StartProgram();
-    co_await walk.Window(QStringLiteral("frmMain"), &w, 120000);
+    // The accounts, each with its opening balance booked on the first day of the month
+    // two months back, before any operation of the evening.
+    WALK_MENU("miRefBooks", "aAccounts");
+    {
+        const QDate opening = QDate::currentDate().addMonths(-2);
+        for (const auto &[name, moneyType, balance, shown] :
+             {std::tuple{"Кошелек", "Рубль", "10000", "10 000,00"}, std::tuple{"Карта", "Рубль", "50000", "50 000,00"},
+              std::tuple{"Доллары", "Доллар", "1000", "1 000,00"}}) {
+            QWidget *card = nullptr;
+            WALK_NEW_CARD("frmAccountCard", card);
+            WALK_TYPE(card, "edName", QString::fromUtf8(name));
+            WALK_TYPE(card, "edMoneyType", QString::fromUtf8(moneyType));
+            QWidget *correct = card->findChild<QWidget *>(QStringLiteral("btnCorrectBalance"));
+            WALK_REQUIRE(correct && correct->isVisible(), QStringLiteral("the account card has no button to correct the balance"));
+            // The button takes the click once its field can have the focus, as in an active window.
+            co_await walk.Focused(correct->parentWidget());
+            TWalk::PostClickAt(correct);
+            QWidget *dialog = nullptr;
+            co_await walk.Window(QStringLiteral("frmCorrectAccountBalance"), &dialog);
+            co_await walk.Pause(100);
+            WALK_TYPE(dialog, "edNewBalance", QString::fromUtf8(balance));
+            WALK_TYPE(dialog, "edComm", QStringLiteral("Начальный остаток"));
+            // Digits only: the date field keeps its own separators.
+            WALK_TYPE(dialog, "edTransferDate", QStringLiteral("01") + opening.toString(QStringLiteral("MMyyyy")));
+            if (QString::fromUtf8(name) == QStringLiteral("Доллары"))
+                walk.Shot(QStringLiteral("correct-balance"));
+            WALK_CARD_OK(dialog, "frmCorrectAccountBalance");
+            WALK_REQUIRE(ShownTexts(card).contains(QString::fromUtf8(shown)),
+                         QStringLiteral("the account card does not show the new balance: ") + ShownTexts(card));
+            if (QString::fromUtf8(name) == QStringLiteral("Доллары"))
+                walk.Shot(QStringLiteral("account-card"));
+            WALK_CARD_OK(card, "frmAccountCard");
+        }
+        co_await walk.Pause(300);
+        const QString shown = ShownTexts(ActiveMdiForm());
+        EXPECT_TRUE(shown.contains(QStringLiteral("Кошелек")) && shown.contains(QStringLiteral("10 000,00")) &&
+                    shown.contains(QStringLiteral("Карта")) && shown.contains(QStringLiteral("50 000,00")) &&
+                    shown.contains(QStringLiteral("Доллары")) && shown.contains(QStringLiteral("1 000,00")))
+            << shown.toStdString();
+        walk.Shot(QStringLiteral("accounts"));
+        WALK_CLOSE_LIST();
+    }
 
     // ---- 3
     walk.Step(3, QStringLiteral("operations"));
@@ -543,6 +614,9 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
         const QString shown = ShownTexts(MdiForm(QStringLiteral("Переводы")));
         EXPECT_TRUE(shown.contains(QStringLiteral("Кошелек")) && shown.contains(QStringLiteral("1 500,00"))) << shown.toStdString();
         walk.Shot(QStringLiteral("transfer-saved"));
+        WALK_REOPEN_ONLY_ROW("Переводы", "frmMoneyTransferCard",
+                             (QStringList{QStringLiteral("Кошелек"), QStringLiteral("Карта"), QStringLiteral("1 500,00"),
+                                          QStringLiteral("Комиссия"), QStringLiteral("Магазин"), QStringLiteral("Перевод")}));
     }
     WALK_MENU("miFinance", "aMoneyExchanges");
     {
@@ -565,6 +639,9 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
         // clears the amount given, so only the amount received is checked here.
         EXPECT_TRUE(shown.contains(QStringLiteral("9 000,00"))) << shown.toStdString();
         walk.Shot(QStringLiteral("exchange-saved"));
+        WALK_REOPEN_ONLY_ROW("Обмен", "frmMoneyExchangeCard",
+                             (QStringList{QStringLiteral("Доллары"), QStringLiteral("Кошелек"), QStringLiteral("9 000,00"),
+                                          QStringLiteral("Комиссия"), QStringLiteral("Магазин"), QStringLiteral("Обмен валюты")}));
     }
     // ---- 6
     walk.Step(6, QStringLiteral("a second user with a password"));
@@ -603,8 +680,7 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
     co_await walk.Window(QStringLiteral("frmLoginDlg"), &w, 120000);
     walk.Shot(QStringLiteral("login"));
     WALK_TYPE(w, "edUserName", QStringLiteral("Анна"));
-    TWalk::Type(w->findChild<QWidget *>(QStringLiteral("edPassword")), QStringLiteral("неверный"));
-    TWalk::PostKey(w->findChild<QWidget *>(QStringLiteral("edPassword")), Qt::Key_Return);
+    WALK_TYPE_KEY(w, "edPassword", QStringLiteral("неверный"), Qt::Key_Return);
     {
         QMessageBox *box = nullptr;
         co_await walk.MessageBox(&box);
@@ -616,8 +692,7 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
     co_await walk.Until([] { return QApplication::activeModalWidget() &&
                                     QApplication::activeModalWidget()->objectName() == QStringLiteral("frmLoginDlg"); },
                         QStringLiteral("the login window to come back"));
-    TWalk::Type(w->findChild<QWidget *>(QStringLiteral("edPassword")), QStringLiteral("секрет"));
-    TWalk::PostKey(w->findChild<QWidget *>(QStringLiteral("edPassword")), Qt::Key_Return);
+    WALK_TYPE_KEY(w, "edPassword", QStringLiteral("секрет"), Qt::Key_Return);
     co_await walk.Window(QStringLiteral("frmMain"), &w, 120000);
     co_await walk.Pause(300);
     walk.Shot(QStringLiteral("logged-in"));
@@ -635,10 +710,11 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
     QWidget *list = nullptr;
     WALK_OPEN_TRANSFERS(list);
     const std::string transfersBefore = SortedCells(list);
-    WALK_MENU("miFinance", "aMoneyExchanges");
-    co_await walk.Until([] { return MdiForm(QStringLiteral("Обмен")) != nullptr; }, QStringLiteral("the exchange list"));
-    co_await walk.Pause(300);
-    const std::string exchangesBefore = SortedCells(MdiForm(QStringLiteral("Обмен")));
+    std::string exchangesBefore, incomesBefore, expensesBefore;
+    WALK_FINANCE_LIST_CELLS("aMoneyExchanges", "Обмен", exchangesBefore);
+    WALK_FINANCE_LIST_CELLS("aIncome", "Доходы", incomesBefore);
+    WALK_FINANCE_LIST_CELLS("aExpenses", "Расходы", expensesBefore);
+    EXPECT_FALSE(incomesBefore.empty() || expensesBefore.empty());
     WALK_MENU("miFile", "miExit");
     co_await walk.ProgramEnded();
     // The utility works on after the program; the database is its own until it ends.
@@ -697,10 +773,13 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
         EXPECT_TRUE(ShownTexts(list).contains(QStringLiteral("1 500,00"))) << ShownTexts(list).toStdString();
         EXPECT_EQ(SortedCells(list), transfersBefore);
         walk.Shot(QStringLiteral("transfer-back"));
-        WALK_MENU("miFinance", "aMoneyExchanges");
-        co_await walk.Until([] { return MdiForm(QStringLiteral("Обмен")) != nullptr; }, QStringLiteral("the exchange list"));
-        co_await walk.Pause(300);
-        EXPECT_EQ(SortedCells(MdiForm(QStringLiteral("Обмен"))), exchangesBefore);
+        std::string cells;
+        WALK_FINANCE_LIST_CELLS("aMoneyExchanges", "Обмен", cells);
+        EXPECT_EQ(cells, exchangesBefore);
+        WALK_FINANCE_LIST_CELLS("aIncome", "Доходы", cells);
+        EXPECT_EQ(cells, incomesBefore);
+        WALK_FINANCE_LIST_CELLS("aExpenses", "Расходы", cells);
+        EXPECT_EQ(cells, expensesBefore);
     }
     WALK_MENU("miFile", "miExit");
     co_await walk.ProgramEnded();

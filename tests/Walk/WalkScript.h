@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -261,6 +262,26 @@ public:
                       },
                       QStringLiteral("the window ") + objectName, timeoutMs};
     }
+    // Gives the field the focus and waits until its window is the active one and the
+    // field has the focus: a window that becomes active later refreshes its field
+    // and drops what was typed before.
+    TAwait Focused(QWidget *field, int timeoutMs = 10000)
+    {
+        QPointer<QWidget> f(field);
+        return TAwait{this,
+                      [f] {
+                          if (!f)
+                              return false;
+                          if (f->window()->isActiveWindow() && f->hasFocus())
+                              return true;
+                          f->activateWindow();
+                          f->setFocus(Qt::MouseFocusReason);
+                          return false;
+                      },
+                      QStringLiteral("the field ") + (field ? field->objectName() : QString()) +
+                          QStringLiteral(" to have the focus in the active window"),
+                      timeoutMs};
+    }
     TAwait MessageBox(QMessageBox **found, int timeoutMs = 30000)
     {
         return TAwait{this,
@@ -337,13 +358,12 @@ public:
         QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key, modifiers));
         QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
     }
-    // Types Text into an editor over what it holds, as a person who selected it all.
+    // Types Text into an editor over what it holds, as a person who selected it all;
+    // the editor has the focus already (Focused).
     static void Type(QWidget *editor, const QString &text)
     {
         if (!editor)
             return;
-        editor->activateWindow();
-        editor->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(editor, Qt::Key_Delete);
         // Key by key with its text, as a keyboard of any layout sends them.
