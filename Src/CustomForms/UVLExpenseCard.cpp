@@ -70,6 +70,8 @@ void TfrmExpenseCard::AfterConstruction()
     frItems->pnlGrid->layout()->addWidget(m_footer);
     m_itemsLink = std::make_unique<TEventDataLink>();
     m_itemsLink->OnRecordChanged = [this](TField *) { m_footer->Recalculate(); };
+    // A line removed or added changes the sum as much as an edited one.
+    m_itemsLink->OnDataSetChanged = [this] { m_footer->Recalculate(); };
     m_itemsLink->SetDataSource(frItems->dsGrid);
     m_footer->Recalculate();
     dsCardDataDataChange(nullptr);

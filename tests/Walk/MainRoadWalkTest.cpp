@@ -5,6 +5,7 @@
 #include "../Src/CustomForms/FirstLaunchTestFolder.h"
 #include "UVLStartup.h"
 #include "UVLUserVL.h"
+#include "WalkLedger.h"
 #include "WalkProcesses.h"
 
 #include <QDate>
@@ -343,6 +344,74 @@ public:
         (cells) = SortedCells(MdiForm(QStringLiteral(listCaption)));                                            \
     } while (false)
 
+// Checks the open list of all operations against the walk's book: its rows of
+// the month of Day and its totals per money type, once the list has settled.
+#define WALK_CHECK_OPERATIONS(list, day)                                                                        \
+    do {                                                                                                        \
+        auto *grid_ = (list) ? (list)->findChild<QAbstractItemView *>(QStringLiteral("ugItems")) : nullptr;     \
+        auto *totals_ = (list) ? (list)->findChild<QAbstractItemView *>(QStringLiteral("ugTotals")) : nullptr;  \
+        WALK_REQUIRE(grid_ && totals_, QStringLiteral("the list of all operations has no grid or no totals"));  \
+        const QStringList rows_ = ledger.MonthRows(day);                                                        \
+        const QStringList sums_ = ledger.MonthTotals(day);                                                      \
+        QDeadlineTimer settled_(3000);                                                                          \
+        co_await walk.Until([&] { return (GridRows(grid_, operationColumns) == rows_ && GridRows(totals_) == sums_) \
+                                         || settled_.hasExpired(); },                                           \
+                            QStringLiteral("the list of all operations to settle"));                          \
+        EXPECT_EQ(GridRows(grid_, operationColumns).join(u'\n').toStdString(), rows_.join(u'\n').toStdString()); \
+        EXPECT_EQ(GridRows(totals_).join(u'\n').toStdString(), sums_.join(u'\n').toStdString());               \
+    } while (false)
+
+// Opens the accounts, checks their balances and the totals against the walk's book, and closes them.
+#define WALK_CHECK_BALANCES(shot)                                                                               \
+    do {                                                                                                        \
+        WALK_MENU("miRefBooks", "aAccounts");                                                                   \
+        co_await walk.Until([] { return MdiForm(QStringLiteral("Счета")) != nullptr; }, QStringLiteral("the accounts")); \
+        co_await walk.Pause(300);                                                                               \
+        QWidget *accounts_ = MdiForm(QStringLiteral("Счета"));                                                  \
+        auto *grid_ = accounts_->findChild<QAbstractItemView *>(QStringLiteral("ugItems"));                     \
+        auto *totals_ = accounts_->findChild<QAbstractItemView *>(QStringLiteral("ugTotals"));                  \
+        WALK_REQUIRE(grid_ && totals_, QStringLiteral("the accounts have no grid or no totals"));               \
+        EXPECT_EQ(GridRows(grid_, {QStringLiteral("Название"), QStringLiteral("Остаток")}) \
+                      .join(u'\n').toStdString(),                                                               \
+                  ledger.BalanceRows().join(u'\n').toStdString());                                              \
+        EXPECT_EQ(GridRows(totals_).join(u'\n').toStdString(), ledger.BalanceTotals().join(u'\n').toStdString()); \
+        walk.Shot(QStringLiteral(shot));                                                                        \
+        WALK_CLOSE_LIST();                                                                                      \
+    } while (false)
+
+// Opens the list of all operations (List gets its form) and sets its period to
+// the current month through its own controls; listMonth keeps the period the
+// list shows in the end: that month, or null for all dates.
+#define WALK_OPEN_OPERATIONS(list)                                                                           \
+    do {                                                                                                     \
+        WALK_MENU("miFinance", "aTransactions");                                                             \
+        co_await walk.Until([] { return MdiForm(QStringLiteral("Сводный список")) != nullptr; },             \
+                            QStringLiteral("the list of all operations"));                                   \
+        co_await walk.Pause(300);                                                                            \
+        (list) = MdiForm(QStringLiteral("Сводный список"));                                                  \
+        auto *period_ = (list)->findChild<QLineEdit *>(QStringLiteral("edDateRangeType"));                   \
+        WALK_REQUIRE(period_, QStringLiteral("the list of all operations has no period"));                   \
+        const QString month_ = QLocale(QLocale::Russian).standaloneMonthName(today.month()) + u' '           \
+                               + QString::number(today.year());                                              \
+        if (period_->text().compare(month_, Qt::CaseInsensitive) != 0) {                                     \
+            /* On a narrow screen the filter bar waits behind the tool bar's overflow button. */             \
+            auto *more_ = (list)->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));         \
+            if (!period_->isVisible() && more_ && more_->isVisible()) {                                      \
+                TWalk::PostClickAt(more_);                                                                   \
+                co_await walk.Pause(300);                                                                    \
+                walk.Shot(QStringLiteral("filter-bar"));                                                     \
+            }                                                                                                \
+            if (period_->isVisible()) {                                                                      \
+                WALK_TYPE((list), "edDateRangeType", QStringLiteral("Текущий месяц"));                       \
+                co_await walk.Pause(300);                                                                    \
+            }                                                                                                \
+        }                                                                                                    \
+        EXPECT_EQ(period_->text().toLower().toStdString(), month_.toLower().toStdString())                   \
+            << "the period of the list of all operations is out of reach";                                   \
+        /* The rows expected follow the period the list shows, whichever it is. */                           \
+        listMonth = period_->text().compare(month_, Qt::CaseInsensitive) == 0 ? today : QDate();             \
+    } while (false)
+
 TScript MainRoad(TWalk &walk, TWalkFolder &folder)
 {
     QWidget *w = nullptr;
@@ -643,6 +712,125 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
                              (QStringList{QStringLiteral("Доллары"), QStringLiteral("Кошелек"), QStringLiteral("9 000,00"),
                                           QStringLiteral("Комиссия"), QStringLiteral("Магазин"), QStringLiteral("Обмен валюты")}));
     }
+    // ---- 4
+    walk.Step(4, QStringLiteral("the month's operations and the balances"));
+    // What the walk entered, by its own book: the operations of today.
+    const QDate today = QDate::currentDate();
+    TLedger ledger = OpeningLedger();
+    ledger.Income(QStringLiteral("Карта"), 50000, today);
+    const int shopping = ledger.Expense(QStringLiteral("Кошелек"), 594, today);
+    ledger.Transfer(QStringLiteral("Кошелек"), QStringLiteral("Карта"), 1500, today);
+    ledger.Exchange(QStringLiteral("Доллары"), 100, QStringLiteral("Кошелек"), 9000, today);
+    const QStringList operationColumns = {QStringLiteral("Тип"), QStringLiteral("Сумма"), QStringLiteral("Валюта"),
+                                          QStringLiteral("Счет")};
+    QWidget *operations = nullptr;
+    QDate listMonth = today;
+    WALK_OPEN_OPERATIONS(operations);
+    WALK_CHECK_OPERATIONS(operations, listMonth);
+    walk.Shot(QStringLiteral("month-operations"));
+    WALK_CLOSE_LIST();
+    WALK_CHECK_BALANCES("balances");
+
+    // ---- 5
+    walk.Step(5, QStringLiteral("an expense edited and one deleted from the list"));
+    // A second expense at the shop: 2 × 300 of cheese, no discount.
+    WALK_MENU("miFinance", "aExpenses");
+    {
+        QWidget *card = nullptr;
+        WALK_NEW_CARD("frmExpenseCard", card);
+        WALK_TYPE(card, "edCommonTradePlace", QStringLiteral("Магазин"));
+        WALK_TYPE(card, "edAccount", QStringLiteral("Кошелек"));
+        auto *items = card->findChild<QWidget *>(QStringLiteral("frItems"));
+        auto *grid = items ? items->findChild<QAbstractItemView *>() : nullptr;
+        WALK_REQUIRE(grid, QStringLiteral("the expense card has no grid of lines"));
+        TWalk::PostClickAt(VisibleButton(items, QStringLiteral("Добавить")));
+        co_await walk.Until([grid] { return CellEditor(grid) != nullptr; }, QStringLiteral("a new line"), 5000);
+        WALK_CELL(grid, QStringLiteral("Сыр"));
+        WALK_CELL(grid, QStringLiteral("300"));
+        WALK_CELL(grid, QStringLiteral("2"));
+        co_await walk.Pause(200);
+        walk.Shot(QStringLiteral("second-expense-card"));
+        EXPECT_TRUE(ShownTexts(card).contains(QStringLiteral("600,00"))) << ShownTexts(card).toStdString();
+        WALK_CARD_OK(card, "frmExpenseCard");
+        WALK_CLOSE_LIST();
+    }
+    const int cheese = ledger.Expense(QStringLiteral("Кошелек"), 600, today);
+    WALK_OPEN_OPERATIONS(operations);
+    WALK_CHECK_OPERATIONS(operations, listMonth);
+    // The first expense from the list: its last line (1 × 60 of bread) removed and
+    // its date moved to the previous month; the 10 % off stays: 600 less 60.
+    const QDate lastMonth = today.addMonths(-1);
+    {
+        auto *grid = operations->findChild<QAbstractItemView *>(QStringLiteral("ugItems"));
+        const int row = FindGridRow(grid, operationColumns,
+                                    TLedger::Row(QStringLiteral("Расход"), -594, QStringLiteral("руб."), QStringLiteral("Кошелек")));
+        WALK_REQUIRE(row >= 0, QStringLiteral("the list of all operations does not show the expense of 594"));
+        TWalk::PostClickAt(grid->viewport(), grid->visualRect(grid->model()->index(row, 1)).center());
+        co_await walk.Until([grid, row] { return grid->currentIndex().row() == row; }, QStringLiteral("the expense's row to be chosen"));
+        co_await walk.Pause(100);
+        TWalk::PostClickAt(VisibleButton(operations, QStringLiteral("Редактировать")));
+        QWidget *card = nullptr;
+        co_await walk.Window(QStringLiteral("frmExpenseCard"), &card);
+        co_await walk.Pause(200);
+        // The date first, while the card just opened is the active window.
+        {
+            auto *date = card->findChild<QLineEdit *>(QStringLiteral("edTransferDate"));
+            WALK_REQUIRE(date, QStringLiteral("the expense card has no date"));
+            WALK_TYPE(card, "edTransferDate", lastMonth.toString(QStringLiteral("dd.MM.yyyy")));
+            co_await walk.Pause(200);
+            EXPECT_EQ(date->text().toStdString(), lastMonth.toString(QStringLiteral("dd.MM.yyyy")).toStdString())
+                << "the date typed did not stay";
+        }
+        auto *items = card->findChild<QWidget *>(QStringLiteral("frItems"));
+        auto *lines = items ? items->findChild<QAbstractItemView *>() : nullptr;
+        WALK_REQUIRE(lines && lines->model()->rowCount() == 3, QStringLiteral("the expense does not show its three lines"));
+        int lastRow = -1;
+        for (int r = 0; r < lines->model()->rowCount(); ++r)
+            if (const QString cells = GridRow(lines, {}, r); cells.contains(QStringLiteral("Хлеб")) && cells.contains(QStringLiteral("60,00")))
+                lastRow = r;
+        WALK_REQUIRE(lastRow >= 0, QStringLiteral("no line of bread at 60: ") + GridRows(lines).join(u'/'));
+        TWalk::PostClickAt(lines->viewport(), lines->visualRect(lines->model()->index(lastRow, 0)).center());
+        co_await walk.Pause(150);
+        TWalk::PostClickAt(VisibleButton(items, QStringLiteral("sbRemove")));
+        co_await walk.Until(
+            [lines] { return lines->model()->rowCount() == 2 || qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); },
+            QStringLiteral("the line to go"));
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            walk.Shot(QStringLiteral("remove-line"));
+            TWalk::PostClickAt(box->button(QMessageBox::Yes));
+            co_await walk.Until([lines] { return lines->model()->rowCount() == 2; }, QStringLiteral("the line to go"));
+        }
+        walk.Shot(QStringLiteral("expense-edited"));
+        EXPECT_TRUE(ShownTexts(card).contains(QStringLiteral("540,00"))) << ShownTexts(card).toStdString();
+        EXPECT_FALSE(GridRows(lines).join(u'/').contains(QStringLiteral("60,00"))) << GridRows(lines).join(u'/').toStdString();
+        WALK_CARD_OK(card, "frmExpenseCard");
+    }
+    ledger.ChangeExpense(shopping, 540, lastMonth);
+    WALK_CHECK_OPERATIONS(operations, listMonth);
+    walk.Shot(QStringLiteral("expense-moved"));
+    // The second expense deleted from the list, after the question.
+    {
+        auto *grid = operations->findChild<QAbstractItemView *>(QStringLiteral("ugItems"));
+        const int row = FindGridRow(grid, operationColumns,
+                                    TLedger::Row(QStringLiteral("Расход"), -600, QStringLiteral("руб."), QStringLiteral("Кошелек")));
+        WALK_REQUIRE(row >= 0, QStringLiteral("the list of all operations does not show the expense of 600"));
+        TWalk::PostClickAt(grid->viewport(), grid->visualRect(grid->model()->index(row, 1)).center());
+        co_await walk.Until([grid, row] { return grid->currentIndex().row() == row; }, QStringLiteral("the expense's row to be chosen"));
+        co_await walk.Pause(100);
+        TWalk::PostClickAt(VisibleButton(operations, QStringLiteral("Удалить")));
+        QMessageBox *box = nullptr;
+        co_await walk.MessageBox(&box);
+        EXPECT_EQ(box->text(), QStringLiteral("Вы действительно хотите удалить выбранную запись?"));
+        walk.Shot(QStringLiteral("delete-expense"));
+        TWalk::PostClickAt(box->button(QMessageBox::Yes));
+        co_await walk.Until([] { return !qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); },
+                            QStringLiteral("the question to close"));
+    }
+    ledger.Remove(cheese);
+    WALK_CHECK_OPERATIONS(operations, listMonth);
+    walk.Shot(QStringLiteral("expense-deleted"));
+    WALK_CLOSE_LIST();
+    WALK_CHECK_BALANCES("balances-after");
     // ---- 6
     walk.Step(6, QStringLiteral("a second user with a password"));
     WALK_MENU("miRefBooks", "aUsers");

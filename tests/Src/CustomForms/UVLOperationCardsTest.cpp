@@ -306,6 +306,27 @@ TEST_F(OperationCards, ExpenseDiscountFromTheDialogIsSpreadAndStored)
     EXPECT_DOUBLE_EQ(Balance(B), -90);
 }
 
+TEST_F(OperationCards, ExpenseFooterFollowsARemovedLine)
+{
+    auto *card = Open<TfrmExpenseCard>("ExpenseCard");
+    ASSERT_NE(card, nullptr);
+    AddLine(card, Bread, 2, 100);
+    AddLine(card, Milk, 1, 60);
+    EXPECT_EQ(card->Footer()->Text("Total"), "260,00");
+    TDialogAnswerer yes;
+    yes.Then([](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        ASSERT_NE(box, nullptr);
+        Click(box->button(QMessageBox::Yes));
+    });
+    card->frItems->aRemove->trigger();
+    PumpEvents();
+    EXPECT_TRUE(yes.AllAnswered());
+    EXPECT_EQ(card->ccdItems->RecordCount(), 1);
+    EXPECT_EQ(card->Footer()->Text("Total"), "200,00");
+    EXPECT_EQ(card->lblTotalValue->text(), "200,00");
+}
+
 TEST_F(OperationCards, CancelInTheDiscountDialogPutsEverythingBack)
 {
     auto *card = Open<TfrmExpenseCard>("ExpenseCard");
