@@ -137,12 +137,14 @@ TfrmOperationList::TfrmOperationList(const TFormContext &context, QWidget *paren
     : TfrmList(context, parent)
 {
     setMinimumWidth(832);
-    // Wide enough for the filter bar beside the actions; narrower, it moves into the bar's overflow menu.
     resize(1100, 560);
-    pnlFilter = new QFrame(this);
+    // The filters get a row of their own under the tool bar: beside the actions they
+    // would fall into the bar's overflow on a narrow screen, where a tool bar outside
+    // a main window cannot show widgets.
+    pnlFilter = new QFrame(pnlCenter);
     pnlFilter->setObjectName(QStringLiteral("pnlFilter"));
     auto *filter = new QHBoxLayout(pnlFilter);
-    filter->setContentsMargins(8, 0, 0, 0);
+    filter->setContentsMargins(4, 2, 4, 4);
     filter->setSpacing(4);
     lblUserVL = new QLabel(KTr("Пользователь:"), pnlFilter);
     lblUserVL->setObjectName(QStringLiteral("lblUserVL"));
@@ -165,7 +167,9 @@ TfrmOperationList::TfrmOperationList(const TFormContext &context, QWidget *paren
     filter->addWidget(edAccount);
     filter->addSpacing(6);
     filter->addWidget(frDateRange);
-    tbMain->addWidget(pnlFilter);
+    filter->addStretch(1);
+    if (auto *center = qobject_cast<QBoxLayout *>(pnlCenter->layout()))
+        center->insertWidget(center->indexOf(tbMain) + 1, pnlFilter);
     setTabOrder(edUserVL, edAccount);
     setTabOrder(edAccount, frDateRange->edDateRangeType);
 

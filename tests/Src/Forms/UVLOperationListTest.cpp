@@ -199,6 +199,11 @@ TEST_F(OperationLists, ListsOpenWithTheirColumnsTotalsAndDetails)
         }
         for (const char *name : {"pnlFilter", "edUserVL", "edAccount", "frDateRange", "lblUserVL", "lblAccount"})
             EXPECT_TRUE(FindWidget(list, name)) << name;
+        // At the form's least width the filters stay within reach, not in the tool bar's overflow.
+        list->SubWindow()->resize(list->SubWindow()->minimumSizeHint().width(), 600);
+        PumpEvents();
+        for (const char *name : {"edUserVL", "edAccount", "frDateRange"})
+            EXPECT_TRUE(FindWidget(list, name)->isVisible()) << name;
         list->SubWindow()->resize(1120, 600);
         PumpEvents();
         Shot(list, QString(c.id) + ".png");
