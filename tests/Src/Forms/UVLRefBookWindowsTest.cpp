@@ -37,6 +37,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 using namespace WindowTest;
 
@@ -396,6 +397,11 @@ TEST_F(CommodityPrices, CardShowsPricesAndTheDefaultPrice)
     card->pcCommodity->setCurrentWidget(card->tsPrices);
     PumpEvents();
     EXPECT_EQ(RowCount(card->frPrices), 2);
+    // The prices come from the documents: the grid offers no adding or removing.
+    EXPECT_FALSE(card->frPrices->sbAdd->isVisible());
+    EXPECT_FALSE(card->frPrices->sbRemove->isVisible());
+    EXPECT_FALSE(card->frPrices->aAdd->isVisible());
+    EXPECT_FALSE(card->frPrices->aRemove->isVisible());
     EXPECT_DOUBLE_EQ(card->DefaultPrice()->GetAttrValue("DefaultPrice").AsDouble(), 40);
     Shot(card, "CommodityCard-Prices.png");
     // A double click takes the row's trade place as the default.
