@@ -337,6 +337,30 @@ TEST_F(OperationCards, CancelInTheDiscountDialogPutsEverythingBack)
     EXPECT_EQ(card->edDisc->text(), "5,00 (5%)") << "no money type yet, no sign";
 }
 
+TEST_F(OperationCards, DiscountDialogOpensOnThePercentReadyToType)
+{
+    auto *card = Open<TfrmExpenseCard>("ExpenseCard");
+    ASSERT_NE(card, nullptr);
+    AddLine(card, Bread, 2, 50);
+    EXPECT_EQ(card->GetExpense()->DiscType, 0) << "the starting discount is no sum the user typed";
+    TDialogAnswerer answerer;
+    answerer.Then([](QWidget *w) {
+        auto *dlg = qobject_cast<TfrmDiscDlg *>(w);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_TRUE(dlg->rbDiscPercent->isChecked());
+        ASSERT_EQ(dlg->focusWidget(), dlg->edDiscPercent);
+        // Typed straight away, as a person would, with no click first.
+        TypeText(dlg->focusWidget(), "15");
+        Click(dlg->btnOk);
+    });
+    QTest::keyClick(card, Qt::Key_F5);
+    PumpEvents();
+    EXPECT_TRUE(answerer.AllAnswered());
+    EXPECT_EQ(card->GetExpense()->DiscType, 0);
+    EXPECT_DOUBLE_EQ(card->GetExpense()->DiscPercent, 15);
+    EXPECT_DOUBLE_EQ(card->GetExpense()->Disc.ToDouble(), 15);
+}
+
 TEST_F(OperationCards, DiscountTextPutsABlankOnlyBeforeALetter)
 {
     struct TCase
