@@ -361,6 +361,28 @@ TEST_F(OperationCards, DiscountDialogOpensOnThePercentReadyToType)
     EXPECT_DOUBLE_EQ(card->GetExpense()->Disc.ToDouble(), 15);
 }
 
+TEST_F(OperationCards, LineGridShowsTheLineColumnsWideEnoughToRead)
+{
+    for (const char *formId : {"IncomeCard", "ExpenseCard"})
+    {
+        SCOPED_TRACE(formId);
+        auto *card = Open<TfrmEarnSpendCard>(formId);
+        ASSERT_NE(card, nullptr);
+        AddLine(card, Bread, 1000, 1234.5);
+        TDBGrid *grid = card->frItems->ugGrid;
+        EXPECT_EQ(VisibleColumns(grid), QStringList({"Comm", "Price", "Qty", "Total", "TradePlace", "Remarks"}));
+        const QFontMetrics header = grid->horizontalHeader()->fontMetrics();
+        for (int i = 0; i < grid->ColumnCount(); ++i)
+        {
+            const TGridColumn *c = grid->Column(i);
+            const QString value = grid->model()->index(0, c->Section()).data().toString();
+            EXPECT_FALSE(c->TitleCaption().isEmpty()) << c->FieldName().toStdString();
+            EXPECT_GT(c->Width(), header.horizontalAdvance(c->TitleCaption())) << c->FieldName().toStdString();
+            EXPECT_GT(c->Width(), grid->fontMetrics().horizontalAdvance(value)) << value.toStdString();
+        }
+    }
+}
+
 TEST_F(OperationCards, DiscountTextPutsABlankOnlyBeforeALetter)
 {
     struct TCase
