@@ -310,6 +310,9 @@ TEST_F(RefBookWindows, MoneyTypeListDrawsTheDefaultMoneyTypeBold)
         return names;
     };
     EXPECT_EQ(boldRows(), QStringList({"Рубль"}));
+    const TGridColumn *code = FindGridColumn(list->ugItems, "Code");
+    ASSERT_NE(code, nullptr);
+    EXPECT_GT(code->Width(), list->ugItems->fontMetrics().horizontalAdvance("USD")) << "a code is read whole";
     Shot(list, "MoneyTypeList.png");
     SetDefaultMoneyType(Usd);
     EXPECT_EQ(boldRows(), QStringList({"Доллар"}));
