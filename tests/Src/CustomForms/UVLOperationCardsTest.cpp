@@ -789,3 +789,30 @@ TEST_F(OperationCards, ExchangeFeePercentShowsAsAPercentage)
     ASSERT_NE(attr, nullptr);
     EXPECT_NE(dynamic_cast<const TRegistryPercentage *>(attr->AttrType()), nullptr);
 }
+
+TEST_F(OperationCards, MoneyTypeFollowsTheTypedAccount)
+{
+    Exec("UPDATE Account SET MoneyType = ? WHERE Id = ?", {Usd, B});
+    for (const char *formId : {"IncomeCard", "ExpenseCard"})
+    {
+        SCOPED_TRACE(formId);
+        auto *card = Open<TfrmTransferCard>(formId);
+        ASSERT_NE(card, nullptr);
+        struct TCase
+        {
+            QString Account;
+            QString Sign;
+        };
+        for (const TCase &c : QList<TCase>{{"Кошелек", "руб."}, {"Карта", "$"}})
+        {
+            card->edAccount->setFocus();
+            card->edAccount->selectAll();
+            TypeText(card->edAccount, c.Account);
+            QTest::keyClick(card->edAccount, Qt::Key_Tab);
+            PumpEvents();
+            EXPECT_EQ(card->edAccount->text(), c.Account);
+            EXPECT_EQ(card->edMoneyType->text(), c.Sign);
+            EXPECT_EQ(card->lblTotalMoneyType->text(), c.Sign);
+        }
+    }
+}
