@@ -1,10 +1,12 @@
 #include "../Classes/FinanceTestEnv.h"
 #include "../../editors/EditorTestSupport.h"
 #include "../../editors/MdiTestHost.h"
+#include "UKClassifier.h"
 #include "UKCommandLineParams.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKFormSettings.h"
 #include "UKListClassified.h"
+#include "UKStoredObjectSaveNotifier.h"
 #include "UKSysUtils.h"
 #include "UKUtil.h"
 #include "UVLChangePasswordDlg.h"
@@ -387,6 +389,36 @@ TEST_F(CommodityPrices, DefaultPriceIsTheNewestCachedRowOfTheDefaultKey)
     Shot(list, "CommodityList.png");
     for (const char *id : {"CommodityMultiPickList", "CommoditySinglePickList"})
         EXPECT_NE(manager.FindRegInfo(id), nullptr) << id;
+}
+
+TEST_F(RefBookWindows, GroupAddedBelowAllIsATopLevelGroup)
+{
+    // Saved groups reach the list's tree through the notifier, as in the program.
+    const TStoredObjectSaveNotifierPtr notifier = TStoredObjectSaveNotifier::Create(Storage);
+    auto *list = OpenList<TfrmCommodityList>("CommodityList");
+    ASSERT_NE(list, nullptr);
+    list->frTree->SelectNode(list->frTree->FindNodeById(TClassifierFolder::AllFolderId));
+    PumpEvents();
+    EXPECT_FALSE(list->aAddSibling->isEnabled()) << "\"Все\" has no level beside it";
+    ASSERT_TRUE(list->aAddChild->isEnabled());
+    list->aAddChild->trigger();
+    PumpEvents();
+    const QList<TfrmUnique *> cards = manager.FindInstances("CommGroupCard", QString());
+    ASSERT_EQ(cards.size(), 1);
+    auto *card = dynamic_cast<TfrmCard *>(cards.first());
+    ASSERT_NE(card, nullptr);
+    SetValue(card->codCardData, "Name", "Бытовая химия");
+    card->aOK->trigger();
+    PumpEvents();
+    EXPECT_TRUE(manager.FindInstances("CommGroupCard", QString()).isEmpty());
+    const TVariantDynArray parents = Column("SELECT Parent FROM CommGroup WHERE Name = ?", {"Бытовая химия"});
+    ASSERT_EQ(parents.size(), 1);
+    EXPECT_TRUE(parents[0].IsNull());
+    const QModelIndex all = list->frTree->FindNodeById(TClassifierFolder::AllFolderId);
+    QStringList shown;
+    for (int i = 0; i < list->frTree->Model()->rowCount(all); ++i)
+        shown << list->frTree->Model()->index(i, 0, all).data().toString();
+    EXPECT_TRUE(shown.contains("Бытовая химия")) << shown.join(", ").toStdString();
 }
 
 TEST_F(CommodityPrices, CardShowsPricesAndTheDefaultPrice)
