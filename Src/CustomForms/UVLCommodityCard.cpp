@@ -219,6 +219,10 @@ void TfrmCommodityCard::AfterConstruction()
     ApplyRegistryToDataSetFields(codCardData, GetRegistryItem());
     frPrices->dsGrid->SetDataSet(ccdPrices);
     frPrices->ugGrid->SetReadOnly(true);
+    // The prices come from the documents alone: nothing to add or remove here.
+    frPrices->aAdd->setVisible(false);
+    frPrices->aRemove->setVisible(false);
+    frPrices->pnlButtons->setVisible(false);
     frPrices->Setup(GetRegistryItemOfClass(TCommPrice::StoredClass()), PricesGridSettingsName, nullptr, this,
                     QStringLiteral("Comm;Ref"));
     frPrices->ugGrid->OnGetCellParams = [this](int row, const TGridColumn *column, TGridCellParams &params) {

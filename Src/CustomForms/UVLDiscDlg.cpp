@@ -10,6 +10,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -69,6 +70,13 @@ TfrmDiscDlg::TfrmDiscDlg(QWidget *owner, TExpense *expense)
     m_link->OnRecordChanged = [this](TField *) { DataChange(); };
     m_link->SetDataSource(dsTransfer);
     DataChange();
+    // The radio buttons take no Tab: the percent editor is the first stop, so
+    // a percent is typed at once, and typing it chooses the percent.
+    QWidget::setTabOrder(edDiscPercent, edDisc);
+    QWidget::setTabOrder(edDisc, edDiscInPrice);
+    QWidget::setTabOrder(edDiscInPrice, btnOk);
+    QWidget::setTabOrder(btnOk, btnCancel);
+    edDiscPercent->setFocus(Qt::OtherFocusReason);
     setMinimumWidth(300);
     adjustSize();
 }

@@ -17,11 +17,35 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QHeaderView>
 #include <QMenu>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
 const QString ItemsGridSettingsName = QStringLiteral("{2438803D-107B-44F6-ADAC-CCC6292EEDD4}");
+// What a person types and reads in a line; the line's key, position, unit
+// copy, date copy and discount share are its own business.
+const QStringList ItemColumns = {QStringLiteral("Comm"),  QStringLiteral("Price"),      QStringLiteral("Qty"),
+                                 QStringLiteral("Total"), QStringLiteral("TradePlace"), QStringLiteral("Remarks")};
+
+// Starting widths that hold the caption and a usual value: names of
+// commodities and organizations, sums up to millions.
+void FitItemColumns(TDBGrid *grid)
+{
+    const QFontMetrics fm = grid->fontMetrics();
+    const int margin = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    const int number = fm.horizontalAdvance(QStringLiteral("0 000 000,00")) + margin;
+    const int name = 18 * fm.averageCharWidth() + margin;
+    for (int i = 0; i < grid->ColumnCount(); ++i)
+    {
+        TGridColumn *c = grid->Column(i);
+        const TField *field = c->Field();
+        const bool numeric = field && (field->DataType() == ftFloat || field->DataType() == ftCurrency);
+        const int caption = grid->horizontalHeader()->sectionSizeHint(c->Section());
+        c->SetWidth(std::max(caption, numeric ? number : name));
+    }
+}
 
 QFrame *NewPanel(QWidget *parent, const char *name)
 {
@@ -185,6 +209,12 @@ void TfrmEarnSpendCard::AfterConstruction()
     frItems->dsGrid->SetDataSet(ccdItems);
     ccdItems->SetCollection(GetEarnSpend()->Lines());
     ccdItems->Open();
+    // The column set and the starting widths come first: the user's stored layout then applies over them.
+    TDBGrid *grid = frItems->ugGrid;
+    grid->SetDataSource(frItems->dsGrid);
+    grid->SetColumnFields(ItemColumns);
+    ApplyRegistryToGridColumns(grid, lines);
+    FitItemColumns(grid);
     frItems->Setup(lines, ItemsGridSettingsName,
                    [this](TDBEditorLookupPickManager *, TDBEditorLookup *editor, TDBPickerEditorButton *button) {
                        if (editor->DataField().compare(QLatin1String("Comm"), Qt::CaseInsensitive) == 0)

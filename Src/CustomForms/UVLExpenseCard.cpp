@@ -80,7 +80,8 @@ void TfrmExpenseCard::AfterConstruction()
 void TfrmExpenseCard::InitNewObject()
 {
     TfrmTransferCard::InitNewObject();
-    GetExpense()->SetAttrValue(QStringLiteral("Disc"), TVariant(0.0));
+    // A starting value, not a sum the user typed: the discount stays a percent until one is typed.
+    GetExpense()->SetDerivedAttrValue(QStringLiteral("Disc"), TVariant(0.0));
 }
 
 void TfrmExpenseCard::dsCardDataDataChange(TField *field)

@@ -34,6 +34,11 @@ void TfrmMoneyTypeList::InitForm()
 void TfrmMoneyTypeList::AfterConstruction()
 {
     TfrmList::AfterConstruction();
+    // A list first opened empty fits its columns to the captions alone, and
+    // "Код" is narrower than a code of three capitals.
+    if (!ColumnLayoutApplied())
+        if (TGridColumn *code = FindGridColumn(ugItems, QStringLiteral("Code")))
+            code->SetWidth(std::max(code->Width(), ugItems->fontMetrics().horizontalAdvance(QStringLiteral("WWWW"))));
     m_inheritedCellParams = ugItems->OnGetCellParams;
     ugItems->OnGetCellParams = [this](int row, const TGridColumn *column, TGridCellParams &params) {
         GetCellParams(row, column, params);

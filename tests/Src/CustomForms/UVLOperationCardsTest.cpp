@@ -358,6 +358,52 @@ TEST_F(OperationCards, CancelInTheDiscountDialogPutsEverythingBack)
     EXPECT_EQ(card->edDisc->text(), "5,00 (5%)") << "no money type yet, no sign";
 }
 
+TEST_F(OperationCards, DiscountDialogOpensOnThePercentReadyToType)
+{
+    auto *card = Open<TfrmExpenseCard>("ExpenseCard");
+    ASSERT_NE(card, nullptr);
+    AddLine(card, Bread, 2, 50);
+    EXPECT_EQ(card->GetExpense()->DiscType, 0) << "the starting discount is no sum the user typed";
+    TDialogAnswerer answerer;
+    answerer.Then([](QWidget *w) {
+        auto *dlg = qobject_cast<TfrmDiscDlg *>(w);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_TRUE(dlg->rbDiscPercent->isChecked());
+        ASSERT_EQ(dlg->focusWidget(), dlg->edDiscPercent);
+        // Typed straight away, as a person would, with no click first.
+        TypeText(dlg->focusWidget(), "15");
+        Click(dlg->btnOk);
+    });
+    QTest::keyClick(card, Qt::Key_F5);
+    PumpEvents();
+    EXPECT_TRUE(answerer.AllAnswered());
+    EXPECT_EQ(card->GetExpense()->DiscType, 0);
+    EXPECT_DOUBLE_EQ(card->GetExpense()->DiscPercent, 15);
+    EXPECT_DOUBLE_EQ(card->GetExpense()->Disc.ToDouble(), 15);
+}
+
+TEST_F(OperationCards, LineGridShowsTheLineColumnsWideEnoughToRead)
+{
+    for (const char *formId : {"IncomeCard", "ExpenseCard"})
+    {
+        SCOPED_TRACE(formId);
+        auto *card = Open<TfrmEarnSpendCard>(formId);
+        ASSERT_NE(card, nullptr);
+        AddLine(card, Bread, 1000, 1234.5);
+        TDBGrid *grid = card->frItems->ugGrid;
+        EXPECT_EQ(VisibleColumns(grid), QStringList({"Comm", "Price", "Qty", "Total", "TradePlace", "Remarks"}));
+        const QFontMetrics header = grid->horizontalHeader()->fontMetrics();
+        for (int i = 0; i < grid->ColumnCount(); ++i)
+        {
+            const TGridColumn *c = grid->Column(i);
+            const QString value = grid->model()->index(0, c->Section()).data().toString();
+            EXPECT_FALSE(c->TitleCaption().isEmpty()) << c->FieldName().toStdString();
+            EXPECT_GT(c->Width(), header.horizontalAdvance(c->TitleCaption())) << c->FieldName().toStdString();
+            EXPECT_GT(c->Width(), grid->fontMetrics().horizontalAdvance(value)) << value.toStdString();
+        }
+    }
+}
+
 TEST_F(OperationCards, DiscountTextPutsABlankOnlyBeforeALetter)
 {
     struct TCase
@@ -763,4 +809,31 @@ TEST_F(OperationCards, ExchangeFeePercentShowsAsAPercentage)
     const TRegistryAttr *attr = GetRegistry().FindAttr("MoneyExchange", "FeePercent");
     ASSERT_NE(attr, nullptr);
     EXPECT_NE(dynamic_cast<const TRegistryPercentage *>(attr->AttrType()), nullptr);
+}
+
+TEST_F(OperationCards, MoneyTypeFollowsTheTypedAccount)
+{
+    Exec("UPDATE Account SET MoneyType = ? WHERE Id = ?", {Usd, B});
+    for (const char *formId : {"IncomeCard", "ExpenseCard"})
+    {
+        SCOPED_TRACE(formId);
+        auto *card = Open<TfrmTransferCard>(formId);
+        ASSERT_NE(card, nullptr);
+        struct TCase
+        {
+            QString Account;
+            QString Sign;
+        };
+        for (const TCase &c : QList<TCase>{{"Кошелек", "руб."}, {"Карта", "$"}})
+        {
+            card->edAccount->setFocus();
+            card->edAccount->selectAll();
+            TypeText(card->edAccount, c.Account);
+            QTest::keyClick(card->edAccount, Qt::Key_Tab);
+            PumpEvents();
+            EXPECT_EQ(card->edAccount->text(), c.Account);
+            EXPECT_EQ(card->edMoneyType->text(), c.Sign);
+            EXPECT_EQ(card->lblTotalMoneyType->text(), c.Sign);
+        }
+    }
 }

@@ -1,10 +1,12 @@
 #include "../Classes/FinanceTestEnv.h"
 #include "../../editors/EditorTestSupport.h"
 #include "../../editors/MdiTestHost.h"
+#include "UKClassifier.h"
 #include "UKCommandLineParams.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKFormSettings.h"
 #include "UKListClassified.h"
+#include "UKStoredObjectSaveNotifier.h"
 #include "UKSysUtils.h"
 #include "UKUtil.h"
 #include "UVLChangePasswordDlg.h"
@@ -38,6 +40,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace WindowTest;
 
@@ -352,6 +355,9 @@ TEST_F(RefBookWindows, MoneyTypeListDrawsTheDefaultMoneyTypeBold)
         return names;
     };
     EXPECT_EQ(boldRows(), QStringList({"Рубль"}));
+    const TGridColumn *code = FindGridColumn(list->ugItems, "Code");
+    ASSERT_NE(code, nullptr);
+    EXPECT_GT(code->Width(), list->ugItems->fontMetrics().horizontalAdvance("USD")) << "a code is read whole";
     Shot(list, "MoneyTypeList.png");
     SetDefaultMoneyType(Usd);
     EXPECT_EQ(boldRows(), QStringList({"Доллар"}));
@@ -428,6 +434,36 @@ TEST_F(CommodityPrices, DefaultPriceIsTheNewestCachedRowOfTheDefaultKey)
         EXPECT_NE(manager.FindRegInfo(id), nullptr) << id;
 }
 
+TEST_F(RefBookWindows, GroupAddedBelowAllIsATopLevelGroup)
+{
+    // Saved groups reach the list's tree through the notifier, as in the program.
+    const TStoredObjectSaveNotifierPtr notifier = TStoredObjectSaveNotifier::Create(Storage);
+    auto *list = OpenList<TfrmCommodityList>("CommodityList");
+    ASSERT_NE(list, nullptr);
+    list->frTree->SelectNode(list->frTree->FindNodeById(TClassifierFolder::AllFolderId));
+    PumpEvents();
+    EXPECT_FALSE(list->aAddSibling->isEnabled()) << "\"Все\" has no level beside it";
+    ASSERT_TRUE(list->aAddChild->isEnabled());
+    list->aAddChild->trigger();
+    PumpEvents();
+    const QList<TfrmUnique *> cards = manager.FindInstances("CommGroupCard", QString());
+    ASSERT_EQ(cards.size(), 1);
+    auto *card = dynamic_cast<TfrmCard *>(cards.first());
+    ASSERT_NE(card, nullptr);
+    SetValue(card->codCardData, "Name", "Бытовая химия");
+    card->aOK->trigger();
+    PumpEvents();
+    EXPECT_TRUE(manager.FindInstances("CommGroupCard", QString()).isEmpty());
+    const TVariantDynArray parents = Column("SELECT Parent FROM CommGroup WHERE Name = ?", {"Бытовая химия"});
+    ASSERT_EQ(parents.size(), 1);
+    EXPECT_TRUE(parents[0].IsNull());
+    const QModelIndex all = list->frTree->FindNodeById(TClassifierFolder::AllFolderId);
+    QStringList shown;
+    for (int i = 0; i < list->frTree->Model()->rowCount(all); ++i)
+        shown << list->frTree->Model()->index(i, 0, all).data().toString();
+    EXPECT_TRUE(shown.contains("Бытовая химия")) << shown.join(", ").toStdString();
+}
+
 TEST_F(CommodityPrices, CardShowsPricesAndTheDefaultPrice)
 {
     const TId bread = NewCommodity("Хлеб", Shop, Rub);
@@ -439,6 +475,11 @@ TEST_F(CommodityPrices, CardShowsPricesAndTheDefaultPrice)
     card->pcCommodity->setCurrentWidget(card->tsPrices);
     PumpEvents();
     EXPECT_EQ(RowCount(card->frPrices), 2);
+    // The prices come from the documents: the grid offers no adding or removing.
+    EXPECT_FALSE(card->frPrices->sbAdd->isVisible());
+    EXPECT_FALSE(card->frPrices->sbRemove->isVisible());
+    EXPECT_FALSE(card->frPrices->aAdd->isVisible());
+    EXPECT_FALSE(card->frPrices->aRemove->isVisible());
     EXPECT_DOUBLE_EQ(card->DefaultPrice()->GetAttrValue("DefaultPrice").AsDouble(), 40);
     Shot(card, "CommodityCard-Prices.png");
     // A double click takes the row's trade place as the default.
