@@ -113,6 +113,12 @@ QLabel *NewLabel(QWidget *parent, const char *name, const QString &text, QWidget
     return label;
 }
 
+void SetTabChain(const QList<QWidget *> &chain)
+{
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
 void SetComputedLook(QWidget *editor, bool computed)
 {
     if (!editor)
