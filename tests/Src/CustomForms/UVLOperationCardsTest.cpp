@@ -932,3 +932,39 @@ TEST_F(OperationCards, TheFeeArticleAndPlaceAreAskedOnlyForAFee)
         CloseAllForms();
     }
 }
+
+TEST_F(OperationCards, AnAmountStillBeingTypedSurvivesChangesOfOtherFields)
+{
+    struct TCase
+    {
+        const char *FormId;
+        const char *Amount;
+        const char *Other;
+        TId Value;
+    };
+    const QList<TCase> cases{
+        {"MoneyExchangeCard", "edSourceAmount", "TradePlace", Exchanger},
+        {"MoneyExchangeCard", "edDestAmount", "FeeComm", Fee},
+        {"MoneyTransferCard", "edAmount", "Organization", Shop},
+        {"MoneyTransferCard", "edDestAmount", "Comm", Salary},
+    };
+    for (const TCase &c : cases)
+    {
+        auto *card = Open<TfrmCard>(c.FormId);
+        ASSERT_NE(card, nullptr) << c.FormId;
+        auto *amount = card->findChild<TDBEditor *>(c.Amount);
+        ASSERT_NE(amount, nullptr) << c.Amount;
+        amount->setFocus(Qt::MouseFocusReason);
+        TypeText(amount, "100");
+        // Another field changes before the amount has left its editor, as a pick from a list does.
+        card->codCardData->Edit();
+        card->codCardData->FieldByName(c.Other)->SetValue(c.Value);
+        PumpEvents();
+        EXPECT_EQ(Plain(amount->text()).toStdString(), "100") << c.FormId << " " << c.Amount;
+        card->btnCancel->setFocus(Qt::TabFocusReason);
+        PumpEvents();
+        EXPECT_DOUBLE_EQ(card->Object()->GetAttrValue(amount->DataField()).AsDouble(), 100) << c.FormId << " " << c.Amount;
+        card->ForceClose();
+        PumpEvents();
+    }
+}
