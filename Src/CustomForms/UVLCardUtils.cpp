@@ -113,12 +113,23 @@ QLabel *NewLabel(QWidget *parent, const char *name, const QString &text, QWidget
     return label;
 }
 
+void SetTabChain(const QList<QWidget *> &chain)
+{
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
 void SetComputedLook(QWidget *editor, bool computed)
 {
     if (!editor)
         return;
+    // Setting the same state again reloads the editor's text from its field,
+    // which would throw away an amount still being typed there.
     if (auto *db = qobject_cast<TDBEditor *>(editor))
-        db->SetReadOnly(computed);
+    {
+        if (db->ReadOnly() != computed)
+            db->SetReadOnly(computed);
+    }
     else if (auto *line = qobject_cast<QLineEdit *>(editor))
         line->setReadOnly(computed);
     QPalette palette = editor->palette();

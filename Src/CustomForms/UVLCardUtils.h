@@ -35,6 +35,8 @@ void ApplyRegistryToEditors(QWidget *root, TDataSource *source, const TRegistryI
 // A money type shown beside an amount: read-only, no list, skipped by Tab.
 TDBEditorLookup *NewMoneyTypeView(QWidget *parent, const char *name, TDataSource *source, const QString &field);
 QLabel *NewLabel(QWidget *parent, const char *name, const QString &text, QWidget *buddy = nullptr);
+// Tab walks the widgets in this order, as the user fills the card top to bottom.
+void SetTabChain(const QList<QWidget *> &chain);
 
 // A computed field's editors cannot be typed into, look like the window's
 // buttons and are skipped by Tab; the others are ordinary editors.

@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -144,6 +145,9 @@ TfrmMoneyExchangeCard::TfrmMoneyExchangeCard(const TFormContext &context, QWidge
     grid->setColumnStretch(1, 1);
     CardLayout()->addWidget(main);
     CardLayout()->addStretch();
+    SetTabChain(QList<QWidget *>{edExchangeDate, edUserVL, edSource, edDest, edSourceAmount, edDestAmount, rbRate,
+                                 edRate, rbInvRate, edInvRate, rbFeePercent, edFeePercent, rbFee, edFee, edFeeComm,
+                                 edTradePlace, edComm, edRemarks, btnOK, btnCancel});
 
     for (QRadioButton *rb : {rbFeePercent, rbFee})
         connect(rb, &QRadioButton::toggled, this, [this](bool on) {

@@ -151,6 +151,12 @@ void TfrmMoneyTransferBaseCard::InitNewObject()
         t->SetAttrValue(QLatin1String(name), d->GetAttrValue(QLatin1String(name)));
 }
 
+QList<QWidget *> TfrmMoneyTransferBaseCard::TransferTabChain() const
+{
+    return {edSource, edDest,           edAmount,         edDestAmount, rbFeePercent,   edFeePercent, rbFee,
+            edFee,    rbFeeDestPercent, edFeeDestPercent, edFeeComm,    edOrganization, edComm};
+}
+
 void TfrmMoneyTransferBaseCard::LockClick(QObject *button)
 {
     m_locks.Click(button, codCardData);

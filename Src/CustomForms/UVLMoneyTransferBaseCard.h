@@ -63,6 +63,8 @@ protected:
     // Rows above and below the transfer's own, for the descendants.
     QGridLayout *TopLayout() const { return m_top; }
     QGridLayout *BottomLayout() const { return m_bottom; }
+    // The transfer's own editors in the order they are filled.
+    QList<QWidget *> TransferTabChain() const;
 
 private:
     QGridLayout *m_top;

@@ -8,6 +8,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 
 TfrmMoneyTransferCard::TfrmMoneyTransferCard(const TFormContext &context, QWidget *parent)
     : TfrmMoneyTransferBaseCard(context, parent)
@@ -32,8 +33,8 @@ TfrmMoneyTransferCard::TfrmMoneyTransferCard(const TFormContext &context, QWidge
     lblRemarks = NewLabel(bottom, "lblRemarks", KTr("Примечание:"), edRemarks);
     BottomLayout()->addWidget(lblRemarks, 0, 0);
     BottomLayout()->addWidget(edRemarks, 1, 0);
-    QWidget::setTabOrder(edTransferDate, edUserVL);
-    QWidget::setTabOrder(edUserVL, edSource);
+    SetTabChain(QList<QWidget *>{edTransferDate, edUserVL} + TransferTabChain() +
+                QList<QWidget *>{edRemarks, btnOK, btnCancel});
     resize(420, 470);
 }
 

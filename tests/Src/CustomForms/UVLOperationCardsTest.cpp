@@ -192,6 +192,35 @@ protected:
         PumpEvents();
     }
 
+    // A field filled as the user does it: the old text selected and deleted,
+    // the new one typed key by key, then Tab.
+    static void Fill(QWidget *editor, const QString &text)
+    {
+        editor->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        TypeText(editor, text);
+        QTest::keyClick(editor, Qt::Key_Tab);
+        PumpEvents();
+    }
+    // The names of the widgets Tab walks through from First until it comes back.
+    static QStringList TabWalk(QWidget *first)
+    {
+        QStringList names;
+        first->setFocus(Qt::TabFocusReason);
+        PumpEvents();
+        for (int i = 0; i < 60 && QApplication::focusWidget(); ++i)
+        {
+            QWidget *focused = QApplication::focusWidget();
+            if (i > 0 && focused == first)
+                break;
+            names << focused->objectName();
+            QTest::keyClick(focused, Qt::Key_Tab);
+            PumpEvents();
+        }
+        return names;
+    }
+
     TId Shop = 0, Market = 0, Exchanger = 0, Bread = 0, Milk = 0, Salary = 0, Fee = 0, User = 0;
     std::unique_ptr<TDM> dm;
     // Errors the cards hand to the application, instead of message boxes.
@@ -835,5 +864,201 @@ TEST_F(OperationCards, MoneyTypeFollowsTheTypedAccount)
             EXPECT_EQ(card->edMoneyType->text(), c.Sign);
             EXPECT_EQ(card->lblTotalMoneyType->text(), c.Sign);
         }
+    }
+}
+
+TEST_F(OperationCards, TypedAmountsSurviveTheFieldsFilledAfterThem)
+{
+    struct TStep
+    {
+        const char *Editor;
+        QString Text;
+    };
+    struct TCase
+    {
+        const char *FormId;
+        QList<TStep> Steps;
+        // The two amounts typed first, the attribute names and the expected values.
+        const char *SourceAttr;
+        const char *DestAttr;
+        double Source;
+        double Dest;
+    };
+    const QList<TCase> cases{
+        {"MoneyExchangeCard",
+         {{"edSource", "Валютный"},
+          {"edDest", "Кошелек"},
+          {"edSourceAmount", "100"},
+          {"edDestAmount", "9000"},
+          {"edFeeComm", "Комиссия банка"},
+          {"edTradePlace", "Магазин"},
+          {"edComm", "Зарплата"},
+          {"edRemarks", "наличными"}},
+         "SourceAmount",
+         "DestAmount",
+         100,
+         9000},
+        {"MoneyTransferCard",
+         {{"edSource", "Кошелек"},
+          {"edDest", "Карта"},
+          {"edAmount", "1500"},
+          {"edDestAmount", "1500"},
+          {"edFeeComm", "Комиссия банка"},
+          {"edOrganization", "Магазин"},
+          {"edComm", "Зарплата"},
+          {"edRemarks", "на карту"}},
+         "Amount",
+         "DestAmount",
+         1500,
+         1500},
+    };
+    for (const TCase &c : cases)
+    {
+        auto *card = Open<TfrmCard>(c.FormId);
+        ASSERT_NE(card, nullptr) << c.FormId;
+        TStoredObject *o = card->Object();
+        for (const TStep &step : c.Steps)
+        {
+            auto *editor = card->findChild<TDBEditor *>(step.Editor);
+            ASSERT_NE(editor, nullptr) << step.Editor;
+            Fill(editor, step.Text);
+            EXPECT_FALSE(o->IsAttrNull(editor->DataField())) << c.FormId << ": " << step.Editor << " took nothing";
+            if (o->IsAttrNull(c.DestAttr))
+                continue;
+            EXPECT_DOUBLE_EQ(o->GetAttrValue(c.SourceAttr).AsDouble(), c.Source) << c.FormId << " after " << step.Editor;
+            EXPECT_DOUBLE_EQ(o->GetAttrValue(c.DestAttr).AsDouble(), c.Dest) << c.FormId << " after " << step.Editor;
+        }
+        const QString table = card->ObjectClass()->GetTableName();
+        Click(card->btnOK);
+        PumpEvents(50);
+        ASSERT_EQ(Cell("SELECT COUNT(*) FROM " + table).AsInteger(), 1) << c.FormId;
+        EXPECT_DOUBLE_EQ(Cell(QStringLiteral("SELECT %1 FROM %2").arg(c.SourceAttr, table)).AsDouble(), c.Source);
+        EXPECT_DOUBLE_EQ(Cell(QStringLiteral("SELECT %1 FROM %2").arg(c.DestAttr, table)).AsDouble(), c.Dest);
+    }
+}
+
+TEST_F(OperationCards, TabWalksTheTransferCardsTopToBottom)
+{
+    struct TCase
+    {
+        const char *FormId;
+        // Every control Tab may stop at, in order; those marked * it must stop at.
+        QStringList Order;
+    };
+    const QList<TCase> cases{
+        {"MoneyTransferCard",
+         {"*edTransferDate", "*edUserVL", "*edSource", "*edDest", "*edAmount", "*edDestAmount", "rbFeePercent",
+          "edFeePercent", "rbFee", "edFee", "rbFeeDestPercent", "edFeeDestPercent", "*edFeeComm", "*edOrganization",
+          "*edComm", "*edRemarks", "*btnOK", "*btnCancel"}},
+        {"MoneyExchangeCard",
+         {"*edExchangeDate", "*edUserVL", "*edSource", "*edDest", "*edSourceAmount", "*edDestAmount", "rbRate",
+          "edRate", "rbInvRate", "edInvRate", "rbFeePercent", "edFeePercent", "rbFee", "edFee", "*edFeeComm",
+          "*edTradePlace", "*edComm", "*edRemarks", "*btnOK", "*btnCancel"}},
+    };
+    for (const TCase &c : cases)
+    {
+        auto *card = Open<TfrmCard>(c.FormId);
+        ASSERT_NE(card, nullptr) << c.FormId;
+        QStringList order;
+        QStringList required;
+        for (const QString &name : c.Order)
+        {
+            order << (name.startsWith('*') ? name.mid(1) : name);
+            if (name.startsWith('*'))
+                required << order.last();
+        }
+        auto *first = card->findChild<QWidget *>(order.first());
+        ASSERT_NE(first, nullptr);
+        const QStringList walked = TabWalk(first);
+        bool inOrder = true;
+        for (int i = 0; i < walked.size(); ++i)
+            inOrder = inOrder && order.contains(walked[i]) &&
+                      (i == 0 || order.indexOf(walked[i - 1]) < order.indexOf(walked[i]));
+        EXPECT_TRUE(inOrder) << c.FormId << ": " << walked.join(" ").toStdString();
+        for (const QString &name : required)
+            EXPECT_TRUE(walked.contains(name)) << c.FormId << " skips " << name.toStdString();
+        card->ForceClose();
+        PumpEvents();
+    }
+}
+
+TEST_F(OperationCards, TheFeeArticleAndPlaceAreAskedOnlyForAFee)
+{
+    struct TCase
+    {
+        const char *FormId;
+        // Fields set in order, after the accounts and the article.
+        QList<QPair<QString, TVariant>> Fields;
+        bool Saved;
+    };
+    const QList<TCase> cases{
+        {"MoneyExchangeCard", {{"SourceAmount", 100}, {"DestAmount", 9000}}, true},
+        {"MoneyExchangeCard", {{"FeeType", 1}, {"SourceAmount", 100}, {"Fee", 2}, {"DestAmount", 9000}}, false},
+        {"MoneyExchangeCard",
+         {{"FeeType", 1}, {"SourceAmount", 100}, {"Fee", 2}, {"DestAmount", 9000}, {"FeeComm", Fee}},
+         true},
+        {"MoneyTransferCard", {{"Organization", Shop}, {"Amount", 1500}, {"DestAmount", 1500}}, true},
+        {"MoneyTransferCard",
+         {{"CalcField", qint32(mtcfFee)}, {"Organization", Shop}, {"Amount", 1500}, {"DestAmount", 1490}},
+         false},
+        {"MoneyTransferCard",
+         {{"CalcField", qint32(mtcfFee)}, {"Organization", Shop}, {"Amount", 1500}, {"DestAmount", 1490},
+          {"FeeComm", Fee}},
+         true},
+    };
+    for (const TCase &c : cases)
+    {
+        auto *card = Open<TfrmCard>(c.FormId);
+        ASSERT_NE(card, nullptr) << c.FormId;
+        const bool exchange = QLatin1String(c.FormId) == QLatin1String("MoneyExchangeCard");
+        SetField(card, "Source", exchange ? U : A);
+        SetField(card, "Dest", exchange ? A : B);
+        SetField(card, "Comm", Salary);
+        for (const auto &[field, value] : c.Fields)
+            SetField(card, field, value);
+        const QString table = card->ObjectClass()->GetTableName();
+        const TId before = Cell("SELECT COUNT(*) FROM " + table).AsInt64();
+        Click(card->btnOK);
+        PumpEvents(50);
+        EXPECT_EQ(Cell("SELECT COUNT(*) FROM " + table).AsInt64(), before + (c.Saved ? 1 : 0)) << c.FormId;
+        EXPECT_EQ(caught->Messages.isEmpty(), c.Saved) << c.FormId << ": " << caught->Messages.join("; ").toStdString();
+        caught->Messages.clear();
+        CloseAllForms();
+    }
+}
+
+TEST_F(OperationCards, AnAmountStillBeingTypedSurvivesChangesOfOtherFields)
+{
+    struct TCase
+    {
+        const char *FormId;
+        const char *Amount;
+        const char *Other;
+        TId Value;
+    };
+    const QList<TCase> cases{
+        {"MoneyExchangeCard", "edSourceAmount", "TradePlace", Exchanger},
+        {"MoneyExchangeCard", "edDestAmount", "FeeComm", Fee},
+        {"MoneyTransferCard", "edAmount", "Organization", Shop},
+        {"MoneyTransferCard", "edDestAmount", "Comm", Salary},
+    };
+    for (const TCase &c : cases)
+    {
+        auto *card = Open<TfrmCard>(c.FormId);
+        ASSERT_NE(card, nullptr) << c.FormId;
+        auto *amount = card->findChild<TDBEditor *>(c.Amount);
+        ASSERT_NE(amount, nullptr) << c.Amount;
+        amount->setFocus(Qt::MouseFocusReason);
+        TypeText(amount, "100");
+        // Another field changes before the amount has left its editor, as a pick from a list does.
+        card->codCardData->Edit();
+        card->codCardData->FieldByName(c.Other)->SetValue(c.Value);
+        PumpEvents();
+        EXPECT_EQ(Plain(amount->text()).toStdString(), "100") << c.FormId << " " << c.Amount;
+        card->btnCancel->setFocus(Qt::TabFocusReason);
+        PumpEvents();
+        EXPECT_DOUBLE_EQ(card->Object()->GetAttrValue(amount->DataField()).AsDouble(), 100) << c.FormId << " " << c.Amount;
+        card->ForceClose();
+        PumpEvents();
     }
 }

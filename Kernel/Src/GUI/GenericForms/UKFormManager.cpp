@@ -284,8 +284,35 @@ void TFormManager::PlaceForm(TfrmUnique *form)
                                                      : sub->sizeHint();
     const int captionWidth = sub->fontMetrics().horizontalAdvance(form->windowTitle()) + CaptionButtonsWidth;
     size.setWidth(std::max(size.width(), captionWidth));
-    size = size.boundedTo(m_mdiArea->viewport()->size()).expandedTo(sub->minimumSizeHint());
+    size = size.expandedTo(sub->minimumSizeHint()).boundedTo(m_mdiArea->viewport()->size());
     sub->resize(size);
+}
+
+void TFormManager::FitIntoArea(QMdiSubWindow *sub) const
+{
+    if (!m_mdiArea || sub->isMaximized() || sub->isMinimized())
+        return;
+    // Bounds saved on a larger screen, or a form wider than the area, would
+    // leave the caption or the edges out of reach: the window shrinks to the
+    // area and moves into it.
+    const QSize area = m_mdiArea->viewport()->size();
+    if (area.isEmpty())
+        return;
+    QRect bounds = sub->geometry();
+    bounds.setSize(bounds.size().boundedTo(area));
+    bounds.moveTo(std::clamp(bounds.left(), 0, area.width() - bounds.width()),
+                  std::clamp(bounds.top(), 0, area.height() - bounds.height()));
+    if (bounds == sub->geometry())
+        return;
+    // A form's own least size larger than the area gives way too, or it would stick out of its frame.
+    if (QWidget *form = sub->widget())
+    {
+        const QSize room = (area - (sub->sizeHint() - form->sizeHint())).expandedTo(QSize(0, 0));
+        const QSize least = form->minimumSize().boundedTo(room);
+        if (least != form->minimumSize())
+            form->setMinimumSize(least);
+    }
+    sub->setGeometry(bounds);
 }
 
 bool TFormManager::OpenForm(const QString &id, const QString &key, TfrmUnique *owner, TfrmUnique **form,
@@ -324,6 +351,8 @@ bool TFormManager::OpenForm(const QString &id, const QString &key, TfrmUnique *o
         // The title bar shows the picture the form chose for itself while it was made.
         if (window != made.get() && made->testAttribute(Qt::WA_SetWindowIcon))
             window->setWindowIcon(made->windowIcon());
+        if (window != made.get())
+            FitIntoArea(made->SubWindow());
         f = made.release();
         window->show();
     }

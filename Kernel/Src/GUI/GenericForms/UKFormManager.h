@@ -202,6 +202,7 @@ private:
     // An exception stops the remaining listeners and goes to the application's handler.
     void TellFormListeners(TfrmUnique *form, int event);
     void PlaceForm(TfrmUnique *form);
+    void FitIntoArea(QMdiSubWindow *sub) const;
 
     std::vector<std::unique_ptr<TRegInfo>> m_registrations;
     QHash<QString, TRegInfo *> m_byId;

@@ -313,3 +313,83 @@ TEST_F(UKFormManagerTest, AFailingSetUpFreesTheNewForm)
     EXPECT_TRUE(m_manager->FindInstances("Failing", "").isEmpty());
     EXPECT_TRUE(m_area->subWindowList().isEmpty());
 }
+
+TEST_F(UKFormManagerTest, AChildWindowLargerThanTheAreaShrinksIntoIt)
+{
+    // Bounds the settings of a larger screen put on the window once it is made.
+    struct TSavedBounds : IUniqueFormListener
+    {
+        void FormEvent(TfrmUnique *form, int event) override
+        {
+            if (event == feOpened && !Bounds.isNull())
+                form->SubWindow()->setGeometry(Bounds);
+        }
+        QRect Bounds;
+    };
+    // Parameters: the designed size, the least width of the content, the form's own least width.
+    struct TfrmSized : TfrmUnique
+    {
+        explicit TfrmSized(const TFormContext &c)
+            : TfrmUnique(c)
+        {
+            auto *layout = new QVBoxLayout(this);
+            auto *label = new QLabel("Форма " + Key(), this);
+            layout->addWidget(label);
+            const auto param = [this](int i, int otherwise) { return GetParam(i).IsEmpty() ? otherwise : GetParam(i).AsInteger(); };
+            resize(param(0, 240), param(1, 120));
+            label->setMinimumWidth(param(2, 0));
+            setMinimumWidth(param(3, 0));
+        }
+    };
+    TRegInfo reg;
+    reg.Id = "Sized";
+    reg.FormClass = FormClassOf<TfrmSized>();
+    reg.Register(*m_manager);
+    auto saved = std::make_shared<TSavedBounds>();
+    m_manager->AddFormListener(saved);
+    // An expected extent of 0 stands for the whole area's, -1 for any.
+    struct TCase
+    {
+        const char *Name;
+        TVariantDynArray Params;
+        QRect Saved;
+        QSize Expected;
+    };
+    const QList<TCase> cases{
+        {"designed larger", {1200, 900}, {}, {0, 0}},
+        {"content wider", {400, 200, 1100}, {}, {0, -1}},
+        {"form's least width wider", {1100, 300, 0, 900}, {}, {0, -1}},
+        {"saved larger", {}, {300, 250, 1000, 700}, {0, 0}},
+        {"saved off the area", {}, {-60, 520, 300, 200}, {300, 200}},
+        {"saved inside", {}, {100, 80, 300, 200}, {300, 200}},
+    };
+    const QRect area(QPoint(0, 0), m_area->viewport()->size());
+    ASSERT_LE(area.width(), 800);
+    ASSERT_LE(area.height(), 600);
+    for (const TCase &c : cases)
+    {
+        saved->Bounds = c.Saved;
+        TfrmUnique *form = nullptr;
+        m_manager->OpenForm("Sized", c.Name, nullptr, form, c.Params);
+        ASSERT_NE(form, nullptr) << c.Name;
+        PumpEvents();
+        const QRect bounds = form->SubWindow()->geometry();
+        EXPECT_TRUE(area.contains(bounds)) << c.Name << ": " << bounds.x() << "," << bounds.y() << " "
+                                           << bounds.width() << "x" << bounds.height();
+        const auto expected = [](int value, int whole) { return value == 0 ? whole : value; };
+        EXPECT_EQ(bounds.width(), expected(c.Expected.width(), area.width())) << c.Name;
+        if (c.Expected.height() >= 0)
+        {
+            EXPECT_EQ(bounds.height(), expected(c.Expected.height(), area.height())) << c.Name;
+        }
+        EXPECT_TRUE(QRect(QPoint(0, 0), bounds.size()).contains(form->geometry()))
+            << c.Name << ": the form inside its frame";
+        if (area.contains(c.Saved))
+        {
+            EXPECT_EQ(bounds, c.Saved) << c.Name << ": bounds inside the area stay";
+        }
+        form->ForceClose();
+        PumpEvents();
+    }
+    m_manager->RemoveFormListener(saved);
+}
