@@ -15,7 +15,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTableView>
-#include <QToolButton>
 #include <tuple>
 
 namespace {
@@ -394,13 +393,6 @@ public:
         const QString month_ = QLocale(QLocale::Russian).standaloneMonthName(today.month()) + u' '           \
                                + QString::number(today.year());                                              \
         if (period_->text().compare(month_, Qt::CaseInsensitive) != 0) {                                     \
-            /* On a narrow screen the filter bar waits behind the tool bar's overflow button. */             \
-            auto *more_ = (list)->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));         \
-            if (!period_->isVisible() && more_ && more_->isVisible()) {                                      \
-                TWalk::PostClickAt(more_);                                                                   \
-                co_await walk.Pause(300);                                                                    \
-                walk.Shot(QStringLiteral("filter-bar"));                                                     \
-            }                                                                                                \
             if (period_->isVisible()) {                                                                      \
                 WALK_TYPE((list), "edDateRangeType", QStringLiteral("Текущий месяц"));                       \
                 co_await walk.Pause(300);                                                                    \
@@ -704,12 +696,12 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
                             QStringLiteral("the exchange card to close"));
         co_await walk.Pause(300);
         const QString shown = ShownTexts(MdiForm(QStringLiteral("Обмен")));
-        // KNOWN FAULT of the exchange card: a trade place chosen after the amounts
-        // clears the amount given, so only the amount received is checked here.
-        EXPECT_TRUE(shown.contains(QStringLiteral("9 000,00"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("100,00")) && shown.contains(QStringLiteral("9 000,00")))
+            << shown.toStdString();
         walk.Shot(QStringLiteral("exchange-saved"));
         WALK_REOPEN_ONLY_ROW("Обмен", "frmMoneyExchangeCard",
-                             (QStringList{QStringLiteral("Доллары"), QStringLiteral("Кошелек"), QStringLiteral("9 000,00"),
+                             (QStringList{QStringLiteral("Доллары"), QStringLiteral("Кошелек"), QStringLiteral("100,00"),
+                                          QStringLiteral("9 000,00"),
                                           QStringLiteral("Комиссия"), QStringLiteral("Магазин"), QStringLiteral("Обмен валюты")}));
     }
     // ---- 4
@@ -789,8 +781,9 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
             if (const QString cells = GridRow(lines, {}, r); cells.contains(QStringLiteral("Хлеб")) && cells.contains(QStringLiteral("60,00")))
                 lastRow = r;
         WALK_REQUIRE(lastRow >= 0, QStringLiteral("no line of bread at 60: ") + GridRows(lines).join(u'/'));
-        TWalk::PostClickAt(lines->viewport(), lines->visualRect(lines->model()->index(lastRow, 0)).center());
-        co_await walk.Pause(150);
+        TWalk::PostClickAt(lines->viewport(), RowPoint(lines, lastRow));
+        co_await walk.Until([lines, lastRow] { return lines->currentIndex().row() == lastRow; },
+                            QStringLiteral("the line of bread at 60 to be chosen"));
         TWalk::PostClickAt(VisibleButton(items, QStringLiteral("sbRemove")));
         co_await walk.Until(
             [lines] { return lines->model()->rowCount() == 2 || qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); },

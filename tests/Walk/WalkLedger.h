@@ -217,6 +217,16 @@ inline QStringList GridRows(const QAbstractItemView *grid, const QStringList &ca
     rows.sort();
     return rows;
 }
+// Where a person clicks to choose a row: the middle of its first shown cell
+// (leading columns may be hidden, and a hidden cell has no place on the screen).
+inline QPoint RowPoint(const QAbstractItemView *grid, int row)
+{
+    const QAbstractItemModel *m = grid->model();
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (const QRect cell = grid->visualRect(m->index(row, c)); !cell.isEmpty())
+            return cell.center();
+    return {};
+}
 // The first row of a grid that shows so under those captions; -1: none.
 inline int FindGridRow(const QAbstractItemView *grid, const QStringList &captions, const QString &shown)
 {
