@@ -274,7 +274,7 @@ TEST_F(FormSettingsTest, FixedBorderKeepsPositionOnlyAndSizesAreClamped)
     };
     const Case cases[] = {
         {900, 50, 450, 150}, // above the maximum width, below the minimum height
-        {300, 900, 300, 900}, // no maximum height: no limit
+        {300, 450, 300, 450}, // no maximum height: the stored height stands while it fits the area
     };
     for (const Case &c : cases)
     {
