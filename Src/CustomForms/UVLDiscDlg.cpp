@@ -72,10 +72,7 @@ TfrmDiscDlg::TfrmDiscDlg(QWidget *owner, TExpense *expense)
     DataChange();
     // The radio buttons take no Tab: the percent editor is the first stop, so
     // a percent is typed at once, and typing it chooses the percent.
-    QWidget::setTabOrder(edDiscPercent, edDisc);
-    QWidget::setTabOrder(edDisc, edDiscInPrice);
-    QWidget::setTabOrder(edDiscInPrice, btnOk);
-    QWidget::setTabOrder(btnOk, btnCancel);
+    SetTabChain({edDiscPercent, edDisc, edDiscInPrice, btnOk, btnCancel});
     edDiscPercent->setFocus(Qt::OtherFocusReason);
     setMinimumWidth(300);
     adjustSize();
