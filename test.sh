@@ -7,6 +7,21 @@ export LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
 build=${VELMORA_TEST_BUILD:-build-test}
+
+# Every log ends with how long the build and the tests took, failed or not.
+build_secs="" test_secs=""
+report_times() {
+  local rc=$?
+  echo "== $(nproc) cores: build ${build_secs:-not finished} s, tests ${test_secs:-not run} s"
+  return $rc
+}
+trap report_times EXIT
+
+start=$SECONDS
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_TESTS=ON -DVELMORA_BENCH=ON
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+build_secs=$((SECONDS - start))
+
+start=$SECONDS
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || { test_secs=$((SECONDS - start)); exit 1; }
+test_secs=$((SECONDS - start))

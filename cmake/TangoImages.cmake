@@ -18,5 +18,7 @@ function(velmora_tango_images target name prefix)
   file(CONFIGURE OUTPUT "${dir}/${name}.qrc"
     CONTENT "<RCC>\n  <qresource prefix=\"${prefix}\">\n${entries}  </qresource>\n</RCC>\n")
   qt_add_resources(rcc_sources "${dir}/${name}.qrc")
+  # Every resource file of rcc defines the same file-local initializer object.
+  set_source_files_properties(${rcc_sources} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_sources(${target} PRIVATE ${rcc_sources})
 endfunction()

@@ -3,7 +3,7 @@
 #include "UKCoatedObjectRegistry.h"
 
 namespace {
-const TCoatedClassRegistrar<TDBEditorState> Registered;
+const TCoatedClassRegistrar<TDBEditorState> UDBEditorFixedStatesRegistered;
 }
 
 TDBEditorState *TDBEditorStates::AddState(const QString &keyValue, const QString &lookupValue)

@@ -18,7 +18,7 @@
 
 namespace {
 
-const bool Registered = [] {
+const bool UDBEditorsRegistered = [] {
     TDBEditorButtonRegistry &r = GetEditorButtonRegistry();
     r.Register<TDBDropDownEditorButton>(QStringLiteral("TDBDropDownEditorButton"));
     r.Register<TDBSpinEditorButton>(QStringLiteral("TDBSpinEditorButton"));

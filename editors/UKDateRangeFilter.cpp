@@ -12,7 +12,7 @@
 #include <QToolButton>
 
 namespace {
-const TCoatedClassRegistrar<TDateRangeFilter> DateRangeFilterRegistered;
+const TCoatedClassRegistrar<TDateRangeFilter> UKDateRangeFilterDateRangeFilterRegistered;
 }
 
 void TDateRangeTypeLookup::FormatValue(const TVariant &, bool, QString &text)

@@ -121,7 +121,7 @@ void ShowDefaultSettingsCard(const TClass *nodeClass)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UKDefaultSettingsCardRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("DefaultSettingsCard");
     info.FormClass = FormClassOf<TfrmDefaultSettingsCard>();

@@ -8,8 +8,8 @@
 
 namespace {
 
-const TCoatedClassRegistrar<TUniqueFormSettings> RegUniqueFormSettings;
-const TCoatedClassRegistrar<TUniqueFormSizePosSettings> RegUniqueFormSizePosSettings;
+const TCoatedClassRegistrar<TUniqueFormSettings> UKFormSettingsRegUniqueFormSettings;
+const TCoatedClassRegistrar<TUniqueFormSizePosSettings> UKFormSettingsRegUniqueFormSizePosSettings;
 
 // Top/left side when the first pane keeps its size, else bottom/right.
 bool SizesSecondPane(const QSplitter *s)

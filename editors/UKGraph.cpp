@@ -18,11 +18,11 @@
 #include <QVBoxLayout>
 
 namespace {
-const TCoatedClassRegistrar<TChartSettings> RegChartSettings;
-const TCoatedClassRegistrar<TGraphSettings> RegGraphSettings;
-const TCoatedClassRegistrar<TGraphFormSettings> RegGraphFormSettings;
+const TCoatedClassRegistrar<TChartSettings> UKGraphRegChartSettings;
+const TCoatedClassRegistrar<TGraphSettings> UKGraphRegGraphSettings;
+const TCoatedClassRegistrar<TGraphFormSettings> UKGraphRegGraphFormSettings;
 const bool GraphSettingsAssociated = (AssociateFormSettings<TfrmGraph, TGraphFormSettings>(), true);
-const bool Registered = [] {
+const bool UKGraphRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("GraphForm");
     info.FormClass = FormClassOf<TfrmGraph>();

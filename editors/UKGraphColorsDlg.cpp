@@ -16,10 +16,10 @@
 #include <QVBoxLayout>
 
 namespace {
-const TCoatedClassRegistrar<TGraphColor> RegGraphColor;
-const TCoatedClassRegistrar<TGraphColorsDlgSettings> RegColorsSettings;
+const TCoatedClassRegistrar<TGraphColor> UKGraphColorsDlgRegGraphColor;
+const TCoatedClassRegistrar<TGraphColorsDlgSettings> UKGraphColorsDlgRegColorsSettings;
 const bool ColorsSettingsAssociated = (AssociateFormSettings<TfrmGraphColorsDlg, TGraphColorsDlgSettings>(), true);
-const bool Registered = [] {
+const bool UKGraphColorsDlgRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("GraphColorsDlg");
     info.FormClass = FormClassOf<TfrmGraphColorsDlg>();

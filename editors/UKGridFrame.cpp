@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const TCoatedClassRegistrar<TfrGridSettings> RegGridSettings;
+const TCoatedClassRegistrar<TfrGridSettings> UKGridFrameRegGridSettings;
 
 QAction *MakeGridAction(QObject *parent, const char *name, const QString &text, const QString &hint)
 {

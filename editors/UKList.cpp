@@ -34,7 +34,7 @@
 
 namespace {
 const int ListCursorDelay = 200;
-const TCoatedClassRegistrar<TListSettings> RegListSettings;
+const TCoatedClassRegistrar<TListSettings> UKListRegListSettings;
 const bool ListSettingsAssociated = (AssociateFormSettings<TfrmList, TListSettings>(), true);
 
 QStringList SplitNames(const QString &text)

@@ -34,7 +34,7 @@ namespace {
 const int GroupCursorDelay = 200;
 // Long leaf lists are split into several IN lists.
 const int MaxInListLength = 8000;
-const TCoatedClassRegistrar<TListClassifiedSettings> RegListClassifiedSettings;
+const TCoatedClassRegistrar<TListClassifiedSettings> UKListClassifiedRegListClassifiedSettings;
 const bool ClassifiedSettingsAssociated =
     (AssociateFormSettings<TfrmListClassified, TListClassifiedSettings>(), true);
 

@@ -16,7 +16,7 @@
 #include <QToolButton>
 
 namespace {
-const TCoatedClassRegistrar<TReportDlgSettings> RegReportDlgSettings;
+const TCoatedClassRegistrar<TReportDlgSettings> UKReportDlgRegReportDlgSettings;
 const bool ReportDlgSettingsAssociated = (AssociateFormSettings<TfrmReportDlg, TReportDlgSettings>(), true);
 } // namespace
 

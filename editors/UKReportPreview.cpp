@@ -18,9 +18,9 @@
 #include <QVBoxLayout>
 
 namespace {
-const TCoatedClassRegistrar<TReportPreviewSettings> RegPreviewSettings;
+const TCoatedClassRegistrar<TReportPreviewSettings> UKReportPreviewRegPreviewSettings;
 const bool PreviewSettingsAssociated = (AssociateFormSettings<TfrmReportPreview, TReportPreviewSettings>(), true);
-const bool Registered = [] {
+const bool UKReportPreviewRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("ReportPreviewer");
     info.FormClass = FormClassOf<TfrmReportPreview>();

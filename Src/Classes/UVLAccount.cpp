@@ -26,7 +26,7 @@ TId GetAccountMoneyType(TId accountId)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLAccountRegistered = [] {
     const TCoatedClassRegistrar<TAccount> reg;
     RegisterReferenceType(TypeInfoOf<pt::TAccountId>(), TAccount::StoredClass(), TypeInfoOf<pt::TAccountIdList>());
     return true;

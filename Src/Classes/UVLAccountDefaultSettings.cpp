@@ -3,5 +3,5 @@
 #include "UKCoatedObjectRegistry.h"
 
 namespace {
-const TCoatedClassRegistrar<TAccountDefaultSettings> Registered;
+const TCoatedClassRegistrar<TAccountDefaultSettings> UVLAccountDefaultSettingsRegistered;
 } // namespace

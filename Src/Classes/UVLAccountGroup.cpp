@@ -5,7 +5,7 @@
 #include "UVLRefBookUtil.h"
 
 namespace {
-const bool Registered = [] {
+const bool UVLAccountGroupRegistered = [] {
     const TCoatedClassRegistrar<TAccountGroup> reg;
     RegisterReferenceType(TypeInfoOf<pt::TAccountGroupId>(), TAccountGroup::StoredClass());
     GetClassifierRegistry().Register(TAccount::StaticClass(), QStringLiteral("Parent"), TAccountGroup::StaticClass());

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double AmountEps = 0.00001;
+constexpr double UVLAccountTotalByDateAmountEps = 0.00001;
 
 // "a.Id IN (...)" over the given ids, in lists the server accepts; empty for no ids.
 QString AccountCondition(const TIdArray &ids)
@@ -169,7 +169,7 @@ void Rebuild(const TIdArray &ids, const IStoragePtr &storage, const TVariant &to
                 // Rounded as each operation moved the account's balance.
                 const double v = amount.IsNullOrEmpty() ? 0.0 : c.Sign * RoundToDigits(amount.AsDouble(), -2);
                 const TId account = c.Query->GetValue(0).AsInt64();
-                if (std::fabs(v) > AmountEps)
+                if (std::fabs(v) > UVLAccountTotalByDateAmountEps)
                     changes.Put(account, changes.GetDef(account, 0.0) + v);
                 c.Fetch();
             }
@@ -177,7 +177,7 @@ void Rebuild(const TIdArray &ids, const IStoragePtr &storage, const TVariant &to
         const bool undated = day.IsNullOrEmpty();
         for (const qint64 account : changes.Keys()) {
             const double change = changes.GetDef(account, 0.0);
-            if (std::fabs(change) <= AmountEps)
+            if (std::fabs(change) <= UVLAccountTotalByDateAmountEps)
                 continue;
             // Undated operations make no row; they open the running total of an
             // account whose history is rebuilt from zero, and are already part of
@@ -216,7 +216,7 @@ void Rebuild(const TIdArray &ids, const IStoragePtr &storage, const TVariant &to
     }
 }
 
-const bool Registered = [] {
+const bool UVLAccountTotalByDateRegistered = [] {
     const TCoatedClassRegistrar<TAccountTotalByDate> reg;
     return true;
 }();

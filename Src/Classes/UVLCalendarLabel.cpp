@@ -11,7 +11,7 @@ void TCalendarLabel::InitAttrInfo(TAttrInfo *info)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLCalendarLabelRegistered = [] {
     const TCoatedClassRegistrar<TCalendarLabel> reg;
     RegisterReferenceType(TypeInfoOf<pt::TCalendarLabelId>(), TCalendarLabel::StoredClass());
     return true;

@@ -5,7 +5,7 @@
 #include "UVLRefBookUtil.h"
 
 namespace {
-const bool Registered = [] {
+const bool UVLCommGroupRegistered = [] {
     const TCoatedClassRegistrar<TCommGroup> reg;
     RegisterReferenceType(TypeInfoOf<pt::TCommGroupId>(), TCommGroup::StoredClass());
     GetClassifierRegistry().Register(TCommodity::StaticClass(), QStringLiteral("Parent"), TCommGroup::StaticClass());

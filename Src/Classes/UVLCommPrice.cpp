@@ -293,5 +293,5 @@ TCommPriceSourceRegistry &GetCommPriceSourceRegistry()
 }
 
 namespace {
-const TCoatedClassRegistrar<TCommPrice> Registered;
+const TCoatedClassRegistrar<TCommPrice> UVLCommPriceRegistered;
 } // namespace

@@ -18,7 +18,7 @@ void TCommodity::InitAttrInfo(TAttrInfo *info)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLCommodityRegistered = [] {
     const TCoatedClassRegistrar<TCommodity> reg;
     RegisterReferenceType(TypeInfoOf<pt::TCommodityId>(), TCommodity::StoredClass(),
                           TypeInfoOf<pt::TCommodityIdList>());

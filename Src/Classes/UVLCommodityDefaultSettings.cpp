@@ -3,5 +3,5 @@
 #include "UKCoatedObjectRegistry.h"
 
 namespace {
-const TCoatedClassRegistrar<TCommodityDefaultSettings> Registered;
+const TCoatedClassRegistrar<TCommodityDefaultSettings> UVLCommodityDefaultSettingsRegistered;
 } // namespace

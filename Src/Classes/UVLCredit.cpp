@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr double Eps = 0.00001;
+constexpr double UVLCreditEps = 0.00001;
 
 double Round2(double v)
 {
@@ -96,7 +96,7 @@ void TCreditPayment::ChangingBalance(F set)
         return;
     // The rounded change, so that Balance keeps its definition.
     const double delta = BalanceChange() - before;
-    if (std::fabs(delta) > Eps)
+    if (std::fabs(delta) > UVLCreditEps)
         credit->ChangeBalance(delta);
 }
 
@@ -346,13 +346,13 @@ void TCredit::SetCreditSum(TCurrency value)
     Payments()->InvalidateRunBal(0);
     // Balance is kept at hundredths: the change of the rounded sum.
     const double delta = Round2(value.ToDouble()) - Round2(old.ToDouble());
-    if (std::fabs(value.ToDouble() - old.ToDouble()) > Eps && std::fabs(delta) > Eps)
+    if (std::fabs(value.ToDouble() - old.ToDouble()) > UVLCreditEps && std::fabs(delta) > UVLCreditEps)
         ChangeBalance(delta);
 }
 
 bool TCredit::IsClosed() const
 {
-    if (std::fabs(m_balance.ToDouble()) > Eps)
+    if (std::fabs(m_balance.ToDouble()) > UVLCreditEps)
         return false;
     TCreditPayments *p = Payments();
     const int n = p->Count();
@@ -427,7 +427,7 @@ void TCredit::DoBeforeSave()
         double repaid = 0;
         for (int i = 0; i < list->LoadedCount(); ++i)
             repaid = Round2(repaid - list->Payment(i)->BalanceChange());
-        if (repaid > m_creditSum.ToDouble() + Eps) {
+        if (repaid > m_creditSum.ToDouble() + UVLCreditEps) {
             const QString money = GetObjectDisplayCache().GetDisplayById(QStringLiteral("MoneyType"))->GetText(MoneyType);
             RaiseGUIErrorFmt(KTr("Сумма платежей по основному долгу %0:.2f %2:s не может превышать суммы основного "
                                  "долга %1:.2f"),
@@ -542,7 +542,7 @@ double TCredit::GetPeriodRate() const
 
 double TCredit::AnnuityPayment(int n, double r, double b)
 {
-    if (std::fabs(r) <= Eps)
+    if (std::fabs(r) <= UVLCreditEps)
         return SafeDivide(b, n);
     const double divisor = 1 - std::pow(1 + r, -n);
     return divisor == 0 ? 0 : r * b / divisor;
@@ -890,7 +890,7 @@ bool TCredit::DoBuildPayments(bool keepDates, bool checkOnly)
             accrued += InterestBetween(runDate, p->PaymentDate(), runBal);
             runDate = p->PaymentDate();
         }
-        if (!p->Generated && std::fabs(p->BalanceChange()) > Eps && !extraPeriods.contains(per))
+        if (!p->Generated && std::fabs(p->BalanceChange()) > UVLCreditEps && !extraPeriods.contains(per))
             extraPeriods << per;
         if (p->Generated) {
             double interest = InterestBase == cibPeriod ? rate * runBal : accrued;
@@ -903,16 +903,16 @@ bool TCredit::DoBuildPayments(bool keepDates, bool checkOnly)
             const double debtBefore = i == 0 ? m_creditSum.ToDouble() : list->RunBal(i - 1);
             principal = std::max(0.0, Round2(std::min(principal, debtBefore)));
             if (p->PaymentType == cptIncrease) {
-                if (p->IsAttrNull(QStringLiteral("Increase")) || std::fabs(p->Increase().ToDouble() - interest) > Eps) {
+                if (p->IsAttrNull(QStringLiteral("Increase")) || std::fabs(p->Increase().ToDouble() - interest) > UVLCreditEps) {
                     change();
                     p->SetDerivedAttrValue(QStringLiteral("Increase"), interest);
                 }
             } else {
-                if (p->IsAttrNull(QStringLiteral("Principal")) || std::fabs(p->Principal().ToDouble() - principal) > Eps) {
+                if (p->IsAttrNull(QStringLiteral("Principal")) || std::fabs(p->Principal().ToDouble() - principal) > UVLCreditEps) {
                     change();
                     p->SetDerivedAttrValue(QStringLiteral("Principal"), principal);
                 }
-                if (p->IsAttrNull(QStringLiteral("Interest")) || std::fabs(p->Interest().ToDouble() - interest) > Eps) {
+                if (p->IsAttrNull(QStringLiteral("Interest")) || std::fabs(p->Interest().ToDouble() - interest) > UVLCreditEps) {
                     change();
                     p->SetDerivedAttrValue(QStringLiteral("Interest"), interest);
                 }
@@ -946,9 +946,9 @@ bool TCredit::DoBuildPayments(bool keepDates, bool checkOnly)
                && GetPeriodIndex(pay(endOfPeriod + 1)->PaymentDate()) == per)
             ++endOfPeriod;
         const double rest = list->RunBal(endOfPeriod);
-        if (std::fabs(rest) > Eps) {
+        if (std::fabs(rest) > UVLCreditEps) {
             const double principal = std::max(0.0, Round2(g->Principal().ToDouble() + rest));
-            if (std::fabs(principal - g->Principal().ToDouble()) > Eps || g->IsAttrNull(QStringLiteral("Principal"))) {
+            if (std::fabs(principal - g->Principal().ToDouble()) > UVLCreditEps || g->IsAttrNull(QStringLiteral("Principal"))) {
                 change();
                 g->SetDerivedAttrValue(QStringLiteral("Principal"), principal);
             }
@@ -978,7 +978,7 @@ bool TCredit::DoBuildPayments(bool keepDates, bool checkOnly)
 // Registration
 
 namespace {
-const bool Registered = [] {
+const bool UVLCreditRegistered = [] {
     const TCoatedClassRegistrar<TBorrowing> borrowing;
     const TCoatedClassRegistrar<TLending> lending;
     const TCoatedClassRegistrar<TBorrowingPayment> borrowingPayment;

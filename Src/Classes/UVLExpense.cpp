@@ -9,7 +9,7 @@
 #include <cmath>
 
 namespace {
-constexpr double Eps = 0.00001;
+constexpr double UVLExpenseEps = 0.00001;
 }
 
 // ---------------------------------------------------------------------------
@@ -36,7 +36,7 @@ bool TExpenseItem::GetRecalcPrice() const
 void TExpenseItem::AdjustPrice(double &price)
 {
     const TExpense *e = Expense();
-    if (e && e->DiscInPrice && !SameFloat(e->DiscPercent, 0, Eps))
+    if (e && e->DiscInPrice && !SameFloat(e->DiscPercent, 0, UVLExpenseEps))
         price = RoundToDigits((100 - e->DiscPercent) * price / 100, -4);
 }
 
@@ -92,7 +92,7 @@ void TExpense::RecalcDiscount()
     if (DiscType == 0) {
         double disc;
         if (DiscInPrice)
-            disc = SameFloat(DiscPercent, 100, Eps) ? 0 : total * DiscPercent / (100 - DiscPercent);
+            disc = SameFloat(DiscPercent, 100, UVLExpenseEps) ? 0 : total * DiscPercent / (100 - DiscPercent);
         else
             disc = total * DiscPercent / 100;
         SetDerivedAttrValue(QStringLiteral("Disc"), disc);
@@ -140,7 +140,7 @@ void TExpense::SpreadDiscount()
         }
         share = RoundToDigits(share, -2);
         rest -= share;
-        if (!SameFloat(line->Disc.ToDouble(), share, Eps) || line->IsAttrNull(QStringLiteral("Disc")))
+        if (!SameFloat(line->Disc.ToDouble(), share, UVLExpenseEps) || line->IsAttrNull(QStringLiteral("Disc")))
             line->SetDerivedAttrValue(QStringLiteral("Disc"), share);
     }
 }
@@ -182,7 +182,7 @@ void TExpenseCommPriceSource::AdjustItemPrice(TStoredRecord *item, double &price
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLExpenseRegistered = [] {
     const TCoatedClassRegistrar<TExpense> doc;
     const TCoatedClassRegistrar<TExpenseItem> line;
     GetParentedObjectRegistry().Register(TExpenseItem::StaticClass(), QStringLiteral("Expense"));

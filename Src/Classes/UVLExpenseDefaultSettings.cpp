@@ -3,5 +3,5 @@
 #include "UKCoatedObjectRegistry.h"
 
 namespace {
-const TCoatedClassRegistrar<TExpenseDefaultSettings> Registered;
+const TCoatedClassRegistrar<TExpenseDefaultSettings> UVLExpenseDefaultSettingsRegistered;
 } // namespace

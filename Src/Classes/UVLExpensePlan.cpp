@@ -10,7 +10,7 @@ bool TExpensePlanItem::GetRecalcPrice() const
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLExpensePlanRegistered = [] {
     const TCoatedClassRegistrar<TExpensePlan> plan;
     const TCoatedClassRegistrar<TExpensePlanItem> line;
     RegisterIncomeExpensePlanClass(TExpensePlan::StoredClass(), TExpensePlanItem::StoredClass(),

@@ -20,7 +20,7 @@ void TIncomeItem::BeforeAssignFrom(const TCoatedObject &source, TBitArray &value
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLIncomeRegistered = [] {
     const TCoatedClassRegistrar<TIncome> doc;
     const TCoatedClassRegistrar<TIncomeItem> line;
     GetParentedObjectRegistry().Register(TIncomeItem::StaticClass(), QStringLiteral("Income"));

@@ -3,5 +3,5 @@
 #include "UKCoatedObjectRegistry.h"
 
 namespace {
-const TCoatedClassRegistrar<TIncomeDefaultSettings> Registered;
+const TCoatedClassRegistrar<TIncomeDefaultSettings> UVLIncomeDefaultSettingsRegistered;
 } // namespace

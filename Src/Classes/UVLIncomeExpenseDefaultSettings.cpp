@@ -3,5 +3,5 @@
 #include "UKCoatedObjectRegistry.h"
 
 namespace {
-const TCoatedClassRegistrar<TIncomeExpenseDefaultSettings> Registered;
+const TCoatedClassRegistrar<TIncomeExpenseDefaultSettings> UVLIncomeExpenseDefaultSettingsRegistered;
 } // namespace

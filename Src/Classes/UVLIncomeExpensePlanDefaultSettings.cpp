@@ -3,7 +3,7 @@
 #include "UKCoatedObjectRegistry.h"
 
 namespace {
-const TCoatedClassRegistrar<TIncomeExpensePlanDefaultSettings> RegisteredBase;
-const TCoatedClassRegistrar<TIncomePlanDefaultSettings> RegisteredIncome;
-const TCoatedClassRegistrar<TExpensePlanDefaultSettings> RegisteredExpense;
+const TCoatedClassRegistrar<TIncomeExpensePlanDefaultSettings> UVLIncomeExpensePlanDefaultSettingsRegisteredBase;
+const TCoatedClassRegistrar<TIncomePlanDefaultSettings> UVLIncomeExpensePlanDefaultSettingsRegisteredIncome;
+const TCoatedClassRegistrar<TExpensePlanDefaultSettings> UVLIncomeExpensePlanDefaultSettingsRegisteredExpense;
 } // namespace

@@ -21,7 +21,7 @@ void TIncomePlanItem::AttrEdited(int index)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLIncomePlanRegistered = [] {
     const TCoatedClassRegistrar<TIncomePlan> plan;
     const TCoatedClassRegistrar<TIncomePlanItem> line;
     RegisterIncomeExpensePlanClass(TIncomePlan::StoredClass(), TIncomePlanItem::StoredClass(),

@@ -29,7 +29,7 @@ void TInitUserSettings::AfterSave(TStoredRecord *record, bool wasNew, TStoredRec
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLInitUserSettingsRegistered = [] {
     GetStoredRecordOperationHandlers()->Register(TUserVL::StaticClass(), std::make_shared<TInitUserSettings>());
     return true;
 }();

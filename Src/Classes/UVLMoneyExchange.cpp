@@ -194,7 +194,7 @@ void TMoneyExchange::BeforeAssignFrom(const TCoatedObject &source, TBitArray &va
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLMoneyExchangeRegistered = [] {
     const TCoatedClassRegistrar<TMoneyExchange> reg;
     GetAccountAdjust().Add(TMoneyExchange::StoredClass(), QStringLiteral("Dest"), false, {}, {},
                            QStringLiteral("ExchangeDate"), QStringLiteral("DestAmount"));

@@ -3,5 +3,5 @@
 #include "UKCoatedObjectRegistry.h"
 
 namespace {
-const TCoatedClassRegistrar<TMoneyExchangeDefaultSettings> Registered;
+const TCoatedClassRegistrar<TMoneyExchangeDefaultSettings> UVLMoneyExchangeDefaultSettingsRegistered;
 } // namespace

@@ -33,7 +33,7 @@ void TMoneyTransfer::BeforeAssignFrom(const TCoatedObject &source, TBitArray &va
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLMoneyTransferRegistered = [] {
     const TCoatedClassRegistrar<TMoneyTransfer> reg;
     RegisterReferenceType(TypeInfoOf<pt::TMoneyTransferId>(), TMoneyTransfer::StoredClass());
     GetAccountAdjust().Add(TMoneyTransfer::StoredClass(), QStringLiteral("Dest"), false, {}, {},

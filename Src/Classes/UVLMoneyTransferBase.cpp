@@ -7,7 +7,7 @@
 namespace {
 constexpr const char *FeeAttrs = "Fee;FeePercent;FeeDestPercent";
 // Every attribute some CalcField computes: an edit of one of them moves the computed figure.
-constexpr const char *FigureAttrs = "Fee;FeePercent;FeeDestPercent;Amount;DestAmount";
+constexpr const char *UVLMoneyTransferBaseFigureAttrs = "Fee;FeePercent;FeeDestPercent;Amount;DestAmount";
 } // namespace
 
 bool IsAttr(const QString &name, const char *attr)
@@ -128,7 +128,7 @@ void TMoneyTransferBase::AttrEdited(int index)
         FeeFromDestPercent();
         PercentFromFee();
     }
-    if (m_recalc == 0 && AttrIndexIn(index, QLatin1String(FigureAttrs)))
+    if (m_recalc == 0 && AttrIndexIn(index, QLatin1String(UVLMoneyTransferBaseFigureAttrs)))
         Recalc();
 }
 

@@ -3,5 +3,5 @@
 #include "UKCoatedObjectRegistry.h"
 
 namespace {
-const TCoatedClassRegistrar<TMoneyTransferDefaultSettings> Registered;
+const TCoatedClassRegistrar<TMoneyTransferDefaultSettings> UVLMoneyTransferDefaultSettingsRegistered;
 } // namespace

@@ -11,7 +11,7 @@ void TMoneyTransferPlan::InitAttrInfo(TAttrInfo *info)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLMoneyTransferPlanRegistered = [] {
     const TCoatedClassRegistrar<TMoneyTransferPlan> reg;
     RegisterReferenceType(TypeInfoOf<pt::TMoneyTransferPlanId>(), TMoneyTransferPlan::StoredClass(),
                           TypeInfoOf<pt::TMoneyTransferPlanIdList>());

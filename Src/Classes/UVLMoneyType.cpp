@@ -73,7 +73,7 @@ void TMoneyType::InitAttrInfo(TAttrInfo *info)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLMoneyTypeRegistered = [] {
     const TCoatedClassRegistrar<TMoneyType> reg;
     RegisterReferenceType(TypeInfoOf<pt::TMoneyTypeId>(), TMoneyType::StoredClass(),
                           TypeInfoOf<pt::TMoneyTypeIdList>());

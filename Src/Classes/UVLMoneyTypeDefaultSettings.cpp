@@ -3,5 +3,5 @@
 #include "UKCoatedObjectRegistry.h"
 
 namespace {
-const TCoatedClassRegistrar<TMoneyTypeDefaultSettings> Registered;
+const TCoatedClassRegistrar<TMoneyTypeDefaultSettings> UVLMoneyTypeDefaultSettingsRegistered;
 } // namespace

@@ -674,7 +674,7 @@ void TMoneyTypeRates::InsertCrossRate(int index, TDateTime date)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLMoneyTypeRateRegistered = [] {
     const TCoatedClassRegistrar<TMoneyTypeRate> rate;
     const TCoatedClassRegistrar<TMoneyTypeCrossRate> crossRate;
     return true;

@@ -26,7 +26,7 @@ void TMoneyTypeRateSource::DoBeforeSave()
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLMoneyTypeRateSourceRegistered = [] {
     const TCoatedClassRegistrar<TMoneyTypeRateSource> reg;
     RegisterReferenceType(TypeInfoOf<pt::TMoneyTypeRateSourceId>(), TMoneyTypeRateSource::StoredClass());
     return true;

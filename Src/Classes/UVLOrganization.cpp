@@ -15,7 +15,7 @@ void TOrganization::InitAttrInfo(TAttrInfo *info)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLOrganizationRegistered = [] {
     const TCoatedClassRegistrar<TOrganization> reg;
     RegisterReferenceType(TypeInfoOf<pt::TOrganizationId>(), TOrganization::StoredClass(),
                           TypeInfoOf<pt::TOrganizationIdList>());

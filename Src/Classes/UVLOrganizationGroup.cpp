@@ -5,7 +5,7 @@
 #include "UVLRefBookUtil.h"
 
 namespace {
-const bool Registered = [] {
+const bool UVLOrganizationGroupRegistered = [] {
     const TCoatedClassRegistrar<TOrganizationGroup> reg;
     RegisterReferenceType(TypeInfoOf<pt::TOrganizationGroupId>(), TOrganizationGroup::StoredClass());
     GetClassifierRegistry().Register(TOrganization::StaticClass(), QStringLiteral("Parent"), TOrganizationGroup::StaticClass());

@@ -49,5 +49,5 @@ void TStoredReport::MergeRefs(const IStoragePtr &storage, const TStoredRecordCla
 }
 
 namespace {
-const TCoatedClassRegistrar<TStoredReport> Registered;
+const TCoatedClassRegistrar<TStoredReport> UVLStoredReportRegistered;
 } // namespace

@@ -4,7 +4,7 @@
 #include "UVLRefBookUtil.h"
 
 namespace {
-const bool Registered = [] {
+const bool UVLStoredReportGroupRegistered = [] {
     const TCoatedClassRegistrar<TStoredReportGroup> reg;
     RegisterReferenceType(TypeInfoOf<pt::TStoredReportGroupId>(), TStoredReportGroup::StoredClass());
     return true;

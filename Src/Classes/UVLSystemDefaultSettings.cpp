@@ -5,8 +5,8 @@
 
 namespace {
 
-const TCoatedClassRegistrar<TSystemDefaultSettings> RegisteredNode;
-const TCoatedClassRegistrar<TSystemLanguage> RegisteredLanguage;
+const TCoatedClassRegistrar<TSystemDefaultSettings> UVLSystemDefaultSettingsRegisteredNode;
+const TCoatedClassRegistrar<TSystemLanguage> UVLSystemDefaultSettingsRegisteredLanguage;
 
 TUpdateCheckRunner &Runner()
 {

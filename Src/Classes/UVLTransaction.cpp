@@ -23,5 +23,5 @@ QString TransactionTypeText(int type)
 }
 
 namespace {
-const TCoatedClassRegistrar<TTransaction> Registered;
+const TCoatedClassRegistrar<TTransaction> UVLTransactionRegistered;
 } // namespace

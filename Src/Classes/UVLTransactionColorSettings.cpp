@@ -31,5 +31,5 @@ std::optional<qint32> TTransactionColorSettings::ColorOf(int transactionType) co
 }
 
 namespace {
-const TCoatedClassRegistrar<TTransactionColorSettings> Registered;
+const TCoatedClassRegistrar<TTransactionColorSettings> UVLTransactionColorSettingsRegistered;
 } // namespace

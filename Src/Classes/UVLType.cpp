@@ -13,7 +13,7 @@ void RegisterAmount(const TTypeInfo *type, const TTypeInfo *base, quint8 flags, 
         base);
 }
 
-const bool Registered = [] {
+const bool UVLTypeRegistered = [] {
     const TTypeInfo *dbl = TypeInfoOf<double>();
     RegisterAmount(TypeInfoOf<pt::TSum>(), TypeInfoOf<TCurrency>(), 0, -2, true);
     // Runs after the TSum initializer (base before alias) and so replaces it: no rounding, no bound.

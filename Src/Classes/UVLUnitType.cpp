@@ -17,7 +17,7 @@ void TUnitType::InitAttrInfo(TAttrInfo *info)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLUnitTypeRegistered = [] {
     const TCoatedClassRegistrar<TUnitType> reg;
     RegisterReferenceType(TypeInfoOf<pt::TUnitTypeId>(), TUnitType::StoredClass());
     return true;

@@ -12,9 +12,9 @@
 #include "UVLType.h"
 
 namespace {
-const TCoatedClassRegistrar<TUserVL> RegisterUserVL;
+const TCoatedClassRegistrar<TUserVL> UVLUserVLRegisterUserVL;
 
-const bool Registered = [] {
+const bool UVLUserVLRegistered = [] {
     TAttrInfoTypeRegistry &r = GetAttrInfoTypeRegistry();
     const auto reference = std::make_shared<TReferenceAttrInfoInitializer>(TUserVL::StoredClass());
     r.RegisterInitializer(TypeInfoOf<pt::TUserVLId>(), TObject::StaticClass(), reference);

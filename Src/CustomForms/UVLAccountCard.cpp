@@ -208,7 +208,7 @@ void TfrmAccountCard::keyPressEvent(QKeyEvent *event)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLAccountCardRegistered = [] {
     const TCoatedClassRegistrar<TBalance> balance;
     TRegInfo info;
     info.Id = QStringLiteral("AccountCard");

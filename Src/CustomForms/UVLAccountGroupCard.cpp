@@ -7,7 +7,7 @@ TfrmAccountGroupCard::TfrmAccountGroupCard(const TFormContext &context, QWidget 
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLAccountGroupCardRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("AccountGroupCard");
     info.FormClass = FormClassOf<TfrmAccountGroupCard>();

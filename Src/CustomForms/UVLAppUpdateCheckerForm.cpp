@@ -138,7 +138,7 @@ void CheckForUpdates(const QString &formId, const TInternetProxyParams *proxyPar
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLAppUpdateCheckerFormRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("AppUpdateChecker");
     info.FormClass = FormClassOf<TfrmAppUpdateChecker>();

@@ -214,7 +214,7 @@ void StartBackupOnExit(const QString &programFile, const QString &subfolder)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLBackupSettingsDlgRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("BackupSettingsDlg");
     info.FormClass = FormClassOf<TfrmBackupSettingsDlg>();

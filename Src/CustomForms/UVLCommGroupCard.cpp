@@ -7,7 +7,7 @@ TfrmCommGroupCard::TfrmCommGroupCard(const TFormContext &context, QWidget *paren
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLCommGroupCardRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("CommGroupCard");
     info.FormClass = FormClassOf<TfrmCommGroupCard>();

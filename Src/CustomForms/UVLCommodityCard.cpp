@@ -311,7 +311,7 @@ void TfrmCommodityCard::edUnitTypeAfterPost(TDBEditor *, const TVariant &value)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLCommodityCardRegistered = [] {
     const TCoatedClassRegistrar<TDefaultPrice> defaultPrice;
     TRegInfo info;
     info.Id = QStringLiteral("CommodityCard");

@@ -309,7 +309,7 @@ void TfrmCorrectAccountBalance::DoOK()
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLCorrectAccountBalanceRegistered = [] {
     const TCoatedClassRegistrar<TCorrectAccountBalance> correct;
     TRegInfo info;
     info.Id = QStringLiteral("CorrectAccountBalance");

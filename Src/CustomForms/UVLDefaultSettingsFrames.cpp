@@ -302,7 +302,7 @@ QString TfrTransactionColorSettings::NodeName() const
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLDefaultSettingsFramesRegistered = [] {
     TDefaultSettingsNodeFrameRegistry &frames = GetDefaultSettingsNodeFrameRegistry();
     frames.RegisterFrameClass<TfrAccountDefaultSettings>();
     frames.RegisterFrameClass<TfrCommodityDefaultSettings>();

@@ -204,8 +204,8 @@ void TDownloadMoneyTypeRatesSettings::ReadFromForm()
 }
 
 namespace {
-const TCoatedClassRegistrar<TDownloadMoneyTypeRatesSettings> SettingsRegistered;
-const bool Registered = [] {
+const TCoatedClassRegistrar<TDownloadMoneyTypeRatesSettings> UVLDownloadMoneyTypeRatesDlgSettingsRegistered;
+const bool UVLDownloadMoneyTypeRatesDlgRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("DownloadMoneyTypeRatesDlg");
     info.FormClass = FormClassOf<TfrmDownloadMoneyTypeRatesDlg>();

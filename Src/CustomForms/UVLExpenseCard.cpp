@@ -106,7 +106,7 @@ void TfrmExpenseCard::ShowDiscountDialog()
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLExpenseCardRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("ExpenseCard");
     info.FormClass = FormClassOf<TfrmExpenseCard>();

@@ -39,7 +39,7 @@ TFirstLaunchDatabasePlacedHook &DatabasePlacedHook()
     return hook;
 }
 
-QLabel *NewLabel(QWidget *parent, const char *name, const QString &text)
+QLabel *UVLFirstLaunchInitializerNewLabel(QWidget *parent, const char *name, const QString &text)
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
@@ -135,12 +135,12 @@ TfrmFirstLaunchInitializer::TfrmFirstLaunchInitializer(TBackupIni *ini, const QS
     auto *steps = new QGridLayout();
     steps->setHorizontalSpacing(16);
     steps->setVerticalSpacing(10);
-    lblBackupConfiguration = NewLabel(this, "lblBackupConfiguration", KTr("1. Настройка резервного копирования"));
-    lblBackupConfigurationPassed = NewLabel(this, "lblBackupConfigurationPassed", QString());
-    lblDBCreation = NewLabel(this, "lblDBCreation", KTr("2. Создание базы данных"));
-    lblDBCreationPassed = NewLabel(this, "lblDBCreationPassed", QString());
-    lblDBConnection = NewLabel(this, "lblDBConnection", KTr("3. Настройка соединения"));
-    lblDBConnectionPassed = NewLabel(this, "lblDBConnectionPassed", QString());
+    lblBackupConfiguration = UVLFirstLaunchInitializerNewLabel(this, "lblBackupConfiguration", KTr("1. Настройка резервного копирования"));
+    lblBackupConfigurationPassed = UVLFirstLaunchInitializerNewLabel(this, "lblBackupConfigurationPassed", QString());
+    lblDBCreation = UVLFirstLaunchInitializerNewLabel(this, "lblDBCreation", KTr("2. Создание базы данных"));
+    lblDBCreationPassed = UVLFirstLaunchInitializerNewLabel(this, "lblDBCreationPassed", QString());
+    lblDBConnection = UVLFirstLaunchInitializerNewLabel(this, "lblDBConnection", KTr("3. Настройка соединения"));
+    lblDBConnectionPassed = UVLFirstLaunchInitializerNewLabel(this, "lblDBConnectionPassed", QString());
     int row = 0;
     for (auto [step, status] : {std::pair{lblBackupConfiguration, lblBackupConfigurationPassed},
                                 std::pair{lblDBCreation, lblDBCreationPassed},

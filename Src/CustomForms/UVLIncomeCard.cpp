@@ -7,7 +7,7 @@ TfrmIncomeCard::TfrmIncomeCard(const TFormContext &context, QWidget *parent)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLIncomeCardRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("IncomeCard");
     info.FormClass = FormClassOf<TfrmIncomeCard>();

@@ -44,7 +44,7 @@
 
 namespace {
 
-const TCoatedClassRegistrar<TAppSettings> RegisteredAppSettings;
+const TCoatedClassRegistrar<TAppSettings> UVLMainRegisteredAppSettings;
 
 const QString AppSettingsKey = QStringLiteral("TAppSettings");
 

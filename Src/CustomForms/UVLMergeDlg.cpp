@@ -400,7 +400,7 @@ void RegisterMergeDlg(TFormManager &manager)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLMergeDlgRegistered = [] {
     RegisterMergeDlg(GetFormManager());
     GetFormManager().AddFormListener(GetMergeListListener());
     return true;

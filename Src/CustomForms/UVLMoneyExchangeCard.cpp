@@ -242,7 +242,7 @@ void TfrmMoneyExchangeCard::dsCardDataDataChange(TField *)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLMoneyExchangeCardRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("MoneyExchangeCard");
     info.FormClass = FormClassOf<TfrmMoneyExchangeCard>();

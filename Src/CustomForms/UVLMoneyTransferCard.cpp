@@ -62,7 +62,7 @@ void TfrmMoneyTransferCard::dsCardDataDataChange(TField *field)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLMoneyTransferCardRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("MoneyTransferCard");
     info.FormClass = FormClassOf<TfrmMoneyTransferCard>();

@@ -323,7 +323,7 @@ void TfrmMoneyTypeCard::frRatesugGridGetCellParams(int row, const TGridColumn *c
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLMoneyTypeCardRegistered = [] {
     const TCoatedClassRegistrar<TLastBuyMoneyType> lastBuy;
     const TCoatedClassRegistrar<TSettingsLastBuyMoneyType> item;
     const TCoatedClassRegistrar<TMoneyTypeCardSettings> settings;

@@ -129,7 +129,7 @@ void TfrmMoneyTypeRateDlg::DoOK()
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLMoneyTypeRateDlgRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("MoneyTypeRateDlg");
     info.FormClass = FormClassOf<TfrmMoneyTypeRateDlg>();

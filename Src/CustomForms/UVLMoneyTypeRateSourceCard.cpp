@@ -23,7 +23,7 @@ E *Bound(E *editor, QLabel *label, const char *name, TDataSource *source, const 
     return editor;
 }
 
-QLabel *NewLabel(QWidget *parent, const char *name, const QString &text)
+QLabel *UVLMoneyTypeRateSourceCardNewLabel(QWidget *parent, const char *name, const QString &text)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
@@ -36,16 +36,16 @@ TfrmMoneyTypeRateSourceCard::TfrmMoneyTypeRateSourceCard(const TFormContext &con
     : TfrmCard(context, parent)
 {
     setObjectName(QStringLiteral("frmMoneyTypeRateSourceCard"));
-    lblName = NewLabel(pnlCard, "lblName", KTr("Название:"));
+    lblName = UVLMoneyTypeRateSourceCardNewLabel(pnlCard, "lblName", KTr("Название:"));
     edName = Bound(new TDBEditor(pnlCard), lblName, "edName", dsCardData, "Name");
-    lblCode = NewLabel(pnlCard, "lblCode", KTr("Код:"));
+    lblCode = UVLMoneyTypeRateSourceCardNewLabel(pnlCard, "lblCode", KTr("Код:"));
     edCode = Bound(new TDBEditor(pnlCard), lblCode, "edCode", dsCardData, "Code");
-    lblUpdateKind = NewLabel(pnlCard, "lblUpdateKind", KTr("Загружать:"));
+    lblUpdateKind = UVLMoneyTypeRateSourceCardNewLabel(pnlCard, "lblUpdateKind", KTr("Загружать:"));
     edUpdateKind = Bound(new TDBEditorFixedStates(pnlCard), lblUpdateKind, "edUpdateKind", dsCardData, "UpdateKind");
-    lblUpdateInterval = NewLabel(pnlCard, "lblUpdateInterval", KTr("Интервал, дней:"));
+    lblUpdateInterval = UVLMoneyTypeRateSourceCardNewLabel(pnlCard, "lblUpdateInterval", KTr("Интервал, дней:"));
     edUpdateInterval =
         Bound(new TDBEditorNumeric(pnlCard), lblUpdateInterval, "edUpdateInterval", dsCardData, "UpdateInterval");
-    lblLastUpdated = NewLabel(pnlCard, "lblLastUpdated", KTr("Курсы обновлены:"));
+    lblLastUpdated = UVLMoneyTypeRateSourceCardNewLabel(pnlCard, "lblLastUpdated", KTr("Курсы обновлены:"));
     edLastUpdated = Bound(new TDBDateEdit(pnlCard), lblLastUpdated, "edLastUpdated", dsCardData, "LastUpdated");
     edUpdateInterval->setFixedWidth(110);
     edLastUpdated->setFixedWidth(110);
@@ -103,7 +103,7 @@ void TfrmMoneyTypeRateSourceCard::UpdateIntervalState()
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLMoneyTypeRateSourceCardRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("MoneyTypeRateSourceCard");
     info.FormClass = FormClassOf<TfrmMoneyTypeRateSourceCard>();

@@ -262,8 +262,8 @@ void TMoneyTypeRatesSaveSettings::ReadFromForm()
 }
 
 namespace {
-const TCoatedClassRegistrar<TMoneyTypeRatesSaveSettings> SettingsRegistered;
-const bool Registered = [] {
+const TCoatedClassRegistrar<TMoneyTypeRatesSaveSettings> UVLMoneyTypeRatesSaveDlgSettingsRegistered;
+const bool UVLMoneyTypeRatesSaveDlgRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("MoneyTypeRatesSaveDlg");
     info.FormClass = FormClassOf<TfrmMoneyTypeRatesSaveDlg>();

@@ -88,7 +88,7 @@ void TfrmOrganizationCard::AfterConstruction()
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLOrganizationCardRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("OrganizationCard");
     info.FormClass = FormClassOf<TfrmOrganizationCard>();

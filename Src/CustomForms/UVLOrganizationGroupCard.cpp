@@ -7,7 +7,7 @@ TfrmOrganizationGroupCard::TfrmOrganizationGroupCard(const TFormContext &context
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLOrganizationGroupCardRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("OrganizationGroupCard");
     info.FormClass = FormClassOf<TfrmOrganizationGroupCard>();

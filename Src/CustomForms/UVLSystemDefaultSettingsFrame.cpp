@@ -177,5 +177,5 @@ void TfrSystemDefaultSettings::ShowPeriodicity()
 }
 
 namespace {
-const bool Registered = (GetDefaultSettingsNodeFrameRegistry().RegisterFrameClass<TfrSystemDefaultSettings>(), true);
+const bool UVLSystemDefaultSettingsFrameRegistered = (GetDefaultSettingsNodeFrameRegistry().RegisterFrameClass<TfrSystemDefaultSettings>(), true);
 } // namespace

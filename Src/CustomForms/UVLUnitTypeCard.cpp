@@ -39,7 +39,7 @@ void TfrmUnitTypeCard::AfterConstruction()
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLUnitTypeCardRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("UnitTypeCard");
     info.FormClass = FormClassOf<TfrmUnitTypeCard>();

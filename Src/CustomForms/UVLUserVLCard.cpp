@@ -158,7 +158,7 @@ void TfrmUserVLCard::miChangePasswordClick()
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLUserVLCardRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("UserVLCard");
     info.FormClass = FormClassOf<TfrmUserVLCard>();

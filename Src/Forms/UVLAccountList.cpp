@@ -223,7 +223,7 @@ void RegisterAccountList(TFormManager &manager)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLAccountListRegistered = [] {
     RegisterAccountList(GetFormManager());
     RegisterMergeAction<TAccountMergeAction>();
     const TCoatedClassRegistrar<TAccountListFilter> filter;

@@ -99,5 +99,5 @@ void TCommodityMergeAction::BeforeMerge(const TMergeParams &params)
 }
 
 namespace {
-const bool Registered = (RegisterCommodityList(GetFormManager()), RegisterMergeAction<TCommodityMergeAction>(), true);
+const bool UVLCommodityListRegistered = (RegisterCommodityList(GetFormManager()), RegisterMergeAction<TCommodityMergeAction>(), true);
 } // namespace

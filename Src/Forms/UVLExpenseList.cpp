@@ -50,7 +50,7 @@ void RegisterExpenseList(TFormManager &manager)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLExpenseListRegistered = [] {
     RegisterExpenseList(GetFormManager());
     GetTransactionDisplayRegistry().Register(TExpense::StoredClass(), std::make_shared<TExpenseDetailsDisplay>());
     return true;

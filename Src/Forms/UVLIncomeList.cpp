@@ -19,7 +19,7 @@ void RegisterIncomeList(TFormManager &manager)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLIncomeListRegistered = [] {
     RegisterIncomeList(GetFormManager());
     GetTransactionDisplayRegistry().Register(TIncome::StoredClass(), std::make_shared<TTransferItemsDetailsDisplay>());
     return true;

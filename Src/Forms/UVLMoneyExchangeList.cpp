@@ -6,7 +6,7 @@
 #include "UVLMoneyTypeTotalsGridFrame.h"
 
 namespace {
-const TCoatedClassRegistrar<TMoneyExchangeListFilter> MoneyExchangeListFilterRegistered;
+const TCoatedClassRegistrar<TMoneyExchangeListFilter> UVLMoneyExchangeListMoneyExchangeListFilterRegistered;
 
 IGetObjectValuePtr Getter(const char *moneyType, bool negative, const char *amount)
 {
@@ -61,7 +61,7 @@ void RegisterMoneyExchangeList(TFormManager &manager)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLMoneyExchangeListRegistered = [] {
     RegisterMoneyExchangeList(GetFormManager());
     GetTransactionDisplayRegistry().Register(TMoneyExchange::StoredClass(),
                                              std::make_shared<TMoneyExchangeDetailsDisplay>());

@@ -6,7 +6,7 @@
 #include "UVLMoneyTypeTotalsGridFrame.h"
 
 namespace {
-const TCoatedClassRegistrar<TMoneyTransferListFilter> MoneyTransferListFilterRegistered;
+const TCoatedClassRegistrar<TMoneyTransferListFilter> UVLMoneyTransferListMoneyTransferListFilterRegistered;
 }
 
 TfrMoneyTransferTotals::TfrMoneyTransferTotals(QWidget *parent)
@@ -53,7 +53,7 @@ void RegisterMoneyTransferList(TFormManager &manager)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLMoneyTransferListRegistered = [] {
     RegisterMoneyTransferList(GetFormManager());
     GetTransactionDisplayRegistry().Register(TMoneyTransfer::StoredClass(),
                                              std::make_shared<TMoneyTransferDetailsDisplay>());

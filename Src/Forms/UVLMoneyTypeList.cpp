@@ -75,5 +75,5 @@ void RegisterMoneyTypeList(TFormManager &manager)
 }
 
 namespace {
-const bool Registered = (RegisterMoneyTypeList(GetFormManager()), true);
+const bool UVLMoneyTypeListRegistered = (RegisterMoneyTypeList(GetFormManager()), true);
 } // namespace

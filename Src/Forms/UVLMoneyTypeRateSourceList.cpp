@@ -36,5 +36,5 @@ void RegisterMoneyTypeRateSourceList(TFormManager &manager)
 }
 
 namespace {
-const bool Registered = (RegisterMoneyTypeRateSourceList(GetFormManager()), true);
+const bool UVLMoneyTypeRateSourceListRegistered = (RegisterMoneyTypeRateSourceList(GetFormManager()), true);
 } // namespace

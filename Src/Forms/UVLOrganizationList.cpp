@@ -33,5 +33,5 @@ bool TOrganizationMergeAction::IsReferenceExcluded(const QString &tableName, con
 }
 
 namespace {
-const bool Registered = (RegisterOrganizationList(GetFormManager()), RegisterMergeAction<TOrganizationMergeAction>(), true);
+const bool UVLOrganizationListRegistered = (RegisterOrganizationList(GetFormManager()), RegisterMergeAction<TOrganizationMergeAction>(), true);
 } // namespace

@@ -236,7 +236,7 @@ void RegisterTransactionForAccountLists(TFormManager &manager)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLTransactionForAccountListRegistered = [] {
     RegisterTransactionForAccountLists(GetFormManager());
     return true;
 }();

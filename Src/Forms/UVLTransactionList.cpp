@@ -20,7 +20,7 @@
 #include <QLabel>
 
 namespace {
-const TCoatedClassRegistrar<TTransactionListFilter> TransactionListFilterRegistered;
+const TCoatedClassRegistrar<TTransactionListFilter> UVLTransactionListTransactionListFilterRegistered;
 
 const std::array<TTransactionKind, TransactionTypeCount> &Kinds()
 {
@@ -315,7 +315,7 @@ void RegisterTransactionList(TFormManager &manager)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLTransactionListRegistered = [] {
     RegisterTransactionList(GetFormManager());
     return true;
 }();

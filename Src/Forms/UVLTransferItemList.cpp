@@ -14,8 +14,8 @@
 
 
 namespace {
-const TCoatedClassRegistrar<TTransferItemInList> TransferItemInListRegistered;
-const TCoatedClassRegistrar<TTransferItemListFilter> TransferItemListFilterRegistered;
+const TCoatedClassRegistrar<TTransferItemInList> UVLTransferItemListTransferItemInListRegistered;
+const TCoatedClassRegistrar<TTransferItemListFilter> UVLTransferItemListTransferItemListFilterRegistered;
 
 // By TransferItemType.
 struct TItemKind
@@ -247,7 +247,7 @@ void RegisterTransferItemList(TFormManager &manager)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLTransferItemListRegistered = [] {
     RegisterTransferItemList(GetFormManager());
     return true;
 }();

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const TCoatedClassRegistrar<TTransferListFilter> TransferListFilterRegistered;
+const TCoatedClassRegistrar<TTransferListFilter> UVLTransferListTransferListFilterRegistered;
 }
 
 TfrmTransferList::TfrmTransferList(const TFormContext &context, QWidget *parent)

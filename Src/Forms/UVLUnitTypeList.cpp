@@ -24,5 +24,5 @@ const TStoredRecordClass *TUnitTypeMergeAction::MergedClass()
 }
 
 namespace {
-const bool Registered = (RegisterUnitTypeList(GetFormManager()), RegisterMergeAction<TUnitTypeMergeAction>(), true);
+const bool UVLUnitTypeListRegistered = (RegisterUnitTypeList(GetFormManager()), RegisterMergeAction<TUnitTypeMergeAction>(), true);
 } // namespace

@@ -29,5 +29,5 @@ bool TUserVLMergeAction::IsReferenceExcluded(const QString &tableName, const QSt
 }
 
 namespace {
-const bool Registered = (RegisterUserVLList(GetFormManager()), RegisterMergeAction<TUserVLMergeAction>(), true);
+const bool UVLUserVLListRegistered = (RegisterUserVLList(GetFormManager()), RegisterMergeAction<TUserVLMergeAction>(), true);
 } // namespace

@@ -59,7 +59,7 @@ bool TGetObjectValuePositive::GetSqlTerms(QString &amount, QString &moneyType) c
 // ---- totals
 
 namespace {
-const TCoatedClassRegistrar<TMoneyTypeTotal> MoneyTypeTotalRegistered;
+const TCoatedClassRegistrar<TMoneyTypeTotal> UVLMoneyTypeTotalsGridFrameMoneyTypeTotalRegistered;
 }
 
 void TMoneyTypeTotalsRefresher::ObjectChanged(TEventNotifier *, int code, int depth, const TVariantDynArray &)

@@ -121,7 +121,7 @@ TdmLendingPaymentRegistry::TdmLendingPaymentRegistry()
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLCreditRegistryRegistered = [] {
     RegisterDataModule<TdmBorrowingRegistry>();
     RegisterDataModule<TdmLendingRegistry>();
     RegisterDataModule<TdmBorrowingPaymentRegistry>();

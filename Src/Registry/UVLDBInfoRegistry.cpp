@@ -1,5 +1,5 @@
 #include "UVLDBInfoRegistry.h"
 
 namespace {
-const bool Registered = (RegisterDataModule<TdmDBInfoRegistry>(), true);
+const bool UVLDBInfoRegistryRegistered = (RegisterDataModule<TdmDBInfoRegistry>(), true);
 } // namespace

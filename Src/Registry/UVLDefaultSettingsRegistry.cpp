@@ -147,7 +147,7 @@ TdmTransactionColorDefaultSettingsRegistry::TdmTransactionColorDefaultSettingsRe
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLDefaultSettingsRegistryRegistered = [] {
     RegisterDataModule<TdmAccountDefaultSettingsRegistry>();
     RegisterDataModule<TdmBorrowingDefaultSettingsRegistry>();
     RegisterDataModule<TdmLendingDefaultSettingsRegistry>();

@@ -95,7 +95,7 @@ TdmCommPriceRegistry::TdmCommPriceRegistry()
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLDocumentRegistryRegistered = [] {
     RegisterDataModule<TdmCommPriceRegistry>();
     RegisterDataModule<TdmIncomeItemRegistry>();
     RegisterDataModule<TdmExpenseItemRegistry>();

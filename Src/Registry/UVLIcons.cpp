@@ -20,5 +20,5 @@ TdmIcons::TdmIcons()
 }
 
 namespace {
-const bool Registered = (RegisterDataModule<TdmIcons>(), true);
+const bool UVLIconsRegistered = (RegisterDataModule<TdmIcons>(), true);
 } // namespace

@@ -4,7 +4,7 @@
 
 namespace {
 
-const bool Registered = [] {
+const bool UVLImagesRegistered = [] {
     const QList<QPair<const char *, const char *>> images{
         {"Account", "accessories-calculator"},
         {"AccountGroup", "folder"},

@@ -52,7 +52,7 @@ TdmExpensePlanItemRegistry::TdmExpensePlanItemRegistry()
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLIncomeExpensePlanRegistryRegistered = [] {
     RegisterDataModule<TdmIncomePlanRegistry>();
     RegisterDataModule<TdmExpensePlanRegistry>();
     RegisterDataModule<TdmIncomePlanItemRegistry>();

@@ -52,5 +52,5 @@ void TdmMoneyExchangeRegistry::AfterConstruction()
 }
 
 namespace {
-const bool Registered = (RegisterDataModule<TdmMoneyExchangeRegistry>(), true);
+const bool UVLMoneyExchangeRegistryRegistered = (RegisterDataModule<TdmMoneyExchangeRegistry>(), true);
 } // namespace

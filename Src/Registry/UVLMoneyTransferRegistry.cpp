@@ -60,7 +60,7 @@ TdmMoneyTransferPlanRegistry::TdmMoneyTransferPlanRegistry()
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLMoneyTransferRegistryRegistered = [] {
     RegisterDataModule<TdmMoneyTransferRegistry>();
     RegisterDataModule<TdmMoneyTransferPlanRegistry>();
     return true;

@@ -28,7 +28,7 @@ TdmAccountTotalByDateRegistry::TdmAccountTotalByDateRegistry()
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLMoneyTypeRateRegistryRegistered = [] {
     RegisterDataModule<TdmMoneyTypeRateRegistry>();
     RegisterDataModule<TdmAccountTotalByDateRegistry>();
     return true;

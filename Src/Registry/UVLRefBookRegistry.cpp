@@ -230,7 +230,7 @@ TdmCommodityDefaultSettingsRegistry::TdmCommodityDefaultSettingsRegistry()
 
 namespace {
 // Modules whose types others use come first.
-const bool Registered = [] {
+const bool UVLRefBookRegistryRegistered = [] {
     RegisterDataModule<TdmMoneyTypeRegistry>();
     RegisterDataModule<TdmCommGroupRegistry>();
     RegisterDataModule<TdmAccountGroupRegistry>();

@@ -16,5 +16,5 @@ TdmVLRegistryTypes *dmVLRegistryTypes()
 }
 
 namespace {
-const bool Registered = (RegisterDataModule<TdmVLRegistryTypes>(), true);
+const bool UVLRegistryTypesRegistered = (RegisterDataModule<TdmVLRegistryTypes>(), true);
 } // namespace

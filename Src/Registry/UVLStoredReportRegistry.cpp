@@ -15,5 +15,5 @@ TdmStoredReportRegistry::TdmStoredReportRegistry()
 }
 
 namespace {
-const bool Registered = (RegisterDataModule<TdmStoredReportRegistry>(), true);
+const bool UVLStoredReportRegistryRegistered = (RegisterDataModule<TdmStoredReportRegistry>(), true);
 } // namespace

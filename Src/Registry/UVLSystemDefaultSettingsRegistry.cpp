@@ -22,5 +22,5 @@ TdmSystemDefaultSettingsRegistry::TdmSystemDefaultSettingsRegistry()
 }
 
 namespace {
-const bool Registered = (RegisterDataModule<TdmSystemDefaultSettingsRegistry>(), true);
+const bool UVLSystemDefaultSettingsRegistryRegistered = (RegisterDataModule<TdmSystemDefaultSettingsRegistry>(), true);
 } // namespace

@@ -52,7 +52,7 @@ TdmTransferItemInListRegistry::TdmTransferItemInListRegistry()
 }
 
 namespace {
-const bool Registered = [] {
+const bool UVLTransactionRegistryRegistered = [] {
     RegisterDataModule<TdmTransactionRegistry>();
     RegisterDataModule<TdmTransferItemInListRegistry>();
     return true;

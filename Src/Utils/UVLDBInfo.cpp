@@ -10,7 +10,7 @@
 #include <QStringList>
 
 namespace {
-const TCoatedClassRegistrar<TDBInfo> RegisterDBInfo;
+const TCoatedClassRegistrar<TDBInfo> UVLDBInfoRegisterDBInfo;
 } // namespace
 
 QString TDBInfo::GetTableName()

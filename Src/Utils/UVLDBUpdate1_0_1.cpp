@@ -24,5 +24,5 @@ void TDBUpdate1_0_1::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_0_1> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_0_1> UVLDBUpdate1_0_1Registered;
 } // namespace

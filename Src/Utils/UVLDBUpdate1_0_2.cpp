@@ -122,5 +122,5 @@ void TDBUpdate1_0_2::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_0_2> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_0_2> UVLDBUpdate1_0_2Registered;
 } // namespace

@@ -19,5 +19,5 @@ void TDBUpdate1_0_3::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_0_3> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_0_3> UVLDBUpdate1_0_3Registered;
 } // namespace

@@ -18,5 +18,5 @@ void TDBUpdate1_0_4::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_0_4> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_0_4> UVLDBUpdate1_0_4Registered;
 } // namespace

@@ -19,5 +19,5 @@ void TDBUpdate1_0_5::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_0_5> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_0_5> UVLDBUpdate1_0_5Registered;
 } // namespace

@@ -18,5 +18,5 @@ void TDBUpdate1_0_6::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_0_6> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_0_6> UVLDBUpdate1_0_6Registered;
 } // namespace

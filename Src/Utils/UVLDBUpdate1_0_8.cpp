@@ -19,5 +19,5 @@ void TDBUpdate1_0_8::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_0_8> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_0_8> UVLDBUpdate1_0_8Registered;
 } // namespace

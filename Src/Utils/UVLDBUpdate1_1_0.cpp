@@ -64,5 +64,5 @@ void TDBUpdate1_1_0::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_1_0> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_1_0> UVLDBUpdate1_1_0Registered;
 } // namespace

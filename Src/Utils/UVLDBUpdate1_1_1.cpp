@@ -41,5 +41,5 @@ void TDBUpdate1_1_1::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_1_1> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_1_1> UVLDBUpdate1_1_1Registered;
 } // namespace

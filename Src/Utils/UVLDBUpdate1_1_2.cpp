@@ -127,5 +127,5 @@ void TDBUpdate1_1_2::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_1_2> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_1_2> UVLDBUpdate1_1_2Registered;
 } // namespace

@@ -18,5 +18,5 @@ void TDBUpdate1_1_3::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_1_3> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_1_3> UVLDBUpdate1_1_3Registered;
 } // namespace

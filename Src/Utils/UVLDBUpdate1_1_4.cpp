@@ -51,5 +51,5 @@ void TDBUpdate1_1_4::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_1_4> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_1_4> UVLDBUpdate1_1_4Registered;
 } // namespace

@@ -18,5 +18,5 @@ void TDBUpdate1_2_0::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_2_0> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_2_0> UVLDBUpdate1_2_0Registered;
 } // namespace

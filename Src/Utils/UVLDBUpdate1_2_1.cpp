@@ -18,5 +18,5 @@ void TDBUpdate1_2_1::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_2_1> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_2_1> UVLDBUpdate1_2_1Registered;
 } // namespace

@@ -73,5 +73,5 @@ void TDBUpdate1_2_10::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_2_10> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_2_10> UVLDBUpdate1_2_10Registered;
 } // namespace

@@ -55,5 +55,5 @@ void TDBUpdate1_2_2::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_2_2> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_2_2> UVLDBUpdate1_2_2Registered;
 } // namespace

@@ -116,5 +116,5 @@ void TDBUpdate1_2_3::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_2_3> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_2_3> UVLDBUpdate1_2_3Registered;
 } // namespace

@@ -18,5 +18,5 @@ void TDBUpdate1_2_5::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_2_5> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_2_5> UVLDBUpdate1_2_5Registered;
 } // namespace

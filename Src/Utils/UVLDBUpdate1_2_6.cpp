@@ -18,5 +18,5 @@ void TDBUpdate1_2_6::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_2_6> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_2_6> UVLDBUpdate1_2_6Registered;
 } // namespace

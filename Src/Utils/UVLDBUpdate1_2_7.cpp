@@ -25,5 +25,5 @@ void TDBUpdate1_2_7::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_2_7> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_2_7> UVLDBUpdate1_2_7Registered;
 } // namespace

@@ -22,5 +22,5 @@ void TDBUpdate1_2_8::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_2_8> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_2_8> UVLDBUpdate1_2_8Registered;
 } // namespace

@@ -24,5 +24,5 @@ void TDBUpdate1_2_9::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_2_9> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_2_9> UVLDBUpdate1_2_9Registered;
 } // namespace

@@ -48,5 +48,5 @@ void TDBUpdate1_3_0::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_3_0> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_3_0> UVLDBUpdate1_3_0Registered;
 } // namespace

@@ -20,5 +20,5 @@ void TDBUpdate1_3_1::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_3_1> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_3_1> UVLDBUpdate1_3_1Registered;
 } // namespace

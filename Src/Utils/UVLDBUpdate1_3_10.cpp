@@ -23,5 +23,5 @@ void TDBUpdate1_3_10::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_3_10> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_3_10> UVLDBUpdate1_3_10Registered;
 } // namespace

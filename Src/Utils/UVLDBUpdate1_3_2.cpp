@@ -55,5 +55,5 @@ void TDBUpdate1_3_2::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_3_2> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_3_2> UVLDBUpdate1_3_2Registered;
 } // namespace

@@ -23,5 +23,5 @@ void TDBUpdate1_3_3::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_3_3> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_3_3> UVLDBUpdate1_3_3Registered;
 } // namespace

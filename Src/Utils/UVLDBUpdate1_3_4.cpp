@@ -25,5 +25,5 @@ void TDBUpdate1_3_4::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_3_4> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_3_4> UVLDBUpdate1_3_4Registered;
 } // namespace

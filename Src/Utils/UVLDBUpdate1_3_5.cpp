@@ -27,5 +27,5 @@ void TDBUpdate1_3_5::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_3_5> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_3_5> UVLDBUpdate1_3_5Registered;
 } // namespace

@@ -23,5 +23,5 @@ void TDBUpdate1_3_6::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_3_6> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_3_6> UVLDBUpdate1_3_6Registered;
 } // namespace

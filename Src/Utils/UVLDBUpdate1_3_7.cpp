@@ -22,5 +22,5 @@ void TDBUpdate1_3_7::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_3_7> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_3_7> UVLDBUpdate1_3_7Registered;
 } // namespace

@@ -26,5 +26,5 @@ void TDBUpdate1_3_8::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_3_8> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_3_8> UVLDBUpdate1_3_8Registered;
 } // namespace

@@ -22,5 +22,5 @@ void TDBUpdate1_3_9::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_3_9> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_3_9> UVLDBUpdate1_3_9Registered;
 } // namespace

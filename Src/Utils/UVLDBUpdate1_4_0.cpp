@@ -32,5 +32,5 @@ void TDBUpdate1_4_0::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_4_0> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_4_0> UVLDBUpdate1_4_0Registered;
 } // namespace

@@ -23,5 +23,5 @@ void TDBUpdate1_4_1::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_4_1> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_4_1> UVLDBUpdate1_4_1Registered;
 } // namespace

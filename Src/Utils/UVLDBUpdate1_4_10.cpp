@@ -21,5 +21,5 @@ void TDBUpdate1_4_10::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_4_10> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_4_10> UVLDBUpdate1_4_10Registered;
 } // namespace

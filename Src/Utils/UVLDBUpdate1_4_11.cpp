@@ -62,5 +62,5 @@ void TDBUpdate1_4_11::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_4_11> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_4_11> UVLDBUpdate1_4_11Registered;
 } // namespace

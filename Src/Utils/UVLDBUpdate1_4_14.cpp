@@ -29,5 +29,5 @@ void TDBUpdate1_4_14::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_4_14> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_4_14> UVLDBUpdate1_4_14Registered;
 } // namespace

@@ -61,5 +61,5 @@ void TDBUpdate1_4_15::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_4_15> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_4_15> UVLDBUpdate1_4_15Registered;
 } // namespace

@@ -19,5 +19,5 @@ void TDBUpdate1_4_16::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_4_16> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_4_16> UVLDBUpdate1_4_16Registered;
 } // namespace

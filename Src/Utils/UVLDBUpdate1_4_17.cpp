@@ -35,5 +35,5 @@ void TDBUpdate1_4_17::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_4_17> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_4_17> UVLDBUpdate1_4_17Registered;
 } // namespace

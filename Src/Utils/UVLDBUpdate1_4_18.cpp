@@ -20,5 +20,5 @@ void TDBUpdate1_4_18::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_4_18> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_4_18> UVLDBUpdate1_4_18Registered;
 } // namespace

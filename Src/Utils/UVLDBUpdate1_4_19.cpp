@@ -156,5 +156,5 @@ void TDBUpdate1_4_19::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_4_19> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_4_19> UVLDBUpdate1_4_19Registered;
 } // namespace

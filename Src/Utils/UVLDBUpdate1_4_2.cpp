@@ -18,5 +18,5 @@ void TDBUpdate1_4_2::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_4_2> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_4_2> UVLDBUpdate1_4_2Registered;
 } // namespace

@@ -27,5 +27,5 @@ void TDBUpdate1_4_20::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_4_20> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_4_20> UVLDBUpdate1_4_20Registered;
 } // namespace

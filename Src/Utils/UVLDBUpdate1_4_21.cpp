@@ -46,5 +46,5 @@ void TDBUpdate1_4_21::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_4_21> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_4_21> UVLDBUpdate1_4_21Registered;
 } // namespace

@@ -45,5 +45,5 @@ void TDBUpdate1_4_22::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_4_22> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_4_22> UVLDBUpdate1_4_22Registered;
 } // namespace

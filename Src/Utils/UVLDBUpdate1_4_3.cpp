@@ -49,5 +49,5 @@ void TDBUpdate1_4_3::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_4_3> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_4_3> UVLDBUpdate1_4_3Registered;
 } // namespace

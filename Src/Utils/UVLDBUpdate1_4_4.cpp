@@ -29,5 +29,5 @@ void TDBUpdate1_4_4::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_4_4> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_4_4> UVLDBUpdate1_4_4Registered;
 } // namespace

@@ -21,5 +21,5 @@ void TDBUpdate1_4_5::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_4_5> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_4_5> UVLDBUpdate1_4_5Registered;
 } // namespace

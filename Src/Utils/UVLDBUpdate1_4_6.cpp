@@ -30,5 +30,5 @@ void TDBUpdate1_4_6::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_4_6> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_4_6> UVLDBUpdate1_4_6Registered;
 } // namespace

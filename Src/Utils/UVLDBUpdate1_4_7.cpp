@@ -38,5 +38,5 @@ void TDBUpdate1_4_7::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_4_7> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_4_7> UVLDBUpdate1_4_7Registered;
 } // namespace

@@ -18,5 +18,5 @@ void TDBUpdate1_4_8::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_4_8> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_4_8> UVLDBUpdate1_4_8Registered;
 } // namespace

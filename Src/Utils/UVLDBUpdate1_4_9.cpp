@@ -24,5 +24,5 @@ void TDBUpdate1_4_9::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_4_9> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_4_9> UVLDBUpdate1_4_9Registered;
 } // namespace

@@ -87,5 +87,5 @@ void TDBUpdate1_5_0::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_5_0> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_5_0> UVLDBUpdate1_5_0Registered;
 } // namespace

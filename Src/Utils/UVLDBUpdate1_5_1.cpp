@@ -24,5 +24,5 @@ void TDBUpdate1_5_1::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_5_1> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_5_1> UVLDBUpdate1_5_1Registered;
 } // namespace

@@ -24,5 +24,5 @@ void TDBUpdate1_5_2::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_5_2> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_5_2> UVLDBUpdate1_5_2Registered;
 } // namespace

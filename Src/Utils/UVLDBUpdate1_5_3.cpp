@@ -36,5 +36,5 @@ void TDBUpdate1_5_3::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_5_3> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_5_3> UVLDBUpdate1_5_3Registered;
 } // namespace

@@ -70,5 +70,5 @@ void TDBUpdate1_5_4::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_5_4> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_5_4> UVLDBUpdate1_5_4Registered;
 } // namespace

@@ -20,5 +20,5 @@ void TDBUpdate1_5_5::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_5_5> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_5_5> UVLDBUpdate1_5_5Registered;
 } // namespace

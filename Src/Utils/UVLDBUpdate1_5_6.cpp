@@ -29,5 +29,5 @@ void TDBUpdate1_5_6::Execute()
 }
 
 namespace {
-const TDBUpdateRegistrar<TDBUpdate1_5_6> Registered;
+const TDBUpdateRegistrar<TDBUpdate1_5_6> UVLDBUpdate1_5_6Registered;
 } // namespace

@@ -26,7 +26,7 @@ void InitCurl()
     });
 }
 
-[[noreturn]] void RaiseUnexpectedAnswer()
+[[noreturn]] void UVLInternetRequestRaiseUnexpectedAnswer()
 {
     RaiseGUIError(KTr("Неожиданный ответ сервера"));
 }
@@ -64,7 +64,7 @@ QString StrictUtf8(const QByteArray &bytes)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString s = decoder(bytes);
     if (decoder.hasError())
-        RaiseUnexpectedAnswer();
+        UVLInternetRequestRaiseUnexpectedAnswer();
     return s;
 }
 
@@ -205,7 +205,7 @@ QString InternetBaseUrl(const QString &host)
     if (!base.contains(QLatin1StringView("://")))
         base.prepend(QLatin1StringView("https://"));
     else if (!HasScheme(base, QLatin1StringView("https://")) && !HasScheme(base, QLatin1StringView("http://")))
-        RaiseUnexpectedAnswer();
+        UVLInternetRequestRaiseUnexpectedAnswer();
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     return base;
@@ -295,18 +295,18 @@ TInternetParams TInternetConnection::ParseAnswer(const QByteArray &text)
 {
     const QList<QByteArray> lines = SplitLines(text);
     if (lines.isEmpty() || lines.last() != "end")
-        RaiseUnexpectedAnswer();
+        UVLInternetRequestRaiseUnexpectedAnswer();
     TInternetParams result;
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         const QByteArray &line = lines[i];
         const qsizetype eq = line.indexOf('=');
         if (eq < 0)
-            RaiseUnexpectedAnswer();
+            UVLInternetRequestRaiseUnexpectedAnswer();
         const QByteArray encoded = line.mid(eq + 1);
         // Strict: the padding is part of the format.
         const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
         if (encoded.size() % 4 != 0 || !decoded)
-            RaiseUnexpectedAnswer();
+            UVLInternetRequestRaiseUnexpectedAnswer();
         result.insert(StrictUtf8(line.left(eq)), StrictUtf8(*decoded));
     }
     return result;

@@ -1,7 +1,7 @@
 #include "EditorTestClasses.h"
 
 namespace {
-const bool Registered = [] {
+const bool EditorTestClassesRegistered = [] {
     using namespace EditorTest;
     TAttrInfoTypeRegistry &r = GetAttrInfoTypeRegistry();
     r.RegisterInitializer(TypeInfoOf<TRate>(), TObject::StaticClass(),

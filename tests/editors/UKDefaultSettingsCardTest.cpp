@@ -39,8 +39,8 @@ public:
     static QString GetNodeName() { return QStringLiteral("Банк"); }
     QString NodeName() const override { return GetNodeName(); }
 };
-const TCoatedClassRegistrar<TShopDefaults> RegShop;
-const TCoatedClassRegistrar<TBankDefaults> RegBank;
+const TCoatedClassRegistrar<TShopDefaults> UKDefaultSettingsCardTestRegShop;
+const TCoatedClassRegistrar<TBankDefaults> UKDefaultSettingsCardTestRegBank;
 
 template <class N>
 class TfrTextNode : public TfrDefaultSettingsNode

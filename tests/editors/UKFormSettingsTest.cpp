@@ -96,7 +96,7 @@ public:
 
 namespace {
 
-const TCoatedClassRegistrar<TLayoutTestSettings> RegLayoutTestSettings;
+const TCoatedClassRegistrar<TLayoutTestSettings> UKFormSettingsTestRegLayoutTestSettings;
 
 class FormSettingsTest : public ::testing::Test, protected TMdiTestHost
 {

@@ -34,7 +34,7 @@ public:
     QString Note;
     static void Published(TPublisher<TGraphTestFilter> &p) { p.Field("Note", &TGraphTestFilter::Note); }
 };
-const TCoatedClassRegistrar<TGraphTestFilter> RegGraphTestFilter;
+const TCoatedClassRegistrar<TGraphTestFilter> UKGraphTestRegGraphTestFilter;
 
 // A report dialog that offers only the chart, through the real chart window.
 class TfrmGraphTestReportDlg : public TfrmReportDlg, public IReportDlgGraph

@@ -44,7 +44,7 @@ public:
     const TStoredRecordClass *ObjectClass() const override { return TListGroup::StoredClass(); }
 };
 
-const bool GroupPairRegistered =
+const bool UKListClassifiedTestGroupPairRegistered =
     (GetClassifierRegistry().Register(TGroupedThing::StaticClass(), "Parent", TListGroup::StaticClass()), true);
 
 class ClassifiedListTest : public ::testing::Test, protected TMdiTestHost

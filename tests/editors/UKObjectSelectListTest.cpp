@@ -31,7 +31,7 @@ public:
         p.Field("Buyers", &TOwnerFilter::Buyers);
     }
 };
-const TCoatedClassRegistrar<TOwnerFilter> RegFilter;
+const TCoatedClassRegistrar<TOwnerFilter> UKObjectSelectListTestRegFilter;
 
 class SelectListTest : public ::testing::Test, protected TMdiTestHost
 {

@@ -183,7 +183,7 @@ public:
 
 namespace {
 
-const TCoatedClassRegistrar<TReportDlgTestFilter> RegFilter;
+const TCoatedClassRegistrar<TReportDlgTestFilter> UKReportDlgTestRegFilter;
 
 class ReportDlgTest : public ::testing::Test, protected TReportWindowHost
 {

@@ -90,7 +90,7 @@ TAttrTypeToFieldTypeLink &GetAttrTypeToFieldTypeLink()
 }
 
 namespace {
-const bool Registered = [] {
+const bool UKAttrTypeToFieldTypeLinkRegistered = [] {
     TAttrTypeToFieldTypeLink &link = GetAttrTypeToFieldTypeLink();
     link.Register(TypeInfoOf<pt::TMemoBlob>(), ftMemo);
     link.Register(TypeInfoOf<pt::TDate>(), ftDate);

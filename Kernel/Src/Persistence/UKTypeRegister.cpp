@@ -19,7 +19,7 @@ void TTimeAttrInfoInitializer::Initialize(TAttrInfo *info)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UKTypeRegisterRegistered = [] {
     TAttrInfoTypeRegistry &r = GetAttrInfoTypeRegistry();
     r.RegisterInitializer(TypeInfoOf<pt::TDate>(), TObject::StaticClass(), std::make_shared<TDateAttrInfoInitializer>(),
                           TypeInfoOf<TDateTime>());

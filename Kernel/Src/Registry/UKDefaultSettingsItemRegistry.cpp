@@ -14,5 +14,5 @@ TdmDefaultSettingsItemRegistry::TdmDefaultSettingsItemRegistry()
 }
 
 namespace {
-const bool Registered = (RegisterDataModule<TdmDefaultSettingsItemRegistry>(), true);
+const bool UKDefaultSettingsItemRegistryRegistered = (RegisterDataModule<TdmDefaultSettingsItemRegistry>(), true);
 } // namespace

@@ -13,5 +13,5 @@ TdmDefaultSettingsRegistry::TdmDefaultSettingsRegistry()
 }
 
 namespace {
-const bool Registered = (RegisterDataModule<TdmDefaultSettingsRegistry>(), true);
+const bool UKDefaultSettingsRegistryRegistered = (RegisterDataModule<TdmDefaultSettingsRegistry>(), true);
 } // namespace

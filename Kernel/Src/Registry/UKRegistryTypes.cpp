@@ -6,5 +6,5 @@ TdmRegistryTypes *dmRegistryTypes()
 }
 
 namespace {
-const bool Registered = (RegisterDataModule<TdmRegistryTypes>(), true);
+const bool UKRegistryTypesRegistered = (RegisterDataModule<TdmRegistryTypes>(), true);
 } // namespace

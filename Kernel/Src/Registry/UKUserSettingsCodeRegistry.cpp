@@ -12,5 +12,5 @@ TdmUserSettingsCodeRegistry::TdmUserSettingsCodeRegistry()
 }
 
 namespace {
-const bool Registered = (RegisterDataModule<TdmUserSettingsCodeRegistry>(), true);
+const bool UKUserSettingsCodeRegistryRegistered = (RegisterDataModule<TdmUserSettingsCodeRegistry>(), true);
 } // namespace

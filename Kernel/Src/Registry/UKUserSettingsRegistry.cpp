@@ -14,5 +14,5 @@ TdmUserSettingsRegistry::TdmUserSettingsRegistry()
 }
 
 namespace {
-const bool Registered = (RegisterDataModule<TdmUserSettingsRegistry>(), true);
+const bool UKUserSettingsRegistryRegistered = (RegisterDataModule<TdmUserSettingsRegistry>(), true);
 } // namespace

@@ -42,7 +42,7 @@ void TRegistryObjectCopy::BeforeCopy(TStoredRecord *record, const TCoatedObject 
 }
 
 namespace {
-const bool Registered = [] {
+const bool UKRegistryObjectCopyRegistered = [] {
     GetStoredRecordOperationHandlers()->Register(TStoredRecord::StaticClass(), std::make_shared<TRegistryObjectCopy>());
     return true;
 }();

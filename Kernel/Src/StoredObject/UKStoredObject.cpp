@@ -99,7 +99,7 @@ void TReferenceAttrInfoInitializer::Initialize(TAttrInfo *info)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UKStoredObjectRegistered = [] {
     TAttrInfoTypeRegistry &r = GetAttrInfoTypeRegistry();
     r.RegisterInitializer(TypeInfoOf<pt::TId>(), TObject::StaticClass(), std::make_shared<TIdAttrInfoInitializer>(),
                           TypeInfoOf<qint64>());

@@ -1075,7 +1075,7 @@ void TBlankStringAttrInfoInitializer::Initialize(TAttrInfo *info)
 }
 
 namespace {
-const bool Registered = [] {
+const bool UKStoredRecordRegistered = [] {
     TStoredRecord::StoredClass();
     GetStoredRecordOperationHandlers();
     TAttrInfoTypeRegistry &r = GetAttrInfoTypeRegistry();

@@ -8,7 +8,7 @@ TId &UserIdSlot()
     return id;
 }
 
-const bool Registered = [] {
+const bool UKCurrentUserRegistered = [] {
     GetAttrInfoTypeRegistry().RegisterAlias(TypeInfoOf<pt::TSettingsUserId>(), TypeInfoOf<pt::TId>());
     return true;
 }();

@@ -6,9 +6,9 @@
 #include "UKXmlCoatedObjectStreamer.h"
 
 namespace {
-const TCoatedClassRegistrar<TDefaultSettings> RegSettings;
-const TCoatedClassRegistrar<TDefaultSettingsItem> RegItem;
-const bool ParentRegistered = (GetParentedObjectRegistry().Register(TDefaultSettingsItem::StaticClass(),
+const TCoatedClassRegistrar<TDefaultSettings> UKDefaultSettingsRegSettings;
+const TCoatedClassRegistrar<TDefaultSettingsItem> UKDefaultSettingsRegItem;
+const bool UKDefaultSettingsParentRegistered = (GetParentedObjectRegistry().Register(TDefaultSettingsItem::StaticClass(),
                                                                     QStringLiteral("DefaultSettings")),
                                true);
 } // namespace

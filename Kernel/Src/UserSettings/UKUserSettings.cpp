@@ -12,9 +12,9 @@
 #include <algorithm>
 
 namespace {
-const TCoatedClassRegistrar<TUserSettings> RegSettings;
-const TCoatedClassRegistrar<TUserSettingsCode> RegCode;
-const bool ParentRegistered =
+const TCoatedClassRegistrar<TUserSettings> UKUserSettingsRegSettings;
+const TCoatedClassRegistrar<TUserSettingsCode> UKUserSettingsRegCode;
+const bool UKUserSettingsParentRegistered =
     (GetParentedObjectRegistry().Register(TUserSettingsCode::StaticClass(), QStringLiteral("UserSettings")), true);
 } // namespace
 

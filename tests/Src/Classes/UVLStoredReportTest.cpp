@@ -30,7 +30,7 @@ public:
     static void Published(TPublisher<TTestDatesFilter> &p) { p.Field("Days", &TTestDatesFilter::Days); }
 };
 
-const bool FiltersRegistered = [] {
+const bool UVLStoredReportTestFiltersRegistered = [] {
     const TCoatedClassRegistrar<TTestOrgReportFilter> org;
     const TCoatedClassRegistrar<TTestDatesFilter> dates;
     return true;

@@ -11,8 +11,8 @@
 
 namespace {
 
-const QString Done = QStringLiteral("Завершено");
-const QString Skipped = QStringLiteral("Пропущено");
+const QString UVLFirstLaunchInitializerTestDone = QStringLiteral("Завершено");
+const QString UVLFirstLaunchInitializerTestSkipped = QStringLiteral("Пропущено");
 const QString Failed = QStringLiteral("Ошибка");
 
 // "Major.Minor.Release" of the database.
@@ -71,7 +71,7 @@ TEST(FirstLaunchTest, AnEmptyFolderGetsTheDatabaseFromTheTemplateAndTheIniFileWi
         EXPECT_TRUE(RunFirstLaunch(folder, seen, c.Plugin ? QString() : QStringLiteral("first-launch.png")));
         EXPECT_EQ(shown.Messages, QStringList());
         EXPECT_TRUE(seen.Shown);
-        EXPECT_EQ(seen.Statuses, (QStringList{Done, Done, Done}));
+        EXPECT_EQ(seen.Statuses, (QStringList{UVLFirstLaunchInitializerTestDone, UVLFirstLaunchInitializerTestDone, UVLFirstLaunchInitializerTestDone}));
         EXPECT_EQ(seen.Button, QStringLiteral("Продолжить"));
         EXPECT_EQ(folder.DataEntries(), (QStringList{"Velmora.ini", "db_create.log", "vl.fdb"}));
 
@@ -112,7 +112,7 @@ TEST(FirstLaunchTest, ADatabaseWithoutIniFileIsKept)
     TRecordedMessages shown;
     EXPECT_TRUE(RunFirstLaunch(folder, seen));
     EXPECT_EQ(shown.Messages, QStringList());
-    EXPECT_EQ(seen.Statuses, (QStringList{Done, Skipped, Done}));
+    EXPECT_EQ(seen.Statuses, (QStringList{UVLFirstLaunchInitializerTestDone, UVLFirstLaunchInitializerTestSkipped, UVLFirstLaunchInitializerTestDone}));
     EXPECT_EQ(FileLines(folder.DataFile(QStringLiteral("vl.fdb"))), QStringList{"not touched"});
     EXPECT_TRUE(FileLines(folder.DataFile(QStringLiteral("Velmora.ini"))).contains(QStringLiteral("DatabaseName=vl.fdb")));
 }
@@ -148,7 +148,7 @@ TEST(FirstLaunchTest, AFailedRestoreLeavesOnlyItsLogAndTheNextStartTriesAgain)
             EXPECT_FALSE(RunFirstLaunch(folder, seen, start == 0 && c.GBak.isEmpty() ? QStringLiteral("first-launch-error.png") : QString()));
             ASSERT_EQ(shown.Messages.size(), 1);
             EXPECT_TRUE(shown.Messages.first().startsWith(c.Message)) << shown.Messages.first().toStdString();
-            EXPECT_EQ(seen.Statuses, (QStringList{Done, Failed, QString()}));
+            EXPECT_EQ(seen.Statuses, (QStringList{UVLFirstLaunchInitializerTestDone, Failed, QString()}));
             EXPECT_EQ(seen.Button, QStringLiteral("Закрыть"));
             QStringList left = folder.DataEntries();
             left.removeAll(QStringLiteral("db_create.log"));

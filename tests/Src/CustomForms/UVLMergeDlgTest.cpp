@@ -65,7 +65,7 @@ public:
     }
 };
 
-const bool ClassesRegistered = [] {
+const bool UVLMergeDlgTestClassesRegistered = [] {
     const TCoatedClassRegistrar<TMergeTestRef> ref;
     const TCoatedClassRegistrar<TMergeTestFilter> filter;
     const TCoatedClassRegistrar<TMergeTestSettings> settings;

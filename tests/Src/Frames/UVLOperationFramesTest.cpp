@@ -34,7 +34,7 @@ class TTotalsThings : public TCoatedCollection
 {
     K_COATED_COLLECTION(TTotalsThings, TCoatedCollection, TTotalsThing)
 };
-const TCoatedClassRegistrar<TTotalsThing> ThingRegistered;
+const TCoatedClassRegistrar<TTotalsThing> UVLOperationFramesTestThingRegistered;
 
 class OperationFrames : public TOperationDbTest
 {

@@ -8,11 +8,8 @@
 #include "UVLDBUpdate1_5_0.h"
 
 #include <gtest/gtest.h>
+#include "QtPrinters.h"
 
-static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

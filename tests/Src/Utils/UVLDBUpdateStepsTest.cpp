@@ -14,19 +14,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include "QtPrinters.h"
 
 
-static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-static void PrintTo(const QStringList &list, std::ostream *os)
-{
-    *os << "{\n";
-    for (const QString &s : list)
-        *os << "  \"" << s.toStdString() << "\"\n";
-    *os << "}";
-}
 
 namespace {
 

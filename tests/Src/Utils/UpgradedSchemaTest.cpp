@@ -8,13 +8,10 @@
 #include "Schema/SchemaMetadata.h"
 
 #include <gtest/gtest.h>
+#include "QtPrinters.h"
 
 #include <memory>
 
-static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -29,8 +29,8 @@ int DaysBetween(TDateTime a, TDateTime b)
     return int(std::lround(DateOf(b).Value - DateOf(a).Value));
 }
 
-const TCoatedClassRegistrar<TDateRange> DateRangeRegistered;
-const bool ModuleRegistered = (RegisterDataModule<TdmDateRangeType>(), true);
+const TCoatedClassRegistrar<TDateRange> UKDateRangeDateRangeRegistered;
+const bool UKDateRangeModuleRegistered = (RegisterDataModule<TdmDateRangeType>(), true);
 
 } // namespace
 

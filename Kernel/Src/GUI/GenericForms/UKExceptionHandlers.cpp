@@ -106,7 +106,7 @@ TExceptionHandlers &GetExceptionHandlers()
 }
 
 namespace {
-const bool Registered = (GetExceptionHandlers().RegisterHandler<EGUIException>(
+const bool UKExceptionHandlersRegistered = (GetExceptionHandlers().RegisterHandler<EGUIException>(
                              std::make_shared<TGUIExceptionHandler>()),
                          true);
 } // namespace

@@ -75,7 +75,7 @@ void TCustomForeignKeyViolationExceptionHandler::GetMessageText(const std::excep
 }
 
 namespace {
-const bool Registered = [] {
+const bool UKStorageExceptionHandlersRegistered = [] {
     TExceptionHandlers &handlers = GetExceptionHandlers();
     handlers.RegisterHandler<EFieldRequired>(std::make_shared<TFieldRequiredExceptionHandler>());
     handlers.RegisterHandler<EUniqueIndexViolation>(std::make_shared<TUniqueIndexViolationExceptionHandler>());

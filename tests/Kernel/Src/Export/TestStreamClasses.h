@@ -5,13 +5,10 @@
 #include "UKAttrInfoTypes.h"
 #include "UKCoatedObject.h"
 
+#include "QtPrinters.h"
+
 #include <ostream>
 
-// Readable texts in test failures.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace StreamTest {
 

@@ -10,7 +10,7 @@
 using namespace CoatedTest;
 
 namespace {
-const bool PercentRegistered = [] {
+const bool UKAttrInfoTestPercentRegistered = [] {
     TAttrInfoTypeRegistry &r = GetAttrInfoTypeRegistry();
     r.RegisterInitializer(TypeInfoOf<TTestPercent>(), TObject::StaticClass(),
                           std::make_shared<TNumericAttrInfoInitializer>(0, 100, afHasMin | afHasMax, -2, true),

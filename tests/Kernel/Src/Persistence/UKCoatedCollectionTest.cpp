@@ -5,7 +5,7 @@
 using namespace CoatedTest;
 
 namespace {
-const QString Caption = QStringLiteral("Caption");
+const QString UKCoatedCollectionTestCaption = QStringLiteral("Caption");
 
 // A tree node: an item that holds a collection of nodes itself.
 class TNode;
@@ -44,7 +44,7 @@ QStringList Captions(TCoatedCollection &c)
     QStringList r;
     for (int i = 0; i < c.Count(); ++i) {
         EXPECT_EQ(c.GetItem(i)->Index(), i);
-        r.append(c.GetItem(i)->GetAttrValue(Caption).AsString());
+        r.append(c.GetItem(i)->GetAttrValue(UKCoatedCollectionTestCaption).AsString());
     }
     return r;
 }
@@ -52,7 +52,7 @@ QStringList Captions(TCoatedCollection &c)
 void Fill(TCoatedCollection &c, const QStringList &captions)
 {
     for (const QString &s : captions)
-        c.Add()->SetAttrValue(Caption, s);
+        c.Add()->SetAttrValue(UKCoatedCollectionTestCaption, s);
 }
 } // namespace
 
@@ -66,7 +66,7 @@ TEST(CoatedCollection, InsertNotifiesAndRenumbers)
     // The new item knew its collection and place before its constructor body ran.
     EXPECT_EQ(item->OwnerAtCreation, &nodes);
     EXPECT_EQ(item->IndexAtCreation, 0);
-    item->SetAttrValue(Caption, QStringLiteral("new"));
+    item->SetAttrValue(UKCoatedCollectionTestCaption, QStringLiteral("new"));
     EXPECT_EQ(Captions(nodes), (QStringList{"new", "a", "b", "c"}));
     ASSERT_FALSE(rec.Log.isEmpty());
     EXPECT_EQ(rec.Log.first().Code, ncInserted);
@@ -135,7 +135,7 @@ TEST(CoatedCollection, SortUsesTheQuicksort)
     Fill(nodes, {"b", "c", "a", "d"});
     nodes.AddConsumer(&rec);
     nodes.Sort([](TCoatedObject *a, TCoatedObject *b) {
-        return a->GetAttrValue(Caption).AsString().compare(b->GetAttrValue(Caption).AsString());
+        return a->GetAttrValue(UKCoatedCollectionTestCaption).AsString().compare(b->GetAttrValue(UKCoatedCollectionTestCaption).AsString());
     });
     EXPECT_EQ(Captions(nodes), (QStringList{"a", "b", "c", "d"}));
     EXPECT_EQ(rec.Codes(), (QList<int>{ncAllChanged}));
@@ -174,12 +174,12 @@ TEST(CoatedCollection, LocateAndLookup)
         SCOPED_TRACE(c.Keys);
         EXPECT_EQ(nodes.Locate(QString::fromLatin1(c.Keys), c.Values, c.CaseInsensitive, c.Partial), c.Expected);
     }
-    EXPECT_EQ(nodes.LocateFrom(Caption, QStringLiteral("Кошелёк"), 1, false, false), 2);
+    EXPECT_EQ(nodes.LocateFrom(UKCoatedCollectionTestCaption, QStringLiteral("Кошелёк"), 1, false, false), 2);
     EXPECT_THROW(nodes.Locate(QStringLiteral("Nope"), 1, false, false), EInvalidAttrName);
     // Not found is Unassigned; a found Null stays Null.
-    EXPECT_TRUE(nodes.Lookup(Caption, QStringLiteral("Нет"), QStringLiteral("Rank")).IsEmpty());
-    EXPECT_TRUE(nodes.Lookup(Caption, QStringLiteral("Банк"), QStringLiteral("Rank")).IsNull());
-    EXPECT_EQ(nodes.Lookup(Caption, QStringLiteral("Кошелёк"), QStringLiteral("Rank")), TVariant(1));
+    EXPECT_TRUE(nodes.Lookup(UKCoatedCollectionTestCaption, QStringLiteral("Нет"), QStringLiteral("Rank")).IsEmpty());
+    EXPECT_TRUE(nodes.Lookup(UKCoatedCollectionTestCaption, QStringLiteral("Банк"), QStringLiteral("Rank")).IsNull());
+    EXPECT_EQ(nodes.Lookup(UKCoatedCollectionTestCaption, QStringLiteral("Кошелёк"), QStringLiteral("Rank")), TVariant(1));
 }
 
 TEST(CoatedCollection, ModifiedClimbsToTheRoot)

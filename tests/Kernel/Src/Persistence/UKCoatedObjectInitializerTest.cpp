@@ -41,7 +41,7 @@ TEST(CoatedObjectInitializers, RunInListOrder)
 
 namespace {
 K_DECLARE_TYPE(TBirthDay, TDateTime);
-const bool BirthDayRegistered = [] {
+const bool UKCoatedObjectInitializerTestBirthDayRegistered = [] {
     GetAttrInfoTypeRegistry().RegisterAlias(TypeInfoOf<TBirthDay>(), TypeInfoOf<pt::TDate>());
     return true;
 }();

@@ -70,7 +70,7 @@ public:
     static QString GetTableName() { return QStringLiteral("Account"); }
 };
 
-const bool ParentsRegistered = [] {
+const bool UKStoredObjectKindsTestParentsRegistered = [] {
     GetAttrInfoTypeRegistry().RegisterInitializer(
         TypeInfoOf<pt::TKindAccountId>(), TObject::StaticClass(),
         std::make_shared<TReferenceAttrInfoInitializer>(TKindAccount::StoredClass()), TypeInfoOf<pt::TId>());

@@ -167,7 +167,7 @@ QStringList &HandlerLog()
     static QStringList log;
     return log;
 }
-const bool HandlersRegistered = [] {
+const bool UKStoredRecordTestHandlersRegistered = [] {
     auto h = GetStoredRecordOperationHandlers();
     QStringList *log = &HandlerLog();
     auto a = std::make_shared<TRecordingHandler>("A", log);

@@ -31,7 +31,7 @@ class TTestSpecialThing : public TTestThing
     K_STORED_RECORD(TTestSpecialThing, TTestThing)
 };
 
-const bool PairRegistered =
+const bool UKClassifierTestPairRegistered =
     (GetClassifierRegistry().Register(TTestThing::StaticClass(), "TestGroup", TTestGroup::StaticClass()), true);
 
 class TNamingEditor : public IEditClassifierGroup

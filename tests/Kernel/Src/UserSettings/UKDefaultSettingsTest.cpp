@@ -30,7 +30,7 @@ public:
     QString NodeName() const override { return GetNodeName(); }
     void SetDefaults() override { SetAttrValue("Lead", 3); }
 };
-const TCoatedClassRegistrar<TSetAccountDefaults> RegDefaults;
+const TCoatedClassRegistrar<TSetAccountDefaults> UKDefaultSettingsTestRegDefaults;
 
 // The program's save notifier is wired by its start-up; here a handler
 // announces the stored objects of the database under test.
@@ -55,7 +55,7 @@ public:
             n->RecordDeleted(cls->GetTableName(), keyValues);
     }
 };
-const bool AnnouncerRegistered = (GetStoredRecordOperationHandlers()->Register(
+const bool UKDefaultSettingsTestAnnouncerRegistered = (GetStoredRecordOperationHandlers()->Register(
                                       TStoredObject::StaticClass(), std::make_shared<TTestAnnouncer>()),
                                   true);
 

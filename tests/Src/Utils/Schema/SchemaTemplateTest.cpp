@@ -7,6 +7,7 @@
 #include "VlTemplateRestore.h"
 
 #include <gtest/gtest.h>
+#include "QtPrinters.h"
 
 #include <QFile>
 #include <QMap>
@@ -16,11 +17,6 @@
 #include <memory>
 #include <stdexcept>
 
-// Readable failure output for Qt texts.
-static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -306,7 +306,7 @@ TEST_F(UKGenericDialogsTest, ControlConsumerAsksTheUserForTheObject)
 
 namespace {
 
-class TTestSource : public QObject, public ICoatedObjectSource
+class UKGenericDialogsTestTTestSource : public QObject, public ICoatedObjectSource
 {
 public:
     TCoatedObject *Shown = nullptr;
@@ -349,7 +349,7 @@ public:
         resize(420, 260);
     }
     CoatedTest::TItem Object;
-    TTestSource Source;
+    UKGenericDialogsTestTTestSource Source;
     QTabWidget *pcMain;
     QTabWidget *pcInner;
     QLineEdit *edCaption;
