@@ -107,7 +107,7 @@ TCalendar::TCalendar(const TIdArray &userIds, const QList<ICalendarObjectClassPt
                      TCalendarFinanceSet financeSources, TCalendarFinanceSet financeTypes, const TVariant &deleted,
                      const TVariant &executed, TDateTime firstDay, TDateTime lastDay)
 {
-    TCalendarFilter f;
+    TCalendarArgs f;
     f.UserIds = userIds;
     f.FinanceSources = financeSources;
     f.FinanceTypes = financeTypes;

@@ -80,7 +80,7 @@ public:
 using ICalendarObjectIteratorPtr = std::shared_ptr<ICalendarObjectIterator>;
 
 // The calendar's arguments, passed to every kind unchanged.
-struct TCalendarFilter
+struct TCalendarArgs
 {
     TIdArray UserIds;                     // empty: every user
     TCalendarFinanceSet FinanceSources = 0;
@@ -98,7 +98,7 @@ public:
     virtual const TClass *GetObjectClass() = 0;
     // The tables its objects are read from.
     virtual QStringList GetRepositoryNames() = 0;
-    virtual ICalendarObjectIteratorPtr CreateIterator(const TCalendarFilter &filter) = 0;
+    virtual ICalendarObjectIteratorPtr CreateIterator(const TCalendarArgs &filter) = 0;
 };
 using ICalendarObjectClassPtr = std::shared_ptr<ICalendarObjectClass>;
 

@@ -18,7 +18,6 @@ enum TCreditInterestBase : qint32 { cibDay = 0, cibPeriod = 1 };
 enum TCreditPaymentStatus : qint32 { cpsPlanned = 0, cpsExecuted = 1, cpsDecommissioned = 2 };
 enum TCreditPaymentsState : qint32 { cpsAuto = 0, cpsIncorrect = 1, cpsOverriden = 2 };
 enum TCreditPaymentType : qint32 { cptRetirement = 0, cptIncrease = 1 };
-enum TPeriodicityType : qint32 { ptOnce = 0, ptDaily = 1, ptWeekly = 2, ptMonthly = 3, ptYearly = 4, ptCustom = 5 };
 
 class TCredit;
 class TCreditPayments;

@@ -18,6 +18,9 @@
 #include "UKType.h"
 #include "UKTypeInfo.h"
 
+// The recurrence of calendar events and of credit payments (stored as an integer).
+enum TPeriodicityType : qint32 { ptOnce = 0, ptDaily = 1, ptWeekly = 2, ptMonthly = 3, ptYearly = 4, ptCustom = 5 };
+
 namespace pt {
 K_DECLARE_TYPE(TSum, TCurrency);
 K_DECLARE_TYPE(TSumNonNeg, TCurrency);

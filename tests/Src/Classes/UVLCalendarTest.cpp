@@ -1,3 +1,4 @@
+#include "FinanceTestEnv.h"
 #include "UKSysUtils.h"
 #include "UVLCalendar.h"
 
@@ -30,7 +31,7 @@ public:
     QString GetName() override { return m_name; }
     const TClass *GetObjectClass() override { return TTestCalendarObject::StaticClass(); }
     QStringList GetRepositoryNames() override { return {m_name + "Table", "Shared"}; }
-    ICalendarObjectIteratorPtr CreateIterator(const TCalendarFilter &filter) override
+    ICalendarObjectIteratorPtr CreateIterator(const TCalendarArgs &filter) override
     {
         Seen = filter;
         class TIterator : public ICalendarObjectIterator
@@ -55,7 +56,7 @@ public:
                 it->Left << e;
         return it;
     }
-    TCalendarFilter Seen;
+    TCalendarArgs Seen;
 
 private:
     QString m_name;
@@ -124,7 +125,12 @@ TEST(Calendar, ObjectsAreOrderedByTimeThenNameAndFoundByDay)
     EXPECT_TRUE(cal.GetObjectsOn(At(2024, 5, 20)).isEmpty());
 }
 
-TEST(Calendar, WithoutClassesEveryRegisteredKindIsAsked)
+// The program's own kinds read the database, which is empty here.
+class CalendarAllKinds : public TFinanceDbTest
+{
+};
+
+TEST_F(CalendarAllKinds, WithoutClassesEveryRegisteredKindIsAsked)
 {
     auto kind = std::make_shared<TTestKind>("TestCalendarKind", QList<TEntry>{{"Заметка", At(2024, 1, 1, 8)}});
     GetCalendarClassesRegistry().Register(kind);
