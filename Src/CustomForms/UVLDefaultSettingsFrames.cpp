@@ -8,6 +8,8 @@
 #include "UKRegistryBinding.h"
 #include "UKTranslate.h"
 #include "UVLAccountDefaultSettings.h"
+#include "UVLCalendar.h"
+#include "UVLCalendarRemindDefaultSettings.h"
 #include "UVLCommodityDefaultSettings.h"
 #include "UVLDM.h"
 #include "UVLExpenseDefaultSettings.h"
@@ -20,6 +22,7 @@
 #include "UVLMoneyTypeDefaultSettings.h"
 #include "UVLTransactionColorSettings.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -301,6 +304,98 @@ QString TfrTransactionColorSettings::NodeName() const
     return TTransactionColorSettings::GetNodeName();
 }
 
+// ---------------------------------------------------------------------------
+
+TfrCalendarRemindDefaultSettings::TfrCalendarRemindDefaultSettings(QWidget *parent)
+    : TfrDefaultSettingsNode(parent)
+{
+    setObjectName(QStringLiteral("frCalendarRemindDefaultSettings"));
+    auto *outer = new QVBoxLayout(this);
+    const int gap = ScaleToScreenDPI(8);
+    outer->setContentsMargins(gap, gap, gap, gap);
+    gbLifeSpan = new QGroupBox(KTr(" Время жизни напоминаний, дней "), this);
+    gbLifeSpan->setObjectName(QStringLiteral("gbLifeSpan"));
+    gbLifeSpan->installEventFilter(this);
+    outer->addWidget(gbLifeSpan);
+    outer->addStretch(1);
+    resize(ScaleToScreenDPI(380), ScaleToScreenDPI(120));
+}
+
+TfrCalendarRemindDefaultSettings::~TfrCalendarRemindDefaultSettings()
+{
+    ClearEditors();
+}
+
+const TClass *TfrCalendarRemindDefaultSettings::NodeClass() const
+{
+    return TCalendarRemindDefaultSettings::StaticClass();
+}
+
+QString TfrCalendarRemindDefaultSettings::NodeName() const
+{
+    return TCalendarRemindDefaultSettings::GetNodeName();
+}
+
+void TfrCalendarRemindDefaultSettings::ClearEditors()
+{
+    for (TCoatedObjDataSet *d : std::as_const(m_items))
+        d->Close();
+    qDeleteAll(m_editors);
+    qDeleteAll(m_labels);
+    m_editors.clear();
+    m_labels.clear();
+    qDeleteAll(m_items);
+    m_items.clear();
+}
+
+void TfrCalendarRemindDefaultSettings::NodeAssigned()
+{
+    ClearEditors();
+    auto *node = static_cast<TCalendarRemindDefaultSettings *>(Node());
+    const QList<ICalendarObjectClassPtr> classes = GetCalendarClassesRegistry().GetItems();
+    for (int i = 0; i < classes.size(); ++i) {
+        const QString name = classes.at(i)->GetName();
+        const TRegistryItem *item = GetRegistry().FindItem(name);
+        auto *label = new QLabel((item ? item->ObjectName : name) + QLatin1Char(':'), gbLifeSpan);
+        label->setObjectName(QStringLiteral("lbl") + name);
+        label->move(ScaleToScreenDPI(8), ScaleToScreenDPI(28 + 32 * i));
+        label->show();
+        auto *data = new TCoatedObjDataSet(this);
+        data->SetObject(node->GetLifeSpanItem(name));
+        data->Open();
+        auto *source = new TDataSource(data);
+        source->SetDataSet(data);
+        auto *editor = new TDBEditorNumeric(gbLifeSpan);
+        editor->setObjectName(EditorName(QStringLiteral("LifeSpan") + name));
+        editor->SetDataSource(source);
+        editor->SetDataField(QStringLiteral("LifeSpan"));
+        editor->RangeOptions = nroUseMinValue;
+        editor->move(ScaleToScreenDPI(132), ScaleToScreenDPI(24 + 32 * i));
+        editor->show();
+        label->setBuddy(editor);
+        m_items << data;
+        m_editors << editor;
+        m_labels << label;
+    }
+    gbLifeSpan->setMinimumHeight(ScaleToScreenDPI(24 + 32 * int(classes.size()) + 8));
+    StretchEditors();
+}
+
+bool TfrCalendarRemindDefaultSettings::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == gbLifeSpan && event->type() == QEvent::Resize)
+        StretchEditors();
+    return TfrDefaultSettingsNode::eventFilter(watched, event);
+}
+
+void TfrCalendarRemindDefaultSettings::StretchEditors()
+{
+    const int left = ScaleToScreenDPI(132);
+    const int width = std::max(0, gbLifeSpan->contentsRect().width() - left - ScaleToScreenDPI(8));
+    for (TDBEditorNumeric *e : std::as_const(m_editors))
+        e->resize(width, e->height());
+}
+
 namespace {
 const bool UVLDefaultSettingsFramesRegistered = [] {
     TDefaultSettingsNodeFrameRegistry &frames = GetDefaultSettingsNodeFrameRegistry();
@@ -314,6 +409,7 @@ const bool UVLDefaultSettingsFramesRegistered = [] {
     frames.RegisterFrameClass<TfrMoneyExchangeDefaultSettings>();
     frames.RegisterFrameClass<TfrMoneyTransferDefaultSettings>();
     frames.RegisterFrameClass<TfrTransactionColorSettings>();
+    frames.RegisterFrameClass<TfrCalendarRemindDefaultSettings>();
     return true;
 }();
 } // namespace

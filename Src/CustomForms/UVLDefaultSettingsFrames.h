@@ -1,11 +1,13 @@
 #pragma once
 // The pages of the default-settings card for the nodes of accounts, commodities,
-// money types, incomes, expenses, their plans, transfers, exchanges and the
-// colours of the transaction list.
+// money types, incomes, expenses, their plans, transfers, exchanges, the
+// colours of the transaction list and the life spans of reminders.
 
 #include "UKDefaultSettingsFrame.h"
 
 class QGridLayout;
+class TCoatedObjDataSet;
+class TDBEditorNumeric;
 class QGroupBox;
 class QLabel;
 class TDBEditor;
@@ -158,4 +160,28 @@ public:
     QGroupBox *gbCredits;
     TDBEditorColor *edCreditPrincipalColor;
     TDBEditorColor *edCreditInterestColor;
+};
+
+// One life span per calendar object class, in the calendar's order.
+class TfrCalendarRemindDefaultSettings : public TfrDefaultSettingsNode
+{
+    Q_OBJECT
+public:
+    explicit TfrCalendarRemindDefaultSettings(QWidget *parent = nullptr);
+    ~TfrCalendarRemindDefaultSettings() override;
+    const TClass *NodeClass() const override;
+    QString NodeName() const override;
+    QGroupBox *gbLifeSpan;
+    QList<TDBEditorNumeric *> LifeSpanEditors() const { return m_editors; }
+
+protected:
+    void NodeAssigned() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void ClearEditors();
+    void StretchEditors();
+    QList<TCoatedObjDataSet *> m_items;
+    QList<TDBEditorNumeric *> m_editors;
+    QList<QLabel *> m_labels;
 };

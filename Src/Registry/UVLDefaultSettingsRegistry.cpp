@@ -1,6 +1,8 @@
 #include "UVLDefaultSettingsRegistry.h"
 
 #include "UKTranslate.h"
+#include "UVLCalendarRegistry.h"
+#include "UVLCalendarRemindDefaultSettings.h"
 #include "UVLDocumentRegistry.h"
 #include "UVLExpense.h"
 #include "UVLIncome.h"
@@ -146,6 +148,13 @@ TdmTransactionColorDefaultSettingsRegistry::TdmTransactionColorDefaultSettingsRe
     AddRegistryAttr(riNode, QStringLiteral("CreditInterestColor"), KTr("Обслуживание кредитов и займов"));
 }
 
+TdmCalendarRemindDefaultSettingsRegistry::TdmCalendarRemindDefaultSettingsRegistry()
+{
+    riNode->SetRepositoryName(TCalendarRemindDefaultSettings::GetNodeName());
+    riNode->ObjectName = TitleOf<TdmCalendarRemindRegistry>();
+    AddRegistryAttr(riNode, QStringLiteral("RemindLifeSpan"), KTr("Время жизни напоминаний, дней"));
+}
+
 namespace {
 const bool UVLDefaultSettingsRegistryRegistered = [] {
     RegisterDataModule<TdmAccountDefaultSettingsRegistry>();
@@ -158,6 +167,7 @@ const bool UVLDefaultSettingsRegistryRegistered = [] {
     RegisterDataModule<TdmMoneyExchangeDefaultSettingsRegistry>();
     RegisterDataModule<TdmMoneyTransferDefaultSettingsRegistry>();
     RegisterDataModule<TdmTransactionColorDefaultSettingsRegistry>();
+    RegisterDataModule<TdmCalendarRemindDefaultSettingsRegistry>();
     return true;
 }();
 } // namespace

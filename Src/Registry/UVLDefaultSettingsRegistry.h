@@ -96,3 +96,10 @@ class TdmTransactionColorDefaultSettingsRegistry : public TdmDefaultSettingsNode
 public:
     TdmTransactionColorDefaultSettingsRegistry();
 };
+
+class TdmCalendarRemindDefaultSettingsRegistry : public TdmDefaultSettingsNodeRegistry
+{
+    K_CLASS(TdmCalendarRemindDefaultSettingsRegistry, TdmDefaultSettingsNodeRegistry)
+public:
+    TdmCalendarRemindDefaultSettingsRegistry();
+};

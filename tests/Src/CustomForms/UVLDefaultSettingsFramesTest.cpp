@@ -10,6 +10,9 @@
 #include "UKMultiPageSettings.h"
 #include "UKObjectAsString.h"
 #include "UVLAccountDefaultSettings.h"
+#include "UVLCalendar.h"
+#include "UVLCalendarRegistry.h"
+#include "UVLCalendarRemindDefaultSettings.h"
 #include "UVLCommodityDefaultSettings.h"
 #include "UVLDM.h"
 #include "UVLDocumentRegistry.h"
@@ -133,6 +136,7 @@ TEST_F(DefaultSettingsPages, EveryPageSortedAndTitledByTheListOfItsClass)
         {"frMoneyExchangeDefaultSettings", DataModule<TdmMoneyExchangeRegistry>()->riRepository->RepositoryCaption},
         {"frMoneyTransferDefaultSettings", DataModule<TdmMoneyTransferRegistry>()->riRepository->RepositoryCaption},
         {"frTransactionColorSettings", "Цвета операций"},
+        {"frCalendarRemindDefaultSettings", DataModule<TdmCalendarRemindRegistry>()->riRepository->RepositoryCaption},
     };
     QStringList titles;
     for (int i = 0; i < card->frNodes->PageCount(); ++i)
@@ -261,3 +265,47 @@ TEST_F(DefaultSettingsPages, EachPageWritesItsNodeAndReadsItBack)
               DataModule<TdmMoneyTransferRegistry>()->retMoneyTransferCalcField->Enums.DisplayTextOf("2"));
     EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
 }
+
+namespace {
+
+TEST_F(DefaultSettingsPages, ALifeSpanRowIsAddedOnceWithFiveDays)
+{
+    auto node = TDefaultSettingsNode::CreateNode<TCalendarRemindDefaultSettings>(nullptr);
+    TCalendarRemindLifeSpanItem *first = node->GetLifeSpanItem("CalendarNote");
+    EXPECT_EQ(node->GetLifeSpanItem("CalendarNote"), first);
+    ASSERT_EQ(node->RemindLifeSpan->Count(), 1);
+    EXPECT_EQ(first->LifeSpan, 5);
+    EXPECT_EQ(first->SubjectType, "CalendarNote");
+}
+
+TEST_F(DefaultSettingsPages, TheLifeSpanPageWritesItsNode)
+{
+    TfrmDefaultSettingsCard *card = OpenCard();
+    ASSERT_NE(card, nullptr);
+    auto *page = Page<TfrCalendarRemindDefaultSettings>(card, "frCalendarRemindDefaultSettings");
+    ASSERT_NE(page, nullptr);
+    // One row per calendar kind, captioned by its class, in the calendar's order.
+    const QList<ICalendarObjectClassPtr> kinds = GetCalendarClassesRegistry().GetItems();
+    ASSERT_EQ(page->LifeSpanEditors().size(), kinds.size());
+    auto *note = page->findChild<TDBEditorNumeric *>("edLifeSpanCalendarNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(page->findChild<QLabel *>("lblCalendarNote")->text(), "Заметка:");
+    EXPECT_EQ(note->text(), "5");
+    for (int i = 0; i < card->frNodes->PageCount(); ++i)
+        if (card->PageFrame(i) == page)
+            card->frNodes->SetSelectedIndex(i);
+    PumpEvents();
+    // Stretched to the group box, less its left and a margin.
+    EXPECT_EQ(note->geometry().right() + 1, page->gbLifeSpan->contentsRect().width() - ScaleToScreenDPI(8));
+    EXPECT_TRUE(GrabToPng(Shown(card), ShotPath(QStringLiteral("velmora-defaults-lifespan.png"), QDir::tempPath())));
+
+    auto *node = static_cast<TCalendarRemindDefaultSettings *>(page->Node());
+    node->GetLifeSpanItem("CalendarNote")->SetAttrValue("LifeSpan", 12);
+    SaveAndClose(card);
+    EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
+    TCalendarRemindDefaultSettings read;
+    XmlTextToObject(StoredXml("CalendarRemind"), &read);
+    EXPECT_EQ(read.GetLifeSpanItem("CalendarNote")->LifeSpan, 12) << StoredXml("CalendarRemind").toStdString();
+}
+
+} // namespace
