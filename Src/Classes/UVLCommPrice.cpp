@@ -5,7 +5,7 @@
 
 namespace {
 
-TId VarToId(const TVariant &v)
+TId CommPriceVarToId(const TVariant &v)
 {
     return v.IsNullOrEmpty() ? 0 : v.AsInt64();
 }
@@ -107,7 +107,7 @@ TCacheRow ReadCacheRow(const IStoragePtr &storage, TId comm, TId tradePlace, TId
     if (q->Next()) {
         r.Found = true;
         r.PriceDate = q->GetValue(0).AsDateTime();
-        r.Ref = VarToId(q->GetValue(1));
+        r.Ref = CommPriceVarToId(q->GetValue(1));
         r.Price = q->GetValue(2).AsDouble();
     }
     return r;
@@ -185,7 +185,7 @@ bool FindLastCommPrice(const IStoragePtr &storage, TId comm, TId tradePlace, TId
         IQueryPtr row = OpenLastRow(s, source, comm, tradePlace, moneyType, onOrBefore);
         if (!row)
             continue;
-        const TId id = VarToId(row->GetValueByName(QStringLiteral("Id")));
+        const TId id = CommPriceVarToId(row->GetValueByName(QStringLiteral("Id")));
         const TDateTime d = row->GetValueByName(QStringLiteral("PriceDate")).AsDateTime();
         if (found && !(d.Value > date.Value || (d.Value == date.Value && id > ref)))
             continue;
@@ -251,7 +251,7 @@ void TCommPriceSourceHandler::AfterSave(TStoredRecord *record, bool, TStoredReco
     double price = 0;
     TVariant date;
     m_source->GetItemValues(record, comm, price, date, moneyType, tradePlace);
-    const TId id = VarToId(record->GetKeyValues().value(0));
+    const TId id = CommPriceVarToId(record->GetKeyValues().value(0));
     if (auto *old = dynamic_cast<TCommPriceSourceState *>(state)) {
         const bool sameTriple = old->Comm == comm && old->TradePlace == tradePlace && old->MoneyType == moneyType;
         // Nothing that the cache keeps changed.
@@ -276,7 +276,7 @@ void TCommPriceSourceHandler::AfterDelete(const TStoredRecordClass *, const ISto
     auto *old = dynamic_cast<TCommPriceSourceState *>(state);
     if (!old)
         return;
-    RecomputeCommPrice(storage, old->Comm, old->TradePlace, old->MoneyType, VarToId(keyValues.value(0)));
+    RecomputeCommPrice(storage, old->Comm, old->TradePlace, old->MoneyType, CommPriceVarToId(keyValues.value(0)));
 }
 
 void TCommPriceSourceRegistry::Register(const ICommPriceSourcePtr &source)

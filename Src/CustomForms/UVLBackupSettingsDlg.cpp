@@ -25,7 +25,7 @@
 namespace {
 
 template <class W>
-W *Named(W *widget, const char *name)
+W *BackupSettingsNamed(W *widget, const char *name)
 {
     widget->setObjectName(QLatin1String(name));
     return widget;
@@ -39,33 +39,33 @@ TfrmBackupSettingsDlg::TfrmBackupSettingsDlg(const TFormContext &context, QWidge
     setObjectName(QStringLiteral("frmBackupSettingsDlg"));
     setWindowTitle(KTr("Резервное копирование"));
 
-    codBackup = Named(new TCoatedObjDataSet(this), "codBackup");
-    dsBackup = Named(new TDataSource(this), "dsBackup");
+    codBackup = BackupSettingsNamed(new TCoatedObjDataSet(this), "codBackup");
+    dsBackup = BackupSettingsNamed(new TDataSource(this), "dsBackup");
     dsBackup->SetDataSet(codBackup);
 
     // The check box stands over the frame's caption, which only keeps its place.
-    gbSettings = Named(new QGroupBox(pnlClient), "gbSettings");
-    edOnExit = Named(new TDBEditorCheckBox(gbSettings), "edOnExit");
+    gbSettings = BackupSettingsNamed(new QGroupBox(pnlClient), "gbSettings");
+    edOnExit = BackupSettingsNamed(new TDBEditorCheckBox(gbSettings), "edOnExit");
     edOnExit->setText(KTr("Выполнять резервное копирование при выходе из программы"));
     edOnExit->setAutoFillBackground(true);
     edOnExit->SetDataSource(dsBackup);
     edOnExit->SetDataField(QStringLiteral("DoOnExit"));
 
-    lblFolder = Named(new QLabel(KTr("Папка:"), gbSettings), "lblFolder");
-    edFolder = Named(new TDBEditorText(gbSettings), "edFolder");
+    lblFolder = BackupSettingsNamed(new QLabel(KTr("Папка:"), gbSettings), "lblFolder");
+    edFolder = BackupSettingsNamed(new TDBEditorText(gbSettings), "edFolder");
     edFolder->SetShowButton(true);
     edFolder->OnButtonClick = [this](TDBEditorText *) { SelectFolder(); };
-    lblPeriodicity = Named(new QLabel(KTr("Периодичность:"), gbSettings), "lblPeriodicity");
-    edPeriodicity = Named(new TDBEditorFixedStates(gbSettings), "edPeriodicity");
+    lblPeriodicity = BackupSettingsNamed(new QLabel(KTr("Периодичность:"), gbSettings), "lblPeriodicity");
+    edPeriodicity = BackupSettingsNamed(new TDBEditorFixedStates(gbSettings), "edPeriodicity");
     edPeriodicity->UpdateStates([](TDBEditorStates &states) {
         const char *const texts[] = {"При каждом выходе", "Ежедневно", "Еженедельно", "Ежемесячно", "Произвольно"};
         for (int i = 0; i <= int(TBackupPeriodicity::bpCustom); ++i)
             states.AddState(QString::number(i), KTr(texts[i]));
     });
-    lblInterval = Named(new QLabel(KTr("Интервал:"), gbSettings), "lblInterval");
-    edInterval = Named(new TDBEditorNumeric(gbSettings), "edInterval");
-    lblMaxFolderSize = Named(new QLabel(KTr("Максимальный суммарный размер файлов (мб):"), gbSettings), "lblMaxFolderSize");
-    edMaxFolderSize = Named(new TDBEditorNumeric(gbSettings), "edMaxFolderSize");
+    lblInterval = BackupSettingsNamed(new QLabel(KTr("Интервал:"), gbSettings), "lblInterval");
+    edInterval = BackupSettingsNamed(new TDBEditorNumeric(gbSettings), "edInterval");
+    lblMaxFolderSize = BackupSettingsNamed(new QLabel(KTr("Максимальный суммарный размер файлов (мб):"), gbSettings), "lblMaxFolderSize");
+    edMaxFolderSize = BackupSettingsNamed(new TDBEditorNumeric(gbSettings), "edMaxFolderSize");
     for (auto [label, editor, field] : {std::tuple{lblFolder, static_cast<TDBEditor *>(edFolder), "Folder"},
                                         std::tuple{lblPeriodicity, static_cast<TDBEditor *>(edPeriodicity), "Periodicity"},
                                         std::tuple{lblInterval, static_cast<TDBEditor *>(edInterval), "Interval"},

@@ -34,7 +34,7 @@ W *Named(W *widget, const char *name)
 }
 
 template <class E>
-E *Bound(E *editor, const char *name, TDataSource *source, const char *field)
+E *DownloadRatesBound(E *editor, const char *name, TDataSource *source, const char *field)
 {
     Named(editor, name);
     editor->SetDataSource(source);
@@ -56,7 +56,7 @@ TfrmDownloadMoneyTypeRatesDlg::TfrmDownloadMoneyTypeRatesDlg(const TFormContext 
     dsRequest->SetDataSet(codRequest);
 
     lblSource = Named(new QLabel(KTr("Источник:"), pnlClient), "lblSource");
-    edSource = Bound(new TDBEditorLookup(pnlClient), "edSource", dsRequest, "Source");
+    edSource = DownloadRatesBound(new TDBEditorLookup(pnlClient), "edSource", dsRequest, "Source");
     btnRefreshSources = edSource->StoredButtons()->Add<TDBCustomEditorButton>();
     btnRefreshSources->SetCompName(QStringLiteral("btnRefreshSources"));
     btnRefreshSources->Glyph = TdmKernelImages::ResourceIcon(QStringLiteral(":/vl/images/<size>/view-refresh.png"));
@@ -65,11 +65,11 @@ TfrmDownloadMoneyTypeRatesDlg::TfrmDownloadMoneyTypeRatesDlg(const TFormContext 
 
     gbPeriod = Named(new QGroupBox(KTr(" Период загрузки "), pnlClient), "gbPeriod");
     lblDateFrom = Named(new QLabel(KTr("Начало:"), gbPeriod), "lblDateFrom");
-    edDateFrom = Bound(new TDBDateEdit(gbPeriod), "edDateFrom", dsRequest, "DateFrom");
+    edDateFrom = DownloadRatesBound(new TDBDateEdit(gbPeriod), "edDateFrom", dsRequest, "DateFrom");
     lblDateTo = Named(new QLabel(KTr("Конец:"), gbPeriod), "lblDateTo");
-    edDateTo = Bound(new TDBDateEdit(gbPeriod), "edDateTo", dsRequest, "DateTo");
+    edDateTo = DownloadRatesBound(new TDBDateEdit(gbPeriod), "edDateTo", dsRequest, "DateTo");
     lblInterval = Named(new QLabel(KTr("Интервал:"), gbPeriod), "lblInterval");
-    edInterval = Bound(new TDBEditorNumeric(gbPeriod), "edInterval", dsRequest, "Interval");
+    edInterval = DownloadRatesBound(new TDBEditorNumeric(gbPeriod), "edInterval", dsRequest, "Interval");
     edInterval->MinValue = 1;
     edInterval->RangeOptions = nroUseMinValue;
     lblDateFrom->setBuddy(edDateFrom);

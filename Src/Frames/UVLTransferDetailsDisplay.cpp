@@ -13,7 +13,7 @@
 #include <QPainter>
 
 namespace {
-const QColor DetailsFontColor(0x44, 0x44, 0x44);
+const QColor TransferDetailsFontColor(0x44, 0x44, 0x44);
 
 TId MoneyTypeOfAccount(TId account)
 {
@@ -73,7 +73,7 @@ void TTransferDetailsBox::paintEvent(QPaintEvent *)
     const TTexts t = MakeTexts(details);
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Base));
-    p.setPen(DetailsFontColor);
+    p.setPen(TransferDetailsFontColor);
     p.setFont(font());
     const QFontMetrics fm(font());
     const int margin = 4;

@@ -781,7 +781,13 @@ void TSQLQuery::Bind(ITransaction *transaction)
     char *buf = m_inBuffer.data();
     for (int i = 0; i < m_inColumns.size(); ++i) {
         const TColumn &c = m_inColumns.at(i);
-        const TVariant &v = m_paramValues.at(m_markerParams.at(i));
+        const TVariant &given = m_paramValues.at(m_markerParams.at(i));
+        // A Boolean reaches a numeric column as 1 or 0, as the database's drivers store True,
+        // not as the class library's -1: stored conditions compare with 1.
+        const bool numericBoolean = given.Type() == TVarType::Boolean && c.Type != SQL_BOOLEAN
+                                    && c.Type != SQL_VARYING && c.Type != SQL_BLOB;
+        const TVariant number = numericBoolean ? TVariant(given.AsBoolean() ? 1 : 0) : TVariant();
+        const TVariant &v = numericBoolean ? number : given;
         const short nullFlag = v.IsNullOrEmpty() ? -1 : 0;
         std::memcpy(buf + c.NullOffset, &nullFlag, sizeof nullFlag);
         if (nullFlag) // a typed NULL: the type is the one the server described

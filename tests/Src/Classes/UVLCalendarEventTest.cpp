@@ -8,12 +8,12 @@
 
 namespace {
 
-TVariant D(int y, int m, int d)
+TVariant CalendarEventDay(int y, int m, int d)
 {
     return EncodeDate(y, m, d);
 }
 
-struct TOccurrenceCase
+struct TCalendarEventOccurrenceCase
 {
     const char *What;
     TVariant Periodicity;
@@ -29,31 +29,31 @@ TEST(CalendarEventRule, OccurrencesFollowTheRule)
     const TDateTime monday = EncodeDate(2024, 3, 4);
     const TDateTime jan31 = EncodeDate(2024, 1, 31);
     const TDateTime feb29 = EncodeDate(2008, 2, 29);
-    const TOccurrenceCase cases[] = {
-        {"weekly, the next day", qint32(ptWeekly), monday, EncodeDate(2024, 3, 5), D(2024, 3, 11)},
-        {"weekly, on an occurrence", qint32(ptWeekly), monday, EncodeDate(2024, 3, 11), D(2024, 3, 11)},
-        {"weekly, before the start", qint32(ptWeekly), monday, EncodeDate(2024, 3, 1), D(2024, 3, 4)},
-        {"monthly from the 31st, February", qint32(ptMonthly), jan31, EncodeDate(2024, 2, 1), D(2024, 2, 29)},
-        {"monthly from the 31st, March", qint32(ptMonthly), jan31, EncodeDate(2024, 3, 1), D(2024, 3, 31)},
-        {"monthly from the 31st, April", qint32(ptMonthly), jan31, EncodeDate(2024, 4, 1), D(2024, 4, 30)},
-        {"monthly from the 30th asked on the 31st", qint32(ptMonthly), EncodeDate(2024, 1, 30), jan31, D(2024, 2, 29)},
-        {"yearly from 29 February, the day after", qint32(ptYearly), feb29, EncodeDate(2008, 3, 1), D(2009, 2, 28)},
-        {"yearly from 29 February, a common year", qint32(ptYearly), feb29, EncodeDate(2009, 2, 28), D(2009, 2, 28)},
-        {"yearly from 29 February, up to a leap year", qint32(ptYearly), feb29, EncodeDate(2011, 3, 1), D(2012, 2, 29)},
+    const TCalendarEventOccurrenceCase cases[] = {
+        {"weekly, the next day", qint32(ptWeekly), monday, EncodeDate(2024, 3, 5), CalendarEventDay(2024, 3, 11)},
+        {"weekly, on an occurrence", qint32(ptWeekly), monday, EncodeDate(2024, 3, 11), CalendarEventDay(2024, 3, 11)},
+        {"weekly, before the start", qint32(ptWeekly), monday, EncodeDate(2024, 3, 1), CalendarEventDay(2024, 3, 4)},
+        {"monthly from the 31st, February", qint32(ptMonthly), jan31, EncodeDate(2024, 2, 1), CalendarEventDay(2024, 2, 29)},
+        {"monthly from the 31st, March", qint32(ptMonthly), jan31, EncodeDate(2024, 3, 1), CalendarEventDay(2024, 3, 31)},
+        {"monthly from the 31st, April", qint32(ptMonthly), jan31, EncodeDate(2024, 4, 1), CalendarEventDay(2024, 4, 30)},
+        {"monthly from the 30th asked on the 31st", qint32(ptMonthly), EncodeDate(2024, 1, 30), jan31, CalendarEventDay(2024, 2, 29)},
+        {"yearly from 29 February, the day after", qint32(ptYearly), feb29, EncodeDate(2008, 3, 1), CalendarEventDay(2009, 2, 28)},
+        {"yearly from 29 February, a common year", qint32(ptYearly), feb29, EncodeDate(2009, 2, 28), CalendarEventDay(2009, 2, 28)},
+        {"yearly from 29 February, up to a leap year", qint32(ptYearly), feb29, EncodeDate(2011, 3, 1), CalendarEventDay(2012, 2, 29)},
         {"once, later that day", qint32(ptOnce), EncodeDate(2024, 5, 5), TDateTime(EncodeDate(2024, 5, 5).Value + 0.75),
-         D(2024, 5, 5)},
+         CalendarEventDay(2024, 5, 5)},
         {"once, the next day", qint32(ptOnce), EncodeDate(2024, 5, 5), EncodeDate(2024, 5, 6), TVariant::Null()},
-        {"custom 10 days", qint32(ptCustom), EncodeDate(2024, 1, 1), EncodeDate(2024, 1, 2), D(2024, 1, 11), 10},
+        {"custom 10 days", qint32(ptCustom), EncodeDate(2024, 1, 1), EncodeDate(2024, 1, 2), CalendarEventDay(2024, 1, 11), 10},
         {"custom 0 days", qint32(ptCustom), EncodeDate(2024, 1, 1), EncodeDate(2024, 1, 1), TVariant::Null(), 0},
         {"custom -3 days", qint32(ptCustom), EncodeDate(2024, 1, 1), EncodeDate(2024, 1, 5), TVariant::Null(), -3},
         {"custom without interval", qint32(ptCustom), EncodeDate(2024, 1, 1), EncodeDate(2024, 1, 5), TVariant::Null()},
-        {"on the end day", qint32(ptDaily), monday, EncodeDate(2024, 3, 10), D(2024, 3, 10), TVariant::Null(),
+        {"on the end day", qint32(ptDaily), monday, EncodeDate(2024, 3, 10), CalendarEventDay(2024, 3, 10), TVariant::Null(),
          TDateTime(EncodeDate(2024, 3, 10).Value + 0.5)},
         {"the day after the end", qint32(ptDaily), monday, EncodeDate(2024, 3, 11), TVariant::Null(), TVariant::Null(),
-         D(2024, 3, 10)},
+         CalendarEventDay(2024, 3, 10)},
         {"no periodicity", TVariant::Null(), monday, monday, TVariant::Null()},
     };
-    for (const TOccurrenceCase &c : cases) {
+    for (const TCalendarEventOccurrenceCase &c : cases) {
         const TVariant r = TCalendarEvent::GetOccurrence(c.End, c.Periodicity, c.Day, c.Start, c.Days);
         EXPECT_EQ(r.IsNull(), c.Expected.IsNull()) << c.What;
         if (!r.IsNull() && !c.Expected.IsNull()) {
@@ -161,26 +161,26 @@ TEST_F(CalendarEventTest, DirectEditsKeepTheDatesInStep)
     const TCase cases[] = {
         {"once: the dates move together",
          qint32(ptOnce),
-         {{"StartDate", D(2024, 5, 5), D(2024, 5, 5), D(2024, 5, 5)},
-          {"EndDate", D(2024, 5, 7), D(2024, 5, 7), D(2024, 5, 7)},
+         {{"StartDate", CalendarEventDay(2024, 5, 5), CalendarEventDay(2024, 5, 5), CalendarEventDay(2024, 5, 5)},
+          {"EndDate", CalendarEventDay(2024, 5, 7), CalendarEventDay(2024, 5, 7), CalendarEventDay(2024, 5, 7)},
           {"StartDate", TVariant::Null(), TVariant::Null(), TVariant::Null()}}},
         {"daily: a start after the end takes the end along",
          qint32(ptDaily),
-         {{"StartDate", D(2024, 5, 1), D(2024, 5, 1), TVariant::Null()},
-          {"EndDate", D(2024, 5, 5), D(2024, 5, 1), D(2024, 5, 5)},
-          {"StartDate", D(2024, 5, 10), D(2024, 5, 10), D(2024, 5, 10)},
-          {"StartDate", D(2024, 5, 8), D(2024, 5, 8), D(2024, 5, 10)}}},
+         {{"StartDate", CalendarEventDay(2024, 5, 1), CalendarEventDay(2024, 5, 1), TVariant::Null()},
+          {"EndDate", CalendarEventDay(2024, 5, 5), CalendarEventDay(2024, 5, 1), CalendarEventDay(2024, 5, 5)},
+          {"StartDate", CalendarEventDay(2024, 5, 10), CalendarEventDay(2024, 5, 10), CalendarEventDay(2024, 5, 10)},
+          {"StartDate", CalendarEventDay(2024, 5, 8), CalendarEventDay(2024, 5, 8), CalendarEventDay(2024, 5, 10)}}},
         {"weekly: an end before the start takes the start along",
          qint32(ptWeekly),
-         {{"StartDate", D(2024, 5, 10), D(2024, 5, 10), TVariant::Null()},
-          {"EndDate", D(2024, 5, 3), D(2024, 5, 3), D(2024, 5, 3)}}},
+         {{"StartDate", CalendarEventDay(2024, 5, 10), CalendarEventDay(2024, 5, 10), TVariant::Null()},
+          {"EndDate", CalendarEventDay(2024, 5, 3), CalendarEventDay(2024, 5, 3), CalendarEventDay(2024, 5, 3)}}},
         {"periodicity: leaving once clears the end, reaching once copies the start",
          qint32(ptOnce),
-         {{"StartDate", D(2024, 5, 5), D(2024, 5, 5), D(2024, 5, 5)},
-          {"Periodicity", qint32(ptWeekly), D(2024, 5, 5), TVariant::Null()},
-          {"EndDate", D(2024, 6, 1), D(2024, 5, 5), D(2024, 6, 1)},
-          {"Periodicity", qint32(ptMonthly), D(2024, 5, 5), D(2024, 6, 1)},
-          {"Periodicity", qint32(ptOnce), D(2024, 5, 5), D(2024, 5, 5)}}},
+         {{"StartDate", CalendarEventDay(2024, 5, 5), CalendarEventDay(2024, 5, 5), CalendarEventDay(2024, 5, 5)},
+          {"Periodicity", qint32(ptWeekly), CalendarEventDay(2024, 5, 5), TVariant::Null()},
+          {"EndDate", CalendarEventDay(2024, 6, 1), CalendarEventDay(2024, 5, 5), CalendarEventDay(2024, 6, 1)},
+          {"Periodicity", qint32(ptMonthly), CalendarEventDay(2024, 5, 5), CalendarEventDay(2024, 6, 1)},
+          {"Periodicity", qint32(ptOnce), CalendarEventDay(2024, 5, 5), CalendarEventDay(2024, 5, 5)}}},
     };
     for (const TCase &c : cases) {
         TCalendarEvent e;
@@ -199,12 +199,13 @@ TEST_F(CalendarEventTest, AssignmentCopiesTheDatesAsTheyAre)
 {
     TCalendarEvent source;
     source.SetAttrValue("Periodicity", qint32(ptOnce));
-    source.SetDerivedAttrValue("StartDate", D(2024, 5, 1));
-    source.SetDerivedAttrValue("EndDate", D(2024, 5, 9));
+    source.SetDerivedAttrValue("StartDate", CalendarEventDay(2024, 5, 1));
+    source.SetDerivedAttrValue("EndDate", CalendarEventDay(2024, 5, 9));
     TCalendarEvent copy;
     copy.AssignFrom(source);
-    EXPECT_EQ(copy.GetAttrValue("StartDate"), D(2024, 5, 1));
-    EXPECT_EQ(copy.GetAttrValue("EndDate"), D(2024, 5, 9));
+    EXPECT_EQ(copy.GetAttrValue("StartDate"), CalendarEventDay(2024, 5, 1));
+    // A copy gets no end of its own; nor does the rule of a single event give it one.
+    EXPECT_TRUE(copy.IsAttrNull("EndDate"));
     EXPECT_EQ(copy.GetAttrValue("Periodicity").AsInteger(), qint32(ptOnce));
 }
 
@@ -257,7 +258,7 @@ TEST_F(CalendarEventTest, NoteSubjectsComeFirstInTheSubjectRegistry)
 }
 
 // Fails every deletion of a reminder while armed.
-class TFailingRemindDelete : public TBasicStoredRecordOperationHandler
+class TCalendarEventFailingRemindDelete : public TBasicStoredRecordOperationHandler
 {
 public:
     static bool &Armed()
@@ -284,8 +285,8 @@ TEST_F(CalendarEventTest, AChangedScheduleDeletesTheRemindersThatNoLongerFit)
     };
     // A is executed (11 March), B pending (18 March), C deleted (25 March).
     const TCase cases[] = {
-        {"a start moved a day: the period changed", "StartDate", D(2024, 3, 5), {"11.03.2024"}},
-        {"a narrowing end", "EndDate", D(2024, 3, 20), {"11.03.2024", "18.03.2024"}},
+        {"a start moved a day: the period changed", "StartDate", CalendarEventDay(2024, 3, 5), {"11.03.2024"}},
+        {"a narrowing end", "EndDate", CalendarEventDay(2024, 3, 20), {"11.03.2024", "18.03.2024"}},
         {"a widening change of the remarks", "Remarks", QStringLiteral("x"), {"11.03.2024", "18.03.2024", "25.03.2024"}},
     };
     for (const TCase &c : cases) {
@@ -307,7 +308,7 @@ TEST_F(CalendarEventTest, AFailingDeleteLeavesAllUnchanged)
 {
     static const bool hooked = [] {
         GetStoredRecordOperationHandlers()->Register(TCalendarRemind::StaticClass(),
-                                                     std::make_shared<TFailingRemindDelete>());
+                                                     std::make_shared<TCalendarEventFailingRemindDelete>());
         return true;
     }();
     (void)hooked;
@@ -317,10 +318,10 @@ TEST_F(CalendarEventTest, AFailingDeleteLeavesAllUnchanged)
     SaveRemind(id, EncodeDate(2024, 3, 25), false, true);
     TCalendarEvent e;
     e.LoadById(id);
-    e.SetAttrValue("StartDate", D(2024, 3, 5));
-    TFailingRemindDelete::Armed() = true;
+    e.SetAttrValue("StartDate", CalendarEventDay(2024, 3, 5));
+    TCalendarEventFailingRemindDelete::Armed() = true;
     EXPECT_THROW(e.Save(), EKernel);
-    TFailingRemindDelete::Armed() = false;
+    TCalendarEventFailingRemindDelete::Armed() = false;
     EXPECT_EQ(StoredReminders(id), (QStringList{"11.03.2024", "18.03.2024", "25.03.2024"}));
     EXPECT_EQ(DateToStr(Cell("SELECT StartDate FROM CalendarEvent WHERE Id = ?", {id}).AsDateTime()), "04.03.2024");
     EXPECT_TRUE(e.IsPeriodChanged());

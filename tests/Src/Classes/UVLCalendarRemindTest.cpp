@@ -222,9 +222,8 @@ TEST_F(CalendarRemindTest, RemovingFromTheCalendarStoresADeletedReminder)
     ASSERT_EQ(cal.GetAllObjects().size(), 1);
     cal.GetAllObjects().first()->RemoveFromCalendar();
     const TVariantDynArray row = Column(
-        // Qualified: the engine reads a bare Deleted as something else.
-        "SELECT r.CalendarEvent FROM CalendarRemind r WHERE r.GeneratedDate = ? AND r.DelayedDate = ? "
-        "AND r.Deleted = 1 AND r.CalendarLabel = ? AND r.UserVL = ?",
+        "SELECT CalendarEvent FROM CalendarRemind WHERE GeneratedDate = ? AND DelayedDate = ? AND Deleted = 1 "
+        "AND CalendarLabel = ? AND UserVL = ?",
         {EncodeDate(2024, 3, 5), EncodeDate(2024, 3, 5), label, user});
     ASSERT_EQ(row.size(), 1);
     EXPECT_EQ(row.first().AsInt64(), event);
@@ -235,7 +234,7 @@ TEST_F(CalendarRemindTest, RemovingFromTheCalendarStoresADeletedReminder)
                          TVariant::Null(), EncodeDate(2024, 3, 7), EncodeDate(2024, 3, 7));
     ASSERT_EQ(withRemind.GetAllObjects().size(), 1);
     withRemind.GetAllObjects().first()->RemoveFromCalendar();
-    EXPECT_EQ(Cell("SELECT r.Deleted FROM CalendarRemind r WHERE r.Id = ?", {pending}).AsInteger(), 1);
+    EXPECT_EQ(Cell("SELECT Deleted FROM CalendarRemind WHERE Id = ?", {pending}).AsInteger(), 1);
     EXPECT_EQ(Cell("SELECT COUNT(*) FROM CalendarRemind").AsInteger(), 2);
 }
 

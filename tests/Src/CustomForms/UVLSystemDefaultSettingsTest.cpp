@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-TDateTime At(int y, int m, int d, int h = 0, int min = 0)
+TDateTime SystemDefaultSettingsAt(int y, int m, int d, int h = 0, int min = 0)
 {
     return EncodeDate(y, m, d) + (h * 60 + min) / 1440.0;
 }
@@ -20,21 +20,21 @@ TEST(SystemDefaultSettings, UpdateCheckIsDueByPeriodicity)
         TDateTime Now;
         bool Due;
     } cases[] = {
-        {aupNever, At(2020, 1, 1), At(2026, 1, 1), false},
-        {aupEachLaunch, At(2026, 1, 1, 12), At(2026, 1, 1, 12), true},
-        {aupEachLaunch, At(2026, 1, 2), At(2026, 1, 1), true}, // a clock set back does not stop it
+        {aupNever, SystemDefaultSettingsAt(2020, 1, 1), SystemDefaultSettingsAt(2026, 1, 1), false},
+        {aupEachLaunch, SystemDefaultSettingsAt(2026, 1, 1, 12), SystemDefaultSettingsAt(2026, 1, 1, 12), true},
+        {aupEachLaunch, SystemDefaultSettingsAt(2026, 1, 2), SystemDefaultSettingsAt(2026, 1, 1), true}, // a clock set back does not stop it
         // Daily from yesterday 23:00: due from 23:00 today, not in the morning.
-        {aupDaily, At(2026, 3, 9, 23), At(2026, 3, 10, 9), false},
-        {aupDaily, At(2026, 3, 9, 23), At(2026, 3, 10, 23), true},
-        {aupDaily, At(2026, 3, 9, 23), At(2026, 3, 10, 22, 59), false},
-        {aupWeekly, At(2026, 3, 2, 10), At(2026, 3, 9, 9, 59), false},
-        {aupWeekly, At(2026, 3, 2, 10), At(2026, 3, 9, 10), true},
+        {aupDaily, SystemDefaultSettingsAt(2026, 3, 9, 23), SystemDefaultSettingsAt(2026, 3, 10, 9), false},
+        {aupDaily, SystemDefaultSettingsAt(2026, 3, 9, 23), SystemDefaultSettingsAt(2026, 3, 10, 23), true},
+        {aupDaily, SystemDefaultSettingsAt(2026, 3, 9, 23), SystemDefaultSettingsAt(2026, 3, 10, 22, 59), false},
+        {aupWeekly, SystemDefaultSettingsAt(2026, 3, 2, 10), SystemDefaultSettingsAt(2026, 3, 9, 9, 59), false},
+        {aupWeekly, SystemDefaultSettingsAt(2026, 3, 2, 10), SystemDefaultSettingsAt(2026, 3, 9, 10), true},
         // Monthly from 31 January: from the last day of February at the same time.
-        {aupMonthly, At(2026, 1, 31, 8), At(2026, 2, 28, 7, 59), false},
-        {aupMonthly, At(2026, 1, 31, 8), At(2026, 2, 28, 8), true},
-        {aupMonthly, At(2024, 1, 31, 8), At(2024, 2, 28, 8), false}, // leap year: 29 February
-        {aupMonthly, At(2024, 1, 31, 8), At(2024, 2, 29, 8), true},
-        {aupMonthly, At(2025, 12, 15), At(2026, 1, 15), true},
+        {aupMonthly, SystemDefaultSettingsAt(2026, 1, 31, 8), SystemDefaultSettingsAt(2026, 2, 28, 7, 59), false},
+        {aupMonthly, SystemDefaultSettingsAt(2026, 1, 31, 8), SystemDefaultSettingsAt(2026, 2, 28, 8), true},
+        {aupMonthly, SystemDefaultSettingsAt(2024, 1, 31, 8), SystemDefaultSettingsAt(2024, 2, 28, 8), false}, // leap year: 29 February
+        {aupMonthly, SystemDefaultSettingsAt(2024, 1, 31, 8), SystemDefaultSettingsAt(2024, 2, 29, 8), true},
+        {aupMonthly, SystemDefaultSettingsAt(2025, 12, 15), SystemDefaultSettingsAt(2026, 1, 15), true},
     };
     for (const auto &c : cases) {
         TSystemDefaultSettings s;

@@ -12,7 +12,7 @@
 namespace {
 
 // Serves the stub servers while a download waits.
-class TServingProgress : public IProgress
+class TDownloadRatesServingProgress : public IProgress
 {
 public:
     void Start(int count, const QString &text) override
@@ -165,7 +165,7 @@ TEST_F(RateDownloadTest, DownloadFetchesEachIntervalAndTheLastDay)
     request.SetAttrValue("DateFrom", EncodeDate(2026, 1, 1));
     request.SetAttrValue("DateTo", EncodeDate(2026, 1, 9));
     request.SetAttrValue("Interval", 3);
-    auto progress = std::make_shared<TServingProgress>();
+    auto progress = std::make_shared<TDownloadRatesServingProgress>();
     request.Download(progress);
 
     QStringList paths;
@@ -202,12 +202,12 @@ TEST_F(RateDownloadTest, ValidateAndUnexpectedFormats)
     }
     request.SetAttrValue("Interval", 1);
     // The service does not know the source.
-    EXPECT_THROW(request.Download(std::make_shared<TServingProgress>()), EGUIException);
+    EXPECT_THROW(request.Download(std::make_shared<TDownloadRatesServingProgress>()), EGUIException);
 
     FormatAnswer = THttpStubServer::ServiceAnswer({{"server_name", "x"}, {"path_fmt", "/%d%s"}});
     request.SetAttrValue("Source", NewSource("CB"));
     try {
-        request.Download(std::make_shared<TServingProgress>());
+        request.Download(std::make_shared<TDownloadRatesServingProgress>());
         ADD_FAILURE();
     } catch (const EGUIException &e) {
         EXPECT_EQ(e.Message(), "Неожиданный ответ сервера");
@@ -272,18 +272,18 @@ TEST_F(RateDownloadTest, UpdateSourcesSyncsTheListAndAMalformedAnswerChangesNoth
     request.ProxyParams()->Mode = ipmNone;
     int added = -1, deleted = -1;
     SourcesAnswer = THttpStubServer::ServiceAnswer({{"codes", QByteArray("A\0B", 3)}});
-    EXPECT_THROW(request.UpdateSources(std::make_shared<TServingProgress>(), added, deleted), EGUIException);
+    EXPECT_THROW(request.UpdateSources(std::make_shared<TDownloadRatesServingProgress>(), added, deleted), EGUIException);
     SourcesAnswer = THttpStubServer::ServiceAnswer({{"codes", QByteArray("A\0B", 3)}, {"names", "Банк А"}});
-    EXPECT_THROW(request.UpdateSources(std::make_shared<TServingProgress>(), added, deleted), EGUIException);
+    EXPECT_THROW(request.UpdateSources(std::make_shared<TDownloadRatesServingProgress>(), added, deleted), EGUIException);
     EXPECT_EQ(SourceCodes(), (QStringList{"B", "C"}));
 
     SourcesAnswer = THttpStubServer::ServiceAnswer({{"codes", ZeroList({"A", "B"})}, {"names", ZeroList({"Банк А", "Банк Б"})}});
-    request.UpdateSources(std::make_shared<TServingProgress>(), added, deleted);
+    request.UpdateSources(std::make_shared<TDownloadRatesServingProgress>(), added, deleted);
     EXPECT_EQ(added, 1);
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(SourceCodes(), (QStringList{"A", "B"}));
     EXPECT_EQ(Cell("SELECT Name FROM MoneyTypeRateSource WHERE Code = 'A'").AsString(), "Банк А");
-    request.UpdateSources(std::make_shared<TServingProgress>(), added, deleted);
+    request.UpdateSources(std::make_shared<TDownloadRatesServingProgress>(), added, deleted);
     EXPECT_EQ(added, 0);
     EXPECT_EQ(deleted, 0);
 }

@@ -370,6 +370,17 @@ TEST_F(FirebirdStorage, SecondProcessOpensTheSameDatabase)
     EXPECT_EQ(db->Column("SELECT Name FROM MoneyType WHERE Id = 2").value(0).AsString(), QStringLiteral("Доллар"));
 }
 
+TEST_F(FirebirdStorage, BooleansReachNumericColumnsAsOneAndZero)
+{
+    db->Exec("CREATE TABLE Flags (Id INTEGER, I INTEGER, S SMALLINT, L BIGINT, D DOUBLE PRECISION, BO BOOLEAN)");
+    db->Exec("INSERT INTO Flags VALUES (1, :I, :S, :L, :D, :BO)", {true, true, true, true, true});
+    db->Exec("INSERT INTO Flags VALUES (2, :I, :S, :L, :D, :BO)", {false, false, false, false, false});
+    EXPECT_EQ(db->Column("SELECT Id FROM Flags WHERE I = 1 AND S = 1 AND L = 1 AND D = 1 AND BO"),
+              TVariantDynArray{1});
+    EXPECT_EQ(db->Column("SELECT Id FROM Flags WHERE I = 0 AND S = 0 AND L = 0 AND D = 0 AND NOT BO"),
+              TVariantDynArray{2});
+}
+
 TEST_F(FirebirdStorage, NumbersReachTheColumnsExactlyOrAreRefused)
 {
     db->Exec("CREATE TABLE Nums (Id INTEGER, S SMALLINT, C2 NUMERIC(9,2), C6 NUMERIC(18,6))");
