@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 class TRatioReporter : public benchmark::ConsoleReporter
 {
@@ -28,6 +29,18 @@ public:
             Times[base] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
         }
         ConsoleReporter::ReportRuns(runs);
+    }
+    // Runs the benchmarks the command line selects, repeated and interleaved unless it says otherwise.
+    void RunInterleaved(int argc, char **argv, int repetitions)
+    {
+        std::vector<std::string> added{"--benchmark_enable_random_interleaving=true",
+                                       "--benchmark_repetitions=" + std::to_string(repetitions)};
+        std::vector<char *> args(argv, argv + argc);
+        for (std::string &a : added)
+            args.push_back(a.data());
+        int count = int(args.size());
+        benchmark::Initialize(&count, args.data());
+        benchmark::RunSpecifiedBenchmarks(this);
     }
     // Prints "A / B: real r, cpu c" when both ran.
     void PrintRatio(const char *a, const char *b)

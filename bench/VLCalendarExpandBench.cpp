@@ -209,15 +209,8 @@ int main(int argc, char **argv)
     }
     std::printf("%zu (event, date) pairs on both paths\n", raw.size());
 
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char repetitions[] = "--benchmark_repetitions=3";
-    args.push_back(interleave);
-    args.push_back(repetitions);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
     TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.RunInterleaved(argc, argv, 3);
     reporter.PrintRatio("BM_CalendarYear", "BM_RawYear");
     delete Raw;
     SetDefaultStorage(nullptr); // else the storage disconnects at exit, after the engine is gone

@@ -18,7 +18,7 @@ TTodayClock &Clock()
 
 TDateTime Today()
 {
-    return DateOf(Clock() ? Clock()() : Now());
+    return DateOf(Clock() ? Clock()() : Date());
 }
 
 double Elapsed(const QElapsedTimer &t)

@@ -1,4 +1,5 @@
 #include "UKSysUtils.h"
+#include "UKSysClock.h"
 #include "UKException.h"
 #include "UKTranslate.h"
 
@@ -646,11 +647,17 @@ QDateTime DateTimeToQDateTime(TDateTime d)
 
 TDateTime Now()
 {
+    TDateTime now;
+    if (ReadPinnedSystemClock(now))
+        return now;
     return DateTimeFromQDateTime(QDateTime::currentDateTime());
 }
 
 TDateTime Date()
 {
+    TDateTime now;
+    if (ReadPinnedSystemClock(now))
+        return DateOf(now);
     return DateTimeFromQDate(QDate::currentDate());
 }
 

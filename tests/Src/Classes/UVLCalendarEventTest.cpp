@@ -1,5 +1,6 @@
 #include "FinanceTestEnv.h"
 #include "UKStorageException.h"
+#include "UKSysClock.h"
 #include "UVLCalendarEvent.h"
 #include "UVLCalendarNote.h"
 #include "UVLCalendarRemind.h"
@@ -120,6 +121,30 @@ protected:
         return days;
     }
 };
+
+TEST_F(CalendarEventTest, ValidityIsJudgedByToday)
+{
+    struct TPinned
+    {
+        TPinned() { SetSystemClock([] { return EncodeDate(2024, 3, 10) + 0.5; }); }
+        ~TPinned() { SetSystemClock(nullptr); }
+    } pinned;
+    struct TCase
+    {
+        TVariant End;
+        bool Valid;
+    };
+    const TCase cases[] = {{TVariant::Null(), true}, {CalendarEventDay(2024, 3, 9), false},
+                           {CalendarEventDay(2024, 3, 10), true}};
+    for (const TCase &c : cases) {
+        auto e = NewEvent(ptDaily, EncodeDate(2024, 3, 1));
+        e->SetAttrValue("EndDate", c.End);
+        EXPECT_EQ(e->IsValid(), c.Valid) << c.End.AsString().toStdString();
+        e->Save();
+    }
+    EXPECT_EQ(Cell("SELECT COUNT(*) FROM CalendarEvent WHERE " + TCalendarEvent::GetValidCondition("")).AsInteger(),
+              2);
+}
 
 TEST_F(CalendarEventTest, ScheduleTexts)
 {

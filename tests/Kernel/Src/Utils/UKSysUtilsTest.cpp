@@ -1,4 +1,5 @@
 #include "UKException.h"
+#include "UKSysClock.h"
 #include "UKSysUtils.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,16 @@ TEST(DateTimes, EncodingMatchesTheDayCount)
     EXPECT_EQ(DateTimeFromQDateTime(QDateTime(QDate(2026, 3, 8), QTime(14, 5, 9, 250))).Value, t.Value);
     EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 13)), 1); // a Sunday
     EXPECT_EQ(IncMonth(EncodeDate(2026, 1, 31), 1), EncodeDate(2026, 2, 28));
+}
+
+TEST(DateTimes, NowAndDateReadThePinnedClock)
+{
+    const TDateTime moment = EncodeDate(2024, 2, 29) + EncodeTime(23, 59, 30, 0).Value;
+    SetSystemClock([moment] { return moment; });
+    EXPECT_EQ(Now().Value, moment.Value);
+    EXPECT_EQ(Date().Value, EncodeDate(2024, 2, 29).Value);
+    SetSystemClock(nullptr);
+    EXPECT_EQ(DateTimeToQDate(Date()), QDate::currentDate());
 }
 
 TEST(DateTimes, FormatsInRussian)
