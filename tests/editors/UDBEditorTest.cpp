@@ -4,6 +4,7 @@
 #include "UDBDateEdit.h"
 #include "UDBEditors.h"
 #include "UDBMemo.h"
+#include "UKKernelImages.h"
 #include "UKSysUtils.h"
 #include "WindowTestSupport.h"
 #include "UKGUIUtils.h"
@@ -524,6 +525,8 @@ TEST_F(Card, ButtonsOfAnEditor)
     Show();
     TDBEditorClearButton *clear = AddDBEditorClearButton(ed);
     clear->SetCompName("btnClear");
+    // The kernel's delete image, not the style's clear glyph.
+    EXPECT_EQ(clear->Glyph.pixmap(16, 16).toImage(), GetKernelImages().siDelete->GetIcon().pixmap(16, 16).toImage());
     auto *other1 = static_cast<TDBEllipsisEditorButton *>(
         GetEditorButtonRegistry().CreateButton(ed->StoredButtons(), "tdbellipsiseditorbutton"));
     EXPECT_EQ(RaisedMessage([&] { other1->SetCompName("BTNCLEAR"); }), "Кнопка с именем \"BTNCLEAR\" уже существует");
