@@ -3,6 +3,7 @@
 #include "UKControlConsumer.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKDelayedCursor.h"
+#include "UKException.h"
 #include "UKGUIUtils.h"
 #include "UKApplication.h"
 #include "UKUtil.h"
@@ -287,8 +288,14 @@ void TfrmMoneyTypeCard::frRatesaAddExecute()
 
 void TfrmMoneyTypeCard::OpenRateDialog()
 {
+    // Without the other money type there is no rate to enter: the user is shown where it goes.
     if (!m_shownRates)
-        Abort();
+    {
+        edLastBuyMoneyType->setFocus(Qt::OtherFocusReason);
+        QString caption = lblLastBuyMoneyType->text();
+        caption.remove(QLatin1Char(':'));
+        RaiseGUIErrorFmt(KTr("Требуется ввести значение поля \"%s\""), {caption});
+    }
     const TId other = m_lastBuy->Value;
     const QString key = PointerToHex(this) + QChar(0) + IdToStr(other);
     Manager()->OpenForm(QStringLiteral("MoneyTypeRateDlg"), key, this, nullptr, {TVariant(other)});
@@ -305,7 +312,7 @@ void TfrmMoneyTypeCard::frRatesdsGridDataChange(TField *)
 {
     const auto *rate = dynamic_cast<TMoneyTypeCrossRate *>(ccdMoneyTypeRates->Active() ? ccdMoneyTypeRates->CurrentObject()
                                                                                         : nullptr);
-    frRates->aAdd->setEnabled(m_shownRates != nullptr);
+    frRates->aAdd->setEnabled(ccdMoneyTypeRates->Active());
     if (rate && rate->IsCrossRate)
         frRates->aRemove->setEnabled(false);
     else
