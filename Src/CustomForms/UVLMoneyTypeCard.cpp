@@ -186,6 +186,8 @@ void TfrmMoneyTypeCard::AfterConstruction()
     TfrmCard::AfterConstruction();
     ApplyRegistryToDataSetFields(codCardData, GetRegistryItem());
     frRates->dsGrid->SetDataSet(ccdMoneyTypeRates);
+    // Bound before the rates first open, so that their columns are the grid's from the start.
+    frRates->ugGrid->SetDataSource(frRates->dsGrid);
     frRates->ugGrid->SetEditing(true);
     frRates->ugGrid->OnGetCellParams = [this](int row, const TGridColumn *column, TGridCellParams &params) {
         frRatesugGridGetCellParams(row, column, params);

@@ -113,6 +113,21 @@ TEST_F(Card, TypingAndEnterWriteTheAttribute)
     EXPECT_TRUE(caught.Messages.isEmpty());
 }
 
+// A value wider than its field shows its start while the field is not being edited.
+TEST_F(Card, ANarrowEditorShowsTheStartOfItsText)
+{
+    thing.SetAttrValue("Name", "Шоколадка");
+    auto *ed = Add<TDBEditor>("edName", "Name");
+    ed->setFixedWidth(30);
+    Show();
+    EXPECT_EQ(ed->text(), "Шоколадка");
+    EXPECT_EQ(ed->cursorPosition(), 0);
+    TypeInto(ed, "Мармелад");
+    Leave();
+    EXPECT_EQ(thing.Name, "Мармелад");
+    EXPECT_EQ(ed->cursorPosition(), 0);
+}
+
 TEST_F(Card, KernelMessagesKeepTheFocusInTheEditor)
 {
     auto *count = Add<TDBEditorNumeric>("edCount", "Count");

@@ -133,6 +133,7 @@ TEST_F(DefaultSettingsPages, EveryPageSortedAndTitledByTheListOfItsClass)
         {"frMoneyExchangeDefaultSettings", DataModule<TdmMoneyExchangeRegistry>()->riRepository->RepositoryCaption},
         {"frMoneyTransferDefaultSettings", DataModule<TdmMoneyTransferRegistry>()->riRepository->RepositoryCaption},
         {"frTransactionColorSettings", "Цвета операций"},
+        {"frSystemDefaultSettings", "Система"},
     };
     QStringList titles;
     for (int i = 0; i < card->frNodes->PageCount(); ++i)

@@ -42,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <tuple>
 
 using namespace WindowTest;
 
@@ -168,7 +169,32 @@ TEST_F(RefBookWindows, MoneyTypeCardShowsRatesOnlyAgainstAnotherMoneyType)
     EXPECT_EQ(RowCount(card->frRates), 0);
     SetValue(card->codLastBuyMoneyType, "Value", TVariant::Null());
     EXPECT_EQ(RowCount(card->frRates), 0);
-    EXPECT_FALSE(card->frRates->aAdd->isEnabled());
+    // "Ввести курс" stays at hand to say what it misses.
+    EXPECT_TRUE(card->frRates->aAdd->isEnabled());
+}
+
+// The rate history shows the date and the two rates only, on a new card as on a stored one.
+TEST_F(RefBookWindows, MoneyTypeCardShowsOnlyTheRateColumns)
+{
+    for (const auto &[name, id, buy] : {std::tuple<const char *, TId, TId>{"a new card", 0, 0},
+                                        {"a new card with a default money type", 0, Rub},
+                                        {"a stored card", Usd, 0},
+                                        {"a stored card against another money type", Usd, Rub}})
+    {
+        SCOPED_TRACE(name);
+        SetDefaultMoneyType(buy);
+        auto *card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", id);
+        ASSERT_NE(card, nullptr);
+        QStringList shown;
+        for (int i = 0; i < card->frRates->ugGrid->ColumnCount(); ++i)
+            if (const TGridColumn *column = card->frRates->ugGrid->Column(i); column->Visible())
+                shown << column->FieldName();
+        EXPECT_EQ(shown, QStringList({"RateDate", "EffRate", "EffInvRate"}));
+        if (id == 0)
+            Shot(card, "MoneyTypeCardNew.png");
+        card->ForceClose();
+        PumpEvents();
+    }
 }
 
 TEST_F(RefBookWindows, MoneyTypeCardReadsRatesInPagesOf50)
@@ -294,8 +320,9 @@ TEST_F(RefBookWindows, RateDialogRequiresTheRate)
     dialog->aOK->trigger();
     PumpEvents();
     EXPECT_EQ(manager.FindInstances("MoneyTypeRateDlg", dialog->Key()).size(), 1);
-    // The field is pointed at, with no message naming a class that is none.
-    EXPECT_TRUE(caught->Messages.isEmpty()) << caught->Messages.join("; ").toStdString();
+    // The field is pointed at, with no message naming a class that is none: the silent abort only.
+    EXPECT_EQ(caught->Messages, QStringList{"Operation aborted"});
+    caught->Messages.clear();
     EXPECT_TRUE(dialog->bhError->isVisible());
     EXPECT_EQ(dialog->bhError->lblText->text(), "Требуется указать значение поля");
     QWidget *focused = QApplication::focusWidget();

@@ -9,6 +9,7 @@
 #include "UKStorageException.h"
 #include "UKTranslate.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
@@ -118,8 +119,9 @@ void TfrmGenericMDIDlg::showEvent(QShowEvent *event)
 
 void TfrmGenericMDIDlg::FocusFirstField()
 {
+    // A button holds the keyboard only because the area gave it the first place in the chain.
     QWidget *focus = QApplication::focusWidget();
-    if (!isVisible() || (focus && isAncestorOf(focus)))
+    if (!isVisible() || (focus && isAncestorOf(focus) && !qobject_cast<QAbstractButton *>(focus)))
         return;
     // A window behind another keeps its hands off the keyboard.
     if (QMdiSubWindow *sub = SubWindow(); sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub)
