@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -206,19 +207,29 @@ TfrmMain::TfrmMain(QWidget *parent)
         ugBackups->setColumnWidth(column, w.Width);
     }
     // Backups are named to the minute, so the date shows no seconds. Qt's default
-    // font is wider than the one the widths were drawn for: the date column takes
-    // what its text needs from the name column, whose names are short.
+    // font is wider than the one the widths were drawn for: the date and size columns
+    // take what their texts and titles need from the name column, whose names are short.
     TField *date = ccdBackupFiles->FieldByName(QStringLiteral("FileDate"));
     date->OnGetText = [](const TField *, const TVariant &value, bool, QString &text) {
         if (!value.IsNullOrEmpty())
             text = FormatDateTime(u"dd.mm.yyyy hh:nn", value.AsDateTime());
     };
-    const int dateWidth = ugBackups->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 12;
-    if (dateWidth > ugBackups->columnWidth(date->Index()))
+    const int name = ccdBackupFiles->FieldByName(QStringLiteral("FileName"))->Index();
+    const struct
     {
-        const int name = ccdBackupFiles->FieldByName(QStringLiteral("FileName"))->Index();
-        ugBackups->setColumnWidth(name, ugBackups->columnWidth(name) - (dateWidth - ugBackups->columnWidth(date->Index())));
-        ugBackups->setColumnWidth(date->Index(), dateWidth);
+        const char *Field;
+        QString Widest;
+    } needs[] = {{"FileDate", QStringLiteral("00.00.0000 00:00")}, {"FileSize", QString()}};
+    for (const auto &n : needs)
+    {
+        const int column = ccdBackupFiles->FieldByName(QLatin1String(n.Field))->Index();
+        const int need = std::max(ugBackups->fontMetrics().horizontalAdvance(n.Widest) + 12,
+                                  ugBackups->horizontalHeader()->sectionSizeHint(column));
+        if (need > ugBackups->columnWidth(column))
+        {
+            ugBackups->setColumnWidth(name, ugBackups->columnWidth(name) - (need - ugBackups->columnWidth(column)));
+            ugBackups->setColumnWidth(column, need);
+        }
     }
     m_link = std::make_unique<TBackupsLink>(this);
     m_link->SetDataSource(dsBackupFiles);

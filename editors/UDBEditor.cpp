@@ -599,6 +599,8 @@ void TDBEditor::RefreshText()
         m_modified = false;
         if (m_editing)
             selectAll();
+        else
+            home(false); // a text wider than the field shows its start
         UpdateAlignment();
         update();
     } catch (...) {

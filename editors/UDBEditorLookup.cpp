@@ -332,6 +332,7 @@ void TStdLookupPopup::DoShowDropDown(TDBEditorCustomLookup *editor, int triggerK
         Abort();
     m_dataSet = ds;
     m_keyColumn = key->Index();
+    m_lookupColumn = lookup->Index();
     if (m_grid->model() != ds)
         m_grid->setModel(ds);
     for (int c = 0; c < ds->columnCount(); ++c)
@@ -363,20 +364,38 @@ void TStdLookupPopup::DoShowDropDown(TDBEditorCustomLookup *editor, int triggerK
     }
     // The Null entry is current when no record holds the value.
     m_titleSelected = m_hasTitle && (ChosenValue().IsNull() || ChosenValue().IsEmpty());
-    if (row >= 0)
-        m_grid->setCurrentIndex(ds->index(row, lookup->Index()));
-    if (m_titleSelected)
-        m_grid->clearSelection();
-    else if (row >= 0)
-        m_grid->selectRow(row);
-    m_grid->scrollTo(m_grid->currentIndex());
+    ShowCurrent(row);
+}
+
+void TStdLookupPopup::ShowCurrent(int row)
+{
+    if (m_dataSet && row >= 0 && row < m_dataSet->rowCount()) {
+        m_grid->setCurrentIndex(m_dataSet->index(row, m_lookupColumn));
+        if (m_titleSelected)
+            m_grid->clearSelection();
+        else
+            m_grid->selectRow(row);
+        m_grid->scrollTo(m_grid->currentIndex());
+    }
+    auto *title = findChild<QLabel *>(QStringLiteral("LookupTitle"));
     title->setBackgroundRole(m_titleSelected ? QPalette::Highlight : QPalette::Button);
     title->setForegroundRole(m_titleSelected ? QPalette::HighlightedText : QPalette::ButtonText);
 }
 
+void TStdLookupPopup::DoFollowTypedValue(const TVariant &value)
+{
+    const bool none = value.IsNull() || value.IsEmpty();
+    m_titleSelected = m_hasTitle && none;
+    if (none || !m_dataSet)
+        return ShowCurrent(CurrentRow());
+    const int rows = m_dataSet->rowCount();
+    for (int r = 0; r < rows; ++r)
+        if (SameKey(KeyOfRow(r), value))
+            return ShowCurrent(r);
+}
+
 void TStdLookupPopup::StepRow(int delta)
 {
-    auto *title = findChild<QLabel *>(QStringLiteral("LookupTitle"));
     const int rows = m_dataSet ? m_dataSet->rowCount() : 0;
     int row = CurrentRow();
     if (m_titleSelected) {
@@ -390,16 +409,7 @@ void TStdLookupPopup::StepRow(int delta)
     } else if (rows > 0) {
         row = std::clamp(row + delta, 0, rows - 1);
     }
-    if (rows > 0 && row >= 0) {
-        m_grid->setCurrentIndex(m_dataSet->index(row, m_grid->currentIndex().column()));
-        if (m_titleSelected)
-            m_grid->clearSelection();
-        else
-            m_grid->selectRow(row);
-        m_grid->scrollTo(m_grid->currentIndex());
-    }
-    title->setBackgroundRole(m_titleSelected ? QPalette::Highlight : QPalette::Button);
-    title->setForegroundRole(m_titleSelected ? QPalette::HighlightedText : QPalette::ButtonText);
+    ShowCurrent(rows > 0 ? row : -1);
 }
 
 void TStdLookupPopup::DoProcessLookupMsg(QKeyEvent *event, bool &handled)
@@ -601,6 +611,8 @@ void TDBEditorCustomLookup::FilterText(QString &text, const QString &oldText, bo
             selStart = typed;
             selEnd = int(found.size());
             SetValue(key);
+            if (m_openPopup)
+                m_openPopup->FollowTypedValue(key);
         } else if (longEnough && LimitToList()) {
             const int caret = std::clamp(selStart - 1, 0, int(oldText.size()));
             text = oldText;
@@ -608,8 +620,11 @@ void TDBEditorCustomLookup::FilterText(QString &text, const QString &oldText, bo
             selEnd = caret;
         }
     }
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         SetValue(TVariant::Null());
+        if (m_openPopup)
+            m_openPopup->FollowTypedValue(TVariant::Null());
+    }
     if (DropDownOptions.ShowOnTyping && hasFocus()) {
         // After the typed text is shown, so the list opens on the completed entry.
         QPointer<TDBEditorCustomLookup> self(this);

@@ -78,6 +78,12 @@ public:
     TDBEditorCustomLookup *Editor() const { return m_editor; }
     const TVariant &ChosenValue() const { return m_value; }
     void SetChosenValue(const TVariant &value) { m_value = value; }
+    // Typing into the editor completed to Value: the list stands on it, so that Enter takes what the field shows.
+    void FollowTypedValue(const TVariant &value)
+    {
+        m_value = value;
+        DoFollowTypedValue(value);
+    }
 
     void ShowDropDown(TDBEditorCustomLookup *editor, int triggerKey);
     void CloseDropDown(bool accept);
@@ -93,6 +99,7 @@ protected:
     virtual void DoShowDropDown(TDBEditorCustomLookup *editor, int triggerKey);
     virtual void DoProcessLookupMsg(QKeyEvent *event, bool &handled);
     virtual void DoWheel(QWheelEvent *) {}
+    virtual void DoFollowTypedValue(const TVariant &) {}
 
 private:
     QPointer<TDropDownForm> m_form;
@@ -133,6 +140,7 @@ protected:
     void DoShowDropDown(TDBEditorCustomLookup *editor, int triggerKey) override;
     void DoProcessLookupMsg(QKeyEvent *event, bool &handled) override;
     void DoWheel(QWheelEvent *event) override;
+    void DoFollowTypedValue(const TVariant &value) override;
     // The list's height and width are set; descendants add below it.
     virtual int ExtraHeight() const { return 0; }
     virtual int MinimumPopupWidth() const { return 0; }
@@ -141,11 +149,14 @@ protected:
 private:
     void StepRow(int delta);
     TVariant KeyOfRow(int row) const;
+    // Makes Row (or the title) the current entry, highlighted.
+    void ShowCurrent(int row);
 
     QVBoxLayout *m_layout;
     QTableView *m_grid;
     TCoatedDataSet *m_dataSet = nullptr;
     int m_keyColumn = -1;
+    int m_lookupColumn = -1;
     bool m_firstShow = true;
     bool m_deleting = false;
     bool m_hasTitle = false;

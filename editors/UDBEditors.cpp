@@ -2,6 +2,7 @@
 
 #include "UKAppException.h"
 #include "UKApplication.h"
+#include "UKKernelImages.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
 
@@ -315,8 +316,7 @@ void TDBCustomEditorButton::DrawFace(QPainter &painter, const QRect &rect, int s
 TDBEditorClearButton::TDBEditorClearButton(TDBEditorButtons *c)
     : TDBCustomEditorButton(c)
 {
-    // Until the kernel's image list exists, the style's clear glyph stands for its delete image.
-    Glyph = Editor()->style()->standardIcon(QStyle::SP_LineEditClearButton, nullptr, Editor());
+    Glyph = GetKernelImages().siDelete->GetIcon();
 }
 
 void TDBEditorClearButton::Click()

@@ -3,17 +3,20 @@
 #include "UKApplication.h"
 #include "UKControlConsumer.h"
 #include "UKDBEditorLookupPick.h"
+#include "UKDBGrid.h"
 #include "UKKernelImages.h"
 #include "UKRegistry.h"
 #include "UKDelayedCursor.h"
 #include "UKException.h"
 #include "UKGUIUtils.h"
 #include "UKRegistryBinding.h"
+#include "UKStorageException.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
 #include <QFrame>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,6 +33,8 @@ public:
     }
     void ObjectChanged(TEventNotifier *, int code, int depth, const TVariantDynArray &params) override
     {
+        if (m_card->m_defaultsSet && code != ncDestroying && code != ncModifiedChanged && code != ncShownValuesChanged)
+            m_card->m_touched = true;
         if (depth != 0)
             return;
         // A cancelled edit level puts the modified bits back with one -1 and no
@@ -174,6 +179,8 @@ void TfrmCard::AfterConstruction()
         InitNewObject();
     UpdateOKCaption();
     AttachPickers();
+    // Whoever opened the card may still fill it with defaults before the user sees it.
+    QTimer::singleShot(0, this, [this] { m_defaultsSet = true; });
 }
 
 void TfrmCard::AttachPickers()
@@ -218,8 +225,28 @@ void TfrmCard::DoOK()
 {
     const ICursorHolderPtr cursor = GetDelayedCursor(Qt::WaitCursor, CardCursorDelay);
     BeforeSave();
+    // A line still in its grid's editor is part of what is saved.
+    for (TDBGrid *grid : findChildren<TDBGrid *>())
+        grid->PostEditor();
     codCardData->CheckBrowseMode();
-    m_object->Save();
+    try
+    {
+        for (const QString &name : RequiredFields())
+        {
+            const TVariant value = m_object->GetAttrValue(name);
+            const bool integer = value.Type() == TVarType::Integer || value.Type() == TVarType::Int64;
+            if (value.IsNullOrEmpty() || (integer && value.AsInt64() == 0))
+                throw EFieldRequired(ObjectClass()->GetTableName(), m_object.get(), name);
+        }
+        m_object->Save();
+    }
+    catch (const EFieldRequired &e)
+    {
+        // The message comes from the handler; the user lands on the field to fill.
+        if (e.Obj == m_object.get())
+            FocusControlByFieldNames(this, {e.FieldName}, false, nullptr);
+        throw;
+    }
     SetKey(IdToStr(m_object->Id()));
     RunGuarded(nullptr, [this] { AfterSave(); });
     StateChanged();

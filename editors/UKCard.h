@@ -63,6 +63,8 @@ protected:
     virtual void BeforeCopyFrom(TStoredObject *) {}
     virtual void AfterCopyFrom(TStoredObject *) {}
     virtual void InitNewObject() {}
+    // Attributes the card does not save without (a reference of id 0 counts as none).
+    virtual QStringList RequiredFields() const { return {}; }
     virtual void StateChanged() {}
     virtual TRegistryItem *GetRegistryItem() const;
 
@@ -76,6 +78,7 @@ protected:
     void DoCancel() override;
     void QueryCloseHook(bool &canClose) override;
     bool IsModified() override { return m_mode != cmSaved; }
+    bool HasUserChanges() override { return m_mode == cmModified || (m_mode == cmNew && m_touched); }
     bool ConfirmSaveOnClose() override { return true; }
 
     QVBoxLayout *CardLayout() const { return m_cardLayout; }
@@ -89,4 +92,7 @@ private:
     std::unique_ptr<TModificationConsumer> m_modConsumer;
     QVBoxLayout *m_cardLayout;
     int m_mode = cmNew;
+    // The new object's defaults are set: changes from now on are the user's.
+    bool m_defaultsSet = false;
+    bool m_touched = false;
 };

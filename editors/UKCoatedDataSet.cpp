@@ -173,6 +173,14 @@ void TField::FocusControl()
 
 QString TField::TextOf(const TVariant &value, bool displayText) const
 {
+    QString text = OwnTextOf(value, displayText);
+    if (OnGetText)
+        OnGetText(this, value, displayText, text);
+    return text;
+}
+
+QString TField::OwnTextOf(const TVariant &value, bool displayText) const
+{
     QString text;
     if (!value.IsNullOrEmpty()) {
         const QString &fmt = displayText ? DisplayFormat : EditFormat;
@@ -209,8 +217,6 @@ QString TField::TextOf(const TVariant &value, bool displayText) const
             text = value.AsString();
         }
     }
-    if (OnGetText)
-        OnGetText(this, value, displayText, text);
     return text;
 }
 

@@ -73,6 +73,8 @@ public:
 
     // The text of a value for showing (displayText) or for editing.
     QString TextOf(const TVariant &value, bool displayText) const;
+    // The text by the field's type and formats alone, without OnGetText.
+    QString OwnTextOf(const TVariant &value, bool displayText) const;
     QString DisplayText() const { return TextOf(Value(), true); }
     bool IsValidChar(QChar c) const;
 

@@ -1,5 +1,7 @@
 #include "UKDBGrid.h"
 
+#include "UDBEditor.h"
+
 #include "UKException.h"
 #include "UKGUIUtils.h"
 #include "UKTranslate.h"
@@ -339,6 +341,20 @@ QList<QPersistentModelIndex> TDBGrid::SelectedRows() const
     if (rows.size() == 1 && DataSet() && rows.first().row() == DataSet()->CurrentRow())
         rows.clear();
     return rows;
+}
+
+void TDBGrid::PostEditor()
+{
+    if (EditorOpen())
+        if (QWidget *editor = indexWidget(currentIndex()))
+        {
+            if (auto *dbEditor = qobject_cast<TDBEditor *>(editor))
+                dbEditor->PostValue();
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    if (TCoatedColDataSet *ds = DataSet(); ds && ds->Active())
+        ds->CheckBrowseMode();
 }
 
 TGridColumn *FindGridColumn(const TDBGrid *grid, const QString &fieldName)

@@ -123,6 +123,8 @@ public:
     void SetReadOnly(bool value) { m_readOnly = value; }
     // An inline editor is open on a cell.
     bool EditorOpen() const { return state() == EditingState; }
+    // An open inline editor writes its value and closes, and the row is posted.
+    void PostEditor();
 
     // Used by the columns.
     void ColumnChanged(const TGridColumn *column);

@@ -56,12 +56,34 @@ const std::shared_ptr<TSettingsAssociationResolver> &Resolver()
 
 namespace {
 
+// The pane that takes the splitter's growth (the grid of a list): it never is hidden.
+int SplitterMainPane(const QSplitter *s)
+{
+    return SizesSecondPane(s) ? 0 : 1;
+}
+
+int SplitterMainPaneMinimum(const QSplitter *s)
+{
+    const QSize hint = s->widget(SplitterMainPane(s))->minimumSizeHint();
+    return std::max(1, s->orientation() == Qt::Horizontal ? hint.width() : hint.height());
+}
+
+bool SplitterLaidOut(const QSplitter *s)
+{
+    const QList<int> sizes = s->sizes();
+    return s->isVisible() && sizes.value(0) + sizes.value(1) > 0;
+}
+
+// A position that would hide the main pane is no layout to come back to: it is ignored.
 void MoveSplitter(QSplitter *s, int value)
 {
     const QList<int> sizes = s->sizes();
     const int total = sizes.value(0) + sizes.value(1);
     const int extent = total + s->handleWidth();
     const int first = std::clamp(SizesSecondPane(s) ? extent - value : value, 0, total);
+    const int main = SplitterMainPane(s) == 0 ? first : total - first;
+    if (main < SplitterMainPaneMinimum(s))
+        return;
     s->setSizes({first, total - first});
 }
 
@@ -79,15 +101,19 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Resize)
+        auto *s = static_cast<QSplitter *>(watched);
+        // Sizes from before the window is shown are passing ones: the position waits for the shown size.
+        if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && s->isVisible())
         {
-            auto *s = static_cast<QSplitter *>(watched);
             QMetaObject::invokeMethod(
                 this,
                 [this, s] {
-                    const QList<int> sizes = s->sizes();
-                    if (sizes.value(0) + sizes.value(1) > 0)
-                        MoveSplitter(s, m_value);
+                    if (!SplitterLaidOut(s))
+                    {
+                        s->installEventFilter(this); // not laid out yet: the next size then
+                        return;
+                    }
+                    MoveSplitter(s, m_value);
                     deleteLater();
                 },
                 Qt::QueuedConnection);
@@ -107,9 +133,12 @@ void TSplitterPositions::ReadFrom(QWidget *control)
     Clear();
     for (QSplitter *s : SplitterPairs(control))
     {
+        const QList<int> sizes = s->sizes();
+        // A splitter never laid out, or one whose main pane is hidden, leaves no position.
+        if (sizes.value(0) + sizes.value(1) <= 0 || sizes.value(SplitterMainPane(s)) <= 0)
+            continue;
         auto *item = static_cast<TSplitterPosition *>(Add());
         item->SetAttrValue(QStringLiteral("Name"), s->objectName());
-        const QList<int> sizes = s->sizes();
         const int extent = s->orientation() == Qt::Horizontal ? s->width() : s->height();
         const int value = SizesSecondPane(s) ? extent - sizes.value(0) : sizes.value(0);
         item->SetAttrValue(s->orientation() == Qt::Horizontal ? QStringLiteral("Left") : QStringLiteral("Top"),
@@ -131,8 +160,7 @@ void TSplitterPositions::ApplyTo(QWidget *control) const
         if (!item)
             continue;
         const int value = IntOrZero(*item, s->orientation() == Qt::Horizontal ? "Left" : "Top");
-        const QList<int> sizes = s->sizes();
-        if (sizes.value(0) + sizes.value(1) > 0)
+        if (SplitterLaidOut(s))
             MoveSplitter(s, value);
         else
             new TDeferredSplitterMove(s, value);

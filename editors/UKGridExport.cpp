@@ -4,6 +4,9 @@
 #include "UKException.h"
 #include "UKGridIterator.h"
 #include "UKRegistry.h"
+#include "UKSysUtils.h"
+
+#include <QRegularExpression>
 
 TGridExportTable::TGridExportTable(TDBGrid *grid, TRegistryItem *registryItem)
     : m_grid(grid)
@@ -73,9 +76,37 @@ QString TGridExportTable::GetFieldName(int index) const
     return Column(index).GridColumn->FieldName();
 }
 
+namespace {
+
+// A whole number shown as itself (perhaps with thousands spaced apart) goes out as a number.
+bool GridExportShowsTheNumber(const QString &shown, const TVariant &value)
+{
+    QString digits = shown;
+    digits.remove(QRegularExpression(QStringLiteral("\\s")));
+    return digits == IntToStr(value.AsInt64());
+}
+
+} // namespace
+
 QString TGridExportTable::GetNumberFormat(int index) const
 {
-    return Column(index).NumberFormat;
+    const TColumn &c = Column(index);
+    if (!c.NumberFormat.isEmpty() || !c.Field)
+        return c.NumberFormat;
+    switch (c.Field->DataType()) {
+    case ftCurrency:
+        return QStringLiteral("#,0.00");
+    case ftDate:
+        return QStringLiteral("dd.mm.yyyy");
+    case ftTime:
+        return QStringLiteral("hh:mm:ss");
+    case ftDateTime:
+        // The grid's own way: the time only where the grid shows one.
+        return c.Field->DisplayText().contains(u':') ? QStringLiteral("dd.mm.yyyy hh:mm:ss")
+                                                     : QStringLiteral("dd.mm.yyyy");
+    default:
+        return c.NumberFormat;
+    }
 }
 
 TVariant TGridExportTable::GetValue(int index) const
@@ -89,14 +120,20 @@ TVariant TGridExportTable::GetValue(int index) const
     case ftCurrency:
     case ftBCD:
         return value;
+    case ftDate:
+    case ftDateTime:
+    case ftTime:
+        return value.IsNullOrEmpty() ? TVariant::Null() : TVariant(value.AsDateTime());
     case ftSmallint:
     case ftInteger:
     case ftWord:
     case ftAutoInc:
     case ftLargeint: {
-        // A number shown through a lookup or a text of its own goes out as shown.
+        // A number shown through a lookup or a text of its own (a registry's name) goes out as shown.
         const QString shown = field->TextOf(value, true);
-        return shown == field->TextOf(value, false) ? value : TVariant(shown);
+        if (value.IsNullOrEmpty())
+            return shown.isEmpty() ? TVariant::Null() : TVariant(shown);
+        return shown == field->OwnTextOf(value, true) || GridExportShowsTheNumber(shown, value) ? value : TVariant(shown);
     }
     default:
         return field->TextOf(value, true);

@@ -80,7 +80,8 @@ public:
             model->setData(index, combo->currentText());
         else if (qobject_cast<TDBEditor *>(editor))
         {
-            if (TCoatedColDataSet *ds = m_frame->ugGrid->DataSet())
+            // A row no longer edited (posted meanwhile) has nothing left to take.
+            if (TCoatedColDataSet *ds = m_frame->ugGrid->DataSet(); ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert))
                 ds->UpdateRecord();
         }
         else

@@ -29,6 +29,7 @@ protected:
     void DoShowDropDown(TDBEditorCustomLookup *editor, int triggerKey) override;
     void DoProcessLookupMsg(QKeyEvent *event, bool &handled) override;
     void DoWheel(QWheelEvent *event) override;
+    void DoFollowTypedValue(const TVariant &value) override { SelectValue(value); }
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

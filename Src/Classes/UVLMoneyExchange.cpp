@@ -10,6 +10,8 @@
 #include "UVLAccount.h"
 #include "UVLAccountAdjust.h"
 #include "UVLMoneyExchangeDefaultSettings.h"
+#include "UVLMoneyTypeRate.h"
+#include "UVLMoneyTypeRateGetter.h"
 #include "UVLMoneyTransferBase.h"
 #include "UVLOrganization.h"
 #include "UVLUserVL.h"
@@ -62,15 +64,38 @@ void TMoneyExchange::InitNew()
 void TMoneyExchange::SetDest(TId value)
 {
     m_dest = value;
-    if (!Loading() && !Restoring())
+    if (!Loading() && !Restoring()) {
         SetDerivedAttrValue(QStringLiteral("DestMoneyType"), IdOrNull(GetAccountMoneyType(value)));
+        ProposeRate();
+    }
 }
 
 void TMoneyExchange::SetSource(TId value)
 {
     m_source = value;
-    if (!Loading() && !Restoring())
+    if (!Loading() && !Restoring()) {
         SetDerivedAttrValue(QStringLiteral("SourceMoneyType"), IdOrNull(GetAccountMoneyType(value)));
+        ProposeRate();
+    }
+}
+
+void TMoneyExchange::ProposeRate()
+{
+    if (Loading() || Restoring() || IsFullAssignInProgress() || SourceMoneyType == 0 || DestMoneyType == 0 ||
+        SourceMoneyType == DestMoneyType || ExchangeDate.Value == 0)
+        return;
+    // A computed rate that both amounts already give stays theirs.
+    if (CalcField == mecfRate && DestAmount.ToDouble() != 0 && SourceAmount.ToDouble() != 0)
+        return;
+    double rate = 0;
+    try {
+        rate = TMoneyTypePairRateGetter(SourceMoneyType, DestMoneyType, Storage()).GetRate(ExchangeDate);
+    } catch (const EMoneyTypeRateNotFound &) {
+        return; // no rate known for the pair: the user types one
+    }
+    SetDerivedAttrValue(QStringLiteral("Rate"), rate);
+    if (CalcField != mecfRate)
+        Recalc();
 }
 
 void TMoneyExchange::SetRate(double value)
@@ -119,7 +144,9 @@ void TMoneyExchange::AttrEdited(int index)
         return;
     const QString name = AttrsInfo().Values.At(index)->Name;
     const double source = SourceAmount.ToDouble();
-    if (IsAttr(name, "TradePlace")) {
+    if (IsAttr(name, "ExchangeDate") || IsAttr(name, "SourceMoneyType") || IsAttr(name, "DestMoneyType")) {
+        ProposeRate();
+    } else if (IsAttr(name, "TradePlace")) {
         if (TradePlace != 0 && CalcField != mecfFee) {
             auto org = TStoredRecord::CreateInStorage<TOrganization>(Storage());
             org->LoadById(TradePlace);
@@ -147,7 +174,9 @@ void TMoneyExchange::Recalc()
     // Set as typed values, so that the fee rules follow them.
     switch (CalcField) {
     case mecfRate:
-        SetAttrValue(QStringLiteral("Rate"), SafeDivide(dest, source - fee));
+        // Until both amounts are there they give no rate: the proposed one stays.
+        if (dest != 0 && source - fee != 0)
+            SetAttrValue(QStringLiteral("Rate"), SafeDivide(dest, source - fee));
         break;
     case mecfFee:
         SetAttrValue(QStringLiteral("Fee"), source - InvRate() * dest);

@@ -78,6 +78,8 @@ public:
 
 private:
     void Recalc();
+    // The rate stored for the day and the two money types, unless the amounts already give it.
+    void ProposeRate();
 
     TId m_dest = 0;
     TId m_source = 0;

@@ -76,6 +76,8 @@ protected:
     void AfterLoad() override;
     void AfterSave() override;
     void InitNewObject() override;
+    // An account holds money of one type.
+    QStringList RequiredFields() const override { return {QStringLiteral("MoneyType")}; }
     bool IsModified() override;
     void keyPressEvent(QKeyEvent *event) override;
 

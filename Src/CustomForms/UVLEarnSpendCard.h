@@ -94,6 +94,8 @@ public:
 protected:
     void InitForm() override;
     void AfterConstruction() override;
+    // A document is of an account, in its money type.
+    QStringList RequiredFields() const override { return {QStringLiteral("Account"), QStringLiteral("MoneyType")}; }
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The header's grid layout, for the descendants' rows.
     QGridLayout *HeaderLayout() const { return m_headerLayout; }

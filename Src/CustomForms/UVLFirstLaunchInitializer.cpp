@@ -159,6 +159,7 @@ TfrmFirstLaunchInitializer::TfrmFirstLaunchInitializer(TBackupIni *ini, const QS
     btnContinue = new QPushButton(KTr("Закрыть"), this);
     btnContinue->setObjectName(QStringLiteral("btnContinue"));
     btnContinue->setAutoDefault(false);
+    btnContinue->setDefault(true); // Enter presses it, as soon as it is enabled
     connect(btnContinue, &QPushButton::clicked, this, [this] {
         if (m_prepared)
             accept();

@@ -502,18 +502,19 @@ void TfrmMain::CreateToolBar()
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setIconSize(QSize(32, 32));
         b->setMinimumHeight(55);
+        QAction *place = tbMain->addWidget(b);
         if (action) {
             // A button of its own caption and picture that runs the action and follows its state.
-            const auto follow = [b, action, caption] {
+            const auto follow = [b, action, caption, place] {
                 b->setEnabled(action->isEnabled());
                 b->setText(caption.isEmpty() ? action->text() : caption);
                 b->setToolTip(action->text());
+                place->setVisible(action->isVisible());
             };
             follow();
             connect(action, &QAction::changed, b, follow);
             connect(b, &QToolButton::clicked, action, &QAction::trigger);
         }
-        tbMain->addWidget(b);
         return b;
     };
     sbCommodities = button(QStringLiteral("sbCommodities"), aCommodities, KTr("Статьи"));
@@ -591,6 +592,8 @@ void TfrmMain::UpdateActions()
         a->Update();
         if (a->text().isEmpty())
             a->setText(text);
+        // A list not yet in the program has no caption: it leaves no blank item in the menus.
+        a->setVisible(!a->text().isEmpty());
     }
     for (QAction *a : std::as_const(m_formActions))
         a->setEnabled(GetFormManager().FindRegInfo(FormIdOfAction(a->objectName())) != nullptr);

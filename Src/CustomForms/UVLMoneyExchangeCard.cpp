@@ -183,6 +183,7 @@ void TfrmMoneyExchangeCard::AfterConstruction()
     TfrmCard::AfterConstruction();
     ApplyRegistryToDataSetFields(codCardData, GetRegistryItem());
     InitDateEdit(edExchangeDate);
+    MarkRequired(lblComm); // the stored exchange cannot do without it
     m_cardLink->SetDataSource(dsCardData);
     dsCardDataDataChange(nullptr);
     if (Mode() == cmNew)

@@ -13,11 +13,16 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-void EmphasizeFeeComm(QLabel *label, double fee)
+void MarkRequired(QLabel *label, bool required)
 {
     QFont font = label->font();
-    font.setBold(std::fabs(fee) > 0.00001);
+    font.setBold(required);
     label->setFont(font);
+}
+
+void EmphasizeFeeComm(QLabel *label, double fee)
+{
+    MarkRequired(label, std::fabs(fee) > 0.00001);
 }
 
 TfrmMoneyTransferBaseCard::TfrmMoneyTransferBaseCard(const TFormContext &context, QWidget *parent)

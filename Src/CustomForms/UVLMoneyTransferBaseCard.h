@@ -76,3 +76,5 @@ private:
 
 // Bold when there is a fee, which then needs its article.
 void EmphasizeFeeComm(QLabel *label, double fee);
+// A field that must be filled has its caption in bold.
+void MarkRequired(QLabel *label, bool required = true);

@@ -42,6 +42,9 @@ void TfrmMoneyTransferCard::AfterConstruction()
 {
     TfrmMoneyTransferBaseCard::AfterConstruction();
     InitDateEdit(edTransferDate);
+    // The stored transfer cannot do without them.
+    MarkRequired(lblOrganization);
+    MarkRequired(lblComm);
     if (Mode() == cmNew)
         edSource->setFocus(Qt::OtherFocusReason);
 }

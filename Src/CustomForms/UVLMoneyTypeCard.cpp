@@ -3,6 +3,7 @@
 #include "UKControlConsumer.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKDelayedCursor.h"
+#include "UKException.h"
 #include "UKGUIUtils.h"
 #include "UKApplication.h"
 #include "UKUtil.h"
@@ -185,6 +186,8 @@ void TfrmMoneyTypeCard::AfterConstruction()
     TfrmCard::AfterConstruction();
     ApplyRegistryToDataSetFields(codCardData, GetRegistryItem());
     frRates->dsGrid->SetDataSet(ccdMoneyTypeRates);
+    // Bound before the rates first open, so that their columns are the grid's from the start.
+    frRates->ugGrid->SetDataSource(frRates->dsGrid);
     frRates->ugGrid->SetEditing(true);
     frRates->ugGrid->OnGetCellParams = [this](int row, const TGridColumn *column, TGridCellParams &params) {
         frRatesugGridGetCellParams(row, column, params);
@@ -287,8 +290,14 @@ void TfrmMoneyTypeCard::frRatesaAddExecute()
 
 void TfrmMoneyTypeCard::OpenRateDialog()
 {
+    // Without the other money type there is no rate to enter: the user is shown where it goes.
     if (!m_shownRates)
-        Abort();
+    {
+        edLastBuyMoneyType->setFocus(Qt::OtherFocusReason);
+        QString caption = lblLastBuyMoneyType->text();
+        caption.remove(QLatin1Char(':'));
+        RaiseGUIErrorFmt(KTr("Требуется ввести значение поля \"%s\""), {caption});
+    }
     const TId other = m_lastBuy->Value;
     const QString key = PointerToHex(this) + QChar(0) + IdToStr(other);
     Manager()->OpenForm(QStringLiteral("MoneyTypeRateDlg"), key, this, nullptr, {TVariant(other)});
@@ -305,7 +314,7 @@ void TfrmMoneyTypeCard::frRatesdsGridDataChange(TField *)
 {
     const auto *rate = dynamic_cast<TMoneyTypeCrossRate *>(ccdMoneyTypeRates->Active() ? ccdMoneyTypeRates->CurrentObject()
                                                                                         : nullptr);
-    frRates->aAdd->setEnabled(m_shownRates != nullptr);
+    frRates->aAdd->setEnabled(ccdMoneyTypeRates->Active());
     if (rate && rate->IsCrossRate)
         frRates->aRemove->setEnabled(false);
     else

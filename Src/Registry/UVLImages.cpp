@@ -41,6 +41,7 @@ const bool UVLImagesRegistered = [] {
         {"OrganizationGroup", "folder"},
         {"StoredReport", "x-office-spreadsheet"},
         {"StoredReportGroup", "folder"},
+        {"Transaction", "x-office-spreadsheet"},
         {"Transfer", "go-next"},
         {"TransferItem", "go-next"},
         {"UnitType", "preferences-desktop-font"},

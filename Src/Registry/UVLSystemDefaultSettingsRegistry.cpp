@@ -6,6 +6,7 @@
 TdmSystemDefaultSettingsRegistry::TdmSystemDefaultSettingsRegistry()
 {
     riNode->SetRepositoryName(TSystemDefaultSettings::GetNodeName());
+    riNode->ObjectName = KTr("Система");
     const QList<QPair<const char *, QString>> captions{
         {"Language", KTr("Раскладка клавиатуры")},
         {"AppUpdatePeriodicity", KTr("Частота проверки обновлений")},

@@ -6,6 +6,7 @@
 #include "WindowTestSupport.h"
 
 #include <QAbstractItemModel>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,6 +107,11 @@ TEST_F(UBkMainTest, ListsTheBackupsNewestFirst)
     {
         EXPECT_EQ(m->headerData(Column(c.Field), Qt::Horizontal).toString(), QString::fromUtf8(c.Title));
         EXPECT_GE(Grid()->columnWidth(Column(c.Field)), c.Field == QByteArray("FileName") ? 200 : c.Width);
+        if (c.Field != QByteArray("FileName"))
+        {
+            EXPECT_GE(Grid()->columnWidth(Column(c.Field)), Grid()->horizontalHeader()->sectionSizeHint(Column(c.Field)))
+                << "the title is cut";
+        }
     }
     // The three columns keep their total, so that they fit the smallest window.
     EXPECT_EQ(Grid()->columnWidth(Column("FileDate")) + Grid()->columnWidth(Column("FileName"))

@@ -230,3 +230,45 @@ TEST_F(Lookup, FixedStatesFromAnEnumeration)
     states->RefreshText();
     EXPECT_EQ(states->text(), "");
 }
+
+// Enter in an open list takes the entry the field shows after typing, however the list was opened.
+TEST_F(Lookup, EnterTakesWhatTheFieldShows)
+{
+    struct TCase
+    {
+        const char *Name;
+        int StartKey;   // the field's value before
+        bool OpenFirst; // the list is dropped down before typing (a click into the field)
+        QString Typed;
+        QString Shown;
+        int Stored;
+    };
+    const TCase cases[] = {
+        {"open on the first entry, completed to the last", 0, true, "Хл", "Хлеб", 3},
+        {"open on the first entry, completed to the second", 0, true, "Ма", "Масло", 2},
+        {"open on a chosen entry, completed to another", 3, true, "Мо", "Молоко", 1},
+        {"opened by typing, completion moves on", 0, false, "Ма", "Масло", 2},
+        {"a letter beginning no name keeps the completion", 0, true, "Хz", "Хлеб", 3},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        thing.SetAttrValue("Count", c.StartKey);
+        ed->RefreshText();
+        if (c.OpenFirst) {
+            Key(Qt::Key_Down, Qt::AltModifier);
+            ASSERT_NE(ed->OpenPopup(), nullptr);
+        }
+        ed->selectAll();
+        for (QChar ch : c.Typed) {
+            TypeText(ed, QString(ch));
+            PumpEvents();
+        }
+        ASSERT_NE(ed->OpenPopup(), nullptr);
+        EXPECT_EQ(ed->text(), c.Shown);
+        Key(Qt::Key_Return);
+        EXPECT_EQ(ed->OpenPopup(), nullptr);
+        EXPECT_EQ(thing.Count, c.Stored);
+        EXPECT_EQ(ed->text(), c.Shown);
+    }
+    EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
+}

@@ -4,6 +4,7 @@
 #include "UDBDateEdit.h"
 #include "UDBEditors.h"
 #include "UDBMemo.h"
+#include "UKKernelImages.h"
 #include "UKSysUtils.h"
 #include "WindowTestSupport.h"
 #include "UKGUIUtils.h"
@@ -110,6 +111,21 @@ TEST_F(Card, TypingAndEnterWriteTheAttribute)
     ds->Post();
     EXPECT_EQ(thing.EditLevelCount(), 0);
     EXPECT_TRUE(caught.Messages.isEmpty());
+}
+
+// A value wider than its field shows its start while the field is not being edited.
+TEST_F(Card, ANarrowEditorShowsTheStartOfItsText)
+{
+    thing.SetAttrValue("Name", "Шоколадка");
+    auto *ed = Add<TDBEditor>("edName", "Name");
+    ed->setFixedWidth(30);
+    Show();
+    EXPECT_EQ(ed->text(), "Шоколадка");
+    EXPECT_EQ(ed->cursorPosition(), 0);
+    TypeInto(ed, "Мармелад");
+    Leave();
+    EXPECT_EQ(thing.Name, "Мармелад");
+    EXPECT_EQ(ed->cursorPosition(), 0);
 }
 
 TEST_F(Card, KernelMessagesKeepTheFocusInTheEditor)
@@ -524,6 +540,8 @@ TEST_F(Card, ButtonsOfAnEditor)
     Show();
     TDBEditorClearButton *clear = AddDBEditorClearButton(ed);
     clear->SetCompName("btnClear");
+    // The kernel's delete image, not the style's clear glyph.
+    EXPECT_EQ(clear->Glyph.pixmap(16, 16).toImage(), GetKernelImages().siDelete->GetIcon().pixmap(16, 16).toImage());
     auto *other1 = static_cast<TDBEllipsisEditorButton *>(
         GetEditorButtonRegistry().CreateButton(ed->StoredButtons(), "tdbellipsiseditorbutton"));
     EXPECT_EQ(RaisedMessage([&] { other1->SetCompName("BTNCLEAR"); }), "Кнопка с именем \"BTNCLEAR\" уже существует");

@@ -1,5 +1,6 @@
 #include "CardTestClasses.h"
 #include "EditorTestSupport.h"
+#include "UKGUIUtils.h"
 #include "UKUtil.h"
 #include "MdiTestHost.h"
 #include "WindowTestSupport.h"
@@ -43,6 +44,7 @@ protected:
     }
     void Type(TfrmThingCard *card, const QString &text)
     {
+        PumpEvents(); // the user comes after the card has opened
         card->edName->setFocus();
         card->edName->selectAll();
         TypeText(card->edName, text);
@@ -246,5 +248,96 @@ TEST_F(CardTest, EachModeGrabbed)
     {
         EXPECT_TRUE(GrabToPng(card->SubWindow(), ShotPath(file, dir.path()))) << file;
         EXPECT_LE(card->SubWindow()->width(), window.width());
+    }
+}
+
+// A new card's defaults are no changes: closed untouched it asks nothing; a typed card asks.
+TEST_F(CardTest, AnUntouchedNewCardClosesWithoutAsking)
+{
+    struct TCase
+    {
+        const char *Name;
+        bool Typed;
+        bool CloseBox; // else the Cancel button
+    };
+    const TCase cases[] = {
+        {"untouched, Cancel", false, false},
+        {"untouched, close box", false, true},
+        {"typed, Cancel", true, false},
+        {"typed, close box", true, true},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        QPointer<TfrmThingCard> card = Open(0);
+        // What the opener fills in right away counts among the defaults.
+        card->Thing()->SetAttrValue("Kind", 2);
+        PumpEvents();
+        if (c.Typed)
+            Type(card, "Ваза");
+        TDialogAnswerer answerer;
+        answerer.ThenClick("Нет");
+        if (c.CloseBox)
+            card->SubWindow()->close();
+        else
+            Click(card->btnCancel);
+        PumpEvents();
+        EXPECT_EQ(answerer.SeenTexts(), c.Typed ? QStringList{"Сохранить изменения?"} : QStringList{});
+        EXPECT_TRUE(card.isNull());
+        EXPECT_TRUE(db->Names().isEmpty());
+    }
+}
+
+// Closing a window brings back the one that was in front when it opened, not the area's choice.
+TEST_F(CardTest, TheWindowThatOpenedACardComesBack)
+{
+    const TId first = db->AddThing("Стол");
+    const TId second = db->AddThing("Стул");
+    struct TCase
+    {
+        const char *Name;
+        bool Owned; // opened for an owner, while another window is in front
+        bool Save;  // closed by saving, else by Cancel
+    };
+    const TCase cases[] = {
+        {"opened from the front window, cancelled", false, false},
+        {"opened from the front window, saved", false, true},
+        {"opened for its owner, cancelled", true, false},
+        {"opened for its owner, saved", true, true},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TfrmThingCard *a = Open(first);
+        TfrmThingCard *b = Open(second);
+        PumpEvents();
+        // A in front, B behind it, as the user left them.
+        BringFormToFront(c.Owned ? b : a);
+        PumpEvents();
+        TfrmCard *card = nullptr;
+        TfrmCard::OpenCard(manager, "ThingCard", 0, c.Owned ? a : nullptr, &card);
+        ASSERT_NE(card, nullptr);
+        PumpEvents();
+        if (!c.Owned)
+        {
+            // The user looks at the other window and comes back to the new card.
+            BringFormToFront(b);
+            PumpEvents();
+            BringFormToFront(card);
+            PumpEvents();
+        }
+        ASSERT_EQ(area->activeSubWindow(), card->SubWindow());
+        if (c.Save)
+        {
+            Type(static_cast<TfrmThingCard *>(card), QString("Новая вещь %1").arg(c.Name));
+            Click(card->btnOK);
+        }
+        else
+            Click(card->btnCancel);
+        PumpEvents(20);
+        ASSERT_NE(area->activeSubWindow(), nullptr);
+        EXPECT_EQ(area->activeSubWindow(), a->SubWindow());
+        CloseAllForms();
+        PumpEvents();
     }
 }

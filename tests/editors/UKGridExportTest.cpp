@@ -1,5 +1,6 @@
 #include "EditorTestClasses.h"
 #include "UKDBGrid.h"
+#include "UKException.h"
 #include "UKGridExport.h"
 #include "UKGridIterator.h"
 #include "UKRegistry.h"
@@ -107,25 +108,47 @@ TEST_F(GridExportTest, SelectedRowsInSelectionOrderAndTheGridBackOnItsRow)
     EXPECT_EQ(grid.SelectedRows().size(), 2);
 }
 
+// Every cell carries what the grid shows: texts of lookups as texts, dates as dates and money as
+// numbers in the grid's formats.
 TEST_F(GridExportTest, AllRowsWithValuesAsShown)
 {
+    // A reference shown by its name the way the registry's texts do, for showing and editing alike.
+    dataSet.FieldByName("Color")->OnGetText = [](const TField *, const TVariant &v, bool, QString &text) {
+        text = v.AsInteger() == 10 ? QStringLiteral("Рубли") : QStringLiteral("Доллары");
+    };
     dataSet.SetCurrentRow(3);
     XlsxTest::TWorkbook book = Export({});
     EXPECT_EQ(book.MaxRow, 10);
     EXPECT_EQ(dataSet.CurrentRow(), 3);
-    // An integer shown through a text of its own goes out as that text; a plain one as a number.
-    EXPECT_EQ(book.Cell("B3").Value, "шт. 1");
-    EXPECT_EQ(book.Cell("B3").Type, "s");
-    EXPECT_EQ(book.Cell("D3").Value.toDouble(), 10);
-    EXPECT_EQ(book.Cell("D3").Type, "");
+    struct TCase
+    {
+        const char *Cell;
+        QString Value;
+        QString Type; // "s": text, empty: number
+        QString NumFmt;
+    };
+    const TCase cases[] = {
+        {"B3", "шт. 1", "s", ""},                 // a text of the grid's own
+        {"D3", "Рубли", "s", ""},                 // a reference's name, not its id
+        {"D4", "Доллары", "s", ""},
+        {"C11", "109", "", "#,0.00"},             // money: a number with two decimals
+        {"E2", "0.25", "", "#,0.000"},            // the registry lends its format
+        {"F2", "45292", "", "dd.mm.yyyy"},        // 01.01.2024 as a spreadsheet date
+        {"F11", "45301", "", "dd.mm.yyyy"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Cell);
+        EXPECT_EQ(book.Cell(c.Cell).Type, c.Type);
+        if (c.Type.isEmpty()) {
+            EXPECT_DOUBLE_EQ(book.Cell(c.Cell).Value.toDouble(), c.Value.toDouble());
+        } else {
+            EXPECT_EQ(book.Cell(c.Cell).Value, c.Value);
+        }
+        if (!c.NumFmt.isEmpty()) {
+            EXPECT_EQ(book.StyleOf(c.Cell).NumFmt, c.NumFmt);
+        }
+    }
     EXPECT_EQ(book.StyleOf("D3").Horizontal, "right");
-    // Money as a number; the registry lends its format to the float column.
-    EXPECT_EQ(book.Cell("C11").Value.toDouble(), 109);
-    EXPECT_EQ(book.StyleOf("E2").NumFmt, "#,0.000");
-    EXPECT_EQ(book.Cell("E2").Value.toDouble(), 0.25);
-    // Dates go out as they are shown.
-    EXPECT_EQ(book.Cell("F2").Value, DateToStr(EncodeDate(2024, 1, 1)));
-    EXPECT_EQ(book.Cell("F2").Type, "s");
     EXPECT_FALSE(book.Has("G1")); // hidden columns stay out
 }
 
@@ -207,4 +230,44 @@ TEST_F(GridExportTest, ExportIsShown)
     ASSERT_FALSE(opened.isEmpty());
     EXPECT_EQ(XlsxTest::TWorkbook(opened).Cell("C12").Formula, "SUM(C2:C11)");
     QFile::remove(opened);
+}
+
+// Without a program for spreadsheets the user is told where the workbook was saved.
+TEST_F(GridExportTest, NoSpreadsheetProgramTellsTheWorkbooksPath)
+{
+    struct TCase
+    {
+        const char *Name;
+        QString TypeQuery; // the desktop's type query tool; empty: there is none
+    };
+    const TCase cases[] = {
+        {"the desktop knows no program for the type", "#!/bin/sh\nexit 0\n"},
+        {"the desktop cannot be asked", ""},
+    };
+    const QByteArray oldPath = qgetenv("PATH");
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir bin;
+        if (!c.TypeQuery.isEmpty()) {
+            QFile tool(bin.filePath("xdg-mime"));
+            ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+            tool.write(c.TypeQuery.toUtf8());
+            tool.close();
+            tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", bin.path().toLocal8Bit());
+        QString message;
+        try {
+            ExportGridToExcel(&grid, &item, {});
+        } catch (const EGUIException &e) {
+            message = e.Message();
+        }
+        qputenv("PATH", oldPath);
+        const qsizetype at = message.indexOf(QDir::toNativeSeparators(QDir::tempPath()));
+        ASSERT_GE(at, 0) << message.toStdString();
+        const QString file = message.mid(at).section(u'"', 0, 0);
+        EXPECT_TRUE(file.endsWith(".xlsx")) << message.toStdString();
+        EXPECT_EQ(XlsxTest::TWorkbook(file).Cell("A2").Value, "Вещь 0");
+        QFile::remove(file);
+    }
 }

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <xlsxwriter.h>
@@ -259,10 +262,31 @@ TExcelData::TExcelData()
 }
 
 namespace {
+
+// The desktop's opener starts its helper and reports success even when no program takes the
+// file's type; asking the desktop's type table first tells that case apart.
+bool ExcelDataDesktopHasProgramFor(const QString &fileName)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty())
+        return false;
+    QProcess process;
+    process.start(query, {QStringLiteral("query"), QStringLiteral("default"),
+                          QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).name()});
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return false;
+    return !process.readAllStandardOutput().trimmed().isEmpty();
+#else
+    Q_UNUSED(fileName);
+    return true;
+#endif
+}
+
 TExcelData::TOpener &Opener()
 {
     static TExcelData::TOpener opener = [](const QString &fileName) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+        return ExcelDataDesktopHasProgramFor(fileName) && QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
     };
     return opener;
 }

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -93,17 +95,29 @@ struct TFirstLaunchSeen
 
 // Runs the first launch; its window, when it comes, is answered with a click of
 // its button once the work is done (and grabbed into Shot first when named).
+// The window is closed by its button, or with Enter (its default button) when ByEnter.
 inline bool RunFirstLaunch(const QString &programFile, const QString &subfolder, TFirstLaunchSeen &seen,
-                           const QString &shot = QString())
+                           const QString &shot = QString(), bool byEnter = false)
 {
     seen = TFirstLaunchSeen();
     QTimer poll;
+    QElapsedTimer sinceEnter;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto *form = qobject_cast<TfrmFirstLaunchInitializer *>(QApplication::activeModalWidget());
+        // Enter that pressed nothing: the button closes the window, so that the test goes on.
+        if (sinceEnter.isValid()) {
+            if (form && sinceEnter.elapsed() > 3000) {
+                ADD_FAILURE() << "Enter did not press the default button";
+                poll.stop();
+                WindowTest::PostClick(form->btnContinue);
+            }
+            return;
+        }
         // Done: the first step has its status and the button is back.
         if (!form || !form->btnContinue->isEnabled() || form->lblBackupConfigurationPassed->text().isEmpty())
             return;
-        poll.stop();
+        if (!byEnter)
+            poll.stop();
         seen.Shown = true;
         seen.Statuses = {form->lblBackupConfigurationPassed->text(), form->lblDBCreationPassed->text(),
                          form->lblDBConnectionPassed->text()};
@@ -111,15 +125,20 @@ inline bool RunFirstLaunch(const QString &programFile, const QString &subfolder,
         if (!shot.isEmpty()) {
             EXPECT_TRUE(WindowTest::GrabToPng(form, WindowTest::ShotPath(shot, QDir::tempPath())));
         }
-        WindowTest::PostClick(form->btnContinue);
+        if (byEnter) {
+            sinceEnter.start();
+            QCoreApplication::postEvent(form, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        } else
+            WindowTest::PostClick(form->btnContinue);
     });
     poll.start(10);
     return RunFirstLaunchInitializer(programFile, subfolder);
 }
 
-inline bool RunFirstLaunch(const TFirstLaunchFolder &folder, TFirstLaunchSeen &seen, const QString &shot = QString())
+inline bool RunFirstLaunch(const TFirstLaunchFolder &folder, TFirstLaunchSeen &seen, const QString &shot = QString(),
+                           bool byEnter = false)
 {
-    return RunFirstLaunch(folder.ProgramFile(), folder.Subfolder, seen, shot);
+    return RunFirstLaunch(folder.ProgramFile(), folder.Subfolder, seen, shot, byEnter);
 }
 
 // The messages the application's exception handling would have shown, kept

@@ -137,6 +137,7 @@ TEST_F(DefaultSettingsPages, EveryPageSortedAndTitledByTheListOfItsClass)
         {"frMoneyTransferDefaultSettings", DataModule<TdmMoneyTransferRegistry>()->riRepository->RepositoryCaption},
         {"frTransactionColorSettings", "Цвета операций"},
         {"frCalendarRemindDefaultSettings", DataModule<TdmCalendarRemindRegistry>()->riRepository->RepositoryCaption},
+        {"frSystemDefaultSettings", "Система"},
     };
     QStringList titles;
     for (int i = 0; i < card->frNodes->PageCount(); ++i)

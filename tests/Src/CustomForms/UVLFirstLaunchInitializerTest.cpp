@@ -43,16 +43,19 @@ TEST(FirstLaunchTest, AnEmptyFolderGetsTheDatabaseFromTheTemplateAndTheIniFileWi
         QString Subfolder;
         const char *Plugin; // installed as the data folder's Database.so
         QStringList Backup; // the [Backup] lines expected
+        bool ByEnter;       // Enter presses "Продолжить", the default button
     };
     const QList<TCase> cases = {
         {"built-in defaults",
          {},
          nullptr,
-         {"DoOnExit=TRUE", "Folder=Backup", "MaxFolderSize=1000", "Periodicity=1"}},
+         {"DoOnExit=TRUE", "Folder=Backup", "MaxFolderSize=1000", "Periodicity=1"},
+         false},
         {"a plug-in's defaults, in a subfolder",
          QStringLiteral("Дача"),
          VELMORA_TEST_PLUGIN_NOCLOSE,
-         {"DoOnExit=FALSE", "Folder=Архив", "MaxFolderSize=250", "Periodicity=3"}},
+         {"DoOnExit=FALSE", "Folder=Архив", "MaxFolderSize=250", "Periodicity=3"},
+         true},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -68,7 +71,7 @@ TEST(FirstLaunchTest, AnEmptyFolderGetsTheDatabaseFromTheTemplateAndTheIniFileWi
 
         TRecordedMessages shown;
         TFirstLaunchSeen seen;
-        EXPECT_TRUE(RunFirstLaunch(folder, seen, c.Plugin ? QString() : QStringLiteral("first-launch.png")));
+        EXPECT_TRUE(RunFirstLaunch(folder, seen, c.Plugin ? QString() : QStringLiteral("first-launch.png"), c.ByEnter));
         EXPECT_EQ(shown.Messages, QStringList());
         EXPECT_TRUE(seen.Shown);
         EXPECT_EQ(seen.Statuses, (QStringList{UVLFirstLaunchInitializerTestDone, UVLFirstLaunchInitializerTestDone, UVLFirstLaunchInitializerTestDone}));

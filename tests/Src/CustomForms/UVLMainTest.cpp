@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -260,6 +261,22 @@ TEST_F(MainWindow, TitleNamesThePlugInsDescriptionAndTheStatusBarTheUser)
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Velmora - Дача"));
     // The plug-in's introduction once the window is up.
     EXPECT_EQ(db->IntroShown, 1);
+}
+
+// Every tool button of a built window wears its picture; no menu shows a blank item.
+TEST_F(MainWindow, ToolButtonsWearTheirPicturesAndMenusHaveNoBlankItems)
+{
+    Create();
+    for (QToolButton *button : {window->sbCommodities, window->sbAccounts, window->sbTransactions, window->sbIncome,
+                                window->sbExpenses, window->sbMoneyTransfers, window->sbCalendar, window->sbReports})
+        EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+    EXPECT_FALSE(window->aTransactions->icon().isNull());
+    for (const QMenu *menu : window->findChildren<QMenu *>())
+        for (const QAction *a : menu->actions())
+            if (!a->isSeparator() && a->isVisible())
+            {
+                EXPECT_FALSE(a->text().isEmpty()) << menu->title().toStdString() << ": " << a->objectName().toStdString();
+            }
 }
 
 TEST_F(MainWindow, TurningTheBarsOffInTheSettingsHidesThemAtOnce)

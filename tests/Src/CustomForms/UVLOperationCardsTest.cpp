@@ -21,6 +21,10 @@
 #include "UVLMoneyExchangeDefaultSettings.h"
 #include "UVLMoneyTransferCard.h"
 #include "UVLMoneyTransferDefaultSettings.h"
+#include "UVLMoneyTypeDefaultSettings.h"
+#include "UVLMoneyTypeRate.h"
+#include "UKRegistry.h"
+#include "UKRegistryBinding.h"
 #include "UVLOrganization.h"
 #include "UVLRegistryTypes.h"
 #include "UVLUserVL.h"
@@ -1059,6 +1063,235 @@ TEST_F(OperationCards, AnAmountStillBeingTypedSurvivesChangesOfOtherFields)
         PumpEvents();
         EXPECT_DOUBLE_EQ(card->Object()->GetAttrValue(amount->DataField()).AsDouble(), 100) << c.FormId << " " << c.Amount;
         card->ForceClose();
+        PumpEvents();
+    }
+}
+
+// A new card's defaults are no changes: closing an untouched card asks nothing. What the user
+// touched is asked about, and its save needs the document's account (an account's money type):
+// the kernel's message names it and the focus lands on its field.
+TEST_F(OperationCards, UntouchedCardsCloseQuietlyAndSavesNeedTheirRequiredFields)
+{
+    RegisterProgramForms({"AccountCard"});
+    GetDefaultSettingsManager()->GetNode<TMoneyTypeDefaultSettings>()->SetAttrValue("MoneyType", TVariant::Null());
+    struct TCase
+    {
+        const char *FormId;
+        const char *Typed; // the editor typed into; null: the card is left untouched
+        bool CloseBox;     // closed by the window's close box, else by Cancel
+        const char *Missing;
+        const char *MissingEditor;
+    };
+    const TCase cases[] = {
+        {"ExpenseCard", nullptr, false, nullptr, nullptr},
+        {"IncomeCard", nullptr, true, nullptr, nullptr},
+        {"AccountCard", nullptr, false, nullptr, nullptr},
+        {"ExpenseCard", "edRemarks", false, "Account", "edAccount"},
+        {"IncomeCard", "edRemarks", true, "Account", "edAccount"},
+        {"AccountCard", "edName", false, "MoneyType", "edMoneyType"},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.FormId) + (c.Typed ? " typed into" : " untouched"));
+        QPointer<TfrmCard> card = Open<TfrmCard>(c.FormId);
+        ASSERT_NE(card, nullptr);
+        const QString table = card->ObjectClass()->GetTableName();
+        const int before = Cell("SELECT COUNT(*) FROM " + table).AsInteger();
+        if (c.Typed)
+            Fill(card->findChild<QWidget *>(c.Typed), "Новый");
+        TDialogAnswerer answerer;
+        answerer.ThenClick("Да");
+        if (c.CloseBox)
+            card->SubWindow()->close();
+        else
+            Click(card->btnCancel);
+        PumpEvents(20);
+        EXPECT_EQ(Cell("SELECT COUNT(*) FROM " + table).AsInteger(), before);
+        if (!c.Typed)
+        {
+            EXPECT_TRUE(answerer.SeenTexts().isEmpty()) << answerer.SeenTexts().join("; ").toStdString();
+            EXPECT_TRUE(card.isNull());
+            continue;
+        }
+        EXPECT_EQ(answerer.SeenTexts(), QStringList{"Сохранить изменения?"});
+        ASSERT_FALSE(card.isNull()) << "a failed save keeps the card";
+        const TRegistryAttr *attr = GetRegistryItemOfClass(card->ObjectClass())->FindAttr(c.Missing);
+        ASSERT_NE(attr, nullptr);
+        ASSERT_EQ(caught->Messages.size(), 1);
+        EXPECT_TRUE(caught->Messages.first().startsWith("Не удалось сохранить объект класса"))
+            << caught->Messages.first().toStdString();
+        EXPECT_TRUE(caught->Messages.first().endsWith(
+            QStringLiteral("требуется ввести значение поля \"%1\"").arg(attr->Caption)))
+            << caught->Messages.first().toStdString();
+        caught->Messages.clear();
+        QWidget *focused = QApplication::focusWidget();
+        EXPECT_EQ(focused ? focused->objectName().toStdString() : std::string(), c.MissingEditor);
+        card->ForceClose();
+        PumpEvents();
+    }
+}
+
+// The line whose cell is still in its editor is saved with what was typed there.
+TEST_F(OperationCards, SavingWithALinesEditorOpenKeepsWhatWasTyped)
+{
+    GetDefaultSettingsManager()->GetNode<TExpenseDefaultSettings>()->SetAttrValue("Account", A);
+    struct TCase
+    {
+        const char *How;
+        bool CloseBox; // the close box answered "Да", else the OK button
+    };
+    const TCase cases[] = {{"OK", false}, {"close box", true}};
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.How);
+        Exec("DELETE FROM ExpenseItem");
+        Exec("DELETE FROM Expense");
+        QPointer<TfrmExpenseCard> card = Open<TfrmExpenseCard>("ExpenseCard");
+        ASSERT_NE(card, nullptr);
+        AddLine(card, Bread, 1, 10);
+        TDBGrid *grid = card->frItems->ugGrid;
+        const QModelIndex price = grid->model()->index(0, FindGridColumn(grid, "Price")->Section());
+        grid->setFocus();
+        grid->setCurrentIndex(price);
+        grid->edit(price);
+        PumpEvents();
+        ASSERT_TRUE(grid->EditorOpen());
+        QWidget *editor = grid->indexWidget(price);
+        ASSERT_NE(editor, nullptr);
+        editor->setFocus(Qt::OtherFocusReason);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->selectAll();
+        TypeText(editor, "55");
+        TDialogAnswerer answerer;
+        if (c.CloseBox)
+        {
+            answerer.ThenClick("Да");
+            card->SubWindow()->close();
+        }
+        else
+            Click(card->btnOK);
+        PumpEvents(20);
+        EXPECT_TRUE(card.isNull());
+        EXPECT_TRUE(caught->Messages.isEmpty()) << caught->Messages.join("; ").toStdString();
+        caught->Messages.clear();
+        EXPECT_DOUBLE_EQ(Cell("SELECT Price FROM ExpenseItem").AsDouble(), 55);
+        EXPECT_DOUBLE_EQ(Cell("SELECT Total FROM Expense").AsDouble(), 55);
+    }
+}
+
+// The exchange card proposes the rate stored for its day and money types; a typed amount is
+// taken as typed, also when the card is saved before the field is left.
+TEST_F(OperationCards, ExchangeTakesTheRateOfItsDay)
+{
+    const TDateTime today = Date();
+    const TDateTime earlier = today - 10;
+    for (const auto &[day, rate] : QList<QPair<TDateTime, double>>{{earlier, 80}, {today, 90}})
+    {
+        TMoneyTypeRate r;
+        r.SetAttrValue("BuyMoneyType", Usd);
+        r.SetAttrValue("SellMoneyType", Rub);
+        r.SetAttrValue("Rate", rate);
+        r.SetAttrValue("RateDate", day);
+        r.Save();
+    }
+    struct TCase
+    {
+        const char *Name;
+        TMoneyExchangeCalcField CalcField;
+        bool Earlier;      // the date is moved back to the earlier rate
+        QString Given;     // typed into "Отдано" and saved without leaving the field; empty: nothing
+        double Rate;
+        double Received;
+    };
+    const TCase cases[] = {
+        {"the rate computed from amounts not yet typed", mecfRate, false, "", 90, 0},
+        {"an earlier day", mecfRate, true, "", 80, 0},
+        {"the amount received computed", mecfDestAmount, false, "100", 90, 9000},
+        {"the amount received computed on an earlier day", mecfDestAmount, true, "100", 80, 8000},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        Exec("DELETE FROM MoneyExchange");
+        GetDefaultSettingsManager()->GetNode<TMoneyExchangeDefaultSettings>()->SetAttrValue("CalcField",
+                                                                                          qint32(c.CalcField));
+        QPointer<TfrmMoneyExchangeCard> card = Open<TfrmMoneyExchangeCard>("MoneyExchangeCard");
+        ASSERT_NE(card, nullptr);
+        Fill(card->edSource, "Валютный");
+        Fill(card->edDest, "Кошелек");
+        if (c.Earlier)
+            SetField(card, "ExchangeDate", earlier);
+        EXPECT_NEAR(card->GetExchange()->Rate(), c.Rate, 1e-9);
+        EXPECT_TRUE(card->edRate->text().startsWith(QString::number(c.Rate))) << card->edRate->text().toStdString();
+        if (c.Given.isEmpty())
+        {
+            card->ForceClose();
+            PumpEvents();
+            continue;
+        }
+        Fill(card->edFeePercent, "0");
+        SetField(card, "Comm", Salary);
+        card->edSourceAmount->setFocus(Qt::OtherFocusReason);
+        card->edSourceAmount->selectAll();
+        TypeText(card->edSourceAmount, c.Given);
+        // Saved from a window that is no longer active: the field is never left.
+        QApplication::setActiveWindow(nullptr);
+        card->aOK->trigger();
+        PumpEvents(20);
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(card.isNull());
+        EXPECT_DOUBLE_EQ(Cell("SELECT SourceAmount FROM MoneyExchange").AsDouble(), c.Given.toDouble());
+        EXPECT_DOUBLE_EQ(Cell("SELECT DestAmount FROM MoneyExchange").AsDouble(), c.Received);
+        EXPECT_NEAR(Cell("SELECT Rate FROM MoneyExchange").AsDouble(), c.Rate, 1e-9);
+    }
+}
+
+// The fields a stored transfer cannot do without are marked as required; a save without one
+// of them puts the focus on the field the message is about.
+TEST_F(OperationCards, TransferRequiredFieldsAreMarkedAndFocused)
+{
+    struct TCase
+    {
+        const char *FormId;
+        QStringList Marked;
+        const char *Missing; // left empty for the save
+        const char *MissingEditor;
+    };
+    const TCase cases[] = {
+        {"MoneyTransferCard", {"lblOrganization", "lblComm"}, "Comm", "edComm"},
+        {"MoneyTransferCard", {"lblOrganization", "lblComm"}, "Organization", "edOrganization"},
+        {"MoneyExchangeCard", {"lblComm"}, "Comm", "edComm"},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.FormId) + " without " + c.Missing);
+        auto *card = Open<TfrmCard>(c.FormId);
+        ASSERT_NE(card, nullptr);
+        for (const QString &name : c.Marked)
+        {
+            auto *label = RequireWidget<QLabel>(card, name);
+            ASSERT_NE(label, nullptr);
+            EXPECT_TRUE(label->font().bold()) << name.toStdString();
+        }
+        const bool exchange = QLatin1String(c.FormId) == QLatin1String("MoneyExchangeCard");
+        SetField(card, "Source", exchange ? U : A);
+        SetField(card, "Dest", exchange ? A : B);
+        QList<QPair<QString, TVariant>> fields{{"Comm", Salary}, {exchange ? "SourceAmount" : "Amount", 100},
+                                               {"DestAmount", exchange ? 9000 : 100}};
+        if (!exchange)
+            fields.append({"Organization", Shop});
+        for (const auto &[field, value] : fields)
+            if (field != QLatin1String(c.Missing))
+                SetField(card, field, value);
+        Click(card->btnOK);
+        PumpEvents(50);
+        ASSERT_EQ(caught->Messages.size(), 1);
+        caught->Messages.clear();
+        QWidget *focused = QApplication::focusWidget();
+        EXPECT_EQ(focused ? focused->objectName().toStdString() : std::string(), c.MissingEditor);
+        if (c.Marked.size() == 2)
+            Shot(card, "MoneyTransferCard-required.png");
+        CloseAllForms();
         PumpEvents();
     }
 }

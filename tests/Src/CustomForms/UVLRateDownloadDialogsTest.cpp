@@ -14,6 +14,7 @@
 #include "UVLDM.h"
 #include "UVLDownloadMoneyTypeRatesDlg.h"
 #include "UVLMoneyType.h"
+#include "UKBalloonHint.h"
 #include "UVLMoneyTypeRateSource.h"
 #include "UVLMoneyTypeRatesSaveDlg.h"
 #include "WindowTestSupport.h"
@@ -238,8 +239,10 @@ TEST_F(RateDialogsTest, AFailedDownloadShowsItsErrorAndKeepsTheDialogOpen)
     const qsizetype asked = Stub.Requests.size();
     dlg->btnOK->click();
     PumpEvents(200);
-    EXPECT_EQ(caught->Messages.size(), 1);
-    caught->Messages.clear();
+    EXPECT_TRUE(caught->Messages.isEmpty()) << caught->Messages.join("; ").toStdString();
+    EXPECT_TRUE(dlg->bhError->isVisible()) << "the source's field is pointed at";
+    EXPECT_EQ(dlg->bhError->lblText->text(), "Требуется указать значение поля");
+    EXPECT_EQ(QApplication::focusWidget(), dlg->edSource);
     EXPECT_EQ(Stub.Requests.size(), asked);
     EXPECT_EQ(Review(), nullptr);
 }

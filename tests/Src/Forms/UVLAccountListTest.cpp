@@ -1,5 +1,6 @@
 #include "OperationTestEnv.h"
 #include "UDBEditorLookup.h"
+#include "UKBalloonHint.h"
 #include "UKDBEditorLookupPick.h"
 #include "UKException.h"
 #include "UVLAccountList.h"
@@ -169,8 +170,10 @@ TEST_F(AccountList, TheDialogMergesTheChosenAccountIntoTheCurrentOne)
     EXPECT_EQ(dlg->edMergeResult->text(), "Кошелек");
     EXPECT_TRUE(dlg->edMergeWith->BuiltInButtons()->Count() > 0) << "the pick-list button";
 
-    // Nothing chosen to remove: the field is required and nothing changes.
-    EXPECT_THROW(dlg->PerformOK(), EFieldRequired);
+    // Nothing chosen to remove: the hint points at the required field and nothing changes.
+    EXPECT_THROW(dlg->PerformOK(), EAbort);
+    EXPECT_TRUE(dlg->bhError->isVisible());
+    EXPECT_EQ(dlg->bhError->lblText->text(), "Требуется указать значение поля");
     ChooseMergeWith(dlg, B);
     EXPECT_EQ(dlg->edMergeWith->text(), "Карта");
     Shot(dlg, "MergeDlg.png");

@@ -190,6 +190,18 @@ TEST_F(OperationLists, ListsOpenWithTheirColumnsTotalsAndDetails)
         for (int i = 0; i < c.columns.size() && i < list->ugItems->ColumnCount(); ++i)
             columns << list->ugItems->Column(i)->FieldName();
         EXPECT_EQ(columns, c.columns);
+        // Without a stored layout every column shows its title and its cells whole.
+        for (int i = 0; i < list->ugItems->ColumnCount(); ++i)
+        {
+            const TGridColumn *column = list->ugItems->Column(i);
+            if (!column->Visible())
+                continue;
+            const int section = column->Section();
+            const auto *view = static_cast<const QAbstractItemView *>(list->ugItems);
+            EXPECT_GE(column->Width(), std::max(view->sizeHintForColumn(section),
+                                                list->ugItems->horizontalHeader()->sectionSizeHint(section)))
+                << column->FieldName().toStdString();
+        }
         ASSERT_TRUE(list->TotalsFrame());
         for (const QString &name : c.totals)
         {
@@ -267,4 +279,51 @@ TEST_F(OperationLists, UnknownColumnInTheOrderIsSkipped)
     EXPECT_EQ(list->ugItems->Column(0)->FieldName(), "TransferDate");
     EXPECT_EQ(list->ugItems->Column(1)->FieldName(), "Total");
     EXPECT_EQ(RowIds(list), (TIdArray{I3, I2, I1}));
+}
+
+// A list with a details pane reopens as it was left; a stored position that would hide the
+// grid is no layout to come back to.
+TEST_F(OperationLists, DetailsPaneComesBackAsLeftAndNeverHidesTheGrid)
+{
+    AssociateFormSettings<TfrmList, TListSettings>(manager);
+    struct TCase
+    {
+        const char *Id;
+        int Details; // the details pane's height left; -1: the grid dragged away entirely
+    };
+    const TCase cases[] = {
+        {"ExpenseList", 180},
+        {"IncomeList", 90},
+        {"ExpenseList", -1},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.Id) + " " + std::to_string(c.Details));
+        auto *list = OpenList<TfrmOperationList>(c.Id);
+        ASSERT_TRUE(list);
+        PumpEvents();
+        auto *splitter = RequireWidget<QSplitter>(list, "nsTransferItems");
+        ASSERT_TRUE(splitter);
+        const int total = splitter->sizes()[0] + splitter->sizes()[1];
+        ASSERT_GT(total, 200);
+        splitter->setSizes(c.Details < 0 ? QList<int>{0, total} : QList<int>{total - c.Details, c.Details});
+        PumpEvents();
+        ASSERT_TRUE(list->CloseForm());
+        PumpEvents();
+
+        list = OpenList<TfrmOperationList>(c.Id);
+        ASSERT_TRUE(list);
+        PumpEvents(20);
+        splitter = RequireWidget<QSplitter>(list, "nsTransferItems");
+        ASSERT_TRUE(splitter);
+        EXPECT_GT(splitter->sizes()[0], 50) << "the grid shows";
+        EXPECT_TRUE(list->ugItems->isVisible());
+        EXPECT_GT(list->ugItems->height(), 30);
+        if (c.Details >= 0) {
+            EXPECT_EQ(splitter->sizes()[1], c.Details);
+        }
+        Shot(list, QString("%1-reopened.png").arg(c.Id));
+        ASSERT_TRUE(list->CloseForm());
+        PumpEvents();
+    }
 }

@@ -1,6 +1,7 @@
 #include "../Classes/FinanceTestEnv.h"
 #include "../../editors/EditorTestSupport.h"
 #include "../../editors/MdiTestHost.h"
+#include "UKBalloonHint.h"
 #include "UKClassifier.h"
 #include "UKCommandLineParams.h"
 #include "UKDefaultSettingsManager.h"
@@ -41,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <tuple>
 
 using namespace WindowTest;
 
@@ -167,7 +169,32 @@ TEST_F(RefBookWindows, MoneyTypeCardShowsRatesOnlyAgainstAnotherMoneyType)
     EXPECT_EQ(RowCount(card->frRates), 0);
     SetValue(card->codLastBuyMoneyType, "Value", TVariant::Null());
     EXPECT_EQ(RowCount(card->frRates), 0);
-    EXPECT_FALSE(card->frRates->aAdd->isEnabled());
+    // "Ввести курс" stays at hand to say what it misses.
+    EXPECT_TRUE(card->frRates->aAdd->isEnabled());
+}
+
+// The rate history shows the date and the two rates only, on a new card as on a stored one.
+TEST_F(RefBookWindows, MoneyTypeCardShowsOnlyTheRateColumns)
+{
+    for (const auto &[name, id, buy] : {std::tuple<const char *, TId, TId>{"a new card", 0, 0},
+                                        {"a new card with a default money type", 0, Rub},
+                                        {"a stored card", Usd, 0},
+                                        {"a stored card against another money type", Usd, Rub}})
+    {
+        SCOPED_TRACE(name);
+        SetDefaultMoneyType(buy);
+        auto *card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", id);
+        ASSERT_NE(card, nullptr);
+        QStringList shown;
+        for (int i = 0; i < card->frRates->ugGrid->ColumnCount(); ++i)
+            if (const TGridColumn *column = card->frRates->ugGrid->Column(i); column->Visible())
+                shown << column->FieldName();
+        EXPECT_EQ(shown, QStringList({"RateDate", "EffRate", "EffInvRate"}));
+        if (id == 0)
+            Shot(card, "MoneyTypeCardNew.png");
+        card->ForceClose();
+        PumpEvents();
+    }
 }
 
 TEST_F(RefBookWindows, MoneyTypeCardReadsRatesInPagesOf50)
@@ -293,8 +320,13 @@ TEST_F(RefBookWindows, RateDialogRequiresTheRate)
     dialog->aOK->trigger();
     PumpEvents();
     EXPECT_EQ(manager.FindInstances("MoneyTypeRateDlg", dialog->Key()).size(), 1);
-    EXPECT_EQ(caught->Messages.size(), 1);
+    // The field is pointed at, with no message naming a class that is none: the silent abort only.
+    EXPECT_EQ(caught->Messages, QStringList{"Operation aborted"});
     caught->Messages.clear();
+    EXPECT_TRUE(dialog->bhError->isVisible());
+    EXPECT_EQ(dialog->bhError->lblText->text(), "Требуется указать значение поля");
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused && dialog->isAncestorOf(focused));
 }
 
 struct TTypedRateCase
@@ -772,3 +804,75 @@ TEST_F(RefBookWindows, NewUserStartsWithTheCreatorsDefaultSettings)
 }
 
 } // namespace
+
+// A card opens with the keyboard in its first field, so that nothing typed is lost.
+TEST_F(RefBookWindows, CardsOpenWithTheFocusOnTheirFirstField)
+{
+    const QList<QPair<QString, QString>> cases{
+        {"MoneyTypeCard", "edCode"},
+        {"UnitTypeCard", "edName"},
+    };
+    for (const auto &[formId, field] : cases)
+    {
+        SCOPED_TRACE(formId.toStdString());
+        auto *card = OpenCard<TfrmCard>(formId);
+        ASSERT_NE(card, nullptr);
+        WaitUntil([&] { return QApplication::focusWidget() && card->isAncestorOf(QApplication::focusWidget()); }, 1000);
+        QWidget *focused = QApplication::focusWidget();
+        EXPECT_EQ(focused ? focused->objectName() : QString(), field);
+        card->ForceClose();
+        PumpEvents();
+    }
+}
+
+// "Ввести курс" tells what it is missing; with the other money type it opens the dialog, and
+// closing the dialog brings the card back in front of the list it came from.
+TEST_F(RefBookWindows, EnterRateSaysWhatIsMissingAndTheCardComesBack)
+{
+    SetDefaultMoneyType(Rub);
+    struct TCase
+    {
+        const char *Name;
+        TId MoneyType; // the card's
+        TId Buy;       // chosen in "Покупаем"; 0: left as it opened
+        bool Opens;
+    };
+    const TCase cases[] = {
+        {"the default money type buys itself", Rub, 0, false},
+        {"another money type chosen", Rub, Usd, true},
+        {"a money type that buys the default one", Usd, 0, true},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TfrmList *list = OpenList("MoneyTypeList");
+        ASSERT_NE(list, nullptr);
+        auto *card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", c.MoneyType);
+        ASSERT_NE(card, nullptr);
+        if (c.Buy != 0)
+            SetValue(card->codLastBuyMoneyType, "Value", c.Buy);
+        PumpEvents();
+        EXPECT_TRUE(card->frRates->aAdd->isEnabled());
+        card->frRates->aAdd->trigger();
+        PumpEvents();
+        const QList<TfrmUnique *> dialogs = manager.FindInstances(
+            "MoneyTypeRateDlg", PointerToHex(card) + QChar(0) + IdToStr(c.Buy ? c.Buy : Rub));
+        if (!c.Opens)
+        {
+            EXPECT_TRUE(dialogs.isEmpty());
+            EXPECT_EQ(caught->Messages, QStringList{"Требуется ввести значение поля \"Покупаем\""});
+            caught->Messages.clear();
+            EXPECT_EQ(QApplication::focusWidget(), card->edLastBuyMoneyType);
+        }
+        else
+        {
+            ASSERT_EQ(dialogs.size(), 1);
+            EXPECT_TRUE(caught->Messages.isEmpty());
+            ASSERT_TRUE(dialogs.first()->CloseForm());
+            PumpEvents(20);
+            EXPECT_EQ(area->activeSubWindow(), card->SubWindow()) << "the card, not the list";
+        }
+        CloseAllForms();
+        PumpEvents();
+    }
+}

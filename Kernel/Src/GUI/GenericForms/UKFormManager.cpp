@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <algorithm>
 
 // ---- Registrations ----
@@ -39,6 +40,15 @@ void TRegInfo::AssignTo(TCoatedObject &target) const
 
 // ---- Forms ----
 
+namespace {
+// The window that was in front when a form opened: it comes back when the form closes.
+QHash<const TfrmUnique *, QPointer<QMdiSubWindow>> &FormManagerOpeners()
+{
+    static QHash<const TfrmUnique *, QPointer<QMdiSubWindow>> openers;
+    return openers;
+}
+} // namespace
+
 TfrmUnique::TfrmUnique(const TFormContext &context, QWidget *parent)
     : QWidget(parent)
     , m_key(context.Key)
@@ -57,6 +67,7 @@ TfrmUnique::TfrmUnique(const TFormContext &context, QWidget *parent)
 
 TfrmUnique::~TfrmUnique()
 {
+    FormManagerOpeners().remove(this);
     LeaveOwner();
     for (TfrmUnique *d : std::as_const(m_dependents))
         d->m_ownerForm = nullptr;
@@ -162,6 +173,13 @@ void TfrmUnique::closeEvent(QCloseEvent *event)
     QMdiSubWindow *sub = SubWindow();
     if (!sub)
         setAttribute(Qt::WA_DeleteOnClose);
+    // After the area has activated a window of its own choice.
+    const QPointer<QMdiSubWindow> opener = FormManagerOpeners().take(this);
+    if (opener && opener != sub && !m_forceClose)
+        QTimer::singleShot(0, opener.data(), [opener] {
+            if (opener && opener->isVisible())
+                BringFormToFront(opener->widget());
+        });
 }
 
 void TfrmUnique::AfterInitForm()
@@ -275,6 +293,8 @@ void TFormManager::PlaceForm(TfrmUnique *form)
 {
     if (!m_mdiArea)
         return;
+    TfrmUnique *owner = form->OwnerForm();
+    FormManagerOpeners().insert(form, owner && owner->SubWindow() ? owner->SubWindow() : m_mdiArea->activeSubWindow());
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setObjectName(form->objectName() + QStringLiteral("_SubWindow"));

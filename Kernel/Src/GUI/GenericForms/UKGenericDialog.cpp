@@ -4,6 +4,7 @@
 #include "UKBalloonHint.h"
 #include "UKException.h"
 #include "UKGUIUtils.h"
+#include "UKKernelImages.h"
 #include "UKStorageException.h"
 #include "UKTranslate.h"
 
@@ -21,6 +22,7 @@ TfrmGenericDialog::TfrmGenericDialog(QWidget *parent)
 {
     setObjectName(QStringLiteral("TfrmGenericDialog"));
     setModal(true);
+    setWindowIcon(GetKernelImages().siDialog->GetIcon());
 
     const TDialogFrame frame = BuildDialogFrame(this, QStringLiteral("pnlRAButtons"), QStringLiteral("btnOk"));
     pnlClient = frame.Client;

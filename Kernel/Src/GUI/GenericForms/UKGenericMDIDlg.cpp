@@ -5,9 +5,21 @@
 #include "UKBalloonHint.h"
 #include "UKException.h"
 #include "UKGUIUtils.h"
+#include "UKKernelImages.h"
+#include "UKStorageException.h"
 #include "UKTranslate.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -88,6 +100,7 @@ TfrmGenericMDIDlg::~TfrmGenericMDIDlg() = default;
 void TfrmGenericMDIDlg::InitForm()
 {
     TfrmUnique::InitForm();
+    setWindowIcon(GetKernelImages().siDialog->GetIcon());
     m_closeOnOK = true;
     m_closeOnCancel = true;
 }
@@ -95,6 +108,42 @@ void TfrmGenericMDIDlg::InitForm()
 QString TfrmGenericMDIDlg::GetSaveQuestion()
 {
     return KTr("Сохранить изменения?");
+}
+
+void TfrmGenericMDIDlg::showEvent(QShowEvent *event)
+{
+    TfrmUnique::showEvent(event);
+    // After the area has activated the window, which leaves the keyboard on the frame.
+    QTimer::singleShot(0, this, [this] { FocusFirstField(); });
+}
+
+void TfrmGenericMDIDlg::FocusFirstField()
+{
+    // A button holds the keyboard only because the area gave it the first place in the chain.
+    QWidget *focus = QApplication::focusWidget();
+    if (!isVisible() || (focus && isAncestorOf(focus) && !qobject_cast<QAbstractButton *>(focus)))
+        return;
+    // A window behind another keeps its hands off the keyboard.
+    if (QMdiSubWindow *sub = SubWindow(); sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub)
+        return;
+    QWidget *fallback = nullptr;
+    int left = 2000; // the chain is the whole window's
+    for (QWidget *w = nextInFocusChain(); w && w != this && left > 0; w = w->nextInFocusChain(), --left)
+    {
+        if (!isAncestorOf(w) || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) ||
+            w->property("readOnly").toBool())
+            continue;
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w) ||
+            qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
+        {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        if (!fallback)
+            fallback = w;
+    }
+    if (fallback)
+        fallback->setFocus(Qt::TabFocusReason);
 }
 
 void TfrmGenericMDIDlg::AddActionHandler(const IDialogActionHandlerPtr &handler)
@@ -116,7 +165,19 @@ void TfrmGenericMDIDlg::PerformOK()
     for (auto it = handlers.crbegin(); it != handlers.crend(); ++it)
         if ((*it)->IsActive())
             (*it)->BeforeOK(this);
-    DoOK();
+    try
+    {
+        DoOK();
+    }
+    catch (const EFieldRequired &e)
+    {
+        // A value of the dialog's own, no stored class's: the hint points at its field, as in modal dialogs.
+        QWidget *control = e.TableName.isEmpty() ? FocusControlByFieldNames(this, {e.FieldName}, false, e.Obj) : nullptr;
+        if (!control)
+            throw;
+        bhError->ActivateHint(control, KTr("Требуется указать значение поля"), 5000);
+        Abort();
+    }
     for (auto it = handlers.crbegin(); it != handlers.crend(); ++it)
         if ((*it)->IsActive())
             (*it)->AfterOK(this);
@@ -138,7 +199,7 @@ void TfrmGenericMDIDlg::CheckSaveOnClose()
 {
     if (!IsModified())
         return;
-    if (!ConfirmSaveOnClose())
+    if (!ConfirmSaveOnClose() || !HasUserChanges())
     {
         PerformCancel();
         return;

@@ -97,12 +97,17 @@ public:
 
 protected:
     void InitForm() override;
+    void showEvent(QShowEvent *event) override;
     QVBoxLayout *ClientLayout() const { return m_clientLayout; }
+    // Unless the keyboard is in the dialog already: its first editable field in Tab order.
+    void FocusFirstField();
 
     virtual void DoOK() {}
     virtual void DoCancel() {}
     virtual void QueryCloseHook(bool &) {}
     virtual bool IsModified() { return true; }
+    // Worth the save question on closing: what the user changed, not the defaults the dialog set.
+    virtual bool HasUserChanges() { return IsModified(); }
     virtual bool ConfirmSaveOnClose() { return false; }
     virtual QString GetSaveQuestion();
 

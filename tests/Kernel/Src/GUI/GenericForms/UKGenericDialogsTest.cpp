@@ -5,6 +5,7 @@
 #include "UKGUIUtils.h"
 #include "UKGenericDialog.h"
 #include "UKGenericMDIDlg.h"
+#include "UKKernelImages.h"
 #include "UKStorageException.h"
 #include "WindowTestSupport.h"
 
@@ -432,4 +433,24 @@ TEST(UKGenericDialogTest, EscapeAndCancelRejectThroughDoCancel)
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(dlg->result(), int(QDialog::Rejected));
     EXPECT_EQ(dlg->OKs, 0);
+}
+
+// Dialogs wear the dialog image, not the toolkit's; a dialog opens with the keyboard in its first field.
+TEST_F(UKGenericDialogsTest, DialogsOpenWithTheirImageAndTheKeyboardInTheFirstField)
+{
+    const QImage expected = GetKernelImages().siDialog->GetIcon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(expected.isNull());
+    TfrmTestDlg *dlg = OpenDlg();
+    ASSERT_NE(dlg, nullptr);
+    TfrmGenericDialog modal;
+    const QList<QPair<const char *, QWidget *>> windows{{"child window", dlg->SubWindow()}, {"modal dialog", &modal}};
+    for (const auto &[name, window] : windows)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(window->windowIcon().pixmap(16, 16).toImage(), expected);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() && dlg->isAncestorOf(QApplication::focusWidget()); },
+                          1000));
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_EQ(focused ? focused->objectName() : QString(), "edName");
 }
