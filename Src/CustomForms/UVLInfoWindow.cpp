@@ -786,9 +786,11 @@ void TfrmInfoWindow::StartModuleDrag(TInfoWindowHeaderPanel *panel)
 TfrmGenericMDIDlg *TfrmInfoWindow::OpenSettingsCard()
 {
     TfrmGenericMDIDlg *card = nullptr;
-    Manager()->OpenForm(InfoWindowCardFormId, QString(), this, card,
-                        {TVariant(IInterfacePtr(std::make_shared<TInfoWindowSettingsRef>(m_settings.get())))});
-    if (card)
+    const bool made =
+        Manager()->OpenForm(InfoWindowCardFormId, QString(), this, card,
+                            {TVariant(IInterfacePtr(std::make_shared<TInfoWindowSettingsRef>(m_settings.get())))});
+    // An open card already has its handler.
+    if (card && made)
         card->AddActionHandler(std::make_shared<TEventDialogActionHandler>(
             nullptr, [this](TfrmGenericMDIDlg *dialog) { ApplyCardSettings(dialog); }, nullptr, nullptr));
     return card;

@@ -126,6 +126,7 @@ void TfrInfoWindowGraphTextModule::Refresh()
 void TfrInfoWindowGraphTextModule::RefreshGraph()
 {
     const IGraphDataDescriptionPtr description = GetGraphDataDescription();
+    KernelAssert(description != nullptr, QStringLiteral("A chart module describes no chart"));
     m_graph->Build(description);
     TGraphBuilder *builder = m_graph->Builder();
     const TGraphColors palette({});

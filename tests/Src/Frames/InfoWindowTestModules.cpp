@@ -49,10 +49,15 @@ void TTestGraphTextFrame::Reset()
 void TTestGraphTextFrame::LoadData()
 {
     const auto *module = static_cast<TTestInfoModuleA *>(Module());
-    if (++Loads[module->Name] == 1)
-        ++Made[module->Name];
+    ++Loads[module->Name];
     if (module->Amount == -1)
         RaiseKernelError(QStringLiteral("нет данных"));
+}
+
+void TTestGraphTextFrame::ModuleChanged()
+{
+    ++Made[Module()->Name];
+    TfrInfoWindowGraphTextModule::ModuleChanged();
 }
 
 IGraphDataDescriptionPtr TTestGraphTextFrame::GetGraphDataDescription()

@@ -74,6 +74,8 @@ public:
     static void Reset();
 
 protected:
+    // Counts the frames given a module, per module name.
+    void ModuleChanged() override;
     void LoadData() override;
     IGraphDataDescriptionPtr GetGraphDataDescription() override;
     void FillTextItems(TMoneyItemListData *items) override;
