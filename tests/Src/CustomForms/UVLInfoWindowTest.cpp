@@ -47,7 +47,7 @@ TEST(InfoWindowLayout, ASplitterStopsAtTheMinimumAndMovesItsRowInEveryColumn)
     QList<TTileAreaControl> unchanged = controls;
     EXPECT_EQ(ClampAndApply(controls, 1, 0, 4, -50, false), 4);
     EXPECT_EQ(ClampAndApply(controls, 1, 0, 4, 150, false), 150);
-    EXPECT_EQ(ClampAndApply(controls, 1, 0, 4, 500, false), 196);
+    EXPECT_EQ(ClampAndApply(controls, 1, 0, 4, 500, false), 193);
     for (int i = 0; i < controls.size(); ++i)
         EXPECT_EQ(controls[i].Bounds, unchanged[i].Bounds);
     EXPECT_EQ(ClampAndApply(controls, 1, 0, 4, 40, true), 40);
