@@ -265,10 +265,9 @@ TEST_F(InfoWindow, AModuleDraggedOntoAnotherTileMovesThere)
     EXPECT_FALSE(window->AcceptsDrop(&foreign));
 
     TInfoWindowTile *target = window->Tile(1, 0);
-    QDropEvent drop(QPointF(5, 5), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    EXPECT_TRUE(drop.isAccepted());
-    EXPECT_TRUE(WaitUntil([&] { return window->Header(1, 0) != nullptr; }));
+    // Offscreen, no drag is in progress to deliver a drop event: the drop handler itself.
+    window->TileDragDrop(target, data.get());
+    ASSERT_TRUE(WaitUntil([&] { return window->Header(1, 0) != nullptr; }));
     EXPECT_EQ(window->Header(1, 0)->pnlHeader->text(), QStringLiteral("X"));
     EXPECT_EQ(window->Header(0, 0), nullptr);
     EXPECT_EQ(window->Settings()->GetActivePage()->Cells->CellOfModule("X"), 1);
