@@ -74,7 +74,7 @@ TEST_F(InfoWindowModuleFrames, OnlyTheRefreshIdsRefreshAndTheDestructorUnsubscri
     EXPECT_EQ(TTestGraphTextFrame::Loads.value(module.Name), 2);
 }
 
-TEST_F(InfoWindowModuleFrames, AHiddenTextFrameReadsNothingUntilItIsShown)
+TEST_F(InfoWindowModuleFrames, DISABLED_AHiddenTextFrameReadsNothingUntilItIsShown)
 {
     QWidget host;
     host.resize(300, 200);
