@@ -195,6 +195,8 @@ TfrInfoWindowModuleHeader::TfrInfoWindowModuleHeader(QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("frInfoWindowModuleHeader"));
+    // The bar keeps its height; the module's frame takes the rest of the tile.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     pnlFrame = InfoWindowNamed(new QFrame(this), "pnlFrame");
