@@ -205,7 +205,7 @@ TEST_F(InfoWindowCard, DISABLED_ACopyIsNamedAfterTheFreeNumberAndADuplicateNameI
     EXPECT_EQ(card->frModules->PageCount(), count);
 }
 
-TEST_F(InfoWindowCard, DISABLED_RenameAndDeleteReachEveryPage)
+TEST_F(InfoWindowCard, RenameAndDeleteReachEveryPage)
 {
     auto s = MakeTestInfoSettings({{"TestA", "X"}, {"TestB", "Y"}}, {{"X", "Y"}, {"", "", "", "X"}});
     TfrmInfoWindowSettingsCard *card = OpenCard(*s);
