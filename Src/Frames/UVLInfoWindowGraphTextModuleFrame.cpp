@@ -9,9 +9,34 @@
 #include <QChart>
 #include <QChartView>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
-const TCoatedClassRegistrar<TInfoWindowGraphTextModule> InfoWindowGraphTextModuleRegistered;
+const TCoatedClassRegistrar<TInfoWindowGraphTextModule> UVLInfoWindowGraphTextModuleFrameRegistered;
+
+// The text grid of a module frame: its painting fills the lines and looks up
+// stored names, and whatever that raises goes to the guard, never out of the
+// paint event.
+class UVLInfoWindowGraphTextModuleFrameGrid : public TMoneyItemListGrid
+{
+public:
+    using TGuard = std::function<void(const std::function<void()> &)>;
+    UVLInfoWindowGraphTextModuleFrameGrid(QWidget *parent, TGuard guard)
+        : TMoneyItemListGrid(parent)
+        , m_guard(std::move(guard))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        m_guard([this, event] { TMoneyItemListGrid::paintEvent(event); });
+    }
+
+private:
+    TGuard m_guard;
+};
+
 } // namespace
 
 TChartType InfoWindowChartTypeFor(TInfoWindowGraphTextDisplayKind kind, const TChartTypes &allowed,
@@ -66,7 +91,8 @@ void TfrInfoWindowGraphTextModule::ModuleChanged()
     // The display is made once; a changed kind gets a new frame from the window.
     if (!m_graph && !m_grid) {
         if (m_displayKind == gtdkText) {
-            m_grid = new TMoneyItemListGrid(this);
+            m_grid = new UVLInfoWindowGraphTextModuleFrameGrid(
+                this, [this](const std::function<void()> &paint) { ReportDisplayErrors(paint); });
             m_grid->OnUpdateItems = [this](TMoneyItemListGrid *grid, TMoneyItemListData *items) {
                 UpdateTextItems(grid, items);
             };
@@ -99,8 +125,7 @@ void TfrInfoWindowGraphTextModule::UpdateTextItems(TMoneyItemListGrid *, TMoneyI
     if (m_textLoaded)
         return;
     m_textLoaded = true;
-    // Called from the grid's paint: nothing may leave it.
-    ReportDisplayErrors([this, items] { FillTextItems(items); });
+    FillTextItems(items);
 }
 
 void TfrInfoWindowGraphTextModule::FillTextItems(TMoneyItemListData *items)

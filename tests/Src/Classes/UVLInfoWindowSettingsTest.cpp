@@ -158,8 +158,9 @@ TEST(InfoWindowSettingsModel, Cases)
              EXPECT_EQ(items[1]->text(), QStringLiteral("b [бета-проба]"));
              EXPECT_TRUE(items[2]->isSeparator());
              EXPECT_EQ(items[3]->text(), QStringLiteral("Очистить"));
-             for (QAction *a : items)
+             for (QAction *a : items) {
                  EXPECT_TRUE(a->isSeparator() || !a->isEnabled()) << a->text().toStdString();
+             }
          }},
         {"the popup puts the chosen module into its cell and clears a cell",
          [] {

@@ -80,7 +80,9 @@ protected:
             PumpEvents();
             if (!shot.isEmpty())
                 GrabToPng(dlg, ShotPath(shot, folder));
-            Click(dlg->btnOk);
+            // Posted: a refused OK shows its message from the dialog's own loop,
+            // where the answerer can reach it.
+            PostClick(dlg->btnOk);
         };
     }
 
@@ -166,7 +168,7 @@ TEST_F(InfoWindowCard, ADropOnTheModulesOwnCellIsRefusedAndOnAnotherMovesIt)
     EXPECT_EQ(card->SelectedCell(), 3);
 }
 
-TEST_F(InfoWindowCard, DISABLED_ACopyIsNamedAfterTheFreeNumberAndADuplicateNameIsRefused)
+TEST_F(InfoWindowCard, ACopyIsNamedAfterTheFreeNumberAndADuplicateNameIsRefused)
 {
     auto s = MakeTestInfoSettings({{"TestA", "X"}, {"TestB", "X1"}}, {{"X"}});
     static_cast<TTestInfoModuleA *>(s->Modules->FindModule("X"))->Amount = 7;
@@ -199,7 +201,7 @@ TEST_F(InfoWindowCard, DISABLED_ACopyIsNamedAfterTheFreeNumberAndADuplicateNameI
             .Then([](QWidget *w) { TDialogAnswerer::CloseDialog(w); });
         card->aAddModule->trigger();
         EXPECT_TRUE(answers.AllAnswered());
-        EXPECT_EQ(answers.SeenTexts(), QStringList{"Модуль с названием \"X1\" уже существует"});
+        EXPECT_EQ(answers.SeenTexts(), QStringList{"Модуль с названием \"X1\" уже существует."});
     }
     EXPECT_EQ(card->EditedSettings()->Modules->LoadedCount(), count);
     EXPECT_EQ(card->frModules->PageCount(), count);

@@ -1,3 +1,4 @@
+#include "../Classes/FinanceTestEnv.h"
 #include "InfoWindowTestModules.h"
 
 #include "UKGraphBuilder.h"
@@ -20,6 +21,26 @@ protected:
         module.Amount = 5;
     }
     void TearDown() override { TTestGraphTextFrame::Reset(); }
+
+    TTestInfoModuleA module;
+};
+
+// The grid's lines show stored names (the money type's sign): a database.
+class InfoWindowTextModuleFrame : public TFinanceDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TFinanceDbTest::SetUp();
+        TTestGraphTextFrame::Reset();
+        module.Name = QStringLiteral("Счета");
+        module.Amount = 5;
+    }
+    void TearDown() override
+    {
+        TTestGraphTextFrame::Reset();
+        TFinanceDbTest::TearDown();
+    }
 
     TTestInfoModuleA module;
 };
@@ -74,7 +95,7 @@ TEST_F(InfoWindowModuleFrames, OnlyTheRefreshIdsRefreshAndTheDestructorUnsubscri
     EXPECT_EQ(TTestGraphTextFrame::Loads.value(module.Name), 2);
 }
 
-TEST_F(InfoWindowModuleFrames, DISABLED_AHiddenTextFrameReadsNothingUntilItIsShown)
+TEST_F(InfoWindowTextModuleFrame, AHiddenTextFrameReadsNothingUntilItIsShown)
 {
     QWidget host;
     host.resize(300, 200);
