@@ -9,11 +9,11 @@
 
 namespace {
 
-const TCoatedClassRegistrar<TInfoWindowSettings> InfoWindowSettingsRegistered;
-const TCoatedClassRegistrar<TInfoWindowCellsPage> InfoWindowCellsPageRegistered;
-const TCoatedClassRegistrar<TInfoWindowCellSettings> InfoWindowCellSettingsRegistered;
-const TCoatedClassRegistrar<TInfoWindowTileDimSize> InfoWindowTileDimSizeRegistered;
-const TCoatedClassRegistrar<TInfoWindowModuleSettings> InfoWindowModuleSettingsRegistered;
+const TCoatedClassRegistrar<TInfoWindowSettings> UVLInfoWindowSettingsRegistered;
+const TCoatedClassRegistrar<TInfoWindowCellsPage> UVLInfoWindowCellsPageRegistered;
+const TCoatedClassRegistrar<TInfoWindowCellSettings> UVLInfoWindowCellSettingsRegistered;
+const TCoatedClassRegistrar<TInfoWindowTileDimSize> UVLInfoWindowTileDimSizeRegistered;
+const TCoatedClassRegistrar<TInfoWindowModuleSettings> UVLInfoWindowModuleSettingsRegistered;
 
 } // namespace
 

@@ -32,17 +32,17 @@
 
 namespace {
 
-const QString InfoWindowFormId = QStringLiteral("InfoWindow");
-const QString InfoWindowCardFormId = QStringLiteral("InfoWindowSettingsCard");
+const QString UVLInfoWindowFormId = QStringLiteral("InfoWindow");
+const QString UVLInfoWindowCardFormId = QStringLiteral("InfoWindowSettingsCard");
 
-QIcon InfoWindowImage(const QString &name)
+QIcon UVLInfoWindowImage(const QString &name)
 {
     const TStoredImage *image = GetKernelImages().Find(name);
     return image ? image->GetIcon() : QIcon();
 }
 
 template <class W>
-W *InfoWindowNamed(W *widget, const char *name)
+W *UVLInfoWindowNamed(W *widget, const char *name)
 {
     widget->setObjectName(QLatin1String(name));
     return widget;
@@ -199,21 +199,21 @@ TfrInfoWindowModuleHeader::TfrInfoWindowModuleHeader(QWidget *parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    pnlFrame = InfoWindowNamed(new QFrame(this), "pnlFrame");
+    pnlFrame = UVLInfoWindowNamed(new QFrame(this), "pnlFrame");
     pnlFrame->setFrameStyle(QFrame::Panel | QFrame::Raised);
     pnlFrame->setAutoFillBackground(true);
     outer->addWidget(pnlFrame);
     auto *row = new QHBoxLayout(pnlFrame);
     row->setContentsMargins(4, 1, 1, 1);
-    pnlHeader = InfoWindowNamed(new TInfoWindowHeaderPanel(pnlFrame), "pnlHeader");
+    pnlHeader = UVLInfoWindowNamed(new TInfoWindowHeaderPanel(pnlFrame), "pnlHeader");
     QFont bold = pnlHeader->font();
     bold.setBold(true);
     pnlHeader->setFont(bold);
     pnlHeader->setCursor(Qt::OpenHandCursor);
     row->addWidget(pnlHeader, 1);
-    sbSettings = InfoWindowNamed(new QToolButton(pnlFrame), "sbSettings");
+    sbSettings = UVLInfoWindowNamed(new QToolButton(pnlFrame), "sbSettings");
     sbSettings->setAutoRaise(true);
-    sbSettings->setIcon(InfoWindowImage(QStringLiteral("BMP_INF_WIN_SETTINGS")));
+    sbSettings->setIcon(UVLInfoWindowImage(QStringLiteral("BMP_INF_WIN_SETTINGS")));
     sbSettings->setToolTip(KTr("Настройки..."));
     row->addWidget(sbSettings);
 }
@@ -313,7 +313,7 @@ void TInfoWindowCellPopupMenu::BuildItems()
 {
     TInfoModuleCellPopupMenu::BuildItems();
     addSeparator();
-    QAction *item = addAction(InfoWindowImage(QStringLiteral("BMP_INF_WIN_SETTINGS")), KTr("Настройки..."));
+    QAction *item = addAction(UVLInfoWindowImage(QStringLiteral("BMP_INF_WIN_SETTINGS")), KTr("Настройки..."));
     item->setObjectName(QStringLiteral("miSettings"));
     const int cell = CellIndex;
     connect(item, &QAction::triggered, this, Guarded([this, cell] { m_window->OpenSettingsCardForCell(cell); }));
@@ -346,17 +346,17 @@ TfrmInfoWindow::TfrmInfoWindow(const TFormContext &context, QWidget *parent)
     setWindowTitle(KTr("Информационное окно"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    tcInformation = InfoWindowNamed(new QTabBar(this), "tcInformation");
+    tcInformation = UVLInfoWindowNamed(new QTabBar(this), "tcInformation");
     tcInformation->setExpanding(false);
     layout->addWidget(tcInformation);
-    pnlInformation = InfoWindowNamed(new QWidget(this), "pnlInformation");
+    pnlInformation = UVLInfoWindowNamed(new QWidget(this), "pnlInformation");
     pnlInformation->installEventFilter(this);
     layout->addWidget(pnlInformation, 1);
-    pnlButtons = InfoWindowNamed(new QFrame(this), "pnlButtons");
+    pnlButtons = UVLInfoWindowNamed(new QFrame(this), "pnlButtons");
     layout->addWidget(pnlButtons);
     auto *buttons = new QVBoxLayout(pnlButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
-    bvButtons = InfoWindowNamed(new QFrame(pnlButtons), "bvButtons");
+    bvButtons = UVLInfoWindowNamed(new QFrame(pnlButtons), "bvButtons");
     bvButtons->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     buttons->addWidget(bvButtons);
     auto *row = new QHBoxLayout;
@@ -364,10 +364,10 @@ TfrmInfoWindow::TfrmInfoWindow(const TFormContext &context, QWidget *parent)
     // A button on a panel of its own.
     const auto buttonPanel = [this, row](QFrame *&panel, const char *panelName, QPushButton *&button,
                                          const char *buttonName, const char *caption) {
-        panel = InfoWindowNamed(new QFrame(pnlButtons), panelName);
+        panel = UVLInfoWindowNamed(new QFrame(pnlButtons), panelName);
         auto *panelLayout = new QHBoxLayout(panel);
         panelLayout->setContentsMargins(0, 0, 0, 0);
-        button = InfoWindowNamed(new QPushButton(KTr(caption), panel), buttonName);
+        button = UVLInfoWindowNamed(new QPushButton(KTr(caption), panel), buttonName);
         panelLayout->addWidget(button);
         row->addWidget(panel);
     };
@@ -396,7 +396,7 @@ void TfrmInfoWindow::InitForm()
     m_cellMenu->Settings = m_settings.get();
     m_cellMenu->OnPopup = [this] { m_cellMenu->CellIndex = m_menuCell; };
     m_cellMenu->OnChange = [this] { RebuildTiles(); };
-    setWindowIcon(InfoWindowImage(TdmIcons::siInfoWindow));
+    setWindowIcon(UVLInfoWindowImage(TdmIcons::siInfoWindow));
     connect(tcInformation, &QTabBar::currentChanged, this, [this](int index) {
         if (index < 0)
             return;
@@ -770,7 +770,7 @@ void TfrmInfoWindow::TileDragDrop(TInfoWindowTile *tile, const QMimeData *data)
 void TfrmInfoWindow::StartModuleDrag(TInfoWindowHeaderPanel *panel)
 {
     for (TfrmUnique *form : Manager()->AllInstances())
-        if (form->Registration() && form->Registration()->Id == InfoWindowCardFormId)
+        if (form->Registration() && form->Registration()->Id == UVLInfoWindowCardFormId)
             return;
     QWidget *w = panel;
     while (w && !qobject_cast<TInfoWindowTile *>(w))
@@ -789,7 +789,7 @@ TfrmGenericMDIDlg *TfrmInfoWindow::OpenSettingsCard()
 {
     TfrmGenericMDIDlg *card = nullptr;
     const bool made =
-        Manager()->OpenForm(InfoWindowCardFormId, QString(), this, card,
+        Manager()->OpenForm(UVLInfoWindowCardFormId, QString(), this, card,
                             {TVariant(IInterfacePtr(std::make_shared<TInfoWindowSettingsRef>(m_settings.get())))});
     // An open card already has its handler.
     if (card && made)
@@ -824,16 +824,16 @@ void TfrmInfoWindow::ApplyCardSettings(TfrmGenericMDIDlg *card)
 void ShowInfoWindowOnAppStart()
 {
     TInfoWindowFormSettings settings;
-    GetUserSettingsManager()->TryLoad(&settings, InfoWindowFormId);
+    GetUserSettingsManager()->TryLoad(&settings, UVLInfoWindowFormId);
     if (settings.Settings->ShowOnAppStart)
-        GetFormManager().OpenForm(InfoWindowFormId);
+        GetFormManager().OpenForm(UVLInfoWindowFormId);
 }
 
 namespace {
-const TCoatedClassRegistrar<TInfoWindowFormSettings> InfoWindowFormSettingsRegistered;
-const bool InfoWindowRegistered = [] {
+const TCoatedClassRegistrar<TInfoWindowFormSettings> UVLInfoWindowFormSettingsRegistered;
+const bool UVLInfoWindowRegistered = [] {
     TRegInfo info;
-    info.Id = InfoWindowFormId;
+    info.Id = UVLInfoWindowFormId;
     info.FormClass = FormClassOf<TfrmInfoWindow>();
     info.Register();
     AssociateFormSettings<TfrmInfoWindow, TInfoWindowFormSettings>();

@@ -17,7 +17,7 @@
 
 namespace {
 template <class W>
-W *ModuleEditDlgNamed(W *widget, const char *name)
+W *UVLInfoWindowModuleEditDlgNamed(W *widget, const char *name)
 {
     widget->setObjectName(QLatin1String(name));
     return widget;
@@ -33,15 +33,15 @@ TfrmInfoWindowModuleEditDlg::TfrmInfoWindowModuleEditDlg(TInfoWindowSettings *se
 {
     setObjectName(QStringLiteral("frmInfoWindowModuleEditDlg"));
     setWindowTitle(KTr("Модуль информационного окна"));
-    codModule = ModuleEditDlgNamed(new TCoatedObjDataSet(this), "codModule");
-    dsModule = ModuleEditDlgNamed(new TDataSource(this), "dsModule");
+    codModule = UVLInfoWindowModuleEditDlgNamed(new TCoatedObjDataSet(this), "codModule");
+    dsModule = UVLInfoWindowModuleEditDlgNamed(new TDataSource(this), "dsModule");
     dsModule->SetDataSet(codModule);
 
-    lblName = ModuleEditDlgNamed(new QLabel(KTr("Название:"), pnlClient), "lblName");
-    edName = ModuleEditDlgNamed(new TDBEditorText(pnlClient), "edName");
-    lblModuleType = ModuleEditDlgNamed(new QLabel(KTr("Тип модуля:"), pnlClient), "lblModuleType");
-    edModuleType = ModuleEditDlgNamed(new TDBEditorFixedStates(pnlClient), "edModuleType");
-    lblDescription = ModuleEditDlgNamed(new QLabel(pnlClient), "lblDescription");
+    lblName = UVLInfoWindowModuleEditDlgNamed(new QLabel(KTr("Название:"), pnlClient), "lblName");
+    edName = UVLInfoWindowModuleEditDlgNamed(new TDBEditorText(pnlClient), "edName");
+    lblModuleType = UVLInfoWindowModuleEditDlgNamed(new QLabel(KTr("Тип модуля:"), pnlClient), "lblModuleType");
+    edModuleType = UVLInfoWindowModuleEditDlgNamed(new TDBEditorFixedStates(pnlClient), "edModuleType");
+    lblDescription = UVLInfoWindowModuleEditDlgNamed(new QLabel(pnlClient), "lblDescription");
     lblDescription->setWordWrap(true);
     lblDescription->setMinimumHeight(48);
     lblDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);

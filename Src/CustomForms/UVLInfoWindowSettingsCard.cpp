@@ -37,15 +37,19 @@
 namespace {
 
 template <class W>
-W *SettingsCardNamed(W *widget, const char *name)
+W *UVLInfoWindowSettingsCardNamed(W *widget, const char *name)
 {
     widget->setObjectName(QLatin1String(name));
     return widget;
 }
 
-QIcon SettingsCardIcon(const char *theme)
+// A picture of the program's resources ("vl/images/go-next") at every size.
+QIcon UVLInfoWindowSettingsCardIcon(const char *picture)
 {
-    return QIcon::fromTheme(QLatin1String(theme));
+    const QString path = QLatin1String(picture);
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return TdmKernelImages::ResourceIcon(QStringLiteral(":/") + path.left(slash) + QStringLiteral("/<size>")
+                                         + path.mid(slash) + QStringLiteral(".png"));
 }
 
 } // namespace
@@ -233,14 +237,14 @@ TfrmInfoWindowSettingsCard::TfrmInfoWindowSettingsCard(const TFormContext &conte
 {
     setObjectName(QStringLiteral("frmInfoWindowSettingsCard"));
     setWindowTitle(KTr("Настройки информационного окна"));
-    codSettings = SettingsCardNamed(new TCoatedObjDataSet(this), "codSettings");
-    dsSettings = SettingsCardNamed(new TDataSource(this), "dsSettings");
+    codSettings = UVLInfoWindowSettingsCardNamed(new TCoatedObjDataSet(this), "codSettings");
+    dsSettings = UVLInfoWindowSettingsCardNamed(new TDataSource(this), "dsSettings");
     dsSettings->SetDataSet(codSettings);
-    codCellsPage = SettingsCardNamed(new TCoatedObjDataSet(this), "codCellsPage");
-    dsCellsPage = SettingsCardNamed(new TDataSource(this), "dsCellsPage");
+    codCellsPage = UVLInfoWindowSettingsCardNamed(new TCoatedObjDataSet(this), "codCellsPage");
+    dsCellsPage = UVLInfoWindowSettingsCardNamed(new TDataSource(this), "dsCellsPage");
     dsCellsPage->SetDataSet(codCellsPage);
 
-    edShowOnAppStart = SettingsCardNamed(new TDBEditorCheckBox(pnlButtons), "edShowOnAppStart");
+    edShowOnAppStart = UVLInfoWindowSettingsCardNamed(new TDBEditorCheckBox(pnlButtons), "edShowOnAppStart");
     edShowOnAppStart->setText(KTr("Открывать информационное окно при каждом запуске приложения"));
     edShowOnAppStart->SetDataSource(dsSettings);
     edShowOnAppStart->SetDataField(QStringLiteral("ShowOnAppStart"));
@@ -249,51 +253,62 @@ TfrmInfoWindowSettingsCard::TfrmInfoWindowSettingsCard(const TFormContext &conte
     else
         edShowOnAppStart->move(8, 8);
 
-    pnlWork = SettingsCardNamed(new QSplitter(Qt::Horizontal, pnlClient), "pnlWork");
+    pnlWork = UVLInfoWindowSettingsCardNamed(new QSplitter(Qt::Horizontal, pnlClient), "pnlWork");
     ClientLayout()->addWidget(pnlWork, 1);
     // modules
-    pnlModules = SettingsCardNamed(new QWidget(pnlWork), "pnlModules");
+    pnlModules = UVLInfoWindowSettingsCardNamed(new QWidget(pnlWork), "pnlModules");
     auto *modulesLayout = new QVBoxLayout(pnlModules);
     modulesLayout->setContentsMargins(0, 0, 0, 0);
-    tbModules = SettingsCardNamed(new QToolBar(pnlModules), "tbModules");
+    tbModules = UVLInfoWindowSettingsCardNamed(new QToolBar(pnlModules), "tbModules");
     modulesLayout->addWidget(tbModules);
-    frModules = SettingsCardNamed(new TfrMultiPageSettings(pnlModules), "frModules");
+    frModules = UVLInfoWindowSettingsCardNamed(new TfrMultiPageSettings(pnlModules), "frModules");
     modulesLayout->addWidget(frModules, 1);
+    // The page list and the module's settings share the room as the user drags them.
+    splModules = UVLInfoWindowSettingsCardNamed(new QSplitter(Qt::Horizontal, frModules), "splModules");
+    splModules->setHandleWidth(ScaleToScreenDPI(4));
+    splModules->setChildrenCollapsible(false);
+    frModules->layout()->removeWidget(frModules->pnlPages);
+    frModules->layout()->removeWidget(frModules->pnlFrame);
+    splModules->addWidget(frModules->pnlPages);
+    splModules->addWidget(frModules->pnlFrame);
+    splModules->setStretchFactor(1, 1);
+    splModules->setSizes({ScaleToScreenDPI(150), ScaleToScreenDPI(220)});
+    frModules->layout()->addWidget(splModules);
     const auto action = [this](QAction *&field, const char *name, const char *hint, const char *icon,
                                void (TfrmInfoWindowSettingsCard::*run)()) {
-        field = new QAction(SettingsCardIcon(icon), KTr(hint), this);
+        field = new QAction(UVLInfoWindowSettingsCardIcon(icon), KTr(hint), this);
         field->setObjectName(QLatin1String(name));
         field->setToolTip(KTr(hint));
         connect(field, &QAction::triggered, this, Guarded([this, run] { (this->*run)(); }));
     };
-    action(aAddModule, "aAddModule", "Добавить модуль (Ins)", "list-add", &TfrmInfoWindowSettingsCard::AddModule);
-    action(aCopyModule, "aCopyModule", "Копировать модуль (Ctrl+D)", "edit-copy",
+    action(aAddModule, "aAddModule", "Добавить модуль (Ins)", "vl/images/list-add", &TfrmInfoWindowSettingsCard::AddModule);
+    action(aCopyModule, "aCopyModule", "Копировать модуль (Ctrl+D)", "vl/images/edit-copy",
            &TfrmInfoWindowSettingsCard::CopyModule);
-    action(aRenModule, "aRenModule", "Переименовать модуль (F4)", "edit-rename",
+    action(aRenModule, "aRenModule", "Переименовать модуль (F4)", "kernel/images/accessories-text-editor",
            &TfrmInfoWindowSettingsCard::RenameModule);
-    action(aDelModule, "aDelModule", "Удалить модуль (Del)", "list-remove", &TfrmInfoWindowSettingsCard::DeleteModule);
+    action(aDelModule, "aDelModule", "Удалить модуль (Del)", "vl/images/list-remove", &TfrmInfoWindowSettingsCard::DeleteModule);
     tbModules->addAction(aAddModule);
     tbModules->addAction(aCopyModule);
     tbModules->addAction(aRenModule);
     tbModules->addSeparator();
     tbModules->addAction(aDelModule);
     // pages
-    pnlWindow = SettingsCardNamed(new QWidget(pnlWork), "pnlWindow");
+    pnlWindow = UVLInfoWindowSettingsCardNamed(new QWidget(pnlWork), "pnlWindow");
     auto *windowLayout = new QVBoxLayout(pnlWindow);
     windowLayout->setContentsMargins(0, 0, 0, 0);
-    pnlCellsPages = SettingsCardNamed(new QWidget(pnlWindow), "pnlCellsPages");
+    pnlCellsPages = UVLInfoWindowSettingsCardNamed(new QWidget(pnlWindow), "pnlCellsPages");
     auto *pagesRow = new QHBoxLayout(pnlCellsPages);
     pagesRow->setContentsMargins(0, 0, 0, 0);
-    tcCellsPages = SettingsCardNamed(new QTabBar(pnlCellsPages), "tcCellsPages");
+    tcCellsPages = UVLInfoWindowSettingsCardNamed(new QTabBar(pnlCellsPages), "tcCellsPages");
     tcCellsPages->setExpanding(false);
     pagesRow->addWidget(tcCellsPages, 1);
-    action(aAddCellsPage, "aAddCellsPage", "Добавить вкладку", "document-new", &TfrmInfoWindowSettingsCard::AddCellsPage);
-    action(aDelCellsPage, "aDelCellsPage", "Удалить вкладку", "edit-delete",
+    action(aAddCellsPage, "aAddCellsPage", "Добавить вкладку", "vl/images/tab-new", &TfrmInfoWindowSettingsCard::AddCellsPage);
+    action(aDelCellsPage, "aDelCellsPage", "Удалить вкладку", "kernel/images/edit-delete",
            &TfrmInfoWindowSettingsCard::DeleteCellsPage);
-    aMoveLeftCellsPage = new QAction(SettingsCardIcon("go-previous"), KTr("Переместить вкладку влево"), this);
+    aMoveLeftCellsPage = new QAction(UVLInfoWindowSettingsCardIcon("vl/images/go-previous"), KTr("Переместить вкладку влево"), this);
     aMoveLeftCellsPage->setObjectName(QStringLiteral("aMoveLeftCellsPage"));
     connect(aMoveLeftCellsPage, &QAction::triggered, this, Guarded([this] { MoveCellsPage(-1); }));
-    aMoveRightCellsPage = new QAction(SettingsCardIcon("go-next"), KTr("Переместить вкладку вправо"), this);
+    aMoveRightCellsPage = new QAction(UVLInfoWindowSettingsCardIcon("vl/images/go-next"), KTr("Переместить вкладку вправо"), this);
     aMoveRightCellsPage->setObjectName(QStringLiteral("aMoveRightCellsPage"));
     connect(aMoveRightCellsPage, &QAction::triggered, this, Guarded([this] { MoveCellsPage(1); }));
     for (QAction *a : {aMoveLeftCellsPage, aMoveRightCellsPage, aAddCellsPage, aDelCellsPage}) {
@@ -304,12 +319,12 @@ TfrmInfoWindowSettingsCard::TfrmInfoWindowSettingsCard(const TFormContext &conte
         pagesRow->addWidget(button);
     }
     windowLayout->addWidget(pnlCellsPages);
-    pnlDims = SettingsCardNamed(new QWidget(pnlWindow), "pnlDims");
+    pnlDims = UVLInfoWindowSettingsCardNamed(new QWidget(pnlWindow), "pnlDims");
     auto *dims = new QGridLayout(pnlDims);
     dims->setContentsMargins(0, 4, 0, 4);
-    edPageName = SettingsCardNamed(new TDBEditorText(pnlDims), "edPageName");
-    edXDim = SettingsCardNamed(new TDBEditorNumeric(pnlDims), "edXDim");
-    edYDim = SettingsCardNamed(new TDBEditorNumeric(pnlDims), "edYDim");
+    edPageName = UVLInfoWindowSettingsCardNamed(new TDBEditorText(pnlDims), "edPageName");
+    edXDim = UVLInfoWindowSettingsCardNamed(new TDBEditorNumeric(pnlDims), "edXDim");
+    edYDim = UVLInfoWindowSettingsCardNamed(new TDBEditorNumeric(pnlDims), "edYDim");
     const std::tuple<const char *, TDBEditor *, const char *> editors[] = {
         {"Название:", edPageName, "PageName"}, {"Ширина:", edXDim, "XDim"}, {"Высота:", edYDim, "YDim"}};
     int column = 0;
@@ -337,7 +352,7 @@ TfrmInfoWindowSettingsCard::TfrmInfoWindowSettingsCard(const TFormContext &conte
         });
     });
     windowLayout->addWidget(pnlDims);
-    pnlCells = SettingsCardNamed(new QWidget(pnlWindow), "pnlCells");
+    pnlCells = UVLInfoWindowSettingsCardNamed(new QWidget(pnlWindow), "pnlCells");
     pnlCells->setFocusPolicy(Qt::StrongFocus);
     auto *cellsLayout = new QVBoxLayout(pnlCells);
     cellsLayout->setContentsMargins(0, 0, 0, 0);
@@ -345,7 +360,8 @@ TfrmInfoWindowSettingsCard::TfrmInfoWindowSettingsCard(const TFormContext &conte
     cellsLayout->addWidget(pbCells);
     windowLayout->addWidget(pnlCells, 1);
     pnlWork->setStretchFactor(1, 1);
-    resize(760, 480);
+    pnlWork->setSizes({ScaleToScreenDPI(360), ScaleToScreenDPI(500)});
+    resize(860, 520);
 }
 
 TfrmInfoWindowSettingsCard::~TfrmInfoWindowSettingsCard()
@@ -374,9 +390,13 @@ void TfrmInfoWindowSettingsCard::InitForm()
     frModules->lbPages->viewport()->installEventFilter(this);
     connect(frModules->lbPages, &QListWidget::itemDoubleClicked, this, Guarded([this] { RenameModule(); }));
     connect(frModules->lbPages, &QListWidget::currentRowChanged, this, [this](int row) {
+        for (QAction *a : {aCopyModule, aRenModule, aDelModule})
+            a->setEnabled(row >= 0);
         if (row < 0)
             RunGuarded(nullptr, [this] { ModulePageChanged(); });
     });
+    for (QAction *a : {aCopyModule, aRenModule, aDelModule})
+        a->setEnabled(false);
     m_cellMenu = new TInfoModuleCellPopupMenu(this);
     m_cellMenu->Settings = m_settings.get();
     m_cellMenu->OnPopup = [this] { m_cellMenu->CellIndex = m_selectedCell; };
@@ -801,7 +821,7 @@ void TfrmInfoWindowSettingsCard::DropOnCell(const QMimeData *data, int cellIndex
 }
 
 namespace {
-const bool InfoWindowSettingsCardRegistered = [] {
+const bool UVLInfoWindowSettingsCardRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("InfoWindowSettingsCard");
     info.FormClass = FormClassOf<TfrmInfoWindowSettingsCard>();

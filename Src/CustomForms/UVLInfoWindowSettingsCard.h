@@ -100,6 +100,7 @@ public:
     TCoatedObjDataSet *codSettings;
     TDataSource *dsSettings;
     QSplitter *pnlWork;
+    QSplitter *splModules;
     QWidget *pnlModules;
     QWidget *pnlWindow;
     TfrMultiPageSettings *frModules;

@@ -13,7 +13,7 @@
 
 namespace {
 
-QIcon InfoModuleTypeGUIImage(const char *name)
+QIcon UVLInfoModuleTypeGUIImage(const char *name)
 {
     const TStoredImage *image = GetKernelImages().Find(QLatin1String(name));
     return image ? image->GetIcon() : QIcon();
@@ -91,7 +91,7 @@ void TInfoModuleCellPopupMenu::BuildItems()
                 image = "BMP_INF_WIN_PLACED_MODULE";
             else if (Settings->FirstPageOfModule(module->Name) >= 0)
                 image = "BMP_INF_WIN_PLACED_OUTSIDE_MODULE";
-            item->setIcon(InfoModuleTypeGUIImage(image));
+            item->setIcon(UVLInfoModuleTypeGUIImage(image));
             item->setEnabled(CellIndex != -1);
             if (module == cellModule)
                 setDefaultAction(item);
@@ -102,7 +102,7 @@ void TInfoModuleCellPopupMenu::BuildItems()
     }
     QAction *clearItem = addAction(KTr("Очистить"));
     clearItem->setObjectName(QStringLiteral("miClearCell"));
-    clearItem->setIcon(InfoModuleTypeGUIImage("BMP_INF_WIN_CLEAR_CELL"));
+    clearItem->setIcon(UVLInfoModuleTypeGUIImage("BMP_INF_WIN_CLEAR_CELL"));
     clearItem->setEnabled(cellModule != nullptr);
     connect(clearItem, &QAction::triggered, this, Guarded([this, cellModule] { ClearCellClick(cellModule); }));
 }

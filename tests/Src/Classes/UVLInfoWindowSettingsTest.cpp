@@ -11,7 +11,7 @@
 
 namespace {
 
-QString RaisedText(const std::function<void()> &action)
+QString UVLInfoWindowSettingsTestRaised(const std::function<void()> &action)
 {
     try {
         action();
@@ -21,15 +21,7 @@ QString RaisedText(const std::function<void()> &action)
     return QString();
 }
 
-QStringList CellsOf(const TInfoWindowCellsPage *page)
-{
-    QStringList cells;
-    for (int i = 0; i < page->Cells->LoadedCount(); ++i)
-        cells << QStringLiteral("%1=%2").arg(page->Cells->Item(i)->CellIndex).arg(page->Cells->Item(i)->ModuleName);
-    return cells;
-}
-
-QStringList ModulesOf(const TInfoWindowSettings &s)
+QStringList UVLInfoWindowSettingsTestModules(const TInfoWindowSettings &s)
 {
     QStringList names;
     for (int i = 0; i < s.Modules->LoadedCount(); ++i)
@@ -43,22 +35,22 @@ TEST(InfoWindowRegistries, MessagesNameTheTypeOfARepeatedOrUnknownKind)
 {
     TInfoWindowModuleRegistry modules;
     modules.RegisterModule(TTestInfoModuleA::CoatedClass());
-    EXPECT_EQ(RaisedText([&] { modules.RegisterModule(TTestInfoModuleA::CoatedClass()); }),
+    EXPECT_EQ(UVLInfoWindowSettingsTestRaised([&] { modules.RegisterModule(TTestInfoModuleA::CoatedClass()); }),
               QStringLiteral("Модуль информационного окна с типом \"TestA\" уже зарегистрирован"));
-    EXPECT_EQ(RaisedText([&] { modules.CreateModule(QStringLiteral("testa")); }),
+    EXPECT_EQ(UVLInfoWindowSettingsTestRaised([&] { modules.CreateModule(QStringLiteral("testa")); }),
               QStringLiteral("Модуль информационного окна с типом \"testa\" не зарегистрирован"));
     EXPECT_EQ(modules.CreateModule(QStringLiteral("TestA"))->ClassType(), TTestInfoModuleA::StaticClass());
 
     // The module registry refuses a repeated kind before the interface registry is asked.
     TInfoModuleTypeGUIRegistry guis;
-    EXPECT_EQ(RaisedText([&] {
+    EXPECT_EQ(UVLInfoWindowSettingsTestRaised([&] {
                   guis.RegisterModuleGUI(TTestInfoModuleB::CoatedClass(),
                                          std::make_shared<TTestInfoModuleGUIB>());
               }),
               QStringLiteral("Модуль информационного окна с типом \"TestB\" уже зарегистрирован"));
-    EXPECT_EQ(RaisedText([&] { guis.GetModuleGUI(QStringLiteral("TestB")); }),
+    EXPECT_EQ(UVLInfoWindowSettingsTestRaised([&] { guis.GetModuleGUI(QStringLiteral("TestB")); }),
               QStringLiteral("Интерфейс модуля информационного окна с типом \"TestB\" не зарегистрирован"));
-    EXPECT_EQ(RaisedText([] {
+    EXPECT_EQ(UVLInfoWindowSettingsTestRaised([] {
                   TInfoWindowModuleSettings item;
                   item.SetAttrValue(QStringLiteral("ModuleType"), QStringLiteral("Nowhere"));
                   item.GetModule();
@@ -101,8 +93,8 @@ TEST(InfoWindowSettingsModel, Cases)
              TInfoWindowModule *a = s->Modules->FindModule(QStringLiteral("A"));
              page->Cells->RemoveModule(a);
              page->Cells->PlaceModule(a, 2);
-             EXPECT_EQ(CellsOf(page), QStringList{QStringLiteral("2=A")});
-             EXPECT_EQ(CellsOf(s->Pages->Item(1)), QStringList{QStringLiteral("1=A")});
+             EXPECT_EQ(InfoWindowTestCells(page), QStringList{QStringLiteral("2=A")});
+             EXPECT_EQ(InfoWindowTestCells(s->Pages->Item(1)), QStringList{QStringLiteral("1=A")});
              EXPECT_EQ(s->ModuleAt(0, 1), a);
              EXPECT_EQ(s->ModuleAt(0, 0), nullptr);
          }},
@@ -114,7 +106,7 @@ TEST(InfoWindowSettingsModel, Cases)
              TInfoWindowModuleSettings *keptX = target->Modules->Item(0);
              TInfoWindowModuleSettings *keptY = target->Modules->Item(1);
              target->Assign(*source);
-             EXPECT_EQ(ModulesOf(*target), (QStringList{"TestA:x", "TestB:y", "TestA:new"}));
+             EXPECT_EQ(UVLInfoWindowSettingsTestModules(*target), (QStringList{"TestA:x", "TestB:y", "TestA:new"}));
              EXPECT_EQ(target->Modules->Item(0), keptX);
              EXPECT_EQ(target->Modules->Item(1), keptY);
              EXPECT_EQ(static_cast<TTestInfoModuleA *>(keptX->GetModule())->Amount, 9);
@@ -125,7 +117,7 @@ TEST(InfoWindowSettingsModel, Cases)
              auto source = MakeTestInfoSettings({{"TestB", "same"}}, {});
              TInfoWindowModuleSettings *old = target->Modules->Item(0);
              target->Assign(*source);
-             EXPECT_EQ(ModulesOf(*target), QStringList{"TestB:same"});
+             EXPECT_EQ(UVLInfoWindowSettingsTestModules(*target), QStringList{"TestB:same"});
              EXPECT_NE(target->Modules->Item(0), old);
          }},
         {"a cell naming no module is empty",
@@ -139,11 +131,11 @@ TEST(InfoWindowSettingsModel, Cases)
          [] {
              auto s = MakeTestInfoSettings({{"TestA", "A"}, {"TestB", "B"}}, {{"A", "B"}, {"", "", "", "A"}});
              s->RenameModuleOnPages(QStringLiteral("A"), QStringLiteral("Z"));
-             EXPECT_EQ(CellsOf(s->Pages->Item(0)), (QStringList{"0=Z", "1=B"}));
-             EXPECT_EQ(CellsOf(s->Pages->Item(1)), QStringList{"3=Z"});
+             EXPECT_EQ(InfoWindowTestCells(s->Pages->Item(0)), (QStringList{"0=Z", "1=B"}));
+             EXPECT_EQ(InfoWindowTestCells(s->Pages->Item(1)), QStringList{"3=Z"});
              s->RemoveModuleFromPages(QStringLiteral("Z"));
-             EXPECT_EQ(CellsOf(s->Pages->Item(0)), QStringList{"1=B"});
-             EXPECT_TRUE(CellsOf(s->Pages->Item(1)).isEmpty());
+             EXPECT_EQ(InfoWindowTestCells(s->Pages->Item(0)), QStringList{"1=B"});
+             EXPECT_TRUE(InfoWindowTestCells(s->Pages->Item(1)).isEmpty());
          }},
         {"the popup for no cell lists the modules disabled and offers a disabled clear",
          [] {
@@ -173,10 +165,10 @@ TEST(InfoWindowSettingsModel, Cases)
              menu.BuildItems();
              EXPECT_EQ(menu.defaultAction()->text(), QStringLiteral("B [бета-проба]"));
              menu.actions()[0]->trigger();
-             EXPECT_EQ(CellsOf(s->GetActivePage()), QStringList{"1=A"});
+             EXPECT_EQ(InfoWindowTestCells(s->GetActivePage()), QStringList{"1=A"});
              menu.BuildItems();
              menu.actions().last()->trigger();
-             EXPECT_TRUE(CellsOf(s->GetActivePage()).isEmpty());
+             EXPECT_TRUE(InfoWindowTestCells(s->GetActivePage()).isEmpty());
              EXPECT_EQ(changes, 2);
          }},
     };

@@ -16,7 +16,6 @@
 #include <QTabBar>
 #include <gtest/gtest.h>
 
-using namespace WindowTest;
 
 TEST(InfoWindowCardCells, SevenColumnsOver200PixelsAre28WideAndTheLastReachesTheEdge)
 {
@@ -63,12 +62,12 @@ protected:
         window->Settings()->Assign(settings);
         window->RebuildTiles();
         auto *card = dynamic_cast<TfrmInfoWindowSettingsCard *>(window->OpenSettingsCard());
-        PumpEvents();
+        WindowTest::PumpEvents();
         return card;
     }
 
     // An answer to the module dialog: the name typed, the kind chosen when given, then OK.
-    static TDialogAnswerer::TAnswer ModuleDialogAnswer(const QString &name, const QString &type = QString(),
+    static WindowTest::TDialogAnswerer::TAnswer ModuleDialogAnswer(const QString &name, const QString &type = QString(),
                                                        const QString &shot = QString(), const QString &folder = {})
     {
         return [=](QWidget *w) {
@@ -77,21 +76,13 @@ protected:
             dlg->Editing()->SetAttrValue("Name", name);
             if (!type.isEmpty())
                 dlg->Editing()->SetAttrValue("ModuleType", type);
-            PumpEvents();
+            WindowTest::PumpEvents();
             if (!shot.isEmpty())
-                GrabToPng(dlg, ShotPath(shot, folder));
+                WindowTest::GrabToPng(dlg, WindowTest::ShotPath(shot, folder));
             // Posted: a refused OK shows its message from the dialog's own loop,
             // where the answerer can reach it.
-            PostClick(dlg->btnOk);
+            WindowTest::PostClick(dlg->btnOk);
         };
-    }
-
-    static QStringList Cells(const TInfoWindowCellsPage *page)
-    {
-        QStringList cells;
-        for (int i = 0; i < page->Cells->LoadedCount(); ++i)
-            cells << QStringLiteral("%1=%2").arg(page->Cells->Item(i)->CellIndex).arg(page->Cells->Item(i)->ModuleName);
-        return cells;
     }
 
     TfrmInfoWindow *window = nullptr;
@@ -163,8 +154,8 @@ TEST_F(InfoWindowCard, ADropOnTheModulesOwnCellIsRefusedAndOnAnotherMovesIt)
     windowDrag.setData(TfrmInfoWindow::DragMimeType(), data->data(TfrmInfoWindowSettingsCard::DragMimeType()));
     EXPECT_EQ(card->DropModule(&windowDrag, 3), nullptr);
     card->DropOnCell(data.get(), 3);
-    EXPECT_EQ(Cells(card->EditedSettings()->Pages->Item(0)), QStringList{"3=X"});
-    EXPECT_EQ(Cells(card->EditedSettings()->Pages->Item(1)), QStringList{"0=X"});
+    EXPECT_EQ(InfoWindowTestCells(card->EditedSettings()->Pages->Item(0)), QStringList{"3=X"});
+    EXPECT_EQ(InfoWindowTestCells(card->EditedSettings()->Pages->Item(1)), QStringList{"0=X"});
     EXPECT_EQ(card->SelectedCell(), 3);
 }
 
@@ -176,13 +167,13 @@ TEST_F(InfoWindowCard, ACopyIsNamedAfterTheFreeNumberAndADuplicateNameIsRefused)
     ASSERT_NE(card, nullptr);
     card->SelectModule("X");
     {
-        TDialogAnswerer answers;
+        WindowTest::TDialogAnswerer answers;
         answers.Then([&](QWidget *w) {
             auto *dlg = dynamic_cast<TfrmInfoWindowModuleEditDlg *>(w);
             ASSERT_NE(dlg, nullptr);
             EXPECT_EQ(dlg->Editing()->Name, QStringLiteral("X2"));
             EXPECT_TRUE(dlg->edModuleType->ReadOnly());
-            Click(dlg->btnOk);
+            WindowTest::Click(dlg->btnOk);
         });
         card->aCopyModule->trigger();
         EXPECT_TRUE(answers.AllAnswered());
@@ -195,10 +186,10 @@ TEST_F(InfoWindowCard, ACopyIsNamedAfterTheFreeNumberAndADuplicateNameIsRefused)
     // A new module named like another, in other letters: refused, the dialog stays; Cancel leaves no trace.
     const int count = card->EditedSettings()->Modules->LoadedCount();
     {
-        TDialogAnswerer answers;
+        WindowTest::TDialogAnswerer answers;
         answers.Then(ModuleDialogAnswer("x1", "TestA", "info-window-module-dialog.png", shots.path()))
             .ThenClick(QMessageBox::Ok)
-            .Then([](QWidget *w) { TDialogAnswerer::CloseDialog(w); });
+            .Then([](QWidget *w) { WindowTest::TDialogAnswerer::CloseDialog(w); });
         card->aAddModule->trigger();
         EXPECT_TRUE(answers.AllAnswered());
         EXPECT_EQ(answers.SeenTexts(), QStringList{"Модуль с названием \"X1\" уже существует."});
@@ -214,28 +205,28 @@ TEST_F(InfoWindowCard, RenameAndDeleteReachEveryPage)
     ASSERT_NE(card, nullptr);
     card->SelectModule("X");
     {
-        TDialogAnswerer answers;
+        WindowTest::TDialogAnswerer answers;
         answers.Then(ModuleDialogAnswer("Z"));
         card->aRenModule->trigger();
         EXPECT_TRUE(answers.AllAnswered());
     }
     const TInfoWindowSettings *edited = card->EditedSettings();
-    EXPECT_EQ(Cells(edited->Pages->Item(0)), (QStringList{"0=Z", "1=Y"}));
-    EXPECT_EQ(Cells(edited->Pages->Item(1)), QStringList{"3=Z"});
+    EXPECT_EQ(InfoWindowTestCells(edited->Pages->Item(0)), (QStringList{"0=Z", "1=Y"}));
+    EXPECT_EQ(InfoWindowTestCells(edited->Pages->Item(1)), QStringList{"3=Z"});
     EXPECT_EQ(card->frModules->lbPages->currentItem()->text(), QStringLiteral("Z [Проба А]"));
     {
-        TDialogAnswerer answers;
+        WindowTest::TDialogAnswerer answers;
         answers.ThenClick(QMessageBox::Yes);
         card->aDelModule->trigger();
         EXPECT_EQ(answers.SeenTexts(), QStringList{"Вы действительно хотите удалить модуль \"Z [Проба А]\"?"});
     }
-    EXPECT_EQ(Cells(edited->Pages->Item(0)), QStringList{"1=Y"});
-    EXPECT_TRUE(Cells(edited->Pages->Item(1)).isEmpty());
+    EXPECT_EQ(InfoWindowTestCells(edited->Pages->Item(0)), QStringList{"1=Y"});
+    EXPECT_TRUE(InfoWindowTestCells(edited->Pages->Item(1)).isEmpty());
     EXPECT_EQ(edited->Modules->FindModule("Z"), nullptr);
     EXPECT_EQ(card->frModules->PageCount(), 1);
     // A later module of the old name finds no cells waiting for it.
     {
-        TDialogAnswerer answers;
+        WindowTest::TDialogAnswerer answers;
         answers.Then(ModuleDialogAnswer("Z", "TestB"));
         card->aAddModule->trigger();
     }
@@ -249,7 +240,7 @@ TEST_F(InfoWindowCard, OkAppliesTheCopyToTheWindowAndCancelDropsIt)
     ASSERT_NE(card, nullptr);
     card->aAddCellsPage->trigger();
     card->aCancel->trigger();
-    PumpEvents();
+    WindowTest::PumpEvents();
     EXPECT_EQ(window->Settings()->Pages->LoadedCount(), 1);
 
     card = dynamic_cast<TfrmInfoWindowSettingsCard *>(window->OpenSettingsCard());
@@ -257,7 +248,7 @@ TEST_F(InfoWindowCard, OkAppliesTheCopyToTheWindowAndCancelDropsIt)
     card->aAddCellsPage->trigger();
     EXPECT_EQ(card->btnOK->text(), QStringLiteral("Сохранить"));
     card->aOK->trigger();
-    PumpEvents();
+    WindowTest::PumpEvents();
     EXPECT_EQ(window->Settings()->Pages->LoadedCount(), 2);
     EXPECT_EQ(window->tcInformation->count(), 2);
     EXPECT_EQ(window->tcInformation->currentIndex(), 1);
@@ -273,7 +264,7 @@ TEST_F(InfoWindowCard, TheWindowsCellMenuListsTheModulesAndOpensTheCardOnItsCell
     auto *menu = window->findChild<TInfoWindowCellPopupMenu *>();
     ASSERT_NE(menu, nullptr);
     menu->popup(window->mapToGlobal(QPoint(20, 20)));
-    PumpEvents();
+    WindowTest::PumpEvents();
     Shot(menu, "info-window-popup.png");
     menu->hide();
     menu->CellIndex = 1;
@@ -283,7 +274,7 @@ TEST_F(InfoWindowCard, TheWindowsCellMenuListsTheModulesAndOpensTheCardOnItsCell
         texts << a->text();
     EXPECT_EQ(texts, (QStringList{"X [Проба А]", "Y [бета-проба]", "", "Очистить", "", "Настройки..."}));
     menu->actions().last()->trigger();
-    PumpEvents();
+    WindowTest::PumpEvents();
     auto *card = manager.FindInstances("InfoWindowSettingsCard", QString()).value(0);
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(static_cast<TfrmInfoWindowSettingsCard *>(card)->SelectedCell(), 1);

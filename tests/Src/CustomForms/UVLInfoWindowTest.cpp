@@ -15,8 +15,6 @@
 #include <QTabBar>
 #include <gtest/gtest.h>
 
-using namespace WindowTest;
-
 TEST(InfoWindowLayout, TileSizesFollowTheStoredOnesAndKeepTheMinimum)
 {
     const struct
@@ -95,7 +93,7 @@ protected:
             window->Settings()->Assign(*settings);
             window->RebuildTiles();
         }
-        PumpEvents();
+        WindowTest::PumpEvents();
         return window;
     }
 
@@ -237,15 +235,15 @@ TEST_F(InfoWindow, AFrameFailingInItsSetUpOrFirstLinesShowsTheErrorWhileOthersWo
     TfrmInfoWindow *window = Open(s.get());
     ASSERT_NE(window, nullptr);
     window->SubWindow()->resize(700, 500);
-    PumpEvents();
+    WindowTest::PumpEvents();
     EXPECT_EQ(window->Tile(0, 0)->ErrorText,
               QStringLiteral("Ошибка при отображении модуля \"F\". Модуль не будет показан.\r\nнет данных."));
     EXPECT_TRUE(window->Tile(0, 0)->ShowsText());
     EXPECT_EQ(window->Header(0, 0), nullptr);
-    EXPECT_TRUE(WaitUntil([&] { return !window->Tile(1, 0)->ErrorText.isEmpty(); }));
+    EXPECT_TRUE(WindowTest::WaitUntil([&] { return !window->Tile(1, 0)->ErrorText.isEmpty(); }));
     EXPECT_EQ(window->Tile(1, 0)->ErrorText,
               QStringLiteral("Ошибка при отображении модуля \"L\". Модуль не будет показан.\r\nстроки не собраны."));
-    EXPECT_TRUE(WaitUntil([&] { return window->Tile(1, 0)->ShowsText(); }));
+    EXPECT_TRUE(WindowTest::WaitUntil([&] { return window->Tile(1, 0)->ShowsText(); }));
     EXPECT_EQ(TTestGraphTextFrame::Fills.value("X"), 1);
     EXPECT_EQ(window->Header(0, 1)->pnlHeader->text(), QStringLiteral("X"));
     Shot(window, "info-window.png");
@@ -267,29 +265,9 @@ TEST_F(InfoWindow, AModuleDraggedOntoAnotherTileMovesThere)
     TInfoWindowTile *target = window->Tile(1, 0);
     // Offscreen, no drag is in progress to deliver a drop event: the drop handler itself.
     window->TileDragDrop(target, data.get());
-    ASSERT_TRUE(WaitUntil([&] { return window->Header(1, 0) != nullptr; }));
+    ASSERT_TRUE(WindowTest::WaitUntil([&] { return window->Header(1, 0) != nullptr; }));
     EXPECT_EQ(window->Header(1, 0)->pnlHeader->text(), QStringLiteral("X"));
     EXPECT_EQ(window->Header(0, 0), nullptr);
     EXPECT_EQ(window->Settings()->GetActivePage()->Cells->CellOfModule("X"), 1);
     EXPECT_EQ(TTestGraphTextFrame::Made.value("X"), 1);
-}
-
-TEST_F(InfoWindow, TheStoredSettingsOpenTheWindowAtStartOnlyWhenTheyAskForIt)
-{
-    const auto openWindows = [] {
-        int n = 0;
-        for (TfrmUnique *f : GetFormManager().AllInstances())
-            n += f->Registration() && f->Registration()->Id == QLatin1String("InfoWindow");
-        return n;
-    };
-    ShowInfoWindowOnAppStart();
-    EXPECT_EQ(openWindows(), 0);
-    TInfoWindowFormSettings stored;
-    stored.Settings->ShowOnAppStart = true;
-    GetUserSettingsManager()->Save(&stored, QStringLiteral("InfoWindow"));
-    ShowInfoWindowOnAppStart();
-    EXPECT_EQ(openWindows(), 1);
-    for (TfrmUnique *f : GetFormManager().AllInstances())
-        f->ForceClose();
-    PumpEvents();
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-const bool InfoWindowTestModulesRegistered = [] {
+const bool UVLInfoWindowTestModulesRegistered = [] {
     RegisterInfoModuleType<TTestInfoModuleA, TTestInfoModuleGUIA>();
     RegisterInfoModuleType<TTestInfoModuleB, TTestInfoModuleGUIB>();
     return true;
@@ -131,4 +131,12 @@ std::unique_ptr<TInfoWindowSettings> MakeTestInfoSettings(const QList<std::pair<
                 page->Cells->PlaceModule(settings->Modules->FindModule(pages[p][cell]), cell);
     }
     return settings;
+}
+
+QStringList InfoWindowTestCells(const TInfoWindowCellsPage *page)
+{
+    QStringList cells;
+    for (int i = 0; i < page->Cells->LoadedCount(); ++i)
+        cells << QStringLiteral("%1=%2").arg(page->Cells->Item(i)->CellIndex).arg(page->Cells->Item(i)->ModuleName);
+    return cells;
 }

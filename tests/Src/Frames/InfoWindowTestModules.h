@@ -107,3 +107,6 @@ protected:
 // Settings with the modules (type, name) and one 2 x 2 page per list of placed names (cell = position, "" none).
 std::unique_ptr<TInfoWindowSettings> MakeTestInfoSettings(const QList<std::pair<QString, QString>> &modules,
                                                           const QList<QStringList> &pages);
+
+// A page's cell items as "index=module name", in their order.
+QStringList InfoWindowTestCells(const TInfoWindowCellsPage *page);
