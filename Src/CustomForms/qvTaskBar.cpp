@@ -1,6 +1,7 @@
 #include "qvTaskBar.h"
 
 #include "UKException.h"
+#include "UKMulDiv.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -31,14 +32,6 @@ void FillTriangle(QPainter &p, const QPoint &a, const QPoint &b, const QPoint &c
 }
 
 } // namespace
-
-int TaskBarMulDiv(int a, int b, int c)
-{
-    if (c == 0)
-        return -1;
-    const long double exact = static_cast<long double>(qint64(a) * b) / c;
-    return int(std::llround(exact));
-}
 
 // ---- button
 
@@ -674,7 +667,7 @@ void TqvTaskBar::paintEvent(QPaintEvent *event)
     QPainter p(this);
     const bool vertical = m_gradOrientation == goVertical;
     const int n = vertical ? height() : width();
-    const auto channel = [n](int from, int to, int i) { return n > 1 ? from + TaskBarMulDiv(to - from, i, n - 1) : from; };
+    const auto channel = [n](int from, int to, int i) { return n > 1 ? from + MulDiv(to - from, i, n - 1) : from; };
     for (int i = 0; i < n; ++i) {
         const QColor c(channel(m_color1.red(), m_color2.red(), i), channel(m_color1.green(), m_color2.green(), i),
                        channel(m_color1.blue(), m_color2.blue(), i));

@@ -189,5 +189,3 @@ private:
     bool m_destroying = false;
 };
 
-// Windows' MulDiv: A*B/C rounded half away from zero; -1 for C = 0.
-int TaskBarMulDiv(int a, int b, int c);

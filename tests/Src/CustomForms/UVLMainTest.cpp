@@ -13,6 +13,7 @@
 #include "UVLDBInfo.h"
 #include "UVLDM.h"
 #include "UVLDatabase.h"
+#include "UVLInfoWindow.h"
 #include "UVLSystemDefaultSettings.h"
 #include "UVLUserVL.h"
 #include "UVLVersionDisplay.h"
@@ -334,9 +335,25 @@ TEST_F(MainWindow, TheStartRunsTheHooksAndAnUpdateCheckEachLaunchMovesTheDate)
         delete window;
     }
     EXPECT_EQ(checks, (QList<bool>{false, false}));
-    RegisterShowInfoWindowOnAppStart({});
+    // The program's own hook again, for the tests after this one.
+    RegisterShowInfoWindowOnAppStart(ShowInfoWindowOnAppStart);
     RegisterRemindNotifierFactory({});
     RegisterUpdateCheckRunner({});
+}
+
+TEST_F(MainWindow, TheInfoWindowOpensAtTheFirstShowOnlyWhenItsStoredSettingsAskForIt)
+{
+    const auto infoWindows = [] { return GetFormManager().FindInstances(QStringLiteral("InfoWindow"), QString()).size(); };
+    CreateAndShow();
+    PumpEvents(20);
+    EXPECT_EQ(infoWindows(), 0);
+    delete window;
+
+    TInfoWindowFormSettings stored;
+    stored.Settings->ShowOnAppStart = true;
+    GetUserSettingsManager()->Save(&stored, QStringLiteral("InfoWindow"));
+    CreateAndShow();
+    EXPECT_TRUE(WaitUntil([&] { return infoWindows() == 1; }));
 }
 
 TEST_F(MainWindow, HelpWithoutItsFileSaysWhichFileIsMissing)

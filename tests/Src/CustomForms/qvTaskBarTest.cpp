@@ -278,12 +278,3 @@ TEST_F(TaskBar, TheGradientRunsFromTheFirstColourToTheSecond)
     image = bar->grab().toImage();
     EXPECT_EQ(QColor(image.pixel(0, 10)), QColor(image.pixel(w - 1, 10)));
 }
-
-TEST(TaskBarMulDiv, RoundsHalfAwayFromZeroLikeWindows)
-{
-    EXPECT_EQ(TaskBarMulDiv(-255, 13, 25), -133);
-    EXPECT_EQ(TaskBarMulDiv(255, 13, 25), 133);
-    EXPECT_EQ(TaskBarMulDiv(5, 1, 2), 3);
-    EXPECT_EQ(TaskBarMulDiv(-5, 1, 2), -3);
-    EXPECT_EQ(TaskBarMulDiv(7, 3, 0), -1);
-}

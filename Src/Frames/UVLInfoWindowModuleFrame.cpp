@@ -1,0 +1,26 @@
+#include "UVLInfoWindowModuleFrame.h"
+
+#include <QTimer>
+#include <exception>
+
+TfrInfoWindowModule::TfrInfoWindowModule(QWidget *owner)
+    : TfrInfoWindowBase(owner)
+{
+}
+
+void TfrInfoWindowModule::ReportDisplayErrors(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const std::exception &e) {
+        if (m_displayFailed)
+            return;
+        m_displayFailed = true;
+        const QString message = QString::fromUtf8(e.what());
+        // The handler takes the frame out of its tile: not while it paints.
+        QTimer::singleShot(0, this, [this, message] {
+            if (OnDisplayError)
+                OnDisplayError(message);
+        });
+    }
+}

@@ -1,0 +1,273 @@
+#include "../../editors/MdiTestHost.h"
+#include "../Classes/FinanceTestEnv.h"
+#include "../Frames/InfoWindowTestModules.h"
+
+#include "UKGUIUtils.h"
+#include "UKGenericMDIDlg.h"
+#include "UKUserSettings.h"
+#include "UVLInfoWindow.h"
+#include "UVLMoneyItemListGrid.h"
+
+#include <QDropEvent>
+#include <QLayout>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+TEST(InfoWindowLayout, TileSizesFollowTheStoredOnesAndKeepTheMinimum)
+{
+    const struct
+    {
+        const char *Name;
+        QList<int> Stored;
+        int Base, Available;
+        QList<int> Expected;
+    } cases[] = {
+        {"600 wide, no sizes stored yet", {198, 198}, 600, 600, {198, 198, 198}},
+        {"400 high", {198}, 400, 400, {198, 199}},
+        {"recorded at 900, shown at 450", {300, 300}, 900, 450, {150, 150, 144}},
+        {"too narrow for the last: the first give up pixels", {100, 100}, 300, 20, {4, 6, 4}},
+        {"too narrow for all: at least the minimum each", {100, 100}, 300, 5, {4, 4, 4}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ComputeTileSizes(c.Stored, c.Base, c.Available, 3, 4), c.Expected) << c.Name;
+}
+
+TEST(InfoWindowLayout, ASplitterStopsAtTheMinimumAndMovesItsRowInEveryColumn)
+{
+    // Two columns of two rows: tiles 100 high, row splitters at 100, a column splitter at 100.
+    QList<TTileAreaControl> controls = {
+        {QRect(0, 0, 100, 100), false},   {QRect(0, 100, 100, 3), true}, {QRect(0, 103, 100, 97), false},
+        {QRect(100, 0, 3, 200), true},    {QRect(103, 0, 97, 100), false}, {QRect(103, 100, 97, 3), true},
+        {QRect(103, 103, 97, 97), false},
+    };
+    QList<TTileAreaControl> unchanged = controls;
+    EXPECT_EQ(ClampAndApply(controls, 1, 0, 4, -50, false), 4);
+    EXPECT_EQ(ClampAndApply(controls, 1, 0, 4, 150, false), 150);
+    EXPECT_EQ(ClampAndApply(controls, 1, 0, 4, 500, false), 193);
+    for (int i = 0; i < controls.size(); ++i)
+        EXPECT_EQ(controls[i].Bounds, unchanged[i].Bounds);
+    EXPECT_EQ(ClampAndApply(controls, 1, 0, 4, 40, true), 40);
+    EXPECT_EQ(controls[0].Bounds, QRect(0, 0, 100, 40));
+    EXPECT_EQ(controls[4].Bounds, QRect(103, 0, 97, 40));
+    EXPECT_EQ(controls[1].Bounds, QRect(0, 40, 100, 3));
+    EXPECT_EQ(controls[5].Bounds, QRect(103, 40, 97, 3));
+    EXPECT_EQ(controls[2].Bounds, QRect(0, 43, 100, 157));
+    EXPECT_EQ(controls[6].Bounds, QRect(103, 43, 97, 157));
+    EXPECT_EQ(controls[3].Bounds, QRect(100, 0, 3, 200));
+    // The column splitter moves itself and resizes the tiles and row splitters beside it.
+    EXPECT_EQ(ClampAndApply(controls, 3, 1, 4, 120, true), 120);
+    EXPECT_EQ(controls[3].Bounds, QRect(120, 0, 3, 200));
+    EXPECT_EQ(controls[0].Bounds.width(), 120);
+    EXPECT_EQ(controls[1].Bounds.width(), 120);
+    EXPECT_EQ(controls[4].Bounds, QRect(123, 0, 77, 40));
+}
+
+namespace {
+
+class InfoWindow : public TFinanceDbTest, protected TMdiTestHost
+{
+protected:
+    void SetUp() override
+    {
+        TFinanceDbTest::SetUp();
+        TTestGraphTextFrame::Reset();
+        ShowMdiHost(900, 700);
+        RegisterProgramForms({"InfoWindow"});
+    }
+    void TearDown() override
+    {
+        CloseAllForms();
+        TTestGraphTextFrame::Reset();
+        TFinanceDbTest::TearDown();
+    }
+
+    TfrmInfoWindow *Open(const TInfoWindowSettings *settings)
+    {
+        TfrmInfoWindow *window = nullptr;
+        manager.OpenForm("InfoWindow", QString(), nullptr, window);
+        if (!window)
+            return nullptr;
+        if (settings) {
+            window->Settings()->Assign(*settings);
+            window->RebuildTiles();
+        }
+        WindowTest::PumpEvents();
+        return window;
+    }
+
+    static TTestInfoModuleA *A(TInfoWindowSettings *s, const char *name)
+    {
+        return static_cast<TTestInfoModuleA *>(s->Modules->FindModule(QLatin1String(name)));
+    }
+
+    // Modules X, Y (kind A, lines), F (fails at set-up), L (fails at its lines), N (kind B).
+    std::unique_ptr<TInfoWindowSettings> Sample(const QList<QStringList> &pages)
+    {
+        auto s = MakeTestInfoSettings(
+            {{"TestA", "X"}, {"TestA", "Y"}, {"TestA", "F"}, {"TestA", "L"}, {"TestB", "N"}}, pages);
+        A(s.get(), "X")->Amount = 10;
+        A(s.get(), "Y")->Amount = 20;
+        A(s.get(), "F")->Amount = -1;
+        A(s.get(), "L")->Amount = -2;
+        static_cast<TTestInfoModuleB *>(s->Modules->FindModule(QStringLiteral("N")))->Note = QStringLiteral("заметка");
+        return s;
+    }
+};
+
+// The settings card as the window sees it: OK hands over its own copy.
+class TFakeInfoCard : public TfrmGenericMDIDlg, public IInfoWindowSettingsEditor
+{
+public:
+    explicit TFakeInfoCard(const TInfoWindowSettings &from)
+        : TfrmGenericMDIDlg(TFormContext{})
+    {
+        Edited.Assign(from);
+    }
+    TInfoWindowSettings *EditedSettings() const override { return const_cast<TInfoWindowSettings *>(&Edited); }
+    void SelectCell(int) override {}
+    TInfoWindowSettings Edited;
+};
+
+} // namespace
+
+TEST_F(InfoWindow, TabsOnlyForMoreThanOnePageAndAFirstPageOfItsOwn)
+{
+    TfrmInfoWindow *window = Open(nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Settings()->Pages->LoadedCount(), 1);
+    EXPECT_EQ(window->Settings()->Pages->Item(0)->PageName, QStringLiteral("Главная"));
+    EXPECT_TRUE(window->tcInformation->isHidden());
+    EXPECT_EQ(window->Tile(1, 1)->ShownText(), QStringLiteral("Щелкните правой кнопкой мыши для выбора модуля"));
+    auto s = Sample({{"X"}, {"Y"}});
+    window->Settings()->Assign(*s);
+    window->RebuildTiles();
+    EXPECT_FALSE(window->tcInformation->isHidden());
+    EXPECT_EQ(window->tcInformation->count(), 2);
+    EXPECT_EQ(window->tcInformation->tabText(1), QStringLiteral("Вкладка 2"));
+}
+
+TEST_F(InfoWindow, TheDefaultSizesAt96DpiAndASplitterDragStoredFromColumnZero)
+{
+    if (ScaleToScreenDPI(96) != 96)
+        GTEST_SKIP() << "the figures are those of 96 dpi";
+    auto s = Sample({{"X", "", "", "Y", "", ""}});
+    s->GetActivePage()->XDim = 3;
+    TfrmInfoWindow *window = Open(s.get());
+    ASSERT_NE(window, nullptr);
+    // The tile area alone sized, as the form's layout would leave it.
+    window->layout()->setEnabled(false);
+    window->Settings()->GetActivePage()->BaseWidth = 0;
+    window->pnlInformation->resize(600, 400);
+    window->LayoutTiles();
+    const TInfoWindowCellsPage *page = window->Settings()->GetActivePage();
+    EXPECT_EQ(page->Widths->Sizes(), (QList<int>{198, 198}));
+    EXPECT_EQ(page->Heights->Sizes(), QList<int>{198});
+    EXPECT_EQ(window->Tile(2, 0)->geometry(), QRect(402, 0, 198, 198));
+    EXPECT_EQ(window->Tile(2, 1)->geometry(), QRect(402, 201, 198, 199));
+
+    // A row splitter dragged far up stops at the minimum of the tiles above, in every column.
+    TTileSplitter *splitter = window->RowSplitter(1, 0);
+    const QPoint grab(10, 1);
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, splitter->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(splitter, &e);
+    };
+    send(QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    EXPECT_TRUE(splitter->Tracking());
+    send(QEvent::MouseMove, grab + QPoint(0, -500), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, grab + QPoint(0, -500), Qt::NoButton);
+    EXPECT_EQ(window->Tile(0, 0)->height(), 4);
+    EXPECT_EQ(window->Tile(2, 0)->height(), 4);
+    EXPECT_EQ(window->Tile(1, 1)->geometry().top(), 7);
+    EXPECT_EQ(page->Heights->Sizes(), QList<int>{4});
+    EXPECT_EQ(page->BaseHeight, 400);
+}
+
+TEST_F(InfoWindow, AnAreaWithoutWidthLaysNothingOutAndRecordsNoBase)
+{
+    auto s = Sample({{"X"}});
+    TfrmInfoWindow *window = Open(s.get());
+    ASSERT_NE(window, nullptr);
+    window->Settings()->GetActivePage()->BaseWidth = 0;
+    window->layout()->setEnabled(false);
+    window->pnlInformation->resize(0, 300);
+    window->LayoutTiles();
+    EXPECT_EQ(window->Settings()->GetActivePage()->BaseWidth, 0);
+}
+
+TEST_F(InfoWindow, FramesAreKeptAcrossAPageSwitchAndAnOkThatChangedAnotherModule)
+{
+    auto s = Sample({{"X", "Y"}, {"N", "X"}});
+    TfrmInfoWindow *window = Open(s.get());
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->ModuleFrames().size(), 2);
+    TfrInfoWindowModule *frameX = window->ModuleFrames().at(0);
+    const int loads = TTestGraphTextFrame::Loads.value("X");
+    window->tcInformation->setCurrentIndex(1);
+    EXPECT_EQ(window->Settings()->ActivePageIndex, 1);
+    EXPECT_EQ(frameX->parentWidget(), window->Tile(1, 0));
+    window->tcInformation->setCurrentIndex(0);
+    EXPECT_EQ(frameX->parentWidget(), window->Tile(0, 0));
+    EXPECT_EQ(TTestGraphTextFrame::Made.value("X"), 1);
+    EXPECT_EQ(TTestGraphTextFrame::Loads.value("X"), loads);
+
+    // OK from the card after Y was edited: X keeps its frame, re-pointed at its new object.
+    TFakeInfoCard card(*window->Settings());
+    TTestInfoModuleA *cardY = A(&card.Edited, "Y");
+    cardY->SetAttrValue("Amount", 21);
+    TInfoWindowModule *oldX = window->Settings()->Modules->FindModule("X");
+    window->ApplyCardSettings(&card);
+    TInfoWindowModule *newX = window->Settings()->Modules->FindModule("X");
+    EXPECT_NE(newX, oldX);
+    EXPECT_TRUE(window->ModuleFrames().contains(frameX));
+    EXPECT_EQ(frameX->Module(), newX);
+    EXPECT_EQ(TTestGraphTextFrame::Made.value("X"), 1);
+    EXPECT_EQ(static_cast<TTestInfoModuleA *>(window->Settings()->ModuleAt(1, 0))->Amount, 21);
+    EXPECT_EQ(static_cast<TfrInfoWindowModule *>(window->Tile(1, 0)->findChild<TfrInfoWindowModule *>())->Module(),
+              window->Settings()->ModuleAt(1, 0));
+}
+
+TEST_F(InfoWindow, AFrameFailingInItsSetUpOrFirstLinesShowsTheErrorWhileOthersWork)
+{
+    auto s = Sample({{"F", "L", "X", "N"}, {"Y"}});
+    TfrmInfoWindow *window = Open(s.get());
+    ASSERT_NE(window, nullptr);
+    window->SubWindow()->resize(700, 500);
+    WindowTest::PumpEvents();
+    EXPECT_EQ(window->Tile(0, 0)->ErrorText,
+              QStringLiteral("Ошибка при отображении модуля \"F\". Модуль не будет показан.\r\nнет данных."));
+    EXPECT_TRUE(window->Tile(0, 0)->ShowsText());
+    EXPECT_EQ(window->Header(0, 0), nullptr);
+    EXPECT_TRUE(WindowTest::WaitUntil([&] { return !window->Tile(1, 0)->ErrorText.isEmpty(); }));
+    EXPECT_EQ(window->Tile(1, 0)->ErrorText,
+              QStringLiteral("Ошибка при отображении модуля \"L\". Модуль не будет показан.\r\nстроки не собраны."));
+    EXPECT_TRUE(WindowTest::WaitUntil([&] { return window->Tile(1, 0)->ShowsText(); }));
+    EXPECT_EQ(TTestGraphTextFrame::Fills.value("X"), 1);
+    EXPECT_EQ(window->Header(0, 1)->pnlHeader->text(), QStringLiteral("X"));
+    Shot(window, "info-window.png");
+}
+
+TEST_F(InfoWindow, AModuleDraggedOntoAnotherTileMovesThere)
+{
+    auto s = Sample({{"X", "", "", "Y"}});
+    TfrmInfoWindow *window = Open(s.get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->ModuleDragData(1), nullptr);
+    std::unique_ptr<QMimeData> data(window->ModuleDragData(0));
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(window->AcceptsDrop(data.get()));
+    QMimeData foreign;
+    foreign.setData(TfrmInfoWindow::DragMimeType(), QByteArray("0\nX"));
+    EXPECT_FALSE(window->AcceptsDrop(&foreign));
+
+    TInfoWindowTile *target = window->Tile(1, 0);
+    // Offscreen, no drag is in progress to deliver a drop event: the drop handler itself.
+    window->TileDragDrop(target, data.get());
+    ASSERT_TRUE(WindowTest::WaitUntil([&] { return window->Header(1, 0) != nullptr; }));
+    EXPECT_EQ(window->Header(1, 0)->pnlHeader->text(), QStringLiteral("X"));
+    EXPECT_EQ(window->Header(0, 0), nullptr);
+    EXPECT_EQ(window->Settings()->GetActivePage()->Cells->CellOfModule("X"), 1);
+    EXPECT_EQ(TTestGraphTextFrame::Made.value("X"), 1);
+}
