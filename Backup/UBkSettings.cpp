@@ -1,9 +1,11 @@
 #include "UBkSettings.h"
 
 #include "UBkUtil.h"
+#include "UKAppUniqueInstance.h"
 #include "UKCommandLineParams.h"
 #include "UKException.h"
 #include "UKFirebirdEngine.h"
+#include "UKGBak.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
 
@@ -91,9 +93,19 @@ int RunBackupUtility(const QString &programFile, const QStringList &arguments)
     try {
         LoadBackupSettings(programFile, arguments);
         const TIniDBSection &db = *BackupSettings().DB;
+        // Else the database would be the INI's folder, and the engine's error about a directory.
+        if (db.DatabaseName.trimmed().isEmpty())
+            RaiseKernelErrorFmt(KTr("Не удается прочитать файл настроек \"%s\": в нем не указана база данных."),
+                                {BackupSettings().FileName()});
         // Before anything opens the database, so that this process and every gbak
         // it starts share the main program's lock folder.
-        SetupFirebirdEngine(db.ServerName.trimmed().isEmpty() ? db.GetDatabasePath() : QString());
+        const QString localDatabase = db.ServerName.trimmed().isEmpty() ? db.GetDatabasePath() : QString();
+        SetupFirebirdEngine(localDatabase);
+        if (!localDatabase.isEmpty()) {
+            const IAppUniqueInstancePtr guard = CreateAppUniqueInstance(GetAppUniqueInstanceKey(db.ServerName, localDatabase));
+            if (!guard->IsAlreadyRunning())
+                RemoveKilledRestoreLeftover(localDatabase);
+        }
         if (!arguments.isEmpty() && arguments.first().trimmed().compare(QLatin1String("-b"), Qt::CaseInsensitive) == 0) {
             MakeBackup(true);
             return 0;

@@ -16,16 +16,36 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 void RaiseSystemError(int error)
 {
     RaiseKernelError(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+void RaiseFileError(int error, const QString &fileName)
+{
+    const QString folder = QFileInfo(fileName).absolutePath();
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        RaiseKernelErrorFmt(KTr("На диске, где находится папка \"%s\", не осталось свободного места."), {folder});
+    case EFBIG:
+        RaiseKernelErrorFmt(KTr("Файл \"%s\" превысил наибольший размер файла, допустимый в системе."), {fileName});
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        RaiseKernelErrorFmt(KTr("В папку \"%s\" нельзя записывать."), {folder});
+    default:
+        RaiseKernelError(QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(": \"") + fileName + u'"');
+    }
 }
 
 namespace {
@@ -132,7 +152,7 @@ void RestoreLocalDatabase(const QString &databasePath, const QString &fileName, 
 {
     const QString folder = QFileInfo(databasePath).absolutePath();
     QDir().mkpath(folder);
-    const QString temp = databasePath + QStringLiteral(".restoring") + UnfinishedSuffix();
+    const QString temp = RestoreWorkFileName(databasePath);
     QFile::remove(temp);
     try {
         RunGBak(QString(), temp, fileName, db.UserName, db.Password, false);
@@ -151,29 +171,29 @@ void RestoreLocalDatabase(const QString &databasePath, const QString &fileName, 
     }
 }
 
-// Backups of one folder take a shared lock on it while they write; only one
-// that gets it alone removes what killed backups left, so a backup running
-// beside it never loses its file.
+// Backups into one folder run one at a time: a run holds the folder's lock
+// from choosing its file's name to the end of its thinning, so that no run
+// writes, renames or thins beside another, and a second run is refused at
+// once rather than corrupting the first one's file. Under the lock nothing
+// named unfinished belongs to a running backup: it is what killed ones left.
 class TBackupFolderLock
 {
 public:
     explicit TBackupFolderLock(const QString &folder)
-        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY))
     {
+        MakeBackupFolder(folder);
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
         if (m_fd < 0)
-            return;
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
-            RemoveUnfinishedFiles(folder);
-            ::flock(m_fd, LOCK_SH);
-        } else {
-            ::flock(m_fd, LOCK_SH);
-        }
-    }
-    ~TBackupFolderLock()
-    {
-        if (m_fd >= 0)
+            RaiseSystemError(errno);
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(m_fd);
+            RaiseKernelErrorFmt(KTr("В папку \"%s\" уже выполняется резервное копирование другой программой. "
+                                    "Повторите его, когда оно закончится."),
+                                {folder});
+        }
+        RemoveUnfinishedFiles(folder);
     }
+    ~TBackupFolderLock() { ::close(m_fd); }
     TBackupFolderLock(const TBackupFolderLock &) = delete;
     TBackupFolderLock &operator=(const TBackupFolderLock &) = delete;
 
@@ -185,8 +205,17 @@ private:
             QFile::remove(folder + u'/' + name);
     }
 
-    int m_fd;
+    int m_fd = -1;
 };
+
+// A file of one's own for gbak to write into: a name already taken is an error, never shared.
+void CreateWorkFileExclusively(const QString &fileName)
+{
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        RaiseFileError(errno, fileName);
+    ::close(fd);
+}
 
 } // namespace
 
@@ -214,6 +243,59 @@ bool LogTellsOfWholeRestore(const QString &log)
     return log.contains(QLatin1String("finishing, closing, and going home"), Qt::CaseInsensitive);
 }
 
+bool LogSaysAny(const QString &log, std::initializer_list<const char *> phrases)
+{
+    for (const char *phrase : phrases)
+        if (log.contains(QLatin1String(phrase), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// Whether the file system of Folder has (almost) no room left: gbak killed by
+// the system (SIGBUS on a mapped file) leaves no log to tell it.
+bool FolderIsFull(const QString &folder)
+{
+    struct statvfs fs{};
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return false;
+    return quint64(fs.f_bavail) * fs.f_frsize < 1024 * 1024;
+}
+
+// What went wrong, in the user's words and with the file it concerns; empty
+// when gbak's log says nothing known. Written is the file gbak writes, Read
+// the one it reads.
+QString GBakFailureCause(int code, const QString &log, const QString &written, const QString &read, bool restoring)
+{
+    const QString folder = QFileInfo(written).absolutePath();
+    if (LogSaysAny(log, {"No space left on device", "Disk quota exceeded"}) || (code < 0 && FolderIsFull(folder)))
+        return Format(KTr("На диске, где находится папка \"%s\", не осталось свободного места."), {folder});
+    if (LogSaysAny(log, {"File too large"}))
+        return Format(KTr("Файл \"%s\" превысил наибольший размер файла, допустимый в системе."), {written});
+    if (LogSaysAny(log, {"Permission denied", "Read-only file system", "Operation not permitted"}))
+        return Format(KTr("В папку \"%s\" нельзя записывать."), {folder});
+    if (restoring && LogSaysAny(log, {"Backup incomplete", "Done with volume", "unexpected end of file",
+                                      "expected backup", "is not a valid backup", "could not read"}))
+        return Format(KTr("Файл \"%s\" не является полной резервной копией."), {read});
+    if (!restoring && LogSaysAny(log, {"is not a valid database", "appears corrupt", "File size is less than expected",
+                                       "wrong page type", "not a valid database"}))
+        return Format(KTr("Файл базы данных \"%s\" поврежден или не является базой данных."), {read});
+    if (code < 0)
+        return KTr("GBak завершился аварийно.");
+    return {};
+}
+
+// gbak's own closing lines: the verbose log of a whole restore runs to thousands.
+QString LastLines(const QString &log, int count)
+{
+    QStringList lines = log.split(u'\n', Qt::SkipEmptyParts);
+    for (QString &line : lines)
+        line = line.trimmed();
+    lines.removeAll(QString());
+    if (lines.size() > count)
+        lines = lines.mid(lines.size() - count);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
 void RunGBakJob(const QString &serverName, const QString &databaseName, const QString &backupFile,
                 const QString &userName, const QString &password, TGBakJob job)
 {
@@ -231,8 +313,10 @@ void RunGBakJob(const QString &serverName, const QString &databaseName, const QS
     args << QStringLiteral("-user") << login.UserName;
     QString log = PrepareLogFile();
     // Without its log a failure through the service manager could go unseen.
+    // Nor is the cause of a local failure when the log beside the INI cannot be
+    // written (a full disk): then the log goes to the temporary folder.
     QTemporaryDir logFolder;
-    if (log.isEmpty() && !server.isEmpty() && logFolder.isValid())
+    if (log.isEmpty() && logFolder.isValid())
         log = logFolder.filePath(QStringLiteral("gbak.log"));
     if (!log.isEmpty())
         args << QStringLiteral("-y") << log;
@@ -246,8 +330,9 @@ void RunGBakJob(const QString &serverName, const QString &databaseName, const QS
         args << backupFile << database;
 
     int code = 0;
+    QByteArray console;
     try {
-        code = RunGBakProcess(args, server.isEmpty() ? database : QString(), login.Password);
+        code = RunGBakProcess(args, server.isEmpty() ? database : QString(), login.Password, &console);
     } catch (const Exception &e) {
         RaiseKernelErrorFmt(KTr("Не удалось запустить GBak (%s)"), {e.Message()});
     }
@@ -260,10 +345,16 @@ void RunGBakJob(const QString &serverName, const QString &databaseName, const QS
     const bool unfinished = !server.isEmpty() && job != TGBakJob::Backup && !LogTellsOfWholeRestore(output);
     if (code == 0 && !LogTellsOfFailure(output) && !unfinished)
         return;
-    QString message = code != 0 ? Format(KTr("GBak вернул код ошибки %d"), {code})
-                                : KTr("GBak прервал восстановление, не закончив его");
-    if (!output.isEmpty())
-        message += QStringLiteral("\r\n") + output;
+    const bool restoring = job != TGBakJob::Backup;
+    output += QString::fromUtf8(console);
+    const QString cause = GBakFailureCause(code, output, restoring ? database : backupFile,
+                                           restoring ? backupFile : database, restoring);
+    QString message = cause.isEmpty() ? QString() : cause + QStringLiteral("\r\n");
+    message += code != 0 ? Format(KTr("GBak вернул код ошибки %d"), {code})
+                         : KTr("GBak прервал восстановление, не закончив его");
+    const QString last = LastLines(output, 10);
+    if (!last.isEmpty())
+        message += QStringLiteral("\r\n") + last;
     RaiseKernelError(message);
 }
 
@@ -318,18 +409,24 @@ void RunGBak(const QString &serverName, const QString &databaseName, const QStri
                isBackup ? TGBakJob::Backup : TGBakJob::Restore);
 }
 
-void BackupDatabaseToFile(const QString &fileName)
+namespace {
+
+// The backup itself; the caller holds the folder's lock.
+void BackupLockedDatabaseToFile(const QString &fileName)
 {
     const TIniDBSection &db = *BackupSettings().DB;
-    const QString folder = QFileInfo(fileName).absolutePath();
+    const bool local = db.ServerName.trimmed().isEmpty();
     // gbak writes under a name of its own: a backup killed half-way must not
     // look like one that can be restored.
     const QString unfinished = fileName + UnfinishedSuffix();
     try {
-        QDir().mkpath(folder);
-        const TBackupFolderLock lock(folder);
         try {
+            // A server writes its own file, under its own account.
+            if (local)
+                CreateWorkFileExclusively(unfinished);
             RunGBak(db.ServerName, db.DatabaseName, unfinished, db.UserName, db.Password, true);
+            if (local && !QFile::setPermissions(unfinished, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                RaiseFileError(errno, unfinished);
             ReplaceFileDurably(unfinished, fileName);
         } catch (...) {
             // What gbak left is no backup.
@@ -342,7 +439,6 @@ void BackupDatabaseToFile(const QString &fileName)
     if (!BackupSettings().Backup->Verify)
         return;
     try {
-        const TBackupFolderLock lock(folder);
         const QString temp = fileName + QStringLiteral(".verifying") + UnfinishedSuffix();
         try {
             RunGBak(QString(), temp, fileName, db.UserName, db.Password, false);
@@ -356,14 +452,33 @@ void BackupDatabaseToFile(const QString &fileName)
     }
 }
 
+// The lock, with a refusal told as the backup's failure.
+std::unique_ptr<TBackupFolderLock> LockBackupFolder(const QString &folder)
+{
+    try {
+        return std::make_unique<TBackupFolderLock>(folder);
+    } catch (const Exception &e) {
+        RaiseKernelErrorFmt(KTr("Ошибка при резервном копировании базы даных:\r\n%s"), {e.Message()});
+    }
+}
+
+} // namespace
+
+void BackupDatabaseToFile(const QString &fileName)
+{
+    const auto lock = LockBackupFolder(QFileInfo(fileName).absolutePath());
+    BackupLockedDatabaseToFile(fileName);
+}
+
 QString MakeBackup(bool thin)
 {
+    const auto lock = LockBackupFolder(BackupFolder());
     const QString base = BackupFolder() + u'/' + BackupFileName(Now());
     const QString stem = base.left(base.size() - 4); // without ".fbk"
     QString name = base;
     for (int i = 1; QFileInfo::exists(name); ++i)
         name = stem + u'_' + QString::number(i) + QStringLiteral(".fbk");
-    BackupDatabaseToFile(name);
+    BackupLockedDatabaseToFile(name);
     if (thin)
         ThinOutBackups(name);
     LimitBackupFolderSize(name);
@@ -454,6 +569,17 @@ void LimitBackupFolderSize(const QString &newFile)
             RaiseSystemError(errno);
         sum -= sizes[i];
     }
+}
+
+void MakeBackupFolder(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        RaiseKernelErrorFmt(KTr("Не удается создать папку \"%s\"."), {folder});
+    // A server's folder is the server's, written under its own account. What
+    // the owner denied himself (a folder made read-only) stays denied.
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    if (BackupSettings().DB->ServerName.trimmed().isEmpty())
+        QFile::setPermissions(folder, QFile::permissions(folder) & owner);
 }
 
 QString BackupFolder()

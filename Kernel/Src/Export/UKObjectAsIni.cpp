@@ -60,6 +60,12 @@ bool TObjectAsIni::Load()
     for (int i = 0; i < attrs.Objects.Count(); ++i)
         if (TCoatedObject *section = GetObjectAttr(i))
             reader.ReadObject(attrs.Objects.At(i)->Name, section, true);
+    // A password added by hand (as for a server) to a file others can read
+    // becomes the owner's alone; a file of another owner stays as it is.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                            | QFileDevice::WriteOther;
+    if (HoldsPassword() && (QFile::permissions(m_fileName) & others))
+        QFile::setPermissions(m_fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 

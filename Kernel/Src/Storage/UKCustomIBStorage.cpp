@@ -240,9 +240,12 @@ EFirebirdError ServerConnectError(const EFirebirdError &e, const QString &server
     if (e.HasCode(isc_login))
         message = Format(KTr("Сервер баз данных \"%s\" не принял имя пользователя \"%s\" или пароль."),
                          {serverName, user});
+    else if (e.HasCode(isc_wirecrypt_incompatible))
+        message = Format(KTr("Сервер баз данных \"%s\" не поддерживает шифрование соединения и защищенный вход (Srp). "
+                             "Соединение с ним отклонено, чтобы пароль и данные не передавались по сети открыто."),
+                         {serverName});
     else if (e.HasCode(isc_network_error) || e.HasCode(isc_net_connect_err) || e.HasCode(isc_net_read_err)
-             || e.HasCode(isc_net_write_err) || e.HasCode(isc_connect_reject)
-             || e.HasCode(isc_wirecrypt_incompatible))
+             || e.HasCode(isc_net_write_err) || e.HasCode(isc_connect_reject))
         message = Format(KTr("Не удалось соединиться с сервером баз данных \"%s\"."), {serverName});
     else
         return e;

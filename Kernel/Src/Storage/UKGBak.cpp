@@ -5,7 +5,11 @@
 #include "UKFirebirdEngine.h"
 #include "UKUtil.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
 QString &GBakProgramSetting()
@@ -59,7 +63,8 @@ TGBakLogin GBakLogin(const QString &userName, const QString &password)
     return login;
 }
 
-int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, const QString &password)
+int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, const QString &password,
+                   QByteArray *output)
 {
     SetupFirebirdEngine(localDatabase);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -69,5 +74,37 @@ int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, c
         env.insert(QStringLiteral("ISC_PASSWORD"), password);
     if (!IsUtf8Locale(env))
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return RunAndWait(GBakProgram(), arguments, env);
+    if (!output)
+        return RunAndWait(GBakProgram(), arguments, env);
+    QTemporaryDir folder;
+    const QString program = GBakProgram().contains(u'/') ? GBakProgram() : QStandardPaths::findExecutable(GBakProgram());
+    if (!folder.isValid() || program.isEmpty() || !QFileInfo(program).isExecutable())
+        return RunAndWait(GBakProgram(), arguments, env);
+    // The shell only redirects; gbak replaces it, so its exit and its crash are gbak's own.
+    const QString file = folder.filePath(QStringLiteral("gbak.out"));
+    env.insert(QStringLiteral("VELMORA_GBAK_OUTPUT"), file);
+    const int code = RunAndWait(QStringLiteral("/bin/sh"),
+                                QStringList{QStringLiteral("-c"),
+                                            QStringLiteral("exec \"$0\" \"$@\" >\"$VELMORA_GBAK_OUTPUT\" 2>&1"), program}
+                                    + arguments,
+                                env);
+    QFile f(file);
+    if (f.open(QIODevice::ReadOnly)) {
+        constexpr qint64 Kept = 65536;
+        if (f.size() > Kept)
+            f.seek(f.size() - Kept);
+        *output = f.readAll();
+    }
+    return code;
+}
+
+QString RestoreWorkFileName(const QString &databasePath)
+{
+    return databasePath + QStringLiteral(".restoring.unfinished");
+}
+
+void RemoveKilledRestoreLeftover(const QString &databasePath)
+{
+    if (!databasePath.isEmpty())
+        QFile::remove(RestoreWorkFileName(databasePath));
 }
