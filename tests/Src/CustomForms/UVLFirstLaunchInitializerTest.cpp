@@ -9,6 +9,8 @@
 #include <QLibrary>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString UVLFirstLaunchInitializerTestDone = QStringLiteral("Завершено");
@@ -25,6 +27,22 @@ QString DatabaseVersion(const QString &file)
     storage.Disconnect();
     return version.size() == 1 ? version.first().AsString() : QStringLiteral("<%1 rows>").arg(version.size());
 }
+
+// The usual umask, which leaves new files readable by others, for one test.
+class TFirstLaunchUmask
+{
+public:
+    explicit TFirstLaunchUmask(mode_t mask)
+        : m_old(::umask(mask))
+    {
+    }
+    ~TFirstLaunchUmask() { ::umask(m_old); }
+    TFirstLaunchUmask(const TFirstLaunchUmask &) = delete;
+    TFirstLaunchUmask &operator=(const TFirstLaunchUmask &) = delete;
+
+private:
+    mode_t m_old;
+};
 
 class GBakSetting
 {
@@ -54,6 +72,8 @@ TEST(FirstLaunchTest, AnEmptyFolderGetsTheDatabaseFromTheTemplateAndTheIniFileWi
          VELMORA_TEST_PLUGIN_NOCLOSE,
          {"DoOnExit=FALSE", "Folder=Архив", "MaxFolderSize=250", "Periodicity=3"}},
     };
+    // The database is the owner's alone whatever the umask.
+    const TFirstLaunchUmask umask(022);
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         TFirstLaunchFolder folder(c.Subfolder);
