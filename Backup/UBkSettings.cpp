@@ -93,13 +93,10 @@ int RunBackupUtility(const QString &programFile, const QStringList &arguments)
     try {
         LoadBackupSettings(programFile, arguments);
         const TIniDBSection &db = *BackupSettings().DB;
-        // Else the database would be the INI's folder, and the engine's error about a directory.
-        if (db.DatabaseName.trimmed().isEmpty())
-            RaiseKernelErrorFmt(KTr("Не удается прочитать файл настроек \"%s\": в нем не указана база данных."),
-                                {BackupSettings().FileName()});
+        const QString databasePath = db.RequiredDatabasePath();
         // Before anything opens the database, so that this process and every gbak
         // it starts share the main program's lock folder.
-        const QString localDatabase = db.ServerName.trimmed().isEmpty() ? db.GetDatabasePath() : QString();
+        const QString localDatabase = db.ServerName.trimmed().isEmpty() ? databasePath : QString();
         SetupFirebirdEngine(localDatabase);
         if (!localDatabase.isEmpty()) {
             const IAppUniqueInstancePtr guard = CreateAppUniqueInstance(GetAppUniqueInstanceKey(db.ServerName, localDatabase));

@@ -22,7 +22,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 void RaiseSystemError(int error)
@@ -243,59 +242,6 @@ bool LogTellsOfWholeRestore(const QString &log)
     return log.contains(QLatin1String("finishing, closing, and going home"), Qt::CaseInsensitive);
 }
 
-bool LogSaysAny(const QString &log, std::initializer_list<const char *> phrases)
-{
-    for (const char *phrase : phrases)
-        if (log.contains(QLatin1String(phrase), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
-// Whether the file system of Folder has (almost) no room left: gbak killed by
-// the system (SIGBUS on a mapped file) leaves no log to tell it.
-bool FolderIsFull(const QString &folder)
-{
-    struct statvfs fs{};
-    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
-        return false;
-    return quint64(fs.f_bavail) * fs.f_frsize < 1024 * 1024;
-}
-
-// What went wrong, in the user's words and with the file it concerns; empty
-// when gbak's log says nothing known. Written is the file gbak writes, Read
-// the one it reads.
-QString GBakFailureCause(int code, const QString &log, const QString &written, const QString &read, bool restoring)
-{
-    const QString folder = QFileInfo(written).absolutePath();
-    if (LogSaysAny(log, {"No space left on device", "Disk quota exceeded"}) || (code < 0 && FolderIsFull(folder)))
-        return Format(KTr("На диске, где находится папка \"%s\", не осталось свободного места."), {folder});
-    if (LogSaysAny(log, {"File too large"}))
-        return Format(KTr("Файл \"%s\" превысил наибольший размер файла, допустимый в системе."), {written});
-    if (LogSaysAny(log, {"Permission denied", "Read-only file system", "Operation not permitted"}))
-        return Format(KTr("В папку \"%s\" нельзя записывать."), {folder});
-    if (restoring && LogSaysAny(log, {"Backup incomplete", "Done with volume", "unexpected end of file",
-                                      "expected backup", "is not a valid backup", "could not read"}))
-        return Format(KTr("Файл \"%s\" не является полной резервной копией."), {read});
-    if (!restoring && LogSaysAny(log, {"is not a valid database", "appears corrupt", "File size is less than expected",
-                                       "wrong page type", "not a valid database"}))
-        return Format(KTr("Файл базы данных \"%s\" поврежден или не является базой данных."), {read});
-    if (code < 0)
-        return KTr("GBak завершился аварийно.");
-    return {};
-}
-
-// gbak's own closing lines: the verbose log of a whole restore runs to thousands.
-QString LastLines(const QString &log, int count)
-{
-    QStringList lines = log.split(u'\n', Qt::SkipEmptyParts);
-    for (QString &line : lines)
-        line = line.trimmed();
-    lines.removeAll(QString());
-    if (lines.size() > count)
-        lines = lines.mid(lines.size() - count);
-    return lines.join(QStringLiteral("\r\n"));
-}
-
 void RunGBakJob(const QString &serverName, const QString &databaseName, const QString &backupFile,
                 const QString &userName, const QString &password, TGBakJob job)
 {
@@ -346,16 +292,11 @@ void RunGBakJob(const QString &serverName, const QString &databaseName, const QS
     if (code == 0 && !LogTellsOfFailure(output) && !unfinished)
         return;
     const bool restoring = job != TGBakJob::Backup;
-    output += QString::fromUtf8(console);
-    const QString cause = GBakFailureCause(code, output, restoring ? database : backupFile,
-                                           restoring ? backupFile : database, restoring);
-    QString message = cause.isEmpty() ? QString() : cause + QStringLiteral("\r\n");
-    message += code != 0 ? Format(KTr("GBak вернул код ошибки %d"), {code})
-                         : KTr("GBak прервал восстановление, не закончив его");
-    const QString last = LastLines(output, 10);
-    if (!last.isEmpty())
-        message += QStringLiteral("\r\n") + last;
-    RaiseKernelError(message);
+    RaiseKernelError(GBakFailureMessage(code != 0 ? Format(KTr("GBak вернул код ошибки %d"), {code})
+                                                  : KTr("GBak прервал восстановление, не закончив его"),
+                                        code, output + QString::fromUtf8(console),
+                                        restoring ? database : backupFile, restoring ? backupFile : database,
+                                        restoring));
 }
 
 // The folder part of a server's database path, with its separator; empty for an alias.

@@ -278,7 +278,7 @@ int Run(TRun &run, const QStringList &arguments, const TStartupOptions &options)
         TApplicationIni ini;
         ini.SetFileName(TObjectAsIni::LocateIniFileFor(run.ProgramFile, run.ProgramFile, dataFolder));
         ini.Load();
-        databasePath = ini.DB->GetDatabasePath();
+        databasePath = ini.DB->RequiredDatabasePath();
         run.Guard = CreateAppUniqueInstance(GetAppUniqueInstanceKey(ini.DB->ServerName, databasePath));
         if (run.Guard->IsAlreadyRunning()) {
             run.Guard->ActivateFirstInstance();

@@ -92,6 +92,14 @@ QString TIniDBSection::GetDatabasePath() const
     return ExpandRelativePath(DatabaseName, IniFileName);
 }
 
+QString TIniDBSection::RequiredDatabasePath() const
+{
+    if (DatabaseName.trimmed().isEmpty())
+        RaiseKernelErrorFmt(KTr("Не удается прочитать файл настроек \"%s\": в нем не указана база данных."),
+                            {IniFileName});
+    return GetDatabasePath();
+}
+
 TApplicationIni::TApplicationIni(const QString &fileName, const QString &subfolder, const QString &productName,
                                  const QString &companyName)
     : TObjectAsIni(fileName, subfolder, productName, companyName)

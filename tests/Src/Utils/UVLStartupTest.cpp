@@ -323,6 +323,27 @@ TEST(StartupTest, ANewerDatabaseIsRefusedBeforeTheLogin)
     EXPECT_EQ(CurrentUserId(), 0);
 }
 
+TEST(StartupTest, AnIniThatNamesNoDatabaseIsNamedInsteadOfTheEnginesWordsAboutADirectory)
+{
+    TDataFolder folder;
+    const QString ini = folder.Dir.filePath(QStringLiteral("Velmora.ini"));
+    {
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        static const char junk[] = "\x01\xff\xfe junk \0 more junk";
+        file.write(junk, sizeof junk - 1);
+    }
+    TRecorder recorder;
+    TDialogAnswerer answers;
+    answers.ThenClick(QMessageBox::Ok);
+    EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), 1);
+    ASSERT_EQ(answers.SeenTexts().size(), 1);
+    EXPECT_TRUE(answers.SeenTexts().first().startsWith(
+        QStringLiteral("Не удается прочитать файл настроек \"%1\": в нем не указана база данных.").arg(ini)))
+        << answers.SeenTexts().first().toStdString();
+    EXPECT_EQ(recorder.Shown, 0);
+}
+
 // What one start's login dialog shows and what the user types into it.
 struct TLoginStep
 {
