@@ -252,6 +252,18 @@ EFirebirdError ServerConnectError(const EFirebirdError &e, const QString &server
     return EFirebirdError(message + QStringLiteral("\r\n") + e.Message(), e.Codes, e.Args, e.SqlCode, e.SqlState);
 }
 
+// A local database file the engine cannot read as one, named with its path;
+// the engine's own words follow.
+EFirebirdError LocalConnectError(const EFirebirdError &e, const QString &databaseName)
+{
+    if (!e.HasCode(isc_bad_db_format) && !e.HasCode(isc_db_corrupt) && !e.HasCode(isc_badpagtyp)
+        && !e.HasCode(isc_bad_checksum))
+        return e;
+    const QString message =
+        Format(KTr("Файл базы данных \"%s\" поврежден или не является базой данных."), {databaseName});
+    return EFirebirdError(message + QStringLiteral("\r\n") + e.Message(), e.Codes, e.Args, e.SqlCode, e.SqlState);
+}
+
 QString BadCharacters(const TVariantDynArray &values)
 {
     QString bad;
@@ -332,7 +344,7 @@ void TCustomIBStorage::DoConnect(const QString &serverName, const QString &datab
         Attach(target, user, pass, !serverName.isEmpty());
     } catch (const EFirebirdError &e) {
         if (serverName.isEmpty())
-            throw;
+            throw LocalConnectError(e, databaseName);
         throw ServerConnectError(e, serverName, user);
     }
 }
