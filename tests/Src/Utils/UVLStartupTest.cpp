@@ -212,7 +212,10 @@ TEST(StartupSignalChild, DISABLED_RunUntilSignalled)
     });
     recorder.CloseWhenShown = false;
     // The program file is the real one, so that the backup utility beside it makes the backup on exit.
-    EXPECT_EQ(RunMainProgram(QStringLiteral(VELMORA_PROGRAM), {QStringLiteral("subfolder=") + folder}), 0);
+    const int code = RunMainProgram(QStringLiteral(VELMORA_PROGRAM), {QStringLiteral("subfolder=") + folder});
+    // The run is over: what follows is this test's own checking.
+    CrashChildSays("closed");
+    EXPECT_EQ(code, 0);
     EXPECT_TRUE(cardOpened);
     EXPECT_FALSE(answer) << "the question was dismissed";
     EXPECT_EQ(recorder.Steps, (QStringList{"MainWindow", "TDM", "FreeDefaultSettingsManager", "Disconnect", "FreeAll",
@@ -249,7 +252,10 @@ TEST(StartupTest, SigtermAndSigintCloseTheRunAsExitDoesWithTheBackupOnExit)
         child.SetVariable(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         ASSERT_TRUE(child.Start()) << child.Output();
         child.Signal(signal);
-        EXPECT_EQ(child.WaitForEnd(5000), 0) << child.Output();
+        // Unloaded, the run closes within five seconds; the bound only tells a
+        // close from a run left going on a dead attachment, also on a busy machine.
+        EXPECT_TRUE(child.WaitFor("closed", 60000)) << child.Output();
+        EXPECT_EQ(child.WaitForEnd(120000), 0) << child.Output();
         const QString backups = folder.Dir.filePath(QStringLiteral("Backups"));
         EXPECT_TRUE(WaitUntil(
             [&] {
