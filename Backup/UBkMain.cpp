@@ -237,8 +237,7 @@ TfrmMain::TfrmMain(QWidget *parent)
 
     m_notifier = std::make_shared<TBackupFolderChangeNotifier>(this);
     m_folder = BackupFolder();
-    if (!QDir().mkpath(m_folder))
-        RaiseKernelErrorFmt(KTr("Не удается создать папку \"%s\"."), {m_folder});
+    MakeBackupFolder(m_folder);
     GetFolderWatcher().RegisterFolder(m_folder, m_notifier);
 }
 

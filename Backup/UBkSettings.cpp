@@ -1,9 +1,11 @@
 #include "UBkSettings.h"
 
 #include "UBkUtil.h"
+#include "UKAppUniqueInstance.h"
 #include "UKCommandLineParams.h"
 #include "UKException.h"
 #include "UKFirebirdEngine.h"
+#include "UKGBak.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
 
@@ -91,9 +93,16 @@ int RunBackupUtility(const QString &programFile, const QStringList &arguments)
     try {
         LoadBackupSettings(programFile, arguments);
         const TIniDBSection &db = *BackupSettings().DB;
+        const QString databasePath = db.RequiredDatabasePath();
         // Before anything opens the database, so that this process and every gbak
         // it starts share the main program's lock folder.
-        SetupFirebirdEngine(db.ServerName.trimmed().isEmpty() ? db.GetDatabasePath() : QString());
+        const QString localDatabase = db.ServerName.trimmed().isEmpty() ? databasePath : QString();
+        SetupFirebirdEngine(localDatabase);
+        if (!localDatabase.isEmpty()) {
+            const IAppUniqueInstancePtr guard = CreateAppUniqueInstance(GetAppUniqueInstanceKey(db.ServerName, localDatabase));
+            if (!guard->IsAlreadyRunning())
+                RemoveKilledRestoreLeftover(localDatabase);
+        }
         if (!arguments.isEmpty() && arguments.first().trimmed().compare(QLatin1String("-b"), Qt::CaseInsensitive) == 0) {
             MakeBackup(true);
             return 0;

@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,24 @@
 void RaiseSystemError(int error)
 {
     RaiseKernelError(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+void RaiseFileError(int error, const QString &fileName)
+{
+    const QString folder = QFileInfo(fileName).absolutePath();
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        RaiseKernelErrorFmt(KTr("На диске, где находится папка \"%s\", не осталось свободного места."), {folder});
+    case EFBIG:
+        RaiseKernelErrorFmt(KTr("Файл \"%s\" превысил наибольший размер файла, допустимый в системе."), {fileName});
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        RaiseKernelErrorFmt(KTr("В папку \"%s\" нельзя записывать."), {folder});
+    default:
+        RaiseKernelError(QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(": \"") + fileName + u'"');
+    }
 }
 
 namespace {
@@ -132,7 +151,7 @@ void RestoreLocalDatabase(const QString &databasePath, const QString &fileName, 
 {
     const QString folder = QFileInfo(databasePath).absolutePath();
     QDir().mkpath(folder);
-    const QString temp = databasePath + QStringLiteral(".restoring") + UnfinishedSuffix();
+    const QString temp = RestoreWorkFileName(databasePath);
     QFile::remove(temp);
     try {
         RunGBak(QString(), temp, fileName, db.UserName, db.Password, false);
@@ -151,29 +170,29 @@ void RestoreLocalDatabase(const QString &databasePath, const QString &fileName, 
     }
 }
 
-// Backups of one folder take a shared lock on it while they write; only one
-// that gets it alone removes what killed backups left, so a backup running
-// beside it never loses its file.
+// Backups into one folder run one at a time: a run holds the folder's lock
+// from choosing its file's name to the end of its thinning, so that no run
+// writes, renames or thins beside another, and a second run is refused at
+// once rather than corrupting the first one's file. Under the lock nothing
+// named unfinished belongs to a running backup: it is what killed ones left.
 class TBackupFolderLock
 {
 public:
     explicit TBackupFolderLock(const QString &folder)
-        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY))
     {
+        MakeBackupFolder(folder);
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
         if (m_fd < 0)
-            return;
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
-            RemoveUnfinishedFiles(folder);
-            ::flock(m_fd, LOCK_SH);
-        } else {
-            ::flock(m_fd, LOCK_SH);
-        }
-    }
-    ~TBackupFolderLock()
-    {
-        if (m_fd >= 0)
+            RaiseSystemError(errno);
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(m_fd);
+            RaiseKernelErrorFmt(KTr("В папку \"%s\" уже выполняется резервное копирование другой программой. "
+                                    "Повторите его, когда оно закончится."),
+                                {folder});
+        }
+        RemoveUnfinishedFiles(folder);
     }
+    ~TBackupFolderLock() { ::close(m_fd); }
     TBackupFolderLock(const TBackupFolderLock &) = delete;
     TBackupFolderLock &operator=(const TBackupFolderLock &) = delete;
 
@@ -185,8 +204,17 @@ private:
             QFile::remove(folder + u'/' + name);
     }
 
-    int m_fd;
+    int m_fd = -1;
 };
+
+// A file of one's own for gbak to write into: a name already taken is an error, never shared.
+void CreateWorkFileExclusively(const QString &fileName)
+{
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        RaiseFileError(errno, fileName);
+    ::close(fd);
+}
 
 } // namespace
 
@@ -231,8 +259,10 @@ void RunGBakJob(const QString &serverName, const QString &databaseName, const QS
     args << QStringLiteral("-user") << login.UserName;
     QString log = PrepareLogFile();
     // Without its log a failure through the service manager could go unseen.
+    // Nor is the cause of a local failure when the log beside the INI cannot be
+    // written (a full disk): then the log goes to the temporary folder.
     QTemporaryDir logFolder;
-    if (log.isEmpty() && !server.isEmpty() && logFolder.isValid())
+    if (log.isEmpty() && logFolder.isValid())
         log = logFolder.filePath(QStringLiteral("gbak.log"));
     if (!log.isEmpty())
         args << QStringLiteral("-y") << log;
@@ -246,8 +276,9 @@ void RunGBakJob(const QString &serverName, const QString &databaseName, const QS
         args << backupFile << database;
 
     int code = 0;
+    QByteArray console;
     try {
-        code = RunGBakProcess(args, server.isEmpty() ? database : QString(), login.Password);
+        code = RunGBakProcess(args, server.isEmpty() ? database : QString(), login.Password, &console);
     } catch (const Exception &e) {
         RaiseKernelErrorFmt(KTr("Не удалось запустить GBak (%s)"), {e.Message()});
     }
@@ -260,11 +291,12 @@ void RunGBakJob(const QString &serverName, const QString &databaseName, const QS
     const bool unfinished = !server.isEmpty() && job != TGBakJob::Backup && !LogTellsOfWholeRestore(output);
     if (code == 0 && !LogTellsOfFailure(output) && !unfinished)
         return;
-    QString message = code != 0 ? Format(KTr("GBak вернул код ошибки %d"), {code})
-                                : KTr("GBak прервал восстановление, не закончив его");
-    if (!output.isEmpty())
-        message += QStringLiteral("\r\n") + output;
-    RaiseKernelError(message);
+    const bool restoring = job != TGBakJob::Backup;
+    RaiseKernelError(GBakFailureMessage(code != 0 ? Format(KTr("GBak вернул код ошибки %d"), {code})
+                                                  : KTr("GBak прервал восстановление, не закончив его"),
+                                        code, output + QString::fromUtf8(console),
+                                        restoring ? database : backupFile, restoring ? backupFile : database,
+                                        restoring));
 }
 
 // The folder part of a server's database path, with its separator; empty for an alias.
@@ -318,18 +350,24 @@ void RunGBak(const QString &serverName, const QString &databaseName, const QStri
                isBackup ? TGBakJob::Backup : TGBakJob::Restore);
 }
 
-void BackupDatabaseToFile(const QString &fileName)
+namespace {
+
+// The backup itself; the caller holds the folder's lock.
+void BackupLockedDatabaseToFile(const QString &fileName)
 {
     const TIniDBSection &db = *BackupSettings().DB;
-    const QString folder = QFileInfo(fileName).absolutePath();
+    const bool local = db.ServerName.trimmed().isEmpty();
     // gbak writes under a name of its own: a backup killed half-way must not
     // look like one that can be restored.
     const QString unfinished = fileName + UnfinishedSuffix();
     try {
-        QDir().mkpath(folder);
-        const TBackupFolderLock lock(folder);
         try {
+            // A server writes its own file, under its own account.
+            if (local)
+                CreateWorkFileExclusively(unfinished);
             RunGBak(db.ServerName, db.DatabaseName, unfinished, db.UserName, db.Password, true);
+            if (local && !QFile::setPermissions(unfinished, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                RaiseFileError(errno, unfinished);
             ReplaceFileDurably(unfinished, fileName);
         } catch (...) {
             // What gbak left is no backup.
@@ -342,7 +380,6 @@ void BackupDatabaseToFile(const QString &fileName)
     if (!BackupSettings().Backup->Verify)
         return;
     try {
-        const TBackupFolderLock lock(folder);
         const QString temp = fileName + QStringLiteral(".verifying") + UnfinishedSuffix();
         try {
             RunGBak(QString(), temp, fileName, db.UserName, db.Password, false);
@@ -356,14 +393,33 @@ void BackupDatabaseToFile(const QString &fileName)
     }
 }
 
+// The lock, with a refusal told as the backup's failure.
+std::unique_ptr<TBackupFolderLock> LockBackupFolder(const QString &folder)
+{
+    try {
+        return std::make_unique<TBackupFolderLock>(folder);
+    } catch (const Exception &e) {
+        RaiseKernelErrorFmt(KTr("Ошибка при резервном копировании базы даных:\r\n%s"), {e.Message()});
+    }
+}
+
+} // namespace
+
+void BackupDatabaseToFile(const QString &fileName)
+{
+    const auto lock = LockBackupFolder(QFileInfo(fileName).absolutePath());
+    BackupLockedDatabaseToFile(fileName);
+}
+
 QString MakeBackup(bool thin)
 {
+    const auto lock = LockBackupFolder(BackupFolder());
     const QString base = BackupFolder() + u'/' + BackupFileName(Now());
     const QString stem = base.left(base.size() - 4); // without ".fbk"
     QString name = base;
     for (int i = 1; QFileInfo::exists(name); ++i)
         name = stem + u'_' + QString::number(i) + QStringLiteral(".fbk");
-    BackupDatabaseToFile(name);
+    BackupLockedDatabaseToFile(name);
     if (thin)
         ThinOutBackups(name);
     LimitBackupFolderSize(name);
@@ -454,6 +510,17 @@ void LimitBackupFolderSize(const QString &newFile)
             RaiseSystemError(errno);
         sum -= sizes[i];
     }
+}
+
+void MakeBackupFolder(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        RaiseKernelErrorFmt(KTr("Не удается создать папку \"%s\"."), {folder});
+    // A server's folder is the server's, written under its own account. What
+    // the owner denied himself (a folder made read-only) stays denied.
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    if (BackupSettings().DB->ServerName.trimmed().isEmpty())
+        QFile::setPermissions(folder, QFile::permissions(folder) & owner);
 }
 
 QString BackupFolder()

@@ -38,11 +38,18 @@ QString UnfinishedSuffix();
 
 // Raises EKernel with the system's text for an errno value.
 [[noreturn]] void RaiseSystemError(int error);
+// Raises EKernel saying in the user's words why FileName could not be written
+// (no room, too large, a folder that cannot be written), with the path.
+[[noreturn]] void RaiseFileError(int error, const QString &fileName);
 
 // The clean-up rules; NewFile is never deleted by them.
 void ThinOutBackups(const QString &newFile);
 void LimitBackupFolderSize(const QString &newFile);
 
+// Creates the backup folder when it is missing. Backups hold the household's
+// data: with a local database the folder is its owner's alone (0700), and so
+// are the backups in it (0600), whatever the umask.
+void MakeBackupFolder(const QString &folder);
 // The backup folder, absolute.
 QString BackupFolder();
 // Full names of the "*.fbk" files of the backup folder, in the folder's order.

@@ -280,11 +280,19 @@ bool TfrmFirstLaunchInitializer::CreateDatabase(const QString &databasePath)
     const QString restored = work.filePath(QStringLiteral("vl.fdb"));
 
     const TGBakLogin login = GBakLogin(m_ini->DB->UserName, QString());
+    QByteArray console;
     const int code = RunGBakProcess({QStringLiteral("-c"), QStringLiteral("-user"), login.UserName, QStringLiteral("-y"),
                                      log, templateFile, restored},
-                                    databasePath, login.Password);
-    if (code != 0)
-        RaiseKernelErrorFmt(KTr("GBak вернул код ошибки: %d"), {code});
+                                    databasePath, login.Password, &console);
+    if (code != 0) {
+        QFile logFile(log);
+        // gbak runs in a UTF-8 locale.
+        const QString output = QString::fromUtf8(logFile.open(QIODevice::ReadOnly) ? logFile.readAll() : QByteArray())
+                               + QString::fromUtf8(console);
+        // Named as the database it was to become: the work folder goes with the failure.
+        RaiseKernelError(GBakFailureMessage(Format(KTr("GBak вернул код ошибки: %d"), {code}), code, output,
+                                            databasePath, templateFile, true));
+    }
     GetDatabase()->Initialize(QString(), restored);
     // The household's books are for its owner's eyes.
     QFile::setPermissions(restored, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -57,7 +57,7 @@ void TfrmTransferList::dsItemsDataChange()
 // ---- details: the lines of a document
 
 namespace {
-const QColor DetailsFontColor(0x44, 0x44, 0x44);
+const QColor TransferListDetailsFontColor(0x44, 0x44, 0x44);
 }
 
 TTransferDetailsListGrid::TTransferDetailsListGrid(QWidget *parent)
@@ -66,9 +66,9 @@ TTransferDetailsListGrid::TTransferDetailsListGrid(QWidget *parent)
     setObjectName(QStringLiteral("TransferDetailsListGrid"));
     setFrameShape(QFrame::NoFrame);
     QPalette pal = palette();
-    pal.setColor(QPalette::Text, DetailsFontColor);
+    pal.setColor(QPalette::Text, TransferListDetailsFontColor);
     setPalette(pal);
-    SetImages({MakeBullet(GetImageSize(), DetailsFontColor)});
+    SetImages({MakeBullet(GetImageSize(), TransferListDetailsFontColor)});
     SetShowImages(true);
     SetColumnWidth(0, 250);
     SetColumnWidth(3, cwFill);

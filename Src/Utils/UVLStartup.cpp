@@ -1,10 +1,14 @@
 #include "UVLStartup.h"
 
 #include "UKAppUniqueInstance.h"
+#include "UKApplication.h"
 #include "UKCommandLineParams.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKException.h"
 #include "UKFirebirdEngine.h"
+#include "UKFormManager.h"
+#include "UKGenericMDIDlg.h"
+#include "UKGBak.h"
 #include "UKGUIUtils.h"
 #include "UKObjectAsIni.h"
 #include "UKRegistryItemDM.h"
@@ -25,11 +29,20 @@
 #include "UVLUserVL.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QTranslator>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +83,95 @@ private:
     QTranslator m_translator;
     bool m_installed = false;
 };
+
+// SIGTERM and SIGINT (a logout, a system shutdown, Ctrl+C) end the run as
+// "Выход" does, through the message loop: the handler only writes to a pipe.
+// Installed once the engine is attached, it replaces the engine's own handler,
+// which would shut the attachments down under the open windows.
+class TStartupTerminationSignals
+{
+public:
+    explicit TStartupTerminationSignals(std::function<void()> onSignal)
+        : m_onSignal(std::move(onSignal))
+    {
+        if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        m_notifier = std::make_unique<QSocketNotifier>(s_pipe[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
+            char bytes[16];
+            while (::read(s_pipe[0], bytes, sizeof bytes) > 0) {
+            }
+            m_onSignal();
+        });
+        struct sigaction action{};
+        action.sa_handler = Handler;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, &m_oldTerm);
+        ::sigaction(SIGINT, &action, &m_oldInt);
+        m_installed = true;
+    }
+    ~TStartupTerminationSignals()
+    {
+        if (!m_installed)
+            return;
+        ::sigaction(SIGTERM, &m_oldTerm, nullptr);
+        ::sigaction(SIGINT, &m_oldInt, nullptr);
+        m_notifier.reset();
+        ::close(s_pipe[0]);
+        ::close(s_pipe[1]);
+        s_pipe[0] = s_pipe[1] = -1;
+    }
+    TStartupTerminationSignals(const TStartupTerminationSignals &) = delete;
+    TStartupTerminationSignals &operator=(const TStartupTerminationSignals &) = delete;
+
+private:
+    static void Handler(int)
+    {
+        const int saved = errno;
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(s_pipe[1], &byte, 1);
+        errno = saved;
+    }
+
+    static inline int s_pipe[2] = {-1, -1};
+    std::function<void()> m_onSignal;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    struct sigaction m_oldTerm{};
+    struct sigaction m_oldInt{};
+    bool m_installed = false;
+};
+
+// Closes the run as "Выход" does, asking nothing: open questions are
+// dismissed, the cards' unsaved changes dropped (nothing is half-saved),
+// then the main window closes once the dismissed questions' loops are left.
+void CloseRunOnSignal(const QPointer<TfrmMain> &window)
+{
+    for (int i = 0; i < 20; ++i) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    QList<QPointer<TfrmGenericMDIDlg>> cards;
+    for (TfrmUnique *form : GetFormManager().AllInstances())
+        if (auto *card = qobject_cast<TfrmGenericMDIDlg *>(form))
+            cards.append(card);
+    // Closed by force: a card would ask about its changes, a new one always.
+    for (const QPointer<TfrmGenericMDIDlg> &card : cards) {
+        if (card)
+            RunGuarded(nullptr, [&card] { card->PerformCancel(); });
+        if (card)
+            RunGuarded(nullptr, [&card] { card->ForceClose(); });
+    }
+    QTimer::singleShot(0, [window] {
+        if (window)
+            window->close();
+    });
+}
 
 // What one run created, undone in the shutdown's order whichever way the run ends.
 class TRun
@@ -176,7 +278,7 @@ int Run(TRun &run, const QStringList &arguments, const TStartupOptions &options)
         TApplicationIni ini;
         ini.SetFileName(TObjectAsIni::LocateIniFileFor(run.ProgramFile, run.ProgramFile, dataFolder));
         ini.Load();
-        databasePath = ini.DB->GetDatabasePath();
+        databasePath = ini.DB->RequiredDatabasePath();
         run.Guard = CreateAppUniqueInstance(GetAppUniqueInstanceKey(ini.DB->ServerName, databasePath));
         if (run.Guard->IsAlreadyRunning()) {
             run.Guard->ActivateFirstInstance();
@@ -188,14 +290,21 @@ int Run(TRun &run, const QStringList &arguments, const TStartupOptions &options)
             localDatabasePath = databasePath;
         SetupFirebirdEngine(localDatabasePath);
     }
-    // An update killed half-way leaves its copy of the database behind.
+    // An update or a restore killed half-way leaves its copy of the database
+    // behind; past the guard no restore runs, as a restore holds it too.
     RecoverInterruptedDBUpdate(localDatabasePath);
+    RemoveKilledRestoreLeftover(localDatabasePath);
     // Step 7.
     run.Storage = std::make_shared<TIBStorage>();
     SetDefaultStorage(run.Storage);
     InstallUpperMirrors();
     run.Notifier = TStoredObjectSaveNotifier::Create(run.Storage);
     ConnectStorage(*run.Storage, run.ProgramFile, dataFolder);
+    bool terminated = false;
+    const TStartupTerminationSignals terminationSignals([&run, &terminated] {
+        terminated = true;
+        CloseRunOnSignal(run.MainWindow);
+    });
     // Step 8.
     InitDBInfo();
     // Step 9.
@@ -212,6 +321,9 @@ int Run(TRun &run, const QStringList &arguments, const TStartupOptions &options)
     }
     // Step 11.
     if (!LoginOnStart(userParam))
+        return 0;
+    // A signal before the main window ends the run before it opens.
+    if (terminated)
         return 0;
     // Step 12.
     run.DataModule = std::make_unique<TDM>();

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -111,6 +112,21 @@ protected:
         const qint64 n = SqlColumn(*storage, QStringLiteral("SELECT COUNT(*) FROM T")).value(0).AsInt64();
         storage->Disconnect();
         return n;
+    }
+
+    // Restores a backup with gbak itself into a scratch database; its row count, -1 when gbak refuses it.
+    qint64 RestoredRows(const QString &backup) const
+    {
+        const QString scratch = Path(QStringLiteral("scratch.fdb"));
+        QFile::remove(scratch);
+        QProcess gbak;
+        gbak.setStandardInputFile(QProcess::nullDevice());
+        gbak.start(GBakProgram(), {QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), backup, scratch});
+        if (!gbak.waitForFinished(120000) || gbak.exitStatus() != QProcess::NormalExit || gbak.exitCode() != 0)
+            return -1;
+        const qint64 rows = RowCount(scratch);
+        QFile::remove(scratch);
+        return rows;
     }
 
     QTemporaryDir m_root;

@@ -7,6 +7,8 @@
 
 #include <QProcess>
 
+#include <functional>
+
 using namespace WindowTest;
 
 namespace {
@@ -93,6 +95,63 @@ TEST_F(UBkSettingsTest, AFailedUnattendedBackupShowsItsMessageAndEndsWithAnError
     EXPECT_EQ(Run({QStringLiteral("-b")}, &shown), 1);
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Ошибка при резервном копировании базы даных:\r\nGBak вернул код ошибки")))
         << shown.toStdString();
+}
+
+TEST_F(UBkSettingsTest, AKilledRestoresLeftoverIsRemovedAtStartWhenNoRestoreRuns)
+{
+    const QString leftover = DatabasePath() + QStringLiteral(".restoring.unfinished");
+    const struct {
+        const char *Name;
+        bool GuardHeld;
+        bool Removed;
+    } cases[] = {
+        {"nothing else runs", false, true},
+        // The program or a restoring utility holds the database's guard.
+        {"the guard is held", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteText(QStringLiteral("vl.fdb.restoring.unfinished"), QByteArray(4096, 'x'));
+        IAppUniqueInstancePtr guard;
+        if (c.GuardHeld) {
+            guard = CreateAppUniqueInstance(GetAppUniqueInstanceKey(QString(), DatabasePath()));
+            ASSERT_FALSE(guard->IsAlreadyRunning());
+        }
+        ASSERT_EQ(Run({QStringLiteral("-b")}), 0);
+        EXPECT_EQ(QFileInfo::exists(leftover), !c.Removed);
+        FreeBackupSettings();
+    }
+}
+
+TEST_F(UBkSettingsTest, ABrokenIniIsNamedInsteadOfTheEnginesWordsAboutADirectory)
+{
+    const QString ini = Path(QStringLiteral("Velmora.ini"));
+    const struct {
+        const char *Name;
+        std::function<void()> Break;
+        QString Shown;
+    } cases[] = {
+        {"junk instead of sections",
+         [this] {
+             static const char junk[] = "\x01\xff\xfe junk \0 more junk";
+             WriteText(QStringLiteral("Velmora.ini"), QByteArray(junk, sizeof junk - 1));
+         },
+         QStringLiteral("Не удается прочитать файл настроек \"%1\": в нем не указана база данных.").arg(ini)},
+        {"a folder in the file's place",
+         [&] {
+             QFile::remove(ini);
+             QDir().mkpath(ini);
+         },
+         QStringLiteral("Не удалось прочитать файл настроек \"%1\":\r\n").arg(ini)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Break();
+        QString shown;
+        EXPECT_EQ(Run({QStringLiteral("-b")}, &shown), 1);
+        EXPECT_TRUE(shown.startsWith(c.Shown)) << shown.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(BackupDir()));
+    }
 }
 
 TEST_F(UBkSettingsTest, WhichMainIniFileIsLoaded)

@@ -61,24 +61,7 @@ TEST(BackupCrashChild, DISABLED_RestoreUntilKilled)
     }
 }
 
-class BackupCrash : public TBackupTestFolder
-{
-protected:
-    // Restores a backup with gbak itself into a scratch database; its row count, -1 when gbak refuses it.
-    qint64 RestoredRows(const QString &backup)
-    {
-        const QString scratch = Path(QStringLiteral("scratch.fdb"));
-        QFile::remove(scratch);
-        QProcess gbak;
-        gbak.setStandardInputFile(QProcess::nullDevice());
-        gbak.start(GBakProgram(), {QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), backup, scratch});
-        if (!gbak.waitForFinished(120000) || gbak.exitStatus() != QProcess::NormalExit || gbak.exitCode() != 0)
-            return -1;
-        const qint64 rows = RowCount(scratch);
-        QFile::remove(scratch);
-        return rows;
-    }
-};
+using BackupCrash = TBackupTestFolder;
 
 TEST_F(BackupCrash, AKilledBackupLeavesOnlyRestorableBackupsAndAnUnfinishedFileTheNextOneRemoves)
 {

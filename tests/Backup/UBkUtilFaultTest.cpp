@@ -8,6 +8,11 @@
 #include "BackupTestFolder.h"
 #include "RaisedMessage.h"
 
+#include <QProcess>
+
+#include <functional>
+#include <unistd.h>
+
 namespace {
 
 class UBkUtilFaultTest : public TBackupTestFolder
@@ -23,6 +28,15 @@ protected:
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return script;
     }
+
+    // The first half of a good backup, as a copy cut short leaves it.
+    QString CutInHalf(const QString &backup) const
+    {
+        QByteArray half = Bytes(backup);
+        half.truncate(half.size() / 2);
+        WriteText(QStringLiteral("Backups/cut.fbk"), half);
+        return BackupDir() + QStringLiteral("/cut.fbk");
+    }
 };
 
 TEST_F(UBkUtilFaultTest, ABackupOnAFullDiskLeavesNoFileAndKeepsTheOlderOnes)
@@ -34,8 +48,8 @@ TEST_F(UBkUtilFaultTest, ABackupOnAFullDiskLeavesNoFileAndKeepsTheOlderOnes)
 
     SetGBakProgram(GBakOnAFullDisk());
     const QString message = RaisedMessage([] { MakeBackup(true); });
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Ошибка при резервном копировании базы даных:\r\nGBak вернул код ошибки ")))
-        << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Ошибка при резервном копировании базы даных:\r\n"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("GBak вернул код ошибки "))) << message.toStdString();
     EXPECT_EQ(FilesIn(BackupDir()), QStringList{QFileInfo(older).fileName()});
     EXPECT_EQ(Bytes(older), olderBytes);
 
@@ -49,12 +63,7 @@ TEST_F(UBkUtilFaultTest, ARestoreThatCannotFinishLeavesTheDatabaseByteForByteAnd
 {
     Load();
     const QString good = MakeBackup(false);
-    const QString cut = BackupDir() + QStringLiteral("/cut.fbk");
-    {
-        QByteArray half = Bytes(good);
-        half.truncate(half.size() / 2);
-        WriteText(QStringLiteral("Backups/cut.fbk"), half);
-    }
+    const QString cut = CutInHalf(good);
     const QString realGBak = GBakProgram();
     const QString fullDisk = GBakOnAFullDisk();
     const struct {
@@ -70,14 +79,77 @@ TEST_F(UBkUtilFaultTest, ARestoreThatCannotFinishLeavesTheDatabaseByteForByteAnd
         SetGBakProgram(c.GBak);
         const QByteArray before = Bytes(DatabasePath());
         const QString message = RaisedMessage([&] { RestoreDatabase(c.File); });
-        EXPECT_TRUE(message.startsWith(QStringLiteral("Ошибка при восстановлении базы данных:\r\nGBak вернул код ошибки ")))
-            << message.toStdString();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Ошибка при восстановлении базы данных:\r\n"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("GBak вернул код ошибки "))) << message.toStdString();
         EXPECT_EQ(Bytes(DatabasePath()), before);
         EXPECT_EQ(Unfinished(Path(QString())), QStringList());
     }
     SetGBakProgram(realGBak);
     RestoreDatabase(good);
     EXPECT_EQ(RowCount(DatabasePath()), 20000);
+}
+
+// Root writes into any folder whatever its mode, but not into an immutable one.
+void SetFolderWritable(const QString &folder, bool writable)
+{
+    if (::geteuid() == 0)
+        ASSERT_EQ(QProcess::execute(QStringLiteral("chattr"), {writable ? QStringLiteral("-i") : QStringLiteral("+i"), folder}), 0);
+    else
+        ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | (writable ? QFile::WriteOwner : QFile::Permissions())));
+}
+
+TEST_F(UBkUtilFaultTest, EachFaultIsToldInWordsWithItsPath)
+{
+    Load();
+    const QString good = MakeBackup(false);
+    const QString cut = CutInHalf(good);
+    const QByteArray database = Bytes(DatabasePath());
+    const QString backupHead = QStringLiteral("Ошибка при резервном копировании базы даных:\r\n");
+    const QString restoreHead = QStringLiteral("Ошибка при восстановлении базы данных:\r\n");
+    const struct {
+        const char *Fault;
+        std::function<void()> Make;
+        std::function<void()> Work;
+        QString Expected;
+        const char *GBakLine; // one of gbak's own last lines, kept in the message
+        std::function<void()> Undo;
+    } cases[] = {
+        {"a backup folder that cannot be written",
+         [&] { SetFolderWritable(BackupDir(), false); },
+         [] { MakeBackup(false); },
+         backupHead + QStringLiteral("В папку \"%1\" нельзя записывать.").arg(BackupDir()),
+         "",
+         [&] { SetFolderWritable(BackupDir(), true); }},
+        {"a cut backup",
+         [] {},
+         [&] { RestoreDatabase(cut); },
+         restoreHead + QStringLiteral("Файл \"%1\" не является полной резервной копией.\r\nGBak вернул код ошибки 1\r\n").arg(cut),
+         "ERROR: Backup incomplete",
+         [] {}},
+        {"a damaged database",
+         [&] {
+             QByteArray junk = database;
+             for (qsizetype i = 0; i < junk.size(); i += 7)
+                 junk[i] = char(i * 31);
+             WriteText(QStringLiteral("vl.fdb"), junk);
+         },
+         [] { MakeBackup(false); },
+         backupHead + QStringLiteral("Файл базы данных \"%1\" поврежден или не является базой данных.\r\nGBak вернул код ошибки 1\r\n")
+                          .arg(DatabasePath()),
+         "gbak:Exiting before completion due to errors",
+         [&] { WriteText(QStringLiteral("vl.fdb"), database); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Fault);
+        c.Make();
+        const QString message = RaisedMessage(c.Work);
+        c.Undo();
+        EXPECT_TRUE(message.startsWith(c.Expected)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.GBakLine))) << message.toStdString();
+        EXPECT_EQ(Unfinished(BackupDir()), QStringList());
+    }
+    EXPECT_EQ(Bytes(DatabasePath()), database);
+    EXPECT_TRUE(QFileInfo::exists(MakeBackup(false)));
 }
 
 TEST_F(UBkUtilFaultTest, AnIniCutInTheMiddleOfALineLoadsWhatItHoldsAndABackupFromItFailsClearly)

@@ -7,6 +7,10 @@
 #include <QDateTime>
 #include <QThread>
 
+#include <thread>
+
+#include <sys/stat.h>
+
 namespace {
 
 TDateTime At(int y, int m, int d, int h, int n)
@@ -98,6 +102,63 @@ TEST_F(UBkUtilTest, BackupsOfOneMinuteGetSuffixesAndDailyThinningKeepsTheNewest)
     const QString third = MakeBackup(true);
     EXPECT_EQ(third, base + QStringLiteral("_2.fbk"));
     EXPECT_EQ(Backups(), QStringList{QFileInfo(third).fileName()});
+}
+
+TEST_F(UBkUtilTest, TwoOverlappingBackupsLeaveRestorableFilesOrAClearRefusal)
+{
+    // gbak that lingers after writing, with its file still unfinished, as a
+    // large database's backup keeps it for minutes.
+    const QString slow = Path(QStringLiteral("gbak-slow.sh"));
+    WriteText(QStringLiteral("gbak-slow.sh"),
+              "#!/bin/sh\n'" + GBakProgram().toUtf8() + "' \"$@\"\ncode=$?\n[ \"$1\" = -t ] && sleep 1\nexit $code\n");
+    QFile::setPermissions(slow, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Load([](TBackupIni &ini) { ini.Backup->SetAttrValue(QStringLiteral("Periodicity"), int(TBackupPeriodicity::bpDaily)); });
+    AwayFromMinuteEnd();
+    const QString earlier = MakeBackup(false);
+    SetGBakProgram(slow);
+
+    QString firstMessage;
+    std::thread first([&] { firstMessage = RaisedMessage([] { MakeBackup(true); }); });
+    while (Unfinished(BackupDir()).isEmpty())
+        QThread::msleep(1);
+    const QString secondMessage = RaisedMessage([] { MakeBackup(true); });
+    first.join();
+
+    EXPECT_EQ(firstMessage, QString());
+    EXPECT_EQ(secondMessage, QStringLiteral("Ошибка при резервном копировании базы даных:\r\nВ папку \"") + BackupDir()
+                                 + QStringLiteral("\" уже выполняется резервное копирование другой программой. "
+                                                  "Повторите его, когда оно закончится."));
+    // The first run's backup replaced the earlier one of the day, and is whole.
+    const QStringList left = Backups();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_NE(BackupDir() + u'/' + left.first(), earlier);
+    EXPECT_EQ(RestoredRows(BackupDir() + u'/' + left.first()), 20000);
+    EXPECT_EQ(Unfinished(BackupDir()), QStringList());
+}
+
+TEST_F(UBkUtilTest, BackupsAndTheirFolderAreTheOwnersAloneWhateverTheUmask)
+{
+    const mode_t oldMask = ::umask(022);
+    const QFileDevice::Permissions folderMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    const QFileDevice::Permissions fileMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    const struct {
+        const char *Name;
+        bool FolderExists;
+    } cases[] = {{"a new folder", false}, {"a folder left open by an earlier version", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(BackupDir()).removeRecursively();
+        if (c.FolderExists) {
+            ASSERT_TRUE(QDir().mkpath(BackupDir()));
+            ASSERT_EQ(QFile::permissions(BackupDir()) & QFile::ReadOther, QFile::ReadOther);
+        }
+        Load([](TBackupIni &ini) { ini.Backup->SetAttrValue(QStringLiteral("Verify"), true); });
+        const QString made = MakeBackup(true);
+        EXPECT_EQ(QFile::permissions(BackupDir()), folderMode);
+        EXPECT_EQ(QFile::permissions(made), fileMode);
+    }
+    ::umask(oldMask);
 }
 
 TEST_F(UBkUtilTest, ThinningByPeriodicity)
@@ -314,7 +375,9 @@ TEST_F(UBkUtilTest, ACutBackupLeavesTheDatabaseByteForByte)
     ASSERT_TRUE(f.resize(f.size() / 2));
     const QByteArray before = Bytes(DatabasePath());
     const QString message = RaisedMessage([&] { RestoreDatabase(file); });
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Ошибка при восстановлении базы данных:\r\nGBak вернул код ошибки 1")))
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Ошибка при восстановлении базы данных:\r\nФайл \"%1\" не является "
+                                                  "полной резервной копией.\r\nGBak вернул код ошибки 1")
+                                       .arg(file)))
         << message.toStdString();
     EXPECT_EQ(Bytes(DatabasePath()), before);
     EXPECT_EQ(FilesIn(Path(QString()), QStringLiteral("*.unfinished")), QStringList());

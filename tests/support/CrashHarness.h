@@ -97,10 +97,12 @@ public:
     }
 
     // How long the child holds still where it says so; before Start.
-    void SetPauseMs(int ms)
+    void SetPauseMs(int ms) { SetVariable(QStringLiteral("VELMORA_CRASH_PAUSE_MS"), QString::number(ms)); }
+    // One more variable of the child's environment; before Start.
+    void SetVariable(const QString &name, const QString &value)
     {
         QProcessEnvironment env = m_process.processEnvironment();
-        env.insert(QStringLiteral("VELMORA_CRASH_PAUSE_MS"), QString::number(ms));
+        env.insert(name, value);
         m_process.setProcessEnvironment(env);
     }
 
@@ -154,6 +156,14 @@ public:
         if (!ended)
             Kill();
         return !ended;
+    }
+
+    // Sends the child alone a signal, as the system does at a logout.
+    void Signal(int signal)
+    {
+        const qint64 pid = m_process.processId();
+        if (pid > 0)
+            ::kill(pid_t(pid), signal);
     }
 
     // Waits for the child to end by itself; its exit code, -1 when it did not.

@@ -178,6 +178,10 @@ QProcessEnvironment TTestFirebirdServer::ToolEnvironment() const
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("ISC_USER"), User());
     env.insert(QStringLiteral("ISC_PASSWORD"), m_password);
+    // The programs' own engine configuration refuses a weak server; the
+    // system's default one takes what it offers.
+    if (!m_wireEncryption || !m_srp)
+        env.remove(QStringLiteral("FIREBIRD"));
     return env;
 }
 
@@ -192,25 +196,42 @@ QString TTestFirebirdServer::PrepareRoot(quint16 port)
     const QString engine = FirebirdEngineFolder();
     if (engine.isEmpty() || !CopyFolderFiles(engine + QStringLiteral("/intl"), root + QStringLiteral("/intl")))
         return QStringLiteral("cannot copy intl/ from the engine folder \"%1\"").arg(engine);
+    const QString plugin = m_srp ? QStringLiteral("Srp") : QStringLiteral("Legacy_UserManager");
     const QString conf = QStringLiteral("# A server of one test run only.\n"
                                         "RemoteBindAddress = 127.0.0.1\n"
                                         "RemoteServicePort = %1\n"
                                         "ServerMode = Super\n"
-                                        "WireCrypt = Required\n"
-                                        "AuthServer = Srp\n"
-                                        "UserManager = Srp\n"
+                                        "WireCrypt = %3\n"
+                                        "AuthServer = %4\n"
+                                        "UserManager = %5\n"
                                         "SecurityDatabase = %2/security3.fdb\n")
                              .arg(port)
-                             .arg(root);
+                             .arg(root)
+                             .arg(m_wireEncryption ? QStringLiteral("Required") : QStringLiteral("Disabled"))
+                             .arg(m_srp ? QStringLiteral("Srp") : QStringLiteral("Legacy_Auth"))
+                             .arg(plugin);
     QFile f(root + QStringLiteral("/firebird.conf"));
     if (!f.open(QIODevice::WriteOnly) || f.write(conf.toUtf8()) < 0)
         return QStringLiteral("cannot write %1").arg(f.fileName());
     f.close();
     // The security database, made with the embedded engine before the server runs.
+    // Legacy_UserManager keeps its users in tables of its own, which Firebird 3's
+    // security database lacks (they are those of the engine's security.sql).
+    const QString legacyTables = m_srp ? QString() : QStringLiteral(
+        "CREATE DOMAIN PLG$PASSWD AS VARCHAR(64) CHARACTER SET BINARY;\n"
+        "CREATE DOMAIN PLG$ID AS INTEGER;\n"
+        "CREATE TABLE PLG$USERS (PLG$USER_NAME SEC$USER_NAME NOT NULL PRIMARY KEY, PLG$GROUP_NAME SEC$USER_NAME, "
+        "PLG$UID PLG$ID, PLG$GID PLG$ID, PLG$PASSWD PLG$PASSWD NOT NULL, PLG$COMMENT RDB$DESCRIPTION, "
+        "PLG$FIRST_NAME SEC$NAME_PART, PLG$MIDDLE_NAME SEC$NAME_PART, PLG$LAST_NAME SEC$NAME_PART);\n"
+        "CREATE VIEW PLG$VIEW_USERS AS SELECT * FROM PLG$USERS;\n"
+        "GRANT ALL ON PLG$USERS TO VIEW PLG$VIEW_USERS;\n"
+        "COMMIT;\n");
     const QByteArray script = QStringLiteral("CREATE DATABASE %1;\n"
-                                             "CREATE OR ALTER USER SYSDBA PASSWORD %2 USING PLUGIN Srp;\n"
+                                             "%4"
+                                             "CREATE OR ALTER USER SYSDBA PASSWORD %2 USING PLUGIN %3;\n"
                                              "COMMIT;\n")
-                                  .arg(SqlLiteral(root + QStringLiteral("/security3.fdb")), SqlLiteral(m_password))
+                                  .arg(SqlLiteral(root + QStringLiteral("/security3.fdb")), SqlLiteral(m_password), plugin,
+                                       legacyTables)
                                   .toUtf8();
     const QString error = RunTool(QStringLiteral(VELMORA_ISQL_FB), {QStringLiteral("-q"), QStringLiteral("-user"), User()},
                                   ServerEnvironment(), script);

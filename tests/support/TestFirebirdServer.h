@@ -2,7 +2,8 @@
 // A real Firebird 3 server for tests that share a database over TCP, run as a
 // child of the test process: its own root folder (firebird.conf, intl/, lock
 // folder, security database with a SYSDBA password made for the run) and a
-// database folder. It listens on 127.0.0.1 only, requires wire encryption and
+// database folder. It listens on 127.0.0.1 only, requires wire encryption (unless
+// told to offer less) and
 // never talks to a server it did not start: a port that is taken is refused,
 // and the listening socket must belong to the child. The child dies with the
 // test process, also when that crashes.
@@ -23,6 +24,15 @@ public:
     ~TTestFirebirdServer();
     TTestFirebirdServer(const TTestFirebirdServer &) = delete;
     TTestFirebirdServer &operator=(const TTestFirebirdServer &) = delete;
+
+    // What the server offers a client, before Start: by default wire
+    // encryption required and Srp only; a weak server may offer neither
+    // (WireCrypt = Disabled, Legacy_Auth only), as an old or a posing one does.
+    void SetOffered(bool wireEncryption, bool srp)
+    {
+        m_wireEncryption = wireEncryption;
+        m_srp = srp;
+    }
 
     // Empty on success, else why the server did not start. Port 0 takes a free one.
     QString Start(quint16 port = 0);
@@ -67,4 +77,6 @@ private:
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
     QString m_password;
+    bool m_wireEncryption = true;
+    bool m_srp = true;
 };

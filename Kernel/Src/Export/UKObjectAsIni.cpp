@@ -60,6 +60,12 @@ bool TObjectAsIni::Load()
     for (int i = 0; i < attrs.Objects.Count(); ++i)
         if (TCoatedObject *section = GetObjectAttr(i))
             reader.ReadObject(attrs.Objects.At(i)->Name, section, true);
+    // A password added by hand (as for a server) to a file others can read
+    // becomes the owner's alone; a file of another owner stays as it is.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                            | QFileDevice::WriteOther;
+    if (HoldsPassword() && (QFile::permissions(m_fileName) & others))
+        QFile::setPermissions(m_fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 
@@ -84,6 +90,14 @@ QString TIniDBSection::GetDatabasePath() const
     if (!ServerName.isEmpty())
         return DatabaseName;
     return ExpandRelativePath(DatabaseName, IniFileName);
+}
+
+QString TIniDBSection::RequiredDatabasePath() const
+{
+    if (DatabaseName.trimmed().isEmpty())
+        RaiseKernelErrorFmt(KTr("Не удается прочитать файл настроек \"%s\": в нем не указана база данных."),
+                            {IniFileName});
+    return GetDatabasePath();
 }
 
 TApplicationIni::TApplicationIni(const QString &fileName, const QString &subfolder, const QString &productName,

@@ -69,6 +69,10 @@ public:
     // With a server the name as given (a path on the server); else the name
     // made absolute against the INI file's folder.
     QString GetDatabasePath() const;
+    // GetDatabasePath, raising EKernel that names the INI file when the section
+    // names no database (a broken file): else the database would be the INI's
+    // folder, and the engine's error one about a directory.
+    QString RequiredDatabasePath() const;
     // Connects the storage with this section's values.
     void Connect(IStorage &storage) const;
 

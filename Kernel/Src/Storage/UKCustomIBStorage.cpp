@@ -240,12 +240,27 @@ EFirebirdError ServerConnectError(const EFirebirdError &e, const QString &server
     if (e.HasCode(isc_login))
         message = Format(KTr("Сервер баз данных \"%s\" не принял имя пользователя \"%s\" или пароль."),
                          {serverName, user});
+    else if (e.HasCode(isc_wirecrypt_incompatible))
+        message = Format(KTr("Сервер баз данных \"%s\" не поддерживает шифрование соединения и защищенный вход (Srp). "
+                             "Соединение с ним отклонено, чтобы пароль и данные не передавались по сети открыто."),
+                         {serverName});
     else if (e.HasCode(isc_network_error) || e.HasCode(isc_net_connect_err) || e.HasCode(isc_net_read_err)
-             || e.HasCode(isc_net_write_err) || e.HasCode(isc_connect_reject)
-             || e.HasCode(isc_wirecrypt_incompatible))
+             || e.HasCode(isc_net_write_err) || e.HasCode(isc_connect_reject))
         message = Format(KTr("Не удалось соединиться с сервером баз данных \"%s\"."), {serverName});
     else
         return e;
+    return EFirebirdError(message + QStringLiteral("\r\n") + e.Message(), e.Codes, e.Args, e.SqlCode, e.SqlState);
+}
+
+// A local database file the engine cannot read as one, named with its path;
+// the engine's own words follow.
+EFirebirdError LocalConnectError(const EFirebirdError &e, const QString &databaseName)
+{
+    if (!e.HasCode(isc_bad_db_format) && !e.HasCode(isc_db_corrupt) && !e.HasCode(isc_badpagtyp)
+        && !e.HasCode(isc_bad_checksum))
+        return e;
+    const QString message =
+        Format(KTr("Файл базы данных \"%s\" поврежден или не является базой данных."), {databaseName});
     return EFirebirdError(message + QStringLiteral("\r\n") + e.Message(), e.Codes, e.Args, e.SqlCode, e.SqlState);
 }
 
@@ -329,7 +344,7 @@ void TCustomIBStorage::DoConnect(const QString &serverName, const QString &datab
         Attach(target, user, pass, !serverName.isEmpty());
     } catch (const EFirebirdError &e) {
         if (serverName.isEmpty())
-            throw;
+            throw LocalConnectError(e, databaseName);
         throw ServerConnectError(e, serverName, user);
     }
 }

@@ -15,7 +15,11 @@ namespace {
 const QByteArray ConfText = QByteArrayLiteral(
     "# The program's own engine configuration: several processes (the program,\n"
     "# the backup utility, gbak) open one database file together.\n"
-    "ServerMode = SuperClassic\n");
+    "ServerMode = SuperClassic\n"
+    "# A server reached over the network gets neither the password nor the data\n"
+    "# in the clear: it must encrypt the wire and take the Srp login.\n"
+    "WireCrypt = Required\n"
+    "AuthClient = Srp256, Srp\n");
 
 struct TEngineState
 {

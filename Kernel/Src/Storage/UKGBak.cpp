@@ -3,9 +3,18 @@
 #include "UKCustomIBStorage.h"
 #include "UKException.h"
 #include "UKFirebirdEngine.h"
+#include "UKSysUtils.h"
+#include "UKTranslate.h"
 #include "UKUtil.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <initializer_list>
+#include <sys/statvfs.h>
 
 namespace {
 QString &GBakProgramSetting()
@@ -59,7 +68,8 @@ TGBakLogin GBakLogin(const QString &userName, const QString &password)
     return login;
 }
 
-int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, const QString &password)
+int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, const QString &password,
+                   QByteArray *output)
 {
     SetupFirebirdEngine(localDatabase);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -69,5 +79,105 @@ int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, c
         env.insert(QStringLiteral("ISC_PASSWORD"), password);
     if (!IsUtf8Locale(env))
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return RunAndWait(GBakProgram(), arguments, env);
+    if (!output)
+        return RunAndWait(GBakProgram(), arguments, env);
+    QTemporaryDir folder;
+    const QString program = GBakProgram().contains(u'/') ? GBakProgram() : QStandardPaths::findExecutable(GBakProgram());
+    if (!folder.isValid() || program.isEmpty() || !QFileInfo(program).isExecutable())
+        return RunAndWait(GBakProgram(), arguments, env);
+    // The shell only redirects; gbak replaces it, so its exit and its crash are gbak's own.
+    const QString file = folder.filePath(QStringLiteral("gbak.out"));
+    env.insert(QStringLiteral("VELMORA_GBAK_OUTPUT"), file);
+    const int code = RunAndWait(QStringLiteral("/bin/sh"),
+                                QStringList{QStringLiteral("-c"),
+                                            QStringLiteral("exec \"$0\" \"$@\" >\"$VELMORA_GBAK_OUTPUT\" 2>&1"), program}
+                                    + arguments,
+                                env);
+    QFile f(file);
+    if (f.open(QIODevice::ReadOnly)) {
+        constexpr qint64 Kept = 65536;
+        if (f.size() > Kept)
+            f.seek(f.size() - Kept);
+        *output = f.readAll();
+    }
+    return code;
+}
+
+QString RestoreWorkFileName(const QString &databasePath)
+{
+    return databasePath + QStringLiteral(".restoring.unfinished");
+}
+
+void RemoveKilledRestoreLeftover(const QString &databasePath)
+{
+    if (!databasePath.isEmpty())
+        QFile::remove(RestoreWorkFileName(databasePath));
+}
+
+namespace {
+
+bool GBakOutputSaysAny(const QString &output, std::initializer_list<const char *> phrases)
+{
+    for (const char *phrase : phrases)
+        if (output.contains(QLatin1String(phrase), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// Whether the file system of Folder has (almost) no room left: gbak killed by
+// the system (SIGBUS on a mapped file) leaves no log to tell it.
+bool GBakFolderIsFull(const QString &folder)
+{
+    struct statvfs fs{};
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return false;
+    return quint64(fs.f_bavail) * fs.f_frsize < 1024 * 1024;
+}
+
+// What went wrong, in the user's words and with the file it concerns; empty
+// when gbak's output says nothing known.
+QString GBakFailureCause(int code, const QString &output, const QString &written, const QString &read, bool restoring)
+{
+    const QString folder = QFileInfo(written).absolutePath();
+    if (GBakOutputSaysAny(output, {"No space left on device", "Disk quota exceeded"})
+        || (code < 0 && GBakFolderIsFull(folder)))
+        return Format(KTr("На диске, где находится папка \"%s\", не осталось свободного места."), {folder});
+    if (GBakOutputSaysAny(output, {"File too large"}))
+        return Format(KTr("Файл \"%s\" превысил наибольший размер файла, допустимый в системе."), {written});
+    if (GBakOutputSaysAny(output, {"Permission denied", "Read-only file system", "Operation not permitted"}))
+        return Format(KTr("В папку \"%s\" нельзя записывать."), {folder});
+    if (restoring && GBakOutputSaysAny(output, {"Backup incomplete", "Done with volume", "unexpected end of file",
+                                                "expected backup", "is not a valid backup", "could not read"}))
+        return Format(KTr("Файл \"%s\" не является полной резервной копией."), {read});
+    if (!restoring && GBakOutputSaysAny(output, {"is not a valid database", "appears corrupt",
+                                                 "File size is less than expected", "wrong page type"}))
+        return Format(KTr("Файл базы данных \"%s\" поврежден или не является базой данных."), {read});
+    if (code < 0)
+        return KTr("GBak завершился аварийно.");
+    return {};
+}
+
+// gbak's own closing lines: the verbose log of a whole restore runs to thousands.
+QString GBakLastLines(const QString &output, int count)
+{
+    QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
+    for (QString &line : lines)
+        line = line.trimmed();
+    lines.removeAll(QString());
+    if (lines.size() > count)
+        lines = lines.mid(lines.size() - count);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+QString GBakFailureMessage(const QString &codeLine, int code, const QString &output, const QString &written,
+                           const QString &read, bool restoring)
+{
+    const QString cause = GBakFailureCause(code, output, written, read, restoring);
+    QString message = cause.isEmpty() ? codeLine : cause + QStringLiteral("\r\n") + codeLine;
+    const QString last = GBakLastLines(output, 10);
+    if (!last.isEmpty())
+        message += QStringLiteral("\r\n") + last;
+    return message;
 }

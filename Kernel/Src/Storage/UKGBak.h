@@ -29,4 +29,22 @@ TGBakLogin GBakLogin(const QString &userName, const QString &password);
 // - The password goes only into gbak's environment (ISC_PASSWORD), never onto
 //   its command line, which every user can read.
 // - A UTF-8 locale, without which gbak fails on non-ASCII paths.
-int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, const QString &password);
+// - With Output, what gbak writes to its standard output and error goes there:
+//   the prompt for a next volume (a cut backup) bypasses its log.
+int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, const QString &password,
+                   QByteArray *output = nullptr);
+
+// The message of a failed gbak run: its cause in the user's words with the file
+// it concerns, when the output (its log and console) or the system tells one
+// (no space, a file too large, a folder that cannot be written, a cut backup, a
+// damaged database), then CodeLine, then gbak's own last lines. Written is the
+// file gbak writes, Read the one it reads; Code is its exit code, -1 when it crashed.
+QString GBakFailureMessage(const QString &codeLine, int code, const QString &output, const QString &written,
+                           const QString &read, bool restoring);
+
+// The file a restore of a local database builds before it replaces the database.
+QString RestoreWorkFileName(const QString &databasePath);
+// Removes what a killed restore of a local database left, as large as the
+// database. The caller holds the database's single-instance guard, which every
+// restore holds too: no restore is running.
+void RemoveKilledRestoreLeftover(const QString &databasePath);

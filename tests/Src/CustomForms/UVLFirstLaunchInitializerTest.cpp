@@ -9,6 +9,8 @@
 #include <QLibrary>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString UVLFirstLaunchInitializerTestDone = QStringLiteral("Завершено");
@@ -25,6 +27,22 @@ QString DatabaseVersion(const QString &file)
     storage.Disconnect();
     return version.size() == 1 ? version.first().AsString() : QStringLiteral("<%1 rows>").arg(version.size());
 }
+
+// The usual umask, which leaves new files readable by others, for one test.
+class TFirstLaunchUmask
+{
+public:
+    explicit TFirstLaunchUmask(mode_t mask)
+        : m_old(::umask(mask))
+    {
+    }
+    ~TFirstLaunchUmask() { ::umask(m_old); }
+    TFirstLaunchUmask(const TFirstLaunchUmask &) = delete;
+    TFirstLaunchUmask &operator=(const TFirstLaunchUmask &) = delete;
+
+private:
+    mode_t m_old;
+};
 
 class GBakSetting
 {
@@ -57,6 +75,8 @@ TEST(FirstLaunchTest, AnEmptyFolderGetsTheDatabaseFromTheTemplateAndTheIniFileWi
          {"DoOnExit=FALSE", "Folder=Архив", "MaxFolderSize=250", "Periodicity=3"},
          true},
     };
+    // The database is the owner's alone whatever the umask.
+    const TFirstLaunchUmask umask(022);
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         TFirstLaunchFolder folder(c.Subfolder);
@@ -129,14 +149,25 @@ TEST(FirstLaunchTest, AFailedRestoreLeavesOnlyItsLogAndTheNextStartTriesAgain)
         QString GBak;        // empty: Debian's
         QString Message;     // how the message starts
     };
+    // gbak under a file-size limit of 1 MiB, told by an error instead of a signal, as a nearly full disk is.
+    QTemporaryDir scripts;
+    const QString limited = scripts.filePath(QStringLiteral("gbak-limited.sh"));
+    WriteFile(limited, "#!/bin/sh\nulimit -f 2048\ntrap '' XFSZ\nexec '" + QByteArray(VELMORA_GBAK) + "' \"$@\"\n");
+    QFile::setPermissions(limited, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QList<TCase> cases = {
-        {"broken template", "not a backup", {}, QStringLiteral("GBak вернул код ошибки: ")},
+        {"broken template", "not a backup", {}, QStringLiteral("Файл \"%1\" не является полной резервной копией.\r\n"
+                                                               "GBak вернул код ошибки: 1\r\n")},
         {"missing gbak", {}, QStringLiteral("/nonexistent/gbak"), QStringLiteral("Не удается запустить программу")},
+        {"a file-size limit", {}, limited, QStringLiteral("Файл \"%2\" превысил наибольший размер файла, допустимый в системе.\r\n"
+                                                          "GBak вернул код ошибки: 1\r\n")},
     };
     GBakSetting gbak;
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         TFirstLaunchFolder folder;
+        const QString expected = QString(c.Message)
+                                     .replace(QStringLiteral("%1"), folder.ProgramDataFile(QStringLiteral("vl.fbk")))
+                                     .replace(QStringLiteral("%2"), folder.DataFile(QStringLiteral("vl.fdb")));
         if (c.Template.isEmpty())
             folder.CopyTemplate();
         else
@@ -150,7 +181,7 @@ TEST(FirstLaunchTest, AFailedRestoreLeavesOnlyItsLogAndTheNextStartTriesAgain)
             TFirstLaunchSeen seen;
             EXPECT_FALSE(RunFirstLaunch(folder, seen, start == 0 && c.GBak.isEmpty() ? QStringLiteral("first-launch-error.png") : QString()));
             ASSERT_EQ(shown.Messages.size(), 1);
-            EXPECT_TRUE(shown.Messages.first().startsWith(c.Message)) << shown.Messages.first().toStdString();
+            EXPECT_TRUE(shown.Messages.first().startsWith(expected)) << shown.Messages.first().toStdString();
             EXPECT_EQ(seen.Statuses, (QStringList{UVLFirstLaunchInitializerTestDone, Failed, QString()}));
             EXPECT_EQ(seen.Button, QStringLiteral("Закрыть"));
             QStringList left = folder.DataEntries();

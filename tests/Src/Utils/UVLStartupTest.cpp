@@ -3,10 +3,14 @@
 #include "UVLStartup.h"
 
 #include "../CustomForms/FirstLaunchTestFolder.h"
+#include "CrashHarness.h"
 #include "Schema/VlTemplateRestore.h"
 #include "TestQueries.h"
 #include "UKAppUniqueInstance.h"
+#include "UKCard.h"
 #include "UKCoatedDataSet.h"
+#include "UKFormManager.h"
+#include "UKGUIUtils.h"
 #include "UKRegistry.h"
 #include "UKRegistryItemDM.h"
 #include "UKStorage.h"
@@ -19,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -26,6 +31,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 using namespace WindowTest;
@@ -78,12 +88,14 @@ public:
         if (m_onShown)
             m_onShown(window);
         // The checks are done; the user closes the window.
-        QTimer::singleShot(0, window, [window] { window->close(); });
+        if (CloseWhenShown)
+            QTimer::singleShot(0, window, [window] { window->close(); });
     }
     void ShutdownStep(const QString &step) override { Steps.append(step); }
 
     int Shown = 0;
     QStringList Steps;
+    bool CloseWhenShown = true;
 
 private:
     std::function<void(TfrmMain *)> m_onShown;
@@ -172,6 +184,104 @@ TEST(StartupTest, ReachesTheMainWindowWithTheDataModuleAndShutsDownInOrder)
         EXPECT_FALSE(order.contains(modules[i])) << modules[i].toStdString();
 }
 
+// The program run in a child of the test program on the parent's data folder,
+// until the parent sends it a signal: it says "ready" with a card holding a
+// change not saved and a question not answered.
+TEST(StartupSignalChild, DISABLED_RunUntilSignalled)
+{
+    const QString folder = CrashChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started by StartupTest only";
+    bool answer = true, cardOpened = false;
+    TRecorder recorder([&](TfrmMain *window) {
+        TfrmCard *card = nullptr;
+        TfrmCard::OpenCard(GetFormManager(), QStringLiteral("AccountCard"), 0, nullptr, &card);
+        PumpEvents();
+        cardOpened = card != nullptr;
+        if (card) {
+            if (card->codCardData->State() == TDataSetState::dsBrowse)
+                card->codCardData->Edit();
+            card->codCardData->FieldByName(QStringLiteral("Name"))->SetValue(TVariant(QStringLiteral("Несохраненный")));
+            card->codCardData->Post();
+        }
+        QTimer::singleShot(0, window, [&] {
+            // The signal is handled in the message loop, which the question's box runs by then.
+            CrashChildReady();
+            answer = AskYesNo(QStringLiteral("Вопрос?"));
+        });
+    });
+    recorder.CloseWhenShown = false;
+    // The program file is the real one, so that the backup utility beside it makes the backup on exit.
+    const int code = RunMainProgram(QStringLiteral(VELMORA_PROGRAM), {QStringLiteral("subfolder=") + folder});
+    // The run is over: what follows is this test's own checking.
+    CrashChildSays("closed");
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(cardOpened);
+    EXPECT_FALSE(answer) << "the question was dismissed";
+    EXPECT_EQ(recorder.Steps, (QStringList{"MainWindow", "TDM", "FreeDefaultSettingsManager", "Disconnect", "FreeAll",
+                                           "StartBackupOnExit"}));
+    TIBStorage storage;
+    storage.Connect(QString(), folder + QStringLiteral("/vl.fdb"), QString(), QString());
+    EXPECT_TRUE(SqlColumn(storage, QStringLiteral("SELECT Id FROM Account WHERE Name = 'Несохраненный'")).isEmpty());
+    storage.Disconnect();
+}
+
+// Whether the backup utility has ended its work in Folder: it holds the folder's lock until then.
+bool StartupTestBackupFolderFree(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+TEST(StartupTest, SigtermAndSigintCloseTheRunAsExitDoesWithTheBackupOnExit)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        TDataFolder folder;
+        {
+            QFile ini(folder.Dir.filePath(QStringLiteral("Velmora.ini")));
+            ASSERT_TRUE(ini.open(QIODevice::Append));
+            ini.write("[Backup]\nDoOnExit=TRUE\nFolder=Backups\n");
+        }
+        TCrashChild child(QStringLiteral("StartupSignalChild.DISABLED_RunUntilSignalled"), folder.Path());
+        // Its exit code is the run's, not the leak check's.
+        child.SetVariable(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        ASSERT_TRUE(child.Start()) << child.Output();
+        child.Signal(signal);
+        // Unloaded, the run closes within five seconds; the bound only tells a
+        // close from a run left going on a dead attachment, also on a busy machine.
+        EXPECT_TRUE(child.WaitFor("closed", 60000)) << child.Output();
+        EXPECT_EQ(child.WaitForEnd(120000), 0) << child.Output();
+        const QString backups = folder.Dir.filePath(QStringLiteral("Backups"));
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return !QDir(backups).entryList({QStringLiteral("*.fbk")}, QDir::Files).isEmpty()
+                       && StartupTestBackupFolderFree(backups);
+            },
+            120000))
+            << "the backup on exit was made";
+    }
+}
+
+TEST(StartupTest, WhatAKilledRestoreLeftIsRemoved)
+{
+    TDataFolder folder;
+    const QString leftover = folder.Dir.filePath(QStringLiteral("vl.fdb.restoring.unfinished"));
+    QFile file(leftover);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    bool goneWhenShown = false;
+    TRecorder recorder([&](TfrmMain *) { goneWhenShown = !QFileInfo::exists(leftover); });
+    EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), 0);
+    EXPECT_EQ(recorder.Shown, 1);
+    EXPECT_TRUE(goneWhenShown);
+}
+
 TEST(StartupTest, ASecondStartActivatesTheFirstAndAnotherFolderRunsBeside)
 {
     TDataFolder folder, other;
@@ -217,6 +327,27 @@ TEST(StartupTest, ANewerDatabaseIsRefusedBeforeTheLogin)
     EXPECT_TRUE(answers.SeenTexts().first().startsWith(QStringLiteral("Версия базы данных больше версии программы")));
     EXPECT_EQ(recorder.Shown, 0);
     EXPECT_EQ(CurrentUserId(), 0);
+}
+
+TEST(StartupTest, AnIniThatNamesNoDatabaseIsNamedInsteadOfTheEnginesWordsAboutADirectory)
+{
+    TDataFolder folder;
+    const QString ini = folder.Dir.filePath(QStringLiteral("Velmora.ini"));
+    {
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        static const char junk[] = "\x01\xff\xfe junk \0 more junk";
+        file.write(junk, sizeof junk - 1);
+    }
+    TRecorder recorder;
+    TDialogAnswerer answers;
+    answers.ThenClick(QMessageBox::Ok);
+    EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), 1);
+    ASSERT_EQ(answers.SeenTexts().size(), 1);
+    EXPECT_TRUE(answers.SeenTexts().first().startsWith(
+        QStringLiteral("Не удается прочитать файл настроек \"%1\": в нем не указана база данных.").arg(ini)))
+        << answers.SeenTexts().first().toStdString();
+    EXPECT_EQ(recorder.Shown, 0);
 }
 
 // What one start's login dialog shows and what the user types into it.

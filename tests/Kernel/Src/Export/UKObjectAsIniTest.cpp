@@ -269,6 +269,35 @@ TEST(ObjectAsIniTest, AFileThatHoldsAPasswordIsReadableByItsOwnerOnly)
     }
 }
 
+TEST(ObjectAsIniTest, LoadingAFileWithAPasswordThatOthersCanReadMakesItTheOwnersAlone)
+{
+    QTemporaryDir dir;
+    const QFileDevice::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    const QFileDevice::Permissions open = ownerOnly | QFile::ReadGroup | QFile::ReadOther;
+    const struct {
+        const char *Name;
+        const char *Text;
+        QFileDevice::Permissions Before;
+        QFileDevice::Permissions After;
+    } cases[] = {
+        {"password added by hand", "[DB]\nServerName=srv\nPassword=s3cret\n", open, ownerOnly},
+        {"writable by the group", "[DB]\nPassword=s3cret\n", ownerOnly | QFile::WriteGroup, ownerOnly},
+        {"no password", "[DB]\nServerName=srv\nPassword=\n", open, open},
+        {"already private", "[DB]\nPassword=s3cret\n", ownerOnly, ownerOnly},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = dir.filePath(QString::fromLatin1(c.Name).replace(u' ', u'_') + QStringLiteral(".ini"));
+        WriteFile(file, c.Text);
+        ASSERT_TRUE(QFile::setPermissions(file, c.Before));
+        TApplicationIni ini;
+        ini.SetFileName(file);
+        ASSERT_TRUE(ini.Load());
+        EXPECT_EQ(QFile::permissions(file), c.After);
+        EXPECT_EQ(ReadFile(file), QString::fromLatin1(c.Text));
+    }
+}
+
 TEST(ObjectAsIniTest, ValueWithALineBreakIsRefused)
 {
     QTemporaryDir dir;

@@ -74,6 +74,29 @@ TEST_F(StorageFaults, AReadOnlyDatabaseFileIsRefusedWithItsNameAndTakesWritesOnc
     EXPECT_EQ(Rows(), 2);
 }
 
+TEST_F(StorageFaults, ADamagedDatabaseFileIsNamedAsDamaged)
+{
+    const QByteArray good = Bytes(Db.Path);
+    const struct {
+        const char *Damage;
+        QByteArray Bytes;
+    } cases[] = {
+        {"text instead of a database", QByteArray("not a database\n").repeated(4096)},
+        {"the header page overwritten", QByteArray(1024, '\x5a') + good.mid(1024)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Damage);
+        QFile f(Db.Path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.Bytes);
+        f.close();
+        const QString message = RaisedMessage([&] { Db.Storage->Connect(QString(), Db.Path, QString(), QString()); });
+        EXPECT_TRUE(message.startsWith(
+            QStringLiteral("Файл базы данных \"%1\" поврежден или не является базой данных.\r\n").arg(Db.Path)))
+            << message.toStdString();
+    }
+}
+
 TEST(IniFaults, AReadOnlyDataFolderKeepsTheIniAsItWasWithAClearMessage)
 {
     QTemporaryDir dir;
