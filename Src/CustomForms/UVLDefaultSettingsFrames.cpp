@@ -8,6 +8,7 @@
 #include "UKRegistryBinding.h"
 #include "UKTranslate.h"
 #include "UVLAccountDefaultSettings.h"
+#include "UVLCreditDefaultSettings.h"
 #include "UVLCommodityDefaultSettings.h"
 #include "UVLDM.h"
 #include "UVLExpenseDefaultSettings.h"
@@ -119,6 +120,10 @@ TDataSource *Organizations()
 TDataSource *MoneyTypes()
 {
     return DM() ? DM()->dsMoneyTypes : nullptr;
+}
+TDataSource *UVLDefaultSettingsFramesCalendarLabels()
+{
+    return DM() ? DM()->dsCalendarLabels : nullptr;
 }
 
 } // namespace
@@ -263,6 +268,48 @@ QString TfrMoneyTransferDefaultSettings::NodeName() const
     return TMoneyTransferDefaultSettings::GetNodeName();
 }
 
+TfrCreditDefaultSettings::TfrCreditDefaultSettings(QWidget *parent, const TClass *nodeClass,
+                                                   const QString &nodeName, const QString &pageClassName)
+    : TfrDefaultSettingsEditors(parent)
+    , m_nodeClass(nodeClass)
+    , m_nodeName(nodeName)
+{
+    setObjectName(pageClassName);
+    edComm = AddLookup(KTr("Статья:"), QStringLiteral("Comm"), Commodities());
+    edInterestComm = AddLookup(KTr("Статья обслуживания:"), QStringLiteral("InterestComm"), Commodities());
+    edPrincipalComm = AddLookup(KTr("Статья погашения:"), QStringLiteral("PrincipalComm"), Commodities());
+    edCalendarLabel =
+        AddLookup(KTr("Метка:"), QStringLiteral("CalendarLabel"), UVLDefaultSettingsFramesCalendarLabels());
+    edAccount = AddLookup(KTr("Счет:"), QStringLiteral("Account"), Accounts());
+    lblComm = findChild<QLabel *>(QStringLiteral("lblComm"));
+    lblAccount = findChild<QLabel *>(QStringLiteral("lblAccount"));
+    FinishRows();
+}
+
+void TfrCreditDefaultSettings::NodeAssigned()
+{
+    TfrDefaultSettingsEditors::NodeAssigned();
+    const TRegistryItem *item = NodeRegistryItem();
+    for (QLabel *label : {lblComm, lblAccount})
+    {
+        const TRegistryAttr *attr = item ? item->FindAttr(label->objectName().mid(3)) : nullptr;
+        if (attr)
+            label->setText(attr->Caption + QStringLiteral(":"));
+    }
+}
+
+TfrBorrowingDefaultSettings::TfrBorrowingDefaultSettings(QWidget *parent)
+    : TfrCreditDefaultSettings(parent, TBorrowingDefaultSettings::StaticClass(),
+                               TBorrowingDefaultSettings::GetNodeName(), QStringLiteral("TfrBorrowingDefaultSettings"))
+{
+}
+
+TfrLendingDefaultSettings::TfrLendingDefaultSettings(QWidget *parent)
+    : TfrCreditDefaultSettings(parent, TLendingDefaultSettings::StaticClass(), TLendingDefaultSettings::GetNodeName(),
+                               QStringLiteral("TfrLendingDefaultSettings"))
+{
+}
+
 TfrTransactionColorSettings::TfrTransactionColorSettings(QWidget *parent)
     : TfrDefaultSettingsEditors(parent)
 {
@@ -313,6 +360,8 @@ const bool UVLDefaultSettingsFramesRegistered = [] {
     frames.RegisterFrameClass<TfrExpensePlanDefaultSettings>();
     frames.RegisterFrameClass<TfrMoneyExchangeDefaultSettings>();
     frames.RegisterFrameClass<TfrMoneyTransferDefaultSettings>();
+    frames.RegisterFrameClass<TfrBorrowingDefaultSettings>();
+    frames.RegisterFrameClass<TfrLendingDefaultSettings>();
     frames.RegisterFrameClass<TfrTransactionColorSettings>();
     return true;
 }();
