@@ -108,7 +108,9 @@ void TCreditPaymentDetailsBox::GetDetailsData(TCreditDetailsData &data)
     const IStoragePtr storage = GetStorage(payment->Storage());
     const QString creditTable =
         storage->GetMetaData(cls->GetTableName())->FieldInfo(QStringLiteral("Credit")).ReferenceTable;
-    if (payment->Credit != m_creditId)
+    if (creditTable.isEmpty())
+        m_organization = 0; // no credit table known: nothing to read
+    else if (payment->Credit != m_creditId)
     {
         IQueryPtr q = storage->CreateQuery(
             QStringLiteral("SELECT Organization FROM %1 WHERE Id = :Id").arg(creditTable));
