@@ -18,15 +18,24 @@ std::unique_ptr<TCredit> UVLCreditGraphNewCredit(const TCredit &like)
     return std::unique_ptr<TCredit>(static_cast<TCredit *>(record.release()));
 }
 
-// A copy of the credit with its payments; the copy leaves out what a copy
-// command would not copy, so the date and the debt's owner come over as well.
+// AssignFrom edits the target directly, so the credit's reactions recompute the
+// rate and the payment from half-copied terms (the payment count still empty
+// when the payment arrives). The terms are then put back as the source has them,
+// with the date and the debt's owner that a copy command leaves out.
+void UVLCreditGraphAssign(TCredit &target, const TCredit &source)
+{
+    target.AssignFrom(source);
+    const TAttrsInfo &info = target.AttrsInfo();
+    for (int i = 0; i < info.Values.Count(); ++i)
+        if (const TAttrInfo *attr = info.Values.At(i); !attr->ReadOnly)
+            target.SetDerivedAttrValue(attr->Name, source.GetAttrValue(attr->Name));
+}
+
 std::unique_ptr<TCredit> UVLCreditGraphCopy(const TCredit &source)
 {
     source.Payments()->LoadAll();
     std::unique_ptr<TCredit> copy = UVLCreditGraphNewCredit(source);
-    copy->AssignFrom(source);
-    copy->SetAttrValue(QStringLiteral("CreditDate"), source.GetAttrValue(QStringLiteral("CreditDate")));
-    copy->SetAttrValue(QStringLiteral("UserVL"), source.GetAttrValue(QStringLiteral("UserVL")));
+    UVLCreditGraphAssign(*copy, source);
     return copy;
 }
 
@@ -206,8 +215,7 @@ TCreditBalanceDynamicsGraphData::TCreditBalanceDynamicsGraphData(const TCredit &
     UVLCreditGraphRemoveIf(copy, [](const TCreditPayment *p) { return !p->IsDated(); });
     if (copy.AutoBuildPayments)
     {
-        m_initial->AssignFrom(copy);
-        m_initial->SetAttrValue(QStringLiteral("CreditDate"), copy.GetAttrValue(QStringLiteral("CreditDate")));
+        UVLCreditGraphAssign(*m_initial, copy);
         m_initial->Payments()->Clear();
         m_initial->RebuildPayments(false);
     }

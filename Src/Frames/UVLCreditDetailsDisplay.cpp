@@ -47,11 +47,11 @@ QList<QPair<QString, QString>> TCreditBaseDetailsBox::MakeRows(const TCreditDeta
                  UVLCreditDetailsName(DataModule<TdmAccountRegistry>()->rrtAccount, data.Account)});
     rows.append({colon(data.OrganizationCaption),
                  UVLCreditDetailsName(DataModule<TdmOrganizationRegistry>()->rrtOrganization, data.Organization)});
-    const QString sign = DetailsMoneySign(DetailsMoneyTypeOfAccount(data.Account));
+    const QString sign = DetailsBoxMoneySign(DetailsBoxMoneyTypeOfAccount(data.Account));
     for (const TCreditDetailsMoneyItem &item : data.Items)
         rows.append({colon(item.Caption),
                      Format(u"%0:s %1:s (%2:s)",
-                            {DetailsMoneyText(item.Amount), sign,
+                            {DetailsBoxMoneyText(item.Amount), sign,
                              UVLCreditDetailsName(DataModule<TdmCommodityRegistry>()->rrtCommodityName, item.Comm)})});
     return rows;
 }
@@ -62,7 +62,7 @@ void TCreditBaseDetailsBox::paintEvent(QPaintEvent *)
     GetDetailsData(data);
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Base));
-    p.setPen(DetailsFontColor());
+    p.setPen(DetailsBoxFontColor());
     p.setFont(font());
     const QFontMetrics fm(font());
     const int h = qMax(fm.height(), ScaleToScreenDPI(17));

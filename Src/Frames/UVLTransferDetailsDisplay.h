@@ -13,10 +13,10 @@ class TCoatedObject;
 
 // The look and texts every details box shares: dark grey writing, the money
 // type of an account through the account lookup, its sign, and a money amount.
-QColor DetailsFontColor();
-TId DetailsMoneyTypeOfAccount(TId account);
-QString DetailsMoneySign(TId moneyType);
-QString DetailsMoneyText(double value);
+QColor DetailsBoxFontColor();
+TId DetailsBoxMoneyTypeOfAccount(TId account);
+QString DetailsBoxMoneySign(TId moneyType);
+QString DetailsBoxMoneyText(double value);
 
 struct TTransferDetails
 {

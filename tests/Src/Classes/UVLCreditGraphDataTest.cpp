@@ -67,11 +67,14 @@ TEST_F(CreditGraphs, DebtRunsFromTheSumOnTheCreditDateToTheLaterOfTodayAndTheLas
     auto credit = Annuity(true);
     ASSERT_EQ(credit->Payments()->LoadedCount(), 2);
     const double firstPrincipal = credit->Payments()->Payment(0)->Principal().ToDouble();
-    EXPECT_GT(firstPrincipal, 4900);
-    EXPECT_LT(firstPrincipal, 5100);
+    // An annuity of 5 075,12, less the interest of 31 days of a leap year: 10 000 × 12 % × 31 / 366 = 101,64.
+    EXPECT_NEAR(firstPrincipal, 4973.48, 0.005);
     const QString before = ObjectToXmlText(credit.get());
 
     auto d = std::make_shared<TCreditBalanceDynamicsGraphData>(*credit);
+    // The schedule from scratch keeps the card's terms.
+    EXPECT_EQ(d->InitialCredit()->InterestRate, 12.0);
+    EXPECT_EQ(d->InitialCredit()->PaymentBaseSum, credit->PaymentBaseSum);
     const TDateTime end = std::max(Date(), Day(2024, 3, 10));
     const QList<TCreditChartPoint> expected = {{Day(2024, 1, 10), 10000},
                                                {Day(2024, 2, 10), 10000 - firstPrincipal},

@@ -266,7 +266,7 @@ TEST_F(DefaultSettingsPages, EachPageWritesItsNodeAndReadsItBack)
 
 TEST_F(DefaultSettingsPages, CreditPagesNameTheirAccountAndArticleAsTheNodeDoes)
 {
-    const TId loan = NewNamed<TCommodity>("Кредит");
+    const TId loan = NewNamed<TCommodity>("Получение кредита");
     const TId interest = NewNamed<TCommodity>("Проценты");
     const TId principal = NewNamed<TCommodity>("Погашение");
     // The lookups see the new articles.
@@ -322,7 +322,7 @@ TEST_F(DefaultSettingsPages, CreditPagesNameTheirAccountAndArticleAsTheNodeDoes)
     lending = Page<TfrCreditDefaultSettings>(card, "TfrLendingDefaultSettings");
     ASSERT_TRUE(borrowing && lending);
     EXPECT_EQ(borrowing->edAccount->text(), "Кошелек");
-    EXPECT_EQ(borrowing->edComm->text(), "Кредит");
+    EXPECT_EQ(borrowing->edComm->text(), "Получение кредита");
     EXPECT_EQ(lending->edAccount->text(), "Карта");
     EXPECT_EQ(lending->edComm->text(), "Проценты");
     EXPECT_EQ(lending->edPrincipalComm->text(), "Погашение");
