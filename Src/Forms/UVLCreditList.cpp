@@ -4,6 +4,8 @@
 #include "UDBEditors.h"
 #include "UKApplication.h"
 #include "UKCoatedObjectRegistry.h"
+#include "UKKernelImages.h"
+#include "UKStoredImage.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
 #include "UVLCredit.h"
@@ -101,6 +103,7 @@ TfrmCreditList::TfrmCreditList(const TFormContext &context, QWidget *parent)
     aWizard = new QAction(KTr("Мастер..."), alMenu);
     aWizard->setObjectName(QStringLiteral("aWizard"));
     aWizard->setToolTip(KTr("Создать с помощью мастера..."));
+    aWizard->setIcon(ImageListIcon(GetKernelImages().Find(QStringLiteral("siWizard20"))));
     QAction *copy = aCopy;
     tbMain->insertAction(copy, aWizard);
     tbMain->insertSeparator(copy);
@@ -221,5 +224,9 @@ void RegisterCreditLists(TFormManager &manager)
 
 namespace {
 const TCoatedClassRegistrar<TCreditListFilter> UVLCreditListFilterRegistered;
-const bool UVLCreditListRegistered = (RegisterCreditLists(GetFormManager()), true);
+const bool UVLCreditListRegistered = [] {
+    RegisterCreditLists(GetFormManager());
+    RegisterKernelImage(QStringLiteral("siWizard20"), QStringLiteral(":/vl/icons/<size>/system-installer.png"));
+    return true;
+}();
 } // namespace

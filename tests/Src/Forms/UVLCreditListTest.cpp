@@ -192,6 +192,7 @@ TEST_F(CreditLists, CommandsWaitForTheCardsAndTheWizard)
     EXPECT_TRUE(bar.at(wizard + 1)->isSeparator());
     EXPECT_EQ(bar.at(wizard + 2), list->aCopy);
     EXPECT_EQ(list->aWizard->toolTip(), "Создать с помощью мастера...");
+    EXPECT_FALSE(list->aWizard->icon().isNull());
     list->aWizard->trigger();
     list->aAdd->trigger();
     PumpEvents();
