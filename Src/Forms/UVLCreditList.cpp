@@ -9,13 +9,12 @@
 #include "UKTranslate.h"
 #include "UKUtil.h"
 #include "UVLCredit.h"
-#include "UVLDM.h"
 #include "UVLMoneyTypeTotalsGridFrame.h"
+#include "UVLOperationList.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 // ---- filter
 
@@ -66,38 +65,17 @@ TfrmCreditList::TfrmCreditList(const TFormContext &context, QWidget *parent)
     setObjectName(QStringLiteral("frmCreditList"));
     setMinimumWidth(700);
     resize(1000, 520);
-    // The filters get a row of their own under the tool bar, as on the operation lists.
-    pnlFilter = new QFrame(pnlCenter);
-    pnlFilter->setObjectName(QStringLiteral("pnlFilter"));
-    auto *filter = new QHBoxLayout(pnlFilter);
-    filter->setContentsMargins(4, 2, 4, 4);
-    filter->setSpacing(4);
-    lblUserVL = new QLabel(KTr("Пользователь:"), pnlFilter);
-    lblUserVL->setObjectName(QStringLiteral("lblUserVL"));
-    edUserVL = new TDBEditorLookup(pnlFilter);
-    edUserVL->setObjectName(QStringLiteral("edUserVL"));
-    edUserVL->setMinimumWidth(110);
-    lblAccount = new QLabel(KTr("Счет:"), pnlFilter);
-    lblAccount->setObjectName(QStringLiteral("lblAccount"));
-    edAccount = new TDBEditorLookup(pnlFilter);
-    edAccount->setObjectName(QStringLiteral("edAccount"));
-    edAccount->setMinimumWidth(110);
+    const TUserAccountFilterRow row = AddUserAccountFilterRow(this);
+    pnlFilter = row.Panel;
+    lblUserVL = row.lblUserVL;
+    edUserVL = row.edUserVL;
+    lblAccount = row.lblAccount;
+    edAccount = row.edAccount;
     cbActiveOnly = new TDBEditorCheckBox(pnlFilter);
     cbActiveOnly->setObjectName(QStringLiteral("cbActiveOnly"));
     cbActiveOnly->setText(KTr("Только актуальные"));
-    lblUserVL->setBuddy(edUserVL);
-    lblAccount->setBuddy(edAccount);
-    filter->addWidget(lblUserVL);
-    filter->addWidget(edUserVL);
-    filter->addSpacing(6);
-    filter->addWidget(lblAccount);
-    filter->addWidget(edAccount);
-    filter->addSpacing(6);
-    filter->addWidget(cbActiveOnly);
-    filter->addStretch(1);
-    if (auto *center = qobject_cast<QBoxLayout *>(pnlCenter->layout()))
-        center->insertWidget(center->indexOf(tbMain) + 1, pnlFilter);
-    setTabOrder(edUserVL, edAccount);
+    row.Layout->addWidget(cbActiveOnly);
+    row.Layout->addStretch(1);
     setTabOrder(edAccount, cbActiveOnly);
 
     aWizard = new QAction(KTr("Мастер..."), alMenu);
@@ -127,19 +105,7 @@ TfrmCreditList::~TfrmCreditList()
 void TfrmCreditList::InitForm()
 {
     TfrmList::InitForm();
-    const auto bind = [this](TDBEditorLookup *editor, const QString &field, TDataSource *lookup) {
-        editor->SetDataSource(dsFilter);
-        editor->SetDataField(field);
-        editor->SetNullValue(KTr("(Все)"));
-        if (lookup)
-        {
-            editor->LookupParams().SetDataSource(lookup);
-            editor->LookupParams().SetKeyField(QStringLiteral("Id"));
-            editor->LookupParams().SetLookupField(QStringLiteral("Name"));
-        }
-    };
-    bind(edUserVL, QStringLiteral("UserVL"), DM() ? DM()->dsUserVL : nullptr);
-    bind(edAccount, QStringLiteral("Account"), DM() ? DM()->dsAccounts : nullptr);
+    BindUserAccountFilter(edUserVL, edAccount, dsFilter);
     cbActiveOnly->SetDataSource(dsFilter);
     cbActiveOnly->SetDataField(QStringLiteral("ActiveOnly"));
     if (PickListKind() != plkNone)
