@@ -118,7 +118,8 @@ void TCreditPayment::SetInterest(TCurrency value)
 void TCreditPayment::SetPaymentDate(TDateTime value)
 {
     TCreditPayments *list = Payments();
-    if (list && IsDirectEdit() && !Quiet()) {
+    // A Null date arrives as 0 (30.12.1899); an undated payment has no place to keep.
+    if (list && IsDirectEdit() && !Quiet() && !IsSettingNull(QStringLiteral("PaymentDate"))) {
         const int i = Index();
         for (int j = i - 1; j >= 0; --j) {
             const TCreditPayment *prev = list->Payment(j);

@@ -10,6 +10,7 @@
 #include "UVLAccountDefaultSettings.h"
 #include "UVLCalendar.h"
 #include "UVLCalendarRemindDefaultSettings.h"
+#include "UVLCreditDefaultSettings.h"
 #include "UVLCommodityDefaultSettings.h"
 #include "UVLDM.h"
 #include "UVLExpenseDefaultSettings.h"
@@ -122,6 +123,10 @@ TDataSource *Organizations()
 TDataSource *MoneyTypes()
 {
     return DM() ? DM()->dsMoneyTypes : nullptr;
+}
+TDataSource *UVLDefaultSettingsFramesCalendarLabels()
+{
+    return DM() ? DM()->dsCalendarLabels : nullptr;
 }
 
 } // namespace
@@ -266,6 +271,48 @@ QString TfrMoneyTransferDefaultSettings::NodeName() const
     return TMoneyTransferDefaultSettings::GetNodeName();
 }
 
+TfrCreditDefaultSettings::TfrCreditDefaultSettings(QWidget *parent, const TClass *nodeClass,
+                                                   const QString &nodeName, const QString &pageClassName)
+    : TfrDefaultSettingsEditors(parent)
+    , m_nodeClass(nodeClass)
+    , m_nodeName(nodeName)
+{
+    setObjectName(pageClassName);
+    edComm = AddLookup(KTr("Статья:"), QStringLiteral("Comm"), Commodities());
+    edInterestComm = AddLookup(KTr("Статья обслуживания:"), QStringLiteral("InterestComm"), Commodities());
+    edPrincipalComm = AddLookup(KTr("Статья погашения:"), QStringLiteral("PrincipalComm"), Commodities());
+    edCalendarLabel =
+        AddLookup(KTr("Метка:"), QStringLiteral("CalendarLabel"), UVLDefaultSettingsFramesCalendarLabels());
+    edAccount = AddLookup(KTr("Счет:"), QStringLiteral("Account"), Accounts());
+    lblComm = findChild<QLabel *>(QStringLiteral("lblComm"));
+    lblAccount = findChild<QLabel *>(QStringLiteral("lblAccount"));
+    FinishRows();
+}
+
+void TfrCreditDefaultSettings::NodeAssigned()
+{
+    TfrDefaultSettingsEditors::NodeAssigned();
+    const TRegistryItem *item = NodeRegistryItem();
+    for (QLabel *label : {lblComm, lblAccount})
+    {
+        const TRegistryAttr *attr = item ? item->FindAttr(label->objectName().mid(3)) : nullptr;
+        if (attr)
+            label->setText(attr->Caption + QStringLiteral(":"));
+    }
+}
+
+TfrBorrowingDefaultSettings::TfrBorrowingDefaultSettings(QWidget *parent)
+    : TfrCreditDefaultSettings(parent, TBorrowingDefaultSettings::StaticClass(),
+                               TBorrowingDefaultSettings::GetNodeName(), QStringLiteral("TfrBorrowingDefaultSettings"))
+{
+}
+
+TfrLendingDefaultSettings::TfrLendingDefaultSettings(QWidget *parent)
+    : TfrCreditDefaultSettings(parent, TLendingDefaultSettings::StaticClass(), TLendingDefaultSettings::GetNodeName(),
+                               QStringLiteral("TfrLendingDefaultSettings"))
+{
+}
+
 TfrTransactionColorSettings::TfrTransactionColorSettings(QWidget *parent)
     : TfrDefaultSettingsEditors(parent)
 {
@@ -408,6 +455,8 @@ const bool UVLDefaultSettingsFramesRegistered = [] {
     frames.RegisterFrameClass<TfrExpensePlanDefaultSettings>();
     frames.RegisterFrameClass<TfrMoneyExchangeDefaultSettings>();
     frames.RegisterFrameClass<TfrMoneyTransferDefaultSettings>();
+    frames.RegisterFrameClass<TfrBorrowingDefaultSettings>();
+    frames.RegisterFrameClass<TfrLendingDefaultSettings>();
     frames.RegisterFrameClass<TfrTransactionColorSettings>();
     frames.RegisterFrameClass<TfrCalendarRemindDefaultSettings>();
     return true;

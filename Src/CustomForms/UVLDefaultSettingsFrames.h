@@ -1,7 +1,7 @@
 #pragma once
 // The pages of the default-settings card for the nodes of accounts, commodities,
-// money types, incomes, expenses, their plans, transfers, exchanges, the
-// colours of the transaction list and the life spans of reminders.
+// money types, incomes, expenses, their plans, transfers, exchanges, borrowings,
+// lendings, the colours of the transaction list and the life spans of reminders.
 
 #include "UKDefaultSettingsFrame.h"
 
@@ -144,6 +144,46 @@ public:
     TDBEditorLookup *edComm;
     TDBEditorLookup *edFeeComm;
     TDBEditorFixedStates *edCalcField;
+};
+
+// One form for the borrowing and the lending page, as for incomes and expenses;
+// the account and article are captioned as the node's registry item names them.
+class TfrCreditDefaultSettings : public TfrDefaultSettingsEditors
+{
+    Q_OBJECT
+public:
+    TfrCreditDefaultSettings(QWidget *parent, const TClass *nodeClass, const QString &nodeName,
+                             const QString &pageClassName);
+    const TClass *NodeClass() const override { return m_nodeClass; }
+    QString NodeName() const override { return m_nodeName; }
+    TDBEditorLookup *edComm;
+    TDBEditorLookup *edInterestComm;
+    TDBEditorLookup *edPrincipalComm;
+    TDBEditorLookup *edCalendarLabel;
+    TDBEditorLookup *edAccount;
+    QLabel *lblComm;
+    QLabel *lblAccount;
+
+protected:
+    void NodeAssigned() override;
+
+private:
+    const TClass *m_nodeClass;
+    QString m_nodeName;
+};
+
+class TfrBorrowingDefaultSettings : public TfrCreditDefaultSettings
+{
+    Q_OBJECT
+public:
+    explicit TfrBorrowingDefaultSettings(QWidget *parent = nullptr);
+};
+
+class TfrLendingDefaultSettings : public TfrCreditDefaultSettings
+{
+    Q_OBJECT
+public:
+    explicit TfrLendingDefaultSettings(QWidget *parent = nullptr);
 };
 
 class TfrTransactionColorSettings : public TfrDefaultSettingsEditors

@@ -131,6 +131,57 @@ void TOperationInitializer::Initialize(TCoatedObject *obj)
         obj->SetAttrValue(found->AccountAttr, TVariant(ids.first()));
 }
 
+// ---- the user and account filter row
+
+TUserAccountFilterRow AddUserAccountFilterRow(TfrmList *list)
+{
+    TUserAccountFilterRow row;
+    row.Panel = new QFrame(list->pnlCenter);
+    row.Panel->setObjectName(QStringLiteral("pnlFilter"));
+    row.Layout = new QHBoxLayout(row.Panel);
+    row.Layout->setContentsMargins(4, 2, 4, 4);
+    row.Layout->setSpacing(4);
+    row.lblUserVL = new QLabel(KTr("Пользователь:"), row.Panel);
+    row.lblUserVL->setObjectName(QStringLiteral("lblUserVL"));
+    row.edUserVL = new TDBEditorLookup(row.Panel);
+    row.edUserVL->setObjectName(QStringLiteral("edUserVL"));
+    row.edUserVL->setMinimumWidth(110);
+    row.lblAccount = new QLabel(KTr("Счет:"), row.Panel);
+    row.lblAccount->setObjectName(QStringLiteral("lblAccount"));
+    row.edAccount = new TDBEditorLookup(row.Panel);
+    row.edAccount->setObjectName(QStringLiteral("edAccount"));
+    row.edAccount->setMinimumWidth(110);
+    row.lblUserVL->setBuddy(row.edUserVL);
+    row.lblAccount->setBuddy(row.edAccount);
+    row.Layout->addWidget(row.lblUserVL);
+    row.Layout->addWidget(row.edUserVL);
+    row.Layout->addSpacing(6);
+    row.Layout->addWidget(row.lblAccount);
+    row.Layout->addWidget(row.edAccount);
+    row.Layout->addSpacing(6);
+    if (auto *center = qobject_cast<QBoxLayout *>(list->pnlCenter->layout()))
+        center->insertWidget(center->indexOf(list->tbMain) + 1, row.Panel);
+    QWidget::setTabOrder(row.edUserVL, row.edAccount);
+    return row;
+}
+
+void BindUserAccountFilter(TDBEditorLookup *edUserVL, TDBEditorLookup *edAccount, TDataSource *filter)
+{
+    const auto bind = [filter](TDBEditorLookup *editor, const QString &field, TDataSource *lookup) {
+        editor->SetDataSource(filter);
+        editor->SetDataField(field);
+        editor->SetNullValue(KTr("(Все)"));
+        if (lookup)
+        {
+            editor->LookupParams().SetDataSource(lookup);
+            editor->LookupParams().SetKeyField(QStringLiteral("Id"));
+            editor->LookupParams().SetLookupField(QStringLiteral("Name"));
+        }
+    };
+    bind(edUserVL, QStringLiteral("UserVL"), DM() ? DM()->dsUserVL : nullptr);
+    bind(edAccount, QStringLiteral("Account"), DM() ? DM()->dsAccounts : nullptr);
+}
+
 // ---- list
 
 TfrmOperationList::TfrmOperationList(const TFormContext &context, QWidget *parent)
@@ -138,39 +189,16 @@ TfrmOperationList::TfrmOperationList(const TFormContext &context, QWidget *paren
 {
     setMinimumWidth(832);
     resize(1100, 560);
-    // The filters get a row of their own under the tool bar: beside the actions they
-    // would fall into the bar's overflow on a narrow screen, where a tool bar outside
-    // a main window cannot show widgets.
-    pnlFilter = new QFrame(pnlCenter);
-    pnlFilter->setObjectName(QStringLiteral("pnlFilter"));
-    auto *filter = new QHBoxLayout(pnlFilter);
-    filter->setContentsMargins(4, 2, 4, 4);
-    filter->setSpacing(4);
-    lblUserVL = new QLabel(KTr("Пользователь:"), pnlFilter);
-    lblUserVL->setObjectName(QStringLiteral("lblUserVL"));
-    edUserVL = new TDBEditorLookup(pnlFilter);
-    edUserVL->setObjectName(QStringLiteral("edUserVL"));
-    edUserVL->setMinimumWidth(110);
-    lblAccount = new QLabel(KTr("Счет:"), pnlFilter);
-    lblAccount->setObjectName(QStringLiteral("lblAccount"));
-    edAccount = new TDBEditorLookup(pnlFilter);
-    edAccount->setObjectName(QStringLiteral("edAccount"));
-    edAccount->setMinimumWidth(110);
+    const TUserAccountFilterRow row = AddUserAccountFilterRow(this);
+    pnlFilter = row.Panel;
+    lblUserVL = row.lblUserVL;
+    edUserVL = row.edUserVL;
+    lblAccount = row.lblAccount;
+    edAccount = row.edAccount;
     frDateRange = new TfrDateRangeFilter(pnlFilter);
     frDateRange->setObjectName(QStringLiteral("frDateRange"));
-    lblUserVL->setBuddy(edUserVL);
-    lblAccount->setBuddy(edAccount);
-    filter->addWidget(lblUserVL);
-    filter->addWidget(edUserVL);
-    filter->addSpacing(6);
-    filter->addWidget(lblAccount);
-    filter->addWidget(edAccount);
-    filter->addSpacing(6);
-    filter->addWidget(frDateRange);
-    filter->addStretch(1);
-    if (auto *center = qobject_cast<QBoxLayout *>(pnlCenter->layout()))
-        center->insertWidget(center->indexOf(tbMain) + 1, pnlFilter);
-    setTabOrder(edUserVL, edAccount);
+    row.Layout->addWidget(frDateRange);
+    row.Layout->addStretch(1);
     setTabOrder(edAccount, frDateRange->edDateRangeType);
 
     // The grid shares its place with the totals frame at its right.
@@ -192,19 +220,7 @@ void TfrmOperationList::InitForm()
     TfrmList::InitForm();
     TOperationListFilter *filter = GetFilter();
     frDateRange->SetDateRange(filter->DateRangeFilter.get());
-    const auto bind = [this](TDBEditorLookup *editor, const QString &field, TDataSource *lookup) {
-        editor->SetDataSource(dsFilter);
-        editor->SetDataField(field);
-        editor->SetNullValue(KTr("(Все)"));
-        if (lookup)
-        {
-            editor->LookupParams().SetDataSource(lookup);
-            editor->LookupParams().SetKeyField(QStringLiteral("Id"));
-            editor->LookupParams().SetLookupField(QStringLiteral("Name"));
-        }
-    };
-    bind(edUserVL, QStringLiteral("UserVL"), DM() ? DM()->dsUserVL : nullptr);
-    bind(edAccount, QStringLiteral("Account"), DM() ? DM()->dsAccounts : nullptr);
+    BindUserAccountFilter(edUserVL, edAccount, dsFilter);
     Initializers()->Add(std::make_shared<TOperationInitializer>(filter));
     m_totals = CreateTotals();
     if (m_totals)

@@ -12,12 +12,32 @@
 #include <QColor>
 #include <optional>
 
+class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QSplitter;
 class QToolButton;
 class TfrHiding;
+class TDataSource;
 class TDBEditorLookup;
+
+// The user and account lookups of a list's filter, in a row of their own under
+// its tool bar: beside the actions they would fall into the bar's overflow on a
+// narrow screen, where a tool bar outside a main window cannot show widgets.
+// The list adds what else the row holds, then a stretch.
+struct TUserAccountFilterRow
+{
+    QFrame *Panel;
+    QHBoxLayout *Layout;
+    QLabel *lblUserVL;
+    TDBEditorLookup *edUserVL;
+    QLabel *lblAccount;
+    TDBEditorLookup *edAccount;
+};
+TUserAccountFilterRow AddUserAccountFilterRow(TfrmList *list);
+// Binds the lookups to the filter's UserVL and Account, "(Все)" when empty.
+void BindUserAccountFilter(TDBEditorLookup *edUserVL, TDBEditorLookup *edAccount, TDataSource *filter);
 
 class TOperationListFilter : public TListFilter
 {

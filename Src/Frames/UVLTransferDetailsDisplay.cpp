@@ -12,10 +12,12 @@
 
 #include <QPainter>
 
-namespace {
-const QColor TransferDetailsFontColor(0x44, 0x44, 0x44);
+QColor DetailsBoxFontColor()
+{
+    return QColor(0x44, 0x44, 0x44);
+}
 
-TId MoneyTypeOfAccount(TId account)
+TId DetailsBoxMoneyTypeOfAccount(TId account)
 {
     if (account == 0)
         return 0;
@@ -30,17 +32,16 @@ TId MoneyTypeOfAccount(TId account)
     return GetAccountMoneyType(account);
 }
 
-QString SignOf(TId moneyType)
+QString DetailsBoxMoneySign(TId moneyType)
 {
     return DataModule<TdmMoneyTypeRegistry>()->rrtMoneyTypeSign->DisplayText(moneyType ? TVariant(moneyType)
                                                                                         : TVariant::Null());
 }
 
-QString Money(double value)
+QString DetailsBoxMoneyText(double value)
 {
     return dmRegistryTypes()->rfMoney->DisplayText(TVariant(value));
 }
-} // namespace
 
 TTransferDetailsBox::TTransferDetailsBox(QWidget *parent)
     : QWidget(parent)
@@ -54,14 +55,15 @@ TTransferDetailsBox::TTexts TTransferDetailsBox::MakeTexts(const TTransferDetail
     const auto name = [](TId account) {
         return account ? DataModule<TdmAccountRegistry>()->rrtAccount->DisplayText(TVariant(account)) : QString();
     };
-    const QString sourceSign = SignOf(MoneyTypeOfAccount(d.Source));
+    const QString sourceSign = DetailsBoxMoneySign(DetailsBoxMoneyTypeOfAccount(d.Source));
     t.Source = name(d.Source);
-    t.Amount = Format(u"%s %s", {Money(d.Amount), sourceSign});
+    t.Amount = Format(u"%s %s", {DetailsBoxMoneyText(d.Amount), sourceSign});
     const QString percent =
         DataModule<TdmVLRegistryTypes>()->Percentage->DisplayText(TVariant(SafeDivide(d.Fee, d.Amount) * 100));
-    t.Fee = Format(KTr("%s %s (%s от снято)"), {Money(d.Fee), sourceSign, percent});
+    t.Fee = Format(KTr("%s %s (%s от снято)"), {DetailsBoxMoneyText(d.Fee), sourceSign, percent});
     t.Dest = name(d.Dest);
-    t.DestAmount = Format(u"%s %s", {Money(d.DestAmount), SignOf(MoneyTypeOfAccount(d.Dest))});
+    t.DestAmount =
+        Format(u"%s %s", {DetailsBoxMoneyText(d.DestAmount), DetailsBoxMoneySign(DetailsBoxMoneyTypeOfAccount(d.Dest))});
     return t;
 }
 
@@ -73,7 +75,7 @@ void TTransferDetailsBox::paintEvent(QPaintEvent *)
     const TTexts t = MakeTexts(details);
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Base));
-    p.setPen(TransferDetailsFontColor);
+    p.setPen(DetailsBoxFontColor());
     p.setFont(font());
     const QFontMetrics fm(font());
     const int margin = 4;

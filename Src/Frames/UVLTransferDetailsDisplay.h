@@ -5,10 +5,18 @@
 #include "UKType.h"
 #include "UVLTransactionDetailsDisplay.h"
 
+#include <QColor>
 #include <QWidget>
 #include <functional>
 
 class TCoatedObject;
+
+// The look and texts every details box shares: dark grey writing, the money
+// type of an account through the account lookup, its sign, and a money amount.
+QColor DetailsBoxFontColor();
+TId DetailsBoxMoneyTypeOfAccount(TId account);
+QString DetailsBoxMoneySign(TId moneyType);
+QString DetailsBoxMoneyText(double value);
 
 struct TTransferDetails
 {

@@ -69,6 +69,8 @@ TdmBorrowingDefaultSettingsRegistry::TdmBorrowingDefaultSettingsRegistry()
 {
     riNode->SetRepositoryName(QStringLiteral("Borrowing"));
     riNode->RepositoryCaption = KTr("Кредиты (я должен)");
+    // The page title, as the other nodes' pages are titled by their lists.
+    riNode->ObjectName = riNode->RepositoryCaption;
     ExistingRegistryAttr(riNode, QStringLiteral("Comm"))->Caption = KTr("Статья зачисления");
     ExistingRegistryAttr(riNode, QStringLiteral("Account"))->Caption = KTr("Счет зачисления");
 }
@@ -77,6 +79,7 @@ TdmLendingDefaultSettingsRegistry::TdmLendingDefaultSettingsRegistry()
 {
     riNode->SetRepositoryName(QStringLiteral("Lending"));
     riNode->RepositoryCaption = KTr("Займы (мне должны)");
+    riNode->ObjectName = riNode->RepositoryCaption;
     ExistingRegistryAttr(riNode, QStringLiteral("Comm"))->Caption = KTr("Статья списания");
     ExistingRegistryAttr(riNode, QStringLiteral("Account"))->Caption = KTr("Счет списания");
 }

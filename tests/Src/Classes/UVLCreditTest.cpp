@@ -177,6 +177,14 @@ TEST_F(Credits, PaymentsKeepTheirDateOrderAndExecutedOnesComeFirst)
               "Дата платежа 02.04.2026 не может быть позже даты следующего платежа 01.04.2026");
     EXPECT_EQ(RaisedMessage([&] { p2->SetAttrValue("PaymentDate", Day(2026, 2, 1)); }), "");
     EXPECT_EQ(RaisedMessage([&] { p3->SetAttrValue("PaymentDate", Day(2026, 2, 1)); }), "");
+    // An undated payment has no place in the order, wherever it stands.
+    EXPECT_EQ(RaisedMessage([&] { p2->SetAttrValue("PaymentDate", TVariant::Null()); }), "");
+    EXPECT_FALSE(p2->IsDated());
+    static_cast<TCreditPayment *>(c->Payments()->Add())->SetAttrValue("Principal", 10.0);
+    TBorrowing copy;
+    EXPECT_EQ(RaisedMessage([&] { copy.AssignFrom(*c); }), "");
+    EXPECT_EQ(copy.Payments()->LoadedCount(), 4);
+    p2->SetAttrValue("PaymentDate", Day(2026, 2, 1));
     p1->SetAttrValue("Status", qint32(cpsExecuted));
     EXPECT_EQ(RaisedMessage([&] { p1->SetAttrValue("Status", qint32(cpsPlanned)); }), "");
     p1->SetAttrValue("Status", qint32(cpsExecuted));

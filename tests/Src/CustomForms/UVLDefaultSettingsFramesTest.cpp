@@ -13,7 +13,9 @@
 #include "UVLCalendar.h"
 #include "UVLCalendarRegistry.h"
 #include "UVLCalendarRemindDefaultSettings.h"
+#include "UVLCommodity.h"
 #include "UVLCommodityDefaultSettings.h"
+#include "UVLCreditDefaultSettings.h"
 #include "UVLDM.h"
 #include "UVLDocumentRegistry.h"
 #include "UVLExpense.h"
@@ -310,3 +312,67 @@ TEST_F(DefaultSettingsPages, TheLifeSpanPageWritesItsNode)
 }
 
 } // namespace
+TEST_F(DefaultSettingsPages, CreditPagesNameTheirAccountAndArticleAsTheNodeDoes)
+{
+    const TId loan = NewNamed<TCommodity>("Получение кредита");
+    const TId interest = NewNamed<TCommodity>("Проценты");
+    const TId principal = NewNamed<TCommodity>("Погашение");
+    // The lookups see the new articles.
+    dm.reset();
+    dm = std::make_unique<TDM>();
+    TfrmDefaultSettingsCard *card = OpenCard();
+    ASSERT_NE(card, nullptr);
+    auto *borrowing = Page<TfrCreditDefaultSettings>(card, "TfrBorrowingDefaultSettings");
+    auto *lending = Page<TfrCreditDefaultSettings>(card, "TfrLendingDefaultSettings");
+    ASSERT_TRUE(borrowing && lending);
+    const struct
+    {
+        TfrCreditDefaultSettings *Page;
+        const char *Title, *Account, *Comm;
+        TId AccountId, CommId;
+    } cases[] = {
+        {borrowing, "Кредиты (я должен)", "Счет зачисления:", "Статья зачисления:", A, loan},
+        {lending, "Займы (мне должны)", "Счет списания:", "Статья списания:", B, interest},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Title);
+        EXPECT_EQ(c.Page->PageCaption(), c.Title);
+        EXPECT_EQ(c.Page->lblAccount->text(), c.Account);
+        EXPECT_EQ(c.Page->lblComm->text(), c.Comm);
+        for (const char *label : {"lblInterestComm", "lblPrincipalComm", "lblCalendarLabel"})
+            EXPECT_TRUE(c.Page->findChild<QLabel *>(label)) << label;
+        EXPECT_EQ(c.Page->findChild<QLabel *>("lblInterestComm")->text(), "Статья обслуживания:");
+        c.Page->Node()->SetAttrValue("Account", c.AccountId);
+        c.Page->Node()->SetAttrValue("Comm", c.CommId);
+        c.Page->Node()->SetAttrValue("PrincipalComm", principal);
+        for (int i = 0; i < card->frNodes->PageCount(); ++i)
+            if (card->PageFrame(i) == c.Page)
+                card->frNodes->SetSelectedIndex(i);
+        PumpEvents();
+        EXPECT_TRUE(GrabToPng(Shown(card), ShotPath(QStringLiteral("velmora-defaults-%1.png").arg(c.Page->objectName()),
+                                                    QDir::tempPath())));
+    }
+    SaveAndClose(card);
+    EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
+
+    TDefaultSettingsManager *m = GetDefaultSettingsManager();
+    EXPECT_EQ(m->GetNode<TBorrowingDefaultSettings>()->Account, A);
+    EXPECT_EQ(m->GetNode<TBorrowingDefaultSettings>()->Comm, loan);
+    EXPECT_EQ(m->GetNode<TLendingDefaultSettings>()->Account, B);
+    EXPECT_EQ(m->GetNode<TLendingDefaultSettings>()->Comm, interest);
+    EXPECT_EQ(m->GetNode<TLendingDefaultSettings>()->PrincipalComm, principal);
+    EXPECT_TRUE(m->GetNode<TLendingDefaultSettings>()->IsAttrNull("InterestComm"));
+    FreeDefaultSettingsManager();
+
+    card = OpenCard();
+    ASSERT_NE(card, nullptr);
+    borrowing = Page<TfrCreditDefaultSettings>(card, "TfrBorrowingDefaultSettings");
+    lending = Page<TfrCreditDefaultSettings>(card, "TfrLendingDefaultSettings");
+    ASSERT_TRUE(borrowing && lending);
+    EXPECT_EQ(borrowing->edAccount->text(), "Кошелек");
+    EXPECT_EQ(borrowing->edComm->text(), "Получение кредита");
+    EXPECT_EQ(lending->edAccount->text(), "Карта");
+    EXPECT_EQ(lending->edComm->text(), "Проценты");
+    EXPECT_EQ(lending->edPrincipalComm->text(), "Погашение");
+    EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
+}
