@@ -10,11 +10,6 @@
 
 namespace {
 
-QStringList Sorted(const QStringList &rows)
-{
-    return SortedRows(rows);
-}
-
 // The rows of the default filter: every line, fee, credit principal and
 // executed payment; transfer and exchange sides only with their flags.
 const QStringList UVLIncomeExpenseDefaultRows = {
@@ -61,7 +56,7 @@ TEST_F(IncomeExpenseData, FlagsChooseTheMovementsAsOneTable)
     for (const TCase &c : cases) {
         TTestIncomeExpenseData data;
         c.Set(*data.Filter());
-        EXPECT_EQ(Rows(data), Sorted(c.Expected)) << c.Name;
+        EXPECT_EQ(Rows(data), SortedRows(c.Expected)) << c.Name;
     }
 }
 
@@ -161,7 +156,7 @@ TEST_F(IncomeExpenseData, UnclassifiedCommodityOnlyWithTheOptionOrListedAndLeafG
         data.Filter()->SetAttrValue("CommGroups", c.CommGroups);
         data.Filter()->SetAttrValue("ShowUnclassifiedComms", c.Unclassified);
         data.Filter()->SetAttrValue("Comms", c.Comms);
-        EXPECT_EQ(Rows(data), Sorted(c.Expected)) << c.Name;
+        EXPECT_EQ(Rows(data), SortedRows(c.Expected)) << c.Name;
     }
     // Inner groups are never leaves; the classifier keeps commodities in leaves.
     TIncomeExpenseReportFilter f;
@@ -202,7 +197,7 @@ TEST_F(IncomeExpenseData, ConversionUsesEachDaysRateAndNullCountsAsZero)
                          Names.value(r->GetValue(data.FieldIndex("Comm")).AsInt64()));
     }
     const QString sign = Cell("SELECT Sign FROM MoneyType WHERE Id = ?", {Rub}).AsString();
-    EXPECT_EQ(Sorted(rows), Sorted({QStringLiteral("180.00 -180.00 rub %1 loaf").arg(sign),
+    EXPECT_EQ(SortedRows(rows), SortedRows({QStringLiteral("180.00 -180.00 rub %1 loaf").arg(sign),
                                     QStringLiteral("950.00 950.00 rub %1 salary").arg(sign),
                                     QStringLiteral("138.00 -138.00 rub %1 beef").arg(sign),
                                     QStringLiteral("100.00 100.00 rub %1 salary").arg(sign),

@@ -16,7 +16,7 @@
 
 namespace {
 
-TDBVersion V(int major, int minor, int release)
+TDBVersion UVLDBUpdateV(int major, int minor, int release)
 {
     TDBVersion v;
     MakeVersion(v, major, minor, release);
@@ -153,7 +153,7 @@ protected:
 TEST_F(DBUpdateTest, PendingStepsFollowTheDatabaseVersionInVersionOrder)
 {
     TDBUpdateManager manager;
-    for (const TDBVersion &v : {V(1, 3, 0), V(1, 2, 10), V(1, 3, 3), V(1, 2, 9), V(1, 3, 2)})
+    for (const TDBVersion &v : {UVLDBUpdateV(1, 3, 0), UVLDBUpdateV(1, 2, 10), UVLDBUpdateV(1, 3, 3), UVLDBUpdateV(1, 2, 9), UVLDBUpdateV(1, 3, 2)})
         manager.Register(Step(v));
 
     const struct
@@ -180,8 +180,8 @@ TEST_F(DBUpdateTest, PendingStepsFollowTheDatabaseVersionInVersionOrder)
 TEST_F(DBUpdateTest, OnlyStepsOfTheAskedMajorVersionArePending)
 {
     TDBUpdateManager manager;
-    manager.Register(Step(V(2, 0, 0)));
-    manager.Register(Step(V(1, 0, 1)));
+    manager.Register(Step(UVLDBUpdateV(2, 0, 0)));
+    manager.Register(Step(UVLDBUpdateV(1, 0, 1)));
     SetDBVersion(1, 0, 0);
     EXPECT_EQ(Pending(manager), QStringList{"1.0.1.x"});
     // The program's version is 2.0.0 then, so 1.0.1 is not newer than the program.
@@ -203,7 +203,7 @@ TEST_F(DBUpdateTest, ADatabaseNewerThanTheProgramIsRefusedWithTheSupportAddress)
     };
 
     TDBUpdateManager withSteps;
-    for (const TDBVersion &v : {V(1, 5, 6), V(1, 5, 5)})
+    for (const TDBVersion &v : {UVLDBUpdateV(1, 5, 6), UVLDBUpdateV(1, 5, 5)})
         withSteps.Register(Step(v));
     TDBUpdateManager noSteps; // the program's version is then 1.0.0
 
@@ -239,9 +239,9 @@ TEST_F(DBUpdateTest, ADatabaseNewerThanTheProgramIsRefusedWithTheSupportAddress)
 TEST_F(DBUpdateTest, TwoStepsOfOneVersionAreRefusedEvenForACurrentDatabase)
 {
     TDBUpdateManager manager;
-    manager.Register(std::make_shared<TTestStep>(V(1, 2, 10), QStringLiteral("Первый"), true, nullptr));
-    manager.Register(Step(V(1, 2, 9)));
-    manager.Register(std::make_shared<TTestStep>(V(1, 2, 10), QStringLiteral("Второй"), true, nullptr));
+    manager.Register(std::make_shared<TTestStep>(UVLDBUpdateV(1, 2, 10), QStringLiteral("Первый"), true, nullptr));
+    manager.Register(Step(UVLDBUpdateV(1, 2, 9)));
+    manager.Register(std::make_shared<TTestStep>(UVLDBUpdateV(1, 2, 10), QStringLiteral("Второй"), true, nullptr));
     SetDBVersion(1, 2, 10);
     try {
         manager.GetUpdater(1);
@@ -255,7 +255,7 @@ TEST_F(DBUpdateTest, TwoStepsOfOneVersionAreRefusedEvenForACurrentDatabase)
 TEST_F(DBUpdateTest, ADatabaseWithoutItsInformationRowIsRefused)
 {
     TDBUpdateManager manager;
-    manager.Register(Step(V(1, 0, 1)));
+    manager.Register(Step(UVLDBUpdateV(1, 0, 1)));
     Exec(QStringLiteral("DELETE FROM DBInfo"));
     try {
         manager.GetUpdater(1);
@@ -277,7 +277,7 @@ TEST_F(DBUpdateTest, StepsRunInVersionOrderEachInATransactionOfItsOwn)
     };
     QList<TSeen> seen;
     TDBUpdateManager manager;
-    for (const TDBVersion &v : {V(1, 3, 0), V(1, 2, 9), V(1, 2, 10)}) {
+    for (const TDBVersion &v : {UVLDBUpdateV(1, 3, 0), UVLDBUpdateV(1, 2, 9), UVLDBUpdateV(1, 2, 10)}) {
         manager.Register(Step(v, true, [this, &seen, v] {
             IQueryPtr q = Storage->CreateQuery(QStringLiteral(
                 "SELECT CURRENT_TRANSACTION, RDB$RECORD_VERSION, MajorVersion, MinorVersion, ReleaseVersion FROM DBInfo"));
@@ -320,9 +320,9 @@ TEST_F(DBUpdateTest, AFatalStepStopsTheRunAtTheLastGoodVersion)
 {
     TReportedMessages reported;
     TDBUpdateManager manager;
-    manager.Register(Step(V(1, 2, 9)));
-    manager.Register(Step(V(1, 2, 10), true, [] { RaiseKernelError(QStringLiteral("сбой шага")); }));
-    manager.Register(Step(V(1, 3, 0)));
+    manager.Register(Step(UVLDBUpdateV(1, 2, 9)));
+    manager.Register(Step(UVLDBUpdateV(1, 2, 10), true, [] { RaiseKernelError(QStringLiteral("сбой шага")); }));
+    manager.Register(Step(UVLDBUpdateV(1, 3, 0)));
     SetDBVersion(1, 2, 8);
 
     try {
@@ -352,14 +352,14 @@ TEST_F(DBUpdateTest, ANonFatalErrorIsToldOnceAndTheVersionStillAdvances)
         int levelInNextStep = -1;
         int messagesDuringRun = -1;
         TDBUpdateManager manager;
-        manager.Register(Step(V(1, 2, 9), false, [this] {
+        manager.Register(Step(UVLDBUpdateV(1, 2, 9), false, [this] {
             // A level the step leaves open must not swallow the runner's commit:
             // the work done before the failure is committed with the version.
             Storage->StartTransaction();
             Log(QStringLiteral("1.2.9 nested"));
             RaiseKernelError(QStringLiteral("таблица занята"));
         }));
-        manager.Register(Step(V(1, 2, 10), true, [&, laterFatalFailure] {
+        manager.Register(Step(UVLDBUpdateV(1, 2, 10), true, [&, laterFatalFailure] {
             levelInNextStep = Storage->GetTransactionLevel();
             messagesDuringRun = int(reported.Messages.size());
             if (laterFatalFailure)
@@ -401,7 +401,7 @@ TEST_F(DBUpdateTest, ANonFatalErrorIsToldOnceAndTheVersionStillAdvances)
 TEST_F(DBUpdateTest, APatchWithoutAVersionRunsAndLeavesTheVersion)
 {
     SetDBVersion(1, 2, 8);
-    TDBUpdater updater({Step(V(1, 2, 9)), std::make_shared<TTestPatch>([this] { Log(QStringLiteral("patch")); })});
+    TDBUpdater updater({Step(UVLDBUpdateV(1, 2, 9)), std::make_shared<TTestPatch>([this] { Log(QStringLiteral("patch")); })});
     updater.Run(std::make_shared<TRecordingProgress>());
     EXPECT_EQ(Logged(), (QStringList{"1.2.9.x", "patch"}));
     EXPECT_EQ(DBVersion(), QStringLiteral("1.2.9.x"));
@@ -424,11 +424,11 @@ private:
 TEST_F(DBUpdateTest, APatchOfAStepRunsRightBeforeItOnlyWhileTheStepIsPending)
 {
     TDBUpdateManager manager;
-    manager.Register(Step(V(1, 2, 4)));
+    manager.Register(Step(UVLDBUpdateV(1, 2, 4)));
     manager.Register(std::make_shared<TPatchedStep>(
-        V(1, 2, 3), [this] { Log(QStringLiteral("1.2.3.x")); },
+        UVLDBUpdateV(1, 2, 3), [this] { Log(QStringLiteral("1.2.3.x")); },
         std::make_shared<TTestPatch>([this] { Log(QStringLiteral("1.2.3 patch")); })));
-    manager.Register(Step(V(1, 2, 2)));
+    manager.Register(Step(UVLDBUpdateV(1, 2, 2)));
 
     SetDBVersion(1, 2, 1);
     std::unique_ptr<TDBUpdater> updater = manager.GetUpdater(1);
@@ -451,8 +451,8 @@ TEST_F(DBUpdateTest, TheStartUpRunsPendingStepsUnderTheProgressWindow)
         shown << (window && window->isVisible() ? window->lblStatus->text() : QStringLiteral("no window"));
     };
     TDBUpdateManager manager;
-    manager.Register(Step(V(1, 5, 6), true, showing));
-    manager.Register(Step(V(1, 5, 5), true, showing));
+    manager.Register(Step(UVLDBUpdateV(1, 5, 6), true, showing));
+    manager.Register(Step(UVLDBUpdateV(1, 5, 5), true, showing));
     SetDBVersion(1, 5, 4);
 
     EXPECT_TRUE(RunDBUpdates(manager, 1));
