@@ -4,7 +4,9 @@
 
 #include "CreditTestEnv.h"
 #include "UVLCommGroup.h"
+#include "UVLIncomeExpenseGraphDataDescription.h"
 #include "UVLIncomeExpenseReportData.h"
+#include "UVLIncomeExpenseReportTableExporter.h"
 #include "UVLMoneyExchange.h"
 #include "UVLMoneyTransfer.h"
 #include "UVLMoneyTypeRate.h"
@@ -24,6 +26,29 @@ protected:
         TIncomeExpenseReportData::DoPrepareSelect(select, columnMap);
         Wheres << select.Where();
     }
+};
+
+// A chart of incomes and expenses without a layout of its own.
+class TTestIncomeExpenseGraph : public TIncomeExpenseGraphDataDescription
+{
+public:
+    using TIncomeExpenseGraphDataDescription::TIncomeExpenseGraphDataDescription;
+    void GetGraphInfo(const TVariantDynArray &, const QString &, QString &, quint32 &, TChartTypes &) override {}
+    void GetKeyFields(QStringList &names) override { names.clear(); }
+    void GetValueFields(QStringList &names) override { names = {QStringLiteral("Income"), QStringLiteral("Expense")}; }
+    void GetLabelFields(QStringList &names) override { names.clear(); }
+    QString GetSettingsId() override { return QStringLiteral("Probe"); }
+    TChartTypes GetChartTypes() override { return {ctHistogram}; }
+};
+
+// The rows' accounts and incomes into a spreadsheet.
+class TTestIncomeExpenseExporter : public TIncomeExpenseReportTableExporter
+{
+public:
+    using TIncomeExpenseReportTableExporter::TIncomeExpenseReportTableExporter;
+    using TIncomeExpenseReportTableExporter::GetFieldAttr;
+    QString GetTitle() override { return QStringLiteral("Проба"); }
+    QStringList GetColumns() override { return {QStringLiteral("Account"), QStringLiteral("Income")}; }
 };
 
 // A household with a commodity-group tree, every kind of movement and credits.

@@ -2,17 +2,15 @@
 #include "TextReportTemplate.h"
 #include "UKRegistryItemDM.h"
 #include "UKStorageException.h"
-#include "UVLIncomeExpenseGraphDataDescription.h"
 #include "UVLIncomeExpenseReport.h"
 #include "UVLDocumentRegistry.h"
-#include "UVLIncomeExpenseReportTableExporter.h"
 #include "UVLRefBookRegistry.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class TProbeIncomeExpenseReport : public TIncomeExpenseReport
+class TUVLIncomeExpenseProbeReport : public TIncomeExpenseReport
 {
 public:
     using TIncomeExpenseReport::TIncomeExpenseReport;
@@ -38,34 +36,13 @@ IReportTemplatePtr UVLIncomeExpenseProbeTemplate()
         QStringLiteral("IncomeExpenseProbe"));
 }
 
-class TProbeGraph : public TIncomeExpenseGraphDataDescription
-{
-public:
-    using TIncomeExpenseGraphDataDescription::TIncomeExpenseGraphDataDescription;
-    void GetGraphInfo(const TVariantDynArray &, const QString &, QString &, quint32 &, TChartTypes &) override {}
-    void GetKeyFields(QStringList &names) override { names.clear(); }
-    void GetValueFields(QStringList &names) override { names = {QStringLiteral("Income"), QStringLiteral("Expense")}; }
-    void GetLabelFields(QStringList &names) override { names.clear(); }
-    QString GetSettingsId() override { return QStringLiteral("Probe"); }
-    TChartTypes GetChartTypes() override { return {ctHistogram}; }
-};
-
-class TProbeExporter : public TIncomeExpenseReportTableExporter
-{
-public:
-    using TIncomeExpenseReportTableExporter::TIncomeExpenseReportTableExporter;
-    using TIncomeExpenseReportTableExporter::GetFieldAttr;
-    QString GetTitle() override { return QStringLiteral("Проба"); }
-    QStringList GetColumns() override { return {QStringLiteral("Account"), QStringLiteral("Income")}; }
-};
-
 TEST_F(IncomeExpenseData, ReportTotalsPerMoneyTypeAndFilterTexts)
 {
     SaveLines<TIncome>(A, Day(2026, 3, 1), {{Salary, 1000}});
     SaveLines<TExpense>(A, Day(2026, 3, 2), {{Beef, 250.5}});
     SaveLines<TIncome>(U, Day(2026, 3, 3), {{Salary, 10}});
     TTestIncomeExpenseData data;
-    auto report = TFreeRepBasedReport::Make<TProbeIncomeExpenseReport>(UVLIncomeExpenseProbeTemplate(), &data);
+    auto report = TFreeRepBasedReport::Make<TUVLIncomeExpenseProbeReport>(UVLIncomeExpenseProbeTemplate(), &data);
     ASSERT_EQ(report->GetPageCount(), 1);
     EXPECT_EQ(report->Pages()[0].Texts().size(), 3);
 
@@ -110,7 +87,7 @@ TEST_F(IncomeExpenseData, GraphNeedsAMoneyTypeAndExporterDescribesItsColumns)
 {
     TTestIncomeExpenseData data;
     try {
-        TProbeGraph graph(&data);
+        TTestIncomeExpenseGraph graph(&data);
         FAIL() << "a chart without money type";
     } catch (const EFieldRequired &e) {
         EXPECT_EQ(e.FieldName, "MoneyType");
@@ -119,13 +96,13 @@ TEST_F(IncomeExpenseData, GraphNeedsAMoneyTypeAndExporterDescribesItsColumns)
     QString period;
     data.Filter()->DateRange->GetDisplayText(QString(), period);
     const QString expected = QStringLiteral("Доходы и расходы (%1, Рубль)").arg(period);
-    TProbeGraph graph(&data);
+    TTestIncomeExpenseGraph graph(&data);
     EXPECT_EQ(graph.GetCaption(), expected);
     QStringList formats;
     graph.GetValueFormats(formats);
     EXPECT_EQ(formats.size(), 2);
 
-    TProbeExporter exporter(&data);
+    TTestIncomeExpenseExporter exporter(&data);
     EXPECT_EQ(exporter.GetFieldAttr("Income")->Caption, "Доход");
     EXPECT_EQ(exporter.GetFieldAttr("Balance")->Caption, "Баланс");
     ASSERT_NE(exporter.GetFieldAttr("Account"), nullptr);

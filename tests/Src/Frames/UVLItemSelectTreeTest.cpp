@@ -2,6 +2,7 @@
 #include "UKClassifier.h"
 #include "UKTreeLoader.h"
 #include "UVLItemSelectTree.h"
+#include "ItemSelectTreeProbe.h"
 #include "WindowTestSupport.h"
 
 #include <QPushButton>
@@ -32,28 +33,11 @@ protected:
         IncomeExpenseData::TearDown();
     }
 
-    TObjTreeObject *Node(TId id)
-    {
-        return Tree->frItems->FindObject([this, id](TObjTreeObject *o) { return o->Id() == id && o != Classifier.get(); });
-    }
-    Qt::CheckState Shown(TId id)
-    {
-        const QModelIndex index = Tree->frItems->GetNodeOfObject(Node(id));
-        return Qt::CheckState(Tree->frItems->Model()->data(index, Qt::CheckStateRole).toInt());
-    }
-    TIdArray Selected()
-    {
-        TIdArray ids;
-        Tree->GetSelectedIdList(ids);
-        return ids;
-    }
-    // The user's click on the check box, through the view's model.
-    void Click(TId id)
-    {
-        const QModelIndex index = Tree->frItems->GetNodeOfObject(Node(id));
-        ASSERT_TRUE(Tree->frItems->Model()->flags(index) & Qt::ItemIsUserCheckable);
-        Tree->frItems->Model()->setData(index, Qt::Checked, Qt::CheckStateRole);
-    }
+    TObjTreeObject *Node(TId id) const { return Probe().Node(id); }
+    Qt::CheckState Shown(TId id) const { return Probe().Shown(id); }
+    TIdArray Selected() const { return Probe().Selected(); }
+    void Click(TId id) const { Probe().Click(id); }
+    TItemSelectTreeProbe Probe() const { return {Tree.get(), Classifier.get()}; }
 
     std::unique_ptr<TClassifier> Classifier;
     std::unique_ptr<TfrItemSelectTree> Tree;
