@@ -41,7 +41,7 @@ public:
         m_storage.StartTransaction();
         MakeReferenceBooks(f);
         const TDateTime start = EncodeDate(2015, 1, 1);
-        constexpr int days = 3652;
+        constexpr int days = HouseholdDays;
         IQueryPtr income = Prepare("INSERT INTO Income (Id, Account, MoneyType, Total, TotalItems, TransferDate, UserVL, "
                                    "ObjVersion) VALUES (?, ?, ?, ?, ?, ?, ?, 1)");
         IQueryPtr incomeItem = Prepare("INSERT INTO IncomeItem (Id, Income, Comm, Total, TradePlace, TransferDate, Qty, "
@@ -138,7 +138,31 @@ public:
         return f;
     }
 
+    // After Generate: a rate of each other money type in roubles for every day of the
+    // household's years, in whole roubles.
+    void GenerateDailyRates()
+    {
+        m_storage.StartTransaction();
+        IQueryPtr rate = Prepare("INSERT INTO MoneyTypeRate (Id, BuyMoneyType, SellMoneyType, Rate, RateDate, "
+                                 "ObjVersion) VALUES (NEXT VALUE FOR IdGen, ?, ?, ?, ?, 1)");
+        const TDateTime start = EncodeDate(2015, 1, 1);
+        for (auto it = m_rates.cbegin(); it != m_rates.cend(); ++it) {
+            if (it.key() == RoubleId())
+                continue;
+            // Stored as the program stores a pair: the smaller id buys.
+            const TId buy = qMin(it.key(), RoubleId()), sell = qMax(it.key(), RoubleId());
+            for (int d = 0; d < HouseholdDays; ++d) {
+                const double roubles = it.value() + double(d % 9) - 4;
+                CopyQueryParams(*rate, {buy, sell, buy == RoubleId() ? 1 / roubles : roubles, start + double(d)});
+                rate->Execute();
+            }
+        }
+        m_storage.Commit();
+    }
+    TId RoubleId() const { return m_rates.key(1.0); }
+
 private:
+    static constexpr int HouseholdDays = 3652;
     static double Money(qint64 kopecks) { return double(kopecks) / 100.0; }
     TId Pick(const QList<TId> &ids) { return ids.at(m_rnd.bounded(ids.size())); }
     IQueryPtr Prepare(const char *sql) { return m_storage.CreateQuery(QString::fromUtf8(sql)); }

@@ -77,9 +77,9 @@ void TfrmReportDlg::InitForm()
 {
     TfrmGenericMDIDlg::InitForm();
     m_closeOnOK = false;
-    const bool report = dynamic_cast<IReportDlgReport *>(this) != nullptr;
-    const bool graph = dynamic_cast<IReportDlgGraph *>(this) != nullptr;
-    const bool excel = dynamic_cast<IReportDlgExcel *>(this) != nullptr;
+    const bool report = ReportCapability() != nullptr;
+    const bool graph = GraphCapability() != nullptr;
+    const bool excel = ExcelCapability() != nullptr;
     btnOK->setVisible(report);
     aOK->setEnabled(report);
     abExtra->setVisible(graph && excel);
@@ -133,7 +133,7 @@ void TfrmReportDlg::DoOK()
 
 void TfrmReportDlg::ShowReport()
 {
-    auto *capability = dynamic_cast<IReportDlgReport *>(this);
+    IReportDlgReport *capability = ReportCapability();
     KernelAssert(capability != nullptr, QStringLiteral("The dialog offers no report"));
     BeforeShowReport();
     IReportPtr report;
@@ -144,7 +144,7 @@ void TfrmReportDlg::ShowReport()
 
 void TfrmReportDlg::ShowGraph()
 {
-    auto *capability = dynamic_cast<IReportDlgGraph *>(this);
+    IReportDlgGraph *capability = GraphCapability();
     KernelAssert(capability != nullptr, QStringLiteral("The dialog offers no chart"));
     BeforeShowGraph();
     IGraphDataDescriptionPtr description;
@@ -155,7 +155,7 @@ void TfrmReportDlg::ShowGraph()
 
 void TfrmReportDlg::ExportToExcel()
 {
-    auto *capability = dynamic_cast<IReportDlgExcel *>(this);
+    IReportDlgExcel *capability = ExcelCapability();
     KernelAssert(capability != nullptr, QStringLiteral("The dialog offers no spreadsheet"));
     BeforeExcelExport();
     TExcelData data;

@@ -77,6 +77,11 @@ protected:
     void ShowGraph();
     void ExportToExcel();
 
+    // The outputs the dialog answers: by default the interfaces its class implements.
+    virtual IReportDlgReport *ReportCapability() { return dynamic_cast<IReportDlgReport *>(this); }
+    virtual IReportDlgGraph *GraphCapability() { return dynamic_cast<IReportDlgGraph *>(this); }
+    virtual IReportDlgExcel *ExcelCapability() { return dynamic_cast<IReportDlgExcel *>(this); }
+
 private:
     // The OK path through a button, unless an editor keeps the focus.
     void RunThroughButton(QWidget *button, const std::function<void()> &action);

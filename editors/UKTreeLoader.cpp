@@ -178,9 +178,37 @@ QVariant TTreeLoaderModel::data(const QModelIndex &index, int role) const
         const QString attr = obj->GetNameAttr();
         return attr.isEmpty() ? QString() : obj->GetAttrValue(attr).AsString();
     }
+    if (role == Qt::DecorationRole && m_frame->ObjectIcon)
+        return m_frame->ObjectIcon(obj);
     if (role == Qt::DecorationRole && !m_frame->NodeIcon.isNull())
         return m_frame->NodeIcon;
+    if (role == Qt::CheckStateRole && m_frame->ObjectCheckState)
+        return m_frame->ObjectCheckState(obj);
     return QVariant();
+}
+
+bool TTreeLoaderModel::setData(const QModelIndex &index, const QVariant &, int role)
+{
+    TObjTreeObject *obj = ObjectOf(index);
+    if (!obj || role != Qt::CheckStateRole || !m_frame->OnCheckClicked)
+        return false;
+    // The owner decides the new states (its own rules, not Qt's tristate) and refreshes.
+    m_frame->OnCheckClicked(obj);
+    return true;
+}
+
+void TTreeLoaderModel::RefreshNodes()
+{
+    std::function<void(const TNode *)> walk = [&](const TNode *parent) {
+        if (parent->Children.empty())
+            return;
+        const QModelIndex first = parent == &m_top ? index(0, 0) : index(0, 0, IndexOf(parent));
+        const QModelIndex last = first.siblingAtRow(int(parent->Children.size()) - 1);
+        emit dataChanged(first, last, {Qt::DecorationRole, Qt::CheckStateRole});
+        for (const auto &child : parent->Children)
+            walk(child.get());
+    };
+    walk(&m_top);
 }
 
 Qt::ItemFlags TTreeLoaderModel::flags(const QModelIndex &index) const
@@ -188,6 +216,8 @@ Qt::ItemFlags TTreeLoaderModel::flags(const QModelIndex &index) const
     Qt::ItemFlags f = QAbstractItemModel::flags(index);
     if (index.isValid())
         f |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    if (index.isValid() && m_frame->ObjectCheckState)
+        f |= Qt::ItemIsUserCheckable;
     return f;
 }
 

@@ -41,6 +41,9 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    // Every loaded node repaints (icons and check states changed outside the model).
+    void RefreshNodes();
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
     Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction; }
@@ -88,6 +91,11 @@ public:
     TObjTreeObject *Root() const { return m_root; }
     // Shown on every node when set.
     QIcon NodeIcon;
+    // When set: the icon of a node's object (instead of NodeIcon), its check
+    // state (nodes become checkable), and a user's click on its check box.
+    std::function<QIcon(TObjTreeObject *obj)> ObjectIcon;
+    std::function<Qt::CheckState(TObjTreeObject *obj)> ObjectCheckState;
+    std::function<void(TObjTreeObject *obj)> OnCheckClicked;
 
     void LoadTree(TObjTreeObject *root, bool showRoot, TNodeUpdateEvent nodeUpdate = {});
     void LoadChildren(const QModelIndex &node);

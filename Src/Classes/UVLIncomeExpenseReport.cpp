@@ -1,0 +1,145 @@
+#include "UVLIncomeExpenseReport.h"
+
+#include "UKClassifier.h"
+#include "UKRegistryItemDM.h"
+#include "UKTranslate.h"
+#include "UKTreeUtil.h"
+#include "UKSysUtils.h"
+#include "UKUtil.h"
+#include "UVLDocumentRegistry.h"
+#include "UVLIncomeExpenseReportData.h"
+#include "UVLMoneyType.h"
+#include "UVLRefBookRegistry.h"
+#include "UVLTransactionRegistry.h"
+
+#include <QCollator>
+
+TIncomeExpenseReport::TIncomeExpenseReport(const QString &templateFileName, TIncomeExpenseReportData *data)
+    : TIncomeExpenseReport(std::make_shared<TFileFreeRepTemplate>(templateFileName), data)
+{
+}
+
+TIncomeExpenseReport::TIncomeExpenseReport(const IReportTemplatePtr &reportTemplate, TIncomeExpenseReportData *data)
+    : TAutoBuildReport(reportTemplate, nullptr, data)
+    , m_data(data)
+{
+}
+
+void TIncomeExpenseReport::AfterOpenQuery(TReportDocument &document)
+{
+    TAutoBuildReport::AfterOpenQuery(document);
+    m_groups = m_data->CreateGroups({QStringLiteral("MoneyType")});
+}
+
+QString TIncomeExpenseReport::GroupTotals(const QString &column) const
+{
+    if (!m_groups)
+        return QString();
+    const bool moneyType = column.compare(QLatin1String("MoneyType"), Qt::CaseInsensitive) == 0;
+    TRegistryAttr *attr = moneyType
+        ? DataModule<TdmIncomeRegistry>()->riRepository->FindAttr(QStringLiteral("MoneyType"))
+        : DataModule<TdmIncomeItemRegistry>()->riRepository->FindAttr(QStringLiteral("Total"));
+    TVariantDynArray values;
+    m_groups->GetColumnValues({}, -1, values, m_data->FieldIndex(column));
+    QStringList lines;
+    for (const TVariant &v : std::as_const(values))
+        lines << (attr ? attr->DisplayTextOrDefault(v, QString()) : v.AsString());
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+namespace {
+
+// "<caption>: <names>" of an id list through an attribute of the listed lines.
+QString UVLIncomeExpenseListText(const QString &list, const QString &attrName, const QString &caption,
+                                 const QString &emptyText)
+{
+    TRegistryAttr *attr = DataModule<TdmTransferItemInListRegistry>()->riRepository->FindAttr(attrName);
+    QStringList names;
+    for (TId id : TextToIds(list))
+        names << (attr ? attr->DisplayTextOrDefault(TVariant(id), QString()) : IdToStr(id));
+    return Format(u"%s: %s", {caption, names.isEmpty() ? emptyText : names.join(QStringLiteral(", "))});
+}
+
+QString UVLIncomeExpenseGroupNames(TIncomeExpenseReportFilter &filter)
+{
+    const IObjectSparseArrayPtr nodes = CollectTreeNodes(filter.GetCommGroupClassifier(), false);
+    QStringList names;
+    for (TId id : TextToIds(filter.CommGroups)) {
+        TObject *node = nullptr;
+        if (id == TClassifierFolder::AllFolderId)
+            names << KTr("Все");
+        else if (nodes->TryGet(id, node) && dynamic_cast<TCoatedObject *>(node))
+            names << static_cast<TCoatedObject *>(node)->GetAttrValue(QStringLiteral("Name")).AsString();
+    }
+    if (filter.ShowUnclassifiedComms)
+        names << KTr("Неклассифицированные");
+    QCollator collator;
+    std::sort(names.begin(), names.end(),
+              [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    return names.isEmpty() ? KTr("Нет") : names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+TVariant TIncomeExpenseReport::FilterValue(const QString &name) const
+{
+    TIncomeExpenseReportFilter &f = *m_data->Filter();
+    const auto is = [&name](const char *n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+    if (is("Period")) {
+        QString text;
+        f.DateRange->GetDisplayText(QString(), text);
+        return text;
+    }
+    if (is("MoneyType")) {
+        if (f.MoneyType == 0)
+            return KTr("Исходная валюта");
+        TMoneyType m;
+        m.LoadById(f.MoneyType);
+        return m.GetAttrValue(QStringLiteral("Name"));
+    }
+    if (is("CommGroups"))
+        return UVLIncomeExpenseGroupNames(f);
+    if (is("Accounts"))
+        return UVLIncomeExpenseListText(f.Accounts, QStringLiteral("Account"),
+                                        DataModule<TdmAccountRegistry>()->riRepository->RepositoryCaption, KTr("Все"));
+    if (is("Comms"))
+        return UVLIncomeExpenseListText(f.Comms, QStringLiteral("Comm"), KTr("Доп. статьи"), KTr("Нет"));
+    if (is("Organizations"))
+        return UVLIncomeExpenseListText(f.Organizations, QStringLiteral("TradePlace"),
+                                        DataModule<TdmOrganizationRegistry>()->riRepository->RepositoryCaption,
+                                        KTr("Все"));
+    if (is("UsersVL"))
+        return UVLIncomeExpenseListText(f.UsersVL, QStringLiteral("UserVL"),
+                                        DataModule<TdmUserVLRegistry>()->riRepository->RepositoryCaption, KTr("Все"));
+    return TVariant();
+}
+
+void TIncomeExpenseReport::GetValue(const QString &name, TVariant &value)
+{
+    TAutoBuildReport::GetValue(name, value);
+    if (!value.IsEmpty())
+        return;
+    static const QList<QPair<const char *, const char *>> totals = {{"TotalIncome", "Income"},
+                                                                    {"TotalExpense", "Expense"},
+                                                                    {"TotalBalance", "Balance"},
+                                                                    {"TotalMoneyTypes", "MoneyType"}};
+    for (const auto &[variable, column] : totals)
+        if (name.compare(QLatin1String(variable), Qt::CaseInsensitive) == 0) {
+            value = GroupTotals(QLatin1String(column));
+            return;
+        }
+    const QStringList parts = name.split(QLatin1Char('.'));
+    if (parts.size() == 2 && parts.first().compare(QLatin1String("Filter"), Qt::CaseInsensitive) == 0)
+        value = FilterValue(parts.last());
+}
+
+void TIncomeExpenseReport::DoUserFunction(const QString &name, const TVariant &arg1, const TVariant &arg2,
+                                          const TVariant &arg3, TVariant &value)
+{
+    TAutoBuildReport::DoUserFunction(name, arg1, arg2, arg3, value);
+    if (name.compare(QLatin1String("GetIsIncomeDisplay"), Qt::CaseInsensitive) != 0 || arg1.IsNullOrEmpty())
+        return;
+    const QString caption = arg1.AsInteger() == 1 ? DataModule<TdmIncomeRegistry>()->riRepository->RepositoryCaption
+                                                  : DataModule<TdmExpenseRegistry>()->riRepository->RepositoryCaption;
+    value = QStringLiteral("'%1'").arg(caption);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The printed report base of the income and expense family: the template's
+// totals per money type, the texts of the filter and the side's caption.
+
+#include "UKAutoBuildReport.h"
+#include "UKQueryDataGroups.h"
+
+class TIncomeExpenseReportData;
+
+class TIncomeExpenseReport : public TAutoBuildReport
+{
+public:
+    // Each report gives its template file name ("Reports\" + name + ".frf") for the data;
+    // the data is not owned.
+    TIncomeExpenseReport(const QString &templateFileName, TIncomeExpenseReportData *data);
+    // With a template made by the caller (tests, reports built in memory).
+    TIncomeExpenseReport(const IReportTemplatePtr &reportTemplate, TIncomeExpenseReportData *data);
+
+    TIncomeExpenseReportData *Data() const { return m_data; }
+
+protected:
+    void AfterOpenQuery(TReportDocument &document) override;
+    void GetValue(const QString &name, TVariant &value) override;
+    void DoUserFunction(const QString &name, const TVariant &arg1, const TVariant &arg2, const TVariant &arg3,
+                        TVariant &value) override;
+
+private:
+    // "Filter.<name>": the filter's texts; Empty when the name is not one of them.
+    TVariant FilterValue(const QString &name) const;
+    // The column of every money-type group as display texts, one line each.
+    QString GroupTotals(const QString &column) const;
+
+    TIncomeExpenseReportData *m_data;
+    IQueryDataGroupsPtr m_groups;
+};

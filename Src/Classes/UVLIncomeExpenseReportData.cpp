@@ -1,0 +1,396 @@
+#include "UVLIncomeExpenseReportData.h"
+
+#include "UKClassifier.h"
+#include "UKCoatedObjectRegistry.h"
+#include "UKUtil.h"
+#include "UVLCommGroup.h"
+#include "UVLCredit.h"
+#include "UVLExpense.h"
+#include "UVLIncome.h"
+#include "UVLMoneyExchange.h"
+#include "UVLMoneyTransfer.h"
+#include "UVLReportUtil.h"
+
+// ---- filter
+
+TIncomeExpenseReportFilter::TIncomeExpenseReportFilter()
+{
+    // A change of the period is a change of the whole filter.
+    DateRange->OnChange = [this](TDateRange *) { NotifyAttrsChanged(QString()); };
+}
+
+TIncomeExpenseReportFilter::~TIncomeExpenseReportFilter()
+{
+    DateRange->OnChange = nullptr;
+}
+
+TClassifier *TIncomeExpenseReportFilter::GetCommGroupClassifier()
+{
+    if (!m_classifier)
+        m_classifier = TClassifier::Create(TCommGroup::StaticClass(), nullptr);
+    return m_classifier.get();
+}
+
+void TIncomeExpenseReportFilter::GetLeafCommGroups(QString &text)
+{
+    TCommGroupLeafCollector collector(CommGroups);
+    collector.Walk(GetCommGroupClassifier(), false);
+    collector.GetResult(text);
+}
+
+QList<const TClass *> TIncomeExpenseReportFilter::GetSourceClasses() const
+{
+    QList<const TClass *> result;
+    if (IncludeIncome)
+        result << TIncome::StaticClass();
+    if (IncludeExpenses)
+        result << TExpense::StaticClass();
+    if (IncludeTransferFee || IncludeTransfers)
+        result << TMoneyTransfer::StaticClass();
+    if (IncludeExchangeFee || IncludeExchanges)
+        result << TMoneyExchange::StaticClass();
+    if (IncludeCreditPrincipal || IncludeCreditInterest)
+        result << TBorrowing::StaticClass() << TLending::StaticClass();
+    return result;
+}
+
+QList<const TClass *> GetIncomeExpenseSourceClasses()
+{
+    return {TIncome::StaticClass(),        TExpense::StaticClass(),   TMoneyTransfer::StaticClass(),
+            TMoneyExchange::StaticClass(), TBorrowing::StaticClass(), TLending::StaticClass()};
+}
+
+namespace {
+const TCoatedClassRegistrar<TIncomeExpenseReportFilter> UVLIncomeExpenseReportDataFilterRegistrar;
+
+QSet<TId> UVLIncomeExpenseIdSet(const QString &list)
+{
+    QSet<TId> set;
+    for (TId id : TextToIds(list))
+        set.insert(id);
+    return set;
+}
+} // namespace
+
+// ---- leaf groups
+
+TCommGroupLeafCollector::TCommGroupLeafCollector(const QString &idList)
+    : m_selected(UVLIncomeExpenseIdSet(idList))
+{
+}
+
+bool TCommGroupLeafCollector::Visit(TObjTreeObject *node, bool &)
+{
+    const TObjTreeObject *parent = node->GetParentNode();
+    if (parent && m_selected.contains(parent->Id()))
+        m_selected.insert(node->Id());
+    if (node->Children()->Count() == 0 && m_selected.contains(node->Id()) && node->Id() != 0) {
+        m_result << node->Id();
+        return true;
+    }
+    return false;
+}
+
+void TCommGroupLeafCollector::GetResult(QString &text) const
+{
+    text = IdsToText(m_result);
+}
+
+// ---- conversions and aggregates
+
+void TTotalBasedConversion::Prepare(TQueryBuilder *builder)
+{
+    m_isIncome = builder->FieldIndex(QStringLiteral("IsIncome"));
+    m_total = builder->FieldIndex(QStringLiteral("Total"));
+}
+
+void TTotalBasedConversion::Convert(const TVariant &, const TAttrList &row, TVariant &result)
+{
+    const TVariant total = row.GetValue(m_total);
+    if (total.IsNull())
+        result = TVariant::Null();
+    else
+        result = Convert(row.GetValue(m_isIncome).AsInteger(), total.AsDouble());
+}
+
+void TRoundedSumAggregate::Add(const TAttrList &, double value)
+{
+    m_sum = RoundToDigits(m_sum + value, m_digits);
+}
+
+// ---- data
+
+namespace {
+
+// Transfers and exchanges by side (0 expense, 1 income).
+const char *const UVLIncomeExpenseTransferAccount[2] = {"Source", "Dest"};
+const char *const UVLIncomeExpenseExchangeAccount[2] = {"Source", "Dest"};
+const char *const UVLIncomeExpenseExchangeMoneyType[2] = {"SourceMoneyType", "DestMoneyType"};
+// Credit payment components: 0 principal, 1 interest, 2 increase.
+const char *const UVLIncomeExpensePaymentComm[3] = {"PrincipalComm", "InterestComm", "IncreaseComm"};
+const char *const UVLIncomeExpensePaymentAmount[3] = {"Principal", "Interest", "Increase"};
+
+TQueryPart *UVLIncomeExpenseAddPart(TQueryParts &parts, const QString &from, const QString &fields,
+                                     const QString &where = QString())
+{
+    TQueryPart *part = parts.AddPart();
+    part->Rec.From = from;
+    part->Rec.Fields = fields;
+    part->Rec.Where = where;
+    return part;
+}
+
+void UVLIncomeExpenseAddIncomePart(TQueryParts &parts, const QString &where)
+{
+    TQueryPart *part =
+        UVLIncomeExpenseAddPart(parts, TIncomeItem::GetTableName(), QStringLiteral("1 IsIncome, Total"), where);
+    part->MapField(QStringLiteral("Account"), QStringLiteral("Income.Account"));
+    part->MapField(QStringLiteral("MoneyType"), QStringLiteral("Income.MoneyType"));
+    part->MapField(QStringLiteral("UserVL"), QStringLiteral("Income.UserVL"));
+}
+
+void UVLIncomeExpenseAddPaymentPart(TQueryParts &parts, const QString &table, int side, int component)
+{
+    const QString amount = QLatin1String(UVLIncomeExpensePaymentAmount[component]);
+    TQueryPart *part = UVLIncomeExpenseAddPart(
+        parts, table, QStringLiteral("%1 IsIncome, %2 Total").arg(side).arg(amount),
+        QStringLiteral("%1 > 0 AND Status = %2").arg(amount).arg(int(cpsExecuted)));
+    part->MapField(QStringLiteral("Comm"), QLatin1String(UVLIncomeExpensePaymentComm[component]));
+    part->MapField(QStringLiteral("TradePlace"), QStringLiteral("Credit.Organization"));
+    part->MapField(QStringLiteral("MoneyType"), QStringLiteral("Credit.MoneyType"));
+    part->MapField(QStringLiteral("TransferDate"), QStringLiteral("PaymentDate"));
+}
+
+void UVLIncomeExpenseAddTransferPart(TQueryParts &parts, int side, const QString &fields, const QString &where,
+                                     const QString &comm)
+{
+    TQueryPart *part = UVLIncomeExpenseAddPart(parts, TMoneyTransfer::GetTableName(), fields, where);
+    if (!comm.isEmpty())
+        part->MapField(QStringLiteral("Comm"), comm);
+    part->MapField(QStringLiteral("Account"), QLatin1String(UVLIncomeExpenseTransferAccount[side]));
+    part->MapField(QStringLiteral("TradePlace"), QStringLiteral("Organization"));
+}
+
+void UVLIncomeExpenseAddExchangePart(TQueryParts &parts, int side, const QString &fields, const QString &where,
+                                     const QString &comm)
+{
+    TQueryPart *part = UVLIncomeExpenseAddPart(parts, TMoneyExchange::GetTableName(), fields, where);
+    if (!comm.isEmpty())
+        part->MapField(QStringLiteral("Comm"), comm);
+    part->MapField(QStringLiteral("Account"), QLatin1String(UVLIncomeExpenseExchangeAccount[side]));
+    part->MapField(QStringLiteral("MoneyType"), QLatin1String(UVLIncomeExpenseExchangeMoneyType[side]));
+    part->MapField(QStringLiteral("TransferDate"), QStringLiteral("ExchangeDate"));
+}
+
+void UVLIncomeExpenseAddCreditPart(TQueryParts &parts, const QString &table, int side)
+{
+    TQueryPart *part =
+        UVLIncomeExpenseAddPart(parts, table, QStringLiteral("%1 IsIncome, CreditSum Total").arg(side));
+    part->MapField(QStringLiteral("TransferDate"), QStringLiteral("CreditDate"));
+    part->MapField(QStringLiteral("TradePlace"), QStringLiteral("Organization"));
+}
+
+// The SQL path of a result column in a part: "." becomes the inner reference "-*".
+QString UVLIncomeExpenseColumnPath(const TQueryColumnMap &columnMap, const QString &column)
+{
+    QString path = columnMap.value(column.toUpper(), column);
+    path.replace(QLatin1Char('.'), QStringLiteral("-*"));
+    return path;
+}
+
+// Ids are written as numbers: the list text is parsed first, so a text that
+// is no id list raises before any SQL is made.
+QString UVLIncomeExpenseIdsSQL(const TIdArray &ids)
+{
+    QStringList parts;
+    parts.reserve(ids.size());
+    for (TId id : ids)
+        parts << QString::number(id);
+    return parts.join(QLatin1Char(','));
+}
+
+// "path IN (ids)" while the list text is short and not empty.
+QString UVLIncomeExpenseShortListCondition(const QString &path, const QString &list)
+{
+    const TIdArray ids = TextToIds(list);
+    if (list.isEmpty() || list.size() > 20 || ids.isEmpty())
+        return QString();
+    return QStringLiteral("%1 IN (%2)").arg(path, UVLIncomeExpenseIdsSQL(ids));
+}
+
+} // namespace
+
+TIncomeExpenseReportData::TIncomeExpenseReportData() = default;
+TIncomeExpenseReportData::~TIncomeExpenseReportData() = default;
+
+TIncomeExpenseReportFilter *TIncomeExpenseReportData::Filter()
+{
+    if (!m_filter)
+        m_filter = CreateFilter();
+    return m_filter.get();
+}
+
+std::unique_ptr<TIncomeExpenseReportFilter> TIncomeExpenseReportData::CreateFilter() const
+{
+    return std::make_unique<TIncomeExpenseReportFilter>();
+}
+
+void TIncomeExpenseReportData::DefineParts(TQueryParts &parts)
+{
+    TIncomeExpenseReportFilter *f = Filter();
+    const QString borrowingPayments = TBorrowingPayment::GetTableName();
+    const QString lendingPayments = TLendingPayment::GetTableName();
+    if (f->Sides & iesIncome) {
+        if (f->IncludeIncome)
+            UVLIncomeExpenseAddIncomePart(parts, QString());
+        if (f->IncludeTransfers)
+            UVLIncomeExpenseAddTransferPart(parts, 1, QStringLiteral("1 IsIncome, DestAmount Total"), QString(),
+                                            QString());
+        if (f->IncludeExchanges)
+            UVLIncomeExpenseAddExchangePart(parts, 1, QStringLiteral("1 IsIncome, DestAmount Total"), QString(),
+                                            QString());
+        if (f->IncludeTransferFee)
+            UVLIncomeExpenseAddTransferPart(parts, 1, QStringLiteral("1 IsIncome, -Fee Total"),
+                                            QStringLiteral("Fee < 0"), QStringLiteral("FeeComm"));
+        if (f->IncludeExchangeFee)
+            UVLIncomeExpenseAddExchangePart(parts, 1, QStringLiteral("1 IsIncome, -Fee Total"),
+                                            QStringLiteral("Fee < 0"), QStringLiteral("FeeComm"));
+        if (f->IncludeCreditPrincipal) {
+            UVLIncomeExpenseAddCreditPart(parts, TBorrowing::GetTableName(), 1);
+            UVLIncomeExpenseAddPaymentPart(parts, lendingPayments, 1, 0);
+            UVLIncomeExpenseAddPaymentPart(parts, borrowingPayments, 1, 2);
+        }
+        if (f->IncludeCreditInterest)
+            UVLIncomeExpenseAddPaymentPart(parts, lendingPayments, 1, 1);
+    }
+    if (f->Sides & iesExpense) {
+        if (f->IncludeExpenses) {
+            TQueryPart *part = UVLIncomeExpenseAddPart(parts, TExpenseItem::GetTableName(),
+                                                       QStringLiteral("0 IsIncome, Total - Disc Total"));
+            part->MapField(QStringLiteral("Account"), QStringLiteral("Expense.Account"));
+            part->MapField(QStringLiteral("MoneyType"), QStringLiteral("Expense.MoneyType"));
+            part->MapField(QStringLiteral("UserVL"), QStringLiteral("Expense.UserVL"));
+        }
+        if (f->IncludeTransfers)
+            UVLIncomeExpenseAddTransferPart(parts, 0, QStringLiteral("0 IsIncome, Amount - Fee Total"), QString(),
+                                            QString());
+        if (f->IncludeExchanges)
+            UVLIncomeExpenseAddExchangePart(parts, 0, QStringLiteral("0 IsIncome, SourceAmount - Fee Total"),
+                                            QString(), QString());
+        if (f->IncludeTransferFee)
+            UVLIncomeExpenseAddTransferPart(parts, 0, QStringLiteral("0 IsIncome, Fee Total"),
+                                            QStringLiteral("Fee > 0"), QStringLiteral("FeeComm"));
+        if (f->IncludeExchangeFee)
+            UVLIncomeExpenseAddExchangePart(parts, 0, QStringLiteral("0 IsIncome, Fee Total"),
+                                            QStringLiteral("Fee > 0"), QStringLiteral("FeeComm"));
+        if (f->IncludeCreditPrincipal) {
+            UVLIncomeExpenseAddCreditPart(parts, TLending::GetTableName(), 0);
+            UVLIncomeExpenseAddPaymentPart(parts, borrowingPayments, 0, 0);
+            UVLIncomeExpenseAddPaymentPart(parts, lendingPayments, 0, 2);
+        }
+        if (f->IncludeCreditInterest)
+            UVLIncomeExpenseAddPaymentPart(parts, borrowingPayments, 0, 1);
+    }
+    if (parts.Count() == 0)
+        // The columns without rows.
+        UVLIncomeExpenseAddIncomePart(parts, QStringLiteral("Id IS NULL"));
+}
+
+void TIncomeExpenseReportData::AfterPrepare()
+{
+    TReportData::AfterPrepare();
+    AddFields({QStringLiteral("MoneyType"), QStringLiteral("MoneyType.Sign"), QStringLiteral("TransferDate"),
+               QStringLiteral("Account"), QStringLiteral("Comm"), QStringLiteral("Comm.Parent"),
+               QStringLiteral("TradePlace"), QStringLiteral("UserVL")});
+    AddCalcField(QStringLiteral("Income"), atFloat);
+    AddCalcField(QStringLiteral("Expense"), atFloat);
+    AddCalcField(QStringLiteral("Balance"), atFloat);
+    SetConversion(QStringLiteral("Income"), std::make_shared<TIncomeExpenseConversion>(1));
+    SetConversion(QStringLiteral("Expense"), std::make_shared<TIncomeExpenseConversion>(0));
+    SetConversion(QStringLiteral("Balance"), std::make_shared<TBalanceConversion>());
+    for (const char *name : {"Total", "Income", "Expense", "Balance"})
+        AddAggregate(QLatin1String(name), std::make_shared<TRoundedSumAggregate>(-2));
+    AddAggregate(QStringLiteral("Qty"), std::make_shared<TRoundedSumAggregate>(-4));
+}
+
+void TIncomeExpenseReportData::DoPrepareSelect(ISelectQueryText &select, const TQueryColumnMap &columnMap)
+{
+    TReportData::DoPrepareSelect(select, columnMap);
+    TIncomeExpenseReportFilter *f = Filter();
+    const auto path = [&columnMap](const char *column) {
+        return UVLIncomeExpenseColumnPath(columnMap, QLatin1String(column));
+    };
+    QString condition = UVLIncomeExpenseShortListCondition(path("Account"), f->Accounts);
+
+    QString leafText;
+    f->GetLeafCommGroups(leafText);
+    const TIdArray comms = TextToIds(f->Comms);
+    if (!f->Comms.isEmpty() || !leafText.isEmpty() || f->ShowUnclassifiedComms) {
+        const TIdArray leaves = TextToIds(leafText);
+        if (leaves.size() <= 5 && comms.size() <= 20) {
+            const QString comm = path("Comm");
+            QStringList any;
+            if (f->ShowUnclassifiedComms)
+                any << comm + QStringLiteral("-*Parent IS NULL");
+            if (!leaves.isEmpty())
+                any << QStringLiteral("%1-*Parent IN (%2)").arg(comm, UVLIncomeExpenseIdsSQL(leaves));
+            if (!comms.isEmpty())
+                any << QStringLiteral("%1 IN (%2)").arg(comm, UVLIncomeExpenseIdsSQL(comms));
+            condition = AndConditions(condition, QStringLiteral("(") + any.join(QStringLiteral(" OR ")) +
+                                                     QStringLiteral(")"));
+        }
+    } else
+        condition = AndConditions(condition, QStringLiteral("1 = 0"));
+
+    condition = AndConditions(condition, UVLIncomeExpenseShortListCondition(path("TradePlace"), f->Organizations));
+    condition = AndConditions(condition, UVLIncomeExpenseShortListCondition(path("UserVL"), f->UsersVL));
+    QString period;
+    f->DateRange->GetSQLCondition(path("TransferDate"), period);
+    condition = AndConditions(condition, period);
+    select.SetWhere(AndConditions(select.Where(), condition));
+}
+
+void TIncomeExpenseReportData::DoBeforeFilter()
+{
+    TReportData::DoBeforeFilter();
+    TIncomeExpenseReportFilter *f = Filter();
+    m_accounts = UVLIncomeExpenseIdSet(f->Accounts);
+    QString leafText;
+    f->GetLeafCommGroups(leafText);
+    m_leafGroups = UVLIncomeExpenseIdSet(leafText);
+    if (f->ShowUnclassifiedComms)
+        m_leafGroups.insert(0);
+    m_comms = UVLIncomeExpenseIdSet(f->Comms);
+    m_organizations = UVLIncomeExpenseIdSet(f->Organizations);
+    m_users = UVLIncomeExpenseIdSet(f->UsersVL);
+    m_accountColumn = FieldIndex(QStringLiteral("Account"));
+    m_commParentColumn = FieldIndex(QStringLiteral("Comm.Parent"));
+    m_commColumn = FieldIndex(QStringLiteral("Comm"));
+    m_tradePlaceColumn = FieldIndex(QStringLiteral("TradePlace"));
+    m_userColumn = FieldIndex(QStringLiteral("UserVL"));
+}
+
+void TIncomeExpenseReportData::FilterRow(TAttrList &row, bool &keep)
+{
+    TReportData::FilterRow(row, keep);
+    if (!keep)
+        return;
+    const auto in = [&row](const QSet<TId> &set, int column) { return set.contains(row.GetValue(column).AsInt64()); };
+    keep = (m_accounts.isEmpty() || in(m_accounts, m_accountColumn))
+        && (in(m_leafGroups, m_commParentColumn) || in(m_comms, m_commColumn))
+        && (m_organizations.isEmpty() || in(m_organizations, m_tradePlaceColumn))
+        && (m_users.isEmpty() || in(m_users, m_userColumn));
+}
+
+void TIncomeExpenseReportData::DoAfterLoad()
+{
+    TReportData::DoAfterLoad();
+    const TId target = Filter()->MoneyType;
+    if (target == 0)
+        return;
+    QStringList values{QStringLiteral("Total")};
+    if (FindFieldIndex(QStringLiteral("Price")) >= 0)
+        values << QStringLiteral("Price");
+    ConvertValuesToMoneyType(this, QStringLiteral("MoneyType"), QStringLiteral("MoneyType.Sign"), target, values,
+                             QStringLiteral("TransferDate"));
+}

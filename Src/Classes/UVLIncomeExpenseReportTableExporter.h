@@ -1,0 +1,20 @@
+#pragma once
+// The spreadsheet export base of the income and expense family: columns are
+// described by the operation registries, the sides and sums by its own attributes.
+
+#include "UKRegistry.h"
+#include "UKReportTableExporter.h"
+
+class TIncomeExpenseReportTableExporter : public TReportDataTableExporter
+{
+public:
+    explicit TIncomeExpenseReportTableExporter(TQueryBuilder *builder);
+    ~TIncomeExpenseReportTableExporter() override;
+
+protected:
+    TRegistryAttr *GetFieldAttr(const QString &column) override;
+
+private:
+    // "Income", "Expense", "Balance", "IsIncome".
+    std::unique_ptr<TRegistryItem> m_ownAttrs;
+};

@@ -1,0 +1,270 @@
+#include "IncomeExpenseTestEnv.h"
+#include "UKClassifier.h"
+#include "UKCoatedObjectRegistry.h"
+#include "UKException.h"
+#include "UVLMoneyTypeRateGetter.h"
+#include "UVLReportUtil.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The rows of the default filter: every line, fee, credit principal and
+// executed payment; transfer and exchange sides only with their flags.
+const QStringList UVLIncomeExpenseDefaultRows = {
+    "1 1000.00 A salary", "0 100.00 A beef",    "0 30.00 A misc",    "0 2.00 U loaf",
+    "1 5.00 B fee",       "0 5.00 A fee",       "0 2.00 A fee",      "1 10000.00 A loan",
+    "0 500.00 A loan",    "0 50.00 A percent",  "1 300.00 A loan",   "0 2000.00 B loan",
+    "1 200.00 B loan",    "1 20.00 B percent",  "0 70.00 B loan"};
+
+TEST_F(IncomeExpenseData, FlagsChooseTheMovementsAsOneTable)
+{
+    SaveEveryKind();
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(TIncomeExpenseReportFilter &)> Set;
+        QStringList Expected;
+    };
+    const QStringList transferSides = {"1 105.00 B transfer", "0 105.00 A transfer", "1 95.00 B transfer",
+                                       "0 95.00 A transfer",  "1 100.00 B transfer", "0 100.00 A transfer"};
+    const QStringList exchangeSides = {"1 4.00 U transfer", "0 298.00 A transfer"};
+    const QList<TCase> cases = {
+        {"default", [](TIncomeExpenseReportFilter &) {}, UVLIncomeExpenseDefaultRows},
+        {"with transfers", [](TIncomeExpenseReportFilter &f) { f.SetAttrValue("IncludeTransfers", true); },
+         UVLIncomeExpenseDefaultRows + transferSides},
+        {"with exchanges", [](TIncomeExpenseReportFilter &f) { f.SetAttrValue("IncludeExchanges", true); },
+         UVLIncomeExpenseDefaultRows + exchangeSides},
+        {"income side only", [](TIncomeExpenseReportFilter &f) { f.Sides = iesIncome; },
+         {"1 1000.00 A salary", "1 5.00 B fee", "1 10000.00 A loan", "1 300.00 A loan", "1 200.00 B loan",
+          "1 20.00 B percent"}},
+        {"interest only",
+         [](TIncomeExpenseReportFilter &f) {
+             for (const char *flag : {"IncludeCreditPrincipal", "IncludeExchangeFee", "IncludeExpenses",
+                                      "IncludeIncome", "IncludeTransferFee"})
+                 f.SetAttrValue(flag, false);
+         },
+         {"0 50.00 A percent", "1 20.00 B percent"}},
+        {"a period", [](TIncomeExpenseReportFilter &f) {
+             f.DateRange->SetAttrValue("DateRangeType", qint32(drtCustom));
+             f.DateRange->SetAttrValue("BeginDate", Day(2026, 3, 2));
+             f.DateRange->SetAttrValue("EndDate", Day(2026, 3, 3));
+         },
+         {"0 100.00 A beef", "0 30.00 A misc", "0 2.00 U loaf", "1 5.00 B fee", "0 5.00 A fee"}},
+    };
+    for (const TCase &c : cases) {
+        TTestIncomeExpenseData data;
+        c.Set(*data.Filter());
+        EXPECT_EQ(Rows(data), SortedRows(c.Expected)) << c.Name;
+    }
+}
+
+TEST_F(IncomeExpenseData, AllFlagsOffGiveNoRowsAndEveryColumn)
+{
+    SaveEveryKind();
+    for (TIncomeExpenseSides sides : {TIncomeExpenseSides(iesIncome | iesExpense), TIncomeExpenseSides(0)}) {
+        TTestIncomeExpenseData data;
+        TIncomeExpenseReportFilter &f = *data.Filter();
+        f.Sides = sides;
+        for (const char *flag : {"IncludeCreditInterest", "IncludeCreditPrincipal", "IncludeExchangeFee",
+                                 "IncludeExpenses", "IncludeIncome", "IncludeTransferFee"})
+            f.SetAttrValue(flag, false);
+        EXPECT_TRUE(Rows(data).isEmpty());
+        for (const char *column : {"IsIncome", "Total", "MoneyType", "MoneyType.Sign", "TransferDate", "Account",
+                                   "Comm", "Comm.Parent", "TradePlace", "UserVL", "Income", "Expense", "Balance"})
+            EXPECT_GE(data.FindFieldIndex(column), 0) << column;
+    }
+}
+
+TEST_F(IncomeExpenseData, LongListsGiveTheRowsOfShortOnesAndNothingSelectedReadsNothing)
+{
+    SaveEveryKind();
+    const TId g5 = NewGroup("Г5"), g6 = NewGroup("Г6"), g7 = NewGroup("Г7");
+    // Padded with ids nobody uses, the lists pass 20 characters or 5 leaf groups.
+    const QString far = ";900000001;900000002;900000003";
+    struct TCase
+    {
+        const char *Name;
+        QString Attr, Short, Long;
+    };
+    const QList<TCase> cases = {
+        {"accounts", "Accounts", IdToStr(A), IdToStr(A) + far },
+        {"organizations", "Organizations", IdToStr(Shop), IdToStr(Shop) + far },
+        {"users", "UsersVL", IdToStr(User), IdToStr(User) + far },
+        {"leaf groups", "CommGroups", IdsToText({Meat, Bread, Job, g5, g6}),
+         IdsToText({Meat, Bread, Job, g5, g6, g7}) },
+    };
+    for (const TCase &c : cases) {
+        TTestIncomeExpenseData shortData, longData;
+        for (TTestIncomeExpenseData *d : {&shortData, &longData})
+            d->Filter()->SetAttrValue("ShowUnclassifiedComms", false);
+        shortData.Filter()->SetAttrValue(c.Attr, c.Short);
+        longData.Filter()->SetAttrValue(c.Attr, c.Long);
+        const QStringList shortRows = Rows(shortData);
+        EXPECT_FALSE(shortRows.isEmpty()) << c.Name;
+        EXPECT_EQ(Rows(longData), shortRows) << c.Name;
+        EXPECT_NE(shortData.Wheres.first(), longData.Wheres.first()) << c.Name;
+    }
+
+    // The ids go into the SQL as numbers, and "1 = 0" when nothing is selected.
+    TTestIncomeExpenseData some;
+    some.Filter()->SetAttrValue("Accounts", IdsToText({A, B}));
+    Rows(some);
+    EXPECT_TRUE(some.Wheres.first().contains(QStringLiteral("Income-*Account IN (%1,%2)").arg(A).arg(B)))
+        << qPrintable(some.Wheres.first());
+    TTestIncomeExpenseData none;
+    none.Filter()->SetAttrValue("CommGroups", QString());
+    none.Filter()->SetAttrValue("ShowUnclassifiedComms", false);
+    EXPECT_TRUE(Rows(none).isEmpty());
+    EXPECT_TRUE(none.Wheres.first().contains("1 = 0")) << qPrintable(none.Wheres.first());
+}
+
+TEST_F(IncomeExpenseData, ListTextThatIsNoIdListRaisesBeforeAnySQL)
+{
+    SaveLines<TIncome>(A, Day(2026, 3, 1), {{Salary, 1000}});
+    for (const char *attr : {"Accounts", "Comms", "Organizations", "UsersVL", "CommGroups"}) {
+        TTestIncomeExpenseData data;
+        data.Filter()->SetAttrValue(attr, QStringLiteral("1) OR (1=1"));
+        data.Prepare();
+        EXPECT_THROW(data.Execute(), Exception) << attr;
+        EXPECT_FALSE(data.Executed()) << attr;
+    }
+}
+
+TEST_F(IncomeExpenseData, UnclassifiedCommodityOnlyWithTheOptionOrListedAndLeafGroupsSelectSubtrees)
+{
+    SaveEveryKind();
+    struct TCase
+    {
+        const char *Name;
+        QString CommGroups;
+        bool Unclassified;
+        QString Comms;
+        QStringList Expected;
+    };
+    const QList<TCase> cases = {
+        {"a top group selects its leaves", IdToStr(Food), false, QString(), {"0 100.00 A beef", "0 2.00 U loaf"}},
+        {"a leaf", IdToStr(Meat), false, QString(), {"0 100.00 A beef"}},
+        {"unclassified only", QString(), true, QString(),
+         UVLIncomeExpenseDefaultRows.filter(QRegularExpression("misc|fee|loan|percent"))},
+        {"a listed commodity without the option", IdToStr(Job), false, IdToStr(Misc),
+         {"1 1000.00 A salary", "0 30.00 A misc"}},
+    };
+    for (const TCase &c : cases) {
+        TTestIncomeExpenseData data;
+        data.Filter()->SetAttrValue("CommGroups", c.CommGroups);
+        data.Filter()->SetAttrValue("ShowUnclassifiedComms", c.Unclassified);
+        data.Filter()->SetAttrValue("Comms", c.Comms);
+        EXPECT_EQ(Rows(data), SortedRows(c.Expected)) << c.Name;
+    }
+    // Inner groups are never leaves; the classifier keeps commodities in leaves.
+    TIncomeExpenseReportFilter f;
+    QString leaves;
+    f.GetLeafCommGroups(leaves);
+    const QStringList leafIds = leaves.split(';');
+    for (TId leaf : {Meat, Bread, Job})
+        EXPECT_TRUE(leafIds.contains(IdToStr(leaf))) << leaf;
+    EXPECT_FALSE(leafIds.contains(IdToStr(Food)));
+    TCommodity c;
+    c.SetAttrValue("Name", "В группе с подгруппами");
+    c.SetAttrValue("Parent", Food);
+    EXPECT_THROW(c.Save(), Exception);
+}
+
+TEST_F(IncomeExpenseData, ConversionUsesEachDaysRateAndNullCountsAsZero)
+{
+    SaveRate(Usd, Rub, 90, Day(2026, 3, 1));
+    SaveRate(Usd, Rub, 92, Day(2026, 3, 2));
+    SaveRate(Usd, Rub, 95, Day(2026, 3, 3));
+    SaveLines<TExpense>(U, Day(2026, 3, 1), {{Loaf, 2}});
+    SaveLines<TIncome>(U, Day(2026, 3, 3), {{Salary, 10}});
+    SaveLines<TExpense>(U, Day(2026, 3, 2), {{Beef, 1.5}});
+    SaveLines<TIncome>(A, Day(2026, 3, 2), {{Salary, 100}});
+    SaveLines<TExpense>(A, Day(2026, 3, 3), {{Misc, 40}});
+    TTestIncomeExpenseData data;
+    data.Filter()->SetAttrValue("MoneyType", Rub);
+    data.Prepare();
+    data.Execute();
+    QStringList rows;
+    for (int i = 0; i < data.RowCount(); ++i) {
+        const TAttrList *r = data.GetRow(i);
+        rows << QStringLiteral("%1 %2 %3 %4 %5")
+                    .arg(r->GetValue(data.FieldIndex("Total")).AsDouble(), 0, 'f', 2)
+                    .arg(r->GetValue(data.FieldIndex("Balance")).AsDouble(), 0, 'f', 2)
+                    .arg(r->GetValue(data.FieldIndex("MoneyType")).AsInt64() == Rub ? "rub" : "other")
+                    .arg(r->GetValue(data.FieldIndex("MoneyType.Sign")).AsString(),
+                         Names.value(r->GetValue(data.FieldIndex("Comm")).AsInt64()));
+    }
+    const QString sign = Cell("SELECT Sign FROM MoneyType WHERE Id = ?", {Rub}).AsString();
+    EXPECT_EQ(SortedRows(rows), SortedRows({QStringLiteral("180.00 -180.00 rub %1 loaf").arg(sign),
+                                    QStringLiteral("950.00 950.00 rub %1 salary").arg(sign),
+                                    QStringLiteral("138.00 -138.00 rub %1 beef").arg(sign),
+                                    QStringLiteral("100.00 100.00 rub %1 salary").arg(sign),
+                                    QStringLiteral("40.00 -40.00 rub %1 misc").arg(sign)}));
+}
+
+TEST_F(IncomeExpenseData, ConverterTurnsNullIntoZeroAndKeepsTargetRowsAtRateOne)
+{
+    SaveRate(Usd, Rub, 90, Day(2026, 3, 1));
+    SaveLines<TIncome>(U, Day(2026, 3, 1), {{Salary, 10}});
+    SaveLines<TIncome>(A, Day(2026, 3, 1), {{Salary, 7}});
+    TTestIncomeExpenseData data;
+    data.Prepare();
+    data.Execute();
+    ASSERT_EQ(data.RowCount(), 2);
+    const int total = data.FieldIndex("Total"), qty = data.FieldIndex("Qty");
+    for (int i = 0; i < data.RowCount(); ++i)
+        data.GetRow(i)->SetValue(qty, TVariant::Null());
+    ConvertValuesToMoneyType(&data, "MoneyType", "MoneyType.Sign", Usd, {"Total", "Qty"}, "TransferDate");
+    QList<double> totals;
+    for (int i = 0; i < data.RowCount(); ++i) {
+        const TAttrList *r = data.GetRow(i);
+        EXPECT_EQ(r->GetValue(data.FieldIndex("MoneyType")).AsInt64(), Usd);
+        EXPECT_FALSE(r->IsNull(qty));
+        EXPECT_EQ(r->GetValue(qty).AsDouble(), 0);
+        totals << r->GetValue(total).AsDouble();
+    }
+    std::sort(totals.begin(), totals.end());
+    EXPECT_NEAR(totals.at(0), 7 / 90.0, 1e-9);
+    EXPECT_DOUBLE_EQ(totals.at(1), 10);
+}
+
+TEST_F(IncomeExpenseData, FilterStreamsUnderItsClassCodeWithoutSides)
+{
+    EXPECT_EQ(ClassCodeOf(TIncomeExpenseReportFilter::StaticClass()), 56749);
+    EXPECT_EQ(GetCoatedObjectRegistry().FindClass(56749), TIncomeExpenseReportFilter::StaticClass());
+    TIncomeExpenseReportFilter f;
+    QStringList names;
+    for (int i = 0; i < f.AttrCount(); ++i)
+        names << f.GetAttrsInfo()->AttrInfo(i)->Name;
+    EXPECT_EQ(names.join(','), "Accounts,CommGroups,Comms,IncludeCreditInterest,IncludeCreditPrincipal,"
+                               "IncludeExchangeFee,IncludeExchanges,IncludeExpenses,IncludeIncome,"
+                               "IncludeTransferFee,IncludeTransfers,MoneyType,Organizations,"
+                               "ShowUnclassifiedComms,UsersVL");
+    EXPECT_TRUE(f.IsAttrNull("MoneyType"));
+    int changes = 0;
+    struct TCounter : IConsumer
+    {
+        int *Count;
+        void ObjectChanged(TEventNotifier *, int code, int, const TVariantDynArray &) override
+        {
+            if (code == -1)
+                ++*Count;
+        }
+    } counter;
+    counter.Count = &changes;
+    f.AddConsumer(&counter);
+    f.DateRange->SetAttrValue("DateRangeType", qint32(drtMonth));
+    f.RemoveConsumer(&counter);
+    EXPECT_GE(changes, 1);
+    EXPECT_EQ(f.GetSourceClasses().size(), 6);
+    f.SetAttrValue("IncludeIncome", false);
+    f.SetAttrValue("IncludeCreditInterest", false);
+    EXPECT_EQ(f.GetSourceClasses().size(), 5);
+    f.SetAttrValue("IncludeCreditPrincipal", false);
+    EXPECT_EQ(f.GetSourceClasses().size(), 3);
+    EXPECT_EQ(GetIncomeExpenseSourceClasses().size(), 6);
+}
+
+} // namespace
