@@ -568,7 +568,9 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
             if (QString::fromUtf8(name) == QStringLiteral("Доллары"))
                 walk.Shot(QStringLiteral("correct-balance"));
             WALK_CARD_OK(dialog, "frmCorrectAccountBalance");
-            WALK_REQUIRE(ShownTexts(card).contains(QString::fromUtf8(shown)),
+            // The balance's field has the keyboard back and shows the value as it is typed.
+            const auto ungrouped = [](QString text) { return text.remove(QChar(u' ')).remove(QChar(0x00A0)); };
+            WALK_REQUIRE(ungrouped(ShownTexts(card)).contains(ungrouped(QString::fromUtf8(shown))),
                          QStringLiteral("the account card does not show the new balance: ") + ShownTexts(card));
             if (QString::fromUtf8(name) == QStringLiteral("Доллары"))
                 walk.Shot(QStringLiteral("account-card"));

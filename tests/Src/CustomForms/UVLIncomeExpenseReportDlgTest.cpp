@@ -9,6 +9,7 @@
 #include "UKFormSettings.h"
 #include "UVLDM.h"
 #include "UVLIncomeExpenseReport.h"
+#include "UKBalloonHint.h"
 #include "UVLIncomeExpenseReportDlg.h"
 #include "UVLIncomeExpenseReportFrame.h"
 #include "UVLUserVL.h"
@@ -205,8 +206,9 @@ TEST_F(IncomeExpenseDlg, OutputsRunOverTheDialogsDataAndAChartNeedsAMoneyType)
 
     dlg->miGraph->trigger();
     WindowTest::PumpEvents();
-    ASSERT_EQ(caught->Messages.size(), 1);
-    EXPECT_TRUE(caught->Messages.at(0).contains("MoneyType")) << caught->Messages.at(0).toStdString();
+    // The dialog points at its own money type's field instead of raising a message box.
+    EXPECT_EQ(caught->Messages, QStringList{"Operation aborted"}) << "the silent abort only";
+    EXPECT_TRUE(dlg->bhError->isVisible()) << "the money type's field is pointed at";
     caught->Messages.clear();
     EXPECT_TRUE(manager.FindInstances(QStringLiteral("GraphForm"), QString()).isEmpty());
 
