@@ -210,15 +210,8 @@ int main(int argc, char **argv)
                           QStringLiteral("TransferDate;UserVL;Total;Disc;MoneyType;Account"));
     Raw = new TRaw(path);
 
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char repetitions[] = "--benchmark_repetitions=3";
-    args.push_back(interleave);
-    args.push_back(repetitions);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
     TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.RunInterleaved(argc, argv, 3);
     reporter.PrintRatio("BM_ListAllDates", "BM_RawAllDates");
     reporter.PrintRatio("BM_ListMonth", "BM_RawMonth");
     delete Raw;

@@ -288,15 +288,8 @@ int main(int argc, char **argv)
     VLIncomeExpenseBenchAgree("in roubles", VLIncomeExpenseBenchDataPath(VLIncomeExpenseBenchRouble),
                               VLIncomeExpenseBenchRawPath(VLIncomeExpenseBenchSQL(VLIncomeExpenseBenchRouble)));
 
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char repetitions[] = "--benchmark_repetitions=3";
-    args.push_back(interleave);
-    args.push_back(repetitions);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
     TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.RunInterleaved(argc, argv, 3);
     reporter.PrintRatio("BM_ReportData", "BM_RawSQL");
     reporter.PrintRatio("BM_ReportDataInRoubles", "BM_RawSQLInRoubles");
     delete VLIncomeExpenseBenchRaw;

@@ -117,16 +117,8 @@ int main(int argc, char **argv)
                     f.Documents, f.Lines, qint64(f.Accounts.size()), clock.elapsed() / 1000.0,
                     QFileInfo(HouseholdFolder->DatabaseFile()).size() / 1048576.0);
     }
-    // Repetitions of the two interleave unless told otherwise.
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char repetitions[] = "--benchmark_repetitions=4";
-    args.push_back(interleave);
-    args.push_back(repetitions);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
     TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.RunInterleaved(argc, argv, 4);
     reporter.PrintRatio("BM_StartupHousehold", "BM_StartupTemplate");
     delete HouseholdFolder;
     delete TemplateFolder;
