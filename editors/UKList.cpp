@@ -809,6 +809,16 @@ void TfrmList::DeleteCurrentItem(TId id)
     DeleteById(GetObjectClass(), m_collection->Storage(), id);
 }
 
+const TStoredRecordClass *TfrmList::RowClass(TCoatedObject *) const
+{
+    return GetObjectClass();
+}
+
+void TfrmList::DeleteRow(TCoatedObject *row)
+{
+    DeleteCurrentItem(IdOfObject(row));
+}
+
 QStringList TfrmList::GetExcludedFields() const
 {
     QStringList out;
@@ -962,10 +972,19 @@ void TfrmList::DeleteSelected()
 {
     if (!m_collection->HasItem(0))
         return;
-    const TIdArray ids = GetGridSelectedIds();
-    if (ids.isEmpty())
+    // One row per object, told apart by table and id.
+    QList<TCoatedObject *> rows;
+    QSet<QPair<const TStoredRecordClass *, TId>> seen;
+    for (TCoatedObject *obj : GridSelectedObjects())
+        if (const TId id = IdOfObject(obj); id != 0)
+            if (const auto key = qMakePair(RowClass(obj), id); !seen.contains(key))
+            {
+                seen.insert(key);
+                rows << obj;
+            }
+    if (rows.isEmpty())
         return;
-    if (!AskYesNo(GetDeleteQuestion(int(ids.size())), mikQuestion, true))
+    if (!AskYesNo(GetDeleteQuestion(int(rows.size())), mikQuestion, true))
         Abort();
     const ICursorHolderPtr cursor = HourGlassCursor();
     const IStoragePtr storage = GetStorage(m_collection->Storage());
@@ -973,8 +992,8 @@ void TfrmList::DeleteSelected()
     storage->StartTransaction();
     try
     {
-        for (TId id : ids)
-            DeleteCurrentItem(id);
+        for (TCoatedObject *row : rows)
+            DeleteRow(row);
         storage->Commit();
     }
     catch (...)

@@ -263,6 +263,11 @@ public:
     virtual void UpdateActionState();
     virtual std::unique_ptr<TListFilter> CreateFilter();
     virtual void DeleteCurrentItem(TId id);
+    // The stored class of the object a row stands for. Lists over a UNION of
+    // tables tell each row's own: upgraded databases can hold one id in two tables.
+    virtual const TStoredRecordClass *RowClass(TCoatedObject *row) const;
+    // Deletes the object of one selected row (once per object, however many rows show it).
+    virtual void DeleteRow(TCoatedObject *row);
     virtual QStringList GetExcludedFields() const;
     virtual void FilterChanged();
     virtual void AfterLoadItems() {}

@@ -211,18 +211,18 @@ QString TfrmTransactionList::GetDeleteQuestion(int count) const
     return question;
 }
 
-void TfrmTransactionList::DeleteCurrentItem(TId id)
+const TStoredRecordClass *TfrmTransactionList::RowClass(TCoatedObject *row) const
 {
-    // The base hands each selected object's id once; its rows tell the kind.
-    int kind = -1;
-    for (TCoatedObject *row : GridSelectedObjects())
-        if (IdOfObject(row) == id)
-        {
-            kind = RowKind(row);
-            break;
-        }
-    KernelAssert(kind >= 0, QStringLiteral("No selected transaction row with id %1").arg(id));
+    const int kind = RowKind(row);
+    return kind < 0 ? nullptr : TransactionKind(kind).Class;
+}
+
+void TfrmTransactionList::DeleteRow(TCoatedObject *row)
+{
+    const int kind = RowKind(row);
+    KernelAssert(kind >= 0, QStringLiteral("A transaction row without a kind"));
     const TTransactionKind &k = TransactionKind(kind);
+    const TId id = IdOfObject(row);
     if (!k.IsPayment)
     {
         DeleteById(k.Class, Collection()->Storage(), id);

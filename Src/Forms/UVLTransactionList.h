@@ -46,7 +46,8 @@ public:
     QString GetCardFormId() const override;
     TRegistryItem *GetRegistryItem() const override;
     QString GetDeleteQuestion(int count) const override;
-    void DeleteCurrentItem(TId id) override;
+    const TStoredRecordClass *RowClass(TCoatedObject *row) const override;
+    void DeleteRow(TCoatedObject *row) override;
     void OpenCard(int mode) override;
     void UpdateActionState() override;
 

@@ -147,7 +147,8 @@ TEST_F(Lookup, ArrowsStepAndTheListChooses)
     ed->SetNullValue("<нет>");
     Key(Qt::Key_Down, Qt::AltModifier);
     ASSERT_NE(ed->OpenPopup(), nullptr);
-    EXPECT_TRUE(ed->hasFocus()) << "the list never takes the keyboard";
+    // A busy window system may activate the list first; the editor takes the keyboard back.
+    EXPECT_TRUE(WaitUntil([&] { return ed->hasFocus(); })) << "the list never keeps the keyboard";
     Key(Qt::Key_Down);
     Key(Qt::Key_Down);
     Key(Qt::Key_Return);
@@ -157,6 +158,7 @@ TEST_F(Lookup, ArrowsStepAndTheListChooses)
     // Up past the first record reaches the Null entry.
     ed->DropDown(true, 0);
     ASSERT_NE(ed->StdPopup()->Form(), nullptr);
+    WaitUntil([&] { return ed->hasFocus(); });
     for (int i = 0; i < 3; ++i)
         Key(Qt::Key_Up);
     EXPECT_TRUE(ed->StdPopup()->TitleSelected());

@@ -460,6 +460,46 @@ TEST_F(TransactionLists, DeletingRemovesEachObjectOnce)
               QString("Кредит платежа с идентификатором %1 не найден").arg(gone));
 }
 
+TEST_F(TransactionLists, RowsOfTwoTablesSharingAnIdAreTwoObjects)
+{
+    // Databases upgraded from one generator per table can give a transfer an expense's id.
+    Storage->CreateQuery(QStringLiteral("SET GENERATOR IdGen TO %1").arg(E - 1))->Execute();
+    const TId twin = NewTransfer(A, B, 7, 7, Day(2026, 4, 15));
+    ASSERT_EQ(twin, E);
+    auto *list = OpenAll();
+    ASSERT_TRUE(list);
+    const auto count = [&](const char *table) {
+        return Cell(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Id = ?").arg(table), {E}).AsInteger();
+    };
+    TCaughtExceptions caught;
+
+    // The transfer's two rows alone: one object, and the expense stays.
+    {
+        TDialogAnswerer answers;
+        answers.ThenClick(QMessageBox::No);
+        SelectRows(list, [&](const TTransaction &t) { return t.Id() == E && t.TransactionType == ttMoneyTransfer; });
+        ASSERT_EQ(list->ugItems->selectionModel()->selectedRows().size(), 2);
+        list->aDelete->trigger();
+        PumpEvents();
+        EXPECT_EQ(answers.SeenTexts(), QStringList{"Вы действительно хотите удалить выбранную запись?"});
+        caught.Messages.clear(); // the refusal aborts, silently for the user
+    }
+    // The expense row and the transfer's rows: two objects, both deleted.
+    {
+        TDialogAnswerer answers;
+        answers.ThenClick(QMessageBox::Yes);
+        SelectRows(list, [&](const TTransaction &t) { return t.Id() == E; });
+        ASSERT_EQ(list->ugItems->selectionModel()->selectedRows().size(), 3);
+        list->aDelete->trigger();
+        PumpEvents();
+        EXPECT_EQ(answers.SeenTexts(), QStringList{"Вы действительно хотите удалить все выбранные записи?"});
+    }
+    EXPECT_EQ(count("Expense"), 0);
+    EXPECT_EQ(count("MoneyTransfer"), 0);
+    EXPECT_EQ(Cell("SELECT COUNT(*) FROM Income WHERE Id = ?", {I}).AsInteger(), 1);
+    EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
+}
+
 TEST_F(TransactionLists, ListShownWithColours)
 {
     colors->SetAttrValue("IncomeColor", 0x00C0FFC0);
