@@ -318,6 +318,20 @@ void DropServerDatabase(const QString &serverName, const QString &databasePath, 
     storage->DropDatabase();
 }
 
+void DropServerDatabaseQuietly(const QString &serverName, const QString &databasePath, const TGBakLogin &login)
+{
+    try {
+        DropServerDatabase(serverName, databasePath, login);
+    } catch (...) {
+    }
+}
+
+// A new database name beside a server's database, for a restore that proves a backup.
+QString ServerTempDatabase(const QString &databasePath, const QString &prefix)
+{
+    return ServerFolderOf(databasePath) + prefix + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+}
+
 // The server cannot rename its files for us: the backup is first restored
 // under a new name beside the database, which proves it whole, and only then
 // over the database itself. A bad backup leaves the database as it was.
@@ -326,19 +340,36 @@ void RestoreServerDatabase(const QString &server, const QString &fileName, const
     const TGBakLogin login = GBakLogin(db.UserName, db.Password);
     if (HasOtherAttachments(server, db.DatabaseName, login))
         RaiseKernelError(DatabaseInUseMessage());
-    const QString temp = ServerFolderOf(db.DatabaseName) + QStringLiteral("restore_")
-        + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+    const QString temp = ServerTempDatabase(db.DatabaseName, QStringLiteral("restore_"));
     try {
         RunGBakJob(server, temp, fileName, db.UserName, db.Password, TGBakJob::Create);
-        RunGBakJob(server, db.DatabaseName, fileName, db.UserName, db.Password, TGBakJob::Restore);
     } catch (...) {
-        try {
-            DropServerDatabase(server, temp, login);
-        } catch (...) {
-        }
+        DropServerDatabaseQuietly(server, temp, login);
         throw;
     }
+    // The replacing restore can fail half-way and leave no database at all:
+    // the proven copy then stays, and the user is told where it is.
+    try {
+        RunGBakJob(server, db.DatabaseName, fileName, db.UserName, db.Password, TGBakJob::Restore);
+    } catch (const Exception &e) {
+        RaiseKernelErrorFmt(KTr("%s\r\nВосстановленная копия базы данных сохранена на сервере: %s"),
+                            {e.Message(), temp});
+    }
     DropServerDatabase(server, temp, login);
+}
+
+// A server's backup is proven whole by the server itself: its file need not be
+// reachable from this computer.
+void VerifyServerBackup(const QString &server, const QString &fileName, const TIniDBSection &db)
+{
+    const QString temp = ServerTempDatabase(db.DatabaseName, QStringLiteral("verify_"));
+    try {
+        RunGBakJob(server, temp, fileName, db.UserName, db.Password, TGBakJob::Create);
+    } catch (...) {
+        DropServerDatabaseQuietly(server, temp, GBakLogin(db.UserName, db.Password));
+        throw;
+    }
+    DropServerDatabase(server, temp, GBakLogin(db.UserName, db.Password));
 }
 
 } // namespace
@@ -380,6 +411,10 @@ void BackupLockedDatabaseToFile(const QString &fileName)
     if (!BackupSettings().Backup->Verify)
         return;
     try {
+        if (!db.ServerName.trimmed().isEmpty()) {
+            VerifyServerBackup(db.ServerName.trimmed(), fileName, db);
+            return;
+        }
         const QString temp = fileName + QStringLiteral(".verifying") + UnfinishedSuffix();
         try {
             RunGBak(QString(), temp, fileName, db.UserName, db.Password, false);

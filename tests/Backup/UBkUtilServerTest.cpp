@@ -8,6 +8,7 @@
 #include "RaisedMessage.h"
 #include "TestFirebirdServer.h"
 
+#include <QDir>
 #include <QUuid>
 
 namespace {
@@ -81,8 +82,11 @@ protected:
 TEST_F(UBkUtilServerTest, VerifiedBackupAndRestoreGoThroughTheServer)
 {
     LoadForServer(true);
+    const QStringList before = FilesIn(s_server->DatabaseFolder());
     const QString file = MakeBackup(true);
     EXPECT_EQ(FilesIn(BackupDir()), QStringList{QFileInfo(file).fileName()});
+    // The server restored the backup to prove it, and dropped that copy.
+    EXPECT_EQ(FilesIn(s_server->DatabaseFolder()), before);
 
     {
         auto c = Client();
@@ -131,6 +135,25 @@ TEST_F(UBkUtilServerTest, ABadBackupLeavesTheServerDatabaseWhole)
     EXPECT_EQ(ServerRowCount(), 20000);
     // No restored copy stayed on the server.
     EXPECT_EQ(FilesIn(s_server->DatabaseFolder()), before);
+}
+
+TEST_F(UBkUtilServerTest, AFailedReplacementKeepsTheProvenCopyAndSaysWhere)
+{
+    const QString file = MakeBackup(false);
+    // A name the server cannot restore over: the backup is proven, the replacement fails.
+    m_serverDb = QDir(s_server->DatabaseFolder()).filePath(QStringLiteral("blocked.fdb"));
+    ASSERT_TRUE(QDir().mkpath(m_serverDb));
+    LoadForServer();
+    const QString message = RaisedMessage([&] { RestoreDatabase(file); });
+    const QStringList copies = FilesIn(s_server->DatabaseFolder(), QStringLiteral("restore_*.tmp"));
+    ASSERT_EQ(copies.size(), 1) << message.toStdString();
+    const QString copy = QDir(s_server->DatabaseFolder()).filePath(copies[0]);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Ошибка при восстановлении базы данных:\r\nGBak "))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("\r\nВосстановленная копия базы данных сохранена на сервере: ") + copy))
+        << message.toStdString();
+    // The kept copy is the whole household.
+    m_serverDb = copy;
+    EXPECT_EQ(ServerRowCount(), 20000);
 }
 
 } // namespace
