@@ -90,12 +90,12 @@ TReportDialogSaveButtonController::TReportDialogSaveButtonController(TfrmReportD
     const double scale = dialog->logicalDpiX() / 96.0;
     auto *panel = new QWidget(dialog->pnlButtons);
     panel->setObjectName(QStringLiteral("pnlSave"));
-    panel->setFixedSize(int(96 * scale), int(40 * scale));
+    panel->setFixedSize(int(96 * scale), int(32 * scale));
     btnSave = new QToolButton(panel);
     btnSave->setObjectName(QStringLiteral("btnSave"));
     btnSave->setText(KTr("Сохранить"));
     btnSave->setPopupMode(QToolButton::MenuButtonPopup);
-    btnSave->setGeometry(int(8 * scale), int(8 * scale), int(88 * scale), int(24 * scale));
+    btnSave->setGeometry(int(8 * scale), int(4 * scale), int(88 * scale), int(24 * scale));
     pmSave = new QMenu(btnSave);
     pmSave->setObjectName(QStringLiteral("pmSave"));
     miSave = pmSave->addAction(KTr("Сохранить"));
@@ -110,8 +110,13 @@ TReportDialogSaveButtonController::TReportDialogSaveButtonController(TfrmReportD
     connect(miSave, &QAction::triggered, this, [this] { RunGuarded(nullptr, [this] { Save(false); }); });
     connect(miSaveAs, &QAction::triggered, this, [this] { RunGuarded(nullptr, [this] { Save(true); }); });
     connect(miRename, &QAction::triggered, this, [this] { RunGuarded(nullptr, [this] { Rename(); }); });
-    if (auto *layout = qobject_cast<QBoxLayout *>(dialog->pnlButtons->layout()))
-        layout->insertWidget(0, panel);
+    // Left of the buttons' row, under the bevel.
+    QBoxLayout *row = nullptr;
+    if (QLayout *buttons = dialog->pnlButtons->layout())
+        for (int i = 0; i < buttons->count() && !row; ++i)
+            row = qobject_cast<QHBoxLayout *>(buttons->itemAt(i)->layout());
+    if (row)
+        row->insertWidget(0, panel);
     else
         panel->move(0, 0);
     ShowStoredReport(dialog->Key().isEmpty() ? 0 : dialog->Key().toLongLong());
