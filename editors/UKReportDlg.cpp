@@ -172,6 +172,11 @@ void TReportDlgSettings::SetForm(TfrmUnique *form)
             Filter.reset(static_cast<TCoatedObject *>(filter->ClassType()->Create()));
 }
 
+bool TReportDlgSettings::KeepsFilter() const
+{
+    return !Form() || Form()->Key().isEmpty();
+}
+
 void TReportDlgSettings::ApplyToForm()
 {
     TUniqueFormSizePosSettings::ApplyToForm();

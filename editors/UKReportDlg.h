@@ -99,5 +99,6 @@ public:
     void SetForm(TfrmUnique *form) override;
     void ApplyToForm() override;
     void ReadFromForm() override;
-    virtual bool KeepsFilter() const { return true; }
+    // A dialog with a key shows a stored report: it neither takes nor overwrites the user's last filter.
+    virtual bool KeepsFilter() const;
 };

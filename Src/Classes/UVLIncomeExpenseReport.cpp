@@ -31,16 +31,23 @@ void TIncomeExpenseReport::AfterOpenQuery(TReportDocument &document)
     m_groups = m_data->CreateGroups({QStringLiteral("MoneyType")});
 }
 
-QString TIncomeExpenseReport::GroupTotals(const QString &column) const
+QString TIncomeExpenseReport::GroupTexts(const IQueryDataGroupsPtr &groups, const TVariantDynArray &keyValues,
+                                         int level, const QString &column) const
 {
-    if (!m_groups)
+    if (!groups)
         return QString();
-    const bool moneyType = column.compare(QLatin1String("MoneyType"), Qt::CaseInsensitive) == 0;
-    TRegistryAttr *attr = moneyType
-        ? DataModule<TdmIncomeRegistry>()->riRepository->FindAttr(QStringLiteral("MoneyType"))
-        : DataModule<TdmIncomeItemRegistry>()->riRepository->FindAttr(QStringLiteral("Total"));
+    const auto is = [&column](const char *name) { return column.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    TRegistryAttr *attr = nullptr;
+    if (is("MoneyType"))
+        attr = DataModule<TdmIncomeRegistry>()->riRepository->FindAttr(QStringLiteral("MoneyType"));
+    else if (is("Qty"))
+        attr = DataModule<TdmIncomeItemRegistry>()->riRepository->FindAttr(QStringLiteral("Qty"));
+    else if (is("Comm.UnitType"))
+        attr = DataModule<TdmCommodityRegistry>()->riRepository->FindAttr(QStringLiteral("UnitType"));
+    else
+        attr = DataModule<TdmIncomeItemRegistry>()->riRepository->FindAttr(QStringLiteral("Total"));
     TVariantDynArray values;
-    m_groups->GetColumnValues({}, -1, values, m_data->FieldIndex(column));
+    groups->GetColumnValues(keyValues, level, values, m_data->FieldIndex(column));
     QStringList lines;
     for (const TVariant &v : std::as_const(values))
         lines << (attr ? attr->DisplayTextOrDefault(v, QString()) : v.AsString());
@@ -125,7 +132,7 @@ void TIncomeExpenseReport::GetValue(const QString &name, TVariant &value)
                                                                     {"TotalMoneyTypes", "MoneyType"}};
     for (const auto &[variable, column] : totals)
         if (name.compare(QLatin1String(variable), Qt::CaseInsensitive) == 0) {
-            value = GroupTotals(QLatin1String(column));
+            value = GroupTexts(m_groups, {}, -1, QLatin1String(column));
             return;
         }
     const QStringList parts = name.split(QLatin1Char('.'));

@@ -20,6 +20,10 @@ public:
 
 protected:
     void AfterOpenQuery(TReportDocument &document) override;
+    // The column over the rows of a group (level -1: all) as display texts, one
+    // line each: money types and units by their registries, quantities and sums as such.
+    QString GroupTexts(const IQueryDataGroupsPtr &groups, const TVariantDynArray &keyValues, int level,
+                       const QString &column) const;
     void GetValue(const QString &name, TVariant &value) override;
     void DoUserFunction(const QString &name, const TVariant &arg1, const TVariant &arg2, const TVariant &arg3,
                         TVariant &value) override;
@@ -27,9 +31,6 @@ protected:
 private:
     // "Filter.<name>": the filter's texts; Empty when the name is not one of them.
     TVariant FilterValue(const QString &name) const;
-    // The column of every money-type group as display texts, one line each.
-    QString GroupTotals(const QString &column) const;
-
     TIncomeExpenseReportData *m_data;
     IQueryDataGroupsPtr m_groups;
 };

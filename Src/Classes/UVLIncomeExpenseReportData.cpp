@@ -313,6 +313,15 @@ void TIncomeExpenseReportData::AfterPrepare()
     AddAggregate(QStringLiteral("Qty"), std::make_shared<TRoundedSumAggregate>(-4));
 }
 
+void TIncomeExpenseReportData::GroupByMoneyTypeWhenMixed()
+{
+    if (Filter()->MoneyType != 0)
+        return;
+    AddGroupField(QStringLiteral("MoneyType"));
+    AddSortField(QStringLiteral("MoneyType.Sign"));
+    AddSortField(QStringLiteral("MoneyType"));
+}
+
 void TIncomeExpenseReportData::DoPrepareSelect(ISelectQueryText &select, const TQueryColumnMap &columnMap)
 {
     TReportData::DoPrepareSelect(select, columnMap);

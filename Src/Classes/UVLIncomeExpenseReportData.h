@@ -15,6 +15,7 @@
 
 class TClassifier;
 class TCommGroup;
+class TRegistryReferenceType;
 
 // The sides a filter reads; not streamed (budget lines and top lists narrow it).
 enum TIncomeExpenseSide : quint8 { iesIncome = 1, iesExpense = 2 };
@@ -165,12 +166,14 @@ public:
     // For the by-reference and by-account reports.
     virtual TClassifier *GetClassifier() { return nullptr; }
     virtual QString GetReferenceField() const { return QString(); }
-    virtual const TClass *GetReferenceType() const { return nullptr; }
+    virtual TRegistryReferenceType *GetReferenceType() const { return nullptr; }
     virtual bool IsSplitByIncome() const { return false; }
 
 protected:
     void DefineParts(TQueryParts &parts) override;
     void AfterPrepare() override;
+    // Without a target money type rows stay apart per money type, ordered by its sign.
+    void GroupByMoneyTypeWhenMixed();
     void DoPrepareSelect(ISelectQueryText &select, const TQueryColumnMap &columnMap) override;
     void DoBeforeFilter() override;
     void FilterRow(TAttrList &row, bool &keep) override;

@@ -3,6 +3,7 @@
 #include "UKRegistryItemDM.h"
 #include "UKTranslate.h"
 #include "UKRegistryTypes.h"
+#include "UVLIncomeExpenseReportData.h"
 #include "UVLTransactionRegistry.h"
 
 TIncomeExpenseReportTableExporter::TIncomeExpenseReportTableExporter(TQueryBuilder *builder)
@@ -17,6 +18,12 @@ TIncomeExpenseReportTableExporter::TIncomeExpenseReportTableExporter(TQueryBuild
 }
 
 TIncomeExpenseReportTableExporter::~TIncomeExpenseReportTableExporter() = default;
+
+QString TIncomeExpenseReportTableExporter::GetTitle()
+{
+    auto *data = dynamic_cast<TIncomeExpenseReportData *>(Builder());
+    return data ? data->GetTitle() : QString();
+}
 
 TRegistryAttr *TIncomeExpenseReportTableExporter::GetFieldAttr(const QString &column)
 {

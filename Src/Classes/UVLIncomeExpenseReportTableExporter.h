@@ -10,6 +10,8 @@ class TIncomeExpenseReportTableExporter : public TReportDataTableExporter
 public:
     explicit TIncomeExpenseReportTableExporter(TQueryBuilder *builder);
     ~TIncomeExpenseReportTableExporter() override;
+    // The title of the report data.
+    QString GetTitle() override;
 
 protected:
     TRegistryAttr *GetFieldAttr(const QString &column) override;

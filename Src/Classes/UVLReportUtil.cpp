@@ -1,7 +1,13 @@
 #include "UVLReportUtil.h"
 
+#include "UKClassifier.h"
+#include "UKGraphBuilder.h"
+#include "UKGraphUtil.h"
 #include "UKQueryBuilder.h"
 #include "UKRegistryItemDM.h"
+#include "UKSysUtils.h"
+#include "UKTranslate.h"
+#include "UKTreeUtil.h"
 #include "UVLMoneyTypeRateGetter.h"
 #include "UVLRefBookRegistry.h"
 
@@ -48,4 +54,65 @@ void ConvertValuesToMoneyType(TQueryBuilder *data, const QString &moneyTypeColum
                               TId targetMoneyType, const QStringList &valueColumns, const QString &dateColumn)
 {
     TValuesMoneyTypeConverter(data, moneyTypeColumn, signColumn, targetMoneyType, valueColumns, dateColumn).Execute();
+}
+
+TParentBasicFieldConversion::TParentBasicFieldConversion(TClassifier *classifier, const QString &columnName,
+                                                         int level)
+    : m_classifier(classifier)
+    , m_level(std::max(level, 1))
+    , m_columnName(columnName)
+{
+}
+
+void TParentBasicFieldConversion::Prepare(TQueryBuilder *builder)
+{
+    m_column = builder->FieldIndex(m_columnName);
+    m_nodes = CollectTreeNodes(m_classifier, false);
+}
+
+void TParentBasicFieldConversion::Convert(const TVariant &, const TAttrList &row, TVariant &result)
+{
+    const TVariant source = row.GetValue(m_column);
+    const TId id = source.IsNullOrEmpty() ? 0 : source.AsInt64();
+    // The group, its ancestors, the folder of all groups and the root.
+    m_path.clear();
+    m_path << id;
+    TObject *node = nullptr;
+    if (m_nodes->TryGet(id, node))
+        for (auto *tree = dynamic_cast<TObjTreeObject *>(node); tree && (tree = tree->GetParentNode());)
+            m_path << tree->Id();
+    result = ConvertId(m_path.at(std::max(int(m_path.size()) - m_level - 2, 0)));
+}
+
+TVariant TParentFieldConversion::ConvertId(TId id)
+{
+    return id == 0 ? TVariant::Null() : TVariant(qint64(id));
+}
+
+TParentNameFieldConversion::TParentNameFieldConversion(TClassifier *classifier, const IRepositoryLookupPtr &lookup,
+                                                       const QString &columnName, int level)
+    : TParentBasicFieldConversion(classifier, columnName, level)
+    , m_lookup(lookup)
+{
+}
+
+TVariant TParentNameFieldConversion::ConvertId(TId id)
+{
+    if (id == 0)
+        return KTr("Неклассифицированные");
+    TVariant name;
+    if (m_lookup && m_lookup->LookupValue(TVariant(qint64(id)), QStringLiteral("Name"), name) && !name.IsEmpty())
+        return name;
+    return TVariant::Null();
+}
+
+void AddTrendGraph(TGraph *graph)
+{
+    auto *trend = new TGraph(graph->Chart(), graph->ValueFormat(), false, ctGraph, {ctHistogram, ctGraph},
+                             Format(KTr("Тренд (%s)"), {graph->Title()}), graph->Key() + QStringLiteral(" (Trend)"));
+    trend->SetEnabledByDefault(false);
+    trend->SetKeepsChartType(true);
+    trend->SetColor(0);
+    FillTrendSeries(*graph, *trend);
+    graph->Builder()->AddGraph(trend);
 }

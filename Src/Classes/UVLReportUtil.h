@@ -1,13 +1,66 @@
 #pragma once
-// Helpers shared by several reports: the conversion of amount columns of a
-// report query into one money type by the rate of each row's day.
+// Helpers shared by several reports: a group column turned into its ancestor
+// at a nesting level, the conversion of amount columns of a report query into
+// one money type by the rate of each row's day, and a chart's trend lines.
 
 #include "UKObject.h"
+#include "UKQueryBuilder.h"
+#include "UKRegistry.h"
+#include "UKSparseArray.h"
 #include "UKType.h"
 
 #include <QStringList>
 
-class TQueryBuilder;
+class TClassifier;
+class TGraph;
+
+// A row's group id becomes its ancestor at depth Level of the classifier's
+// tree (top-level groups are depth 1), or itself when it lies higher.
+class TParentBasicFieldConversion : public IQueryFieldConversion
+{
+public:
+    // A level below 1 counts as 1; the classifier is not owned.
+    TParentBasicFieldConversion(TClassifier *classifier, const QString &columnName, int level);
+    void Prepare(TQueryBuilder *builder) override;
+    void Convert(const TVariant &value, const TAttrList &row, TVariant &result) override;
+    int Level() const { return m_level; }
+
+protected:
+    virtual TVariant ConvertId(TId id) = 0;
+
+private:
+    TClassifier *m_classifier;
+    int m_level;
+    int m_column = -1;
+    QString m_columnName;
+    IObjectSparseArrayPtr m_nodes;
+    QList<TId> m_path;
+};
+
+// The ancestor's id; Null for no group.
+class TParentFieldConversion : public TParentBasicFieldConversion
+{
+public:
+    using TParentBasicFieldConversion::TParentBasicFieldConversion;
+
+protected:
+    TVariant ConvertId(TId id) override;
+};
+
+// The ancestor's name from the group repository's lookup; "Неклассифицированные"
+// for no group, Null for an id the lookup does not know.
+class TParentNameFieldConversion : public TParentBasicFieldConversion
+{
+public:
+    TParentNameFieldConversion(TClassifier *classifier, const IRepositoryLookupPtr &lookup,
+                               const QString &columnName, int level);
+
+protected:
+    TVariant ConvertId(TId id) override;
+
+private:
+    IRepositoryLookupPtr m_lookup;
+};
 
 class TValuesMoneyTypeConverter : public TObject
 {
@@ -29,3 +82,7 @@ private:
 
 void ConvertValuesToMoneyType(TQueryBuilder *data, const QString &moneyTypeColumn, const QString &signColumn,
                               TId targetMoneyType, const QStringList &valueColumns, const QString &dateColumn);
+
+// A line of the graph's least-squares trend on the same chart, off until the
+// user switches it on, black and a line whatever the chart type.
+void AddTrendGraph(TGraph *graph);

@@ -97,5 +97,5 @@ void TfrmIncomeExpenseReportDlg::FillExcelData(IExcelData &data)
 bool TIncomeExpenseReportDlgSettings::KeepsFilter() const
 {
     const auto *dialog = dynamic_cast<const TfrmIncomeExpenseReportDlg *>(Form());
-    return dialog && dialog->Key().isEmpty() && !dialog->OpenedWithFilter;
+    return dialog && TReportDlgSettings::KeepsFilter() && !dialog->OpenedWithFilter;
 }

@@ -5,6 +5,7 @@
 // spreadsheet export. A dialog without a chart or export class shows no
 // button for it.
 
+#include "UKFreeRepBasedReport.h"
 #include "UKReportDlg.h"
 #include "UKReportTableExporter.h"
 
@@ -54,6 +55,39 @@ protected:
     virtual TReportDataClass GetReportDataClass() const = 0;
     virtual TGraphDataClass GetGraphDataClass() const = 0;
     virtual TTableExporterClass GetTableExporterClass() const = 0;
+
+    // The class operations of concrete classes: each report, chart and export class takes its data class D.
+    template <class F>
+    static TFrameClass FrameOf()
+    {
+        return [](QWidget *parent) -> TfrIncomeExpenseReport * { return new F(parent); };
+    }
+    template <class D>
+    static TReportDataClass DataOf()
+    {
+        return []() -> std::unique_ptr<TIncomeExpenseReportData> { return std::make_unique<D>(); };
+    }
+    template <class R, class D>
+    static TReportClass ReportOf()
+    {
+        return [](TIncomeExpenseReportData *data) -> IReportPtr {
+            return TFreeRepBasedReport::Make<R>(static_cast<D *>(data));
+        };
+    }
+    template <class G, class D>
+    static TGraphDataClass GraphOf()
+    {
+        return [](TIncomeExpenseReportData *data) -> IGraphDataDescriptionPtr {
+            return std::make_shared<G>(static_cast<D *>(data));
+        };
+    }
+    template <class E, class D>
+    static TTableExporterClass ExporterOf()
+    {
+        return [](TIncomeExpenseReportData *data) -> IReportTableExporterPtr {
+            return std::make_shared<E>(static_cast<D *>(data));
+        };
+    }
 
 private:
     std::unique_ptr<TIncomeExpenseReportData> m_data;

@@ -8,6 +8,8 @@ class TdmStoredReportRegistry : public TdmNamedObjectRegistry
     K_CLASS(TdmStoredReportRegistry, TdmNamedObjectRegistry)
 public:
     TdmStoredReportRegistry();
-    // Empty here: the report windows add their dialogs at run time.
+    // The saveable dialogs by their captions.
+    void AfterConstruction() override;
+    // Filled after construction from the saveable report dialogs.
     const std::shared_ptr<TRegistryEnumType> retReportType = std::make_shared<TRegistryEnumType>();
 };

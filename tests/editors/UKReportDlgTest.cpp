@@ -340,13 +340,14 @@ TEST_F(ReportDlgTest, TheChartOpensTheGraphFormWithTheDescriptionAndTheDialogsKe
 
 TEST_F(ReportDlgTest, ReopeningRestoresTheFilterUsedLast)
 {
-    auto *dlg = Open<TfrmAllOutputsDlg>("AllOutputsDlg");
+    // A new dialog: one with a key shows a stored report and keeps no filter.
+    auto *dlg = Open<TfrmAllOutputsDlg>("AllOutputsDlg", QString());
     ASSERT_NE(dlg, nullptr);
     dlg->Filter.SetAttrValue("Count", 42);
     dlg->Filter.SetAttrValue("Note", "за март");
     ASSERT_TRUE(dlg->CloseForm());
     PumpEvents();
-    dlg = Open<TfrmAllOutputsDlg>("AllOutputsDlg");
+    dlg = Open<TfrmAllOutputsDlg>("AllOutputsDlg", QString());
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->Filter.GetCount(), 42);
     EXPECT_EQ(dlg->Filter.Note, "за март");

@@ -11,6 +11,7 @@
 #include "UVLMoneyTransferRegistry.h"
 #include "UVLRefBookRegistry.h"
 #include "UVLRegistryTypes.h"
+#include "UVLStoredReportDlgRegistry.h"
 #include "UVLStoredReportRegistry.h"
 #include "UVLTransactionRegistry.h"
 
@@ -139,7 +140,7 @@ TEST_F(FinanceRegistry, AttributesHaveTheirCaptionsTypesAndFlags)
     }
 }
 
-TEST_F(FinanceRegistry, FeeTypesPercentagesAndTheEmptyReportType)
+TEST_F(FinanceRegistry, FeeTypesPercentagesAndTheReportTypesOfTheSaveableDialogs)
 {
     const TRegistryAttr *transferFee = GetRegistry().FindAttr("MoneyTransferPlan", "FeeType");
     const TRegistryAttr *exchangeFee = GetRegistry().FindAttr("MoneyExchange", "FeeType");
@@ -161,7 +162,9 @@ TEST_F(FinanceRegistry, FeeTypesPercentagesAndTheEmptyReportType)
         EXPECT_EQ(a->DisplayTextOrDefault(TVariant::Null(), QString()), "");
     }
     const TRegistryAttr *reportType = GetRegistry().FindAttr("StoredReport", "ReportType");
-    EXPECT_EQ(DataModule<TdmStoredReportRegistry>()->retReportType->Enums.Count(), 0);
+    EXPECT_EQ(DataModule<TdmStoredReportRegistry>()->retReportType->Enums.Count(), GetStoredReportDlgRegistry().Count());
+    EXPECT_EQ(reportType->DisplayTextOrDefault("IncomeExpenseDetailedReportDlg", QString()), "Доходы и расходы детально");
+    // A dialog not built as a saveable one has no type.
     EXPECT_EQ(reportType->DisplayTextOrDefault("CashFlowReportDlg", QString()), "");
     EXPECT_EQ(GetRegistry().FindAttr("Lending", "InterestType")->DisplayTextOrDefault(3, QString()), "С выплатой %");
 }

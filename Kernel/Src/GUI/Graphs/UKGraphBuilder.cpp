@@ -441,7 +441,8 @@ void TGraphBuilder::SetChartType(TChartType chartType)
     bool pieTaken = false;
     for (const auto &g : m_graphs) {
         if (g->ChartTypes().contains(chartType)) {
-            g->SetChartType(chartType);
+            if (!g->KeepsChartType())
+                g->SetChartType(chartType);
             if (chartType == ctPie) {
                 if (g->IsActive() && !pieTaken)
                     pieTaken = true;
@@ -533,9 +534,16 @@ void TGraphBuilder::Fill()
         return;
     switch (m_chartType) {
     case ctHistogram:
-    case ctHorHistogram:
-        FillBars(active, m_chartType == ctHorHistogram);
+    case ctHorHistogram: {
+        // Lines that keep their form have no category axis to stand on among bars.
+        QList<TGraph *> bars;
+        for (TGraph *g : active)
+            if (!g->KeepsChartType() || g->ChartType() == m_chartType)
+                bars << g;
+        if (!bars.isEmpty())
+            FillBars(bars, m_chartType == ctHorHistogram);
         break;
+    }
     case ctGraph:
         FillLines(active);
         break;

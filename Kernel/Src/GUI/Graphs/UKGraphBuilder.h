@@ -108,6 +108,10 @@ public:
     void SetActive(bool wanted);
     bool IsActive() const { return m_wanted && m_chartTypes.contains(m_chartType); }
     bool EnabledByDefault() const { return m_enabledByDefault; }
+    void SetEnabledByDefault(bool value) { m_enabledByDefault = value; }
+    // A graph that keeps its chart type is drawn as that over the others (a trend line over bars).
+    bool KeepsChartType() const { return m_keepsChartType; }
+    void SetKeepsChartType(bool value) { m_keepsChartType = value; }
 
     bool MarksVisible() const { return m_marksVisible; }
     void SetMarksVisible(bool visible);
@@ -158,6 +162,7 @@ private:
     TColor m_defaultColor = clGraphNone;
     bool m_autoColor = true;
     bool m_enabledByDefault = true;
+    bool m_keepsChartType = false;
     bool m_wanted = true;
     bool m_marksVisible = false;
     bool m_coloredByPoint = false;

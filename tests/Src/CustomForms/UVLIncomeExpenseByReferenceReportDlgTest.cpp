@@ -1,0 +1,149 @@
+#include "../Classes/IncomeExpenseTestEnv.h"
+#include "../../editors/EditorTestSupport.h"
+#include "../../editors/MdiTestHost.h"
+#include "UDBEditors.h"
+#include "UKCurrentUser.h"
+#include "UKFormSettings.h"
+#include "UVLDM.h"
+#include "UVLIncomeExpenseByReferenceReportFrame.h"
+#include "UVLIncomeExpenseDetailedReportFrame.h"
+#include "UVLIncomeExpenseDynamicsReportFrame.h"
+#include "UVLIncomeExpenseReportDlg.h"
+#include "UVLStoredReportDlgRegistry.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+namespace {
+
+class IncomeExpenseReportDialogs : public IncomeExpenseData, protected TMdiTestHost
+{
+protected:
+    void SetUp() override
+    {
+        IncomeExpenseData::SetUp();
+        if (HasFatalFailure())
+            return;
+        SetCurrentUserId(User);
+        SetSettingsUserId(User);
+        dm = std::make_unique<TDM>();
+        caught = std::make_unique<TCaughtExceptions>();
+        ShowMdiHost(1000, 720);
+        AssociateFormSettings<TfrmReportDlg, TReportDlgSettings>(manager);
+        AssociateFormSettings<TfrmIncomeExpenseReportDlg, TIncomeExpenseReportDlgSettings>(manager);
+        RegisterProgramForms({"AccountMultiPickList", "CommodityMultiPickList", "OrganizationMultiPickList",
+                              "UserVLMultiPickList", "GraphForm"});
+        manager.AddFormListener(std::make_shared<TReportWithGraphDlgSaveButton>());
+    }
+    void TearDown() override
+    {
+        CloseAllForms();
+        if (caught) {
+            EXPECT_TRUE(caught->Messages.isEmpty()) << caught->Messages.join("; ").toStdString();
+        }
+        caught.reset();
+        dm.reset();
+        SetCurrentUserId(0);
+        SetSettingsUserId(0);
+        IncomeExpenseData::TearDown();
+    }
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TCaughtExceptions> caught;
+};
+
+TEST_F(IncomeExpenseReportDialogs, EachDialogShowsItsTitleFrameAndOutputs)
+{
+    struct TCase
+    {
+        const char *Id, *Caption, *Grouping;
+        bool Graph;
+    };
+    const TCase cases[] = {
+        {"IncomeExpenseDynamicsReportDlg", "Динамика доходов и расходов", "День", true},
+        {"IncomeExpenseByCommReportDlg", "Доходы и расходы по статьям", "Группы статей", true},
+        {"IncomeExpenseByOrganizationReportDlg", "Доходы и расходы по организациям", "Группы организаций", true},
+        {"IncomeExpenseByAccountReportDlg", "Доходы и расходы по счетам", "Группы счетов", true},
+        {"IncomeExpenseByUserVLReportDlg", "Доходы и расходы по пользователям", nullptr, true},
+        {"IncomeExpenseDetailedReportDlg", "Доходы и расходы детально", nullptr, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Id);
+        RegisterProgramForms({c.Id});
+        TfrmIncomeExpenseReportDlg *dlg = nullptr;
+        manager.OpenForm(QLatin1String(c.Id), QString(), nullptr, dlg);
+        WindowTest::PumpEvents();
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->objectName(), QStringLiteral("frm") + QLatin1String(c.Id));
+        EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8(c.Caption));
+        // The graph and export go to the extra menu when both are there.
+        EXPECT_EQ(dlg->abExtra->isVisible(), c.Graph);
+        EXPECT_EQ(dlg->btnExcel->isVisible(), !c.Graph);
+        EXPECT_FALSE(dlg->btnGraph->isVisible());
+        if (c.Grouping) {
+            auto *group = dlg->Frame()->findChild<TDBEditorRadioGroup *>("rgGroupping");
+            ASSERT_NE(group, nullptr);
+            QStringList texts;
+            for (int i = 0; group->Button(i); ++i)
+                texts << group->Button(i)->text();
+            EXPECT_TRUE(texts.contains(QString::fromUtf8(c.Grouping))) << texts.join(",").toStdString();
+        }
+        Shot(dlg, QStringLiteral("T%1.png").arg(QString::fromLatin1(c.Id).replace("Dlg", "Dlg")));
+        dlg->ForceClose();
+        WindowTest::PumpEvents();
+    }
+}
+
+TEST_F(IncomeExpenseReportDialogs, FramesWriteTheirChoicesIntoTheFilter)
+{
+    RegisterProgramForms({"IncomeExpenseByCommReportDlg", "IncomeExpenseDetailedReportDlg"});
+    TfrmIncomeExpenseReportDlg *dlg = nullptr;
+    manager.OpenForm(QStringLiteral("IncomeExpenseByCommReportDlg"), QString(), nullptr, dlg);
+    WindowTest::PumpEvents();
+    ASSERT_NE(dlg, nullptr);
+    auto *frame = dynamic_cast<TfrIncomeExpenseByReferenceReport *>(dlg->Frame());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->lblGroupLevel->text(), "Вложенность:");
+    frame->rgGroupping->Button(1)->click();
+    frame->rgSorting->Button(1)->click();
+    EXPECT_EQ(dlg->GetFilter()->GetAttrValue("Groupping").AsInteger(), 1);
+    EXPECT_EQ(dlg->GetFilter()->GetAttrValue("Sorting").AsInteger(), 1);
+    dlg->ForceClose();
+
+    manager.OpenForm(QStringLiteral("IncomeExpenseDetailedReportDlg"), QString(), nullptr, dlg);
+    WindowTest::PumpEvents();
+    auto *detailed = dynamic_cast<TfrIncomeExpenseDetailedReport *>(dlg->Frame());
+    ASSERT_NE(detailed, nullptr);
+    EXPECT_EQ(detailed->rgShowQty->Button(1)->text(), "Отображать цену и количество");
+    detailed->rgShowQty->Button(1)->click();
+    detailed->cbShowRemarks->click();
+    EXPECT_TRUE(dlg->GetFilter()->GetAttrValue("ShowQty").AsBoolean());
+    EXPECT_TRUE(dlg->GetFilter()->GetAttrValue("ShowRemarks").AsBoolean());
+    detailed->rgShowQty->Button(0)->click();
+    EXPECT_FALSE(dlg->GetFilter()->GetAttrValue("ShowQty").AsBoolean());
+}
+
+TEST_F(IncomeExpenseReportDialogs, TheDynamicsChartOpensWithItsTrendLines)
+{
+    SaveLines<TIncome>(A, Day(2026, 3, 1), {{Salary, 100}});
+    SaveLines<TIncome>(A, Day(2026, 3, 2), {{Salary, 300}});
+    SaveLines<TExpense>(A, Day(2026, 3, 3), {{Beef, 150}});
+    RegisterProgramForms({"IncomeExpenseDynamicsReportDlg"});
+    TfrmIncomeExpenseReportDlg *dlg = nullptr;
+    manager.OpenForm(QStringLiteral("IncomeExpenseDynamicsReportDlg"), QString(), nullptr, dlg);
+    WindowTest::PumpEvents();
+    ASSERT_NE(dlg, nullptr);
+    dlg->GetFilter()->SetAttrValue("MoneyType", Rub);
+    dlg->RunGraph();
+    WindowTest::PumpEvents();
+    // The chart window opens through the program's form manager.
+    const QList<TfrmUnique *> graphs = GetFormManager().FindInstances(QStringLiteral("GraphForm"), dlg->Key());
+    ASSERT_EQ(graphs.size(), 1);
+    graphs.first()->resize(800, 560);
+    Shot(graphs.first(), "TfrmGraph-IncomeExpenseDynamics.png");
+    graphs.first()->ForceClose();
+    WindowTest::PumpEvents();
+}
+
+} // namespace
