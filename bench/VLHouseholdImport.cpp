@@ -2,6 +2,7 @@
 // income and expense report over it in roubles, printing its totals beside
 // those of an independent reference script when one is named:
 //   VLHouseholdImport SOURCE_DIR DATABASE [YEAR [expected_totals.py]]
+#include "UVLDM.h"
 #include "VLBenchDatabase.h"
 #include "VLHouseholdImport.h"
 
@@ -67,7 +68,9 @@ int main(int argc, char **argv)
     auto storage = std::make_shared<TIBStorage>();
     storage->Connect(QString(), database, QString(), QString());
     SetDefaultStorage(storage);
+    auto dm = std::make_unique<TDM>(); // the lookups of the program's data module, as start-up makes them
     const THouseholdYearReport report = THouseholdYearReport::Run(year, THouseholdYearReport::RoubleId(*storage));
+    dm.reset();
     std::printf("%d, by month and item in roubles (%d groups):\n", year, report.Groups);
     for (const auto &[month, m] : report.Months)
         std::printf("  %d: income %14.2f  expenses %14.2f\n", month, m.first, m.second);

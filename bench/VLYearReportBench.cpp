@@ -10,6 +10,7 @@
 //   VLYearReportBench --report-memory DATABASE   (the process of its own)
 #include "BenchRatioReporter.h"
 #include "VLBenchDatabase.h"
+#include "UVLDM.h"
 #include "VLHouseholdImport.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -65,6 +67,10 @@ std::pair<double, double> VLYearReportBenchMemory()
 void VLYearReportBenchReport(benchmark::State &state, int household)
 {
     const TVLYearReportBenchHousehold &h = VLYearReportBenchHouseholds[household];
+    SetDefaultStorage(h.Storage);
+    // The lookups of the program's data module, as start-up makes them: without it
+    // every row's group and money-type sign were a query of their own.
+    const TDM dm;
     double groups = 0;
     for (auto _ : state)
         groups = double(VLYearReportBenchData(h).size());
@@ -105,12 +111,15 @@ int VLYearReportBenchMemoryRun(const QString &database)
     storage->Connect(QString(), database, QString(), QString());
     SetDefaultStorage(storage);
     const TId rouble = THouseholdYearReport::RoubleId(*storage);
+    std::optional<TDM> dm;
+    dm.emplace();
     const auto before = VLYearReportBenchMemory();
     const THouseholdYearReport r = THouseholdYearReport::Run(VLYearReportBenchYear, rouble);
     const auto after = VLYearReportBenchMemory();
     std::printf("report memory: resident %.1f MB before the report, peak %.1f MB after it (%.1f MB grown); "
                 "%d groups, incomes %.2f, expenses %.2f\n",
                 before.second, after.first, after.first - before.first, r.Groups, r.Income, r.Expense);
+    dm.reset();
     SetDefaultStorage(nullptr);
     storage->Disconnect();
     return 0;
@@ -154,7 +163,11 @@ int main(int argc, char **argv)
         h.Rouble = THouseholdYearReport::RoubleId(*h.Storage);
         h.Raw = std::make_unique<TRawAttachment>(databases[i]);
         h.SQL = VLIncomeExpenseSQL(VLYearReportBenchBegin(), VLYearReportBenchEnd(), h.Rouble);
-        const TVLIncomeExpenseSums data = VLYearReportBenchData(h);
+        SetDefaultStorage(h.Storage);
+        const TVLIncomeExpenseSums data = [&h] {
+            const TDM dm;
+            return VLYearReportBenchData(h);
+        }();
         VLIncomeExpenseSumsAgree(i == 0 ? "10,000 documents, 2025 in roubles" : "100,000 documents, 2025 in roubles",
                                  data, VLIncomeExpenseRawSums(*h.Raw, h.SQL));
     }
