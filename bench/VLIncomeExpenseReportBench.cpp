@@ -7,6 +7,7 @@
 // day's rate). Before timing, both paths must give the same incomes, expenses
 // and balances of every group to the cent. Aim: at most 2 times.
 #include "BenchRatioReporter.h"
+#include "UVLDM.h"
 #include "VLBenchDatabase.h"
 #include "VLForcedWrites.h"
 #include "VLHouseholdGenerator.h"
@@ -98,6 +99,9 @@ int main(int argc, char **argv)
                     f.Lines, clock.elapsed() / 1000.0, QFileInfo(path).size() / 1048576.0);
     }
     VLIncomeExpenseBenchRaw = new TRawAttachment(path);
+    // The lookups of the program's data module, as start-up makes them: without it every
+    // row's group and money-type sign were a query of their own.
+    auto *dm = new TDM;
     VLIncomeExpenseSumsAgree("own money types", VLIncomeExpenseBenchDataPath(0),
                               VLIncomeExpenseBenchRawPath(VLIncomeExpenseBenchSQL(0)));
     VLIncomeExpenseSumsAgree("in roubles", VLIncomeExpenseBenchDataPath(VLIncomeExpenseBenchRouble),
@@ -107,6 +111,7 @@ int main(int argc, char **argv)
     reporter.RunInterleaved(argc, argv, 3);
     reporter.PrintRatio("BM_ReportData", "BM_RawSQL");
     reporter.PrintRatio("BM_ReportDataInRoubles", "BM_RawSQLInRoubles");
+    delete dm;
     delete VLIncomeExpenseBenchRaw;
     SetDefaultStorage(nullptr); // else the storage disconnects at exit, after the engine is gone
     delete VLIncomeExpenseBenchDb;
