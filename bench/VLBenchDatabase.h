@@ -8,6 +8,7 @@
 #include "UKRegistry.h"
 #include "UKRegistryItemDM.h"
 #include "UKRegistryUpperMirror.h"
+#include "UKType.h"
 #include "UVLIBStorage.h"
 #include "VlTemplateRestore.h"
 

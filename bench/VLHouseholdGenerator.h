@@ -9,8 +9,8 @@
 
 #include "UKStorage.h"
 #include "UKSysUtils.h"
-#include "UVLAccountAdjust.h"
 #include "UVLIBStorage.h"
+#include "VLAdjustersBalance.h"
 
 #include <QHash>
 #include <QList>
@@ -236,21 +236,8 @@ private:
     // Each account's balance against the sums of the operations the adjusters read.
     void CheckBalances(const THouseholdFigures &f)
     {
-        TAccountAdjust &adjust = GetAccountAdjust();
         for (int a = 0; a < f.Accounts.size(); ++a) {
-            double sum = 0;
-            for (int i = 0; i < adjust.GetCount(); ++i) {
-                const TAccountAdjuster *adj = adjust.GetItem(i);
-                QString sql = QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM %2 WHERE %3 = ?")
-                                  .arg(adj->AmountAttr, adj->RecordClass->GetTableName(), adj->AccountAttr);
-                TVariantDynArray params{f.Accounts[a]};
-                for (int k = 0; k < adj->FilterNames.size(); ++k) {
-                    sql += QStringLiteral(" AND %1 = ?").arg(adj->FilterNames[k]);
-                    params.append(adj->FilterValues[k]);
-                }
-                const double part = Cell(sql, params).AsDouble();
-                sum += adj->Subtract ? -part : part;
-            }
+            const double sum = VLAdjustersBalance(m_storage, f.Accounts[a]);
             const double stored = Cell(QStringLiteral("SELECT Balance FROM Account WHERE Id = ?"), {f.Accounts[a]}).AsDouble();
             if (qAbs(stored - sum) > 0.005) {
                 std::fprintf(stderr, "account %lld: balance %.2f, adjusters' sum %.2f\n", f.Accounts[a], stored, sum);

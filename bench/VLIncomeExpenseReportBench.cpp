@@ -6,23 +6,17 @@
 // the raw Firebird interface (the conversion by a correlated select of each
 // day's rate). Before timing, both paths must give the same incomes, expenses
 // and balances of every group to the cent. Aim: at most 2 times.
-#include "BenchFirebirdRaw.h"
 #include "BenchRatioReporter.h"
-#include "UKSysUtils.h"
-#include "UVLIncomeExpenseReportData.h"
+#include "UVLDM.h"
 #include "VLBenchDatabase.h"
 #include "VLForcedWrites.h"
 #include "VLHouseholdGenerator.h"
+#include "VLIncomeExpenseSums.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <array>
 #include <benchmark/benchmark.h>
-#include <cmath>
-#include <cstring>
-#include <map>
-#include <tuple>
 
 namespace {
 
@@ -30,199 +24,21 @@ constexpr int VLIncomeExpenseBenchDocuments = 100000;
 const TDateTime VLIncomeExpenseBenchBegin = EncodeDate(2024, 1, 1);
 const TDateTime VLIncomeExpenseBenchEnd = EncodeDate(2024, 12, 31);
 
-// Year * 100 + month of the row's date.
-class TVLIncomeExpenseBenchMonth : public IQueryFieldConversion
-{
-public:
-    void Prepare(TQueryBuilder *builder) override { m_date = builder->FieldIndex(QStringLiteral("TransferDate")); }
-    void Convert(const TVariant &, const TAttrList &row, TVariant &result) override
-    {
-        int y = 0, m = 0, d = 0;
-        DecodeDate(row.GetValue(m_date).AsDateTime(), y, m, d);
-        result = qint32(y * 100 + m);
-    }
-
-private:
-    int m_date = -1;
-};
-
-// The report data as a dynamics report groups it.
-class TVLIncomeExpenseBenchData : public TIncomeExpenseReportData
-{
-public:
-    QString GetTitle() const override { return QStringLiteral("Динамика доходов и расходов"); }
-
-protected:
-    void AfterPrepare() override
-    {
-        TIncomeExpenseReportData::AfterPrepare();
-        AddCalcField(QStringLiteral("Month"), atInteger);
-        SetConversion(QStringLiteral("Month"), std::make_shared<TVLIncomeExpenseBenchMonth>());
-        AddGroupField(QStringLiteral("Month"));
-        AddGroupField(QStringLiteral("Comm"));
-        if (Filter()->MoneyType == 0)
-            AddGroupField(QStringLiteral("MoneyType"));
-    }
-};
-
-// (month, commodity, money type) -> (income, expense, balance)
-using TVLIncomeExpenseBenchKey = std::tuple<qint64, qint64, qint64>;
-using TVLIncomeExpenseBenchSums = std::map<TVLIncomeExpenseBenchKey, std::array<double, 3>>;
-
 TVLBenchDatabase *VLIncomeExpenseBenchDb = nullptr;
 TRawAttachment *VLIncomeExpenseBenchRaw = nullptr;
 TId VLIncomeExpenseBenchRouble = 0;
 
-TVLIncomeExpenseBenchSums VLIncomeExpenseBenchDataPath(TId moneyType)
+TVLIncomeExpenseSums VLIncomeExpenseBenchDataPath(TId moneyType)
 {
-    TVLIncomeExpenseBenchData data;
-    TIncomeExpenseReportFilter *f = data.Filter();
-    {
-        TDateRangeChange change(*f->DateRange);
-        f->DateRange->SetAttrValue("DateRangeType", qint32(drtCustom));
-        f->DateRange->SetAttrValue("BeginDate", VLIncomeExpenseBenchBegin);
-        f->DateRange->SetAttrValue("EndDate", VLIncomeExpenseBenchEnd);
-    }
-    f->SetAttrValue("MoneyType", moneyType);
-    data.Prepare();
-    data.Execute();
-    const int month = data.FieldIndex("Month"), comm = data.FieldIndex("Comm"), type = data.FieldIndex("MoneyType"),
-              income = data.FieldIndex("Income"), expense = data.FieldIndex("Expense"),
-              balance = data.FieldIndex("Balance");
-    TVLIncomeExpenseBenchSums sums;
-    for (int i = 0; i < data.RowCount(); ++i) {
-        const TAttrList *r = data.GetRow(i);
-        sums[{r->GetValue(month).AsInt64(), r->GetValue(comm).AsInt64(), r->GetValue(type).AsInt64()}] = {
-            r->GetValue(income).AsDouble(), r->GetValue(expense).AsDouble(), r->GetValue(balance).AsDouble()};
-    }
-    return sums;
+    return VLIncomeExpenseDataSums(VLIncomeExpenseBenchBegin, VLIncomeExpenseBenchEnd, moneyType);
 }
-
-// The same sources as the report data, each restricted to the period.
 QByteArray VLIncomeExpenseBenchSQL(TId moneyType)
 {
-    const QString period = QStringLiteral("BETWEEN '2024-01-01' AND '2024-12-31'");
-    const auto part = [&period](const char *isIncome, const char *total, const char *comm, const char *type,
-                                const char *date, const char *from, const char *where = nullptr) {
-        QString sql = QStringLiteral("SELECT %1 IsIncome, %2 Total, %3 Comm, %4 MoneyType, %5 D FROM %6 WHERE %5 %7")
-                          .arg(QLatin1String(isIncome), QLatin1String(total), QLatin1String(comm),
-                               QLatin1String(type), QLatin1String(date), QLatin1String(from), period);
-        if (where)
-            sql += QStringLiteral(" AND ") + QLatin1String(where);
-        return sql;
-    };
-    const QStringList parts = {
-        part("1", "i.Total", "i.Comm", "h.MoneyType", "i.TransferDate", "IncomeItem i JOIN Income h ON h.Id = i.Income"),
-        part("1", "-Fee", "FeeComm", "MoneyType", "TransferDate", "MoneyTransfer", "Fee < 0"),
-        part("1", "-Fee", "FeeComm", "DestMoneyType", "ExchangeDate", "MoneyExchange", "Fee < 0"),
-        part("1", "CreditSum", "Comm", "MoneyType", "CreditDate", "Borrowing"),
-        part("1", "p.Principal", "p.PrincipalComm", "c.MoneyType", "p.PaymentDate",
-             "LendingPayment p JOIN Lending c ON c.Id = p.Credit", "p.Principal > 0 AND p.Status = 1"),
-        part("1", "p.Increase", "p.IncreaseComm", "c.MoneyType", "p.PaymentDate",
-             "BorrowingPayment p JOIN Borrowing c ON c.Id = p.Credit", "p.Increase > 0 AND p.Status = 1"),
-        part("1", "p.Interest", "p.InterestComm", "c.MoneyType", "p.PaymentDate",
-             "LendingPayment p JOIN Lending c ON c.Id = p.Credit", "p.Interest > 0 AND p.Status = 1"),
-        part("0", "e.Total - e.Disc", "e.Comm", "h.MoneyType", "e.TransferDate",
-             "ExpenseItem e JOIN Expense h ON h.Id = e.Expense"),
-        part("0", "Fee", "FeeComm", "MoneyType", "TransferDate", "MoneyTransfer", "Fee > 0"),
-        part("0", "Fee", "FeeComm", "SourceMoneyType", "ExchangeDate", "MoneyExchange", "Fee > 0"),
-        part("0", "CreditSum", "Comm", "MoneyType", "CreditDate", "Lending"),
-        part("0", "p.Principal", "p.PrincipalComm", "c.MoneyType", "p.PaymentDate",
-             "BorrowingPayment p JOIN Borrowing c ON c.Id = p.Credit", "p.Principal > 0 AND p.Status = 1"),
-        part("0", "p.Increase", "p.IncreaseComm", "c.MoneyType", "p.PaymentDate",
-             "LendingPayment p JOIN Lending c ON c.Id = p.Credit", "p.Increase > 0 AND p.Status = 1"),
-        part("0", "p.Interest", "p.InterestComm", "c.MoneyType", "p.PaymentDate",
-             "BorrowingPayment p JOIN Borrowing c ON c.Id = p.Credit", "p.Interest > 0 AND p.Status = 1"),
-    };
-    const QString sources = parts.join(QStringLiteral(" UNION ALL "));
-    const QString month = QStringLiteral("EXTRACT(YEAR FROM D) * 100 + EXTRACT(MONTH FROM D)");
-    if (moneyType == 0)
-        return QStringLiteral("SELECT %1, Comm, MoneyType, SUM(IIF(IsIncome = 1, Total, 0)), "
-                              "SUM(IIF(IsIncome = 0, Total, 0)) FROM (%2) s GROUP BY 1, 2, 3")
-            .arg(month, sources)
-            .toUtf8();
-    // Each amount in kopecks of the target, as the report rounds its sums after every row.
-    // A pair's rates are stored with the smaller id buying.
-    const QString pairRate =
-        QStringLiteral("(SELECT FIRST 1 IIF(r.BuyMoneyType = t.MoneyType, r.Rate, 1 / r.Rate) FROM MoneyTypeRate r "
-                       "WHERE r.BuyMoneyType = MINVALUE(t.MoneyType, %1) AND r.SellMoneyType = MAXVALUE(t.MoneyType, %1) "
-                       "AND r.RateDate <= t.D ORDER BY r.BuyMoneyType DESC, r.SellMoneyType DESC, r.RateDate DESC)")
-            .arg(moneyType);
-    const QString rate = QStringLiteral("IIF(t.MoneyType = %1, 1, %2)").arg(moneyType).arg(pairRate);
-    return QStringLiteral("SELECT %1, Comm, %2, SUM(IIF(IsIncome = 1, ROUND(Total * R, 2), 0)), "
-                          "SUM(IIF(IsIncome = 0, ROUND(Total * R, 2), 0)) "
-                          "FROM (SELECT t.*, %3 R FROM (%4) t) s GROUP BY 1, 2")
-        .arg(month)
-        .arg(moneyType)
-        .arg(rate, sources)
-        .toUtf8();
+    return VLIncomeExpenseSQL(VLIncomeExpenseBenchBegin, VLIncomeExpenseBenchEnd, moneyType);
 }
-
-// Every column read as a nullable double (Null as 0).
-TVLIncomeExpenseBenchSums VLIncomeExpenseBenchRawPath(const QByteArray &sql)
+TVLIncomeExpenseSums VLIncomeExpenseBenchRawPath(const QByteArray &sql)
 {
-    TRawAttachment &raw = *VLIncomeExpenseBenchRaw;
-    Firebird::ITransaction *tra = raw.Start(true);
-    Firebird::IStatement *stmt = raw.Att->prepare(&raw.St, tra, 0, sql.constData(), 3, 0);
-    Firebird::IMessageMetadata *given = stmt->getOutputMetadata(&raw.St);
-    Firebird::IMetadataBuilder *builder = given->getBuilder(&raw.St);
-    const unsigned count = given->getCount(&raw.St);
-    for (unsigned i = 0; i < count; ++i) {
-        builder->setType(&raw.St, i, SQL_DOUBLE + 1);
-        builder->setLength(&raw.St, i, sizeof(double));
-        builder->setScale(&raw.St, i, 0);
-    }
-    Firebird::IMessageMetadata *meta = builder->getMetadata(&raw.St);
-    builder->release();
-    given->release();
-    std::vector<char> buf(meta->getMessageLength(&raw.St));
-    const auto column = [&](unsigned i) {
-        if (*reinterpret_cast<const short *>(&buf[meta->getNullOffset(&raw.St, i)]))
-            return 0.0;
-        double v = 0;
-        std::memcpy(&v, &buf[meta->getOffset(&raw.St, i)], sizeof v);
-        return v;
-    };
-    Firebird::IResultSet *rs = stmt->openCursor(&raw.St, tra, nullptr, nullptr, meta, 0);
-    TVLIncomeExpenseBenchSums sums;
-    while (rs->fetchNext(&raw.St, buf.data()) == Firebird::IStatus::RESULT_OK) {
-        const double income = column(3), expense = column(4);
-        sums[{qint64(column(0)), qint64(column(1)), qint64(column(2))}] = {income, expense, income - expense};
-    }
-    rs->close(&raw.St);
-    meta->release();
-    stmt->free(&raw.St);
-    tra->commit(&raw.St);
-    return sums;
-}
-
-// Every group of both paths, to the cent; stops the run on a difference.
-void VLIncomeExpenseBenchAgree(const char *what, const TVLIncomeExpenseBenchSums &data,
-                               const TVLIncomeExpenseBenchSums &raw)
-{
-    int differences = 0;
-    std::map<TVLIncomeExpenseBenchKey, int> keys;
-    for (const auto &[key, _] : data)
-        keys[key] |= 1;
-    for (const auto &[key, _] : raw)
-        keys[key] |= 2;
-    for (const auto &[key, in] : keys) {
-        const std::array<double, 3> a = in & 1 ? data.at(key) : std::array<double, 3>{};
-        const std::array<double, 3> b = in & 2 ? raw.at(key) : std::array<double, 3>{};
-        for (int i = 0; i < 3; ++i)
-            if (std::fabs(a[i] - b[i]) >= 0.005 && ++differences <= 5)
-                std::fprintf(stderr, "%s: month %lld, commodity %lld, money type %lld: column %d %.2f, SQL %.2f\n",
-                             what, std::get<0>(key), std::get<1>(key), std::get<2>(key), i, a[i], b[i]);
-    }
-    double income = 0, expense = 0;
-    for (const auto &[_, s] : raw) {
-        income += s[0];
-        expense += s[1];
-    }
-    std::printf("%s: %zu groups, incomes %.2f, expenses %.2f, %d differences\n", what, raw.size(), income, expense,
-                differences);
-    if (differences > 0 || raw.empty())
-        std::exit(1);
+    return VLIncomeExpenseRawSums(*VLIncomeExpenseBenchRaw, sql);
 }
 
 void BM_ReportData(benchmark::State &state)
@@ -283,15 +99,19 @@ int main(int argc, char **argv)
                     f.Lines, clock.elapsed() / 1000.0, QFileInfo(path).size() / 1048576.0);
     }
     VLIncomeExpenseBenchRaw = new TRawAttachment(path);
-    VLIncomeExpenseBenchAgree("own money types", VLIncomeExpenseBenchDataPath(0),
+    // The lookups of the program's data module, as start-up makes them: without it every
+    // row's group and money-type sign were a query of their own.
+    auto *dm = new TDM;
+    VLIncomeExpenseSumsAgree("own money types", VLIncomeExpenseBenchDataPath(0),
                               VLIncomeExpenseBenchRawPath(VLIncomeExpenseBenchSQL(0)));
-    VLIncomeExpenseBenchAgree("in roubles", VLIncomeExpenseBenchDataPath(VLIncomeExpenseBenchRouble),
+    VLIncomeExpenseSumsAgree("in roubles", VLIncomeExpenseBenchDataPath(VLIncomeExpenseBenchRouble),
                               VLIncomeExpenseBenchRawPath(VLIncomeExpenseBenchSQL(VLIncomeExpenseBenchRouble)));
 
     TRatioReporter reporter;
     reporter.RunInterleaved(argc, argv, 3);
     reporter.PrintRatio("BM_ReportData", "BM_RawSQL");
     reporter.PrintRatio("BM_ReportDataInRoubles", "BM_RawSQLInRoubles");
+    delete dm;
     delete VLIncomeExpenseBenchRaw;
     SetDefaultStorage(nullptr); // else the storage disconnects at exit, after the engine is gone
     delete VLIncomeExpenseBenchDb;

@@ -1,0 +1,197 @@
+// The 2025 income and expense report in roubles by month and item over the
+// household of the comparison (../shared/household, gen_household.py) at
+// 10,000 and 100,000 documents, both imported in the same run
+// (VLHouseholdImport.h), against one hand-written SQL that sums the same lines
+// at the same day's rates through the raw Firebird interface. Totals must
+// agree to the cent before timing. Aims: at most 2 times the SQL; the larger
+// household at most 1.5 times the smaller; the report's peak memory, in a
+// process of its own, under 60 MB at 100,000 documents.
+//   VLYearReportBench DIR_10000 DIR_100000 [benchmark flags]
+//   VLYearReportBench --report-memory DATABASE   (the process of its own)
+#include "BenchRatioReporter.h"
+#include "VLBenchDatabase.h"
+#include "UVLDM.h"
+#include "VLHouseholdImport.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr int VLYearReportBenchYear = 2025;
+
+struct TVLYearReportBenchHousehold
+{
+    std::shared_ptr<TIBStorage> Storage;
+    std::unique_ptr<TRawAttachment> Raw;
+    QByteArray SQL;
+    TId Rouble = 0;
+};
+TVLYearReportBenchHousehold VLYearReportBenchHouseholds[2];
+
+TDateTime VLYearReportBenchBegin()
+{
+    return EncodeDate(VLYearReportBenchYear, 1, 1);
+}
+TDateTime VLYearReportBenchEnd()
+{
+    return EncodeDate(VLYearReportBenchYear, 12, 31);
+}
+
+TVLIncomeExpenseSums VLYearReportBenchData(const TVLYearReportBenchHousehold &h)
+{
+    SetDefaultStorage(h.Storage);
+    return VLIncomeExpenseDataSums(VLYearReportBenchBegin(), VLYearReportBenchEnd(), h.Rouble);
+}
+
+// Peak resident memory of this process so far, and now, in MB (Linux /proc).
+std::pair<double, double> VLYearReportBenchMemory()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    double peak = 0, now = 0;
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const QList<QByteArray> w = line.simplified().split(' ');
+            if (w.size() >= 2 && w[0] == "VmHWM:")
+                peak = w[1].toDouble() / 1024;
+            else if (w.size() >= 2 && w[0] == "VmRSS:")
+                now = w[1].toDouble() / 1024;
+        }
+    return {peak, now};
+}
+
+void VLYearReportBenchReport(benchmark::State &state, int household)
+{
+    const TVLYearReportBenchHousehold &h = VLYearReportBenchHouseholds[household];
+    SetDefaultStorage(h.Storage);
+    // The lookups of the program's data module, as start-up makes them: without it
+    // every row's group and money-type sign were a query of their own.
+    const TDM dm;
+    double groups = 0;
+    for (auto _ : state)
+        groups = double(VLYearReportBenchData(h).size());
+    state.counters["groups"] = groups;
+}
+void VLYearReportBenchRaw(benchmark::State &state, int household)
+{
+    TVLYearReportBenchHousehold &h = VLYearReportBenchHouseholds[household];
+    double groups = 0;
+    for (auto _ : state)
+        groups = double(VLIncomeExpenseRawSums(*h.Raw, h.SQL).size());
+    state.counters["groups"] = groups;
+}
+void BM_Report10k(benchmark::State &state)
+{
+    VLYearReportBenchReport(state, 0);
+}
+void BM_RawSQL10k(benchmark::State &state)
+{
+    VLYearReportBenchRaw(state, 0);
+}
+void BM_Report100k(benchmark::State &state)
+{
+    VLYearReportBenchReport(state, 1);
+}
+void BM_RawSQL100k(benchmark::State &state)
+{
+    VLYearReportBenchRaw(state, 1);
+}
+BENCHMARK(BM_Report10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RawSQL10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Report100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RawSQL100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int VLYearReportBenchMemoryRun(const QString &database)
+{
+    auto storage = std::make_shared<TIBStorage>();
+    storage->Connect(QString(), database, QString(), QString());
+    SetDefaultStorage(storage);
+    const TId rouble = THouseholdYearReport::RoubleId(*storage);
+    std::optional<TDM> dm;
+    dm.emplace();
+    const auto before = VLYearReportBenchMemory();
+    const THouseholdYearReport r = THouseholdYearReport::Run(VLYearReportBenchYear, rouble);
+    const auto after = VLYearReportBenchMemory();
+    std::printf("report memory: resident %.1f MB before the report, peak %.1f MB after it (%.1f MB grown); "
+                "%d groups, incomes %.2f, expenses %.2f\n",
+                before.second, after.first, after.first - before.first, r.Groups, r.Income, r.Expense);
+    dm.reset();
+    SetDefaultStorage(nullptr);
+    storage->Disconnect();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // progress shows in a log as it comes
+    SetUpBenchProcess();
+    if (argc == 3 && QByteArray(argv[1]) == "--report-memory") {
+        const int rc = VLYearReportBenchMemoryRun(QString::fromLocal8Bit(argv[2]));
+        ShutdownFirebirdEngine();
+        return rc;
+    }
+    if (argc < 3 || QByteArray(argv[1]).startsWith("--") || QByteArray(argv[2]).startsWith("--")) {
+        std::fprintf(stderr, "usage: %s DIR_10000 DIR_100000 [benchmark flags]\n", argv[0]);
+        return 2;
+    }
+    QTemporaryDir dir;
+    QString databases[2];
+    for (int i = 0; i < 2; ++i) {
+        databases[i] = dir.filePath(QStringLiteral("household%1.fdb").arg(i));
+        try {
+            const THouseholdImportResult r = THouseholdImporter().Import(QString::fromLocal8Bit(argv[1 + i]), databases[i]);
+            std::printf("imported %s: %d documents, %d lines in %.1f s, %.0f documents/s, every balance equal\n",
+                        argv[1 + i], r.Documents, r.Lines, r.Seconds, r.Documents / r.Seconds);
+        } catch (const EHouseholdImport &e) {
+            std::fprintf(stderr, "import of %s stopped: %s\n", argv[1 + i], e.what());
+            return 1;
+        }
+        // Measured without forced writes, as the other report benchmarks are: with them every
+        // transaction's header and inventory page writes wait for the disk, which a shared machine makes erratic.
+        SetForcedWrites(databases[i], false);
+        TVLYearReportBenchHousehold &h = VLYearReportBenchHouseholds[i];
+        h.Storage = std::make_shared<TIBStorage>();
+        h.Storage->Connect(QString(), databases[i], QString(), QString());
+        h.Rouble = THouseholdYearReport::RoubleId(*h.Storage);
+        h.Raw = std::make_unique<TRawAttachment>(databases[i]);
+        h.SQL = VLIncomeExpenseSQL(VLYearReportBenchBegin(), VLYearReportBenchEnd(), h.Rouble);
+        SetDefaultStorage(h.Storage);
+        const TVLIncomeExpenseSums data = [&h] {
+            const TDM dm;
+            return VLYearReportBenchData(h);
+        }();
+        VLIncomeExpenseSumsAgree(i == 0 ? "10,000 documents, 2025 in roubles" : "100,000 documents, 2025 in roubles",
+                                 data, VLIncomeExpenseRawSums(*h.Raw, h.SQL));
+    }
+
+    // Benchmark flags only: the two folders are ours.
+    std::vector<char *> args{argv[0]};
+    args.insert(args.end(), argv + 3, argv + argc);
+    TRatioReporter reporter;
+    reporter.RunInterleaved(int(args.size()), args.data(), 3);
+    reporter.PrintRatio("BM_Report10k", "BM_RawSQL10k");
+    reporter.PrintRatio("BM_Report100k", "BM_RawSQL100k");
+    reporter.PrintRatio("BM_Report100k", "BM_Report10k");
+    reporter.PrintRatio("BM_RawSQL100k", "BM_RawSQL10k");
+
+    SetDefaultStorage(nullptr);
+    for (TVLYearReportBenchHousehold &h : VLYearReportBenchHouseholds) {
+        h.Raw.reset();
+        h.Storage->Disconnect();
+        h.Storage.reset();
+    }
+    QProcess memory;
+    memory.setProcessChannelMode(QProcess::ForwardedChannels);
+    memory.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--report-memory"), databases[1]});
+    memory.waitForFinished(-1);
+    ShutdownFirebirdEngine();
+    return memory.exitCode();
+}
