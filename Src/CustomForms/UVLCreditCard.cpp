@@ -97,10 +97,7 @@ TfrmCreditCard::TfrmCreditCard(const TFormContext &context, QWidget *parent)
     auto *header = new QFormLayout();
     edName = NewFieldEditor(pnlCard, "edName", dsCardData, QStringLiteral("Name"));
     lblName = UVLCreditCardRow(header, pnlCard, "lblName", KTr("Название:"), edName);
-    edCreditDate = new TDBDateEdit(pnlCard);
-    edCreditDate->setObjectName(QStringLiteral("edCreditDate"));
-    edCreditDate->SetDataSource(dsCardData);
-    edCreditDate->SetDataField(QStringLiteral("CreditDate"));
+    edCreditDate = NewDateEditor(pnlCard, "edCreditDate", dsCardData, QStringLiteral("CreditDate"));
     lblCreditDate = UVLCreditCardRow(header, pnlCard, "lblCreditDate", KTr("Дата выдачи:"), edCreditDate);
     edAccount = NewLookupEditor(pnlCard, "edAccount", dsCardData, QStringLiteral("Account"), nullptr);
     lblAccount = UVLCreditCardRow(header, pnlCard, "lblAccount", KTr("Счет:"), edAccount);
@@ -136,20 +133,13 @@ TfrmCreditCard::TfrmCreditCard(const TFormContext &context, QWidget *parent)
     scheduleBox->addWidget(cbAutoBuildPayments);
     auto *schedule = new QFormLayout();
     const auto states = [this](const char *name, const char *field) {
-        auto *e = new TDBEditorFixedStates(gbSchedule);
-        e->setObjectName(QLatin1String(name));
-        e->SetDataSource(dsCardData);
-        e->SetDataField(QLatin1String(field));
-        return e;
+        return NewStatesEditor(gbSchedule, name, dsCardData, QLatin1String(field));
     };
     edPeriodicity = states("edPeriodicity", "Periodicity");
     lblPeriodicity = UVLCreditCardRow(schedule, gbSchedule, "lblPeriodicity", KTr("Периодичность:"), edPeriodicity);
     edPeriodicityDays = NewNumericEditor(gbSchedule, "edPeriodicityDays", dsCardData, QStringLiteral("PeriodicityDays"), nullptr);
     lblPeriodicityDays = UVLCreditCardRow(schedule, gbSchedule, "lblPeriodicityDays", KTr("Интервал, дней:"), edPeriodicityDays);
-    edCloseDate = new TDBDateEdit(gbSchedule);
-    edCloseDate->setObjectName(QStringLiteral("edCloseDate"));
-    edCloseDate->SetDataSource(dsCardData);
-    edCloseDate->SetDataField(QStringLiteral("CloseDate"));
+    edCloseDate = NewDateEditor(gbSchedule, "edCloseDate", dsCardData, QStringLiteral("CloseDate"));
     lblCloseDate = UVLCreditCardRow(schedule, gbSchedule, "lblCloseDate", KTr("Дата погашения:"), edCloseDate);
     edPaymentCount = NewNumericEditor(gbSchedule, "edPaymentCount", dsCardData, QStringLiteral("PaymentCount"), nullptr);
     lblPaymentCount = UVLCreditCardRow(schedule, gbSchedule, "lblPaymentCount", KTr("Кол-во платежей:"), edPaymentCount);

@@ -45,6 +45,23 @@ QGroupBox *UVLCreditPaymentDlgGroup(QWidget *parent, const char *name, const QSt
     return box;
 }
 
+// A group of an amount and its commodity: "Сумма:" and "Статья:".
+QGroupBox *UVLCreditPaymentDlgAmountGroup(QWidget *parent, const char *name, const QString &title,
+                                          TDataSource *source, const QString &field, QLabel *&lblSum,
+                                          TDBEditorNumeric *&edSum, QLabel *&lblComm, TDBEditorLookup *&edComm)
+{
+    QGroupBox *box = UVLCreditPaymentDlgGroup(parent, name, title);
+    const QByteArray sumName = ("ed" + field).toLatin1(), commName = ("ed" + field + "Comm").toLatin1();
+    edSum = NewNumericEditor(box, sumName.constData(), source, field, nullptr);
+    lblSum = NewLabel(box, ("lbl" + field).toLatin1().constData(), KTr("Сумма:"), edSum);
+    edComm = NewLookupEditor(box, commName.constData(), source, field + QStringLiteral("Comm"), nullptr);
+    lblComm = NewLabel(box, ("lbl" + field + "Comm").toLatin1().constData(), KTr("Статья:"), edComm);
+    auto *form = new QFormLayout(box);
+    form->addRow(lblSum, edSum);
+    form->addRow(lblComm, edComm);
+    return box;
+}
+
 } // namespace
 
 class TfrmCreditPaymentBaseDlg::TCreditPaymentConsumer : public IConsumer
@@ -80,19 +97,13 @@ TfrmCreditPaymentBaseDlg::TfrmCreditPaymentBaseDlg(const TFormContext &context, 
     dsAccounts->SetDataSet(ccdAccounts);
 
     QWidget *client = ClientLayout()->parentWidget();
-    edPaymentDate = new TDBDateEdit(client);
-    edPaymentDate->setObjectName(QStringLiteral("edPaymentDate"));
-    edPaymentDate->SetDataSource(dsPayment);
-    edPaymentDate->SetDataField(QStringLiteral("PaymentDate"));
+    edPaymentDate = NewDateEditor(client, "edPaymentDate", dsPayment, QStringLiteral("PaymentDate"));
     lblPaymentDate = NewLabel(client, "lblPaymentDate", KTr("Дата платежа:"), edPaymentDate);
     edAccount = NewLookupEditor(client, "edAccount", dsPayment, QStringLiteral("Account"), nullptr);
     lblAccount = NewLabel(client, "lblAccount", KTr("Счет:"), edAccount);
     edUserVL = NewLookupEditor(client, "edUserVL", dsPayment, QStringLiteral("UserVL"), nullptr);
     lblUserVL = NewLabel(client, "lblUserVL", KTr("Пользователь:"), edUserVL);
-    edStatus = new TDBEditorFixedStates(client);
-    edStatus->setObjectName(QStringLiteral("edStatus"));
-    edStatus->SetDataSource(dsPayment);
-    edStatus->SetDataField(QStringLiteral("Status"));
+    edStatus = NewStatesEditor(client, "edStatus", dsPayment, QStringLiteral("Status"));
     lblStatus = NewLabel(client, "lblStatus", KTr("Статус:"), edStatus);
     edRemarks = NewMemoEditor(client, "edRemarks", dsPayment, QStringLiteral("Remarks"));
     edRemarks->setFixedHeight(48);
@@ -314,23 +325,12 @@ TfrmCreditPaymentDlg::TfrmCreditPaymentDlg(const TFormContext &context, QWidget 
 {
     setObjectName(QStringLiteral("frmCreditPaymentDlg"));
     QWidget *client = ClientLayout()->parentWidget();
-    gbPrincipal = UVLCreditPaymentDlgGroup(client, "gbPrincipal", KTr(" Плата по основному долгу "));
-    edPrincipal = NewNumericEditor(gbPrincipal, "edPrincipal", dsPayment, QStringLiteral("Principal"), nullptr);
-    lblPrincipal = NewLabel(gbPrincipal, "lblPrincipal", KTr("Сумма:"), edPrincipal);
-    edPrincipalComm = NewLookupEditor(gbPrincipal, "edPrincipalComm", dsPayment, QStringLiteral("PrincipalComm"), nullptr);
-    lblPrincipalComm = NewLabel(gbPrincipal, "lblPrincipalComm", KTr("Статья:"), edPrincipalComm);
-    auto *principal = new QFormLayout(gbPrincipal);
-    principal->addRow(lblPrincipal, edPrincipal);
-    principal->addRow(lblPrincipalComm, edPrincipalComm);
-    gbInterest = UVLCreditPaymentDlgGroup(
-        client, "gbInterest", KTr(" Плата за обслуживание долга (проценты, комиссии, пени и штрафы) "));
-    edInterest = NewNumericEditor(gbInterest, "edInterest", dsPayment, QStringLiteral("Interest"), nullptr);
-    lblInterest = NewLabel(gbInterest, "lblInterest", KTr("Сумма:"), edInterest);
-    edInterestComm = NewLookupEditor(gbInterest, "edInterestComm", dsPayment, QStringLiteral("InterestComm"), nullptr);
-    lblInterestComm = NewLabel(gbInterest, "lblInterestComm", KTr("Статья:"), edInterestComm);
-    auto *interest = new QFormLayout(gbInterest);
-    interest->addRow(lblInterest, edInterest);
-    interest->addRow(lblInterestComm, edInterestComm);
+    gbPrincipal = UVLCreditPaymentDlgAmountGroup(client, "gbPrincipal", KTr(" Плата по основному долгу "), dsPayment,
+                                                 QStringLiteral("Principal"), lblPrincipal, edPrincipal,
+                                                 lblPrincipalComm, edPrincipalComm);
+    gbInterest = UVLCreditPaymentDlgAmountGroup(
+        client, "gbInterest", KTr(" Плата за обслуживание долга (проценты, комиссии, пени и штрафы) "), dsPayment,
+        QStringLiteral("Interest"), lblInterest, edInterest, lblInterestComm, edInterestComm);
     GroupsLayout()->addWidget(gbPrincipal);
     GroupsLayout()->addWidget(gbInterest);
     resize(460, 470);
@@ -355,14 +355,9 @@ TfrmCreditIncreaseDlg::TfrmCreditIncreaseDlg(const TFormContext &context, QWidge
 {
     setObjectName(QStringLiteral("frmCreditIncreaseDlg"));
     QWidget *client = ClientLayout()->parentWidget();
-    gbIncrease = UVLCreditPaymentDlgGroup(client, "gbIncrease", KTr(" Увеличение основного долга "));
-    edIncrease = NewNumericEditor(gbIncrease, "edIncrease", dsPayment, QStringLiteral("Increase"), nullptr);
-    lblIncrease = NewLabel(gbIncrease, "lblIncrease", KTr("Сумма:"), edIncrease);
-    edIncreaseComm = NewLookupEditor(gbIncrease, "edIncreaseComm", dsPayment, QStringLiteral("IncreaseComm"), nullptr);
-    lblIncreaseComm = NewLabel(gbIncrease, "lblIncreaseComm", KTr("Статья:"), edIncreaseComm);
-    auto *increase = new QFormLayout(gbIncrease);
-    increase->addRow(lblIncrease, edIncrease);
-    increase->addRow(lblIncreaseComm, edIncreaseComm);
+    gbIncrease = UVLCreditPaymentDlgAmountGroup(client, "gbIncrease", KTr(" Увеличение основного долга "), dsPayment,
+                                                QStringLiteral("Increase"), lblIncrease, edIncrease, lblIncreaseComm,
+                                                edIncreaseComm);
     GroupsLayout()->addWidget(gbIncrease);
     resize(430, 400);
 }

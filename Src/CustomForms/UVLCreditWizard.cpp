@@ -59,7 +59,7 @@ QLabel *UVLCreditWizardHint(QWidget *parent, const char *name)
     auto *l = NewLabel(parent, name, QString());
     l->setWordWrap(true);
     QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, p.color(QPalette::Disabled, QPalette::WindowText));
+    p.setColor(QPalette::WindowText, QColor(Qt::darkGray));
     l->setPalette(p);
     return l;
 }
@@ -69,24 +69,6 @@ QRadioButton *UVLCreditWizardRadio(QWidget *parent, const char *name, const QStr
     auto *r = new QRadioButton(text, parent);
     r->setObjectName(QLatin1String(name));
     return r;
-}
-
-TDBDateEdit *UVLCreditWizardDate(QWidget *parent, const char *name, TDataSource *source, const char *field)
-{
-    auto *e = new TDBDateEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->SetDataSource(source);
-    e->SetDataField(QLatin1String(field));
-    return e;
-}
-
-TDBEditorFixedStates *UVLCreditWizardStates(QWidget *parent, const char *name, TDataSource *source, const char *field)
-{
-    auto *e = new TDBEditorFixedStates(parent);
-    e->setObjectName(QLatin1String(name));
-    e->SetDataSource(source);
-    e->SetDataField(QLatin1String(field));
-    return e;
 }
 
 void UVLCreditWizardLook(QWidget *editor, bool readOnly)
@@ -165,7 +147,7 @@ TfrmCreditWizard::TfrmCreditWizard(const TFormContext &context, QWidget *parent)
     QWidget *p1 = page("tsMain", KTr("Основные параметры"));
     auto *g1 = new QGridLayout(p1);
     edName = NewFieldEditor(p1, "edName", dsCredit, QStringLiteral("Name"));
-    edCreditDate = UVLCreditWizardDate(p1, "edCreditDate", dsCredit, "CreditDate");
+    edCreditDate = NewDateEditor(p1, "edCreditDate", dsCredit, QStringLiteral("CreditDate"));
     edAccount = NewLookupEditor(p1, "edAccount", dsCredit, QStringLiteral("Account"), nullptr);
     edCreditSum = NewNumericEditor(p1, "edCreditSum", dsCredit, QStringLiteral("CreditSum"), nullptr);
     edMoneyType = NewLookupEditor(p1, "edMoneyType", dsCredit, QStringLiteral("MoneyType"), nullptr);
@@ -219,11 +201,11 @@ TfrmCreditWizard::TfrmCreditWizard(const TFormContext &context, QWidget *parent)
     // 3. Terms.
     QWidget *p3 = page("tsTerms", KTr("Сроки возврата"));
     auto *g3 = new QGridLayout(p3);
-    edPeriodicity = UVLCreditWizardStates(p3, "edPeriodicity", dsCredit, "Periodicity");
+    edPeriodicity = NewStatesEditor(p3, "edPeriodicity", dsCredit, QStringLiteral("Periodicity"));
     g3->addWidget(NewLabel(p3, "lblPeriodicity", KTr("Периодичность платежей:"), edPeriodicity), 0, 0);
     g3->addWidget(edPeriodicity, 0, 1);
     rbCloseDate = UVLCreditWizardRadio(p3, "rbCloseDate", KTr("Дата погашения"));
-    edCloseDate = UVLCreditWizardDate(p3, "edCloseDate", dsCredit, "CloseDate");
+    edCloseDate = NewDateEditor(p3, "edCloseDate", dsCredit, QStringLiteral("CloseDate"));
     rbPaymentCount = UVLCreditWizardRadio(p3, "rbPaymentCount", KTr("Кол-во платежей"));
     edPaymentCount = NewNumericEditor(p3, "edPaymentCount", dsCredit, QStringLiteral("PaymentCount"), nullptr);
     g3->addWidget(rbCloseDate, 1, 0);
@@ -248,7 +230,7 @@ TfrmCreditWizard::TfrmCreditWizard(const TFormContext &context, QWidget *parent)
     auto *payment = new QHBoxLayout();
     payment->addWidget(edPaymentBaseSum, 1);
     payment->addWidget(edPaymentMoneyType, 1);
-    edInterestBase = UVLCreditWizardStates(p4, "edInterestBase", dsCredit, "InterestBase");
+    edInterestBase = NewStatesEditor(p4, "edInterestBase", dsCredit, QStringLiteral("InterestBase"));
     g4->addWidget(rbNoInterest, 1, 0);
     g4->addWidget(rbInterestRate, 2, 0);
     g4->addWidget(edInterestRate, 2, 1);
@@ -277,7 +259,7 @@ TfrmCreditWizard::TfrmCreditWizard(const TFormContext &context, QWidget *parent)
     connect(btnNext, &QPushButton::clicked, this, Guarded([this] { Next(); }));
     connect(btnBack, &QPushButton::clicked, this, Guarded([this] { Back(); }));
     connect(btnCancel, &QPushButton::clicked, this, Guarded([this] { CancelWizard(); }));
-    resize(660, 430);
+    resize(680, 560);
 }
 
 TfrmCreditWizard::~TfrmCreditWizard()
