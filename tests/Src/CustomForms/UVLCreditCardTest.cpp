@@ -1,7 +1,5 @@
 // The credit cards and their payment dialogs on a real database, offscreen.
-#include "../../editors/EditorTestSupport.h"
-#include "../../editors/MdiTestHost.h"
-#include "../Classes/CreditTestEnv.h"
+#include "CreditFormsTestEnv.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKRegistryBinding.h"
 #include "UKStorageException.h"
@@ -21,28 +19,9 @@ using namespace WindowTest;
 
 namespace {
 
-class CreditCardTest : public TCreditDbTest, protected TMdiTestHost
+class CreditCardTest : public TCreditFormsTest
 {
 protected:
-    void SetUp() override
-    {
-        TCreditDbTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        SetCurrentUserId(User);
-        dm = std::make_unique<TDM>();
-        caught = std::make_unique<TCaughtExceptions>();
-        ShowMdiHost(1000, 760);
-        RegisterProgramForms({"BorrowingCard", "LendingCard", "CreditPaymentDlg", "CreditIncreaseDlg"});
-    }
-    void TearDown() override
-    {
-        CloseAllForms();
-        caught.reset();
-        dm.reset();
-        FreeDefaultSettingsManager();
-        TCreditDbTest::TearDown();
-    }
     TId SaveCredit(const QString &name, double sum = 1000)
     {
         auto c = NewCredit(name, A, sum, TDateTime(46000));
@@ -66,8 +45,6 @@ protected:
         return r;
     }
 
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TCaughtExceptions> caught;
 };
 
 TEST_F(CreditCardTest, NewCreditsAreNumberedFromTheLargestNumericSuffix)

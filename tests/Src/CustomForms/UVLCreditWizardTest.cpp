@@ -1,7 +1,5 @@
 // The credit wizard on a real database, offscreen: its steps, its checks and the card it ends in.
-#include "../../editors/EditorTestSupport.h"
-#include "../../editors/MdiTestHost.h"
-#include "../Classes/CreditTestEnv.h"
+#include "CreditFormsTestEnv.h"
 #include "UKBalloonHint.h"
 #include "UKDefaultSettingsManager.h"
 #include "UVLCreditCard.h"
@@ -21,29 +19,9 @@ using namespace WindowTest;
 
 namespace {
 
-class CreditWizardTest : public TCreditDbTest, protected TMdiTestHost
+class CreditWizardTest : public TCreditFormsTest
 {
 protected:
-    void SetUp() override
-    {
-        TCreditDbTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        SetCurrentUserId(User);
-        dm = std::make_unique<TDM>();
-        caught = std::make_unique<TCaughtExceptions>();
-        ShowMdiHost(1000, 760);
-        RegisterProgramForms({"BorrowingWizard", "LendingWizard", "BorrowingCard", "LendingCard", "CreditPaymentDlg",
-                              "CreditIncreaseDlg", "BorrowingList"});
-    }
-    void TearDown() override
-    {
-        CloseAllForms();
-        caught.reset();
-        dm.reset();
-        FreeDefaultSettingsManager();
-        TCreditDbTest::TearDown();
-    }
     TfrmCreditWizard *OpenWizard(const char *id = "BorrowingWizard")
     {
         TfrmCreditWizard *w = nullptr;
@@ -71,8 +49,6 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TCaughtExceptions> caught;
 };
 
 TEST_F(CreditWizardTest, TheCreditListsWizardCommandOpensIt)
