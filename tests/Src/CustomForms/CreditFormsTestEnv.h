@@ -6,6 +6,7 @@
 #include "../../editors/MdiTestHost.h"
 #include "../Classes/CreditTestEnv.h"
 #include "UKDefaultSettingsManager.h"
+#include "UKRegistryItemDM.h"
 #include "UVLDM.h"
 #include "UVLUserVL.h"
 
@@ -17,6 +18,8 @@ protected:
         TCreditDbTest::SetUp();
         if (HasFatalFailure())
             return;
+        // A program run earlier in this test program freed the modules the windows' captions come from.
+        GetRegistryDataModules().CreateAll();
         SetCurrentUserId(User);
         dm = std::make_unique<TDM>();
         caught = std::make_unique<TCaughtExceptions>();
