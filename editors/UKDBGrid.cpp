@@ -34,10 +34,17 @@ public:
     {
         if (role == Qt::TextAlignmentRole && index.isValid() && index.column() < int(m_grid->m_columns.size()))
             return QVariant::fromValue(m_grid->m_columns[size_t(index.column())]->Alignment() | Qt::AlignVCenter);
-        if ((role == Qt::BackgroundRole || role == Qt::FontRole) && m_grid->OnGetCellParams && index.isValid() &&
-            index.column() < int(m_grid->m_columns.size()))
+        if ((role == Qt::BackgroundRole || role == Qt::FontRole || role == Qt::ForegroundRole ||
+             role == Qt::DecorationRole || role == Qt::DisplayRole) &&
+            m_grid->OnGetCellParams && index.isValid() && index.column() < int(m_grid->m_columns.size()))
         {
             const TGridCellParams params = CellParams(index);
+            if (role == Qt::ForegroundRole && params.Foreground.isValid())
+                return params.Foreground;
+            if (role == Qt::DecorationRole && !params.Image.isNull())
+                return params.Image;
+            if (role == Qt::DisplayRole && !params.Image.isNull())
+                return QVariant();
             if (role == Qt::FontRole && params.Bold)
             {
                 QFont font = m_grid->font();

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QColor>
+#include <QIcon>
 #include <QTableView>
 #include <functional>
 #include <memory>
@@ -32,6 +33,9 @@ struct TGridCellParams
     bool Bold = false;
     // Invalid: the column's or the view's own.
     QColor Background;
+    QColor Foreground;
+    // A picture in place of the cell's text.
+    QIcon Image;
     bool ReadOnly = false;
 };
 using TGridCellParamsEvent = std::function<void(int row, const TGridColumn *column, TGridCellParams &params)>;

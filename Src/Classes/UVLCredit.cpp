@@ -232,6 +232,11 @@ void TCreditPayment::AfterRemove()
 void TCreditPayment::DoBeforeSave()
 {
     TStoredObject::DoBeforeSave();
+    CheckRequiredFields();
+}
+
+void TCreditPayment::CheckRequiredFields()
+{
     const QString table = GetStoredClass()->GetTableName();
     auto require = [&](const QString &names) {
         for (const QString &n : names.split(u';'))

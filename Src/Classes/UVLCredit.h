@@ -67,6 +67,8 @@ public:
     void BeforeRemove() override;
     void AfterRemove() override;
     void DoBeforeSave() override;
+    // The amounts of its type, and for an executed payment its user, account and commodities.
+    void CheckRequiredFields();
     void DoAfterLoad(const IReadDBObjectPtr &row) override;
     void WriteState(TStoredRecordStateWriter &writer) override;
 

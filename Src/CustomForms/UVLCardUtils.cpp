@@ -8,6 +8,8 @@
 #include "UKKernelImages.h"
 #include "UKRegistry.h"
 #include "UKRegistryBinding.h"
+#include "UDBEditorFixedStates.h"
+#include "UDBDateEdit.h"
 #include "UVLDM.h"
 
 #include <QLabel>
@@ -42,6 +44,16 @@ TDataSource *ListSourceOf(const TRegistryItem *referenced)
 TDBEditor *NewFieldEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field)
 {
     return Bind(new TDBEditor(parent), name, source, field);
+}
+
+TDBDateEdit *NewDateEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field)
+{
+    return Bind(new TDBDateEdit(parent), name, source, field);
+}
+
+TDBEditorFixedStates *NewStatesEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field)
+{
+    return Bind(new TDBEditorFixedStates(parent), name, source, field);
 }
 
 TDBMemo *NewMemoEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field)

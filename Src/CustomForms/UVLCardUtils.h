@@ -17,6 +17,11 @@ class TRegistryItem;
 
 // An editor of the field, named Name.
 TDBEditor *NewFieldEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field);
+class TDBDateEdit;
+class TDBEditorFixedStates;
+// A date editor and a fixed-state editor of the field, named Name.
+TDBDateEdit *NewDateEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field);
+TDBEditorFixedStates *NewStatesEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field);
 // An editor of several lines of the field, named Name.
 TDBMemo *NewMemoEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field);
 TDBEditorNumeric *NewNumericEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field,

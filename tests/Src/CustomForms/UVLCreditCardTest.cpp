@@ -1,0 +1,318 @@
+// The credit cards and their payment dialogs on a real database, offscreen.
+#include "CreditFormsTestEnv.h"
+#include "UKDefaultSettingsManager.h"
+#include "UKRegistryBinding.h"
+#include "UKStorageException.h"
+#include "UKSysUtils.h"
+#include "UVLCreditCard.h"
+#include "UVLCreditDefaultSettings.h"
+#include "UVLCreditPaymentDlg.h"
+#include "UVLDM.h"
+#include "UVLPaymentCardRegistry.h"
+#include "UVLUserVL.h"
+#include "WindowTestSupport.h"
+
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace WindowTest;
+
+namespace {
+
+class CreditCardTest : public TCreditFormsTest
+{
+protected:
+    TId SaveCredit(const QString &name, double sum = 1000)
+    {
+        auto c = NewCredit(name, A, sum, TDateTime(46000));
+        c->SetAttrValue("MoneyType", Rub);
+        c->Save();
+        return c->Id();
+    }
+    TfrmCreditCard *OpenCard(TId id, const char *formId = "BorrowingCard")
+    {
+        TfrmCard *card = nullptr;
+        TfrmCard::OpenCard(manager, QLatin1String(formId), id, nullptr, &card);
+        PumpEvents();
+        return qobject_cast<TfrmCreditCard *>(card);
+    }
+    QList<TfrmCreditPaymentBaseDlg *> Dialogs() const
+    {
+        QList<TfrmCreditPaymentBaseDlg *> r;
+        for (TfrmUnique *f : manager.AllInstances())
+            if (auto *d = qobject_cast<TfrmCreditPaymentBaseDlg *>(f))
+                r << d;
+        return r;
+    }
+
+};
+
+TEST_F(CreditCardTest, NewCreditsAreNumberedFromTheLargestNumericSuffix)
+{
+    struct Case { QStringList existing; const char *expected; };
+    const Case cases[] = {
+        {{}, "Кредит-1"},
+        {{"Кредит-1"}, "Кредит-2"},
+        {{"Кредит-abc", "Кредит-3"}, "Кредит-4"},
+        {{"Кредит-007", "Кредит-12"}, "Кредит-13"},
+    };
+    for (const Case &c : cases) {
+        Exec("DELETE FROM Borrowing");
+        for (const QString &n : c.existing)
+            SaveCredit(n);
+        TBorrowing b;
+        TfrmCreditCard::InitNewCredit(b);
+        EXPECT_EQ(b.Name, QString::fromUtf8(c.expected)) << c.existing.join(',').toStdString();
+    }
+    auto *node = GetDefaultSettingsManager()->GetNode<TLendingDefaultSettings>();
+    node->SetAttrValue("Account", B);
+    node->SetAttrValue("Comm", Loan);
+    TLending l;
+    TfrmCreditCard::InitNewCredit(l);
+    EXPECT_EQ(l.Name, QStringLiteral("Займ-1"));
+    EXPECT_EQ(l.Account(), B);
+    EXPECT_EQ(l.Comm, Loan);
+    EXPECT_EQ(l.UserVL, User);
+    EXPECT_EQ(l.Periodicity, ptMonthly);
+    EXPECT_EQ(l.PaymentCount, 1);
+    EXPECT_EQ(l.CreditDate.Value, Date().Value);
+}
+
+TEST_F(CreditCardTest, ANewRetirementGoesAfterPaymentsOfItsDateAndProposesTheOpenBalance)
+{
+    TfrmCreditCard *card = OpenCard(SaveCredit("К", 1000));
+    ASSERT_NE(card, nullptr);
+    TCredit *credit = card->GetCredit();
+    AddPayment(*credit, TDateTime(46010), 300, 5);
+    AddPayment(*credit, TDateTime(46010), 200, 5);
+    AddPayment(*credit, TDateTime(46040), 100, 5);
+    TfrmCreditPaymentBaseDlg *d = card->OpenPaymentDialog(nullptr, "CreditPaymentDlg");
+    ASSERT_NE(d, nullptr);
+    Shot(d, "CreditPaymentDlg.png");
+    EXPECT_EQ(d->windowTitle(), GetRegistryItemOfClass(TBorrowingPayment::StoredClass())->ObjectName);
+    // 1000 - 300 - 200 - 100
+    EXPECT_DOUBLE_EQ(d->Payment()->Principal().ToDouble(), 400);
+    d->codPayment->Edit();
+    d->Payment()->SetAttrValue("PaymentDate", TDateTime(46010));
+    d->Payment()->SetAttrValue("Principal", 50.0);
+    d->PerformOK();
+    ASSERT_EQ(credit->Payments()->LoadedCount(), 4);
+    EXPECT_DOUBLE_EQ(credit->Payments()->Payment(2)->Principal().ToDouble(), 50);
+    EXPECT_DOUBLE_EQ(credit->Payments()->Payment(3)->Principal().ToDouble(), 100);
+}
+
+TEST_F(CreditCardTest, AnOverpaidCreditProposesNoPrincipal)
+{
+    TfrmCreditCard *card = OpenCard(SaveCredit("К", 100));
+    ASSERT_NE(card, nullptr);
+    AddPayment(*card->GetCredit(), TDateTime(46010), 100, 0);
+    TfrmCreditPaymentBaseDlg *d = card->OpenPaymentDialog(nullptr, "CreditPaymentDlg");
+    ASSERT_NE(d, nullptr);
+    EXPECT_DOUBLE_EQ(d->Payment()->Principal().ToDouble(), 0);
+}
+
+TEST_F(CreditCardTest, TheDialogListsTheCreditsMoneyTypeRefusesAnExecutedPaymentWithoutAccountAndCancelRestores)
+{
+    TfrmCreditCard *card = OpenCard(SaveCredit("К", 1000));
+    ASSERT_NE(card, nullptr);
+    TCreditPayment *p = AddPayment(*card->GetCredit(), TDateTime(46010), 300, 5);
+    TfrmCreditPaymentBaseDlg *d = card->OpenPaymentDialog(p, QString());
+    ASSERT_NE(d, nullptr);
+    QStringList names;
+    for (int i = 0; i < d->Accounts()->Count(); ++i)
+        names << d->Accounts()->GetItem(i)->GetAttrValue("Name").AsString();
+    EXPECT_EQ(names, (QStringList{"Карта", "Кошелек"}));
+    EXPECT_NE(d->btnOK->text(), QStringLiteral("Сохранить"));
+    d->codPayment->Edit();
+    p->SetAttrValue("Principal", 999.0);
+    EXPECT_EQ(d->btnOK->text(), QStringLiteral("Сохранить"));
+    d->codPayment->Cancel();
+    EXPECT_DOUBLE_EQ(p->Principal().ToDouble(), 300);
+
+    TBorrowingPayment q;
+    q.SetAttrValue("PaymentDate", TDateTime(46010));
+    q.SetAttrValue("Principal", 1.0);
+    q.SetAttrValue("Interest", 0.0);
+    q.SetAttrValue("PrincipalComm", Loan);
+    q.SetAttrValue("InterestComm", Percent);
+    q.SetAttrValue("UserVL", User);
+    q.SetAttrValue("Status", qint32(cpsExecuted));
+    try {
+        TfrmCreditPaymentBaseDlg::CheckRequired(q);
+        ADD_FAILURE() << "no error";
+    } catch (const EFieldRequired &e) {
+        EXPECT_EQ(e.FieldName, QStringLiteral("Account"));
+    }
+}
+
+TEST_F(CreditCardTest, APaymentRemovedUnderItsDialogClosesIt)
+{
+    TfrmCreditCard *card = OpenCard(SaveCredit("К", 1000));
+    ASSERT_NE(card, nullptr);
+    TCreditPayment *p = AddPayment(*card->GetCredit(), TDateTime(46010), 300, 5);
+    QPointer<TfrmCreditPaymentBaseDlg> d = card->OpenPaymentDialog(p, QString());
+    ASSERT_TRUE(d);
+    card->GetCredit()->Payments()->Delete(0);
+    EXPECT_TRUE(WaitUntil([&] { return d.isNull(); }));
+    EXPECT_TRUE(caught->Messages.isEmpty());
+}
+
+TEST_F(CreditCardTest, PayExecutesTheFirstPlannedRetirementAndWritesOffAnIncrease)
+{
+    TfrmCreditCard *card = OpenCard(SaveCredit("К", 1000));
+    ASSERT_NE(card, nullptr);
+    TCredit *credit = card->GetCredit();
+    TCreditPayment *inc = AddPayment(*credit, TDateTime(46005), 0, 0, cpsPlanned, 50);
+    TCreditPayment *ret = AddPayment(*credit, TDateTime(46010), 300, 5);
+    card->PayOrWriteOff(true);
+    EXPECT_EQ(inc->Status(), cpsDecommissioned);
+    CloseAllForms();
+    card = OpenCard(SaveCredit("Л", 1000));
+    credit = card->GetCredit();
+    ret = AddPayment(*credit, TDateTime(46010), 300, 5);
+    ret->SetAttrValue("UserVL", TVariant::Null());
+    card->PayOrWriteOff(true);
+    EXPECT_EQ(ret->Status(), cpsExecuted);
+    EXPECT_EQ(ret->UserVL, User);
+    ASSERT_EQ(Dialogs().size(), 1);
+    Shot(Dialogs().first(), "CreditPaymentDlg-pay.png");
+    Dialogs().first()->PerformOK();
+}
+
+TEST_F(CreditCardTest, PayWithNothingPlannedOpensANewExecutedPaymentOrSaysAllIsPaid)
+{
+    TfrmCreditCard *card = OpenCard(SaveCredit("К", 1000));
+    ASSERT_NE(card, nullptr);
+    card->PayOrWriteOff(true);
+    ASSERT_EQ(Dialogs().size(), 1);
+    EXPECT_EQ(Dialogs().first()->Payment()->Status(), cpsExecuted);
+    CloseAllForms();
+    card = OpenCard(SaveCredit("Л", 100));
+    AddPayment(*card->GetCredit(), TDateTime(46010), 100, 0, cpsExecuted);
+    try {
+        card->PayOrWriteOff(true);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Все платежи произведены"));
+    }
+}
+
+TEST_F(CreditCardTest, FillPaymentDefaultsFillsOnlyNulls)
+{
+    auto *node = GetDefaultSettingsManager()->GetNode<TBorrowingDefaultSettings>();
+    node->SetAttrValue("PrincipalComm", Loan);
+    node->SetAttrValue("InterestComm", Percent);
+    TfrmCreditCard *card = OpenCard(SaveCredit("К", 1000));
+    ASSERT_NE(card, nullptr);
+    TBorrowingPayment p;
+    p.SetAttrValue("InterestComm", Loan);
+    card->FillPaymentDefaults(p);
+    EXPECT_EQ(p.PrincipalComm, Loan);
+    EXPECT_EQ(p.InterestComm, Loan);
+    EXPECT_EQ(p.Account, A);
+    EXPECT_EQ(p.UserVL, User);
+}
+
+TEST_F(CreditCardTest, ScheduleEditorsFollowTheSettings)
+{
+    TfrmCreditCard *card = OpenCard(0);
+    ASSERT_NE(card, nullptr);
+    TCredit *c = card->GetCredit();
+    struct Case { bool autoBuild; qint32 periodicity; qint32 interestType; bool days, count, base; };
+    const Case cases[] = {
+        {false, ptMonthly, itAnnuity, false, false, false},
+        {true, ptMonthly, itAnnuity, false, true, true},
+        {true, ptOnce, itDifferential, false, false, true},
+        {true, ptCustom, itDebtIncrease, true, true, false},
+    };
+    for (const Case &k : cases) {
+        card->codCardData->Edit();
+        c->SetAttrValue("AutoBuildPayments", k.autoBuild);
+        c->SetAttrValue("Periodicity", k.periodicity);
+        c->SetAttrValue("InterestType", k.interestType);
+        card->UpdateScheduleState(nullptr);
+        EXPECT_EQ(card->edInterestRate->isEnabled(), k.autoBuild);
+        EXPECT_EQ(card->aRebuild->isEnabled(), k.autoBuild);
+        EXPECT_EQ(card->edPeriodicityDays->isEnabled(), k.days);
+        EXPECT_EQ(card->edPaymentCount->isEnabled(), k.count);
+        EXPECT_EQ(card->edPaymentBaseSum->isEnabled(), k.base);
+    }
+    c->SetAttrValue("Periodicity", qint32(ptMonthly));
+    c->SetAttrValue("PaymentsState", qint32(cpsIncorrect));
+    card->UpdateScheduleState(nullptr);
+    EXPECT_TRUE(card->tmBuildPayments->isActive());
+    EXPECT_EQ(card->tmBuildPayments->interval(), 500);
+    card->RebuildPayments(false);
+    EXPECT_FALSE(card->tmBuildPayments->isActive());
+}
+
+// The classic annuity: 100 000 at 12 % a year over 12 months pays 8 884.88 a month
+// (the textbook example of the payment formula P = B·r / (1 − (1 + r)^−n), r = 1 %).
+TEST_F(CreditCardTest, TheRebuiltScheduleMatchesThePublishedAnnuityAndTheCardStoresIt)
+{
+    TfrmCreditCard *card = OpenCard(0);
+    ASSERT_NE(card, nullptr);
+    Shot(card, "BorrowingCard-new.png");
+    TCredit *c = card->GetCredit();
+    card->codCardData->Edit();
+    c->SetAttrValue("Account", A);
+    c->SetAttrValue("MoneyType", Rub);
+    c->SetAttrValue("Comm", Loan);
+    c->SetAttrValue("Organization", Bank);
+    c->SetAttrValue("CreditDate", TDateTime(46000));
+    c->SetAttrValue("CreditSum", 100000.0);
+    c->SetAttrValue("AutoBuildPayments", true);
+    c->SetAttrValue("InterestRate", 12.0);
+    c->SetAttrValue("InterestBase", qint32(cibPeriod));
+    c->SetAttrValue("PaymentCount", 12);
+    card->RebuildPayments(false);
+    ASSERT_EQ(c->Payments()->LoadedCount(), 12);
+    EXPECT_NEAR(c->Payments()->Payment(0)->TotalPaid().ToDouble(), 8884.88, 0.011);
+    EXPECT_NEAR(c->Payments()->Payment(0)->Interest().ToDouble(), 1000.00, 0.001);
+    double principal = 0;
+    for (int i = 0; i < 12; ++i)
+        principal += c->Payments()->Payment(i)->Principal().ToDouble();
+    EXPECT_NEAR(principal, 100000, 0.001);
+    Shot(card, "BorrowingCard-schedule.png");
+    const double before = Balance(A);
+    card->PerformOK();
+    EXPECT_EQ(Cell("SELECT COUNT(*) FROM BorrowingPayment").AsInteger(), 12);
+    EXPECT_NEAR(Balance(A), before + 100000, 0.001);
+    EXPECT_TRUE(caught->Messages.isEmpty()) << caught->Messages.join("; ").toStdString();
+}
+
+TEST_F(CreditCardTest, EditPaymentByIdOpensTheCardAndTheDialogOfThatPayment)
+{
+    auto c = NewCredit("К", A, 1000, TDateTime(46000));
+    c->SetAttrValue("MoneyType", Rub);
+    AddPayment(*c, TDateTime(46010), 300, 5);
+    AddPayment(*c, TDateTime(46020), 300, 5, cpsPlanned, 40);
+    c->Save();
+    const TId second = Cell("SELECT Id FROM BorrowingPayment WHERE Indx = 2").AsInt64();
+    const TPaymentCardEntries *entries = GetPaymentCardRegistry().Find("BorrowingCard");
+    ASSERT_NE(entries, nullptr);
+    TfrmCreditCard::EditPaymentById(manager, "BorrowingCard", second, nullptr);
+    PumpEvents();
+    ASSERT_EQ(Dialogs().size(), 1);
+    EXPECT_EQ(Dialogs().first()->objectName(), QStringLiteral("frmCreditIncreaseDlg"));
+    EXPECT_EQ(Dialogs().first()->windowTitle(), QStringLiteral("Увеличение долга"));
+    Shot(Dialogs().first(), "CreditIncreaseDlg.png");
+    for (const auto &[id, message] : {std::pair<TId, const char *>{second + 1000, "Кредит платежа с идентификатором"}}) {
+        try {
+            TfrmCreditCard::OpenForPayment(manager, "BorrowingCard", id, nullptr);
+            ADD_FAILURE();
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(message))) << e.Message().toStdString();
+        }
+    }
+}
+
+TEST_F(CreditCardTest, TheLendingCardOpens)
+{
+    TfrmCreditCard *card = OpenCard(0, "LendingCard");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->GetCredit()->Name, QStringLiteral("Займ-1"));
+    Shot(card, "LendingCard-new.png");
+}
+
+} // namespace
