@@ -125,6 +125,8 @@ std::unique_ptr<QProcess> StartProgram(const QString &dataFolder)
 
 TEST(StartupTest, ReachesTheMainWindowWithTheDataModuleAndShutsDownInOrder)
 {
+    // The order is the start-up's own: modules earlier tests made go first, as the run frees them at its end.
+    GetRegistryDataModules().FreeAll();
     TDataFolder folder;
     QStringList modules;
     TRecorder recorder([&](TfrmMain *window) {
