@@ -646,6 +646,26 @@ qint32 ColorToBGR(const QColor &color)
     return qint32(quint32(color.red()) | (quint32(color.green()) << 8) | (quint32(color.blue()) << 16));
 }
 
+TColorSwatchDelegate::TColorSwatchDelegate(QObject *parent, const QMargins &inset, const QColor &pen)
+    : QStyledItemDelegate(parent)
+    , m_inset(inset)
+    , m_pen(pen)
+{
+}
+
+void TColorSwatchDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem background = option;
+    initStyleOption(&background, index);
+    background.text.clear();
+    if (QStyle *style = background.widget ? background.widget->style() : nullptr)
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, background.widget);
+    const QVariant value = index.data(Qt::EditRole);
+    const TVariant color = value.isValid() && !value.isNull() ? TVariant(qint32(value.toInt())) : TVariant::Null();
+    DrawColorSwatch(*painter, option.rect.marginsRemoved(m_inset), color,
+                    m_pen.isValid() ? m_pen : option.palette.color(QPalette::Text));
+}
+
 void DrawColorSwatch(QPainter &painter, const QRect &rect, const TVariant &color, const QColor &penColor)
 {
     painter.save();

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QIcon>
+#include <QMargins>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 class QRadioButton;
@@ -306,6 +308,19 @@ QColor ColorFromBGR(qint32 value);
 qint32 ColorToBGR(const QColor &color);
 // A colour rectangle framed by the pen; a black diagonal hatch for Null.
 void DrawColorSwatch(QPainter &painter, const QRect &rect, const TVariant &color, const QColor &penColor);
+
+// A grid column of colours drawn as swatches inset by the margins; the pen is
+// the text colour unless one is given.
+class TColorSwatchDelegate : public QStyledItemDelegate
+{
+public:
+    TColorSwatchDelegate(QObject *parent, const QMargins &inset, const QColor &pen = QColor());
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    QMargins m_inset;
+    QColor m_pen;
+};
 
 class TDBEditorColor : public TDBEditor
 {

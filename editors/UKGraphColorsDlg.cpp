@@ -27,24 +27,6 @@ const bool UKGraphColorsDlgRegistered = [] {
     return true;
 }();
 
-// The colour column as a swatch.
-class TColorSwatchDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem background = option;
-        initStyleOption(&background, index);
-        background.text.clear();
-        QStyle *style = background.widget ? background.widget->style() : nullptr;
-        if (style)
-            style->drawControl(QStyle::CE_ItemViewItem, &background, painter, background.widget);
-        const QVariant value = index.data(Qt::EditRole);
-        const TVariant color = value.isValid() ? TVariant(qint32(value.toInt())) : TVariant::Null();
-        DrawColorSwatch(*painter, option.rect.adjusted(3, 2, -3, -2), color, option.palette.color(QPalette::Text));
-    }
-};
 
 bool ChooseColor(QWidget *parent, QColor &color)
 {
@@ -138,7 +120,7 @@ void TfrmGraphColorsDlg::InitForm()
     ugColors->SetDataSource(dsColors);
     ugColors->SetColumnFields({QStringLiteral("Name"), QStringLiteral("Color")});
     if (TGridColumn *c = FindGridColumn(ugColors, QStringLiteral("Color"))) {
-        ugColors->setItemDelegateForColumn(c->Section(), new TColorSwatchDelegate(ugColors));
+        ugColors->setItemDelegateForColumn(c->Section(), new TColorSwatchDelegate(ugColors, QMargins(3, 2, 3, 2)));
         c->SetTitleCaption(KTr("Цвет"));
         c->SetWidth(70);
     }

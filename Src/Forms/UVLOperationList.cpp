@@ -165,21 +165,31 @@ TUserAccountFilterRow AddUserAccountFilterRow(TfrmList *list)
     return row;
 }
 
+namespace {
+void OperationListBindFilterLookup(TDBEditorLookup *editor, const QString &field, TDataSource *filter,
+                                   TDataSource *lookup)
+{
+    editor->SetDataSource(filter);
+    editor->SetDataField(field);
+    editor->SetNullValue(KTr("(Все)"));
+    if (lookup)
+    {
+        editor->LookupParams().SetDataSource(lookup);
+        editor->LookupParams().SetKeyField(QStringLiteral("Id"));
+        editor->LookupParams().SetLookupField(QStringLiteral("Name"));
+    }
+}
+} // namespace
+
 void BindUserAccountFilter(TDBEditorLookup *edUserVL, TDBEditorLookup *edAccount, TDataSource *filter)
 {
-    const auto bind = [filter](TDBEditorLookup *editor, const QString &field, TDataSource *lookup) {
-        editor->SetDataSource(filter);
-        editor->SetDataField(field);
-        editor->SetNullValue(KTr("(Все)"));
-        if (lookup)
-        {
-            editor->LookupParams().SetDataSource(lookup);
-            editor->LookupParams().SetKeyField(QStringLiteral("Id"));
-            editor->LookupParams().SetLookupField(QStringLiteral("Name"));
-        }
-    };
-    bind(edUserVL, QStringLiteral("UserVL"), DM() ? DM()->dsUserVL : nullptr);
-    bind(edAccount, QStringLiteral("Account"), DM() ? DM()->dsAccounts : nullptr);
+    BindUserFilter(edUserVL, filter);
+    OperationListBindFilterLookup(edAccount, QStringLiteral("Account"), filter, DM() ? DM()->dsAccounts : nullptr);
+}
+
+void BindUserFilter(TDBEditorLookup *edUserVL, TDataSource *filter)
+{
+    OperationListBindFilterLookup(edUserVL, QStringLiteral("UserVL"), filter, DM() ? DM()->dsUserVL : nullptr);
 }
 
 // ---- list

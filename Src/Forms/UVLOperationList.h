@@ -38,6 +38,8 @@ struct TUserAccountFilterRow
 TUserAccountFilterRow AddUserAccountFilterRow(TfrmList *list);
 // Binds the lookups to the filter's UserVL and Account, "(Все)" when empty.
 void BindUserAccountFilter(TDBEditorLookup *edUserVL, TDBEditorLookup *edAccount, TDataSource *filter);
+// The same for a user lookup alone.
+void BindUserFilter(TDBEditorLookup *edUserVL, TDataSource *filter);
 
 class TOperationListFilter : public TListFilter
 {

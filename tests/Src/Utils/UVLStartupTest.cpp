@@ -123,8 +123,24 @@ std::unique_ptr<QProcess> StartProgram(const QString &dataFolder)
     return p;
 }
 
+// The program's runs free the registry's modules at their end; the tests
+// after these find them made again, as when they run alone.
+class TStartupTestModulesBack : public ::testing::EmptyTestEventListener
+{
+    void OnTestSuiteEnd(const ::testing::TestSuite &suite) override
+    {
+        if (QLatin1String(suite.name()) == QLatin1String("StartupTest")
+            && GetRegistryDataModules().CreatedClasses().isEmpty())
+            GetRegistryDataModules().CreateAll();
+    }
+};
+const bool StartupTestModulesBackRegistered =
+    (::testing::UnitTest::GetInstance()->listeners().Append(new TStartupTestModulesBack), true);
+
 TEST(StartupTest, ReachesTheMainWindowWithTheDataModuleAndShutsDownInOrder)
 {
+    // The order is the start-up's own: modules earlier tests made go first, as the run frees them at its end.
+    GetRegistryDataModules().FreeAll();
     TDataFolder folder;
     QStringList modules;
     TRecorder recorder([&](TfrmMain *window) {

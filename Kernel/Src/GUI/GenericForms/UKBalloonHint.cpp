@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TBalloonHint::TBalloonHint(QWidget *parent)
@@ -51,6 +52,21 @@ void TBalloonHint::ActivateHint(QWidget *control, const QString &text, int ms)
     // The next key or click of the user takes the hint away.
     qApp->installEventFilter(this);
     m_timer.start(ms);
+}
+
+void TBalloonHint::SetCloseButton(bool visible)
+{
+    if (!btnClose && visible) {
+        btnClose = new QToolButton(this);
+        btnClose->setObjectName(QStringLiteral("btnClose"));
+        btnClose->setAutoRaise(true);
+        btnClose->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+        btnClose->setIconSize(QSize(10, 10));
+        connect(btnClose, &QToolButton::clicked, this, &TBalloonHint::CancelHint);
+        static_cast<QHBoxLayout *>(layout())->addWidget(btnClose, 0, Qt::AlignTop);
+    }
+    if (btnClose)
+        btnClose->setVisible(visible);
 }
 
 void TBalloonHint::CancelHint()

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 class QLabel;
+class QToolButton;
 
 class TBalloonHint : public QFrame
 {
@@ -18,9 +19,12 @@ public:
     // Shows Text under the control for Ms milliseconds.
     void ActivateHint(QWidget *control, const QString &text, int ms);
     void CancelHint();
+    // A small close button in the top right corner.
+    void SetCloseButton(bool visible);
 
     QLabel *lblHeader;
     QLabel *lblText;
+    QToolButton *btnClose = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,0 +1,317 @@
+// The calendar window on a real database, offscreen in an MDI host.
+#include "CalendarWindowTestEnv.h"
+#include "UDBEditors.h"
+#include "UKDBGrid.h"
+#include "UKGUIUtils.h"
+#include "UKSysUtils.h"
+#include "UVLCalendarEvent.h"
+#include "UVLCalendarForm.h"
+#include "UVLCalendarLabel.h"
+#include "UVLCalendarNote.h"
+#include "UVLCalendarObjectCardManager.h"
+#include "UVLCalendarRemind.h"
+#include "UVLDM.h"
+#include "UVLMoneyType.h"
+#include "UVLUserVL.h"
+#include "WindowTestSupport.h"
+
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace WindowTest;
+
+namespace {
+
+class TCalendarFormTestManager : public ICalendarObjectCardManager
+{
+public:
+    QStringList Shown;
+    void ShowCard(TCalendarObject *object) override { Shown << object->Name; }
+};
+
+TEST(CalendarFormGrid, DayOneFallsInTheColumnOfItsWeekday)
+{
+    struct TCase
+    {
+        QDate Month;
+        int Column;
+    };
+    for (const TCase &c : {TCase{QDate(2024, 3, 1), 4}, TCase{QDate(2024, 9, 1), 6}, TCase{QDate(2024, 4, 1), 0}}) {
+        EXPECT_EQ(CalendarDayOfCell(c.Column, 1, c.Month), 1) << c.Month.toString().toStdString();
+        EXPECT_LT(CalendarDayOfCell(c.Column - 1, 1, c.Month), 1);
+    }
+    EXPECT_EQ(CalendarDayOfCell(6, 6, QDate(2024, 9, 1)), 36); // past the month's end
+}
+
+TEST(CalendarFormTotals, EachLineAddsToItsMoneyTypeRowRoundedToHundredths)
+{
+    std::vector<std::unique_ptr<TRemindCalendarObject>> owned;
+    QList<TCalendarObject *> objects;
+    const auto add = [&](quint8 type, bool income, double val, TId moneyType) {
+        owned.push_back(std::make_unique<TRemindCalendarObject>());
+        owned.back()->FinanceItems.Add().SetValues(type, cfsIncome, income, val, moneyType, 0, 0, 0);
+        objects << owned.back().get();
+    };
+    add(cftPlan, true, 100, 1);
+    add(cftPlan, true, 50, 2);
+    add(cftActual, true, 80, 1);
+    add(cftPlan, false, 0.1, 1);
+    add(cftPlan, false, 0.2, 1);
+    TPlanTotals incomes, expenses;
+    AddCalendarPlanTotals(objects, incomes, expenses);
+    ASSERT_EQ(incomes.Count(), 2);
+    const auto row = [](TPlanTotals &t, int i) { return static_cast<TPlanTotal *>(t.GetItem(i)); };
+    EXPECT_EQ(row(incomes, 0)->MoneyType, "1");
+    EXPECT_EQ(row(incomes, 0)->Plan, 100);
+    EXPECT_EQ(row(incomes, 0)->Actual, 80);
+    EXPECT_EQ(row(incomes, 1)->MoneyType, "2");
+    EXPECT_EQ(row(incomes, 1)->Plan, 50);
+    EXPECT_EQ(row(incomes, 1)->Actual, 0);
+    ASSERT_EQ(expenses.Count(), 1);
+    EXPECT_EQ(row(expenses, 0)->Plan, 0.3);
+}
+
+class CalendarForm : public TCalendarWindowTest<>
+{
+protected:
+    void SetUp() override
+    {
+        TCalendarWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        RegisterCalendarForm(manager);
+        Cards = std::make_shared<TCalendarFormTestManager>();
+        GetCalendarObjectCardManagerRegistry().RegisterManager(TCalendarObject::StaticClass(), Cards);
+        Today = QDate::currentDate();
+    }
+    void TearDown() override
+    {
+        GetCalendarObjectCardManagerRegistry().UnregisterManager(TCalendarObject::StaticClass());
+        TCalendarWindowTest::TearDown();
+    }
+    static TDateTime At(const QDate &d) { return EncodeDate(d.year(), d.month(), d.day()); }
+    static TId SaveNote(const QString &subject, const QDate &day, TId label = 0)
+    {
+        TCalendarEvent e;
+        e.SetAttrValue("SubjectType", "CalendarNote");
+        e.SetAttrValue("Periodicity", qint32(ptOnce));
+        e.SetAttrValue("StartDate", At(day));
+        if (label)
+            e.SetAttrValue("CalendarLabel", label);
+        e.GetSubject()->SetAttrValue("Subject", subject);
+        e.Save();
+        return e.Id();
+    }
+    static void StoreRemind(TId event, const QDate &day, bool executed, bool deleted)
+    {
+        TCalendarEvent e;
+        e.LoadById(event);
+        TCalendarRemind r;
+        r.InitFromEvent(e, At(day));
+        r.SetAttrValue("Executed", executed);
+        r.SetAttrValue("Deleted", deleted);
+        r.Save();
+    }
+    TfrmCalendar *Open()
+    {
+        TfrmCalendar *form = nullptr;
+        manager.OpenForm("CalendarForm", QString(), nullptr, form);
+        PumpEvents();
+        return form;
+    }
+    // The drawn cell of the day in the current month.
+    static const TDrawnCalendarCell *DrawnCellOf(TfrmCalendar *form, const QDate &day)
+    {
+        for (int r = 1; r <= 6; ++r)
+            for (int c = 0; c < 7; ++c)
+                if (form->pbMonth->DrawnCell(c, r).Date == day)
+                    return &form->pbMonth->DrawnCell(c, r);
+        return nullptr;
+    }
+    static bool HasPixel(const QImage &image, const QRect &r, const QColor &color)
+    {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (QColor(image.pixel(x, y)) == color)
+                    return true;
+        return false;
+    }
+    QImage Grab(TfrmCalendar *form)
+    {
+        PumpEvents();
+        return form->pbMonth->grab().toImage();
+    }
+    std::shared_ptr<TCalendarFormTestManager> Cards;
+    QDate Today;
+};
+
+TEST_F(CalendarForm, TheGridSharesTheClientAmongSevenColumnsAndSixWeeks)
+{
+    TfrmCalendar *form = Open();
+    ASSERT_TRUE(form);
+    form->SubWindow()->resize(1080, 740);
+    // At 96 dpi the weekday row is 17 pixels.
+    ASSERT_EQ(ScaleToScreenDPI(17), 17);
+    struct TCase
+    {
+        QSize Client;
+        QList<int> Columns, Rows;
+    };
+    for (const TCase &c : {TCase{{706, 500}, {100, 100, 100, 100, 100, 100, 100}, {17, 79, 79, 79, 79, 79, 82}},
+                           TCase{{700, 400}, {99, 99, 99, 99, 99, 99, 100}, {17, 62, 62, 62, 62, 62, 67}}}) {
+        form->pbMonth->setMinimumSize(c.Client);
+        form->pbMonth->setMaximumSize(c.Client);
+        PumpEvents();
+        ASSERT_EQ(form->pbMonth->size(), c.Client);
+        EXPECT_EQ(form->pbMonth->ColumnWidths(), c.Columns);
+        EXPECT_EQ(form->pbMonth->RowHeights(), c.Rows);
+    }
+}
+
+TEST_F(CalendarForm, DaysAreColouredAndObjectsDrawnByTheirState)
+{
+    const TId label = [] {
+        TCalendarLabel l;
+        l.SetAttrValue("Name", "Работа");
+        l.SetAttrValue("Color", ColorToBGR(QColor(120, 200, 90)));
+        l.Save();
+        return l.Id();
+    }();
+    PumpEvents();
+    // A weekday of this month other than today for the objects.
+    QDate day(Today.year(), Today.month(), 1);
+    while (day == Today)
+        day = day.addDays(1);
+    SaveNote("Открытая", day, label);
+    const TId done = SaveNote("Выполненная", day, label);
+    StoreRemind(done, day, true, false);
+    const TId removed = SaveNote("Удаленная", day, label);
+    StoreRemind(removed, day, false, true);
+
+    TfrmCalendar *form = Open();
+    ASSERT_TRUE(form);
+    QImage image = Grab(form);
+    const TDrawnCalendarCell *today = DrawnCellOf(form, Today);
+    ASSERT_TRUE(today);
+    EXPECT_TRUE(HasPixel(image, today->Cell.adjusted(0, 0, 0, -today->Cell.height() / 2), TfrmCalendar::TodayColor));
+    QDate weekend(Today.year(), Today.month(), 1);
+    while (weekend.dayOfWeek() < 6)
+        weekend = weekend.addDays(1);
+    const TDrawnCalendarCell *saturday = DrawnCellOf(form, weekend);
+    ASSERT_TRUE(saturday);
+    EXPECT_EQ(QColor(image.pixel(saturday->Cell.left() + 4, saturday->Cell.bottom() - 4)), TfrmCalendar::WeekendColor);
+
+    const auto lineOf = [&](const char *name) {
+        const TDrawnCalendarCell *cell = DrawnCellOf(form, day);
+        for (int i = 0; cell && i < cell->Lines.size(); ++i)
+            if (cell->Objects.at(i)->Name == QString::fromUtf8(name))
+                return cell->Lines.at(i);
+        return QRect();
+    };
+    const QColor green(120, 200, 90);
+    ASSERT_FALSE(lineOf("Открытая").isNull());
+    EXPECT_EQ(QColor(image.pixel(lineOf("Открытая").right() - 1, lineOf("Открытая").top() + 1)), green);
+    ASSERT_FALSE(lineOf("Выполненная").isNull());
+    EXPECT_FALSE(HasPixel(image, lineOf("Выполненная"), green));
+    EXPECT_TRUE(lineOf("Удаленная").isNull());
+    Shot(form, "calendar.png");
+
+    form->cbShowDeleted->click();
+    image = Grab(form);
+    ASSERT_FALSE(lineOf("Удаленная").isNull());
+    EXPECT_TRUE(HasPixel(image, lineOf("Удаленная"), QColor(Qt::red)));
+    EXPECT_FALSE(HasPixel(image, lineOf("Удаленная"), green));
+    EXPECT_FALSE(HasPixel(image, lineOf("Открытая"), QColor(Qt::red)));
+}
+
+TEST_F(CalendarForm, ObjectsOpenAndGoThroughTheCardManager)
+{
+    const TId id = SaveNote("Полить цветы", Today);
+    TfrmCalendar *form = Open();
+    ASSERT_TRUE(form);
+    PumpEvents();
+    const TDrawnCalendarCell *cell = DrawnCellOf(form, Today);
+    ASSERT_TRUE(cell);
+    ASSERT_EQ(cell->Lines.size(), 1);
+    QTest::mouseClick(form->pbMonth, Qt::LeftButton, {}, cell->Lines.first().center());
+    EXPECT_EQ(Cards->Shown, QStringList{"Полить цветы"});
+
+    int rows = -1;
+    {
+        TDialogAnswerer answers;
+        answers.Then([&](QWidget *dialog) {
+            auto *dlg = qobject_cast<TfrmCalendarRemindSelectDlg *>(dialog);
+            ASSERT_TRUE(dlg);
+            rows = dlg->lbReminds->count();
+            EXPECT_TRUE(dlg->btnOk->isEnabled());
+            EXPECT_TRUE(GrabToPng(dlg, ShotPath("calendar_remind_select_dlg.png", shots.path())));
+            Click(dlg->btnOk);
+        });
+        form->aEdit->trigger();
+        PumpEvents();
+        EXPECT_TRUE(answers.AllAnswered());
+    }
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(Cards->Shown.size(), 2);
+
+    const int builds = form->BuildCount();
+    TDialogAnswerer answers;
+    answers.ThenClick("btnOk");
+    form->aDelete->trigger();
+    ASSERT_TRUE(WaitUntil([&] { PumpEvents(); return form->BuildCount() > builds; }));
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(Cell("SELECT COUNT(*) FROM CalendarRemind WHERE CalendarEvent = ? AND Deleted = 1", {id}).AsInteger(), 1);
+    EXPECT_TRUE(DrawnCellOf(form, Today)->Lines.isEmpty());
+
+    // An event saved elsewhere shows at once.
+    SaveNote("Позвонить", Today);
+    ASSERT_TRUE(WaitUntil([&] { PumpEvents(); return DrawnCellOf(form, Today)->Lines.size() == 1; }));
+}
+
+TEST_F(CalendarForm, AFullDayShowsTheMoreButtonAndItsListAtMostEightLines)
+{
+    const QDate day(Today.year(), Today.month(), 15);
+    for (int i = 0; i < 12; ++i)
+        SaveNote(QString("Дело %1").arg(i + 1, 2, 10, QChar('0')), day);
+    TfrmCalendar *form = Open();
+    ASSERT_TRUE(form);
+    PumpEvents();
+    const TDrawnCalendarCell *cell = DrawnCellOf(form, day);
+    ASSERT_TRUE(cell);
+    ASSERT_FALSE(cell->MoreButton.isEmpty());
+    EXPECT_LT(cell->Lines.size(), 12);
+    for (const QRect &line : cell->Lines)
+        EXPECT_LE(line.bottom(), cell->MoreButton.top());
+    QTest::mousePress(form->pbMonth, Qt::LeftButton, {}, cell->MoreButton.center());
+    QTest::mouseRelease(form->pbMonth, Qt::LeftButton, {}, cell->MoreButton.center());
+    PumpEvents();
+    TfrmCalendarDateRemindList *list = form->DayList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->LineCount(), 12);
+    EXPECT_EQ(list->height(), 8 * list->LineHeight() + 2);
+    EXPECT_EQ(list->geometry().left(), form->pbMonth->mapToGlobal(cell->MoreButton.topLeft()).x());
+    EXPECT_TRUE(GrabToPng(list, ShotPath("calendar_day_list.png", shots.path())));
+    list->ClickLine(2);
+    PumpEvents();
+    EXPECT_EQ(Cards->Shown, QStringList{"Дело 03"});
+}
+
+TEST_F(CalendarForm, TheNewMenuHoldsNotesASeparatorAndTwoDisabledQuickItems)
+{
+    TfrmCalendar *form = Open();
+    ASSERT_TRUE(form);
+    QStringList items;
+    QList<bool> enabled;
+    for (QAction *a : form->pmNew->actions()) {
+        items << (a->isSeparator() ? QString("-") : a->text());
+        enabled << a->isEnabled();
+    }
+    EXPECT_EQ(items, (QStringList{"Заметка", "-", "Быстрый доход", "Быстрый расход"}));
+    EXPECT_FALSE(enabled.at(2));
+    EXPECT_FALSE(enabled.at(3));
+}
+
+} // namespace
