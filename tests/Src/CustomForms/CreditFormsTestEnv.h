@@ -33,6 +33,8 @@ protected:
         caught.reset();
         dm.reset();
         FreeDefaultSettingsManager();
+        // Later tests of the same program start with nobody logged in.
+        SetCurrentUserId(0);
         TCreditDbTest::TearDown();
     }
 
