@@ -2,9 +2,7 @@
 // Report dialogs of the income and expense family in a small main window,
 // each with its save button, over the household of the report tests.
 
-#include "IncomeExpenseTestEnv.h"
-#include "../../editors/EditorTestSupport.h"
-#include "../../editors/MdiTestHost.h"
+#include "ReportDlgTestEnv.h"
 #include "UDBEditors.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKCurrentUser.h"
@@ -29,7 +27,7 @@
 inline const QString StoredReportDynamicsId = QStringLiteral("IncomeExpenseDynamicsReportDlg");
 inline const QString StoredReportByCommId = QStringLiteral("IncomeExpenseByCommReportDlg");
 
-class StoredReportDlg : public IncomeExpenseData, protected TMdiTestHost
+class StoredReportDlg : public TReportDlgTest
 {
 protected:
     void SetUp() override
@@ -37,29 +35,9 @@ protected:
         IncomeExpenseData::SetUp();
         if (HasFatalFailure())
             return;
-        SetCurrentUserId(User);
-        SetSettingsUserId(User);
-        dm = std::make_unique<TDM>();
-        caught = std::make_unique<TCaughtExceptions>();
-        ShowMdiHost(1000, 720);
-        AssociateFormSettings<TfrmReportDlg, TReportDlgSettings>(manager);
-        AssociateFormSettings<TfrmIncomeExpenseReportDlg, TIncomeExpenseReportDlgSettings>(manager);
-        RegisterProgramForms({"AccountMultiPickList", "CommodityMultiPickList", "OrganizationMultiPickList",
-                              "UserVLMultiPickList", "IncomeExpenseDynamicsReportDlg", "IncomeExpenseByCommReportDlg",
-                              "StoredReportList", "StoredReportGroupCard"});
+        SetUpDialogs({"IncomeExpenseDynamicsReportDlg", "IncomeExpenseByCommReportDlg", "StoredReportList",
+                      "StoredReportGroupCard"});
         manager.AddFormListener(std::make_shared<TReportWithGraphDlgSaveButton>());
-    }
-    void TearDown() override
-    {
-        CloseAllForms();
-        if (caught) {
-            EXPECT_TRUE(caught->Messages.isEmpty()) << caught->Messages.join("; ").toStdString();
-        }
-        caught.reset();
-        dm.reset();
-        SetCurrentUserId(0);
-        SetSettingsUserId(0);
-        IncomeExpenseData::TearDown();
     }
     TfrmIncomeExpenseReportDlg *Open(const QString &id, const QString &key = QString())
     {
@@ -92,7 +70,5 @@ protected:
         return f.Groupping;
     }
 
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TCaughtExceptions> caught;
 };
 

@@ -1,11 +1,14 @@
 // The credit cards and their payment dialogs on a real database, offscreen.
 #include "CreditFormsTestEnv.h"
+#include "RaisedMessage.h"
 #include "UKDefaultSettingsManager.h"
+#include "UKGraph.h"
 #include "UKRegistryBinding.h"
 #include "UKStorageException.h"
 #include "UKSysUtils.h"
 #include "UVLCreditCard.h"
 #include "UVLCreditDefaultSettings.h"
+#include "UVLCalendarLabel.h"
 #include "UVLCreditPaymentDlg.h"
 #include "UVLDM.h"
 #include "UVLPaymentCardRegistry.h"
@@ -305,6 +308,85 @@ TEST_F(CreditCardTest, EditPaymentByIdOpensTheCardAndTheDialogOfThatPayment)
             EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(message))) << e.Message().toStdString();
         }
     }
+}
+
+TEST_F(CreditCardTest, ACopyTakesThePaymentsAttributesAndToday)
+{
+    auto c = NewCredit("К", A, 1000, TDateTime(46000));
+    c->SetAttrValue("MoneyType", Rub);
+    TCreditPayment *source = AddPayment(*c, TDateTime(46010), 300, 5, cpsExecuted);
+    source->SetAttrValue("CalendarLabel", NewNamed<TCalendarLabel>("Дом"));
+    source->SetAttrValue("Remarks", QStringLiteral("Досрочно"));
+    c->Save();
+    const TId id = Cell("SELECT Id FROM BorrowingPayment WHERE Credit = ?", {c->Id()}).AsInt64();
+    TfrmCreditCard::CopyPaymentById(manager, "BorrowingCard", id, nullptr);
+    PumpEvents();
+    ASSERT_EQ(Dialogs().size(), 1);
+    const TCreditPayment *copy = Dialogs().first()->Payment();
+    ASSERT_NE(copy, nullptr);
+    TfrmCreditCard *card = nullptr;
+    for (TfrmUnique *f : manager.AllInstances())
+        if (auto *c2 = qobject_cast<TfrmCreditCard *>(f))
+            card = c2;
+    ASSERT_NE(card, nullptr);
+    const TCoatedObject *stored = card->GetCredit()->Payments()->GetItem(0);
+    ASSERT_NE(static_cast<const TCoatedObject *>(copy), stored);
+    for (const char *attr : {"PaymentType", "Status", "Account", "UserVL", "Principal", "PrincipalComm", "Interest",
+                             "InterestComm", "Increase", "IncreaseComm", "CalendarLabel", "Remarks"})
+        EXPECT_EQ(copy->GetAttrValue(attr).AsString(), stored->GetAttrValue(attr).AsString()) << attr;
+    EXPECT_FALSE(copy->GetAttrValue("CalendarLabel").IsNull());
+    EXPECT_TRUE(copy->GetAttrValue("PaymentDate").AsDateTime() == Date());
+}
+
+TEST_F(CreditCardTest, APaymentTheOpenCardDoesNotHoldIsNotFound)
+{
+    const TId credit = SaveCredit("К", 1000);
+    ASSERT_NE(OpenCard(credit), nullptr);
+    // Another computer adds a payment after the card was opened.
+    {
+        TBorrowing other;
+        other.LoadById(credit);
+        AddPayment(other, TDateTime(46010), 300, 5);
+        other.Save();
+    }
+    const TId id = Cell("SELECT Id FROM BorrowingPayment WHERE Credit = ?", {credit}).AsInt64();
+    EXPECT_EQ(RaisedMessage([&] { TfrmCreditCard::OpenForPayment(manager, "BorrowingCard", id, nullptr); }),
+              QStringLiteral("Платеж с идентификатором %1 не найден. Возможно, объект был удален другим пользователем")
+                  .arg(id));
+}
+
+TEST_F(CreditCardTest, GraphsAskTheirPeriodAndCancelOpensNothing)
+{
+    TfrmCreditCard *card = OpenCard(SaveCredit("К", 1000));
+    ASSERT_NE(card, nullptr);
+    AddPayment(*card->GetCredit(), TDateTime(46010), 300, 5);
+    // The chart opens in the program's own window manager.
+    const auto graphs = [&] {
+        QList<TfrmUnique *> found;
+        for (TfrmUnique *f : GetFormManager().AllInstances())
+            if (qobject_cast<TfrmGraph *>(f))
+                found << f;
+        return found;
+    };
+    {
+        TDialogAnswerer answers;
+        answers.ThenClick("btnCancel");
+        card->miBalanceGraph->trigger();
+        PumpEvents();
+        EXPECT_TRUE(answers.AllAnswered());
+        EXPECT_TRUE(graphs().isEmpty());
+    }
+    {
+        TDialogAnswerer answers;
+        answers.ThenClick("btnOk");
+        card->miPaymentGraph->trigger();
+        EXPECT_TRUE(WaitUntil([&] { return graphs().size() == 1; }));
+        EXPECT_TRUE(answers.AllAnswered());
+        for (TfrmUnique *f : graphs())
+            f->ForceClose();
+        PumpEvents();
+    }
+    EXPECT_TRUE(caught->Messages.isEmpty()) << caught->Messages.join("; ").toStdString();
 }
 
 TEST_F(CreditCardTest, TheLendingCardOpens)

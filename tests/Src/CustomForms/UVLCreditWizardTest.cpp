@@ -4,6 +4,7 @@
 #include "UKDefaultSettingsManager.h"
 #include "UVLCreditCard.h"
 #include "UVLCreditList.h"
+#include "UDBEditorFixedStates.h"
 #include "UVLCreditWizard.h"
 #include "UVLDM.h"
 #include "UVLUserVL.h"

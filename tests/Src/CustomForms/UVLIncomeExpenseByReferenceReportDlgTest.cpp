@@ -1,6 +1,4 @@
-#include "../Classes/IncomeExpenseTestEnv.h"
-#include "../../editors/EditorTestSupport.h"
-#include "../../editors/MdiTestHost.h"
+#include "../Classes/ReportDlgTestEnv.h"
 #include "UDBEditors.h"
 #include "UKCurrentUser.h"
 #include "UKFormSettings.h"
@@ -18,7 +16,7 @@
 
 namespace {
 
-class IncomeExpenseReportDialogs : public IncomeExpenseData, protected TMdiTestHost
+class IncomeExpenseReportDialogs : public TReportDlgTest
 {
 protected:
     void SetUp() override
@@ -26,31 +24,9 @@ protected:
         IncomeExpenseData::SetUp();
         if (HasFatalFailure())
             return;
-        SetCurrentUserId(User);
-        SetSettingsUserId(User);
-        dm = std::make_unique<TDM>();
-        caught = std::make_unique<TCaughtExceptions>();
-        ShowMdiHost(1000, 720);
-        AssociateFormSettings<TfrmReportDlg, TReportDlgSettings>(manager);
-        AssociateFormSettings<TfrmIncomeExpenseReportDlg, TIncomeExpenseReportDlgSettings>(manager);
-        RegisterProgramForms({"AccountMultiPickList", "CommodityMultiPickList", "OrganizationMultiPickList",
-                              "UserVLMultiPickList", "GraphForm"});
+        SetUpDialogs({"GraphForm"});
         manager.AddFormListener(std::make_shared<TReportWithGraphDlgSaveButton>());
     }
-    void TearDown() override
-    {
-        CloseAllForms();
-        if (caught) {
-            EXPECT_TRUE(caught->Messages.isEmpty()) << caught->Messages.join("; ").toStdString();
-        }
-        caught.reset();
-        dm.reset();
-        SetCurrentUserId(0);
-        SetSettingsUserId(0);
-        IncomeExpenseData::TearDown();
-    }
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TCaughtExceptions> caught;
 };
 
 TEST_F(IncomeExpenseReportDialogs, EachDialogShowsItsTitleFrameAndOutputs)

@@ -1,6 +1,4 @@
-#include "../Classes/IncomeExpenseTestEnv.h"
-#include "../../editors/EditorTestSupport.h"
-#include "../../editors/MdiTestHost.h"
+#include "../Classes/ReportDlgTestEnv.h"
 #include "../Frames/ItemSelectTreeProbe.h"
 #include "TextReportTemplate.h"
 #include "UDBEditors.h"
@@ -57,7 +55,7 @@ private:
     bool Offers(int param) const { return GetParamCount() <= param || GetParam(param).AsBoolean(); }
 };
 
-class IncomeExpenseDlg : public IncomeExpenseData, protected TMdiTestHost
+class IncomeExpenseDlg : public TReportDlgTest
 {
 protected:
     void SetUp() override
@@ -65,16 +63,7 @@ protected:
         IncomeExpenseData::SetUp();
         if (HasFatalFailure())
             return;
-        SetCurrentUserId(User);
-        SetSettingsUserId(User);
-        dm = std::make_unique<TDM>();
-        caught = std::make_unique<TCaughtExceptions>();
-        ShowMdiHost(1000, 720);
-        // The base dialog's settings too: the family's must be found first.
-        AssociateFormSettings<TfrmReportDlg, TReportDlgSettings>(manager);
-        AssociateFormSettings<TfrmIncomeExpenseReportDlg, TIncomeExpenseReportDlgSettings>(manager);
-        RegisterProgramForms({"AccountMultiPickList", "CommodityMultiPickList", "OrganizationMultiPickList",
-                              "UserVLMultiPickList"});
+        SetUpDialogs({});
         TRegInfo reg;
         reg.Id = QStringLiteral("IncomeExpenseTestDlg");
         reg.FormClass = FormClassOf<TUVLIncomeExpenseTestDlg>();
@@ -88,14 +77,7 @@ protected:
     {
         CloseAllForms();
         TExcelData::SetOpener(oldOpener);
-        if (caught) {
-            EXPECT_TRUE(caught->Messages.isEmpty()) << caught->Messages.join("; ").toStdString();
-        }
-        caught.reset();
-        dm.reset();
-        SetCurrentUserId(0);
-        SetSettingsUserId(0);
-        IncomeExpenseData::TearDown();
+        TReportDlgTest::TearDown();
     }
     TfrmIncomeExpenseReportDlg *Open(const QString &key = QString(), const TVariantDynArray &params = {})
     {
@@ -118,8 +100,6 @@ protected:
         WindowTest::PumpEvents();
     }
 
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TCaughtExceptions> caught;
     QStringList Opened;
     TExcelData::TOpener oldOpener;
 };
