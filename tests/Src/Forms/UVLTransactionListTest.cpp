@@ -19,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QToolButton>
+#include <optional>
 
 using namespace WindowTest;
 
@@ -82,6 +83,10 @@ protected:
         RegisterTransactionForAccountLists(manager);
         RegisterStandInCards();
         colors = GetDefaultSettingsManager()->GetNode<TTransactionColorSettings>();
+        // The list is shown first without the credit card, whose payments it opens once the card is there.
+        if (const TPaymentCardEntries *entries = GetPaymentCardRegistry().Find("BorrowingCard"))
+            programsPaymentCard = *entries;
+        GetPaymentCardRegistry().Unregister("BorrowingCard");
         for (const char *attr : {"IncomeColor", "ExpenseColor", "MoneyTransferColor", "MoneyExchangeColor",
                                  "CreditPrincipalColor", "CreditInterestColor"})
             colors->SetAttrValue(attr, TVariant::Null());
@@ -90,6 +95,8 @@ protected:
     {
         EXPECT_TRUE(boxes.Messages.isEmpty()) << boxes.Messages.join("; ").toStdString();
         GetPaymentCardRegistry().Unregister("BorrowingCard");
+        if (programsPaymentCard)
+            GetPaymentCardRegistry().Register("BorrowingCard", *programsPaymentCard);
         FreeTodayMoneyTypeRateGetter();
         TOperationDbTest::TearDown();
     }
@@ -172,6 +179,7 @@ protected:
 
     // What would otherwise wait in a modal box.
     TCaughtExceptions boxes;
+    std::optional<TPaymentCardEntries> programsPaymentCard;
     TTransactionColorSettings *colors = nullptr;
     TId Bank = 0, User = 0, T105 = 0, T0 = 0, TEq = 0, X = 0, XEq = 0, Bo = 0, P1 = 0, P2 = 0, P3 = 0, P4 = 0, Le = 0,
         LeP = 0, I = 0, E = 0;
