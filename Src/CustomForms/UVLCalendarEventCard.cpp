@@ -21,17 +21,6 @@
 #include <QTimer>
 #include <climits>
 
-namespace {
-template <class E>
-E *CalendarEventCardEditor(E *editor, const char *name, TDataSource *source, const QString &field)
-{
-    editor->setObjectName(QLatin1String(name));
-    editor->SetDataSource(source);
-    editor->SetDataField(field);
-    return editor;
-}
-} // namespace
-
 TfrmCalendarEventCard::TfrmCalendarEventCard(const TFormContext &context, QWidget *parent)
     : TfrmCard(context, parent)
 {
@@ -43,16 +32,15 @@ TfrmCalendarEventCard::TfrmCalendarEventCard(const TFormContext &context, QWidge
     connect(btnFinish, &QPushButton::clicked, this, Guarded([this] { btnFinishClick(); }));
 
     const TRegistryItem *item = GetRegistryItemOfClass(TCalendarEvent::StoredClass());
-    edStartDate = CalendarEventCardEditor(new TDBDateEdit(pnlCard), "edStartDate", dsCardData, "StartDate");
+    edStartDate = NewDateEditor(pnlCard, "edStartDate", dsCardData, QStringLiteral("StartDate"));
     lblStartDate = NewLabel(pnlCard, "lblStartDate", KTr("Дата начала:"), edStartDate);
-    edEndDate = CalendarEventCardEditor(new TDBDateEdit(pnlCard), "edEndDate", dsCardData, "EndDate");
+    edEndDate = NewDateEditor(pnlCard, "edEndDate", dsCardData, QStringLiteral("EndDate"));
     lblEndDate = NewLabel(pnlCard, "lblEndDate", KTr("Дата окончания:"), edEndDate);
-    edRemindTime = CalendarEventCardEditor(new TDBEditorTime(pnlCard), "edRemindTime", dsCardData, "RemindTime");
+    edRemindTime = BindFieldEditor(new TDBEditorTime(pnlCard), "edRemindTime", dsCardData, QStringLiteral("RemindTime"));
     lblRemindTime = NewLabel(pnlCard, "lblRemindTime", KTr("Время:"), edRemindTime);
     edUserVL = NewLookupEditor(pnlCard, "edUserVL", dsCardData, QStringLiteral("UserVL"), item);
     lblUserVL = NewLabel(pnlCard, "lblUserVL", KTr("Пользователь:"), edUserVL);
-    edPeriodicity =
-        CalendarEventCardEditor(new TDBEditorFixedStates(pnlCard), "edPeriodicity", dsCardData, "Periodicity");
+    edPeriodicity = NewStatesEditor(pnlCard, "edPeriodicity", dsCardData, QStringLiteral("Periodicity"));
     lblPeriodicity = NewLabel(pnlCard, "lblPeriodicity", KTr("Периодичность:"), edPeriodicity);
     edPeriodicityDays = NewNumericEditor(pnlCard, "edPeriodicityDays", dsCardData, QStringLiteral("PeriodicityDays"), item);
     lblPeriodicityDays = NewLabel(pnlCard, "lblPeriodicityDays", KTr("Интервал, дней:"), edPeriodicityDays);

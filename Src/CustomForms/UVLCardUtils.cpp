@@ -14,19 +14,6 @@
 
 #include <QLabel>
 
-namespace {
-
-template <class E>
-E *Bind(E *editor, const char *name, TDataSource *source, const QString &field)
-{
-    editor->setObjectName(QLatin1String(name));
-    editor->SetDataSource(source);
-    editor->SetDataField(field);
-    return editor;
-}
-
-} // namespace
-
 TDataSource *ListSourceOf(const TRegistryItem *referenced)
 {
     TDM *dm = DM();
@@ -43,28 +30,28 @@ TDataSource *ListSourceOf(const TRegistryItem *referenced)
 
 TDBEditor *NewFieldEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field)
 {
-    return Bind(new TDBEditor(parent), name, source, field);
+    return BindFieldEditor(new TDBEditor(parent), name, source, field);
 }
 
 TDBDateEdit *NewDateEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field)
 {
-    return Bind(new TDBDateEdit(parent), name, source, field);
+    return BindFieldEditor(new TDBDateEdit(parent), name, source, field);
 }
 
 TDBEditorFixedStates *NewStatesEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field)
 {
-    return Bind(new TDBEditorFixedStates(parent), name, source, field);
+    return BindFieldEditor(new TDBEditorFixedStates(parent), name, source, field);
 }
 
 TDBMemo *NewMemoEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field)
 {
-    return Bind(new TDBMemo(parent), name, source, field);
+    return BindFieldEditor(new TDBMemo(parent), name, source, field);
 }
 
 TDBEditorNumeric *NewNumericEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field,
                                    const TRegistryItem *item)
 {
-    auto *editor = Bind(new TDBEditorNumeric(parent), name, source, field);
+    auto *editor = BindFieldEditor(new TDBEditorNumeric(parent), name, source, field);
     const TRegistryAttr *attr = item ? item->FindAttr(field) : nullptr;
     if (auto *type = attr ? dynamic_cast<const TRegistryFloat *>(attr->AttrType()) : nullptr)
         InitNumericEditorByFloatType(editor, type);
@@ -74,7 +61,7 @@ TDBEditorNumeric *NewNumericEditor(QWidget *parent, const char *name, TDataSourc
 TDBEditorLookup *NewLookupEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field,
                                  const TRegistryItem *item)
 {
-    auto *editor = Bind(new TDBEditorLookup(parent), name, source, field);
+    auto *editor = BindFieldEditor(new TDBEditorLookup(parent), name, source, field);
     SetLookupList(editor, item);
     return editor;
 }

@@ -15,6 +15,16 @@ class QLabel;
 class QWidget;
 class TRegistryItem;
 
+// Names an editor and binds it to the field; answers it.
+template <class E>
+E *BindFieldEditor(E *editor, const char *name, TDataSource *source, const QString &field)
+{
+    editor->setObjectName(QLatin1String(name));
+    editor->SetDataSource(source);
+    editor->SetDataField(field);
+    return editor;
+}
+
 // An editor of the field, named Name.
 TDBEditor *NewFieldEditor(QWidget *parent, const char *name, TDataSource *source, const QString &field);
 class TDBDateEdit;
