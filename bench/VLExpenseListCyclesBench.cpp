@@ -6,6 +6,7 @@
 // start (the storage, the program's data module and the main window made),
 // its peak, and its growth from the first close to the last. Aims: the peak
 // under 80 MB above the start, no growth.
+#include "BenchProcessMemory.h"
 #include "UKFirebirdEngine.h"
 #include "UKFormManager.h"
 #include "UVLDM.h"
@@ -17,8 +18,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -31,23 +30,6 @@ namespace {
 constexpr int VLExpenseCyclesDocuments = 100000;
 constexpr int VLExpenseCycles = 5;
 const char *const VLExpenseCyclesDbVar = "VELMORA_BENCH_HOUSEHOLD";
-
-// The resident set now and its peak so far, in MB.
-std::pair<double, double> VLExpenseCyclesMemory()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    double now = 0, peak = 0;
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : f.readAll().split('\n'))
-        {
-            const QList<QByteArray> w = line.simplified().split(' ');
-            if (w.size() >= 2 && w[0] == "VmRSS:")
-                now = w[1].toDouble() / 1024;
-            else if (w.size() >= 2 && w[0] == "VmHWM:")
-                peak = w[1].toDouble() / 1024;
-        }
-    return {now, peak};
-}
 
 void VLExpenseCyclesSettle()
 {
@@ -77,9 +59,9 @@ void BM_ExpenseListOpenCloseFiveTimes(benchmark::State &state)
             }
             list->ForceClose();
             VLExpenseCyclesSettle();
-            afterClose.push_back(VLExpenseCyclesMemory().first);
+            afterClose.push_back(BenchProcessMemoryMb().second);
         }
-        peak = VLExpenseCyclesMemory().second;
+        peak = BenchProcessMemoryMb().first;
     }
     state.counters["start_MB"] = VLExpenseCyclesStartMb;
     state.counters["peak_MB"] = peak;
@@ -143,7 +125,7 @@ int main(int argc, char **argv)
     window->show();
     GetFormManager().SetMdiArea(area);
     VLExpenseCyclesSettle();
-    VLExpenseCyclesStartMb = VLExpenseCyclesMemory().first;
+    VLExpenseCyclesStartMb = BenchProcessMemoryMb().second;
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
