@@ -2,9 +2,10 @@
 // mirror, two sums, a date) with pages of 100 and no totals: the time from
 // OpenForm until the first screen of rows has its texts, against the raw
 // Firebird interface running the list's SELECT and fetching as many rows, in
-// the same run; the same open with two total fields (the footer sums every
-// row); and the heap growth of the open list against the same rows held as
-// plain values, at the first screen and after paging to the end.
+// the same run; the same open with two total fields (the footer sums them by
+// aggregates) against the raw first screen plus one aggregate; and the heap
+// growth of the open list against the same rows held as plain values, at the
+// first screen and after paging to the end.
 #include "BenchFirebirdRaw.h"
 #include "BenchRatioReporter.h"
 #include "UKCustomIBStorage.h"
@@ -262,6 +263,16 @@ void BM_RawFirstScreen(benchmark::State &state)
     state.counters["rows_fetched"] = FirstScreenFetched;
 }
 
+// The raw path of a list with totals: its first screen and one aggregate of both total fields.
+void BM_RawFirstScreenAndTotals(benchmark::State &state)
+{
+    TRaw raw;
+    const QByteArray sql = ListSql.toUtf8();
+    const QByteArray totals = QByteArrayLiteral("SELECT SUM(Income), SUM(Expense), COUNT(*) FROM BenchItem");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(raw.Fetch(sql, FirstScreenFetched).size() + raw.Fetch(totals, 1).size());
+}
+
 size_t HeapInUse()
 {
     malloc_trim(0);
@@ -336,12 +347,16 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("BM_OpenListWithTotals", BM_OpenListToFirstScreen, QStringLiteral("BenchTotalList"))
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_RawFirstScreenAndTotals", BM_RawFirstScreenAndTotals)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     benchmark::RegisterBenchmark("BM_HeapGrowth", BM_HeapGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_OpenListToFirstScreen", "BM_RawFirstScreen");
+    reporter.PrintRatio("BM_OpenListWithTotals", "BM_RawFirstScreenAndTotals");
     SetDefaultStorage(nullptr);
     Db().Storage.reset();
     ShutdownFirebirdEngine();

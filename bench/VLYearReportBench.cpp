@@ -8,6 +8,7 @@
 // process of its own, under 60 MB at 100,000 documents.
 //   VLYearReportBench DIR_10000 DIR_100000 [benchmark flags]
 //   VLYearReportBench --report-memory DATABASE   (the process of its own)
+#include "BenchProcessMemory.h"
 #include "BenchRatioReporter.h"
 #include "VLBenchDatabase.h"
 #include "UVLDM.h"
@@ -46,22 +47,6 @@ TVLIncomeExpenseSums VLYearReportBenchData(const TVLYearReportBenchHousehold &h)
 {
     SetDefaultStorage(h.Storage);
     return VLIncomeExpenseDataSums(VLYearReportBenchBegin(), VLYearReportBenchEnd(), h.Rouble);
-}
-
-// Peak resident memory of this process so far, and now, in MB (Linux /proc).
-std::pair<double, double> VLYearReportBenchMemory()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    double peak = 0, now = 0;
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            const QList<QByteArray> w = line.simplified().split(' ');
-            if (w.size() >= 2 && w[0] == "VmHWM:")
-                peak = w[1].toDouble() / 1024;
-            else if (w.size() >= 2 && w[0] == "VmRSS:")
-                now = w[1].toDouble() / 1024;
-        }
-    return {peak, now};
 }
 
 void VLYearReportBenchReport(benchmark::State &state, int household)
@@ -113,9 +98,9 @@ int VLYearReportBenchMemoryRun(const QString &database)
     const TId rouble = THouseholdYearReport::RoubleId(*storage);
     std::optional<TDM> dm;
     dm.emplace();
-    const auto before = VLYearReportBenchMemory();
+    const auto before = BenchProcessMemoryMb();
     const THouseholdYearReport r = THouseholdYearReport::Run(VLYearReportBenchYear, rouble);
-    const auto after = VLYearReportBenchMemory();
+    const auto after = BenchProcessMemoryMb();
     std::printf("report memory: resident %.1f MB before the report, peak %.1f MB after it (%.1f MB grown); "
                 "%d groups, incomes %.2f, expenses %.2f\n",
                 before.second, after.first, after.first - before.first, r.Groups, r.Income, r.Expense);

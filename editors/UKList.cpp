@@ -191,6 +191,55 @@ TIdArray TObjectListView::SelectedIds() const
     return ids;
 }
 
+// ---- list collection
+
+IQueryPtr TListCollection::CreateAggregateQuery(const QString &columns, const QString &groupBy,
+                                                const QString &condition) const
+{
+    const ISelectQueryTextPtr text = LoadText();
+    const IUnionSelectQueryTextPtr unionText = LoadUnionText();
+    if (!text && !unionText)
+        return nullptr;
+    const IStoragePtr storage = GetStorage(Storage());
+    QString from, where;
+    if (text)
+    {
+        from = text->From();
+        where = text->Where().trimmed();
+    }
+    else
+    {
+        // The parts as they were loaded; their order means nothing to an aggregate.
+        auto parts = std::make_shared<TUnionSelectQueryText>();
+        for (int i = 0; i < unionText->PartCount(); ++i)
+            parts->AddPart(unionText->GetPart(i), unionText->GetUnionKind(i));
+        from = QStringLiteral("(%1) UnionRows").arg(storage->GetSQLText(parts));
+    }
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns, from);
+    where = AndConditions(where, condition);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    if (!groupBy.isEmpty())
+        sql += QStringLiteral(" GROUP BY ") + groupBy;
+    const IQueryPtr query = storage->CreateQuery(sql);
+    BindLoadParams(*query);
+    return query;
+}
+
+bool TListCollection::LoadHolds(TId id) const
+{
+    const ISelectQueryTextPtr text = LoadText();
+    const TStoredRecordClass *cls = StoredItemClass();
+    if (PageSize() <= 0 || !text || !cls || cls->GetKeyFields() != QStringList{QStringLiteral("Id")} ||
+        text->From().trimmed().compare(cls->GetTableName(), Qt::CaseInsensitive) != 0)
+        return true;
+    const IQueryPtr query =
+        CreateAggregateQuery(QStringLiteral("COUNT(*)"), QString(), QStringLiteral("Id = :ListLoadHoldsId"));
+    query->SetParamValueByName(QStringLiteral("ListLoadHoldsId"), TVariant(id));
+    query->Execute();
+    return query->Next() && query->GetValue(0).AsInt64() > 0;
+}
+
 // ---- footer
 
 TGridFooter::TGridFooter(QWidget *parent, const QStringList &totalFields, TCoatedCollection *collection,
@@ -247,6 +296,29 @@ void TGridFooter::Recalculate()
     update();
 }
 
+bool TGridFooter::AggregateOfAll(const TField *field, bool numeric, double &sum, qint64 &count) const
+{
+    // A paged list holds only the pages it has shown: the database sums the rest.
+    const auto *list = dynamic_cast<const TListCollection *>(m_collection);
+    if (!list || list->PageSize() <= 0)
+        return false;
+    const TStoredRecordClass *cls = list->StoredItemClass();
+    if (!cls || !cls->GetStoredFields(list->Storage()).contains(field->FieldName(), Qt::CaseInsensitive))
+        return false;
+    const IQueryPtr query = list->CreateAggregateQuery(
+        numeric ? QStringLiteral("SUM(%1), COUNT(*)").arg(field->FieldName()) : QStringLiteral("0, COUNT(*)"));
+    if (!query)
+        return false;
+    query->Execute();
+    if (query->Next())
+    {
+        const TVariant s = query->GetValue(0);
+        sum = s.IsNull() ? 0 : s.AsDouble();
+        count = query->GetValue(1).AsInt64();
+    }
+    return true;
+}
+
 QString TGridFooter::CalcText(const QString &fieldName, const QList<TCoatedObject *> &rows, bool all) const
 {
     TCoatedColDataSet *ds = m_grid->DataSet();
@@ -267,8 +339,9 @@ QString TGridFooter::CalcText(const QString &fieldName, const QList<TCoatedObjec
     };
     if (all)
     {
-        for (int i = 0; m_collection->HasItem(i); ++i)
-            add(m_collection->GetItem(i));
+        if (!AggregateOfAll(field, numeric, sum, count))
+            for (int i = 0; m_collection->HasItem(i); ++i)
+                add(m_collection->GetItem(i));
     }
     else
         for (TCoatedObject *obj : rows)
@@ -895,7 +968,7 @@ void TfrmList::LoadItems()
     m_collection->SetLoadText(text, [this](IQuery &q) { SetQueryParams(q); });
     m_collection->OpenQuery(query);
     AfterLoadItems();
-    if (current != 0)
+    if (current != 0 && m_collection->LoadHolds(current))
         ccdItems->Locate(QStringLiteral("Id"), TVariant(current));
     if (!ugItems->SortedFields().isEmpty() && m_userSortReload == 0)
         SortColDataSetByFields(ccdItems, GetRegistryItem(), ugItems->SortedFields());

@@ -126,6 +126,14 @@ public:
         m_loadText = text;
         m_bindParams = std::move(bindParams);
     }
+    // "SELECT columns" over the rows of the last load (its FROM and WHERE, a UNION as a
+    // derived table) narrowed by condition, its parameters bound, not yet executed; nil before a load.
+    IQueryPtr CreateAggregateQuery(const QString &columns, const QString &groupBy = QString(),
+                                   const QString &condition = QString()) const;
+    // Whether the last load holds the object of that id, asked of the database for a paged
+    // list of one table keyed by Id (locating a row the load lacks would read every page);
+    // true when it cannot tell.
+    bool LoadHolds(TId id) const;
 
 private:
     IQueryTextPtr m_loadText;
@@ -191,6 +199,8 @@ protected:
 
 private:
     QString CalcText(const QString &fieldName, const QList<TCoatedObject *> &rows, bool all) const;
+    // The sum and count of every row of the list by one aggregate query; false when it cannot.
+    bool AggregateOfAll(const TField *field, bool numeric, double &sum, qint64 &count) const;
 
     QStringList m_fields;
     TCoatedCollection *m_collection;

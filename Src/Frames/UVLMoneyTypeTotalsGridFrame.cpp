@@ -134,35 +134,14 @@ void TMoneyTypeTotals::SumObjects(QMap<TId, double> &sums) const
 void TMoneyTypeTotals::SumAggregates(QMap<TId, double> &sums) const
 {
     const auto *list = static_cast<const TListCollection *>(m_watched);
-    const ISelectQueryTextPtr text = list->LoadText();
-    const IUnionSelectQueryTextPtr unionText = list->LoadUnionText();
-    if (!text && !unionText)
-        return; // not loaded yet
-    const IStoragePtr storage = GetStorage(list->Storage());
-    QString from, where;
-    if (text)
-    {
-        from = text->From();
-        where = text->Where().trimmed();
-    }
-    else
-    {
-        // The parts as they were loaded, as a derived table; its order means nothing to a sum.
-        auto parts = std::make_shared<TUnionSelectQueryText>();
-        for (int i = 0; i < unionText->PartCount(); ++i)
-            parts->AddPart(unionText->GetPart(i), unionText->GetUnionKind(i));
-        from = QStringLiteral("(%1) UnionRows").arg(storage->GetSQLText(parts));
-    }
     for (const IGetObjectValuePtr &g : m_getters)
     {
         QString amount, moneyType;
         g->GetSqlTerms(amount, moneyType);
-        QString sql = QStringLiteral("SELECT %1, ROUND(SUM(%2), 2) FROM %3").arg(moneyType, amount, from);
-        if (!where.isEmpty())
-            sql += QStringLiteral(" WHERE ") + where;
-        sql += QStringLiteral(" GROUP BY 1");
-        const IQueryPtr query = storage->CreateQuery(sql);
-        list->BindLoadParams(*query);
+        const IQueryPtr query =
+            list->CreateAggregateQuery(QStringLiteral("%1, ROUND(SUM(%2), 2)").arg(moneyType, amount), QStringLiteral("1"));
+        if (!query)
+            return; // not loaded yet
         query->Execute();
         while (query->Next())
         {

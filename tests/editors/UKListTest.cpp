@@ -366,6 +366,54 @@ TEST_F(ListTest, FooterSumsEverythingOrTheSelectionUnderlined)
     EXPECT_TRUE(GrabToPng(list->SubWindow(), ShotPath("list-plain.png", dir.path())));
 }
 
+TEST_F(ListTest, PagedFooterSumsTheFilteredRowsByOneAggregateAndKeepsTheCurrentRow)
+{
+    reg.LoadFrameSize = 2;
+    reg.TotalFields = "Amount;Name";
+    Register();
+    const struct
+    {
+        const char *name;
+        int amount;
+    } things[] = {{"Стол", 5}, {"Стул", 7}, {"Шкаф", 11}, {"Стеллаж", 13}, {"Полка", 17}};
+    for (const auto &t : things)
+        db->AddThing(t.name, 0, 0, t.amount);
+    TfrmThingList *list = Open("ThingList");
+    auto *filter = static_cast<TThingNameFilter *>(list->Filter());
+    struct Case
+    {
+        const char *text;
+        const char *sum, *count;
+    };
+    const Case cases[] = {{"", "53", "5"}, {"Ст", "25", "3"}, {"ка", "28", "2"}, {"Полка", "17", "1"}, {"нет", "0", "0"}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        db->Storage->Statements.clear();
+        filter->SetAttrValue("NamePart", QString(c.text));
+        EXPECT_LE(list->Collection()->LoadedCount(), 2) << "the footer reads no rows beyond the first page";
+        EXPECT_EQ(list->Footer()->Text("Amount"), c.sum);
+        EXPECT_EQ(list->Footer()->Text("Name"), c.count);
+        const QStringList sums = db->Storage->Statements.filter("SUM(Amount)");
+        ASSERT_EQ(sums.size(), 1) << "one aggregate over the list's filter";
+        if (*c.text)
+        {
+            EXPECT_FALSE(sums.first().contains(QString(c.text))) << sums.first().toStdString();
+        }
+        int rowsSum = 0;
+        for (int i = 0; list->Collection()->HasItem(i); ++i)
+            rowsSum += static_cast<TCardThing *>(list->Collection()->GetItem(i))->Amount;
+        EXPECT_EQ(QString::number(rowsSum), c.sum) << "the totals are those of the rows";
+    }
+
+    filter->SetAttrValue("NamePart", QString());
+    ASSERT_TRUE(list->ccdItems->Locate("Name", TVariant("Шкаф")));
+    const TId current = list->GetCurrentId();
+    list->LoadItems();
+    EXPECT_EQ(list->GetCurrentId(), current) << "the current row is kept across a reload";
+    EXPECT_EQ(list->Footer()->Text("Amount"), "53");
+}
+
 TEST_F(ListTest, EachFormIdKeepsItsOwnColumnLayoutPerUser)
 {
     Register();
