@@ -4,6 +4,7 @@
 // fact, difference and progress, with optional averages, as a spreadsheet.
 
 #include "UKExcelData.h"
+#include "UKSysUtils.h"
 #include "UVLBudgetCalculator.h"
 
 // The value kinds in column order.

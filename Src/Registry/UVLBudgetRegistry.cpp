@@ -94,7 +94,12 @@ const bool UVLBudgetRegistryRegistered = [] {
     for (const auto &[name, file] : QList<QPair<QString, const char *>>{
              {TdmBudgetRegistry::siBudget16, "x-office-spreadsheet"},
              {TdmBudgetRegistry::siBudgetComm, "package-x-generic"},
-             {TdmBudgetRegistry::siBudgetReport, "utilities-system-monitor"}})
+             {TdmBudgetRegistry::siBudgetReport, "utilities-system-monitor"},
+             // Every repository has a picture of its name.
+             {QStringLiteral("BudgetConstraint"), "x-office-spreadsheet"},
+             {QStringLiteral("BudgetNode"), "folder"},
+             {QStringLiteral("BudgetNodeItem"), "package-x-generic"},
+             {QStringLiteral("BudgetGrid"), "x-office-spreadsheet"}})
         RegisterKernelImage(name, QStringLiteral(":/vl/images/<size>/") + QLatin1String(file) + QStringLiteral(".png"));
     RegisterDataModule<TdmBudgetRegistry>();
     RegisterDataModule<TdmBudgetConstraintRegistry>();
