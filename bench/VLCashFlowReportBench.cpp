@@ -8,6 +8,7 @@
 // paths run on the same state. Before timing both must give the same amount
 // and remains of every (month, kind, money type) to the cent. Aim: at most 2
 // times. Also timed alone: the rows ungrouped and converted into roubles.
+#include "BenchFirebirdRaw.h"
 #include "BenchRatioReporter.h"
 #include "UKSysUtils.h"
 #include "UVLAccountAdjust.h"
