@@ -77,6 +77,8 @@ int VLCashFlowBenchConverted()
 {
     TCashFlowReportData data;
     VLCashFlowBenchFilter(data, cfgtNone, VLCashFlowBenchRouble);
+    // The opening day must have rates: the generator's begin on the household's first day.
+    data.Filter()->DateRange->SetAttrValue("BeginDate", VLCashFlowBenchBegin + 1);
     data.Prepare();
     data.Execute();
     return data.RowCount();
