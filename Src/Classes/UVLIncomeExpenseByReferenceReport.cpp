@@ -4,6 +4,7 @@
 #include "UVLDocumentRegistry.h"
 #include "UVLIncomeExpenseByReferenceReportData.h"
 #include "UVLIncomeExpenseDynamicsReport.h"
+#include "UVLReportUtil.h"
 
 namespace {
 const QStringList UVLIncomeExpenseByReferenceValueColumns = {QStringLiteral("Income"), QStringLiteral("Expense"),
@@ -39,9 +40,7 @@ bool TIncomeExpenseByReferenceReport::ByField() const
 
 TVariant TIncomeExpenseByReferenceReport::Quoted(const QString &text)
 {
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QStringLiteral("'%1'").arg(quoted);
+    return ReportTemplateLiteral(text);
 }
 
 void TIncomeExpenseByReferenceReport::BeforePrepare(TReportDocument &document)

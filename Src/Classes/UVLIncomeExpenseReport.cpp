@@ -10,6 +10,7 @@
 #include "UVLIncomeExpenseReportData.h"
 #include "UVLMoneyType.h"
 #include "UVLRefBookRegistry.h"
+#include "UVLReportUtil.h"
 #include "UVLTransactionRegistry.h"
 
 #include <QCollator>
@@ -56,17 +57,6 @@ QString TIncomeExpenseReport::GroupTexts(const IQueryDataGroupsPtr &groups, cons
 
 namespace {
 
-// "<caption>: <names>" of an id list through an attribute of the listed lines.
-QString UVLIncomeExpenseListText(const QString &list, const QString &attrName, const QString &caption,
-                                 const QString &emptyText)
-{
-    TRegistryAttr *attr = DataModule<TdmTransferItemInListRegistry>()->riRepository->FindAttr(attrName);
-    QStringList names;
-    for (TId id : TextToIds(list))
-        names << (attr ? attr->DisplayTextOrDefault(TVariant(id), QString()) : IdToStr(id));
-    return Format(u"%s: %s", {caption, names.isEmpty() ? emptyText : names.join(QStringLiteral(", "))});
-}
-
 QString UVLIncomeExpenseGroupNames(TIncomeExpenseReportFilter &filter)
 {
     const IObjectSparseArrayPtr nodes = CollectTreeNodes(filter.GetCommGroupClassifier(), false);
@@ -97,26 +87,21 @@ TVariant TIncomeExpenseReport::FilterValue(const QString &name) const
         f.DateRange->GetDisplayText(QString(), text);
         return text;
     }
-    if (is("MoneyType")) {
-        if (f.MoneyType == 0)
-            return KTr("Исходная валюта");
-        TMoneyType m;
-        m.LoadById(f.MoneyType);
-        return m.GetAttrValue(QStringLiteral("Name"));
-    }
+    if (is("MoneyType"))
+        return ReportMoneyTypeName(f.MoneyType);
     if (is("CommGroups"))
         return UVLIncomeExpenseGroupNames(f);
     if (is("Accounts"))
-        return UVLIncomeExpenseListText(f.Accounts, QStringLiteral("Account"),
+        return ReportListText(f.Accounts, QStringLiteral("Account"),
                                         DataModule<TdmAccountRegistry>()->riRepository->RepositoryCaption, KTr("Все"));
     if (is("Comms"))
-        return UVLIncomeExpenseListText(f.Comms, QStringLiteral("Comm"), KTr("Доп. статьи"), KTr("Нет"));
+        return ReportListText(f.Comms, QStringLiteral("Comm"), KTr("Доп. статьи"), KTr("Нет"));
     if (is("Organizations"))
-        return UVLIncomeExpenseListText(f.Organizations, QStringLiteral("TradePlace"),
+        return ReportListText(f.Organizations, QStringLiteral("TradePlace"),
                                         DataModule<TdmOrganizationRegistry>()->riRepository->RepositoryCaption,
                                         KTr("Все"));
     if (is("UsersVL"))
-        return UVLIncomeExpenseListText(f.UsersVL, QStringLiteral("UserVL"),
+        return ReportListText(f.UsersVL, QStringLiteral("UserVL"),
                                         DataModule<TdmUserVLRegistry>()->riRepository->RepositoryCaption, KTr("Все"));
     return TVariant();
 }

@@ -63,19 +63,12 @@ QList<const TClass *> GetIncomeExpenseSourceClasses()
 namespace {
 const TCoatedClassRegistrar<TIncomeExpenseReportFilter> UVLIncomeExpenseReportDataFilterRegistrar;
 
-QSet<TId> UVLIncomeExpenseIdSet(const QString &list)
-{
-    QSet<TId> set;
-    for (TId id : TextToIds(list))
-        set.insert(id);
-    return set;
-}
 } // namespace
 
 // ---- leaf groups
 
 TCommGroupLeafCollector::TCommGroupLeafCollector(const QString &idList)
-    : m_selected(UVLIncomeExpenseIdSet(idList))
+    : m_selected(ReportIdSet(idList))
 {
 }
 
@@ -190,34 +183,6 @@ void UVLIncomeExpenseAddCreditPart(TQueryParts &parts, const QString &table, int
     part->MapField(QStringLiteral("TradePlace"), QStringLiteral("Organization"));
 }
 
-// The SQL path of a result column in a part: "." becomes the inner reference "-*".
-QString UVLIncomeExpenseColumnPath(const TQueryColumnMap &columnMap, const QString &column)
-{
-    QString path = columnMap.value(column.toUpper(), column);
-    path.replace(QLatin1Char('.'), QStringLiteral("-*"));
-    return path;
-}
-
-// Ids are written as numbers: the list text is parsed first, so a text that
-// is no id list raises before any SQL is made.
-QString UVLIncomeExpenseIdsSQL(const TIdArray &ids)
-{
-    QStringList parts;
-    parts.reserve(ids.size());
-    for (TId id : ids)
-        parts << QString::number(id);
-    return parts.join(QLatin1Char(','));
-}
-
-// "path IN (ids)" while the list text is short and not empty.
-QString UVLIncomeExpenseShortListCondition(const QString &path, const QString &list)
-{
-    const TIdArray ids = TextToIds(list);
-    if (list.isEmpty() || list.size() > 20 || ids.isEmpty())
-        return QString();
-    return QStringLiteral("%1 IN (%2)").arg(path, UVLIncomeExpenseIdsSQL(ids));
-}
-
 } // namespace
 
 TIncomeExpenseReportData::TIncomeExpenseReportData() = default;
@@ -327,9 +292,9 @@ void TIncomeExpenseReportData::DoPrepareSelect(ISelectQueryText &select, const T
     TReportData::DoPrepareSelect(select, columnMap);
     TIncomeExpenseReportFilter *f = Filter();
     const auto path = [&columnMap](const char *column) {
-        return UVLIncomeExpenseColumnPath(columnMap, QLatin1String(column));
+        return ReportColumnPath(columnMap, QLatin1String(column));
     };
-    QString condition = UVLIncomeExpenseShortListCondition(path("Account"), f->Accounts);
+    QString condition = ReportShortListCondition(path("Account"), f->Accounts);
 
     QString leafText;
     f->GetLeafCommGroups(leafText);
@@ -342,17 +307,17 @@ void TIncomeExpenseReportData::DoPrepareSelect(ISelectQueryText &select, const T
             if (f->ShowUnclassifiedComms)
                 any << comm + QStringLiteral("-*Parent IS NULL");
             if (!leaves.isEmpty())
-                any << QStringLiteral("%1-*Parent IN (%2)").arg(comm, UVLIncomeExpenseIdsSQL(leaves));
+                any << QStringLiteral("%1-*Parent IN (%2)").arg(comm, ReportIdsSQL(leaves));
             if (!comms.isEmpty())
-                any << QStringLiteral("%1 IN (%2)").arg(comm, UVLIncomeExpenseIdsSQL(comms));
+                any << QStringLiteral("%1 IN (%2)").arg(comm, ReportIdsSQL(comms));
             condition = AndConditions(condition, QStringLiteral("(") + any.join(QStringLiteral(" OR ")) +
                                                      QStringLiteral(")"));
         }
     } else
         condition = AndConditions(condition, QStringLiteral("1 = 0"));
 
-    condition = AndConditions(condition, UVLIncomeExpenseShortListCondition(path("TradePlace"), f->Organizations));
-    condition = AndConditions(condition, UVLIncomeExpenseShortListCondition(path("UserVL"), f->UsersVL));
+    condition = AndConditions(condition, ReportShortListCondition(path("TradePlace"), f->Organizations));
+    condition = AndConditions(condition, ReportShortListCondition(path("UserVL"), f->UsersVL));
     QString period;
     f->DateRange->GetSQLCondition(path("TransferDate"), period);
     condition = AndConditions(condition, period);
@@ -363,15 +328,15 @@ void TIncomeExpenseReportData::DoBeforeFilter()
 {
     TReportData::DoBeforeFilter();
     TIncomeExpenseReportFilter *f = Filter();
-    m_accounts = UVLIncomeExpenseIdSet(f->Accounts);
+    m_accounts = ReportIdSet(f->Accounts);
     QString leafText;
     f->GetLeafCommGroups(leafText);
-    m_leafGroups = UVLIncomeExpenseIdSet(leafText);
+    m_leafGroups = ReportIdSet(leafText);
     if (f->ShowUnclassifiedComms)
         m_leafGroups.insert(0);
-    m_comms = UVLIncomeExpenseIdSet(f->Comms);
-    m_organizations = UVLIncomeExpenseIdSet(f->Organizations);
-    m_users = UVLIncomeExpenseIdSet(f->UsersVL);
+    m_comms = ReportIdSet(f->Comms);
+    m_organizations = ReportIdSet(f->Organizations);
+    m_users = ReportIdSet(f->UsersVL);
     m_accountColumn = FieldIndex(QStringLiteral("Account"));
     m_commParentColumn = FieldIndex(QStringLiteral("Comm.Parent"));
     m_commColumn = FieldIndex(QStringLiteral("Comm"));

@@ -8,8 +8,11 @@
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
 #include "UKTreeUtil.h"
+#include "UKUtil.h"
+#include "UVLMoneyType.h"
 #include "UVLMoneyTypeRateGetter.h"
 #include "UVLRefBookRegistry.h"
+#include "UVLTransactionRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,4 +118,69 @@ void AddTrendGraph(TGraph *graph)
     trend->SetColor(0);
     FillTrendSeries(*graph, *trend);
     graph->Builder()->AddGraph(trend);
+}
+
+QString ReportIdsSQL(const TIdArray &ids)
+{
+    QStringList parts;
+    parts.reserve(ids.size());
+    for (TId id : ids)
+        parts << QString::number(id);
+    return parts.join(QLatin1Char(','));
+}
+
+QString ReportShortListCondition(const QString &path, const QString &list)
+{
+    const TIdArray ids = TextToIds(list);
+    if (list.isEmpty() || list.size() > 20 || ids.isEmpty())
+        return QString();
+    return QStringLiteral("%1 IN (%2)").arg(path, ReportIdsSQL(ids));
+}
+
+QSet<TId> ReportIdSet(const QString &list)
+{
+    QSet<TId> set;
+    for (TId id : TextToIds(list))
+        set.insert(id);
+    return set;
+}
+
+QString ReportColumnPath(const TQueryColumnMap &columnMap, const QString &column)
+{
+    QString path = columnMap.value(column.toUpper(), column);
+    path.replace(QLatin1Char('.'), QStringLiteral("-*"));
+    return path;
+}
+
+QString ReportListText(const QString &list, const QString &attrName, const QString &caption,
+                       const QString &emptyText)
+{
+    TRegistryAttr *attr = DataModule<TdmTransferItemInListRegistry>()->riRepository->FindAttr(attrName);
+    QStringList names;
+    for (TId id : TextToIds(list))
+        names << (attr ? attr->DisplayTextOrDefault(TVariant(id), QString()) : IdToStr(id));
+    return Format(u"%s: %s", {caption, names.isEmpty() ? emptyText : names.join(QStringLiteral(", "))});
+}
+
+QString ReportMoneyTypeName(TId moneyType)
+{
+    if (moneyType == 0)
+        return KTr("Исходная валюта");
+    TMoneyType m;
+    m.LoadById(moneyType);
+    return m.GetAttrValue(QStringLiteral("Name")).AsString();
+}
+
+QString ReportAttrFormat(TRegistryItem *item, const QString &attrName)
+{
+    TRegistryAttr *attr = item ? item->FindAttr(attrName) : nullptr;
+    auto *number = attr ? dynamic_cast<TRegistryFloat *>(attr->AttrType()) : nullptr;
+    return number ? number->GetDisplayFormat() : QString();
+}
+
+QString ReportTemplateLiteral(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QStringLiteral("'%1'").arg(quoted);
 }

@@ -9,10 +9,12 @@
 #include "UKSparseArray.h"
 #include "UKType.h"
 
+#include <QSet>
 #include <QStringList>
 
 class TClassifier;
 class TGraph;
+class TRegistryItem;
 
 // A row's group id becomes its ancestor at depth Level of the classifier's
 // tree (top-level groups are depth 1), or itself when it lies higher.
@@ -86,3 +88,24 @@ void ConvertValuesToMoneyType(TQueryBuilder *data, const QString &moneyTypeColum
 // A line of the graph's least-squares trend on the same chart, off until the
 // user switches it on, black and a line whatever the chart type.
 void AddTrendGraph(TGraph *graph);
+
+// Ids are written as numbers: the list text is parsed first, so a text that
+// is no id list raises before any SQL is made.
+QString ReportIdsSQL(const TIdArray &ids);
+// "path IN (ids)" while the list text is short (at most 20 characters) and not
+// empty; longer lists are left to the rows' filter in memory.
+QString ReportShortListCondition(const QString &path, const QString &list);
+// The ids of a ";"-separated list; empty lets every row pass.
+QSet<TId> ReportIdSet(const QString &list);
+// The SQL path of a result column in a part: "." becomes the inner reference "-*".
+QString ReportColumnPath(const TQueryColumnMap &columnMap, const QString &column);
+// "<caption>: <names>" of an id list, the names through an attribute of the
+// transfer item list registry ("Account", "TradePlace", "UserVL", "Comm").
+QString ReportListText(const QString &list, const QString &attrName, const QString &caption,
+                       const QString &emptyText);
+// The money type's name; "Исходная валюта" for none.
+QString ReportMoneyTypeName(TId moneyType);
+// The display format of a float attribute of a registry item; empty when it has none.
+QString ReportAttrFormat(TRegistryItem *item, const QString &attrName);
+// A text literal of the template language: in single quotes, each one inside doubled.
+QString ReportTemplateLiteral(const QString &text);

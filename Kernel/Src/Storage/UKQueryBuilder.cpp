@@ -777,6 +777,34 @@ TAttrList *TQueryBuilder::InsertRow(int index)
     return it->get();
 }
 
+QList<TAttrList *> TQueryBuilder::InsertRowsAfter(const QList<int> &after)
+{
+    CheckExecuted();
+    TAttrListRows rows;
+    rows.reserve(m_rows.size() + size_t(after.size()));
+    QList<TAttrList *> added;
+    qsizetype next = 0;
+    for (int i = -1; i < RowCount(); ++i) {
+        if (i >= 0)
+            rows.push_back(std::move(m_rows[size_t(i)]));
+        for (; next < after.size() && after.at(next) == i; ++next) {
+            rows.push_back(std::make_unique<TAttrList>(m_rowDescription));
+            added << rows.back().get();
+        }
+    }
+    if (next < after.size()) {
+        // Nothing changed yet for the caller: the rows go back as they were.
+        TAttrListRows restored;
+        for (auto &row : rows)
+            if (!added.contains(row.get()))
+                restored.push_back(std::move(row));
+        m_rows = std::move(restored);
+        KernelAssert(false, QStringLiteral("InsertRowsAfter: the indexes are not ascending row indexes"));
+    }
+    m_rows = std::move(rows);
+    return added;
+}
+
 int TQueryBuilder::FindFieldIndex(const QString &name) const
 {
     CheckExecuted();

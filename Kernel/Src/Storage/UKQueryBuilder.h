@@ -128,6 +128,9 @@ public:
     TAttrList *GetRow(int index) const;
     void DeleteRow(int index);
     TAttrList *InsertRow(int index);
+    // New empty rows, each right after the row of the given index (-1: before
+    // the first), the indexes ascending, all in one pass; answers them in order.
+    QList<TAttrList *> InsertRowsAfter(const QList<int> &after);
     int FieldIndex(const QString &name) const;     // EUnknownFieldName when no column
     int FindFieldIndex(const QString &name) const; // -1 when no column
     QString GetFieldName(int index) const;

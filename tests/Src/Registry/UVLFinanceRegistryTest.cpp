@@ -164,8 +164,9 @@ TEST_F(FinanceRegistry, FeeTypesPercentagesAndTheReportTypesOfTheSaveableDialogs
     const TRegistryAttr *reportType = GetRegistry().FindAttr("StoredReport", "ReportType");
     EXPECT_EQ(DataModule<TdmStoredReportRegistry>()->retReportType->Enums.Count(), GetStoredReportDlgRegistry().Count());
     EXPECT_EQ(reportType->DisplayTextOrDefault("IncomeExpenseDetailedReportDlg", QString()), "Доходы и расходы детально");
+    EXPECT_EQ(reportType->DisplayTextOrDefault("CashFlowReportDlg", QString()), "Денежный поток");
     // A dialog not built as a saveable one has no type.
-    EXPECT_EQ(reportType->DisplayTextOrDefault("CashFlowReportDlg", QString()), "");
+    EXPECT_EQ(reportType->DisplayTextOrDefault("NoSuchReportDlg", QString()), "");
     EXPECT_EQ(GetRegistry().FindAttr("Lending", "InterestType")->DisplayTextOrDefault(3, QString()), "С выплатой %");
 }
 

@@ -438,3 +438,24 @@ TEST_F(QueryBuilderTest, ReportDataReadsAsAQueryTheSameWayEachTime)
     EXPECT_FALSE(query->Next());
     EXPECT_TRUE(query->GetValue(0).IsNull());
 }
+
+TEST_F(QueryBuilderTest, RowsInsertedAfterOthersInOnePass)
+{
+    TRecordingBuilder b;
+    TQueryParts parts;
+    TQueryPart *income = parts.AddPart();
+    income->Rec.Fields = QStringLiteral("Id, Total");
+    income->Rec.From = QStringLiteral("QBIncomeLine");
+    b.ApplyParts(parts);
+    b.AddSortField("Id");
+    b.Execute();
+    const int total = b.FieldIndex("Total");
+    const QList<TAttrList *> added = b.InsertRowsAfter({-1, 1, 1, 2});
+    ASSERT_EQ(added.size(), 4);
+    for (int i = 0; i < added.size(); ++i)
+        added[i]->SetValue(total, 100.0 + i);
+    EXPECT_EQ(Column(b, "Total"), QStringList({"100", "10", "20", "101", "102", "40", "103"}));
+    // Indexes out of order change nothing.
+    EXPECT_THROW(b.InsertRowsAfter({2, 0}), EKernel);
+    EXPECT_EQ(b.RowCount(), 7);
+}

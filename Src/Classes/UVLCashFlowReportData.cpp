@@ -1,0 +1,326 @@
+#include "UVLCashFlowReportData.h"
+
+#include "UKCoatedObjectRegistry.h"
+#include "UKQueryFieldDateConversions.h"
+#include "UKRegistry.h"
+#include "UKRegistryItemDM.h"
+#include "UKSysUtils.h"
+#include "UKTranslate.h"
+#include "UKUtil.h"
+#include "UVLAccountAdjust.h"
+#include "UVLAccountTotalByDate.h"
+#include "UVLIncomeExpenseReportData.h"
+#include "UVLMoneyTypeRateGetter.h"
+#include "UVLRefBookRegistry.h"
+#include "UVLReportUtil.h"
+
+#include <cmath>
+
+namespace {
+const TCoatedClassRegistrar<TCashFlowReportFilter> UVLCashFlowReportFilterRegistrar;
+
+double UVLCashFlowRound(double x)
+{
+    return RoundToDigits(x, -2);
+}
+
+double UVLCashFlowDay(const TVariant &date)
+{
+    return std::floor(date.AsDateTime().Value);
+}
+
+// The parameter of the adjuster's filter attribute in its part.
+QString UVLCashFlowParamName(const QString &attr, int part)
+{
+    return QStringLiteral("%1_%2").arg(attr).arg(part);
+}
+} // namespace
+
+TCashFlowReportFilter::TCashFlowReportFilter()
+{
+    // A change of the period is a change of the whole filter.
+    DateRange->OnChange = [this](TDateRange *) { NotifyAttrsChanged(QString()); };
+}
+
+TCashFlowReportFilter::~TCashFlowReportFilter()
+{
+    DateRange->OnChange = nullptr;
+}
+
+void TObjectTypeDisplayConversion::Prepare(TQueryBuilder *builder)
+{
+    m_column = builder->FieldIndex(QStringLiteral("ObjectType"));
+    m_names.clear();
+    TAccountAdjust &adjust = GetAccountAdjust();
+    for (int i = 0; i < adjust.GetCount(); ++i) {
+        const TRegistryItem *item = GetRegistry().FindItem(adjust.GetItem(i)->RecordClass->GetTableName());
+        m_names << (item ? item->ObjectName : adjust.GetItem(i)->RecordClass->GetTableName());
+    }
+}
+
+void TObjectTypeDisplayConversion::Convert(const TVariant &, const TAttrList &row, TVariant &result)
+{
+    const int kind = row.GetValue(m_column).AsInteger();
+    if (kind >= 0 && kind < m_names.size())
+        result = m_names.at(kind);
+    else
+        result = KTr("Курсовая разница");
+}
+
+TCashFlowReportData::TCashFlowReportData() = default;
+TCashFlowReportData::~TCashFlowReportData() = default;
+
+QString TCashFlowReportData::Title()
+{
+    return KTr("Денежный поток");
+}
+
+void TCashFlowReportData::DefineParts(TQueryParts &parts)
+{
+    TAccountAdjust &adjust = GetAccountAdjust();
+    for (int i = 0; i < adjust.GetCount(); ++i) {
+        const TAccountAdjuster *adj = adjust.GetItem(i);
+        TQueryPart *part = parts.AddPart();
+        part->Rec.From = adj->RecordClass->GetTableName();
+        part->Rec.Fields = QStringLiteral("%1 ObjectType, %2 TransactionDate, %3%4 Amount")
+                               .arg(i)
+                               .arg(adj->DateAttr, adj->Subtract ? QStringLiteral("-") : QString(), adj->AmountAttr);
+        QString where;
+        Filter()->DateRange->GetSQLCondition(adj->DateAttr, where);
+        for (const QString &name : adj->FilterNames)
+            where = AndConditions(where, QStringLiteral("%1 = :%2").arg(name, UVLCashFlowParamName(name, i)));
+        where = AndConditions(where, ReportShortListCondition(adj->AccountAttr, Filter()->Accounts));
+        part->Rec.Where = where;
+        part->MapField(QStringLiteral("Account"), adj->AccountAttr);
+        part->MapField(QStringLiteral("MoneyType"), adj->AccountAttr + QStringLiteral(".MoneyType"));
+    }
+}
+
+void TCashFlowReportData::DoSetParams(IQuery &query)
+{
+    TReportData::DoSetParams(query);
+    TAccountAdjust &adjust = GetAccountAdjust();
+    for (int i = 0; i < adjust.GetCount(); ++i) {
+        const TAccountAdjuster *adj = adjust.GetItem(i);
+        for (int j = 0; j < adj->FilterNames.size(); ++j)
+            query.SetParamValueByName(UVLCashFlowParamName(adj->FilterNames.at(j), i), adj->FilterValues.at(j));
+    }
+}
+
+void TCashFlowReportData::DoPrepareUnion(TUnionSelectQueryText &unionText)
+{
+    TReportData::DoPrepareUnion(unionText);
+    // The kind and amount only make the order of one day's rows repeatable.
+    unionText.SetOrderBy(QStringLiteral("TransactionDate, ObjectType, Amount"));
+}
+
+void TCashFlowReportData::AfterPrepare()
+{
+    TReportData::AfterPrepare();
+    const QString date = QStringLiteral("TransactionDate"), kind = QStringLiteral("ObjectType"),
+                  display = QStringLiteral("TransactionDateDisplay");
+    AddFields({QStringLiteral("Account"), QStringLiteral("MoneyType"), QStringLiteral("MoneyType.Sign")});
+    AddCalcField(display, atString);
+    AddCalcField(QStringLiteral("ObjectTypeDisplay"), atString);
+    switch (Filter()->GroupType) {
+    case cfgtWeek:
+        SetConversion(date, std::make_shared<TQueryFieldWeekConversion>());
+        SetConversion(display, std::make_shared<TQueryFieldWeekDisplayConversion>(date));
+        break;
+    case cfgtMonth:
+        SetConversion(date, std::make_shared<TQueryFieldMonthConversion>());
+        SetConversion(display, std::make_shared<TQueryFieldMonthDisplayConversion>(date));
+        break;
+    case cfgtYear:
+        SetConversion(date, std::make_shared<TQueryFieldYearConversion>());
+        SetConversion(display, std::make_shared<TQueryFieldYearDisplayConversion>(date));
+        break;
+    default:
+        SetConversion(display, std::make_shared<TQueryFieldDayDisplayConversion>(date));
+        break;
+    }
+    SetConversion(QStringLiteral("ObjectTypeDisplay"), std::make_shared<TObjectTypeDisplayConversion>());
+    if (Filter()->GroupType != cfgtNone || KindTotalsOnly) {
+        if (!KindTotalsOnly) {
+            AddGroupField(date);
+            AddSortField(date);
+        }
+        AddGroupField(kind);
+        AddSortField(kind);
+        if (Filter()->MoneyType == 0)
+            AddGroupField(QStringLiteral("MoneyType"));
+        AddAggregate(QStringLiteral("Amount"), std::make_shared<TRoundedSumAggregate>(-2));
+    }
+}
+
+void TCashFlowReportData::DoBeforeFilter()
+{
+    TReportData::DoBeforeFilter();
+    m_accounts = ReportIdSet(Filter()->Accounts);
+    m_accountColumn = FieldIndex(QStringLiteral("Account"));
+}
+
+void TCashFlowReportData::FilterRow(TAttrList &row, bool &keep)
+{
+    TReportData::FilterRow(row, keep);
+    keep = keep && (m_accounts.isEmpty() || m_accounts.contains(row.GetValue(m_accountColumn).AsInt64()));
+}
+
+std::map<TId, double> TCashFlowReportData::LoadBalances(const TVariant &date)
+{
+    const IStoragePtr storage = GetStorage();
+    QString total = QStringLiteral("NULL");
+    if (!date.IsNullOrEmpty()) {
+        auto last = std::make_shared<TSelectQueryText>(TAccountTotalByDate::GetTableName());
+        last->SetFields(QStringLiteral("Total"));
+        last->SetWhere(QStringLiteral("Account = a.Id AND TotalDate <= '%1'").arg(storage->FormatDate(date.AsDateTime())));
+        last->SetOrderBy(QStringLiteral("TotalDate DESC"));
+        last->SetFirst(1);
+        total = QLatin1Char('(') + storage->GetSQLText(last) + QLatin1Char(')');
+    }
+    auto select = std::make_shared<TSelectQueryText>(QStringLiteral("Account a"));
+    select->SetFields(QStringLiteral("a.Id, a.MoneyType, %1 Total").arg(total));
+    select->SetWhere(ReportShortListCondition(QStringLiteral("a.Id"), Filter()->Accounts));
+    const QSet<TId> accounts = ReportIdSet(Filter()->Accounts);
+    std::map<TId, double> result;
+    IQueryPtr query = storage->CreateQuery(select);
+    query->Execute();
+    while (query->Next()) {
+        if (!accounts.isEmpty() && !accounts.contains(query->GetValue(0).AsInt64()))
+            continue;
+        double &sum = result[query->GetValue(1).AsInt64()];
+        sum = UVLCashFlowRound(sum + query->GetValue(2).AsDouble());
+    }
+    return result;
+}
+
+std::vector<QList<double>> TCashFlowReportData::RunningRemains() const
+{
+    const int moneyType = FieldIndex(QStringLiteral("MoneyType")), amount = FieldIndex(QStringLiteral("Amount"));
+    std::vector<QList<double>> result;
+    result.reserve(size_t(RowCount()));
+    QList<double> values = m_initRemains;
+    for (int i = 0; i < RowCount(); ++i) {
+        const TAttrList *row = GetRow(i);
+        const qsizetype k = m_moneyTypes.indexOf(row->GetValue(moneyType).AsInt64());
+        if (k >= 0)
+            values[k] = UVLCashFlowRound(values[k] + row->GetValue(amount).AsDouble());
+        result.push_back(values);
+    }
+    return result;
+}
+
+void TCashFlowReportData::DoAfterLoad()
+{
+    TReportData::DoAfterLoad();
+    TVariant begin, end;
+    Filter()->DateRange->GetBounds(begin, end);
+    RebuildAccountTotals(TextToIds(Filter()->Accounts), GetStorage(), end);
+    const TVariant opening =
+        begin.IsNullOrEmpty() ? TVariant::Null() : TVariant(TDateTime(std::floor(begin.AsDateTime().Value) - 1));
+    m_moneyTypes.clear();
+    m_initRemains.clear();
+    for (const auto &[moneyType, value] : LoadBalances(opening)) {
+        m_moneyTypes << moneyType;
+        m_initRemains << value;
+    }
+    const TId target = Filter()->MoneyType;
+    if (target == 0)
+        return;
+
+    const int dateColumn = FieldIndex(QStringLiteral("TransactionDate"));
+    const std::vector<QList<double>> raw = RunningRemains();
+    const int count = RowCount();
+    const double today = std::floor(Date().Value);
+    double endDay = end.IsNullOrEmpty() ? today : UVLCashFlowDay(end);
+    const double lastRowDay = count > 0 ? UVLCashFlowDay(GetRow(count - 1)->GetValue(dateColumn)) : 0;
+    if (endDay > today)
+        endDay = count > 0 && lastRowDay > today ? lastRowDay : today;
+    const bool closing = count == 0 || endDay > lastRowDay;
+    QList<double> closingValues;
+    if (closing) {
+        const std::map<TId, double> balances = LoadBalances(TVariant(TDateTime(endDay)));
+        for (TId moneyType : std::as_const(m_moneyTypes)) {
+            const auto found = balances.find(moneyType);
+            closingValues << (found == balances.end() ? 0.0 : found->second);
+        }
+    }
+    ConvertValuesToMoneyType(this, QStringLiteral("MoneyType"), QStringLiteral("MoneyType.Sign"), target,
+                             {QStringLiteral("Amount")}, QStringLiteral("TransactionDate"));
+
+    // The rate getter walks back in time: the closing day, the rows last to first, the opening.
+    TMoneyTypeRateGetter getter(target, GetStorage());
+    const auto collapse = [&](const QList<double> &values, TDateTime date) {
+        double sum = 0;
+        for (qsizetype k = 0; k < values.size(); ++k)
+            sum = UVLCashFlowRound(sum + getter.GetRate(date, m_moneyTypes.at(k)) * values.at(k));
+        return sum;
+    };
+    const double closingValue = closing ? collapse(closingValues, TDateTime(endDay)) : 0;
+    std::vector<double> collapsed(size_t(count), 0.0);
+    for (int i = count - 1; i >= 0; --i)
+        collapsed[size_t(i)] = collapse(raw[size_t(i)], GetRow(i)->GetValue(dateColumn).AsDateTime());
+    const double openingValue = opening.IsNullOrEmpty() ? 0 : collapse(m_initRemains, opening.AsDateTime());
+
+    m_moneyTypes = {target};
+    m_initRemains = {openingValue};
+    const std::vector<QList<double>> converted = RunningRemains();
+
+    // One difference per date, after its last row.
+    QList<int> after;
+    QList<double> differences;
+    double drift = 0;
+    for (int i = 0; i < count; ++i) {
+        const double day = UVLCashFlowDay(GetRow(i)->GetValue(dateColumn));
+        if (i + 1 < count && UVLCashFlowDay(GetRow(i + 1)->GetValue(dateColumn)) == day)
+            continue;
+        const double difference = UVLCashFlowRound(collapsed[size_t(i)] - (drift + converted[size_t(i)].first()));
+        drift = UVLCashFlowRound(drift + difference);
+        if (std::abs(difference) > 0.00001) {
+            after << i;
+            differences << difference;
+        }
+    }
+    double closingDifference = 0;
+    if (closing) {
+        closingDifference = UVLCashFlowRound(closingValue - (count > 0 ? collapsed.back() : openingValue));
+        if (std::abs(closingDifference) > 0.00001) {
+            after << count - 1;
+            differences << closingDifference;
+        }
+    }
+    const QList<TAttrList *> added = InsertRowsAfter(after);
+    const int kindColumn = FieldIndex(QStringLiteral("ObjectType")), amountColumn = FieldIndex(QStringLiteral("Amount")),
+              moneyTypeColumn = FieldIndex(QStringLiteral("MoneyType")),
+              signColumn = FieldIndex(QStringLiteral("MoneyType.Sign"));
+    const QString sign = DataModule<TdmMoneyTypeRegistry>()->rrtMoneyTypeSign->DisplayText(TVariant(target));
+    const int adjusters = GetAccountAdjust().GetCount();
+    for (qsizetype k = 0; k < added.size(); ++k) {
+        TAttrList *row = added.at(k);
+        // The closing difference, when there is one, is the last; the others follow their date's last row.
+        const bool isClosing = k == added.size() - 1 && std::abs(closingDifference) > 0.00001;
+        const TVariant date =
+            isClosing ? TVariant(TDateTime(endDay)) : GetRow(after.at(k) + int(k))->GetValue(dateColumn);
+        row->SetValue(kindColumn, adjusters);
+        row->SetValue(dateColumn, date);
+        row->SetValue(amountColumn, differences.at(k));
+        row->SetValue(moneyTypeColumn, TVariant(target));
+        row->SetValue(signColumn, sign);
+    }
+}
+
+void TCashFlowReportData::DoAfterExecute()
+{
+    TReportData::DoAfterExecute();
+    m_remains = RunningRemains();
+}
+
+void TCashFlowReportData::GetRemains(int row, QList<double> &values) const
+{
+    values = m_remains.at(size_t(row));
+}
+
+void TCashFlowReportData::GetEndRemains(QList<double> &values) const
+{
+    values = m_remains.empty() ? m_initRemains : m_remains.back();
+}

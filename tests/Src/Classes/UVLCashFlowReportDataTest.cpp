@@ -1,0 +1,190 @@
+#include "IncomeExpenseTestEnv.h"
+#include "UVLAccountAdjust.h"
+#include "UVLCashFlowReportData.h"
+#include "UVLExpense.h"
+#include "UVLIncome.h"
+#include "UVLMoneyType.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A kind as its adjuster's table and sign; "diff" for a rate difference.
+QString UVLCashFlowKindName(int kind)
+{
+    TAccountAdjust &adjust = GetAccountAdjust();
+    if (kind >= adjust.GetCount())
+        return QStringLiteral("diff");
+    const TAccountAdjuster *adj = adjust.GetItem(kind);
+    return adj->RecordClass->GetTableName() + (adj->Subtract ? QLatin1Char('-') : QLatin1Char('+'));
+}
+
+// Before March: 1000 roubles on the wallet, 10 dollars. In March: an income,
+// a transfer from the wallet to the card, expenses in both money types on
+// the 5th and two rouble expenses on the 20th, after the dollar rose from 80 to 90.
+class CashFlowData : public IncomeExpenseData
+{
+protected:
+    void SetUp() override
+    {
+        IncomeExpenseData::SetUp();
+        if (HasFatalFailure())
+            return;
+        SaveRate(Usd, Rub, 80, Day(2026, 1, 1));
+        SaveRate(Usd, Rub, 90, Day(2026, 3, 15));
+        SaveDoc<TIncome>(A, 1000, Day(2026, 2, 20));
+        SaveDoc<TIncome>(U, 10, Day(2026, 2, 20));
+        SaveDoc<TIncome>(A, 500, Day(2026, 3, 1));
+        SaveTransfer(100, 100, Day(2026, 3, 3));
+        SaveDoc<TExpense>(A, 50, Day(2026, 3, 5));
+        SaveDoc<TExpense>(U, 2, Day(2026, 3, 5));
+        SaveDoc<TExpense>(A, 10, Day(2026, 3, 20));
+        SaveDoc<TExpense>(B, 20, Day(2026, 3, 20));
+    }
+    static void March(TCashFlowReportData &data)
+    {
+        data.Filter()->DateRange->SetAttrValue("DateRangeType", qint32(drtCustom));
+        data.Filter()->DateRange->SetAttrValue("BeginDate", Day(2026, 3, 1));
+        data.Filter()->DateRange->SetAttrValue("EndDate", Day(2026, 3, 31));
+    }
+    static QString Values(const QList<double> &values)
+    {
+        QStringList texts;
+        for (double v : values)
+            texts << QString::number(v, 'f', 2);
+        return texts.join('/');
+    }
+    // "date kind account amount | remains" per row; the opening first and the end last.
+    QStringList FlowRows(TCashFlowReportData &data)
+    {
+        data.Prepare();
+        data.Execute();
+        QStringList rows{"open " + Values(data.InitRemains())};
+        const int date = data.FieldIndex("TransactionDateDisplay"), kind = data.FieldIndex("ObjectType"),
+                  account = data.FieldIndex("Account"), amount = data.FieldIndex("Amount");
+        for (int i = 0; i < data.RowCount(); ++i) {
+            const TAttrList *r = data.GetRow(i);
+            QList<double> remains;
+            data.GetRemains(i, remains);
+            const bool difference = r->GetValue(kind).AsInteger() >= GetAccountAdjust().GetCount();
+            rows << QStringLiteral("%1 %2 %3 %4 | %5")
+                        .arg(r->GetValue(date).AsString())
+                        .arg(UVLCashFlowKindName(r->GetValue(kind).AsInteger()))
+                        .arg(difference || data.Filter()->GroupType != cfgtNone
+                                 ? QStringLiteral("-")
+                                 : Names.value(r->GetValue(account).AsInt64(), "?"))
+                        .arg(r->GetValue(amount).AsDouble(), 0, 'f', 2)
+                        .arg(Values(remains));
+        }
+        QList<double> end;
+        data.GetEndRemains(end);
+        rows << "end " + Values(end);
+        return rows;
+    }
+};
+
+TEST_F(CashFlowData, EachMoneyTypeKeepsItsOwnRemainsAndATransferIsListedTwice)
+{
+    TCashFlowReportData data;
+    March(data);
+    EXPECT_EQ(FlowRows(data), (QStringList{
+                                  "open 1000.00/10.00",
+                                  "01.03.2026 Income+ A 500.00 | 1500.00/10.00",
+                                  "03.03.2026 MoneyTransfer+ B 100.00 | 1600.00/10.00",
+                                  "03.03.2026 MoneyTransfer- A -100.00 | 1500.00/10.00",
+                                  "05.03.2026 Expense- A -50.00 | 1450.00/10.00",
+                                  "05.03.2026 Expense- U -2.00 | 1450.00/8.00",
+                                  "20.03.2026 Expense- B -20.00 | 1430.00/8.00",
+                                  "20.03.2026 Expense- A -10.00 | 1420.00/8.00",
+                                  "end 1420.00/8.00",
+                              }));
+    EXPECT_EQ(data.MoneyTypes(), (TIdArray{Rub, Usd}));
+}
+
+TEST_F(CashFlowData, ConvertedTheRatesDriftShowsOncePerDateAndAtTheClose)
+{
+    struct TCase
+    {
+        const char *Name;
+        qint32 GroupType;
+        TVariant End;
+        QStringList Expected;
+    };
+    const TCase cases[] = {
+        {"by row: one difference after the last row of the 20th", cfgtNone, Day(2026, 3, 31),
+         {"open 1800.00", "01.03.2026 Income+ A 500.00 | 2300.00", "03.03.2026 MoneyTransfer+ B 100.00 | 2400.00",
+          "03.03.2026 MoneyTransfer- A -100.00 | 2300.00", "05.03.2026 Expense- A -50.00 | 2250.00",
+          "05.03.2026 Expense- U -160.00 | 2090.00", "20.03.2026 Expense- B -20.00 | 2070.00",
+          "20.03.2026 Expense- A -10.00 | 2060.00", "20.03.2026 diff - 80.00 | 2140.00", "end 2140.00"}},
+        {"no closing row while the rate stays", cfgtNone, Day(2026, 3, 14),
+         {"open 1800.00", "01.03.2026 Income+ A 500.00 | 2300.00", "03.03.2026 MoneyTransfer+ B 100.00 | 2400.00",
+          "03.03.2026 MoneyTransfer- A -100.00 | 2300.00", "05.03.2026 Expense- A -50.00 | 2250.00",
+          "05.03.2026 Expense- U -160.00 | 2090.00", "end 2090.00"}},
+        {"by month: the differences summed into their kind", cfgtMonth, Day(2026, 3, 31),
+         {"open 1800.00", "Март 26 Income+ - 500.00 | 2300.00", "Март 26 MoneyTransfer+ - 100.00 | 2400.00",
+          "Март 26 Expense- - -240.00 | 2160.00", "Март 26 MoneyTransfer- - -100.00 | 2060.00", "Март 26 diff - 80.00 | 2140.00",
+          "end 2140.00"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCashFlowReportData data;
+        March(data);
+        data.Filter()->DateRange->SetAttrValue("EndDate", c.End);
+        data.Filter()->SetAttrValue("MoneyType", Rub);
+        data.Filter()->SetAttrValue("GroupType", c.GroupType);
+        EXPECT_EQ(FlowRows(data), c.Expected);
+    }
+}
+
+TEST_F(CashFlowData, TheCloseAfterTheLastRowAddsTheRatesMove)
+{
+    // Only the dollar account, so nothing happens after the 5th.
+    TCashFlowReportData data;
+    March(data);
+    data.Filter()->SetAttrValue("Accounts", QString::number(U));
+    data.Filter()->SetAttrValue("MoneyType", Rub);
+    EXPECT_EQ(FlowRows(data), (QStringList{"open 800.00", "05.03.2026 Expense- U -160.00 | 640.00",
+                                           "31.03.2026 diff - 80.00 | 720.00", "end 720.00"}));
+}
+
+TEST_F(CashFlowData, AnOpenStartOpensAtZeroAndLongListsFilterInMemory)
+{
+    const QString shortList = QStringLiteral("%1;%2").arg(A).arg(U);
+    for (const QString &list : {shortList, shortList + QStringLiteral(";900000001;900000002")}) {
+        TCashFlowReportData data;
+        data.Filter()->DateRange->SetAttrValue("DateRangeType", qint32(drtCustom));
+        data.Filter()->DateRange->SetAttrValue("EndDate", Day(2026, 2, 28));
+        data.Filter()->SetAttrValue("Accounts", list);
+        EXPECT_EQ(FlowRows(data), (QStringList{"open 0.00/0.00", "20.02.2026 Income+ U 10.00 | 0.00/10.00",
+                                               "20.02.2026 Income+ A 1000.00 | 1000.00/10.00", "end 1000.00/10.00"}))
+            << list.toStdString();
+    }
+}
+
+TEST_F(CashFlowData, KindsAreNamedAndAMissingRateStopsTheRun)
+{
+    TCashFlowReportData data;
+    March(data);
+    data.Filter()->SetAttrValue("MoneyType", Rub);
+    data.Prepare();
+    data.Execute();
+    const int display = data.FieldIndex("ObjectTypeDisplay");
+    EXPECT_FALSE(data.GetRow(0)->GetValue(display).AsString().isEmpty());
+    EXPECT_EQ(data.GetRow(data.RowCount() - 1)->GetValue(display).AsString(), "Курсовая разница");
+
+    SaveDoc<TExpense>(U, 1, Day(2025, 12, 10));
+    TCashFlowReportData december;
+    december.Filter()->DateRange->SetAttrValue("DateRangeType", qint32(drtCustom));
+    december.Filter()->DateRange->SetAttrValue("BeginDate", Day(2025, 12, 1));
+    december.Filter()->DateRange->SetAttrValue("EndDate", Day(2025, 12, 31));
+    december.Filter()->SetAttrValue("MoneyType", Rub);
+    december.Prepare();
+    try {
+        december.Execute();
+        FAIL();
+    } catch (const EMoneyTypeRateNotFound &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Не найден курс обмена валют")) << e.what();
+    }
+}
+
+} // namespace
