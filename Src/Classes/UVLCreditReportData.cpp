@@ -74,8 +74,10 @@ void TCreditReportData::DefineParts(TQueryParts &parts)
         const auto sum = [&s](const char *column) {
             return UVLCreditReportPaymentSum(QLatin1String(column), s.PaymentTable, s.CreditTable);
         };
-        part->Rec.Fields = QStringLiteral("%1 ObjType, CreditSum + %2 TotalCreditSum, %3 Increase, %4 Principal, "
-                                          "%5 Interest")
+        // The stored sums are read as numbers here: through the credit's attributes they would come as texts.
+        part->Rec.Fields = QStringLiteral("%1 ObjType, CAST(CreditSum AS DOUBLE PRECISION) CreditSum, "
+                                          "CAST(Balance AS DOUBLE PRECISION) Balance, CreditSum + %2 TotalCreditSum, "
+                                          "%3 Increase, %4 Principal, %5 Interest")
                                .arg(QString::number(s.ObjType), sum("Increase"), sum("Increase"), sum("Principal"),
                                     sum("Interest"));
         QString where;
@@ -92,9 +94,8 @@ void TCreditReportData::DefineParts(TQueryParts &parts)
 void TCreditReportData::AfterPrepare()
 {
     TReportData::AfterPrepare();
-    AddFields({QStringLiteral("Id"), QStringLiteral("CreditSum"), QStringLiteral("Balance"), QStringLiteral("MoneyType"),
-               QStringLiteral("MoneyType.Sign"), QStringLiteral("Account"), QStringLiteral("Organization"),
-               QStringLiteral("UserVL")});
+    AddFields({QStringLiteral("Id"), QStringLiteral("MoneyType"), QStringLiteral("MoneyType.Sign"),
+               QStringLiteral("Account"), QStringLiteral("Organization"), QStringLiteral("UserVL")});
     for (const char *name : {"ObjType", "Organization.Name", "Organization", "Name"})
         AddSortField(QLatin1String(name));
     for (const QString &name : MoneyColumns())

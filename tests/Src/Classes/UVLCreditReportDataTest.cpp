@@ -101,7 +101,9 @@ TEST_F(CreditReportData, ConversionScalesEveryMoneyColumnAtTodaysRate)
     EXPECT_DOUBLE_EQ(rows[0].TotalCreditSum, 100);
     EXPECT_DOUBLE_EQ(rows[0].Principal, 10);
     EXPECT_DOUBLE_EQ(rows[0].Interest, 1);
-    EXPECT_DOUBLE_EQ(data.GetRow(0)->GetValue(data.FieldIndex("Balance")).AsDouble(), 90);
+    const TVariant balance = data.GetRow(0)->GetValue(data.FieldIndex("Balance"));
+    EXPECT_EQ(balance.Type(), TVarType::Double) << "a number for the template's masks";
+    EXPECT_DOUBLE_EQ(balance.AsDouble(), 90);
     EXPECT_EQ(data.GetRow(0)->GetValue(data.FieldIndex("MoneyType")).AsInt64(), Usd);
     EXPECT_EQ(rows[0].Sign, "$");
     // The dollar lending keeps its sums.

@@ -74,7 +74,7 @@ TEST_F(CreditReport, TemplatePrintsTheFilterTheGroupsAndTheirTotals)
     data.Filter()->SetAttrValue("Organizations", IdToStr(Bank));
     const auto report = TFreeRepBasedReport::Make<TCreditReport>(&data);
     const QStringList texts = PageTexts(*report);
-    for (const char *line : {"Кредиты и займы", "Валюта: Исходная валюта", "Кредиты (я должен): Автокредит, Ипотека",
+    for (const char *line : {"Кредиты и займы", "Валюта: Исходная валюта", "Кредиты (я должен): Ипотека, Автокредит",
                              "Займы (мне должны): Все", "Организации и контакты: Банк", "Счета: Все", "Пользователи: Все",
                              "Кредиты (я должен)", "Банк", "   Ипотека", "10 000,00", "1 000,00", "100,00",
                              "9 000,00", "Итого по организации:", "20 500,00", "19 500,00",
