@@ -71,11 +71,6 @@ QRadioButton *UVLCreditWizardRadio(QWidget *parent, const char *name, const QStr
     return r;
 }
 
-void UVLCreditWizardLook(QWidget *editor, bool readOnly)
-{
-    SetControlReadOnlyLook(editor, readOnly, editor->palette().color(QPalette::Base));
-}
-
 } // namespace
 
 void TFieldSetChecker::EnterControl(QWidget *control, bool &descend, bool &cont)
@@ -336,15 +331,15 @@ void TfrmCreditWizard::SetPaymentKind(int kind)
 
 void TfrmCreditWizard::UpdateTermLooks()
 {
-    UVLCreditWizardLook(edCloseDate, !rbCloseDate->isChecked());
-    UVLCreditWizardLook(edPaymentCount, !rbPaymentCount->isChecked());
+    SetComputedLook(edCloseDate, !rbCloseDate->isChecked());
+    SetComputedLook(edPaymentCount, !rbPaymentCount->isChecked());
 }
 
 void TfrmCreditWizard::UpdateInterestLooks()
 {
-    UVLCreditWizardLook(edInterestRate, !rbInterestRate->isChecked());
-    UVLCreditWizardLook(edPaymentBaseSum, !rbPaymentSum->isChecked());
-    UVLCreditWizardLook(edInterestBase, rbNoInterest->isChecked());
+    SetComputedLook(edInterestRate, !rbInterestRate->isChecked());
+    SetComputedLook(edPaymentBaseSum, !rbPaymentSum->isChecked());
+    SetComputedLook(edInterestBase, rbNoInterest->isChecked());
 }
 
 void TfrmCreditWizard::ShowStep()
@@ -358,7 +353,7 @@ void TfrmCreditWizard::ShowStep()
     }
     btnBack->setEnabled(active > 0);
     if (active == 2) {
-        UVLCreditWizardLook(edPeriodicity, m_kind == 0);
+        SetComputedLook(edPeriodicity, m_kind == 0);
         rbPaymentCount->setVisible(m_kind != 0);
         edPaymentCount->setVisible(m_kind != 0);
         if (m_kind == 0) {

@@ -1,6 +1,12 @@
 // The credit cards and their payment dialogs on a real database, offscreen.
 #include "CreditFormsTestEnv.h"
 #include "RaisedMessage.h"
+#include "UDBEditorLookup.h"
+#include "UKBalloonHint.h"
+#include "UKDBGrid.h"
+#include "UKGridFrame.h"
+#include "UKKernelImages.h"
+#include "UVLMoneyType.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKGraph.h"
 #include "UKRegistryBinding.h"
@@ -15,7 +21,9 @@
 #include "UVLUserVL.h"
 #include "WindowTestSupport.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace WindowTest;
@@ -395,6 +403,150 @@ TEST_F(CreditCardTest, TheLendingCardOpens)
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->GetCredit()->Name, QStringLiteral("Займ-1"));
     Shot(card, "LendingCard-new.png");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CreditCardTest, TheIncreaseHintPointsAtTheColumnsOnlyForTheFirstIncreaseWhileItsColumnIsHidden)
+{
+    enum TColumn { colNone, colHidden, colShown };
+    struct TCase
+    {
+        TColumn Column;
+        int IncreasesBefore;
+        bool Hint;
+    };
+    const TCase cases[] = {{colNone, 0, true}, {colHidden, 0, true}, {colShown, 0, false}, {colNone, 1, false}};
+    int n = 0;
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(testing::Message() << "column " << k.Column << ", increases " << k.IncreasesBefore);
+        auto c = NewCredit(QStringLiteral("Кредит %1").arg(++n), A, 1000, TDateTime(46000));
+        c->SetAttrValue("MoneyType", Rub);
+        for (int i = 0; i < k.IncreasesBefore; ++i)
+            AddPayment(*c, TDateTime(46001), 0, 0, cpsExecuted, 10);
+        c->Save();
+        TfrmCreditCard *card = OpenCard(c->Id());
+        ASSERT_NE(card, nullptr);
+        TDBGrid *grid = card->frPayments->ugGrid;
+        if (k.Column != colNone) {
+            QStringList fields;
+            for (int i = 0; i < grid->ColumnCount(); ++i)
+                fields << grid->Column(i)->FieldName();
+            grid->SetColumnFields(fields << "Increase");
+            FindGridColumn(grid, "Increase")->SetVisible(k.Column == colShown);
+        }
+        card->btnIncrease->click();
+        PumpEvents();
+        ASSERT_EQ(Dialogs().size(), 1);
+        TfrmCreditPaymentBaseDlg *d = Dialogs().first();
+        d->codPayment->Edit();
+        d->Payment()->SetAttrValue("PaymentDate", TDateTime(46005));
+        d->Payment()->SetAttrValue("Increase", 200.0);
+        d->Payment()->SetAttrValue("IncreaseComm", Loan);
+        d->Payment()->SetAttrValue("Account", A);
+        d->PerformOK();
+        PumpEvents();
+        EXPECT_EQ(card->GetCredit()->Payments()->LoadedCount(), k.IncreasesBefore + 1);
+        EXPECT_EQ(card->bhIncreaseHint->isVisible(), k.Hint);
+        if (k.Hint) {
+            EXPECT_EQ(card->bhIncreaseHint->lblHeader->text(), "Отображение столбца увеличения долга");
+            EXPECT_EQ(card->bhIncreaseHint->lblText->text(), "Настройте столбцы для отображения увеличения долга...");
+            Shot(card, "BorrowingCard-increase-hint.png");
+        }
+        EXPECT_TRUE(caught->Messages.isEmpty()) << caught->Messages.join("; ").toStdString();
+        CloseAllForms();
+    }
+}
+
+TEST_F(CreditCardTest, WhileTheScheduleIsIncorrectPassPicturesBlinkOnRebuild)
+{
+    TfrmCreditCard *card = OpenCard(SaveCredit("К"));
+    ASSERT_NE(card, nullptr);
+    const auto picture = [card] { return card->aRebuild->icon().pixmap(16, 16).toImage(); };
+    const QImage execute = GetKernelImages().siExecute->GetIcon().pixmap(16, 16).toImage();
+    card->codCardData->Edit();
+    card->GetCredit()->SetAttrValue("AutoBuildPayments", true);
+    card->GetCredit()->SetAttrValue("PaymentsState", qint32(cpsIncorrect));
+    card->UpdateScheduleState(nullptr);
+    ASSERT_TRUE(card->tmBuildPayments->isActive());
+    // The blink picture: 16 by 16, every pixel transparent.
+    const QImage blank = picture();
+    ASSERT_EQ(blank.size(), QSize(16, 16));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(qAlpha(blank.pixel(x, y)), 0) << x << "," << y;
+    // The timer alternates it with the picture of "Пересчитать".
+    ASSERT_TRUE(WaitUntil([&] { return card->BlinkPhase(); }, 3000));
+    EXPECT_EQ(picture().convertToFormat(QImage::Format_ARGB32), execute.convertToFormat(QImage::Format_ARGB32));
+    ASSERT_TRUE(WaitUntil([&] { return !card->BlinkPhase(); }, 3000));
+    EXPECT_EQ(picture(), blank);
+    card->GetCredit()->SetAttrValue("PaymentsState", qint32(cpsAuto));
+    card->UpdateScheduleState(nullptr);
+    EXPECT_FALSE(card->tmBuildPayments->isActive());
+    EXPECT_TRUE(card->aRebuild->icon().isNull());
+}
+
+TEST_F(CreditCardTest, TheCardStoresTheCreditAndItsPaymentsInOneTransaction)
+{
+    TfrmCreditCard *card = OpenCard(0);
+    ASSERT_NE(card, nullptr);
+    TCredit *c = card->GetCredit();
+    card->codCardData->Edit();
+    c->SetAttrValue("Account", A);
+    c->SetAttrValue("Comm", Loan);
+    c->SetAttrValue("Organization", Bank);
+    c->SetAttrValue("CreditDate", TDateTime(46000));
+    c->SetAttrValue("CreditSum", 1000.0);
+    c->SetAttrValue("AutoBuildPayments", false);
+    AddPayment(*c, TDateTime(46010), 100, 10, cpsExecuted);
+    // The database refuses the second payment, after the credit and the first payment went in.
+    Exec("ALTER TABLE BorrowingPayment ADD CONSTRAINT BorrowingPaymentProbe CHECK (Principal IS NULL OR Principal <> 77)");
+    TCreditPayment *bad = AddPayment(*c, TDateTime(46020), 77, 10);
+    const double before = Balance(A);
+    EXPECT_ANY_THROW(card->PerformOK());
+    PumpEvents();
+    EXPECT_EQ(Cell("SELECT COUNT(*) FROM Borrowing").AsInteger(), 0);
+    EXPECT_EQ(Cell("SELECT COUNT(*) FROM BorrowingPayment").AsInteger(), 0);
+    EXPECT_DOUBLE_EQ(Balance(A), before);
+    EXPECT_FALSE(manager.AllInstances().isEmpty()) << "the card stays open";
+
+    // Mended, the same card stores both.
+    bad->SetAttrValue("Principal", 100.0);
+    card->PerformOK();
+    PumpEvents();
+    EXPECT_TRUE(caught->Messages.isEmpty()) << caught->Messages.join("; ").toStdString();
+    EXPECT_EQ(Cell("SELECT COUNT(*) FROM Borrowing").AsInteger(), 1);
+    EXPECT_EQ(Cell("SELECT COUNT(*) FROM BorrowingPayment").AsInteger(), 2);
+    EXPECT_DOUBLE_EQ(Balance(A), before + 1000 - 110);
+}
+
+TEST_F(CreditCardTest, TheMoneyTypeBesideTheSumShowsTheCreditsMoneyType)
+{
+    TMoneyType m;
+    m.LoadById(Rub);
+    m.SetAttrValue("Sign", "р.");
+    m.Save();
+    // The program's lists are read when its data module is made.
+    dm.reset();
+    dm = std::make_unique<TDM>();
+    TfrmCreditCard *card = OpenCard(SaveCredit("К"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->edMoneyType->text(), "р.");
+    Shot(card, "BorrowingCard-money-type.png");
+    card->ForceClose();
+    PumpEvents();
+
+    // A new credit takes the money type of the account chosen.
+    card = OpenCard(0);
+    ASSERT_NE(card, nullptr);
+    card->codCardData->Edit();
+    card->GetCredit()->SetAttrValue("Account", B);
+    PumpEvents();
+    EXPECT_EQ(card->GetCredit()->MoneyType, Rub);
+    EXPECT_EQ(card->edMoneyType->text(), "р.");
+    Shot(card, "BorrowingCard-new-money-type.png");
 }
 
 } // namespace

@@ -197,3 +197,42 @@ TEST_F(CreditWizardTest, CancelAsksAndNoStays)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CreditWizardTest, ReadOnlyEditorsLookLikeTheCardsReadOnlyOnes)
+{
+    TfrmCard *card = nullptr;
+    TfrmCard::OpenCard(manager, QStringLiteral("BorrowingCard"), 0, nullptr, &card);
+    PumpEvents();
+    auto *creditCard = qobject_cast<TfrmCreditCard *>(card);
+    ASSERT_NE(creditCard, nullptr);
+    const QColor readOnlyLook = creditCard->edBalance->palette().color(QPalette::Base);
+    const QColor editableLook = creditCard->edCreditSum->palette().color(QPalette::Base);
+    ASSERT_NE(readOnlyLook, editableLook);
+    creditCard->ForceClose();
+    PumpEvents();
+
+    TfrmCreditWizard *w = OpenWizard();
+    ASSERT_NE(w, nullptr);
+    const auto base = [](QWidget *editor) { return editor->palette().color(QPalette::Base); };
+    w->rbNoInterest->click();
+    EXPECT_TRUE(w->edInterestRate->isReadOnly());
+    EXPECT_EQ(base(w->edInterestRate), readOnlyLook);
+    EXPECT_EQ(base(w->edInterestBase), readOnlyLook);
+    w->rbInterestRate->click();
+    EXPECT_FALSE(w->edInterestRate->isReadOnly());
+    EXPECT_EQ(base(w->edInterestRate), editableLook);
+    EXPECT_EQ(base(w->edPaymentBaseSum), readOnlyLook);
+
+    FillMain(w);
+    w->Next();
+    ASSERT_EQ(w->pcSteps->currentIndex(), 1);
+    w->Next();
+    ASSERT_EQ(w->pcSteps->currentIndex(), 2);
+    EXPECT_TRUE(w->edPeriodicity->isReadOnly());
+    EXPECT_EQ(base(w->edPeriodicity), readOnlyLook);
+    Shot(w, "BorrowingWizard-3-read-only.png");
+}
+
+} // namespace

@@ -549,6 +549,8 @@ TEST_F(CommodityPrices, UnitChangeResetsOnlyAStandardQuantity)
     kg.SetAttrValue("ShortName", "кг");
     kg.SetAttrValue("RecalcAttr", qint32(ciraQty));
     kg.Save();
+    // The old module goes first: each gives back the lookups it found when made.
+    dm.reset();
     dm = std::make_unique<TDM>();
     struct TCase
     {
