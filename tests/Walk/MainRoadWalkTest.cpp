@@ -7,6 +7,8 @@
 #include "UVLUserVL.h"
 #include "WalkLedger.h"
 #include "WalkProcesses.h"
+#include "UKExcelData.h"
+#include "XlsxTestReader.h"
 
 #include <QDate>
 #include <QDirIterator>
@@ -388,6 +390,12 @@ public:
                             QStringLiteral("the list of all operations"));                                   \
         co_await walk.Pause(300);                                                                            \
         (list) = MdiForm(QStringLiteral("Сводный список"));                                                  \
+        /* Opened again, the list must not come back folded behind its details pane. */                      \
+        auto *rows_ = (list)->findChild<QAbstractItemView *>(QStringLiteral("ugItems"));                      \
+        WALK_REQUIRE(rows_, QStringLiteral("the list of all operations has no grid"));                       \
+        EXPECT_TRUE(rows_->isVisible() && rows_->viewport()->height() >= 3 * rows_->fontMetrics().height())   \
+            << "the list of all operations opened with its rows hidden: " << rows_->viewport()->height()      \
+            << " px";                                                                                        \
         auto *period_ = (list)->findChild<QLineEdit *>(QStringLiteral("edDateRangeType"));                   \
         WALK_REQUIRE(period_, QStringLiteral("the list of all operations has no period"));                   \
         const QString month_ = QLocale(QLocale::Russian).standaloneMonthName(today.month()) + u' '           \
@@ -824,6 +832,41 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
     ledger.Remove(cheese);
     WALK_CHECK_OPERATIONS(operations, listMonth);
     walk.Shot(QStringLiteral("expense-deleted"));
+    // The list exported: the workbook holds what the grid shows, texts and not ids,
+    // dates as dates. The desktop's opener is where the walk takes the file.
+    {
+        QString workbook;
+        const TExcelData::TOpener desktop = TExcelData::SetOpener([&workbook](const QString &file) {
+            workbook = file;
+            return true;
+        });
+        TWalk::PostClickAt(VisibleButton(operations, QStringLiteral("Экспорт в Excel")));
+        co_await walk.Until([&workbook] { return !workbook.isEmpty(); }, QStringLiteral("the list's workbook"));
+        TExcelData::SetOpener(desktop);
+        const XlsxTest::TWorkbook book(workbook);
+        QFile::remove(workbook);
+        QMap<QString, QString> columnOf; // caption -> column letter
+        for (char c = 'A'; c <= 'Z'; ++c)
+            if (const QString caption = book.Cell(QStringLiteral("%1%2").arg(QChar(c)).arg(1)).Value; !caption.isEmpty())
+                columnOf.insert(caption, QString(QChar(c)));
+        const auto cell = [&](const QString &caption, int row) {
+            return book.Cell(columnOf.value(caption, QStringLiteral("?")) + QString::number(row));
+        };
+        const auto *grid = operations->findChild<QAbstractItemView *>(QStringLiteral("ugItems"));
+        QStringList exported;
+        for (int r = 2; r < 2 + grid->model()->rowCount(); ++r) {
+            exported << TLedger::Row(cell(QStringLiteral("Тип"), r).Value, cell(QStringLiteral("Сумма"), r).Value.toDouble(),
+                                     cell(QStringLiteral("Валюта"), r).Value, cell(QStringLiteral("Счет"), r).Value);
+            const XlsxTest::TCell date = cell(QStringLiteral("Дата"), r);
+            EXPECT_TRUE(date.Type.isEmpty() || date.Type == u"n")
+                << "the exported date is not a date: " << date.Type.toStdString() << " " << date.Value.toStdString();
+            EXPECT_NE(book.StyleOf(columnOf.value(QStringLiteral("Дата")) + QString::number(r)).NumFmtId, 0)
+                << "the exported date has no date format";
+        }
+        exported.sort();
+        EXPECT_EQ(exported.join(u'\n').toStdString(), ledger.MonthRows(listMonth).join(u'\n').toStdString())
+            << "captions exported: " << QStringList(columnOf.keys()).join(u',').toStdString();
+    }
     WALK_CLOSE_LIST();
     WALK_CHECK_BALANCES("balances-after");
     // ---- 6
