@@ -1,7 +1,6 @@
 #include "UVLCalendarRemindCard.h"
 
 #include "UKApplication.h"
-#include "UKRegistryBinding.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
 #include "UVLCalendarSubjectFrame.h"
@@ -10,10 +9,8 @@
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <cmath>
 
@@ -108,30 +105,17 @@ QList<int> TfrmCalendarRemindCard::FrameColumns()
 
 void TfrmCalendarRemindCard::ShowFrame()
 {
-    const int before = pnlSubject->height();
-    ShowSubjectFrame(pnlSubject, m_event->GetSubject(), GetRemind(), FrameColumnIndex, FrameColumns(), false, false,
-                     m_subjectFrame);
-    const int after = m_subjectFrame ? m_subjectFrame->height() : 0;
-    if (m_subjectFrame)
-        m_subjectFrame->resize(pnlSubject->width(), after);
-    pnlSubject->setFixedHeight(after);
-    if (after != before) {
-        resize(width(), height() - before + after);
-        if (SubWindow())
-            SubWindow()->resize(SubWindow()->width(), SubWindow()->height() - before + after);
-    }
+    ShowSubjectFrameInCard(this, pnlSubject, m_event->GetSubject(), GetRemind(), FrameColumnIndex, FrameColumns(),
+                           false, false, m_subjectFrame);
 }
 
 void TfrmCalendarRemindCard::resizeEvent(QResizeEvent *event)
 {
     TfrmRemindBaseCard::resizeEvent(event);
     // Once the layouts have placed the label lookup anew.
-    QTimer::singleShot(0, this, [this] {
-        if (m_subjectFrame) {
-            m_subjectFrame->resize(pnlSubject->width(), m_subjectFrame->height());
-            m_subjectFrame->Arrange(false, false, FrameColumnIndex, FrameColumns());
-        }
-    });
+    RearrangeSubjectFrameLater(
+        this, pnlSubject, [this] { return m_subjectFrame; },
+        [this](TfrCalendarSubject *frame) { frame->Arrange(false, false, FrameColumnIndex, FrameColumns()); });
 }
 
 void TfrmCalendarRemindCard::UpdateCaption()
@@ -139,8 +123,7 @@ void TfrmCalendarRemindCard::UpdateCaption()
     TfrmRemindBaseCard::UpdateCaption();
     if (!Object())
         return;
-    if (const QString type = GetSubjectTypeText(); !type.isEmpty())
-        setWindowTitle(windowTitle() + Format(u" (%s)", {type}));
+    AppendSubjectTypeToCaption(this, GetSubjectTypeText());
 }
 
 QString TfrmCalendarRemindCard::GetDeletedAttrName() const
@@ -156,10 +139,7 @@ QString TfrmCalendarRemindCard::GetDeleteQuestion(bool deleting) const
 
 QString TfrmCalendarRemindCard::GetSubjectTypeText() const
 {
-    QString text;
-    if (!m_event->SubjectType().isEmpty())
-        GetAttrDisplayText(m_event.get(), QStringLiteral("SubjectType"), nullptr, text);
-    return text;
+    return SubjectTypeTextOf(m_event.get());
 }
 
 bool TfrmCalendarRemindCard::IsExecuted(TCoatedObject *object) const
