@@ -549,6 +549,7 @@ TEST_F(CommodityPrices, UnitChangeResetsOnlyAStandardQuantity)
     kg.SetAttrValue("ShortName", "кг");
     kg.SetAttrValue("RecalcAttr", qint32(ciraQty));
     kg.Save();
+    dm.reset(); // before the new one, which would keep its freed lookups
     dm = std::make_unique<TDM>();
     struct TCase
     {
