@@ -2,10 +2,12 @@
 
 #include "UKException.h"
 
-void TCalendarObjectCardManagerRegistry::RegisterManager(const TClass *cls,
-                                                         const ICalendarObjectCardManagerPtr &manager)
+ICalendarObjectCardManagerPtr TCalendarObjectCardManagerRegistry::RegisterManager(
+    const TClass *cls, const ICalendarObjectCardManagerPtr &manager)
 {
+    ICalendarObjectCardManagerPtr previous = m_managers.value(cls);
     m_managers.insert(cls, manager);
+    return previous;
 }
 
 void TCalendarObjectCardManagerRegistry::UnregisterManager(const TClass *cls)

@@ -18,8 +18,8 @@ using ICalendarObjectCardManagerPtr = std::shared_ptr<ICalendarObjectCardManager
 class TCalendarObjectCardManagerRegistry
 {
 public:
-    // A later manager for the same class replaces the earlier one.
-    void RegisterManager(const TClass *cls, const ICalendarObjectCardManagerPtr &manager);
+    // A later manager for the same class replaces the earlier one, which it answers (nil when none).
+    ICalendarObjectCardManagerPtr RegisterManager(const TClass *cls, const ICalendarObjectCardManagerPtr &manager);
     void UnregisterManager(const TClass *cls);
     // The manager of the class or its nearest ancestor up to TCalendarObject; nil when none.
     ICalendarObjectCardManagerPtr FindManager(const TClass *cls) const;

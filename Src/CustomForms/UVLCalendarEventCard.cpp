@@ -16,9 +16,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
-#include <QTimer>
 #include <climits>
 
 TfrmCalendarEventCard::TfrmCalendarEventCard(const TFormContext &context, QWidget *parent)
@@ -167,38 +165,24 @@ QList<int> TfrmCalendarEventCard::FrameColumns()
 
 void TfrmCalendarEventCard::ShowFrame()
 {
-    const int before = pnlSubject->height();
-    ShowSubjectFrame(pnlSubject, GetEvent()->GetSubject(), nullptr, FrameColumnIndex, FrameColumns(), SubjectFixed(),
-                     GetEvent()->IsNew(), m_subjectFrame);
-    const int after = m_subjectFrame ? m_subjectFrame->height() : 0;
-    if (m_subjectFrame)
-        m_subjectFrame->resize(pnlSubject->width(), after);
-    pnlSubject->setFixedHeight(after);
-    if (after != before) {
-        resize(width(), height() - before + after);
-        if (SubWindow())
-            SubWindow()->resize(SubWindow()->width(), SubWindow()->height() - before + after);
-    }
+    ShowSubjectFrameInCard(this, pnlSubject, GetEvent()->GetSubject(), nullptr, FrameColumnIndex, FrameColumns(),
+                           SubjectFixed(), GetEvent()->IsNew(), m_subjectFrame);
 }
 
 void TfrmCalendarEventCard::resizeEvent(QResizeEvent *event)
 {
     TfrmCard::resizeEvent(event);
     // Once the layouts have placed the periodicity row anew.
-    QTimer::singleShot(0, this, [this] {
-        if (m_subjectFrame) {
-            m_subjectFrame->resize(pnlSubject->width(), m_subjectFrame->height());
-            m_subjectFrame->Arrange(GetEvent()->IsNew(), SubjectFixed(), FrameColumnIndex, FrameColumns());
-        }
-    });
+    RearrangeSubjectFrameLater(
+        this, pnlSubject, [this] { return m_subjectFrame; },
+        [this](TfrCalendarSubject *frame) {
+            frame->Arrange(GetEvent()->IsNew(), SubjectFixed(), FrameColumnIndex, FrameColumns());
+        });
 }
 
 QString TfrmCalendarEventCard::SubjectTypeText() const
 {
-    QString text;
-    if (!GetEvent()->SubjectType().isEmpty())
-        GetAttrDisplayText(GetEvent(), QStringLiteral("SubjectType"), nullptr, text);
-    return text;
+    return SubjectTypeTextOf(GetEvent());
 }
 
 void TfrmCalendarEventCard::DataChanged()
@@ -218,8 +202,7 @@ void TfrmCalendarEventCard::UpdateCaption()
     TfrmCard::UpdateCaption();
     if (!Object())
         return;
-    if (const QString type = SubjectTypeText(); !type.isEmpty())
-        setWindowTitle(windowTitle() + Format(u" (%s)", {type}));
+    AppendSubjectTypeToCaption(this, SubjectTypeText());
 }
 
 void TfrmCalendarEventCard::BeforeSave()

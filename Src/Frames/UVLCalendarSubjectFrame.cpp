@@ -1,7 +1,13 @@
 #include "UVLCalendarSubjectFrame.h"
 
 #include "UKException.h"
+#include "UKFormManager.h"
+#include "UKRegistryBinding.h"
+#include "UKSysUtils.h"
 #include "UVLCalendarEvent.h"
+
+#include <QMdiSubWindow>
+#include <QTimer>
 
 TfrCalendarSubject::TfrCalendarSubject(QWidget *parent)
     : QFrame(parent)
@@ -82,4 +88,46 @@ void ShowSubjectFrame(QWidget *panel, TCalendarEventSubject *subject, TCalendarR
         return;
     frame->Bind(subject, reminder);
     frame->Arrange(isNewEvent, subjectFixed, columnIndex, columns);
+}
+
+void ShowSubjectFrameInCard(TfrmUnique *card, QWidget *panel, TCalendarEventSubject *subject, TCalendarRemind *reminder,
+                            int columnIndex, const QList<int> &columns, bool subjectFixed, bool isNewEvent,
+                            TfrCalendarSubject *&frame)
+{
+    const int before = panel->height();
+    ShowSubjectFrame(panel, subject, reminder, columnIndex, columns, subjectFixed, isNewEvent, frame);
+    const int after = frame ? frame->height() : 0;
+    if (frame)
+        frame->resize(panel->width(), after);
+    panel->setFixedHeight(after);
+    if (after != before) {
+        card->resize(card->width(), card->height() - before + after);
+        if (QMdiSubWindow *sub = card->SubWindow())
+            sub->resize(sub->width(), sub->height() - before + after);
+    }
+}
+
+void RearrangeSubjectFrameLater(QWidget *card, QWidget *panel, std::function<TfrCalendarSubject *()> frame,
+                                std::function<void(TfrCalendarSubject *)> arrange)
+{
+    QTimer::singleShot(0, card, [panel, frame = std::move(frame), arrange = std::move(arrange)] {
+        if (TfrCalendarSubject *f = frame()) {
+            f->resize(panel->width(), f->height());
+            arrange(f);
+        }
+    });
+}
+
+QString SubjectTypeTextOf(TCalendarEvent *event)
+{
+    QString text;
+    if (!event->SubjectType().isEmpty())
+        GetAttrDisplayText(event, QStringLiteral("SubjectType"), nullptr, text);
+    return text;
+}
+
+void AppendSubjectTypeToCaption(QWidget *card, const QString &type)
+{
+    if (!type.isEmpty())
+        card->setWindowTitle(card->windowTitle() + Format(u" (%s)", {type}));
 }

@@ -10,8 +10,10 @@
 #include <QList>
 #include <functional>
 
+class TCalendarEvent;
 class TCalendarEventSubject;
 class TCalendarRemind;
+class TfrmUnique;
 
 class TfrCalendarSubject : public QFrame
 {
@@ -70,3 +72,17 @@ void RegisterCalendarSubjectFrame(TCalendarSubjectFrameRegistry &registry)
 // (from the reminder registry when Reminder is given); no subject: no frame.
 void ShowSubjectFrame(QWidget *panel, TCalendarEventSubject *subject, TCalendarRemind *reminder, int columnIndex,
                       const QList<int> &columns, bool subjectFixed, bool isNewEvent, TfrCalendarSubject *&frame);
+
+// ShowSubjectFrame in a card's panel: the panel takes the frame's height and
+// the card (with its child window) grows or shrinks by the difference.
+void ShowSubjectFrameInCard(TfrmUnique *card, QWidget *panel, TCalendarEventSubject *subject, TCalendarRemind *reminder,
+                            int columnIndex, const QList<int> &columns, bool subjectFixed, bool isNewEvent,
+                            TfrCalendarSubject *&frame);
+// After a resize of the card, once its layouts have placed the columns anew:
+// the frame it then has takes the panel's width and Arrange runs on it.
+void RearrangeSubjectFrameLater(QWidget *card, QWidget *panel, std::function<TfrCalendarSubject *()> frame,
+                                std::function<void(TfrCalendarSubject *)> arrange);
+// The display text of the event's SubjectType; empty without one.
+QString SubjectTypeTextOf(TCalendarEvent *event);
+// The card's caption followed by " (type)" when the type is not empty.
+void AppendSubjectTypeToCaption(QWidget *card, const QString &type);

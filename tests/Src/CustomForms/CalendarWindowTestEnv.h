@@ -5,10 +5,36 @@
 #include "../Classes/FinanceTestEnv.h"
 #include "../../editors/MdiTestHost.h"
 #include "UKStoredObjectSaveNotifier.h"
+#include "UVLCalendarObjectCardManager.h"
 #include "UVLDM.h"
 #include "UVLUserVL.h"
 
 #include <memory>
+
+// Stands in for the manager registered for a calendar object class while it
+// lives, and gives the program's one back.
+class TCardManagerStandIn
+{
+public:
+    TCardManagerStandIn(const TClass *cls, const ICalendarObjectCardManagerPtr &manager)
+        : m_class(cls)
+        , m_previous(GetCalendarObjectCardManagerRegistry().RegisterManager(cls, manager))
+    {
+    }
+    ~TCardManagerStandIn()
+    {
+        if (m_previous)
+            GetCalendarObjectCardManagerRegistry().RegisterManager(m_class, m_previous);
+        else
+            GetCalendarObjectCardManagerRegistry().UnregisterManager(m_class);
+    }
+    TCardManagerStandIn(const TCardManagerStandIn &) = delete;
+    TCardManagerStandIn &operator=(const TCardManagerStandIn &) = delete;
+
+private:
+    const TClass *m_class;
+    ICalendarObjectCardManagerPtr m_previous;
+};
 
 template <class Base = TFinanceDbTest>
 class TCalendarWindowTest : public Base, protected TMdiTestHost

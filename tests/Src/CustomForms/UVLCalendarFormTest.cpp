@@ -84,12 +84,14 @@ protected:
             return;
         RegisterCalendarForm(manager);
         Cards = std::make_shared<TCalendarFormTestManager>();
-        GetCalendarObjectCardManagerRegistry().RegisterManager(TCalendarObject::StaticClass(), Cards);
+        // Every kind, the program's reminders too, comes to the probe.
+        for (const TClass *cls : {TCalendarObject::StaticClass(), TRemindCalendarObject::StaticClass()})
+            StandIns.push_back(std::make_unique<TCardManagerStandIn>(cls, Cards));
         Today = QDate::currentDate();
     }
     void TearDown() override
     {
-        GetCalendarObjectCardManagerRegistry().UnregisterManager(TCalendarObject::StaticClass());
+        StandIns.clear();
         TCalendarWindowTest::TearDown();
     }
     static TDateTime At(const QDate &d) { return EncodeDate(d.year(), d.month(), d.day()); }
@@ -145,6 +147,7 @@ protected:
         return form->pbMonth->grab().toImage();
     }
     std::shared_ptr<TCalendarFormTestManager> Cards;
+    std::vector<std::unique_ptr<TCardManagerStandIn>> StandIns;
     QDate Today;
 };
 

@@ -10,6 +10,8 @@
 #include "UKUserSettings.h"
 #include "UKUtil.h"
 #include "UVLAboutDlg.h"
+#include "UVLCalendarEvent.h"
+#include "UVLCalendarRemindNotifier.h"
 #include "UVLDBInfo.h"
 #include "UVLDM.h"
 #include "UVLDatabase.h"
@@ -337,8 +339,29 @@ TEST_F(MainWindow, TheStartRunsTheHooksAndAnUpdateCheckEachLaunchMovesTheDate)
     EXPECT_EQ(checks, (QList<bool>{false, false}));
     // The program's own hook again, for the tests after this one.
     RegisterShowInfoWindowOnAppStart(ShowInfoWindowOnAppStart);
-    RegisterRemindNotifierFactory({});
+    RegisterRemindNotifierFactory(CreateCalendarRemindNotifier);
     RegisterUpdateCheckRunner({});
+}
+
+TEST_F(MainWindow, TheProgramsNotifierPopsUpAReminderDueYesterdayOnceTheWindowIsShown)
+{
+    RegisterRemindNotifierFactory(CreateCalendarRemindNotifier);
+    TCalendarEvent e;
+    e.SetAttrValue("SubjectType", "CalendarNote");
+    e.SetAttrValue("Periodicity", qint32(ptOnce));
+    e.SetAttrValue("StartDate", Date() - 1);
+    e.SetAttrValue("RemindTime", TDateTime(0.375));
+    e.SetAttrValue("UserVL", CurrentUserId());
+    e.GetSubject()->SetAttrValue("Subject", "Вчерашнее");
+    e.Save();
+    const auto cards = [] { return GetFormManager().FindInstances(QStringLiteral("CalendarRemindCard"), QString()); };
+    Create();
+    ASSERT_TRUE(dynamic_cast<TCalendarRemindNotifier *>(window->RemindNotifier()));
+    PumpEvents();
+    EXPECT_TRUE(cards().isEmpty());
+    window->show();
+    ASSERT_TRUE(WaitUntil([&] { return cards().size() == 1; }));
+    EXPECT_TRUE(static_cast<TCalendarRemindNotifier *>(window->RemindNotifier())->CurrentSchedule());
 }
 
 TEST_F(MainWindow, TheInfoWindowOpensAtTheFirstShowOnlyWhenItsStoredSettingsAskForIt)

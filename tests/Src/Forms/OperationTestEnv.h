@@ -98,8 +98,14 @@ protected:
         GetDBEditorLookupPickManager().Listen(manager);
         m_mergesWired = true;
     }
-    // The lookups, after the reference books are in place.
-    void MakeDM() { dm = std::make_unique<TDM>(); }
+    // The lookups, after the reference books are in place. The old module goes
+    // first: it gives the registry back the lookups it found, which a new one
+    // made before it would keep after it was freed.
+    void MakeDM()
+    {
+        dm.reset();
+        dm = std::make_unique<TDM>();
+    }
     void RegisterLists()
     {
         RegisterIncomeList(manager);

@@ -123,14 +123,13 @@ std::unique_ptr<QProcess> StartProgram(const QString &dataFolder)
     return p;
 }
 
-// The program's runs free the registry's modules at their end; the tests
-// after these find them made again, as when they run alone.
+// The program's runs (these and those of other suites) free the registry's
+// modules at their end; the suites after them find them made again, as when they run alone.
 class TStartupTestModulesBack : public ::testing::EmptyTestEventListener
 {
-    void OnTestSuiteEnd(const ::testing::TestSuite &suite) override
+    void OnTestSuiteEnd(const ::testing::TestSuite &) override
     {
-        if (QLatin1String(suite.name()) == QLatin1String("StartupTest")
-            && GetRegistryDataModules().CreatedClasses().isEmpty())
+        if (GetRegistryDataModules().CreatedClasses().isEmpty())
             GetRegistryDataModules().CreateAll();
     }
 };

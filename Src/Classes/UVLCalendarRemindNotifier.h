@@ -1,0 +1,70 @@
+#pragma once
+// The reminder notifier: pops up the card of every calendar object that has
+// become due and arranges to look again when the next one is due, at the
+// latest at the next midnight; stored changes of any calendar class re-arm it.
+
+#include "UKNotifier.h"
+#include "UKSysTypes.h"
+#include "UVLMain.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+class QTimer;
+class TCalendarRemindNotifier;
+
+// One armed check. The timer counts monotonic time, which stops while the
+// machine sleeps: a check armed before a suspend comes that much later.
+class TCalendarRemindCheckSchedule : public QObject
+{
+    Q_OBJECT
+public:
+    TCalendarRemindCheckSchedule(TCalendarRemindNotifier *notifier, TDateTime since, TDateTime due,
+                                 QObject *parent = nullptr);
+    ~TCalendarRemindCheckSchedule() override;
+
+    TDateTime Since() const { return m_since; }
+    TDateTime Due() const { return m_due; }
+    QTimer *Timer() const { return m_timer; }
+
+    // Some calendar object was inserted, changed or deleted: the timer moves
+    // to the earliest object after now up to the end of Due's day.
+    void Recheck(const TNotification &notification);
+    // Clamped to the timer's range.
+    void SetTimerInterval(qint64 ms);
+    // The timer's check, with this schedule's Since; it replaces this schedule.
+    void Timeout();
+    // Replaced: neither the timer nor the notices reach it any more.
+    void Detach();
+
+private:
+    TCalendarRemindNotifier *m_notifier;
+    TDateTime m_since, m_due;
+    QTimer *m_timer;
+    QStringList m_tables;
+};
+
+class TCalendarRemindNotifier : public TMainWindowRemindNotifier
+{
+public:
+    TCalendarRemindNotifier();
+    ~TCalendarRemindNotifier() override;
+
+    // The main window's first check: everything due within the life spans.
+    void CheckReminders() override;
+    // Shows the due objects since Since; with Rearm, schedules the next check.
+    void CheckReminders(bool rearm, TDateTime since);
+    // Replaces the current schedule.
+    void Schedule(TDateTime since, TDateTime due);
+    // Nil before the first rearming check.
+    TCalendarRemindCheckSchedule *CurrentSchedule() const { return m_schedule; }
+
+private:
+    // Parent of the schedules, so that one replaced but not yet freed goes with the notifier.
+    QObject m_schedules;
+    QPointer<TCalendarRemindCheckSchedule> m_schedule;
+};
+
+// The main window's notifier (its registered factory).
+std::unique_ptr<TMainWindowRemindNotifier> CreateCalendarRemindNotifier(TfrmMain *window);
