@@ -30,6 +30,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -808,12 +809,42 @@ void TfrmList::InitForm()
     UpdateCaption();
 }
 
+namespace {
+// A stored width may be older than the values now shown: a cut number or date
+// reads as another one, so those columns grow to their contents; texts keep the
+// user's width.
+void UKListWidenNumberAndDateColumns(TDBGrid *grid)
+{
+    for (int i = 0; i < grid->ColumnCount(); ++i) {
+        TGridColumn *column = grid->Column(i);
+        const TField *field = column ? column->Field() : nullptr;
+        if (!field || !column->Visible())
+            continue;
+        switch (field->DataType()) {
+        case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD:
+        case ftDate: case ftTime: case ftDateTime: case ftAutoInc:
+            break;
+        default:
+            continue;
+        }
+        int need = 0;
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            need = std::max(need, grid->sizeHintForIndex(grid->model()->index(row, column->Section())).width());
+        need += grid->showGrid() ? 1 : 0;
+        if (column->Width() < need)
+            column->SetWidth(need);
+    }
+}
+} // namespace
+
 void TfrmList::AfterConstruction()
 {
     TfrmUnique::AfterConstruction();
     LoadItems();
     if (!m_layoutApplied)
         ugItems->resizeColumnsToContents();
+    else
+        UKListWidenNumberAndDateColumns(ugItems);
     m_filterConsumer = std::make_unique<TFilterConsumer>(this);
     m_filter->SpecialConsumer = m_filterConsumer.get();
     codFilter->SetObject(m_filter.get());

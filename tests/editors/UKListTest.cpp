@@ -414,6 +414,28 @@ TEST_F(ListTest, PagedFooterSumsTheFilteredRowsByOneAggregateAndKeepsTheCurrentR
     EXPECT_EQ(list->Footer()->Text("Amount"), "53");
 }
 
+TEST_F(ListTest, AStoredWidthNeverCutsANumberButATextKeepsIt)
+{
+    Register();
+    db->AddThing("Очень длинное наименование", 0, 0, 1234567890);
+    TfrmThingList *list = Open("ThingList");
+    FindGridColumn(list->ugItems, "Amount")->SetWidth(1);
+    FindGridColumn(list->ugItems, "Name")->SetWidth(1);
+    const int storedAmount = FindGridColumn(list->ugItems, "Amount")->Width();
+    const int storedName = FindGridColumn(list->ugItems, "Name")->Width();
+    EXPECT_TRUE(list->CloseForm());
+    PumpEvents();
+
+    list = Open("ThingList");
+    ASSERT_TRUE(list->ColumnLayoutApplied());
+    const TGridColumn *amount = FindGridColumn(list->ugItems, "Amount");
+    EXPECT_GT(amount->Width(), storedAmount);
+    EXPECT_GE(amount->Width(), list->ugItems->sizeHintForIndex(list->ugItems->model()->index(0, amount->Section())).width())
+        << "the number shows whole";
+    EXPECT_EQ(FindGridColumn(list->ugItems, "Name")->Width(), storedName) << "a text keeps the width the user gave it";
+    list->ForceClose();
+}
+
 TEST_F(ListTest, EachFormIdKeepsItsOwnColumnLayoutPerUser)
 {
     Register();
