@@ -28,6 +28,8 @@ double Elapsed(const QElapsedTimer &t)
 
 std::unique_ptr<TTodayMoneyTypeRateGetter> &TodayGetter()
 {
+    // The getter unsubscribes when freed at exit: the notifier, made first, is freed after it.
+    GetNotifier();
     static std::unique_ptr<TTodayMoneyTypeRateGetter> getter;
     return getter;
 }

@@ -8,6 +8,7 @@
 #include "UDBEditorFixedStates.h"
 #include "UVLBudgetConvertDlg.h"
 #include "UVLMoneyTypeRate.h"
+#include "UVLMoneyTypeRateGetter.h"
 
 #include <QRadioButton>
 #include <gtest/gtest.h>
@@ -33,6 +34,12 @@ TEST(BudgetConversionRules, RoundingGoesToCentsThenToTheStepHalvesAwayFromZero)
 class BudgetConversionTest : public THouseholdDbTest
 {
 protected:
+    // Today's rates hold this test's database: give them up with it.
+    void TearDown() override
+    {
+        FreeTodayMoneyTypeRateGetter();
+        THouseholdDbTest::TearDown();
+    }
     std::unique_ptr<TBudget> NewBudget(const QString &name) { return NewTestBudget(name, Rub); }
     static TBudgetConstraint *AddConstraint(TBudget &b, TId comm, TBudgetConstraintType type, double value)
     {
