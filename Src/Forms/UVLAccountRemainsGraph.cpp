@@ -25,11 +25,7 @@ TfrAccountRemainsTrend::TfrAccountRemainsTrend(QWidget *parent)
     frHiding = new TfrHiding(this);
     frHiding->setObjectName(QStringLiteral("frHiding"));
     outer->addWidget(frHiding);
-    auto *grid = new QGridLayout;
-    if (auto *box = qobject_cast<QBoxLayout *>(frHiding->pnlHide->layout()))
-        box->addLayout(grid, 1);
-    else
-        frHiding->pnlHide->setLayout(grid);
+    QGridLayout *grid = frHiding->AddGridLayout();
     const auto label = [this](const char *name, const QString &text = QString()) {
         auto *l = new QLabel(text, frHiding->pnlHide);
         l->setObjectName(QLatin1String(name));

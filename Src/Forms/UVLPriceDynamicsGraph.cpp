@@ -24,11 +24,7 @@ TfrPriceDynamicsTotal::TfrPriceDynamicsTotal(QWidget *parent)
     frHiding = new TfrHiding(this);
     frHiding->setObjectName(QStringLiteral("frHiding"));
     outer->addWidget(frHiding);
-    auto *grid = new QGridLayout;
-    if (auto *box = qobject_cast<QBoxLayout *>(frHiding->pnlHide->layout()))
-        box->addLayout(grid, 1);
-    else
-        frHiding->pnlHide->setLayout(grid);
+    QGridLayout *grid = frHiding->AddGridLayout();
     const QPair<QString, QLabel **> rows[] = {{KTr("Всего потрачено:"), &lblTotal},
                                               {KTr("Всего куплено:"), &lblQty},
                                               {KTr("Минимальная цена:"), &lblMinPrice},

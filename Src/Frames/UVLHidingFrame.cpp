@@ -3,6 +3,7 @@
 #include "UKApplication.h"
 #include "UVLMoneyTypeTotalsGridFrame.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -57,6 +58,13 @@ void TfrHiding::SetCollapsed(bool value)
 void TfrHiding::UpdateWidth()
 {
     setFixedWidth(ToggleWidth + (m_collapsed ? 0 : m_restoreSize));
+}
+
+QGridLayout *TfrHiding::AddGridLayout()
+{
+    auto *grid = new QGridLayout;
+    static_cast<QVBoxLayout *>(pnlHide->layout())->addLayout(grid, 1);
+    return grid;
 }
 
 TfrMoneyTypeTotalsGrid *TfrHiding::AddTotalsGrid(const QString &name, const QString &caption)

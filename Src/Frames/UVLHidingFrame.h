@@ -4,6 +4,7 @@
 
 #include <QFrame>
 
+class QGridLayout;
 class QToolButton;
 class TfrMoneyTypeTotalsGrid;
 
@@ -22,6 +23,8 @@ public:
     void nsHideToggle();
     // A captioned totals grid under the ones added before.
     TfrMoneyTypeTotalsGrid *AddTotalsGrid(const QString &name, const QString &caption);
+    // A grid of captions and values after the panel's contents, taking the room left.
+    QGridLayout *AddGridLayout();
 
     // Puts the grid into a new row frame "pnlGridArea" in its place, for a hiding
     // frame to be added at its right.
