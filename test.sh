@@ -22,6 +22,14 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -
 cmake --build "$build"
 build_secs=$((SECONDS - start))
 
+# A first run knows no suite's length and would start the longest last: it
+# starts from the lengths of a two-core run, which ctest then keeps up to date.
+costs="$build/Testing/Temporary/CTestCostData.txt"
+if [ ! -f "$costs" ]; then
+  mkdir -p "$(dirname "$costs")"
+  cp tests/cmake/CTestCostData.txt "$costs"
+fi
+
 start=$SECONDS
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || { test_secs=$((SECONDS - start)); exit 1; }
 test_secs=$((SECONDS - start))

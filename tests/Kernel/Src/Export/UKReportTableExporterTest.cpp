@@ -10,7 +10,7 @@
 
 namespace {
 
-class TLinesData : public TReportData
+class TExporterLinesData : public TReportData
 {
 protected:
     void DefineParts(TQueryParts &parts) override
@@ -90,7 +90,7 @@ TEST_F(ReportTableExporterTest, TitleHeaderAndRegistryShownRows)
 {
     Db.Exec("INSERT INTO RXLine VALUES (1, '2024-03-05', 1234.5, 'E', 'хлеб')");
     Db.Exec("INSERT INTO RXLine VALUES (2, '2024-03-07', 20, 'E', '01')");
-    TLinesData report;
+    TExporterLinesData report;
     TLinesExporter exporter(&report);
     exporter.Columns = {"LineDate", "Total", "Kind", "Note"};
     XlsxTest::TWorkbook book = Export(exporter);
@@ -137,7 +137,7 @@ TEST_F(ReportTableExporterTest, ColumnsTheQueryLacksAreComputed)
 {
     Db.Exec("INSERT INTO RXLine VALUES (1, NULL, 5, NULL, NULL)");
     Db.Exec("INSERT INTO RXLine VALUES (2, NULL, 6, NULL, NULL)");
-    TLinesData report;
+    TExporterLinesData report;
     TLinesExporter exporter(&report);
     exporter.Columns = {"Row", "Total", "Missing"};
     TExcelData data;
@@ -150,7 +150,7 @@ TEST_F(ReportTableExporterTest, ColumnsTheQueryLacksAreComputed)
 
 TEST_F(ReportTableExporterTest, NoRowsGiveTitleAndHeaderOnly)
 {
-    TLinesData report;
+    TExporterLinesData report;
     TLinesExporter exporter(&report);
     exporter.Columns = {"Total", "Note"};
     TExcelData data;
