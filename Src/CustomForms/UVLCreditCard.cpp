@@ -475,6 +475,20 @@ void TfrmCreditCard::EditPayment()
         OpenPaymentDialog(current, QString());
 }
 
+TfrmCreditPaymentBaseDlg *TfrmCreditCard::OpenPaymentExecution(TCreditPayment *payment, TCreditPaymentStatus status)
+{
+    if (!payment)
+        return nullptr;
+    TfrmCreditPaymentBaseDlg *d = OpenPaymentDialog(payment, QString());
+    if (!d)
+        return nullptr;
+    d->codPayment->Edit();
+    FillPaymentDefaults(*payment);
+    payment->SetAttrValue(QStringLiteral("UserVL"), CurrentUserId());
+    payment->SetAttrValue(QStringLiteral("Status"), qint32(status));
+    return d;
+}
+
 void TfrmCreditCard::PayOrWriteOff(bool pay)
 {
     TCredit *credit = GetCredit();
@@ -484,14 +498,8 @@ void TfrmCreditCard::PayOrWriteOff(bool pay)
         TCreditPayment *p = list->Payment(i);
         if (!p->IsPlanned())
             continue;
-        TfrmCreditPaymentBaseDlg *d = OpenPaymentDialog(p, QString());
-        if (!d)
-            return;
-        d->codPayment->Edit();
-        FillPaymentDefaults(*p);
-        p->SetAttrValue(QStringLiteral("UserVL"), CurrentUserId());
         const bool execute = pay && p->PaymentType == cptRetirement;
-        p->SetAttrValue(QStringLiteral("Status"), qint32(execute ? cpsExecuted : cpsDecommissioned));
+        OpenPaymentExecution(p, execute ? cpsExecuted : cpsDecommissioned);
         return;
     }
     if (credit->Balance().ToDouble() > 0) {

@@ -116,6 +116,8 @@ public:
 
     // Nil payment: a new one in the dialog of FormId.
     TfrmCreditPaymentBaseDlg *OpenPaymentDialog(TCreditPayment *payment, const QString &formId);
+    // The payment's dialog with the payment filled, the current user's and of the status.
+    TfrmCreditPaymentBaseDlg *OpenPaymentExecution(TCreditPayment *payment, TCreditPaymentStatus status);
     void FillPaymentDefaults(TCreditPayment &payment);
     void AddPayment(int status);
     void CopyPayment();

@@ -47,11 +47,11 @@ QList<QPair<QString, QString>> TCreditBaseDetailsBox::MakeRows(const TCreditDeta
                  UVLCreditDetailsName(DataModule<TdmAccountRegistry>()->rrtAccount, data.Account)});
     rows.append({colon(data.OrganizationCaption),
                  UVLCreditDetailsName(DataModule<TdmOrganizationRegistry>()->rrtOrganization, data.Organization)});
-    const QString sign = DetailsBoxMoneySign(DetailsBoxMoneyTypeOfAccount(data.Account));
+    const QString sign = MoneyTypeSignText(DetailsBoxMoneyTypeOfAccount(data.Account));
     for (const TCreditDetailsMoneyItem &item : data.Items)
         rows.append({colon(item.Caption),
                      Format(u"%0:s %1:s (%2:s)",
-                            {DetailsBoxMoneyText(item.Amount), sign,
+                            {MoneyDisplayText(item.Amount), sign,
                              UVLCreditDetailsName(DataModule<TdmCommodityRegistry>()->rrtCommodityName, item.Comm)})});
     return rows;
 }

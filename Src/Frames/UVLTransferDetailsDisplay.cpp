@@ -32,17 +32,6 @@ TId DetailsBoxMoneyTypeOfAccount(TId account)
     return GetAccountMoneyType(account);
 }
 
-QString DetailsBoxMoneySign(TId moneyType)
-{
-    return DataModule<TdmMoneyTypeRegistry>()->rrtMoneyTypeSign->DisplayText(moneyType ? TVariant(moneyType)
-                                                                                        : TVariant::Null());
-}
-
-QString DetailsBoxMoneyText(double value)
-{
-    return dmRegistryTypes()->rfMoney->DisplayText(TVariant(value));
-}
-
 TTransferDetailsBox::TTransferDetailsBox(QWidget *parent)
     : QWidget(parent)
 {
@@ -55,15 +44,15 @@ TTransferDetailsBox::TTexts TTransferDetailsBox::MakeTexts(const TTransferDetail
     const auto name = [](TId account) {
         return account ? DataModule<TdmAccountRegistry>()->rrtAccount->DisplayText(TVariant(account)) : QString();
     };
-    const QString sourceSign = DetailsBoxMoneySign(DetailsBoxMoneyTypeOfAccount(d.Source));
+    const QString sourceSign = MoneyTypeSignText(DetailsBoxMoneyTypeOfAccount(d.Source));
     t.Source = name(d.Source);
-    t.Amount = Format(u"%s %s", {DetailsBoxMoneyText(d.Amount), sourceSign});
+    t.Amount = Format(u"%s %s", {MoneyDisplayText(d.Amount), sourceSign});
     const QString percent =
         DataModule<TdmVLRegistryTypes>()->Percentage->DisplayText(TVariant(SafeDivide(d.Fee, d.Amount) * 100));
-    t.Fee = Format(KTr("%s %s (%s от снято)"), {DetailsBoxMoneyText(d.Fee), sourceSign, percent});
+    t.Fee = Format(KTr("%s %s (%s от снято)"), {MoneyDisplayText(d.Fee), sourceSign, percent});
     t.Dest = name(d.Dest);
     t.DestAmount =
-        Format(u"%s %s", {DetailsBoxMoneyText(d.DestAmount), DetailsBoxMoneySign(DetailsBoxMoneyTypeOfAccount(d.Dest))});
+        Format(u"%s %s", {MoneyDisplayText(d.DestAmount), MoneyTypeSignText(DetailsBoxMoneyTypeOfAccount(d.Dest))});
     return t;
 }
 

@@ -3,6 +3,7 @@
 // the fee, to which account and how much arrived.
 
 #include "UKType.h"
+#include "UVLRefBookRegistry.h"
 #include "UVLTransactionDetailsDisplay.h"
 
 #include <QColor>
@@ -11,12 +12,11 @@
 
 class TCoatedObject;
 
-// The look and texts every details box shares: dark grey writing, the money
-// type of an account through the account lookup, its sign, and a money amount.
+// The look and texts every details box shares: dark grey writing and the
+// money type of an account through the account lookup (its sign and amounts:
+// MoneyTypeSignText, MoneyDisplayText).
 QColor DetailsBoxFontColor();
 TId DetailsBoxMoneyTypeOfAccount(TId account);
-QString DetailsBoxMoneySign(TId moneyType);
-QString DetailsBoxMoneyText(double value);
 
 struct TTransferDetails
 {

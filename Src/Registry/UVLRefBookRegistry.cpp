@@ -63,6 +63,17 @@ std::shared_ptr<TRegistryReferenceType> MakeReferenceType(const TRegistryItemPtr
     return t;
 }
 
+QString MoneyTypeSignText(TId moneyType)
+{
+    return DataModule<TdmMoneyTypeRegistry>()->rrtMoneyTypeSign->DisplayText(moneyType ? TVariant(moneyType)
+                                                                                        : TVariant::Null());
+}
+
+QString MoneyDisplayText(double value)
+{
+    return dmRegistryTypes()->rfMoney->DisplayText(TVariant(value));
+}
+
 TdmMoneyTypeRegistry::TdmMoneyTypeRegistry()
     : rrtMoneyType(MakeReferenceType(riRepository, QStringLiteral("Name")))
     , rrtMoneyTypeSign(MakeReferenceType(riRepository, QStringLiteral("Sign")))

@@ -5,6 +5,7 @@
 
 #include "UKDefaultSettingsNodeRegistry.h"
 #include "UKNamedObjectRegistry.h"
+#include "UKType.h"
 
 class TStoredRecordClass;
 
@@ -37,6 +38,11 @@ TRegistryAttr *ExistingRegistryAttr(const TRegistryItemPtr &item, const QString 
 
 // A reference type showing the given attribute of the module's own item.
 std::shared_ptr<TRegistryReferenceType> MakeReferenceType(const TRegistryItemPtr &item, const QString &display);
+
+// The sign of a money type ("" for none) and an amount in the money display
+// format (decimal comma, non-breaking thousands space), as lists show them.
+QString MoneyTypeSignText(TId moneyType);
+QString MoneyDisplayText(double value);
 
 class TdmMoneyTypeRegistry : public TdmNamedObjectRegistry
 {

@@ -9,6 +9,7 @@
 #include "UVLDM.h"
 #include "UVLUserVL.h"
 
+#include <QMessageBox>
 #include <memory>
 
 // Stands in for the manager registered for a calendar object class while it
@@ -61,6 +62,18 @@ protected:
         SetCurrentUserId(0);
         SetSettingsUserId(0);
         Base::TearDown();
+    }
+
+    // Clicks the button and answers its question; the texts the user saw.
+    static QStringList ClickAnswering(QAbstractButton *button, QMessageBox::StandardButton answer)
+    {
+        WindowTest::TDialogAnswerer answers;
+        answers.ThenClick(answer);
+        WindowTest::Click(button);
+        WindowTest::PumpEvents();
+        EXPECT_TRUE(WindowTest::WaitUntil([&] { return answers.AllAnswered(); }));
+        WindowTest::PumpEvents();
+        return answers.SeenTexts();
     }
 
     TStoredObjectSaveNotifierPtr Notifier;

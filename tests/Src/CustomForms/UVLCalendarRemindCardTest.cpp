@@ -46,17 +46,6 @@ protected:
             b[i] = char((n >> (8 * i)) & 0xFF);
         return b;
     }
-    // Clicks the button and answers its question; the texts the user saw.
-    QStringList ClickAnswering(QAbstractButton *button, QMessageBox::StandardButton answer)
-    {
-        TDialogAnswerer answers;
-        answers.ThenClick(answer);
-        Click(button);
-        PumpEvents();
-        EXPECT_TRUE(WaitUntil([&] { return answers.AllAnswered(); }));
-        PumpEvents();
-        return answers.SeenTexts();
-    }
 };
 
 TEST_F(CalendarRemindCard, AnOccurrenceShownTwiceHasOneCardKeyedByEventAndDate)
