@@ -206,6 +206,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Line by line: a sanitizer's exit at the end drops what a full buffer holds (the ratio).
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     SetUpBenchProcess();
     VLCashFlowBenchDb = new TVLBenchDatabase;
     const QString path = VLCashFlowBenchDb->Dir.filePath(QStringLiteral("vl.fdb"));
