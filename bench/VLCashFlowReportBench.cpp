@@ -10,6 +10,7 @@
 // times. Also timed alone: the rows ungrouped and converted into roubles.
 #include "BenchFirebirdRaw.h"
 #include "BenchRatioReporter.h"
+#include "UKDefaultSettingsManager.h"
 #include "UKSysUtils.h"
 #include "UVLAccountAdjust.h"
 #include "UVLAccountTotalByDate.h"
@@ -205,6 +206,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Line by line: a sanitizer's exit at the end drops what a full buffer holds (the ratio).
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     SetUpBenchProcess();
     VLCashFlowBenchDb = new TVLBenchDatabase;
     const QString path = VLCashFlowBenchDb->Dir.filePath(QStringLiteral("vl.fdb"));
@@ -233,6 +236,9 @@ int main(int argc, char **argv)
     reporter.PrintRatio("BM_CashFlowByMonth", "BM_RawSQLByMonth");
     delete dm;
     delete VLCashFlowBenchRaw;
+    // The conversion loads the default settings, which hold the storage: freed at exit,
+    // after the engine and the application are gone, it failed to disconnect and aborted.
+    FreeDefaultSettingsManager();
     SetDefaultStorage(nullptr); // else the storage disconnects at exit, after the engine is gone
     delete VLCashFlowBenchDb;
     ShutdownFirebirdEngine();

@@ -122,24 +122,28 @@ void TCashFlowReportData::AfterPrepare()
     AddFields({QStringLiteral("Account"), QStringLiteral("MoneyType"), QStringLiteral("MoneyType.Sign")});
     AddCalcField(display, atString);
     AddCalcField(QStringLiteral("ObjectTypeDisplay"), atString);
+    // The texts follow the date and kind, which the grouping keeps: made after it,
+    // once per line shown rather than once per movement read.
+    IQueryFieldConversionPtr dateDisplay;
     switch (Filter()->GroupType) {
     case cfgtWeek:
         SetConversion(date, std::make_shared<TQueryFieldWeekConversion>());
-        SetConversion(display, std::make_shared<TQueryFieldWeekDisplayConversion>(date));
+        dateDisplay = std::make_shared<TQueryFieldWeekDisplayConversion>(date);
         break;
     case cfgtMonth:
         SetConversion(date, std::make_shared<TQueryFieldMonthConversion>());
-        SetConversion(display, std::make_shared<TQueryFieldMonthDisplayConversion>(date));
+        dateDisplay = std::make_shared<TQueryFieldMonthDisplayConversion>(date);
         break;
     case cfgtYear:
         SetConversion(date, std::make_shared<TQueryFieldYearConversion>());
-        SetConversion(display, std::make_shared<TQueryFieldYearDisplayConversion>(date));
+        dateDisplay = std::make_shared<TQueryFieldYearDisplayConversion>(date);
         break;
     default:
-        SetConversion(display, std::make_shared<TQueryFieldDayDisplayConversion>(date));
+        dateDisplay = std::make_shared<TQueryFieldDayDisplayConversion>(date);
         break;
     }
-    SetConversion(QStringLiteral("ObjectTypeDisplay"), std::make_shared<TObjectTypeDisplayConversion>());
+    m_displayConversions = {{display, dateDisplay},
+                            {QStringLiteral("ObjectTypeDisplay"), std::make_shared<TObjectTypeDisplayConversion>()}};
     if (Filter()->GroupType != cfgtNone || KindTotalsOnly) {
         if (!KindTotalsOnly) {
             AddGroupField(date);
@@ -312,6 +316,16 @@ void TCashFlowReportData::DoAfterLoad()
 void TCashFlowReportData::DoAfterExecute()
 {
     TReportData::DoAfterExecute();
+    for (const auto &[name, conversion] : m_displayConversions) {
+        const int column = FieldIndex(name);
+        conversion->Prepare(this);
+        for (int i = 0; i < RowCount(); ++i) {
+            TAttrList *row = GetRow(i);
+            TVariant result;
+            conversion->Convert(row->GetValue(column), *row, result);
+            row->SetValue(column, result.IsEmpty() ? TVariant::Null() : result);
+        }
+    }
     m_remains = RunningRemains();
 }
 

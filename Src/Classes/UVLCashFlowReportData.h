@@ -88,4 +88,5 @@ private:
     TIdArray m_moneyTypes;
     QList<double> m_initRemains;
     std::vector<QList<double>> m_remains;
+    std::vector<std::pair<QString, IQueryFieldConversionPtr>> m_displayConversions;
 };

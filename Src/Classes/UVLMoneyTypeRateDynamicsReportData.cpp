@@ -14,6 +14,7 @@ TMoneyTypeRateDynamicsReportFilter::TMoneyTypeRateDynamicsReportFilter()
 {
     // A change of the period is a change of the whole filter.
     DateRange->OnChange = [this](TDateRange *) {
+        m_periodModified = true;
         MarkModified(-1);
         NotifyAttrsChanged(QString());
     };
@@ -22,6 +23,18 @@ TMoneyTypeRateDynamicsReportFilter::TMoneyTypeRateDynamicsReportFilter()
 TMoneyTypeRateDynamicsReportFilter::~TMoneyTypeRateDynamicsReportFilter()
 {
     DateRange->OnChange = nullptr;
+}
+
+// A mark on no attribute sets no attribute's bit: the period's change is kept here.
+bool TMoneyTypeRateDynamicsReportFilter::HasOtherModifications() const
+{
+    return m_periodModified;
+}
+
+void TMoneyTypeRateDynamicsReportFilter::ModifiedChanged(bool value)
+{
+    if (!value)
+        m_periodModified = false;
 }
 
 void TMoneyTypeRateDynamicsReportFilter::GetBuyMoneyTypes(TIdArray &ids) const

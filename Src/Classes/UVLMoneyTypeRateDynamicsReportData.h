@@ -30,6 +30,13 @@ public:
 
     // The listed money types, or every money type when the list is empty.
     void GetBuyMoneyTypes(TIdArray &ids) const;
+
+protected:
+    bool HasOtherModifications() const override;
+    void ModifiedChanged(bool value) override;
+
+private:
+    bool m_periodModified = false;
 };
 
 // One pair's history within the period, oldest first.

@@ -109,6 +109,19 @@ TAttrInfo *LookupFieldInfo(const TRegistryItem *item, const QString &field)
     return info->FindAttr(field) >= 0 ? info->AttrInfoByName(field) : nullptr;
 }
 
+// A lookup without objects reads the field from its table: the column's type,
+// so that numbers stay numbers (sorting, formats). Text when there is no column.
+TAttrType LookupColumnType(IStorage &storage, const TRegistryItem *item, const QString &field)
+{
+    if (!item || !item->RepositoryLookup() || item->RepositoryName().isEmpty())
+        return atString;
+    const TRegistryAttr *attr = item->FindAttr(field);
+    const QString column = attr && !attr->DBFieldName.isEmpty() ? attr->DBFieldName : field;
+    const IMetaDataPtr meta = storage.GetMetaData(item->RepositoryName());
+    const int index = meta ? meta->FindFieldIndex(column) : -1;
+    return index >= 0 ? meta->FieldInfo(index).FieldType : atString;
+}
+
 bool LookupHasField(const TRegistryItem *item, const QString &field)
 {
     if (!item || !item->RepositoryLookup())
@@ -540,7 +553,7 @@ void TQueryBuilder::Execute()
     DoAfterExecute();
 }
 
-void TQueryBuilder::LayOutColumns(IStorage &)
+void TQueryBuilder::LayOutColumns(IStorage &storage)
 {
     m_columnNames.clear();
     m_columnIndex.clear();
@@ -580,7 +593,7 @@ void TQueryBuilder::LayOutColumns(IStorage &)
                                  QStringLiteral("A lookup field without attribute type: ") + link->FieldName);
                     type = MergeTypes(type, linkType);
                 } else if (!LookupRows(item))
-                    type = MergeTypes(type, atString); // a lookup without objects gives texts
+                    type = MergeTypes(type, LookupColumnType(storage, item, link->FieldName));
             }
         }
         m_columnIndex.insert(name.toUpper(), int(m_columnNames.size()));

@@ -96,6 +96,13 @@ TEST_F(AccountBalanceData, LinesByGroupingSortingAndMoneyType)
          {"Валютный р. 800.00", "Кошелек р. 1000.00", "Карта р. 200.00", "Заначка р. 5.00"}},
         {abrgAccount, 1, abrsName, true, false,
          {"Валютный р. 800.00", "Заначка р. 5.00", "Карта р. 200.00", "Кошелек р. 1000.00"}},
+        // By amount: the converted balances; unconverted, by sign first, then the amounts as numbers.
+        {abrgAccount, 1, abrsBalance, true, false,
+         {"Заначка р. 5.00", "Карта р. 200.00", "Валютный р. 800.00", "Кошелек р. 1000.00"}},
+        {abrgAccount, 1, abrsBalance, false, false,
+         {"Валютный $ 10.00", "Заначка р. 5.00", "Карта р. 200.00", "Кошелек р. 1000.00"}},
+        {abrgAccountGroup, 1, abrsBalance, true, false,
+         {"Неклассифицированные р. 5.00", "Наличные р. 200.00", "Вклады р. 1800.00"}},
     };
     for (const TCase &c : cases) {
         TAccountBalanceReportData data;

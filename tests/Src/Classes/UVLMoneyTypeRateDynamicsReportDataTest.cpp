@@ -100,4 +100,28 @@ TEST_F(RateDynamicsData, TheCollectionLoadsThroughTheReportQuery)
     EXPECT_EQ(data->Rate(1)->RateDate.Value, Day(2026, 3, 10).Value);
 }
 
+// A stored report offers to save a filter whose only change is its period.
+TEST_F(RateDynamicsData, ChangingOnlyThePeriodMarksTheFilterModified)
+{
+    struct TCase
+    {
+        const char *Attr;
+        TVariant Value;
+    };
+    const TCase cases[] = {
+        {"DateRangeType", qint32(drtCustom)},
+        {"BeginDate", EncodeDate(2026, 3, 1)},
+        {"EndDate", EncodeDate(2026, 3, 31)},
+    };
+    for (const TCase &c : cases) {
+        TMoneyTypeRateDynamicsReportFilter filter;
+        filter.ClearModified();
+        ASSERT_FALSE(filter.IsModified());
+        filter.DateRange->SetAttrValue(c.Attr, c.Value);
+        EXPECT_TRUE(filter.IsModified()) << c.Attr;
+        filter.ClearModified();
+        EXPECT_FALSE(filter.IsModified()) << c.Attr;
+    }
+}
+
 } // namespace
