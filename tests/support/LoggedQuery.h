@@ -1,6 +1,6 @@
 #pragma once
-// A query wrapper that logs the text of each statement it executes, for tests
-// that count what a piece of code sends to the database.
+// A query wrapper that logs the text of each statement it executes, and a
+// storage whose queries log, for tests that count what code sends to the database.
 
 #include "UKFetchOnDemand.h"
 #include "UKStorage.h"
@@ -49,4 +49,17 @@ private:
     IQueryPtr m_inner;
     QString m_sql;
     QStringList *m_log;
+};
+
+// The storage S whose every query logs its text into Statements.
+template <class S>
+class TStatementLoggingStorage : public S
+{
+public:
+    QStringList Statements;
+    using S::CreateQuery;
+    IQueryPtr CreateQuery(const QString &sql) override
+    {
+        return std::make_shared<TLoggedQuery>(S::CreateQuery(sql), sql, &Statements);
+    }
 };

@@ -24,18 +24,6 @@ void SetPeriod(TDateRange &range, const TVariant &begin, const TVariant &end)
     range.SetAttrValue("EndDate", end);
 }
 
-// The program's storage that keeps the text of every statement it executes.
-class TUVLOperationListLoggingStorage : public TIBStorage
-{
-public:
-    QStringList Statements;
-    using TIBStorage::CreateQuery;
-    IQueryPtr CreateQuery(const QString &sql) override
-    {
-        return std::make_shared<TLoggedQuery>(TIBStorage::CreateQuery(sql), sql, &Statements);
-    }
-};
-
 class OperationLists : public TOperationDbTest
 {
 protected:
@@ -289,7 +277,7 @@ TEST_F(OperationLists, OneOpenSendsEachTotalsAggregateOnce)
     NewDoc<TExpense>(A, Day(2026, 3, 6), {{Bread, 2, 30, {}}}, Ann, [](TExpense &e) { e.SetAttrValue("Disc", 5.0); });
     NewDoc<TExpense>(U, Day(2026, 3, 7), {{Milk, 1, 3.25, {}}});
     NewDoc<TExpense>(A, Day(2026, 4, 1), {{Milk, 1, 7, {}}});
-    auto logging = std::make_shared<TUVLOperationListLoggingStorage>();
+    auto logging = std::make_shared<TStatementLoggingStorage<TIBStorage>>();
     logging->Connect(QString(), Path, QString(), QString());
     SetDefaultStorage(logging);
     auto *list = OpenList<TfrmExpenseList>("ExpenseList");

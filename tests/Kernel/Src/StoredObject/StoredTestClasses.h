@@ -10,15 +10,9 @@
 #include <QStringList>
 
 // Draws ids from IdGen and keeps the text of every statement it executes.
-class TLoggingStorage : public TCustomIBStorage
+class TLoggingStorage : public TStatementLoggingStorage<TCustomIBStorage>
 {
 public:
-    QStringList Statements;
-    using TCustomIBStorage::CreateQuery;
-    IQueryPtr CreateQuery(const QString &sql) override
-    {
-        return std::make_shared<TLoggedQuery>(TCustomIBStorage::CreateQuery(sql), sql, &Statements);
-    }
     qint64 NewId(const QString &) override
     {
         IQueryPtr q = TCustomIBStorage::CreateQuery(QStringLiteral("SELECT GEN_ID(IdGen, 1) FROM RDB$DATABASE"));
