@@ -132,6 +132,8 @@ TfrmBudgetConvertDlg::TfrmBudgetConvertDlg(const TFormContext &context, QWidget 
     dsConversion = new TDataSource(this);
     dsConversion->setObjectName(QStringLiteral("dsConversion"));
     dsConversion->SetDataSet(codConversion);
+    dsBudget = new TDataSource(this);
+    dsBudget->setObjectName(QStringLiteral("dsBudget"));
 
     QWidget *client = ClientLayout()->parentWidget();
     auto named = [](auto *w, const char *name) {
@@ -139,8 +141,9 @@ TfrmBudgetConvertDlg::TfrmBudgetConvertDlg(const TFormContext &context, QWidget 
         return w;
     };
     auto *top = new QGridLayout();
-    edBudget = named(new QLineEdit(client), "edBudget");
-    edBudget->setReadOnly(true);
+    edBudget = BindFieldEditor(new TDBEditorText(client), "edBudget", dsBudget, QStringLiteral("Name"));
+    edBudget->SetReadOnly(true);
+    edBudget->SetShowButton(false);
     lblBudget = NewLabel(client, "lblBudget", KTr("Бюджет:"), edBudget);
     top->addWidget(lblBudget, 0, 0);
     top->addWidget(edBudget, 0, 1);
@@ -231,6 +234,9 @@ TfrmBudgetConvertDlg::TfrmBudgetConvertDlg(const TFormContext &context, QWidget 
 TfrmBudgetConvertDlg::~TfrmBudgetConvertDlg()
 {
     m_budgetLink.reset();
+    dsBudget->SetDataSet(nullptr);
+    if (m_ownBudgetData)
+        m_ownBudgetData->Close();
     codConversion->Close();
     if (m_conversion)
         m_conversion->OnAttrChanged = nullptr;
@@ -256,13 +262,21 @@ void TfrmBudgetConvertDlg::InitForm()
     if (!Owner())
         throw EKernel(QStringLiteral("TfrmBudgetConvertDlg: the owner is no budget card"));
     m_conversion = std::make_unique<TBudgetConversion>();
+    if (TDataSource *source = Owner()->GetBudgetDataSource()) {
+        dsBudget->SetDataSet(source->DataSet());
+    } else {
+        m_ownBudgetData = new TCoatedObjDataSet(this);
+        m_ownBudgetData->setObjectName(QStringLiteral("codBudget"));
+        m_ownBudgetData->SetObject(Owner()->GetConvertedBudget());
+        m_ownBudgetData->Open();
+        dsBudget->SetDataSet(m_ownBudgetData);
+    }
 }
 
 void TfrmBudgetConvertDlg::AfterConstruction()
 {
     TfrmGenericMDIDlg::AfterConstruction();
     TBudget *budget = Owner()->GetConvertedBudget();
-    edBudget->setText(budget->Name);
     m_updating = true;
     for (const char *name : {"PeriodType", "PeriodicityDays", "MoneyType"})
         m_conversion->SetAttrValue(QLatin1String(name), budget->GetAttrValue(QLatin1String(name)));
@@ -277,16 +291,11 @@ void TfrmBudgetConvertDlg::AfterConstruction()
     if (TRegistryItem *item = GetRegistryItemOfClass(TBudget::StoredClass()))
         SetLookupList(edMoneyType, item);
     m_conversion->OnAttrChanged = [this](const QString &name) { ConversionChanged(name); };
-    if (TDataSource *source = Owner()->GetBudgetDataSource()) {
-        m_budgetLink = std::make_unique<TEventDataLink>();
-        m_budgetLink->OnRecordChanged = [this](TField *) {
-            RunGuarded(nullptr, [this] {
-                edBudget->setText(Owner()->GetConvertedBudget()->Name);
-                UpdateCoef(m_conversion->GetAttrValue(QStringLiteral("PeriodicityDays")));
-            });
-        };
-        m_budgetLink->SetDataSource(source);
-    }
+    m_budgetLink = std::make_unique<TEventDataLink>();
+    m_budgetLink->OnRecordChanged = [this](TField *) {
+        RunGuarded(nullptr, [this] { UpdateCoef(m_conversion->GetAttrValue(QStringLiteral("PeriodicityDays"))); });
+    };
+    m_budgetLink->SetDataSource(dsBudget);
     UpdateEditors();
     UpdateRounding();
     UpdateCoef(m_conversion->GetAttrValue(QStringLiteral("PeriodicityDays")));

@@ -73,7 +73,7 @@ public:
     ~TfrmBudgetConvertDlg() override;
 
     QLabel *lblBudget;
-    QLineEdit *edBudget;
+    TDBEditorText *edBudget;
     QGroupBox *gbConversionType;
     QRadioButton *rbChangePeriodType;
     QLabel *lblPeriodType;
@@ -94,6 +94,8 @@ public:
     TDBEditorNumeric *edRoundValue;
     TCoatedObjDataSet *codConversion;
     TDataSource *dsConversion;
+    // The card's budget dataset (or, from a card that gives none, one of the dialog's own over the budget).
+    TDataSource *dsBudget;
 
     TBudgetConversion *Conversion() const { return m_conversion.get(); }
     TBudgetConversionKind Kind() const;
@@ -112,5 +114,6 @@ private:
 
     std::unique_ptr<TBudgetConversion> m_conversion;
     std::unique_ptr<class TEventDataLink> m_budgetLink;
+    TCoatedObjDataSet *m_ownBudgetData = nullptr;
     bool m_updating = false;
 };

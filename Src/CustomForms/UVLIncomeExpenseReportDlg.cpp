@@ -33,6 +33,25 @@ TfrmIncomeExpenseReportDlg::~TfrmIncomeExpenseReportDlg()
     codFilter->SetObject(nullptr);
 }
 
+bool TfrmIncomeExpenseReportDlg::ClassOf(const QString &formId, TDialogClass &dialogClass)
+{
+    TRegInfo *registration = GetFormManager().FindRegInfo(formId);
+    if (!registration || !registration->FormClass)
+        return false;
+    // A form class is known by its factory alone: an instance that is never set up (no InitForm, no
+    // manager) answers the class operations, which depend on the class only.
+    TFormContext context;
+    context.Registration = registration;
+    const std::unique_ptr<TfrmUnique> probe(registration->FormClass(context));
+    const auto *dialog = dynamic_cast<const TfrmIncomeExpenseReportDlg *>(probe.get());
+    if (!dialog)
+        return false;
+    dialogClass.Report = dialog->GetReportClass();
+    dialogClass.ReportData = dialog->GetReportDataClass();
+    dialogClass.GraphData = dialog->GetGraphDataClass();
+    return true;
+}
+
 TCoatedObject *TfrmIncomeExpenseReportDlg::GetFilter()
 {
     return m_data ? m_data->Filter() : nullptr;

@@ -30,8 +30,20 @@ public:
     using TGraphDataClass = std::function<IGraphDataDescriptionPtr(TIncomeExpenseReportData *data)>;
     using TTableExporterClass = std::function<IReportTableExporterPtr(TIncomeExpenseReportData *data)>;
 
+    // The class operations a caller uses without opening the dialog (a budget line's report, chart).
+    struct TDialogClass
+    {
+        TReportClass Report;
+        TReportDataClass ReportData;
+        TGraphDataClass GraphData; // empty: the class has no chart
+    };
+
     explicit TfrmIncomeExpenseReportDlg(const TFormContext &context, QWidget *parent = nullptr);
     ~TfrmIncomeExpenseReportDlg() override;
+
+    // The class of the dialog registered under the id with the program's form manager; false when the
+    // id is not registered or its class is not of this family.
+    static bool ClassOf(const QString &formId, TDialogClass &dialogClass);
 
     TCoatedObject *GetFilter() override;
     TIncomeExpenseReportData *ReportData() const { return m_data.get(); }

@@ -1,6 +1,6 @@
--- Velmora database schema, version 1.5.6.
+-- Velmora database schema, version 1.5.7.
 --
--- This is the schema a database has after every update step up to 1.5.6 ran on
+-- This is the schema a database has after every update step up to 1.5.7 ran on
 -- it: the template "vl.fbk" is built from this file (see VlTemplate.cmake), and
 -- a database upgraded step by step must end with the same tables, columns,
 -- indexes and sequence.
@@ -264,6 +264,7 @@ CREATE TABLE Expense (
   ObjVersion INTEGER,
   Remarks VARCHAR(512)
 );
+CREATE INDEX Expense_TransferDate ON Expense (TransferDate);
 
 CREATE TABLE ExpenseItem (
   Id INTEGER NOT NULL PRIMARY KEY,

@@ -3,6 +3,7 @@
 #include "BudgetTestLines.h"
 #include "QtPrinters.h"
 #include "RaisedMessage.h"
+#include "UKCoatedDataSet.h"
 #include "UKException.h"
 #include "UKStorageException.h"
 #include "UDBEditorFixedStates.h"
@@ -138,9 +139,10 @@ public:
         setObjectName("frmBudgetConvertTestOwner");
     }
     TBudget *GetConvertedBudget() override { return Budget; }
-    TDataSource *GetBudgetDataSource() override { return nullptr; }
+    TDataSource *GetBudgetDataSource() override { return Source; }
     void BudgetConverted() override { ++Converted; }
     TBudget *Budget = nullptr;
+    TDataSource *Source = nullptr;
     int Converted = 0;
 };
 
@@ -178,7 +180,11 @@ TEST_F(BudgetConvertDlgTest, AMonthlyBudgetConvertedToWeeklyShrinksItsAmounts)
     TfrmBudgetConvertDlg *dlg = nullptr;
     manager.OpenForm("BudgetConvertDlg", QString(), owner, dlg);
     ASSERT_NE(dlg, nullptr);
+    // A card without a dataset of its own: the dialog's own over the budget.
     EXPECT_EQ(dlg->edBudget->text(), "Дом");
+    EXPECT_EQ(dlg->edBudget->DataField(), "Name");
+    EXPECT_TRUE(dlg->edBudget->ReadOnly());
+    EXPECT_TRUE(dlg->edBudget->isReadOnly());
     EXPECT_TRUE(dlg->rbChangePeriodType->isChecked());
     EXPECT_EQ(dlg->Conversion()->ConversionCoef, 1); // still monthly
     EXPECT_TRUE(dlg->edPeriodType->isEnabled());
@@ -203,6 +209,36 @@ TEST_F(BudgetConvertDlgTest, AMonthlyBudgetConvertedToWeeklyShrinksItsAmounts)
     EXPECT_EQ(b->PeriodType, bptWeek);
     EXPECT_EQ(b->PeriodicityDays, 0);
     EXPECT_EQ(owner->Converted, 1);
+}
+
+TEST_F(BudgetConvertDlgTest, TheNameIsTheCardsDatasetsField)
+{
+    auto b = NewBudget("Дом");
+    TCoatedObjDataSet cardData;
+    cardData.SetObject(b.get());
+    cardData.Open();
+    TDataSource cardSource;
+    cardSource.SetDataSet(&cardData);
+    TBudgetConvertTestOwner *owner = nullptr;
+    manager.OpenForm("BudgetConvertTestOwner", QString(), nullptr, owner);
+    ASSERT_NE(owner, nullptr);
+    owner->Budget = b.get();
+    owner->Source = &cardSource;
+    TfrmBudgetConvertDlg *dlg = nullptr;
+    manager.OpenForm("BudgetConvertDlg", QString(), owner, dlg);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->dsBudget->DataSet(), &cardData);
+    EXPECT_EQ(dlg->edBudget->text(), "Дом");
+    // The card renames the budget while the dialog is open; a new period type recomputes the coefficient.
+    cardData.Edit();
+    cardData.FieldByName("Name")->SetValue(TVariant(QStringLiteral("Дача")));
+    cardData.FieldByName("PeriodType")->SetValue(TVariant(qint32(bptWeek)));
+    cardData.Post();
+    WindowTest::PumpEvents();
+    EXPECT_EQ(dlg->edBudget->text(), "Дача");
+    EXPECT_DOUBLE_EQ(dlg->Conversion()->ConversionCoef, 30.4375 / 7);
+    Shot(dlg, "BudgetConvertDlgCardData.png");
+    CloseAllForms();
 }
 
 TEST_F(BudgetConvertDlgTest, AMissingValueIsRequiredAndNothingChanges)

@@ -1,6 +1,8 @@
 #include "OperationTestEnv.h"
 #include "UKCard.h"
+#include "LoggedQuery.h"
 #include "UKCoatedObjectRegistry.h"
+#include "UVLIBStorage.h"
 #include "UVLMoneyTypeTotalsFrame.h"
 #include "UVLMoneyTypeTotalsGridFrame.h"
 
@@ -268,6 +270,38 @@ TEST_F(OperationLists, ExpenseTotalsAndDetailsFollowTheRows)
     EXPECT_DOUBLE_EQ(totals->Totals()->ValueOf(Rub), 105);
     grid->viewport()->repaint();
     EXPECT_DOUBLE_EQ(grid->Items()->GetItem(1)->Amount(), 50);
+}
+
+TEST_F(OperationLists, OneOpenSendsEachTotalsAggregateOnce)
+{
+    NewDoc<TExpense>(A, Day(2026, 3, 6), {{Bread, 2, 30, {}}}, Ann, [](TExpense &e) { e.SetAttrValue("Disc", 5.0); });
+    NewDoc<TExpense>(U, Day(2026, 3, 7), {{Milk, 1, 3.25, {}}});
+    NewDoc<TExpense>(A, Day(2026, 4, 1), {{Milk, 1, 7, {}}});
+    auto logging = std::make_shared<TStatementLoggingStorage<TIBStorage>>();
+    logging->Connect(QString(), Path, QString(), QString());
+    SetDefaultStorage(logging);
+    auto *list = OpenList<TfrmExpenseList>("ExpenseList");
+    ASSERT_TRUE(list);
+    PumpEvents();
+    QStringList sums, selects;
+    for (const QString &s : std::as_const(logging->Statements)) {
+        if (s.contains("SUM("))
+            sums << s;
+        else if (s.startsWith("SELECT Expense.") && !s.contains("Expense.Id = :Id"))
+            selects << s;
+    }
+    // One read of the rows, and "Сумма" and "Скидка" one aggregate each.
+    EXPECT_EQ(selects.size(), 1) << selects.join("\n").toStdString();
+    EXPECT_EQ(sums.size(), 2) << sums.join("\n").toStdString();
+    auto *totals = RequireWidget<TfrMoneyTypeTotalsGrid>(list, "frTotal");
+    auto *disc = RequireWidget<TfrMoneyTypeTotalsGrid>(list, "frDisc");
+    EXPECT_TRUE(totals->Totals()->UsesAggregate());
+    // Totals after the discount: 60 - 5 + 7.
+    EXPECT_DOUBLE_EQ(totals->Totals()->ValueOf(Rub), 62);
+    EXPECT_DOUBLE_EQ(totals->Totals()->ValueOf(Usd), 3.25);
+    EXPECT_DOUBLE_EQ(disc->Totals()->ValueOf(Rub), 5);
+    CloseAllForms();
+    SetDefaultStorage(Storage);
 }
 
 TEST_F(OperationLists, UnknownColumnInTheOrderIsSkipped)

@@ -407,4 +407,18 @@ TEST_F(DBUpdateStepsLater, TheCommonTradePlaceStaysOnlyWhereNoLineNamesAnother)
               (QStringList{"1|<null>", "2|1"}));
 }
 
+TEST_F(DBUpdateStepsLater, Step1_5_7IndexesTheExpensesByDate)
+{
+    const QString indexes = QStringLiteral(
+        "SELECT TRIM(i.RDB$INDEX_NAME) || '|' || COALESCE(i.RDB$UNIQUE_FLAG, 0) FROM RDB$INDICES i "
+        "INNER JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+        "WHERE i.RDB$RELATION_NAME = 'EXPENSE' AND s.RDB$FIELD_NAME = 'TRANSFERDATE'");
+    WalkTo(1, 5, 6);
+    EXPECT_EQ(Rows(indexes), QStringList());
+    WalkTo(1, 5, 7);
+    EXPECT_EQ(Errors, QStringList());
+    EXPECT_EQ(DBVersion(), QStringLiteral("1.5.7.x"));
+    EXPECT_EQ(Rows(indexes), QStringList{"EXPENSE_TRANSFERDATE|0"});
+}
+
 } // namespace

@@ -3,65 +3,16 @@
 // items' parts, in a real embedded database that logs every statement.
 
 #include "../Storage/FirebirdTestDb.h"
+#include "LoggedQuery.h"
 #include "UKStoredObject.h"
 #include "UKStorageException.h"
 
 #include <QStringList>
 
-// A query that logs its text each time it is executed.
-class TLoggedQuery : public IQuery, public IFetchOnDemand
-{
-public:
-    TLoggedQuery(IQueryPtr inner, QString sql, QStringList *log)
-        : m_inner(std::move(inner))
-        , m_sql(std::move(sql))
-        , m_log(log)
-    {
-    }
-    TVariant GetValueByName(const QString &name) override { return m_inner->GetValueByName(name); }
-    TVariant GetValue(int index) override { return m_inner->GetValue(index); }
-    qint64 GetId() override { return m_inner->GetId(); }
-    IMetaDataPtr GetMetaData() override { return m_inner->GetMetaData(); }
-    IStoragePtr GetStorage() override { return m_inner->GetStorage(); }
-    bool Next() override { return m_inner->Next(); }
-    void Execute() override
-    {
-        *m_log << m_sql;
-        m_inner->Execute();
-    }
-    void SetParamValueByName(const QString &name, const TVariant &value) override
-    {
-        m_inner->SetParamValueByName(name, value);
-    }
-    TVariant GetParamValueByName(const QString &name) override { return m_inner->GetParamValueByName(name); }
-    void SetParamValue(int index, const TVariant &value) override { m_inner->SetParamValue(index, value); }
-    TVariant GetParamValue(int index) override { return m_inner->GetParamValue(index); }
-    int GetParamCount() override { return m_inner->GetParamCount(); }
-    IReadDBObjectPtr GetCurrentRow() override { return m_inner->GetCurrentRow(); }
-    int FindParam(const QString &name) override { return m_inner->FindParam(name); }
-    qint64 RowsAffected() override { return m_inner->RowsAffected(); }
-    void SetFetchOnDemand(bool value) override
-    {
-        if (auto *inner = dynamic_cast<IFetchOnDemand *>(m_inner.get()))
-            inner->SetFetchOnDemand(value);
-    }
-
-private:
-    IQueryPtr m_inner;
-    QString m_sql;
-    QStringList *m_log;
-};
-
 // Draws ids from IdGen and keeps the text of every statement it executes.
-class TLoggingStorage : public TCustomIBStorage
+class TLoggingStorage : public TStatementLoggingStorage<TCustomIBStorage>
 {
 public:
-    QStringList Statements;
-    using TCustomIBStorage::CreateQuery;
-    IQueryPtr CreateQuery(const QString &sql) override
-    {
-        return std::make_shared<TLoggedQuery>(TCustomIBStorage::CreateQuery(sql), sql, &Statements);
-    }
     qint64 NewId(const QString &) override
     {
         IQueryPtr q = TCustomIBStorage::CreateQuery(QStringLiteral("SELECT GEN_ID(IdGen, 1) FROM RDB$DATABASE"));

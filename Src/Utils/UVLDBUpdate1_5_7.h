@@ -1,0 +1,12 @@
+#pragma once
+// Update step 1.5.7: expenses indexed by their date, which the lists filter on.
+
+#include "UVLDBUpdateStep.h"
+
+class TDBUpdate1_5_7 : public TDBUpdateStep
+{
+public:
+    TDBUpdate1_5_7();
+    QString GetDescription() override;
+    void Execute() override;
+};
