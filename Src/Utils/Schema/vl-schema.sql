@@ -1,6 +1,6 @@
--- Velmora database schema, version 1.5.6.
+-- Velmora database schema, version 1.5.7.
 --
--- This is the schema a database has after every update step up to 1.5.6 ran on
+-- This is the schema a database has after every update step up to 1.5.7 ran on
 -- it: the template "vl.fbk" is built from this file (see VlTemplate.cmake), and
 -- a database upgraded step by step must end with the same tables, columns,
 -- indexes and sequence.
@@ -589,9 +589,9 @@ CREATE TABLE CalendarIncomeExecute (
 CREATE TABLE CalendarIncomeExecuteItem (
   Id INTEGER NOT NULL PRIMARY KEY,
   IncomeExecute INTEGER NOT NULL REFERENCES CalendarIncomeExecute (Id) ON UPDATE CASCADE ON DELETE CASCADE,
-  Comm INTEGER NOT NULL REFERENCES Commodity (Id) ON UPDATE CASCADE ON DELETE NO ACTION,
+  Comm INTEGER REFERENCES Commodity (Id) ON UPDATE CASCADE ON DELETE NO ACTION,
   Total DOUBLE PRECISION,
-  TradePlace INTEGER NOT NULL REFERENCES Organization (Id) ON UPDATE CASCADE ON DELETE NO ACTION,
+  TradePlace INTEGER REFERENCES Organization (Id) ON UPDATE CASCADE ON DELETE NO ACTION,
   Remarks VARCHAR(128),
   Qty DOUBLE PRECISION NOT NULL,
   Price DOUBLE PRECISION,
@@ -610,11 +610,11 @@ CREATE TABLE CalendarExpenseExecute (
 CREATE TABLE CalendarExpenseExecuteItem (
   Id INTEGER NOT NULL PRIMARY KEY,
   ExpenseExecute INTEGER NOT NULL REFERENCES CalendarExpenseExecute (Id) ON UPDATE CASCADE ON DELETE CASCADE,
-  Comm INTEGER NOT NULL REFERENCES Commodity (Id) ON UPDATE CASCADE ON DELETE NO ACTION,
+  Comm INTEGER REFERENCES Commodity (Id) ON UPDATE CASCADE ON DELETE NO ACTION,
   Qty DOUBLE PRECISION,
   Price DOUBLE PRECISION,
   Total DOUBLE PRECISION,
-  TradePlace INTEGER NOT NULL REFERENCES Organization (Id) ON UPDATE CASCADE ON DELETE NO ACTION,
+  TradePlace INTEGER REFERENCES Organization (Id) ON UPDATE CASCADE ON DELETE NO ACTION,
   Remarks VARCHAR(128),
   Idx INTEGER NOT NULL
 );
