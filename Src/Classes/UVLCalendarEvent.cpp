@@ -70,14 +70,16 @@ void TCalendarAliasMap::AddTemplate(const QString &displayTemplate)
     QString format;
     QStringList fields;
     TObjectDisplayStr::CompileDisplayTemplate(displayTemplate, false, format, fields);
-    for (const QString &f : std::as_const(fields)) {
-        if (m_names->Exists(f))
-            continue;
-        const QString alias = QStringLiteral("Alias_") + QString::number(m_fields.size() + 1);
-        m_fields << f;
-        m_aliases << alias;
-        m_names->Put(f, alias);
-    }
+    // "a|b" reads b where a is empty: both paths are selected.
+    for (const QString &path : std::as_const(fields))
+        for (const QString &f : path.split(QLatin1Char('|'))) {
+            if (m_names->Exists(f))
+                continue;
+            const QString alias = QStringLiteral("Alias_") + QString::number(m_fields.size() + 1);
+            m_fields << f;
+            m_aliases << alias;
+            m_names->Put(f, alias);
+        }
 }
 
 QStringList TCalendarAliasMap::GetAliasedFields() const
@@ -103,9 +105,15 @@ QString RenderCalendarSubjectText(const QString &displayTemplate, const IReadDBO
         TObjectDisplayStr::CompileDisplayTemplate(displayTemplate, false, format, fields);
         TObjectDisplayAdapterRemap adapter(std::make_shared<TReadDBObjectDisplayAdapter>(row), aliases.Names());
         QList<TVariant> args;
-        for (const QString &f : std::as_const(fields)) {
-            const int index = adapter.FieldIndex(f);
-            args << (index < 0 ? QString() : adapter.GetValue(index).AsString());
+        for (const QString &path : std::as_const(fields)) {
+            QString value;
+            for (const QString &f : path.split(QLatin1Char('|'))) {
+                const int index = adapter.FieldIndex(f);
+                value = index < 0 ? QString() : adapter.GetValue(index).AsString();
+                if (!value.isEmpty())
+                    break;
+            }
+            args << value;
         }
         text = FormatList(format, args);
     }

@@ -3,6 +3,7 @@
 // what was paid on it (executed and written-off payments) and what remains,
 // optionally converted into one money type at today's rate.
 
+#include "UKCoatedObject.h"
 #include "UKReportData.h"
 #include "UVLType.h"
 

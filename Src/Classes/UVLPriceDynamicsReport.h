@@ -4,6 +4,7 @@
 #include "UKAutoBuildReport.h"
 #include "UKGraphDataDescription.h"
 #include "UKReportTableExporter.h"
+#include "UKType.h"
 
 class TPriceDynamicsReportData;
 

@@ -3,6 +3,7 @@
 #include "UKTranslate.h"
 #include "UVLCalendarEvent.h"
 #include "UVLCalendarNote.h"
+#include "UVLCalendarPlanRegistry.h"
 #include "UVLCalendarRemind.h"
 #include "UVLCreditRegistry.h"
 #include "UVLRefBookRegistry.h"
@@ -40,6 +41,9 @@ TdmCalendarEventRegistry::TdmCalendarEventRegistry()
     DescribeStoredClass(*this, TCalendarEvent::StoredClass(), KTr("Событие"), KTr("События"));
     riRepository->ObjectDisplayStr = QStringLiteral("[StartDate]");
     (void)DataModule<TdmCalendarNoteRegistry>(); // captions its subject type
+    (void)DataModule<TdmCalendarIncomeRegistry>();
+    (void)DataModule<TdmCalendarExpenseRegistry>();
+    (void)DataModule<TdmCalendarMoneyTransferRegistry>();
     const TCalendarEventSubjectRegistry &subjects = GetCalendarEventSubjectRegistry();
     for (int i = 0; i < subjects.GetCount(); ++i) {
         const QString type = subjects.GetItem(i).SubjectType();

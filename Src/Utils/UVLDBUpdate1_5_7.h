@@ -1,5 +1,7 @@
 #pragma once
-// Update step 1.5.7: expenses indexed by their date, which the lists filter on.
+// Update step 1.5.7: expenses indexed by their date, which the lists filter on;
+// the lines of execution records may lack a commodity or a trade place, as the
+// plan lines they copy may.
 
 #include "UVLDBUpdateStep.h"
 

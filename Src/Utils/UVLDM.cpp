@@ -7,6 +7,8 @@
 #include "UVLCalendarLabel.h"
 #include "UVLCommGroup.h"
 #include "UVLCommodity.h"
+#include "UVLExpensePlan.h"
+#include "UVLIncomePlan.h"
 #include "UVLMoneyTransferPlan.h"
 #include "UVLMoneyType.h"
 #include "UVLMoneyTypeRateSource.h"
@@ -50,11 +52,16 @@ TDM::TDM(QObject *parent)
                             dsCommGroups, QStringLiteral("dsCommGroups"), QStringLiteral("CommGroup"));
         ccdCalendarLabels = Add(std::make_unique<TCalendarLabelLookupCollection>(), QStringLiteral("ccdCalendarLabels"),
                                 dsCalendarLabels, QStringLiteral("dsCalendarLabels"), QStringLiteral("CalendarLabel"));
-        // The income and expense plans join once their classes exist.
         ccdMoneyTransferPlans =
             Add(std::make_unique<TNamedObjectLookupCollection>(nullptr, TMoneyTransferPlan::CoatedClass()),
                 QStringLiteral("ccdMoneyTransferPlans"), dsMoneyTransferPlans, QStringLiteral("dsMoneyTransferPlans"),
                 QStringLiteral("MoneyTransferPlan"));
+        ccdIncomePlans = Add(std::make_unique<TNamedObjectLookupCollection>(nullptr, TIncomePlan::CoatedClass()),
+                             QStringLiteral("ccdIncomePlans"), dsIncomePlans, QStringLiteral("dsIncomePlans"),
+                             QStringLiteral("IncomePlan"));
+        ccdExpensePlans = Add(std::make_unique<TNamedObjectLookupCollection>(nullptr, TExpensePlan::CoatedClass()),
+                              QStringLiteral("ccdExpensePlans"), dsExpensePlans, QStringLiteral("dsExpensePlans"),
+                              QStringLiteral("ExpensePlan"));
         ccdAccountGroups = Add(std::make_unique<TAccountGroupLookupCollection>(), QStringLiteral("ccdAccountGroups"),
                                dsAccountGroups, QStringLiteral("dsAccountGroups"), QStringLiteral("AccountGroup"));
         ccdOrganizationGroups =

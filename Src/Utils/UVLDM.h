@@ -32,6 +32,8 @@ public:
     TCoatedColDataSet *ccdCommGroups = nullptr;
     TCoatedColDataSet *ccdCalendarLabels = nullptr;
     TCoatedColDataSet *ccdMoneyTransferPlans = nullptr;
+    TCoatedColDataSet *ccdIncomePlans = nullptr;
+    TCoatedColDataSet *ccdExpensePlans = nullptr;
     TCoatedColDataSet *ccdAccountGroups = nullptr;
     TCoatedColDataSet *ccdOrganizationGroups = nullptr;
     TCoatedColDataSet *ccdMoneyTypeRateSources = nullptr;
@@ -46,6 +48,8 @@ public:
     TDataSource *dsCommGroups = nullptr;
     TDataSource *dsCalendarLabels = nullptr;
     TDataSource *dsMoneyTransferPlans = nullptr;
+    TDataSource *dsIncomePlans = nullptr;
+    TDataSource *dsExpensePlans = nullptr;
     TDataSource *dsAccountGroups = nullptr;
     TDataSource *dsOrganizationGroups = nullptr;
     TDataSource *dsMoneyTypeRatePlugins = nullptr;

@@ -92,22 +92,7 @@ protected:
     // Every row as its columns' texts joined by "|", Null as "<null>".
     QStringList Rows(const QString &sql, const TVariantDynArray &params = {})
     {
-        IQueryPtr q = Storage->CreateQuery(sql);
-        CopyQueryParams(*q, params);
-        q->Execute();
-        QStringList out;
-        while (q->Next()) {
-            QStringList cells;
-            for (int i = 0; i < q->GetMetaData()->FieldCount(); ++i) {
-                const TVariant v = q->GetValue(i);
-                // Numbers with a decimal point whatever the locale.
-                cells << (v.IsNull()                     ? QStringLiteral("<null>")
-                          : v.Type() == TVarType::Double ? QString::number(v.AsDouble(), 'g', 15)
-                                                         : v.AsString());
-            }
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
+        return SqlRows(*Storage, sql, params);
     }
 
     bool ColumnExists(const QString &table, const QString &column)

@@ -422,3 +422,29 @@ TEST_F(DBUpdateStepsLater, Step1_5_7IndexesTheExpensesByDate)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DBUpdateStepsLater, ExecutedPlanLinesMayLackACommodityAndATradePlaceFrom1_5_7)
+{
+    WalkTo(1, 5, 6);
+    Exec(QStringLiteral("INSERT INTO CalendarEvent (Id, StartDate, SubjectType) VALUES (9001, '2024-05-01', 'CalendarIncome')"));
+    Exec(QStringLiteral("INSERT INTO CalendarRemind (Id, CalendarEvent, DelayedDate, GeneratedDate, Executed, Deleted) "
+                        "VALUES (9002, 9001, '2024-05-01', '2024-05-01', 1, 0)"));
+    Exec(QStringLiteral("INSERT INTO CalendarIncomeExecute (Id, CalendarRemind) VALUES (9003, 9002)"));
+    const QString line = QStringLiteral("INSERT INTO CalendarIncomeExecuteItem (Id, IncomeExecute, Total, Qty, Idx) "
+                                        "VALUES (9004, 9003, 10, 1, 1)");
+    // Before the step a plan line without commodity and trade place could not be kept.
+    EXPECT_ANY_THROW(Exec(line));
+    WalkTo(1, 5, 7);
+    EXPECT_EQ(Errors, QStringList());
+    EXPECT_EQ(DBVersion(), QStringLiteral("1.5.7.x"));
+    Exec(line);
+    Exec(QStringLiteral("INSERT INTO CalendarExpenseExecute (Id, CalendarRemind) VALUES (9005, 9002)"));
+    Exec(QStringLiteral("INSERT INTO CalendarExpenseExecuteItem (Id, ExpenseExecute, Qty, Idx) VALUES (9006, 9005, 1, 1)"));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Comm, TradePlace FROM CalendarIncomeExecuteItem WHERE Id = 9004 UNION ALL "
+                                  "SELECT Comm, TradePlace FROM CalendarExpenseExecuteItem WHERE Id = 9006")),
+              (QStringList{"<null>|<null>", "<null>|<null>"}));
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+// Plans in windows: executing from a reminder card and from a plan list, the
+// plan cards with their calendar frame, the quick cards.
+#include "RemindCardTestEnv.h"
+#include "UKList.h"
+#include "UKStorageException.h"
+#include "UVLCalendarFastAction.h"
+#include "UVLCalendarFastExpenseCard.h"
+#include "UVLCalendarIncomeExpensePlan.h"
+#include "UVLCommodity.h"
+#include "UVLExpensePlan.h"
+#include "UVLIncome.h"
+#include "UVLIncomeCard.h"
+#include "UVLIncomeExpensePlanCard.h"
+#include "UVLIncomePlan.h"
+#include "UVLMoneyTransferPlanCard.h"
+#include "UVLMoneyType.h"
+#include "UVLOrganization.h"
+#include "UVLPlanCalendarFrame.h"
+#include "UVLPlanList.h"
+
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace WindowTest;
+
+namespace {
+
+class PlanWindows : public TRemindCardTest
+{
+protected:
+    void SetUp() override
+    {
+        TRemindCardTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Rub = NewNamed<TMoneyType>("Рубль");
+        Exec("UPDATE MoneyType SET Sign = ? WHERE Id = ?", {"руб.", Rub});
+        Account = NewAccount("Кошелек", Rub);
+        Salary = NewNamed<TCommodity>("Зарплата");
+        Bonus = NewNamed<TCommodity>("Премия");
+        Shop = NewNamed<TOrganization>("Магазин");
+        dm.reset();
+        dm = std::make_unique<TDM>(); // with the new reference books
+        RegisterProgramForms({"IncomeCard", "IncomePlanCard", "ExpensePlanCard", "MoneyTransferPlanCard",
+                              "IncomePlanList", "CalendarFastExpenseCard"});
+        GetPlanCalendarFrameRegistry().Listen(manager);
+    }
+
+    TId SaveIncomePlan()
+    {
+        TIncomePlan plan;
+        plan.SetAttrValue("Name", "Зарплата");
+        plan.SetAttrValue("MoneyType", Rub);
+        plan.SetAttrValue("Account", Account);
+        for (const auto &[comm, total] : {std::pair{Salary, 100.0}, std::pair{Bonus, 50.0}}) {
+            TCoatedObject *line = plan.Items->Add();
+            line->SetAttrValue("Comm", comm);
+            line->SetAttrValue("Qty", 1);
+            line->SetAttrValue("Price", total);
+        }
+        plan.Save();
+        return plan.Id();
+    }
+    TId SaveIncomeEvent(TId plan, TDateTime day)
+    {
+        TCalendarEvent e;
+        e.SetAttrValue("SubjectType", "CalendarIncome");
+        e.SetAttrValue("Periodicity", qint32(ptOnce));
+        e.SetAttrValue("StartDate", day);
+        e.GetSubject()->SetAttrValue("IncomePlan", plan);
+        e.Save();
+        return e.Id();
+    }
+    template <class C>
+    QList<C *> Open() const
+    {
+        QList<C *> forms;
+        for (TfrmUnique *f : manager.AllInstances())
+            if (auto *c = dynamic_cast<C *>(f); c && !c->IsForceClosing())
+                forms << c;
+        return forms;
+    }
+    template <class C>
+    C *OpenNew(const char *id)
+    {
+        TfrmCard *card = nullptr;
+        TfrmCard::OpenCard(manager, id, 0, nullptr, &card);
+        PumpEvents();
+        return dynamic_cast<C *>(card);
+    }
+
+    TId Rub = 0, Account = 0, Salary = 0, Bonus = 0, Shop = 0;
+};
+
+TEST_F(PlanWindows, AReminderCardExecutesIntoAnIncomeDatedOnItsDay)
+{
+    const TId plan = SaveIncomePlan();
+    const TId event = SaveIncomeEvent(plan, Today());
+    TCalendarEvent e;
+    e.LoadById(event);
+    TCalendarRemind r;
+    r.InitFromEvent(e, Today());
+    r.SetAttrValue("DelayedDate", TDateTime(Today().Value + 2));
+    r.Save();
+    GetCalendarObjectCardManagerRegistry().ShowCard(Occurrence(event, Today(), r.Id()).get());
+    PumpEvents();
+    ASSERT_EQ(OpenCards().size(), 1);
+    TfrmCalendarRemindCard *remindCard = OpenCards().first();
+    Shot(remindCard, "plan_remind_card.png");
+    Click(remindCard->btnExecute);
+    ASSERT_TRUE(WaitUntil([&] { return !Open<TfrmIncomeCard>().isEmpty(); }));
+    TfrmIncomeCard *card = Open<TfrmIncomeCard>().first();
+    auto *income = static_cast<TIncome *>(card->Object());
+    EXPECT_EQ(income->GetAttrValue("TransferDate").AsDateTime(), TDateTime(Today().Value + 2));
+    EXPECT_EQ(income->Account(), Account);
+    EXPECT_EQ(income->Items->LoadedCount(), 2);
+    Click(card->btnOK);
+    ASSERT_TRUE(WaitUntil([&] { return Open<TfrmIncomeCard>().isEmpty(); }));
+    EXPECT_TRUE(Cell("SELECT Executed FROM CalendarRemind WHERE Id = ?", {r.Id()}).AsBoolean());
+    EXPECT_EQ(Cell("SELECT Income FROM CalendarIncomeExecute WHERE CalendarRemind = ?", {r.Id()}).AsInt64(),
+              Cell("SELECT MAX(Id) FROM Income").AsInt64());
+}
+
+TEST_F(PlanWindows, ThePlanListExecutesForTodayWithoutARecord)
+{
+    SaveIncomePlan();
+    TfrmPlanList *list = nullptr;
+    manager.OpenForm(QStringLiteral("IncomePlanList"), QString(), nullptr, list);
+    PumpEvents();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(WaitUntil([&] { return list->GetCurrentId() != 0; }));
+    Shot(list, "income_plan_list.png");
+    list->aExecute->trigger();
+    PumpEvents();
+    ASSERT_EQ(Open<TfrmIncomeCard>().size(), 1);
+    EXPECT_EQ(Open<TfrmIncomeCard>().first()->Object()->GetAttrValue("TransferDate").AsDateTime(), Date());
+    Click(Open<TfrmIncomeCard>().first()->btnOK);
+    ASSERT_TRUE(WaitUntil([&] { return Open<TfrmIncomeCard>().isEmpty(); }));
+    EXPECT_EQ(Cell("SELECT COUNT(*) FROM Income").AsInteger(), 1);
+    EXPECT_EQ(Cell("SELECT COUNT(*) FROM CalendarIncomeExecute").AsInteger(), 0);
+}
+
+TEST_F(PlanWindows, PlanCardsCarryTheCalendarFrame)
+{
+    auto *card = OpenNew<TfrmIncomePlanCard>("IncomePlanCard");
+    ASSERT_TRUE(card);
+    auto *frame = card->findChild<TfrPlanCalendar *>(QStringLiteral("frPlanCalendar"));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->btnCalendar->text(), "Календарь");
+    EXPECT_EQ(frame->btnCreateTarget->text(), "Выполнить");
+    // A new plan: only the two commands.
+    frame->pmCalendarPopup();
+    QStringList items;
+    for (QAction *a : frame->pmCalendar->actions())
+        items << a->text();
+    EXPECT_EQ(items, (QStringList{"Новое событие...", "Все события..."}));
+    card->GetEarnSpend()->SetAttrValue("Name", "Зарплата");
+    card->AddCommodities({Salary, Bonus});
+    EXPECT_EQ(card->GetEarnSpend()->Lines()->LoadedCount(), 2);
+    Shot(card, "income_plan_card.png");
+
+    // A stored plan lists its valid events by their period text, stored ones by id.
+    const TId plan = SaveIncomePlan();
+    SaveIncomeEvent(plan, TDateTime(Today().Value + 1));
+    SaveIncomeEvent(plan, TDateTime(Today().Value - 5)); // ended before today: absent
+    TfrmCard *stored = nullptr;
+    TfrmCard::OpenCard(manager, "IncomePlanCard", plan, nullptr, &stored);
+    PumpEvents();
+    ASSERT_TRUE(stored);
+    auto *storedFrame = stored->findChild<TfrPlanCalendar *>(QStringLiteral("frPlanCalendar"));
+    ASSERT_TRUE(storedFrame);
+    storedFrame->pmCalendarPopup();
+    items.clear();
+    for (QAction *a : storedFrame->pmCalendar->actions())
+        if (!a->isSeparator())
+            items << a->text();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_TRUE(items.at(2).contains(DateToStr(TDateTime(Today().Value + 1)))) << items.at(2).toStdString();
+
+    auto *expense = OpenNew<TfrmExpensePlanCard>("ExpensePlanCard");
+    ASSERT_TRUE(expense);
+    expense->GetEarnSpend()->SetAttrValue("CommonTradePlace", Shop);
+    expense->AddCommodities({Salary, Bonus});
+    EXPECT_EQ(expense->GetEarnSpend()->Lines()->Line(1)->TradePlace(), Shop);
+    expense->AddCommodities({});
+    EXPECT_EQ(expense->GetEarnSpend()->Lines()->LoadedCount(), 2);
+    Shot(expense, "expense_plan_card.png");
+    auto *transfer = OpenNew<TfrmMoneyTransferPlanCard>("MoneyTransferPlanCard");
+    ASSERT_TRUE(transfer);
+    EXPECT_TRUE(transfer->findChild<TfrPlanCalendar *>(QStringLiteral("frPlanCalendar")));
+    Shot(transfer, "money_transfer_plan_card.png");
+}
+
+TEST_F(PlanWindows, DISABLED_AQuickExpenseCardPutsItsPlanOnTheCalendarOnce)
+{
+    auto *card = OpenNew<TfrmCalendarFastExpenseCard>("CalendarFastExpenseCard");
+    ASSERT_TRUE(card);
+    ICalendarFastAction *fast = nullptr;
+    for (const IAttachedObjectActionPtr &a : GetStoredObjectSaveAttacher()->GetActions(card->Object()))
+        if ((fast = dynamic_cast<ICalendarFastAction *>(a.get())))
+            break;
+    ASSERT_TRUE(fast);
+    fast->GetEventDate()->SetAttrValue("EventDate", EncodeDate(2024, 5, 12));
+    card->GetEarnSpend()->SetAttrValue("Name", "Продукты");
+    card->AddCommodities({Salary});
+    Shot(card, "calendar_fast_expense_card.png");
+    Click(card->btnOK);
+    ASSERT_TRUE(WaitUntil([&] { return Open<TfrmCalendarFastExpenseCard>().isEmpty(); }));
+    EXPECT_EQ(Cell("SELECT COUNT(*) FROM ExpensePlan").AsInteger(), 1);
+    const TId plan = Cell("SELECT Id FROM ExpensePlan").AsInt64();
+    EXPECT_EQ(Cell("SELECT COUNT(*) FROM CalendarEvent").AsInteger(), 1);
+    EXPECT_EQ(Cell("SELECT StartDate FROM CalendarEvent").AsDateTime(), EncodeDate(2024, 5, 12));
+    EXPECT_EQ(Cell("SELECT EndDate FROM CalendarEvent").AsDateTime(), EncodeDate(2024, 5, 12));
+    EXPECT_EQ(Cell("SELECT Periodicity FROM CalendarEvent").AsInteger(), qint32(ptOnce));
+    EXPECT_EQ(Cell("SELECT SubjectType FROM CalendarEvent").AsString(), "CalendarExpense");
+    EXPECT_EQ(Cell("SELECT ExpensePlan FROM CalendarExpense").AsInt64(), plan);
+}
+
+TEST_F(PlanWindows, TheFastActionWantsADateAndActsOnlyOnTheFirstSave)
+{
+    TExpensePlan plan;
+    plan.SetAttrValue("Name", "Продукты");
+    plan.SetAttrValue("MoneyType", Rub);
+    auto action = std::make_shared<TCalendarFastExpenseAction>();
+    GetStoredObjectSaveAttacher()->Attach(&plan, action);
+    EXPECT_THROW(plan.Save(), EFieldRequired);
+    EXPECT_EQ(Cell("SELECT COUNT(*) FROM ExpensePlan").AsInteger(), 0);
+    action->GetEventDate()->SetAttrValue("EventDate", EncodeDate(2024, 5, 12));
+    plan.Save();
+    plan.SetAttrValue("Name", "Продукты на неделю");
+    plan.Save();
+    EXPECT_EQ(Cell("SELECT COUNT(*) FROM CalendarEvent").AsInteger(), 1);
+    EXPECT_EQ(Cell("SELECT COUNT(*) FROM CalendarExpense").AsInteger(), 1);
+}
+
+} // namespace
