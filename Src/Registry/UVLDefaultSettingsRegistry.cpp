@@ -1,6 +1,8 @@
 #include "UVLDefaultSettingsRegistry.h"
 
 #include "UKTranslate.h"
+#include "UVLBudgetDefaultSettings.h"
+#include "UVLBudgetRegistry.h"
 #include "UVLCalendarRegistry.h"
 #include "UVLCalendarRemindDefaultSettings.h"
 #include "UVLDocumentRegistry.h"
@@ -158,6 +160,12 @@ TdmCalendarRemindDefaultSettingsRegistry::TdmCalendarRemindDefaultSettingsRegist
     AddRegistryAttr(riNode, QStringLiteral("RemindLifeSpan"), KTr("Время жизни напоминаний, дней"));
 }
 
+TdmBudgetDefaultSettingsRegistry::TdmBudgetDefaultSettingsRegistry()
+{
+    riNode->SetRepositoryName(TBudgetDefaultSettings::GetNodeName());
+    riNode->ObjectName = TitleOf<TdmBudgetRegistry>();
+}
+
 namespace {
 const bool UVLDefaultSettingsRegistryRegistered = [] {
     RegisterDataModule<TdmAccountDefaultSettingsRegistry>();
@@ -171,6 +179,7 @@ const bool UVLDefaultSettingsRegistryRegistered = [] {
     RegisterDataModule<TdmMoneyTransferDefaultSettingsRegistry>();
     RegisterDataModule<TdmTransactionColorDefaultSettingsRegistry>();
     RegisterDataModule<TdmCalendarRemindDefaultSettingsRegistry>();
+    RegisterDataModule<TdmBudgetDefaultSettingsRegistry>();
     return true;
 }();
 } // namespace

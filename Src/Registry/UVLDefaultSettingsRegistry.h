@@ -103,3 +103,11 @@ class TdmCalendarRemindDefaultSettingsRegistry : public TdmDefaultSettingsNodeRe
 public:
     TdmCalendarRemindDefaultSettingsRegistry();
 };
+
+// The progress colour bands of budgets; its page is titled as the budget list.
+class TdmBudgetDefaultSettingsRegistry : public TdmDefaultSettingsNodeRegistry
+{
+    K_CLASS(TdmBudgetDefaultSettingsRegistry, TdmDefaultSettingsNodeRegistry)
+public:
+    TdmBudgetDefaultSettingsRegistry();
+};
