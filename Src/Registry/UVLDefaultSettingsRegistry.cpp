@@ -179,7 +179,6 @@ const bool UVLDefaultSettingsRegistryRegistered = [] {
     RegisterDataModule<TdmMoneyTransferDefaultSettingsRegistry>();
     RegisterDataModule<TdmTransactionColorDefaultSettingsRegistry>();
     RegisterDataModule<TdmCalendarRemindDefaultSettingsRegistry>();
-    RegisterDataModule<TdmBudgetDefaultSettingsRegistry>();
     return true;
 }();
 } // namespace

@@ -104,7 +104,8 @@ public:
     TdmCalendarRemindDefaultSettingsRegistry();
 };
 
-// The progress colour bands of budgets; its page is titled as the budget list.
+// The progress colour bands of budgets; its page is titled as the budget list. Registered together
+// with its page: the default-settings card cannot save a described node that has no page.
 class TdmBudgetDefaultSettingsRegistry : public TdmDefaultSettingsNodeRegistry
 {
     K_CLASS(TdmBudgetDefaultSettingsRegistry, TdmDefaultSettingsNodeRegistry)
