@@ -1,6 +1,8 @@
 #include "UVLDefaultSettingsRegistry.h"
 
 #include "UKTranslate.h"
+#include "UVLBudgetDefaultSettings.h"
+#include "UVLBudgetRegistry.h"
 #include "UVLCalendarRegistry.h"
 #include "UVLCalendarRemindDefaultSettings.h"
 #include "UVLDocumentRegistry.h"
@@ -156,6 +158,12 @@ TdmCalendarRemindDefaultSettingsRegistry::TdmCalendarRemindDefaultSettingsRegist
     riNode->SetRepositoryName(TCalendarRemindDefaultSettings::GetNodeName());
     riNode->ObjectName = TitleOf<TdmCalendarRemindRegistry>();
     AddRegistryAttr(riNode, QStringLiteral("RemindLifeSpan"), KTr("Время жизни напоминаний, дней"));
+}
+
+TdmBudgetDefaultSettingsRegistry::TdmBudgetDefaultSettingsRegistry()
+{
+    riNode->SetRepositoryName(TBudgetDefaultSettings::GetNodeName());
+    riNode->ObjectName = TitleOf<TdmBudgetRegistry>();
 }
 
 namespace {

@@ -103,3 +103,12 @@ class TdmCalendarRemindDefaultSettingsRegistry : public TdmDefaultSettingsNodeRe
 public:
     TdmCalendarRemindDefaultSettingsRegistry();
 };
+
+// The progress colour bands of budgets; its page is titled as the budget list. Registered together
+// with its page: the default-settings card cannot save a described node that has no page.
+class TdmBudgetDefaultSettingsRegistry : public TdmDefaultSettingsNodeRegistry
+{
+    K_CLASS(TdmBudgetDefaultSettingsRegistry, TdmDefaultSettingsNodeRegistry)
+public:
+    TdmBudgetDefaultSettingsRegistry();
+};

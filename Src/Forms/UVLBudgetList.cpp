@@ -1,0 +1,122 @@
+#include "UVLBudgetList.h"
+
+#include "UDBEditorFixedStates.h"
+#include "UDBEditors.h"
+#include "UKCoatedObjectRegistry.h"
+#include "UKFormManager.h"
+#include "UKRegistryBinding.h"
+#include "UKSysUtils.h"
+#include "UKTranslate.h"
+#include "UKUtil.h"
+#include "UVLBudget.h"
+#include "UVLBudgetRegistry.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolBar>
+
+TBudgetListFilter::TBudgetListFilter()
+{
+    SetAttrNull(QStringLiteral("PeriodType"), true);
+}
+
+void TBudgetListFilter::GetCondition(QString &condition) const
+{
+    TListFilter::GetCondition(condition);
+    if (OnlyActual)
+        condition = AndConditions(condition, QStringLiteral("(EndDate IS NULL OR EndDate >= :FilterToday)"));
+    if (!IsAttrNull(QStringLiteral("PeriodType")))
+        condition = AndConditions(condition, QStringLiteral("PeriodType = :FilterPeriodType"));
+}
+
+void TBudgetListFilter::SetParams(IQuery &query) const
+{
+    TListFilter::SetParams(query);
+    if (OnlyActual)
+        BindParam(query, QStringLiteral("FilterToday"), TVariant(Date()));
+    if (!IsAttrNull(QStringLiteral("PeriodType")))
+        BindParam(query, QStringLiteral("FilterPeriodType"), TVariant(PeriodType));
+}
+
+TfrmBudgetList::TfrmBudgetList(const TFormContext &context, QWidget *parent)
+    : TfrmList(context, parent)
+{
+    setObjectName(QStringLiteral("frmBudgetList"));
+    resize(900, 480);
+    pnlFilter = new QFrame(tbMain);
+    pnlFilter->setObjectName(QStringLiteral("pnlFilter"));
+    auto *layout = new QHBoxLayout(pnlFilter);
+    layout->setContentsMargins(8, 0, 0, 0);
+    lblPeriodType = new QLabel(KTr("Тип:"), pnlFilter);
+    lblPeriodType->setObjectName(QStringLiteral("lblPeriodType"));
+    edPeriodType = new TDBEditorFixedStates(pnlFilter);
+    edPeriodType->setObjectName(QStringLiteral("edPeriodType"));
+    edPeriodType->setMinimumWidth(130);
+    lblPeriodType->setBuddy(edPeriodType);
+    cbOnlyActual = new TDBEditorCheckBox(pnlFilter);
+    cbOnlyActual->setObjectName(QStringLiteral("cbOnlyActual"));
+    cbOnlyActual->setText(KTr("Только актуальные"));
+    layout->addWidget(lblPeriodType);
+    layout->addWidget(edPeriodType);
+    layout->addWidget(cbOnlyActual);
+    tbMain->addWidget(pnlFilter);
+}
+
+TfrmBudgetList::~TfrmBudgetList()
+{
+    edPeriodType->SetDataSource(nullptr);
+    cbOnlyActual->SetDataSource(nullptr);
+}
+
+void TfrmBudgetList::InitForm()
+{
+    TfrmList::InitForm();
+    edPeriodType->SetDataSource(dsFilter);
+    edPeriodType->SetDataField(QStringLiteral("PeriodType"));
+    edPeriodType->SetNullValue(KTr("(Все)"));
+    cbOnlyActual->SetDataSource(dsFilter);
+    cbOnlyActual->SetDataField(QStringLiteral("OnlyActual"));
+}
+
+void TfrmBudgetList::AfterConstruction()
+{
+    TfrmList::AfterConstruction();
+    InitFixedStatesByEnumType(edPeriodType, DataModule<TdmBudgetRegistry>()->retBudgetPeriodType.get());
+}
+
+bool TfrmBudgetList::CardRegistered() const
+{
+    const TFormManager &manager = Manager() ? *Manager() : GetFormManager();
+    return !GetCardFormId().isEmpty() && manager.FindRegInfo(GetCardFormId());
+}
+
+void TfrmBudgetList::UpdateActionState()
+{
+    TfrmList::UpdateActionState();
+    // Until the budget card is registered its commands would only fail.
+    if (!CardRegistered())
+        for (QAction *a : {aAdd, aCopy, aEdit})
+            a->setEnabled(false);
+}
+
+void TfrmBudgetList::OpenCard(int mode)
+{
+    if (CardRegistered())
+        TfrmList::OpenCard(mode);
+}
+
+namespace {
+const TCoatedClassRegistrar<TBudgetListFilter> UVLBudgetListFilterRegistered;
+const bool UVLBudgetListRegistered = [] {
+    TListRegInfo reg;
+    reg.Id = QStringLiteral("BudgetList");
+    reg.FormClass = FormClassOf<TfrmBudgetList>();
+    reg.ItemClass = TBudget::StoredClass();
+    reg.CardFormId = QStringLiteral("BudgetCard");
+    reg.DefaultColumnsOrder = QStringLiteral("Name;MoneyType;PeriodType;PeriodicityDays;EndDate;IncludeTransferFee;"
+                                             "IncludeExchangeFee;Accounts;Organizations;UsersVL");
+    reg.OrderBy = QStringLiteral("Name_mir");
+    reg.RegisterWithPickLists(GetFormManager(), false, true);
+    return true;
+}();
+} // namespace
