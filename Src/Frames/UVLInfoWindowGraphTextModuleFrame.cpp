@@ -4,6 +4,9 @@
 #include "UKGraphBuilder.h"
 #include "UKGraphFrame.h"
 #include "UKNotifier.h"
+#include "UKRegistryTypes.h"
+#include "UKSysUtils.h"
+#include "UVLMoneyType.h"
 #include "UVLMoneyItemListGrid.h"
 
 #include <QChart>
@@ -172,4 +175,17 @@ void TfrInfoWindowGraphTextModule::RefreshGraph()
     }
     builder->SetChartType(InfoWindowChartTypeFor(m_displayKind, description->GetChartTypes(), builder->ChartType()));
     AfterGraphBuilt(m_graph);
+}
+
+QString TfrInfoWindowGraphTextModule::MoneyDisplayText(double amount)
+{
+    return FormatFloat(dmRegistryTypes()->rfMoney->GetDisplayFormat(), amount);
+}
+
+QString TfrInfoWindowGraphTextModule::MoneyTypeSign(TId moneyType)
+{
+    TMoneyType type;
+    if (moneyType == 0 || !type.LoadById(moneyType, false))
+        return QString();
+    return type.GetAttrValue(QStringLiteral("Sign")).AsString();
 }

@@ -4,6 +4,7 @@
 // refresh when the data they show is saved.
 
 #include "UKGraphDataDescription.h"
+#include "UKType.h"
 #include "UVLInfoWindowModuleFrame.h"
 #include "UVLInfoWindowSettings.h"
 
@@ -54,6 +55,10 @@ public:
     TInfoWindowGraphTextDisplayKind DisplayKind() const { return m_displayKind; }
     TfrGraph *GraphFrame() const { return m_graph; }
     TMoneyItemListGrid *TextGrid() const { return m_grid; }
+
+    // Texts of the modules' total panels: an amount in the money display format, a money type's sign.
+    static QString MoneyDisplayText(double amount);
+    static QString MoneyTypeSign(TId moneyType);
 
 protected:
     void ModuleChanged() override;

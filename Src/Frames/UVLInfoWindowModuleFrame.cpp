@@ -1,5 +1,7 @@
 #include "UVLInfoWindowModuleFrame.h"
 
+#include "UKFormManager.h"
+
 #include <QTimer>
 #include <exception>
 
@@ -23,4 +25,14 @@ void TfrInfoWindowModule::ReportDisplayErrors(const std::function<void()> &actio
                 OnDisplayError(message);
         });
     }
+}
+
+TFormManager &TfrInfoWindowModule::FormManager() const
+{
+    if (m_manager)
+        return *m_manager;
+    for (QWidget *p = parentWidget(); p; p = p->parentWidget())
+        if (auto *f = dynamic_cast<TfrmUnique *>(p); f && f->Manager())
+            return *f->Manager();
+    return GetFormManager();
 }

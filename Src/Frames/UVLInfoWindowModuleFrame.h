@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class TFormManager;
+
 class TfrInfoWindowModule : public TfrInfoWindowBase
 {
     Q_OBJECT
@@ -16,6 +18,9 @@ public:
     // the tile as an error of the set-up is; called later, never inside the paint.
     std::function<void(const QString &message)> OnDisplayError;
     bool DisplayFailed() const { return m_displayFailed; }
+    // Where clicks open forms: the one set, else the owner form's, else the program's.
+    void SetFormManager(TFormManager *manager) { m_manager = manager; }
+    TFormManager &FormManager() const;
 
 protected:
     // Catches what the action raises and reports it through OnDisplayError.
@@ -23,4 +28,5 @@ protected:
 
 private:
     bool m_displayFailed = false;
+    TFormManager *m_manager = nullptr;
 };

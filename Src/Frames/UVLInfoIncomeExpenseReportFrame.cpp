@@ -1,0 +1,162 @@
+#include "UVLInfoIncomeExpenseReportFrame.h"
+
+#include "UKApplication.h"
+#include "UKDateRange.h"
+#include "UKDefaultSettingsManager.h"
+#include "UKGraphBuilder.h"
+#include "UKGraphFrame.h"
+#include "UKStoredRecord.h"
+#include "UVLIncomeExpenseReportData.h"
+#include "UVLMoneyItemListGrid.h"
+#include "UVLMoneyTypeDefaultSettings.h"
+#include "UVLMoneyTypeRate.h"
+
+#include <QAbstractAxis>
+#include <QChart>
+#include <QChartView>
+
+namespace {
+
+QStringList UVLInfoIncomeExpenseTableNames(const QList<const TClass *> &classes)
+{
+    QStringList names;
+    for (const TClass *cls : classes)
+        if (const TStoredRecordClass *stored = FindStoredClass(cls))
+            names << stored->GetTableName();
+    return names;
+}
+
+} // namespace
+
+// ---- module
+
+TInfoIncomeExpenseReportModule::TInfoIncomeExpenseReportModule() = default;
+
+TInfoIncomeExpenseReportModule::~TInfoIncomeExpenseReportModule()
+{
+    if (m_filter && m_consumer)
+        m_filter->RemoveConsumer(m_consumer.get());
+}
+
+TIncomeExpenseReportFilter *TInfoIncomeExpenseReportModule::Filter() const
+{
+    if (!m_filter) {
+        m_filter = CreateReportData()->CreateFilter();
+        m_consumer = std::make_unique<TInfoWindowEmbeddedObjectConsumer>(
+            const_cast<TInfoIncomeExpenseReportModule *>(this));
+        m_filter->AddConsumer(m_consumer.get());
+    }
+    return m_filter.get();
+}
+
+void TInfoIncomeExpenseReportModule::AssignTo(TCoatedObject &target) const
+{
+    TInfoWindowGraphTextModule::AssignTo(target);
+    if (auto *t = dynamic_cast<TInfoIncomeExpenseReportModule *>(&target))
+        t->Filter()->DateRange->SetOffset(Filter()->DateRange->Offset());
+}
+
+// ---- frame
+
+TfrInfoIncomeExpenseReport::TfrInfoIncomeExpenseReport(QWidget *owner)
+    : TfrInfoWindowGraphTextModule(owner)
+{
+}
+
+TfrInfoIncomeExpenseReport::~TfrInfoIncomeExpenseReport() = default;
+
+TInfoIncomeExpenseReportModule *TfrInfoIncomeExpenseReport::ReportModule() const
+{
+    return static_cast<TInfoIncomeExpenseReportModule *>(Module());
+}
+
+QStringList TfrInfoIncomeExpenseReport::GetNotificationIds()
+{
+    return UVLInfoIncomeExpenseTableNames(GetIncomeExpenseSourceClasses()) << TMoneyTypeRate::GetTableName();
+}
+
+QStringList TfrInfoIncomeExpenseReport::GetRefreshNotificationIds()
+{
+    return m_reportData ? UVLInfoIncomeExpenseTableNames(m_reportData->Filter()->GetSourceClasses()) : QStringList();
+}
+
+void TfrInfoIncomeExpenseReport::AfterDisplayCreated()
+{
+    if (!m_reportData)
+        m_reportData = ReportModule()->CreateReportData();
+    TIncomeExpenseReportFilter *filter = m_reportData->Filter();
+    filter->Assign(*ReportModule()->Filter());
+    if (filter->MoneyType == 0)
+        filter->SetAttrValue(QStringLiteral("MoneyType"),
+                             GetDefaultSettingsManager()->GetNode<TMoneyTypeDefaultSettings>()->MoneyType);
+    AfterReportDataCreated();
+}
+
+void TfrInfoIncomeExpenseReport::LoadData()
+{
+    if (m_reportData->Filter()->MoneyType == 0)
+        return;
+    m_reportData->Prepare();
+    m_reportData->Execute();
+}
+
+void TfrInfoIncomeExpenseReport::FillTextItems(TMoneyItemListData *items)
+{
+    items->Clear();
+    const IGraphDataDescriptionPtr description = GetGraphDataDescription();
+    IQueryPtr query;
+    description->GetQuery(query);
+    QStringList keyFields, valueFields, labelFields;
+    description->GetKeyFields(keyFields);
+    description->GetValueFields(valueFields);
+    description->GetLabelFields(labelFields);
+    query->Execute();
+    // The report's query knows its columns once executed.
+    const IMetaDataPtr meta = query->GetMetaData();
+    while (query->Next()) {
+        TVariantDynArray keys;
+        for (const QString &name : std::as_const(keyFields))
+            keys << query->GetValue(meta->FieldIndex(name));
+        QStringList labels;
+        for (const QString &name : std::as_const(labelFields)) {
+            const QString text = query->GetValue(meta->FieldIndex(name)).AsString();
+            if (!text.isEmpty())
+                labels << text;
+        }
+        for (const QString &value : std::as_const(valueFields)) {
+            QString text = labels.join(QStringLiteral(", "));
+            if (text.isEmpty()) {
+                quint32 color = clGraphNone;
+                TChartTypes types = description->GetChartTypes();
+                description->GetGraphInfo(keys, value, text, color, types);
+            }
+            TMoneyItemData *item = items->Add();
+            item->SetText(text);
+            item->SetAmount(query->GetValue(meta->FieldIndex(value)).AsDouble());
+            item->SetMoneyType(m_reportData->Filter()->MoneyType);
+        }
+    }
+}
+
+QString TfrInfoIncomeExpenseReport::PeriodText() const
+{
+    QString text;
+    m_reportData->Filter()->DateRange->GetDisplayText(QString(), text);
+    return text;
+}
+
+void TfrInfoIncomeExpenseReport::AfterGraphBuilt(TfrGraph *graph)
+{
+    QChart *chart = graph->chChart->chart();
+    for (QAbstractAxis *axis : chart->axes(Qt::Horizontal))
+        if (axis->alignment() == Qt::AlignBottom)
+            axis->setVisible(false);
+    chart->setTitle(PeriodText());
+    chart->setTitleBrush(palette().color(QPalette::WindowText));
+}
+
+void TfrInfoIncomeExpenseReport::AfterTextRefreshed(TMoneyItemListGrid *grid)
+{
+    grid->SetTitle(PeriodText());
+    grid->SetShowTitle(true);
+}

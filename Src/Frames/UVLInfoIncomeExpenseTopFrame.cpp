@@ -1,0 +1,77 @@
+#include "UVLInfoIncomeExpenseTopFrame.h"
+
+#include "UKTranslate.h"
+#include "UKUtil.h"
+#include "UKSysUtils.h"
+#include "UVLInfoIncomeExpenseTopSettingsFrame.h"
+
+#include <QLabel>
+#include <QLayout>
+
+std::unique_ptr<TIncomeExpenseReportData> TInfoIncomeExpenseTopModule::CreateReportData() const
+{
+    return std::make_unique<TInfoIncomeExpenseTopReportData>();
+}
+
+void TInfoIncomeExpenseTopReportData::DoAfterExecute()
+{
+    TIncomeExpenseByCommReportData::DoAfterExecute();
+    const int keep = qMax(int(TopCount), 1);
+    const int total = FieldIndex(QStringLiteral("Total"));
+    double all = 0, kept = 0;
+    for (int i = RowCount() - 1; i >= keep; --i) {
+        all = RoundToDigits(all + GetRow(i)->GetValue(total).AsDouble(), -2);
+        DeleteRow(i);
+    }
+    for (int i = 0; i < RowCount(); ++i) {
+        const double value = GetRow(i)->GetValue(total).AsDouble();
+        kept = RoundToDigits(kept + value, -2);
+        all = RoundToDigits(all + value, -2);
+    }
+    TopPart = all == 0 ? 0 : kept / all;
+    AllTotal = all;
+}
+
+TfrInfoIncomeExpenseTop::TfrInfoIncomeExpenseTop(QWidget *owner)
+    : TfrInfoIncomeExpenseReport(owner)
+{
+    setObjectName(QStringLiteral("frInfoIncomeExpenseTop"));
+    pnlTopTotalPart = new QLabel(this);
+    pnlTopTotalPart->setObjectName(QStringLiteral("pnlTopTotalPart"));
+    pnlTopTotalPart->setContentsMargins(4, 2, 4, 2);
+    layout()->addWidget(pnlTopTotalPart);
+}
+
+IGraphDataDescriptionPtr TfrInfoIncomeExpenseTop::GetGraphDataDescription()
+{
+    return std::make_shared<TInfoIncomeExpenseTopGraphDataDescription>(TopData());
+}
+
+void TfrInfoIncomeExpenseTop::AfterReportDataCreated()
+{
+    const auto *module = static_cast<TInfoIncomeExpenseTopModule *>(Module());
+    TInfoIncomeExpenseTopReportData *data = TopData();
+    data->ReferenceFilter()->SetAttrValue(QStringLiteral("Sorting"), qint32(ierrsTotal));
+    data->Filter()->Sides = module->GetSide() == 0 ? iesIncome : iesExpense;
+    data->SortDescending = module->SortOrder == iietsoDESC;
+    data->TopCount = module->TopCount;
+}
+
+void TfrInfoIncomeExpenseTop::AfterRefresh()
+{
+    TInfoIncomeExpenseTopReportData *data = TopData();
+    const TId moneyType = data->Filter()->MoneyType;
+    pnlTopTotalPart->setText(Format(KTr("Всего %0:s%% от общей суммы %1:s %2:s"),
+                                    {QString::number(data->TopPart * 100, 'f', 0), MoneyDisplayText(data->AllTotal),
+                                     MoneyTypeSign(moneyType)}));
+}
+
+TInfoWindowModuleFrameClass TInfoIncomeExpenseTopModuleGUI::GetFrameClass()
+{
+    return [](QWidget *owner) -> TfrInfoWindowModule * { return new TfrInfoIncomeExpenseTop(owner); };
+}
+
+TInfoWindowModuleSettingsFrameClass TInfoIncomeExpenseTopModuleGUI::GetSettingsFrameClass()
+{
+    return [](QWidget *owner) -> TfrInfoWindowModuleSettings * { return new TfrInfoIncomeExpenseTopSettings(owner); };
+}

@@ -1,0 +1,193 @@
+#include "InfoModuleTestEnv.h"
+
+#include "UKGraphBuilder.h"
+#include "UKGraphFrame.h"
+#include "UKListClassified.h"
+#include "UKTreeLoader.h"
+#include "UKUtil.h"
+#include "UVLAccount.h"
+#include "UVLAccountGroup.h"
+#include "UVLIncome.h"
+#include "UVLInfoAccountFrame.h"
+#include "UVLInfoAccountSettingsFrame.h"
+#include "UVLItemSelectTree.h"
+#include "UVLTransactionForAccountList.h"
+
+#include <QAbstractBarSeries>
+#include <QBarSet>
+#include <QLabel>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class InfoAccountModule : public TInfoModuleTest
+{
+protected:
+    TId NewGroup(const QString &name, TId parent = 0)
+    {
+        TAccountGroup g;
+        g.SetAttrValue("Name", name);
+        if (parent)
+            g.SetAttrValue("Parent", parent);
+        g.Save();
+        return g.Id();
+    }
+    void MoveTo(TId account, TId group)
+    {
+        TAccount a;
+        a.LoadById(account);
+        a.SetAttrValue("Parent", group);
+        a.Save();
+    }
+    // A in a subgroup of "Группа А" (100), B in "Группа Б" (50), U ungrouped (2 $).
+    void SaveGroupedHousehold()
+    {
+        GroupA = NewGroup("Группа А");
+        SubA = NewGroup("Подгруппа А", GroupA);
+        GroupB = NewGroup("Группа Б");
+        MoveTo(A, SubA);
+        MoveTo(B, GroupB);
+        SaveDoc<TIncome>(A, 100, Day(2026, 2, 1));
+        SaveDoc<TIncome>(B, 50, Day(2026, 2, 1));
+        SaveDoc<TIncome>(U, 2, Day(2026, 2, 1));
+    }
+    std::unique_ptr<TInfoAccountModule> Module(TInfoAccountGroupping groupping, const QString &list,
+                                               bool unclassified = false)
+    {
+        auto m = std::make_unique<TInfoAccountModule>();
+        m->Name = QStringLiteral("Остатки");
+        m->MoneyType = Rub;
+        m->Groupping = groupping;
+        (groupping == iagAccounts ? m->Accounts : m->AccountGroups) = list;
+        m->ShowUnclassifiedAccounts = unclassified;
+        return m;
+    }
+    TId GroupA = 0, SubA = 0, GroupB = 0;
+};
+
+} // namespace
+
+TEST_F(InfoAccountModule, GroupsSumTheirSubtreesAllTakesTheRestAndUngroupedOnlyUnclassified)
+{
+    SaveGroupedHousehold();
+    SaveRate(Usd, Rub, 80, Day(2026, 1, 1));
+    Start();
+    auto m = Module(iagAccountGroups, IdsToText({-12345, GroupA}), true);
+    auto *frame = Show<TfrInfoAccount>(m.get());
+    EXPECT_EQ(Lines(frame), (QStringList{"Все|50.00|", "Группа А|100.00|", "Неклассифицированные|160.00|"}));
+    Shot(host.get(), "info-account-text.png");
+
+    // Without an ungrouped balance (a rate that makes 0.000001 of it) the unclassified row goes.
+    SaveRate(Usd, Rub, 0.0000005, Day(2026, 1, 2));
+    auto hidden = Module(iagAccountGroups, IdsToText({GroupA}), true);
+    auto *second = Show<TfrInfoAccount>(hidden.get());
+    EXPECT_EQ(Lines(second), QStringList{"Группа А|100.00|"});
+}
+
+TEST_F(InfoAccountModule, AnAccountWithoutItsRateShowsZeroAndTheEmptyListShowsEveryAccount)
+{
+    SaveGroupedHousehold();
+    Start();
+    auto m = Module(iagAccounts, QString());
+    m->Sorting = iasBalance;
+    auto *frame = Show<TfrInfoAccount>(m.get());
+    QStringList lines = Lines(frame);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.mid(0, 2), (QStringList{"Кошелек|100.00|", "Карта|50.00|"}));
+    EXPECT_TRUE(lines.contains("Валютный|0.00|")) << lines.join("; ").toStdString();
+    EXPECT_EQ(frame->Total(), 150);
+}
+
+TEST_F(InfoAccountModule, EachGroupingAndLinkKindOpensItsTarget)
+{
+    SaveGroupedHousehold();
+    SaveRate(Usd, Rub, 80, Day(2026, 1, 1));
+    Start({"AccountCard", "AccountList", "TransactionForAccountList", "TransactionForAccountGroupList"});
+    const struct
+    {
+        TInfoAccountGroupping Groupping;
+        TInfoAccountHotLinkKind Link;
+        const char *Form;
+    } cases[] = {
+        {iagAccounts, iahlkAccounts, "AccountCard"},
+        {iagAccounts, iahlkOperations, "TransactionForAccountList"},
+        {iagAccountGroups, iahlkAccounts, "AccountList"},
+        {iagAccountGroups, iahlkOperations, "TransactionForAccountGroupList"},
+    };
+    for (const auto &c : cases) {
+        const TId id = c.Groupping == iagAccounts ? B : GroupB;
+        auto m = Module(c.Groupping, IdToStr(id));
+        m->HotLinkKind = c.Link;
+        auto *frame = Show<TfrInfoAccount>(m.get());
+        Lines(frame);
+        TMoneyItemListGrid *grid = frame->TextGrid();
+        ASSERT_EQ(grid->Items()->Count(), 1) << c.Form;
+        grid->OnItemClick(grid, grid->Items()->GetItem(0));
+        WindowTest::PumpEvents();
+        // The account list is a new instance without a key.
+        const QString key = c.Groupping == iagAccountGroups && c.Link == iahlkAccounts ? QString() : IdToStr(id);
+        const QList<TfrmUnique *> opened = manager.FindInstances(c.Form, key);
+        ASSERT_EQ(opened.size(), 1) << c.Form;
+        if (auto *list = dynamic_cast<TfrmTransactionForAccountList *>(opened.first())) {
+            if (list->IsGroupList()) {
+                EXPECT_EQ(list->DisplayMoneyType(), Rub);
+            }
+        } else if (auto *tree = dynamic_cast<TfrmListClassified *>(opened.first())) {
+            EXPECT_EQ(IdOfObject(tree->frTree->SelectedObject()), GroupB) << c.Form;
+        }
+        CloseAllForms();
+    }
+}
+
+TEST_F(InfoAccountModule, TheFirstRowIsTheTopBarAndAClickOnItOpensIt)
+{
+    SaveGroupedHousehold();
+    SaveRate(Usd, Rub, 80, Day(2026, 1, 1));
+    Start({"AccountCard"});
+    auto m = Module(iagAccounts, IdsToText({A, B, U}));
+    m->DisplayKind = gtdkHorHistogram;
+    m->Sorting = iasBalance;
+    auto *frame = Show<TfrInfoAccount>(m.get(), 420, 260);
+    ASSERT_NE(frame->GraphFrame(), nullptr);
+    TGraphBuilder *builder = frame->GraphFrame()->Builder();
+    EXPECT_EQ(builder->ChartType(), ctHorHistogram);
+    TGraph *graph = builder->GetGraph(0);
+    ASSERT_EQ(graph->PointCount(), 3);
+    EXPECT_EQ(graph->Point(2).Label, QStringLiteral("Валютный"));
+    EXPECT_EQ(graph->Point(0).Label, QStringLiteral("Карта"));
+    EXPECT_TRUE(frame->pnlTotal->isVisible());
+    EXPECT_EQ(frame->pnlTotal->text(), QStringLiteral("Всего 310,00 р."));
+    Shot(host.get(), "info-account-chart.png");
+    auto *series = qobject_cast<QAbstractBarSeries *>(graph->VisibleSeries());
+    ASSERT_NE(series, nullptr);
+    emit series->clicked(2, series->barSets().value(2));
+    WindowTest::PumpEvents();
+    EXPECT_EQ(manager.FindInstances("AccountCard", IdToStr(U)).size(), 1);
+}
+
+TEST_F(InfoAccountModule, TheSettingsShowTheListOrTheTreeByGroupingAndTheTreeWritesTheGroups)
+{
+    SaveGroupedHousehold();
+    Start();
+    auto m = Module(iagAccounts, IdToStr(A));
+    TfrInfoAccountSettings settings;
+    settings.resize(520, 420);
+    settings.SetModule(m.get());
+    settings.show();
+    WindowTest::PumpEvents();
+    EXPECT_TRUE(settings.oslAccounts->isVisible());
+    EXPECT_FALSE(settings.frAccountGroups->isVisible());
+    Shot(&settings, "info-account-settings-accounts.png");
+    settings.rgGroupping->Button(1)->click();
+    WindowTest::PumpEvents();
+    EXPECT_EQ(m->Groupping, iagAccountGroups);
+    EXPECT_FALSE(settings.oslAccounts->isVisible());
+    ASSERT_TRUE(settings.frAccountGroups->isVisible());
+    settings.frAccountGroups->SetSelection({GroupB, 0}, 0);
+    settings.frAccountGroups->OnChange(settings.frAccountGroups);
+    settings.codModule->Post();
+    EXPECT_EQ(m->AccountGroups, IdToStr(GroupB));
+    EXPECT_TRUE(m->ShowUnclassifiedAccounts);
+    Shot(&settings, "info-account-settings-groups.png");
+}

@@ -1,0 +1,120 @@
+#include "InfoModuleTestEnv.h"
+
+#include "UKGraphBuilder.h"
+#include "UKGraphFrame.h"
+#include "UVLExpense.h"
+#include "UVLIncome.h"
+#include "UVLInfoExpenseTopFrame.h"
+#include "UVLInfoIncomeExpenseTopSettingsFrame.h"
+#include "UVLInfoIncomeTopFrame.h"
+#include "UVLIncomeExpenseByReferenceReportFrame.h"
+#include "UVLMoneyType.h"
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+namespace {
+
+class InfoIncomeExpenseTopModule : public TInfoModuleTest
+{
+protected:
+    // Eight commodities with expenses of 10, 20 .. 80 in March, and an income.
+    void SaveEightExpenses()
+    {
+        QList<TLine> lines;
+        for (int i = 1; i <= 8; ++i)
+            lines << TLine{NewComm(QStringLiteral("Статья %1").arg(i), 0), 10.0 * i};
+        SaveLines<TExpense>(A, Day(2026, 3, 5), lines);
+        SaveLines<TIncome>(A, Day(2026, 3, 6), {{Misc, 1000}});
+    }
+    template <class M>
+    std::unique_ptr<M> Module(TInfoIncomeExpenseTopSortOrder order, int count = 3)
+    {
+        auto m = std::make_unique<M>();
+        m->Name = QStringLiteral("Топ");
+        m->SortOrder = order;
+        m->TopCount = count;
+        TIncomeExpenseReportFilter *f = m->Filter();
+        f->SetAttrValue("MoneyType", Rub);
+        f->DateRange->SetAttrValue("DateRangeType", qint32(drtCustom));
+        f->DateRange->SetAttrValue("BeginDate", Day(2026, 3, 1));
+        f->DateRange->SetAttrValue("EndDate", Day(2026, 3, 31));
+        return m;
+    }
+};
+
+} // namespace
+
+TEST_F(InfoIncomeExpenseTopModule, TheLargestOrSmallestRowsAndTheirShareOfTheWhole)
+{
+    SaveEightExpenses();
+    Start();
+    const struct
+    {
+        TInfoIncomeExpenseTopSortOrder Order;
+        QStringList Lines;
+        const char *Panel;
+    } cases[] = {
+        {iietsoDESC,
+         {"Статья 8|80.00|", "Статья 7|70.00|", "Статья 6|60.00|"},
+         "Всего 58% от общей суммы 360,00 р."},
+        {iietsoASC,
+         {"Статья 1|10.00|", "Статья 2|20.00|", "Статья 3|30.00|"},
+         "Всего 17% от общей суммы 360,00 р."},
+    };
+    for (const auto &c : cases) {
+        auto m = Module<TInfoExpenseTopModule>(c.Order);
+        auto *frame = Show<TfrInfoIncomeExpenseTop>(m.get());
+        EXPECT_EQ(Lines(frame), c.Lines) << c.Panel;
+        EXPECT_EQ(frame->pnlTopTotalPart->text(), QString::fromUtf8(c.Panel));
+        if (c.Order == iietsoDESC)
+            Shot(host.get(), "info-top-text.png");
+    }
+    auto incomes = Module<TInfoIncomeTopModule>(iietsoDESC);
+    auto *frame = Show<TfrInfoIncomeExpenseTop>(incomes.get());
+    EXPECT_EQ(Lines(frame), QStringList{"Разное (проба)|1000.00|"});
+}
+
+TEST_F(InfoIncomeExpenseTopModule, NoExpensesShowNoLinesAndNoShareOfNothing)
+{
+    Start();
+    auto m = Module<TInfoExpenseTopModule>(iietsoDESC);
+    auto *frame = Show<TfrInfoIncomeExpenseTop>(m.get());
+    EXPECT_TRUE(Lines(frame).isEmpty());
+    EXPECT_EQ(frame->pnlTopTotalPart->text(), QStringLiteral("Всего 0% от общей суммы 0,00 р."));
+}
+
+TEST_F(InfoIncomeExpenseTopModule, TheHistogramHasHorizontalBarsColouredOnePerCommodity)
+{
+    SaveEightExpenses();
+    Start();
+    auto m = Module<TInfoExpenseTopModule>(iietsoDESC, 4);
+    m->DisplayKind = gtdkHorHistogram;
+    auto *frame = Show<TfrInfoIncomeExpenseTop>(m.get(), 420, 280);
+    TGraphBuilder *builder = frame->GraphFrame()->Builder();
+    EXPECT_EQ(builder->ChartType(), ctHorHistogram);
+    ASSERT_EQ(builder->GetGraphCount(), 1);
+    TGraph *graph = builder->GetGraph(0);
+    ASSERT_EQ(graph->PointCount(), 4);
+    EXPECT_TRUE(graph->ColorEachPoint());
+    EXPECT_NE(graph->GetPointColor(0), graph->GetPointColor(1));
+    Shot(host.get(), "info-top-chart.png");
+    auto pie = Module<TInfoExpenseTopModule>(iietsoDESC, 4);
+    pie->DisplayKind = gtdkPie;
+    auto *pieFrame = Show<TfrInfoIncomeExpenseTop>(pie.get(), 420, 280);
+    EXPECT_EQ(pieFrame->GraphFrame()->Builder()->ChartType(), ctPie);
+}
+
+TEST_F(InfoIncomeExpenseTopModule, TheSettingsHideTheSortingAndBindTheFilter)
+{
+    Start();
+    auto m = Module<TInfoExpenseTopModule>(iietsoDESC);
+    TfrInfoIncomeExpenseTopSettings settings;
+    settings.resize(560, 560);
+    settings.SetModule(m.get());
+    settings.show();
+    WindowTest::PumpEvents();
+    EXPECT_FALSE(settings.frIncomeExpenseByCommReport->rgSorting->isVisible());
+    EXPECT_EQ(settings.frIncomeExpenseByCommReport->Filter(), m->Filter());
+    Shot(&settings, "info-top-settings.png");
+}
