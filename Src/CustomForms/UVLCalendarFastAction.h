@@ -5,6 +5,8 @@
 #include "UKStoredObjectSaveAttachment.h"
 #include "UVLCalendarEventMenuCreator.h"
 
+class TCalendarEventSubject;
+
 class TCalendarFastAction : public IAttachedObjectAction, public ICalendarFastAction
 {
 public:

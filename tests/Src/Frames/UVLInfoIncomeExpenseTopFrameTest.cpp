@@ -1,6 +1,7 @@
 #include "InfoModuleTestEnv.h"
 
 #include "UKGraphBuilder.h"
+#include "UDBEditors.h"
 #include "UKGraphFrame.h"
 #include "UVLExpense.h"
 #include "UVLIncome.h"
