@@ -7,8 +7,13 @@
 
 namespace {
 // The kinds that come first, in this order; the others follow as registered.
-const QString RankedNames =
-    QStringLiteral("CalendarNote;CalendarIncome;CalendarExpense;CalendarMoneyTransfer;BorrowingPayment;LendingPayment");
+// Kinds register while statics are made, so the list is made on first use.
+const QStringList &UVLCalendarRankedNames()
+{
+    static const QStringList names{"CalendarNote",          "CalendarIncome",   "CalendarExpense",
+                                   "CalendarMoneyTransfer", "BorrowingPayment", "LendingPayment"};
+    return names;
+}
 } // namespace
 
 void TCalendarFinanceItem::SetValues(quint8 financeType, quint8 financeSource, bool isIncome, double val,
@@ -34,7 +39,7 @@ TCalendarFinanceItem &TCalendarFinanceItems::Add()
 
 void TCalendarClassesRegistry::Register(const ICalendarObjectClassPtr &cls)
 {
-    const QStringList ranked = RankedNames.split(QLatin1Char(';'));
+    const QStringList &ranked = UVLCalendarRankedNames();
     const int listed = int(ranked.indexOf(cls->GetName()));
     m_items.append(cls);
     m_ranks.append(listed >= 0 ? listed : int(ranked.size()) + m_nextRank++);

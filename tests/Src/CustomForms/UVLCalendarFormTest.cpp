@@ -302,7 +302,7 @@ TEST_F(CalendarForm, AFullDayShowsTheMoreButtonAndItsListAtMostEightLines)
     EXPECT_EQ(Cards->Shown, QStringList{"Дело 03"});
 }
 
-TEST_F(CalendarForm, TheNewMenuHoldsNotesASeparatorAndTwoDisabledQuickItems)
+TEST_F(CalendarForm, TheNewMenuHoldsEveryEventKindASeparatorAndTheQuickItems)
 {
     TfrmCalendar *form = Open();
     ASSERT_TRUE(form);
@@ -312,9 +312,9 @@ TEST_F(CalendarForm, TheNewMenuHoldsNotesASeparatorAndTwoDisabledQuickItems)
         items << (a->isSeparator() ? QString("-") : a->text());
         enabled << a->isEnabled();
     }
-    EXPECT_EQ(items, (QStringList{"Заметка", "-", "Быстрый доход", "Быстрый расход"}));
-    EXPECT_FALSE(enabled.at(2));
-    EXPECT_FALSE(enabled.at(3));
+    // The plans' subjects join the note.
+    EXPECT_EQ(items, (QStringList{"Заметка", "Доход", "Расход", "Перевод", "-", "Быстрый доход", "Быстрый расход"}));
+    EXPECT_EQ(enabled.mid(0, 4), (QList<bool>{true, true, true, true}));
 }
 
 } // namespace

@@ -104,7 +104,7 @@ TEST_F(CalendarEventList, ListedEventsShowTheirNextDateAndTheNewMenu)
     QStringList items;
     for (QAction *a : list->pmNew->actions())
         items << (a->isSeparator() ? QString("-") : a->text());
-    EXPECT_EQ(items, (QStringList{"Заметка", "-", "Быстрый доход", "Быстрый расход"}));
+    EXPECT_EQ(items, (QStringList{"Заметка", "Доход", "Расход", "Перевод", "-", "Быстрый доход", "Быстрый расход"}));
     Shot(list, "calendar_event_list.png");
     Click(list->btnCalendar);
     PumpEvents();
