@@ -68,7 +68,7 @@ void TMoneyTransferBase::SetSource(TId value)
 
 void TMoneyTransferBase::SetAttrValueByIndex(int index, const TVariant &value)
 {
-    if (m_recalc == 0 && IsDirectEdit() && !IsFullAssignInProgress() && AttrIndexIn(index, CalcAttrs(CalcField)))
+    if (m_recalc == 0 && IsDirectEdit() && !TakesFiguresAsTheyStand() && AttrIndexIn(index, CalcAttrs(CalcField)))
         RaiseCalcFieldEdit();
     TVersionedObject::SetAttrValueByIndex(index, value);
 }
@@ -97,7 +97,7 @@ void TMoneyTransferBase::DestPercentFromFee()
 void TMoneyTransferBase::AttrEdited(int index)
 {
     TVersionedObject::AttrEdited(index);
-    if (IsFullAssignInProgress())
+    if (TakesFiguresAsTheyStand())
         return;
     const QString name = AttrsInfo().Values.At(index)->Name;
     const bool feeComputed = CalcField == mtcfFee;
@@ -130,6 +130,12 @@ void TMoneyTransferBase::AttrEdited(int index)
     }
     if (m_recalc == 0 && AttrIndexIn(index, QLatin1String(UVLMoneyTransferBaseFigureAttrs)))
         Recalc();
+}
+
+void TMoneyTransferBase::BeforeAssignFrom(const TCoatedObject &source, TBitArray &values, TBitArray &collections)
+{
+    TVersionedObject::BeforeAssignFrom(source, values, collections);
+    m_fromTransfer = dynamic_cast<const TMoneyTransferBase *>(&source) != nullptr;
 }
 
 void TMoneyTransferBase::Recalc()

@@ -39,6 +39,7 @@ public:
     void SetAttrValueByIndex(int index, const TVariant &value) override;
     void AttrEdited(int index) override;
     void DoBeforeSave() override;
+    void BeforeAssignFrom(const TCoatedObject &source, TBitArray &values, TBitArray &collections) override;
 
     static void Published(TPublisher<TMoneyTransferBase> &p)
     {
@@ -64,7 +65,11 @@ private:
     void PercentFromFee();
     void DestPercentFromFee();
     void Recalc();
+    // Figures copied from another transfer or a plan stand as they are: neither refused as
+    // computed nor computed again.
+    bool TakesFiguresAsTheyStand() const { return IsFullAssignInProgress() || (AssignFromKind() != 0 && m_fromTransfer); }
 
+    bool m_fromTransfer = false;
     TId m_moneyType = 0;
     TId m_source = 0;
     int m_moneyFromSource = 0;

@@ -286,7 +286,7 @@ TEST_F(CalendarPlanTest, ATransferPlanGivesBothSidesAndTheDifference)
     EXPECT_TRUE(lines.contains(QString("0/3/0/10/%1/%2").arg(A).arg(fee))) << lines.join(' ').toStdString();
 }
 
-TEST_F(CalendarPlanTest, DISABLED_ATransferPlanWhoseAccountsNowDifferIsNotExecuted)
+TEST_F(CalendarPlanTest, ATransferPlanWhoseAccountsNowDifferIsNotExecuted)
 {
     TMoneyTransferPlan plan;
     plan.SetAttrValue("Name", "На карту");
