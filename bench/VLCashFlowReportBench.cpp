@@ -111,43 +111,16 @@ QByteArray VLCashFlowBenchSQL()
 
 TVLCashFlowRows VLCashFlowBenchRawPath(const QByteArray &sql)
 {
-    TRawAttachment &raw = *VLCashFlowBenchRaw;
-    Firebird::ITransaction *tra = raw.Start(true);
-    Firebird::IStatement *stmt = raw.Att->prepare(&raw.St, tra, 0, sql.constData(), 3, 0);
-    Firebird::IMessageMetadata *given = stmt->getOutputMetadata(&raw.St);
-    Firebird::IMetadataBuilder *builder = given->getBuilder(&raw.St);
-    const unsigned count = given->getCount(&raw.St);
-    for (unsigned i = 0; i < count; ++i) {
-        builder->setType(&raw.St, i, SQL_DOUBLE + 1);
-        builder->setLength(&raw.St, i, sizeof(double));
-        builder->setScale(&raw.St, i, 0);
-    }
-    Firebird::IMessageMetadata *meta = builder->getMetadata(&raw.St);
-    builder->release();
-    given->release();
-    std::vector<char> buf(meta->getMessageLength(&raw.St));
-    const auto column = [&](unsigned i) {
-        if (*reinterpret_cast<const short *>(&buf[meta->getNullOffset(&raw.St, i)]))
-            return 0.0;
-        double v = 0;
-        std::memcpy(&v, &buf[meta->getOffset(&raw.St, i)], sizeof v);
-        return v;
-    };
-    Firebird::IResultSet *rs = stmt->openCursor(&raw.St, tra, nullptr, nullptr, meta, 0);
     TVLCashFlowRows rows;
     std::map<qint64, double> remains;
-    while (rs->fetchNext(&raw.St, buf.data()) == Firebird::IStatus::RESULT_OK) {
-        const qint64 ym = qint64(column(0)), kind = qint64(column(1)), moneyType = qint64(column(2));
-        const double amount = std::round(column(3) * 100) / 100;
+    RawDoubleRows(*VLCashFlowBenchRaw, sql, [&](const QList<double> &r) {
+        const qint64 ym = qint64(r[0]), kind = qint64(r[1]), moneyType = qint64(r[2]);
+        const double amount = std::round(r[3] * 100) / 100;
         double &running = remains[moneyType];
         running = std::round((running + amount) * 100) / 100;
         if (kind >= 0)
             rows[{ym, kind, moneyType}] = {amount, running};
-    }
-    rs->close(&raw.St);
-    meta->release();
-    stmt->free(&raw.St);
-    tra->commit(&raw.St);
+    });
     return rows;
 }
 

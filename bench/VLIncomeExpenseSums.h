@@ -104,37 +104,11 @@ inline QByteArray VLIncomeExpenseSQL(TDateTime begin, TDateTime end, TId moneyTy
 // Every column read as a nullable double (Null as 0).
 inline TVLIncomeExpenseSums VLIncomeExpenseRawSums(TRawAttachment &raw, const QByteArray &sql)
 {
-    Firebird::ITransaction *tra = raw.Start(true);
-    Firebird::IStatement *stmt = raw.Att->prepare(&raw.St, tra, 0, sql.constData(), 3, 0);
-    Firebird::IMessageMetadata *given = stmt->getOutputMetadata(&raw.St);
-    Firebird::IMetadataBuilder *builder = given->getBuilder(&raw.St);
-    const unsigned count = given->getCount(&raw.St);
-    for (unsigned i = 0; i < count; ++i) {
-        builder->setType(&raw.St, i, SQL_DOUBLE + 1);
-        builder->setLength(&raw.St, i, sizeof(double));
-        builder->setScale(&raw.St, i, 0);
-    }
-    Firebird::IMessageMetadata *meta = builder->getMetadata(&raw.St);
-    builder->release();
-    given->release();
-    std::vector<char> buf(meta->getMessageLength(&raw.St));
-    const auto column = [&](unsigned i) {
-        if (*reinterpret_cast<const short *>(&buf[meta->getNullOffset(&raw.St, i)]))
-            return 0.0;
-        double v = 0;
-        std::memcpy(&v, &buf[meta->getOffset(&raw.St, i)], sizeof v);
-        return v;
-    };
-    Firebird::IResultSet *rs = stmt->openCursor(&raw.St, tra, nullptr, nullptr, meta, 0);
     TVLIncomeExpenseSums sums;
-    while (rs->fetchNext(&raw.St, buf.data()) == Firebird::IStatus::RESULT_OK) {
-        const double income = column(3), expense = column(4);
-        sums[{qint64(column(0)), qint64(column(1)), qint64(column(2))}] = {income, expense, income - expense};
-    }
-    rs->close(&raw.St);
-    meta->release();
-    stmt->free(&raw.St);
-    tra->commit(&raw.St);
+    RawDoubleRows(raw, sql, [&](const QList<double> &r) {
+        const double income = r[3], expense = r[4];
+        sums[{qint64(r[0]), qint64(r[1]), qint64(r[2])}] = {income, expense, income - expense};
+    });
     return sums;
 }
 
