@@ -3,6 +3,7 @@
 #include "UKCollation.h"
 #include "UKSysUtils.h"
 
+#include <QHash>
 #include <algorithm>
 
 namespace {
@@ -128,12 +129,45 @@ TCalendar::TCalendar(const TIdArray &userIds, const QList<ICalendarObjectClassPt
             if (obj)
                 m_objects.push_back(std::move(obj));
     }
+    // Names are ranked once by the collator, so that the sort compares numbers
+    // (most objects share their name with many others); equal keys keep their order.
     const QCollator &collator = RussianCollator(Qt::CaseInsensitive);
-    std::stable_sort(m_objects.begin(), m_objects.end(), [&collator](const auto &a, const auto &b) {
-        if (a->DateTime.Value != b->DateTime.Value)
-            return a->DateTime.Value < b->DateTime.Value;
-        return collator.compare(a->Name, b->Name) < 0;
+    QHash<QString, int> nameRanks;
+    for (size_t i = 0; i < m_objects.size(); ++i)
+        if (i == 0 || m_objects[i]->Name != m_objects[i - 1]->Name) // one event's objects come together
+            nameRanks.insert(m_objects[i]->Name, 0);
+    QStringList names = nameRanks.keys();
+    std::sort(names.begin(), names.end(),
+              [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    int rank = -1;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (i == 0 || collator.compare(names.at(i - 1), names.at(i)) != 0)
+            ++rank;
+        nameRanks[names.at(i)] = rank;
+    }
+    struct TCalendarSortKey
+    {
+        double Time;
+        int Name;
+        size_t Index;
+    };
+    std::vector<TCalendarSortKey> keys;
+    keys.reserve(m_objects.size());
+    for (size_t i = 0; i < m_objects.size(); ++i) {
+        const bool sameName = i > 0 && m_objects[i]->Name == m_objects[i - 1]->Name;
+        keys.push_back({m_objects[i]->DateTime.Value,
+                        sameName ? keys.back().Name : nameRanks.value(m_objects[i]->Name), i});
+    }
+    std::sort(keys.begin(), keys.end(), [](const TCalendarSortKey &a, const TCalendarSortKey &b) {
+        if (a.Time != b.Time)
+            return a.Time < b.Time;
+        return a.Name != b.Name ? a.Name < b.Name : a.Index < b.Index;
     });
+    std::vector<std::unique_ptr<TCalendarObject>> sorted;
+    sorted.reserve(m_objects.size());
+    for (const TCalendarSortKey &k : keys)
+        sorted.push_back(std::move(m_objects[k.Index]));
+    m_objects = std::move(sorted);
 }
 
 QList<TCalendarObject *> TCalendar::GetObjectsBetween(TDateTime begin, TDateTime end) const
@@ -155,6 +189,7 @@ QList<TCalendarObject *> TCalendar::GetObjectsOn(TDateTime day) const
 QList<TCalendarObject *> TCalendar::GetAllObjects() const
 {
     QList<TCalendarObject *> result;
+    result.reserve(qsizetype(m_objects.size()));
     for (const auto &o : m_objects)
         result.append(o.get());
     return result;

@@ -10,8 +10,6 @@
 
 #include "UKQueryWorks.h"
 
-#include <QByteArray>
-#include <cstring>
 
 namespace {
 // The event's subject type, read with every reminder row.
@@ -273,12 +271,10 @@ IQueryPtr TRemindCalendarObjectIterator::Prepare(const IQueryTextPtr &text) cons
     return q;
 }
 
-QString TRemindCalendarObjectIterator::PairKey(TDateTime date, TId eventId)
+std::pair<qint64, TId> TRemindCalendarObjectIterator::PairKey(TDateTime date, TId eventId)
 {
-    const double day = DateOf(date).Value;
-    char bytes[sizeof day];
-    std::memcpy(bytes, &day, sizeof day);
-    return QString::fromLatin1(QByteArray(bytes, sizeof bytes).toHex()) + QString::number(eventId);
+    // Whole days are whole numbers: the day's number keys it exactly.
+    return {qint64(DateOf(date).Value), eventId};
 }
 
 void TRemindCalendarObjectIterator::TakeMoney(int kind, TId id, TCalendarFinanceItems &lines)

@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <utility>
 #include <array>
 
 
@@ -128,7 +129,8 @@ private:
     QString EventText(TId eventId);
     // Moves the money rows past those before (kind, id) and adds the rows of (kind, id) to the lines.
     void TakeMoney(int kind, TId id, TCalendarFinanceItems &lines);
-    static QString PairKey(TDateTime date, TId eventId);
+    // The day and the event: a stored reminder of that day hides the occurrence.
+    static std::pair<qint64, TId> PairKey(TDateTime date, TId eventId);
 
     IStoragePtr m_storage;
     TCalendarArgs m_args;
@@ -137,7 +139,7 @@ private:
     TCalendarAliasMap m_eventMap, m_remindMap;
     IQueryPtr m_reminds, m_events, m_money;
     bool m_moneyRow = false; // m_money stands on a row
-    QSet<QString> m_existing;
+    QSet<std::pair<qint64, TId>> m_existing;
     QHash<TId, QString> m_texts;
 
     // The event whose occurrences are being produced.
