@@ -35,7 +35,6 @@ int TAttrListDescription::SlotSize(TAttrType type)
 TAttrList::TAttrList(IAttrListDescriptionPtr description)
     : m_description(std::move(description))
     , m_values(m_description->GetDataSize(), '\0')
-    , m_texts(size_t(m_description->GetCount()))
     , m_nulls(m_description->GetCount(), true)
 {
 }
@@ -59,6 +58,17 @@ void TAttrList::SetSlot(int index, T value)
     std::memcpy(m_values.data() + m_description->GetOffset(index), &value, sizeof(T));
 }
 
+// A text column's slot holds 1 + the position of its text among the row's
+// texts (0: none yet), so that a row keeps only the texts it has.
+namespace {
+int AttrListTextPosition(const QByteArray &values, int offset)
+{
+    qint32 position = 0;
+    std::memcpy(&position, values.constData() + offset, sizeof position);
+    return position - 1;
+}
+} // namespace
+
 TVariant TAttrList::GetValue(int index) const
 {
     CheckColumn(index);
@@ -81,7 +91,7 @@ TVariant TAttrList::GetValue(int index) const
     case atBlob:
         break;
     }
-    return m_texts[size_t(index)];
+    return m_texts[size_t(AttrListTextPosition(m_values, m_description->GetOffset(index)))];
 }
 
 void TAttrList::SetValue(int index, const TVariant &value)
@@ -117,8 +127,16 @@ void TAttrList::SetValue(int index, const TVariant &value)
         break;
     case atString:
     case atBlob:
-        m_texts[size_t(index)] = value.AsString();
+    {
+        const int position = AttrListTextPosition(m_values, m_description->GetOffset(index));
+        if (position >= 0) {
+            m_texts[size_t(position)] = value.AsString();
+        } else {
+            m_texts.push_back(value.AsString());
+            SetSlot<qint32>(index, qint32(m_texts.size()));
+        }
         break;
+    }
     }
     m_nulls.SetBit(index, false);
 }
@@ -155,7 +173,8 @@ int TAttrList::CompareValues(int index, const TAttrList &other) const
     case atBlob:
         break;
     }
-    const int c = m_texts[size_t(index)].compare(other.m_texts[size_t(index)]);
+    const int c = m_texts[size_t(AttrListTextPosition(m_values, m_description->GetOffset(index)))].compare(
+        other.m_texts[size_t(AttrListTextPosition(other.m_values, other.m_description->GetOffset(index)))]);
     return CompareRaw(c, 0);
 }
 

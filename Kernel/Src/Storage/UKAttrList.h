@@ -75,7 +75,7 @@ private:
 
     IAttrListDescriptionPtr m_description;
     QByteArray m_values;          // the numeric slots
-    std::vector<QString> m_texts; // the text and blob slots, by column
+    std::vector<QString> m_texts; // the texts set, in the order first set (a text slot tells where)
     TBitArray m_nulls;
 };
 using TAttrListPtr = std::unique_ptr<TAttrList>;

@@ -3,6 +3,7 @@
 #include "UKAttrTypeToFieldTypeLink.h"
 #include "UKCoatedObject.h"
 #include "UKException.h"
+#include "UKFetchOnDemand.h"
 #include "UKRegistry.h"
 #include "UKSQLTokenizer.h"
 #include "UKStorageException.h"
@@ -154,6 +155,17 @@ public:
                     m_byId.emplace(o->GetAttrValue(QStringLiteral("Id")).AsInt64(), o);
             }
         }
+    }
+    // Lookup through a cache of the field's values by key: many rows share their keys.
+    TVariant CachedLookup(const TVariant &key, const QString &field, std::unordered_map<qint64, TVariant> &cache) const
+    {
+        if (key.Type() != TVarType::Int64 && key.Type() != TVarType::Integer)
+            return Lookup(key, field);
+        const qint64 id = key.AsInt64();
+        const auto found = cache.find(id);
+        if (found != cache.end())
+            return found->second;
+        return cache.emplace(id, Lookup(key, field)).first->second;
     }
     TVariant Lookup(const TVariant &key, const QString &field) const
     {
@@ -532,6 +544,10 @@ void TQueryBuilder::Execute()
 
     IStoragePtr storage = GetStorage();
     IQueryPtr query = storage->CreateQuery(unionText);
+    // The rows are read once, straight into the result: buffered first, they
+    // were all held twice.
+    if (auto *onDemand = dynamic_cast<IFetchOnDemand *>(query.get()))
+        onDemand->SetFetchOnDemand(true);
     DoSetParams(*query);
     query->Execute();
     m_resultMetaData = query->GetMetaData();
@@ -622,25 +638,31 @@ void TQueryBuilder::ReadRows(IQuery &query)
         return *slot;
     };
     // The items each link fetches from, per starting item.
+    struct TLinkStep
+    {
+        TLookupIndex *Index;
+        QString Field;
+        std::unordered_map<qint64, TVariant> Values; // by key, as looked up so far
+    };
     struct TLinkPlan
     {
         QList<TRegistryItem *> Starts;
-        QList<QList<std::pair<TLookupIndex *, QString>>> Steps; // per start
+        std::vector<std::vector<TLinkStep>> Steps; // per start
     };
     QList<TLinkPlan> plans;
     for (const auto &field : std::as_const(m_lookupFields)) {
         TLinkPlan plan;
         plan.Starts = field->RegistryItems;
         for (TRegistryItem *start : std::as_const(field->RegistryItems)) {
-            QList<std::pair<TLookupIndex *, QString>> steps;
+            std::vector<TLinkStep> steps;
             TRegistryItem *item = start;
             for (const TLocalDataValueChain *link = field->Next.get(); link; link = link->Next.get()) {
-                steps << std::make_pair(item ? &indexOf(item) : nullptr, link->FieldName);
+                steps.push_back({item ? &indexOf(item) : nullptr, link->FieldName, {}});
                 item = NextLookupItem(item, link->FieldName);
             }
-            plan.Steps << steps;
+            plan.Steps.push_back(std::move(steps));
         }
-        plans << plan;
+        plans << std::move(plan);
     }
 
     while (query.Next()) {
@@ -652,21 +674,21 @@ void TQueryBuilder::ReadRows(IQuery &query)
         }
         for (int f = 0; f < m_lookupFields.size(); ++f) {
             const TFieldValueChain &field = *m_lookupFields.at(f);
-            const TLinkPlan &plan = plans.at(f);
+            TLinkPlan &plan = plans[f];
             int start = 0;
             if (plan.Starts.size() > 1) {
                 const TVariant part = field.PartIndexColumn >= 0 ? query.GetValue(field.PartIndexColumn) : TVariant();
                 start = part.IsNullOrEmpty() ? -1 : part.AsInteger();
             }
             TVariant value = TVariant::Null();
-            if (start >= 0 && start < plan.Steps.size()) {
+            if (start >= 0 && size_t(start) < plan.Steps.size()) {
                 value = query.GetValue(field.SQLColumn);
-                for (const auto &[index, name] : plan.Steps.at(start)) {
-                    if (!index) {
+                for (TLinkStep &step : plan.Steps[size_t(start)]) {
+                    if (!step.Index) {
                         value = TVariant::Null();
                         break;
                     }
-                    value = index->Lookup(value, name);
+                    value = step.Index->CachedLookup(value, step.Field, step.Values);
                     if (value.IsNullOrEmpty())
                         break;
                 }
