@@ -383,7 +383,11 @@ TEST_F(InfoWindowCardModules, EachKindsSettingsFrameEditsTheCardsModuleAndOkHand
         EXPECT_STREQ(frame->metaObject()->className(), c.Frame);
         EXPECT_TRUE(frame->isVisible());
         EXPECT_EQ(frame->Module(), module);
+        // Showing the module's settings edits nothing.
         EXPECT_FALSE(card->Modified());
+        EXPECT_FALSE(module->IsModified());
+        EXPECT_EQ(card->btnOK->text(), card->aOK->text());
+        EXPECT_NE(card->btnOK->text(), QStringLiteral("Сохранить"));
         Shot(card, QStringLiteral("info-card-%1.png").arg(QLatin1String(c.Type)));
 
         c.Edit(frame);
