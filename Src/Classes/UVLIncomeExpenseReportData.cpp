@@ -15,8 +15,23 @@
 
 TIncomeExpenseReportFilter::TIncomeExpenseReportFilter()
 {
-    // A change of the period is a change of the whole filter.
-    DateRange->OnChange = [this](TDateRange *) { NotifyAttrsChanged(QString()); };
+    // Through the attribute: a member's initial value alone reads as Null, and
+    // copies and stored forms of the filter would select no group at all.
+    SetAttrValue(QStringLiteral("CommGroups"), QStringLiteral("-12345"));
+    ClearModified(false);
+    // A change of the period is a change of the whole filter; a mark on no
+    // attribute sets no attribute's bit, so the period's change is kept here.
+    DateRange->OnChange = [this](TDateRange *) {
+        m_periodModified = true;
+        MarkModified(-1);
+        NotifyAttrsChanged(QString());
+    };
+}
+
+void TIncomeExpenseReportFilter::ModifiedChanged(bool value)
+{
+    if (!value)
+        m_periodModified = false;
 }
 
 TIncomeExpenseReportFilter::~TIncomeExpenseReportFilter()

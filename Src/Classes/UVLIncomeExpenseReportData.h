@@ -29,7 +29,7 @@ public:
     ~TIncomeExpenseReportFilter() override;
 
     QString Accounts;
-    QString CommGroups = QStringLiteral("-12345");
+    QString CommGroups; // "-12345" (every group) in a new filter
     QString Comms;
     std::unique_ptr<TDateRange> DateRange = std::make_unique<TDateRange>();
     bool IncludeCreditInterest = true;
@@ -74,8 +74,13 @@ public:
     // The stored classes whose changes can change this filter's result.
     QList<const TClass *> GetSourceClasses() const;
 
+protected:
+    bool HasOtherModifications() const override { return m_periodModified; }
+    void ModifiedChanged(bool value) override;
+
 private:
     std::unique_ptr<TClassifier> m_classifier;
+    bool m_periodModified = false;
 };
 
 // Income, expense, money transfer, money exchange, borrowing, lending: always all six.

@@ -17,10 +17,24 @@ const TCoatedClassRegistrar<TInfoWindowModuleSettings> UVLInfoWindowModuleSettin
 
 } // namespace
 
-void TInfoWindowEmbeddedObjectConsumer::ObjectChanged(TEventNotifier *, int code, int, const TVariantDynArray &)
+void TInfoWindowEmbeddedObjectConsumer::ObjectChanged(TEventNotifier *, int code, int,
+                                                      const TVariantDynArray &params)
 {
-    if (code == ncModifiedChanged)
-        m_module->MarkModified(-1);
+    // Clearing the embedded object's state is no edit of the module.
+    if (code == ncModifiedChanged && !params.isEmpty() && params.first().AsBoolean())
+        m_module->MarkEmbeddedModified();
+}
+
+void TInfoWindowModule::MarkEmbeddedModified()
+{
+    m_embeddedModified = true;
+    MarkModified(-1);
+}
+
+void TInfoWindowModule::ModifiedChanged(bool value)
+{
+    if (!value)
+        m_embeddedModified = false;
 }
 
 // ---- module settings

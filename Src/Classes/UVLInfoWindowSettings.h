@@ -20,11 +20,21 @@ public:
     static void Published(TPublisher<TInfoWindowModule> &p) { p.Field("Name", &TInfoWindowModule::Name); }
     // The kind's type name, the key of both registries.
     virtual QString TypeName() const = 0;
+    // An edit inside an object the module owns: the module is modified until it is cleared.
+    void MarkEmbeddedModified();
+
+protected:
+    // A mark on no attribute sets no attribute's bit: the embedded edit is kept here.
+    bool HasOtherModifications() const override { return m_embeddedModified; }
+    void ModifiedChanged(bool value) override;
+
+private:
+    bool m_embeddedModified = false;
 };
 
 // Attached by a module to an object it owns inside itself (a report filter):
-// a change of that object's modified state marks the module modified, so the
-// settings card sees edits made inside it.
+// that object becoming modified marks the module modified, so the settings
+// card and the window see edits made inside it.
 class TInfoWindowEmbeddedObjectConsumer : public IConsumer
 {
 public:

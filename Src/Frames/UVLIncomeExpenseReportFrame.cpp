@@ -176,7 +176,12 @@ void TfrIncomeExpenseReport::UpdateFilterFromTree()
 {
     TIdArray ids;
     frCommGroups->GetSelectedIdList(ids);
-    m_filter->SetAttrValue(QStringLiteral("ShowUnclassifiedComms"), ids.contains(0));
+    const bool unclassified = ids.contains(0);
     ids.removeAll(0);
-    m_filter->SetAttrValue(QStringLiteral("CommGroups"), IdsToText(ids));
+    const QString groups = IdsToText(ids);
+    // Only a change: showing a filter is no edit of it.
+    if (m_filter->ShowUnclassifiedComms != unclassified)
+        m_filter->SetAttrValue(QStringLiteral("ShowUnclassifiedComms"), unclassified);
+    if (m_filter->CommGroups != groups || m_filter->IsAttrNull(QStringLiteral("CommGroups")))
+        m_filter->SetAttrValue(QStringLiteral("CommGroups"), groups);
 }

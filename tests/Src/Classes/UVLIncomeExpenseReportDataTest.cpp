@@ -2,6 +2,7 @@
 #include "UKClassifier.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKException.h"
+#include "UKObjectAsString.h"
 #include "UVLMoneyTypeRateGetter.h"
 #include "UVLReportUtil.h"
 
@@ -265,6 +266,24 @@ TEST_F(IncomeExpenseData, FilterStreamsUnderItsClassCodeWithoutSides)
     f.SetAttrValue("IncludeCreditPrincipal", false);
     EXPECT_EQ(f.GetSourceClasses().size(), 3);
     EXPECT_EQ(GetIncomeExpenseSourceClasses().size(), 6);
+}
+
+TEST_F(IncomeExpenseData, EveryGroupOfANewFilterSurvivesACopyAndTheStoredForm)
+{
+    SaveEveryKind();
+    TIncomeExpenseReportFilter fresh;
+    EXPECT_EQ(fresh.GetAttrValue("CommGroups").AsString(), QStringLiteral("-12345"));
+    EXPECT_FALSE(fresh.IsModified());
+    EXPECT_TRUE(ObjectToXmlText(&fresh).contains(QStringLiteral("<CommGroups>-12345</CommGroups>")));
+    // A report data whose filter is a copy reads the grouped commodities too.
+    TTestIncomeExpenseData data;
+    data.Filter()->Assign(fresh);
+    EXPECT_EQ(data.Filter()->CommGroups, QStringLiteral("-12345"));
+    QStringList rows = Rows(data);
+    rows.sort();
+    QStringList expected = UVLIncomeExpenseDefaultRows;
+    expected.sort();
+    EXPECT_EQ(rows, expected);
 }
 
 } // namespace

@@ -1,10 +1,22 @@
 #include "../../editors/MdiTestHost.h"
 #include "../Classes/FinanceTestEnv.h"
+#include "../Frames/InfoModuleTestEnv.h"
 #include "../Frames/InfoWindowTestModules.h"
 
 #include "UDBEditorFixedStates.h"
 #include "UDBEditors.h"
+#include "UKDateRangeFilter.h"
 #include "UKMultiPageSettings.h"
+#include "UKObjectSelectList.h"
+#include "UVLExpensePlan.h"
+#include "UVLIncomeExpenseReportFrame.h"
+#include "UVLInfoAccountFrame.h"
+#include "UVLInfoAccountSettingsFrame.h"
+#include "UVLInfoIncomeExpenseReportFrame.h"
+#include "UVLInfoMoneyTypeRateFrame.h"
+#include "UVLInfoPlanFrame.h"
+#include "UVLInfoPlanSettingsFrame.h"
+#include "UVLIncomeExpenseReportData.h"
 #include "UVLInfoWindow.h"
 #include "UVLInfoWindowModuleEditDlg.h"
 #include "UVLInfoWindowSettingsCard.h"
@@ -278,4 +290,116 @@ TEST_F(InfoWindowCard, TheWindowsCellMenuListsTheModulesAndOpensTheCardOnItsCell
     auto *card = manager.FindInstances("InfoWindowSettingsCard", QString()).value(0);
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(static_cast<TfrmInfoWindowSettingsCard *>(card)->SelectedCell(), 1);
+}
+
+// ---- the module kinds' settings frames inside the card
+
+namespace {
+
+class InfoWindowCardModules : public TInfoModuleTest
+{
+protected:
+    void TearDown() override
+    {
+        CloseAllForms();
+        TInfoModuleTest::TearDown();
+    }
+    TfrmInfoWindow *window = nullptr;
+};
+
+} // namespace
+
+TEST_F(InfoWindowCardModules, EachKindsSettingsFrameEditsTheCardsModuleAndOkHandsItToTheWindow)
+{
+    Start({"InfoWindow", "InfoWindowSettingsCard", "MoneyTypeMultiPickList", "IncomePlanMultiPickList",
+           "ExpensePlanMultiPickList", "MoneyTransferPlanMultiPickList"});
+    TExpensePlan plan;
+    plan.SetAttrValue("Name", "Аренда");
+    plan.SetAttrValue("MoneyType", Rub);
+    plan.SetAttrValue("Account", A);
+    plan.Save();
+    const auto period = [](QWidget *frame) {
+        frame->findChild<TfrDateRangeFilter *>()->sbNext->click();
+    };
+    const auto includeTransfers = [](QWidget *frame) {
+        auto *filter = frame->findChild<TfrIncomeExpenseReport *>();
+        filter->cbIncludeTransfers->click();
+        filter->codFilter->CheckBrowseMode();
+    };
+    const auto reportFilter = [](TInfoWindowModule *m) {
+        return static_cast<TInfoIncomeExpenseReportModule *>(m)->Filter();
+    };
+    const struct
+    {
+        const char *Type;
+        const char *Frame;
+        std::function<void(QWidget *)> Edit;
+        std::function<bool(TInfoWindowModule *)> Edited;
+    } cases[] = {
+        {"Account", "TfrInfoAccountSettings",
+         [](QWidget *frame) {
+             auto *f = static_cast<TfrInfoAccountSettings *>(frame);
+             f->rgSorting->Button(1)->click();
+             f->codModule->CheckBrowseMode();
+         },
+         [](TInfoWindowModule *m) { return static_cast<TInfoAccountModule *>(m)->Sorting == iasBalance; }},
+        {"IncomeExpenseBalance", "TfrInfoIncomeExpenseBalanceSettings", includeTransfers,
+         [&](TInfoWindowModule *m) { return reportFilter(m)->IncludeTransfers; }},
+        {"IncomeTop", "TfrInfoIncomeExpenseTopSettings", period,
+         [&](TInfoWindowModule *m) { return reportFilter(m)->DateRange->Offset() == 1; }},
+        {"ExpenseTop", "TfrInfoIncomeExpenseTopSettings", includeTransfers,
+         [&](TInfoWindowModule *m) { return reportFilter(m)->IncludeTransfers; }},
+        {"MoneyTypeRate", "TfrInfoMoneyTypeRateSettings", period,
+         [](TInfoWindowModule *m) {
+             return static_cast<TInfoMoneyTypeRateModule *>(m)->Filter->DateRange->Offset() == 1;
+         }},
+        {"Plan", "TfrInfoPlanSettings",
+         [id = plan.Id()](QWidget *frame) {
+             auto *f = static_cast<TfrInfoPlanSettings *>(frame);
+             f->oslFIlter->Items().Item(1)->SetIds({id});
+             f->oslFIlter->Items().Item(1)->WriteToField();
+             f->codModule->CheckBrowseMode();
+         },
+         [id = plan.Id()](TInfoWindowModule *m) {
+             return static_cast<TInfoPlanModule *>(m)->ExpensePlans == IdToStr(id);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Type);
+        auto settings = MakeTestInfoSettings({{QLatin1String(c.Type), QStringLiteral("M")}}, {{QStringLiteral("M")}});
+        manager.OpenForm("InfoWindow", QString(), nullptr, window);
+        ASSERT_NE(window, nullptr);
+        window->Settings()->Assign(*settings);
+        window->RebuildTiles();
+        auto *card = dynamic_cast<TfrmInfoWindowSettingsCard *>(window->OpenSettingsCard());
+        ASSERT_NE(card, nullptr);
+        card->resize(900, 640);
+        WindowTest::PumpEvents();
+        TInfoWindowModule *module = card->EditedSettings()->Modules->FindModule(QStringLiteral("M"));
+        ASSERT_EQ(card->SelectedModule(), module);
+        auto *frame = dynamic_cast<TfrInfoWindowModuleSettings *>(card->frModules->Page(card->frModules->SelectedIndex()));
+        ASSERT_NE(frame, nullptr);
+        // The card clears the frames' component names.
+        EXPECT_STREQ(frame->metaObject()->className(), c.Frame);
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(frame->Module(), module);
+        // Showing the module's settings edits nothing.
+        EXPECT_FALSE(card->Modified());
+        EXPECT_FALSE(module->IsModified());
+        EXPECT_EQ(card->btnOK->text(), card->aOK->text());
+        EXPECT_NE(card->btnOK->text(), QStringLiteral("Сохранить"));
+        Shot(card, QStringLiteral("info-card-%1.png").arg(QLatin1String(c.Type)));
+
+        c.Edit(frame);
+        WindowTest::PumpEvents();
+        EXPECT_TRUE(c.Edited(module));
+        EXPECT_TRUE(module->IsModified());
+        EXPECT_TRUE(card->Modified());
+        EXPECT_EQ(card->btnOK->text(), QStringLiteral("Сохранить"));
+        card->aOK->trigger();
+        WindowTest::PumpEvents();
+        EXPECT_TRUE(c.Edited(window->Settings()->Modules->FindModule(QStringLiteral("M"))));
+        CloseAllForms();
+        window = nullptr;
+    }
 }

@@ -11,6 +11,7 @@
 #include "UVLInfoIncomeExpenseBalanceFrame.h"
 #include "UVLInfoIncomeExpenseBalanceSettingsFrame.h"
 #include "UVLMoneyTypeDefaultSettings.h"
+#include "UVLInfoMoneyTypeRateFrame.h"
 #include "UVLInfoWindowSettings.h"
 
 #include <gtest/gtest.h>
@@ -151,4 +152,41 @@ TEST_F(InfoIncomeExpenseBalanceModule, TheSettingsEditTheModulesFilter)
     WindowTest::PumpEvents();
     settings.frIncomeExpenseBalanceReport->codFilter->Post();
     EXPECT_TRUE(m->Filter()->IncludeTransfers);
+}
+
+TEST(InfoEmbeddedFilter, AnEditOrAPeriodStepInsideTheFilterMarksTheModuleModifiedUntilCleared)
+{
+    const struct
+    {
+        const char *Name;
+        std::function<std::unique_ptr<TInfoWindowModule>()> Make;
+        std::function<void(TInfoWindowModule *)> Edit;
+        std::function<TDateRange *(TInfoWindowModule *)> Period;
+    } cases[] = {
+        {"totals", [] { return std::make_unique<TInfoIncomeExpenseBalanceModule>(); },
+         [](TInfoWindowModule *m) {
+             static_cast<TInfoIncomeExpenseReportModule *>(m)->Filter()->SetAttrValue("IncludeTransfers", true);
+         },
+         [](TInfoWindowModule *m) {
+             return static_cast<TInfoIncomeExpenseReportModule *>(m)->Filter()->DateRange.get();
+         }},
+        {"rates", [] { return std::make_unique<TInfoMoneyTypeRateModule>(); },
+         [](TInfoWindowModule *m) {
+             static_cast<TInfoMoneyTypeRateModule *>(m)->Filter->SetAttrValue("BuyMoneyType", QStringLiteral("1"));
+         },
+         [](TInfoWindowModule *m) { return static_cast<TInfoMoneyTypeRateModule *>(m)->Filter->DateRange.get(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TInfoWindowModule> m = c.Make();
+        TDateRange *period = c.Period(m.get());
+        m->ClearModified(true);
+        EXPECT_FALSE(m->IsModified());
+        c.Edit(m.get());
+        EXPECT_TRUE(m->IsModified());
+        m->ClearModified(true);
+        EXPECT_FALSE(m->IsModified());
+        period->SetOffset(1);
+        EXPECT_TRUE(m->IsModified());
+    }
 }

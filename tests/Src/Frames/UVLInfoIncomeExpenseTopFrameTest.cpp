@@ -119,3 +119,12 @@ TEST_F(InfoIncomeExpenseTopModule, TheSettingsHideTheSortingAndBindTheFilter)
     EXPECT_EQ(settings.frIncomeExpenseByCommReport->Filter(), m->Filter());
     Shot(&settings, "info-top-settings.png");
 }
+
+TEST_F(InfoIncomeExpenseTopModule, GroupedCommoditiesCountUnderEveryGroupOfANewModule)
+{
+    SaveLines<TExpense>(A, Day(2026, 3, 5), {{Beef, 100}, {Loaf, 20}, {Misc, 5}});
+    Start();
+    auto m = Module<TInfoExpenseTopModule>(iietsoDESC);
+    auto *frame = Show<TfrInfoIncomeExpenseTop>(m.get());
+    EXPECT_EQ(Lines(frame), (QStringList{"Говядина (проба)|100.00|", "Батон (проба)|20.00|", "Разное (проба)|5.00|"}));
+}
