@@ -17,7 +17,7 @@
 #include "UVLDM.h"
 #include "UVLOperationList.h"
 #include "UVLHidingFrame.h"
-#include "UVLMoneyType.h"
+#include "UVLRefBookRegistry.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -797,12 +797,7 @@ void TfrmCalendar::AfterConstruction()
                 f->DisplayFormat = QStringLiteral("#,0.00");
         if (TField *f = ds->FindField(QStringLiteral("MoneyType")))
             f->OnGetText = [](const TField *, const TVariant &value, bool, QString &text) {
-                text = value.AsString();
-                const TId id = value.AsString().toLongLong();
-                if (TCoatedCollection *types = DM() ? DM()->CollectionOf(DM()->ccdMoneyTypes) : nullptr)
-                    for (int i = 0; i < types->Count(); ++i)
-                        if (auto *t = dynamic_cast<TMoneyType *>(types->GetItem(i)); t && t->Id() == id)
-                            text = t->Sign;
+                text = MoneyTypeSignText(value.AsString().toLongLong());
             };
     }
     SetCurrentDate(m_current);

@@ -2,9 +2,12 @@
 #include "CalendarWindowTestEnv.h"
 #include "UDBEditors.h"
 #include "UKDBGrid.h"
+#include "UKCard.h"
 #include "UKGUIUtils.h"
+#include "UKStoredObjectSaveAttachment.h"
 #include "UKSysUtils.h"
 #include "UVLCalendarEvent.h"
+#include "UVLCalendarEventMenuCreator.h"
 #include "UVLCalendarForm.h"
 #include "UVLCalendarLabel.h"
 #include "UVLCalendarNote.h"
@@ -304,6 +307,8 @@ TEST_F(CalendarForm, AFullDayShowsTheMoreButtonAndItsListAtMostEightLines)
 
 TEST_F(CalendarForm, TheNewMenuHoldsEveryEventKindASeparatorAndTheQuickItems)
 {
+    // The quick cards' registrations enable their items.
+    RegisterProgramForms({"CalendarFastIncomeCard", "CalendarFastExpenseCard"});
     TfrmCalendar *form = Open();
     ASSERT_TRUE(form);
     QStringList items;
@@ -313,8 +318,23 @@ TEST_F(CalendarForm, TheNewMenuHoldsEveryEventKindASeparatorAndTheQuickItems)
         enabled << a->isEnabled();
     }
     // The plans' subjects join the note.
-    EXPECT_EQ(items, (QStringList{"Заметка", "Доход", "Расход", "Перевод", "-", "Быстрый доход", "Быстрый расход"}));
-    EXPECT_EQ(enabled.mid(0, 4), (QList<bool>{true, true, true, true}));
+    EXPECT_EQ(items, (QStringList{"Заметка", "Планируемый доход", "Планируемый расход", "Планируемый перевод", "-",
+                                  "Быстрый доход", "Быстрый расход"}));
+    EXPECT_EQ(enabled, (QList<bool>{true, true, true, true, true, true, true}));
+
+    // A quick card opened from the menu is due on the calendar's current date.
+    form->SetCurrentDate(QDate(2024, 5, 12));
+    form->findChild<QAction *>("miNewCalendarFastExpenseCard")->trigger();
+    PumpEvents();
+    const QList<TfrmUnique *> cards = manager.FindInstances("CalendarFastExpenseCard", QString());
+    ASSERT_EQ(cards.size(), 1);
+    auto *card = dynamic_cast<TfrmCard *>(cards.first());
+    ASSERT_TRUE(card);
+    QList<TDateTime> dates;
+    for (const IAttachedObjectActionPtr &a : GetStoredObjectSaveAttacher()->GetActions(card->Object()))
+        if (auto *fast = dynamic_cast<ICalendarFastAction *>(a.get()))
+            dates << fast->GetEventDate()->EventDate;
+    EXPECT_EQ(dates, QList<TDateTime>{EncodeDate(2024, 5, 12)});
 }
 
 } // namespace
