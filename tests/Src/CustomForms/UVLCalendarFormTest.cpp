@@ -9,6 +9,8 @@
 #include "UVLCalendarEvent.h"
 #include "UVLCalendarEventMenuCreator.h"
 #include "UVLCalendarForm.h"
+#include "UVLCalendarIncomeExpensePlan.h"
+#include "UVLIncomePlan.h"
 #include "UVLCalendarLabel.h"
 #include "UVLCalendarNote.h"
 #include "UVLCalendarObjectCardManager.h"
@@ -21,6 +23,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -303,6 +306,58 @@ TEST_F(CalendarForm, AFullDayShowsTheMoreButtonAndItsListAtMostEightLines)
     list->ClickLine(2);
     PumpEvents();
     EXPECT_EQ(Cards->Shown, QStringList{"Дело 03"});
+}
+
+TEST_F(CalendarForm, TheTotalsShowTheMoneyTypeSignAndEveryColumnAndTheTodayButtonItsWholeText)
+{
+    // Saved as the program saves it, so that the data module's lists hear of it.
+    TMoneyType money;
+    money.SetAttrValue("Name", "Рубль");
+    money.SetAttrValue("Sign", "руб.");
+    money.Save();
+    const TId rub = money.Id();
+    TIncomePlan plan;
+    plan.SetAttrValue("Name", "Зарплата");
+    plan.SetAttrValue("MoneyType", rub);
+    TCoatedObject *line = plan.Items->Add();
+    line->SetAttrValue("Qty", 1);
+    line->SetAttrValue("Price", 50000);
+    plan.Save();
+    TCalendarEvent e;
+    e.SetAttrValue("SubjectType", "CalendarIncome");
+    e.SetAttrValue("Periodicity", qint32(ptOnce));
+    e.SetAttrValue("StartDate", At(Today));
+    e.GetSubject()->SetAttrValue("IncomePlan", plan.Id());
+    e.Save();
+
+    TfrmCalendar *form = Open();
+    ASSERT_TRUE(form);
+    PumpEvents();
+    TDBGrid *grid = form->ugIncomes;
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    const auto text = [grid](const QString &field) {
+        return grid->model()->index(0, FindGridColumn(grid, field)->Section()).data().toString();
+    };
+    EXPECT_EQ(text("MoneyType"), "руб.");
+    EXPECT_EQ(text("Plan"), QString("50") + QChar(0x00A0) + "000,00");
+    // At the window's first size every column shows, in order from the plan on.
+    QStringList order;
+    for (int i = 0; i < grid->ColumnCount(); ++i)
+        order << grid->Column(i)->FieldName();
+    EXPECT_EQ(order, (QStringList{"Plan", "Actual", "MoneyType"}));
+    EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
+    for (const QString &field : {QString("Plan"), QString("Actual"), QString("MoneyType")}) {
+        const int section = FindGridColumn(grid, field)->Section();
+        EXPECT_GE(grid->columnViewportPosition(section), 0) << field.toStdString();
+        EXPECT_LE(grid->columnViewportPosition(section) + grid->columnWidth(section), grid->viewport()->width())
+            << field.toStdString();
+    }
+    // Today's date, then its weekday once, on a button wide enough for both.
+    const QString weekday = QLocale(QLocale::Russian).dayName(Today.dayOfWeek());
+    EXPECT_TRUE(form->btnToday->text().endsWith("\n" + weekday)) << form->btnToday->text().toStdString();
+    EXPECT_EQ(form->btnToday->text().count(weekday), 1);
+    EXPECT_GE(form->btnToday->width(), form->btnToday->sizeHint().width());
+    Shot(form, "calendar_totals.png");
 }
 
 TEST_F(CalendarForm, TheNewMenuHoldsEveryEventKindASeparatorAndTheQuickItems)
