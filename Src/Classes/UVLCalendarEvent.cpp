@@ -99,23 +99,12 @@ QString RenderCalendarSubjectText(const QString &displayTemplate, const IReadDBO
                                   const TCalendarAliasMap &aliases)
 {
     QString text;
-    if (row && !displayTemplate.isEmpty()) {
-        QString format;
-        QStringList fields;
-        TObjectDisplayStr::CompileDisplayTemplate(displayTemplate, false, format, fields);
+    // Reminder templates start from the reminder, event templates from a subject table:
+    // from the reminder's item every path reaches its attribute, whose display text is shown.
+    const TRegistryItem *item = GetRegistry().FindItem(TCalendarRemind::GetTableName());
+    if (row && item && !displayTemplate.isEmpty()) {
         TObjectDisplayAdapterRemap adapter(std::make_shared<TReadDBObjectDisplayAdapter>(row), aliases.Names());
-        QList<TVariant> args;
-        for (const QString &path : std::as_const(fields)) {
-            QString value;
-            for (const QString &f : path.split(QLatin1Char('|'))) {
-                const int index = adapter.FieldIndex(f);
-                value = index < 0 ? QString() : adapter.GetValue(index).AsString();
-                if (!value.isEmpty())
-                    break;
-            }
-            args << value;
-        }
-        text = FormatList(format, args);
+        text = TObjectDisplayStr(item, displayTemplate).Format(adapter);
     }
     return text.isEmpty() ? UnnamedSubjectText() : text;
 }

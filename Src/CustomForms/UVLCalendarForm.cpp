@@ -17,10 +17,11 @@
 #include "UVLDM.h"
 #include "UVLOperationList.h"
 #include "UVLHidingFrame.h"
-#include "UVLMoneyType.h"
+#include "UVLRefBookRegistry.h"
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QCursor>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -681,7 +683,10 @@ TfrmCalendar::TfrmCalendar(const TFormContext &context, QWidget *parent)
     btnToday->setToolButtonStyle(Qt::ToolButtonTextOnly);
     btnToday->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const QLocale ru(QLocale::Russian);
-    btnToday->setText(ru.toString(QDate::currentDate(), QLocale::LongFormat) + u'\n'
+    // The locale's long format names the weekday itself: it goes on the line below.
+    QString longDate = ru.dateFormat(QLocale::LongFormat);
+    longDate.remove(QRegularExpression(QStringLiteral("d{4}[,\\s]*")));
+    btnToday->setText(ru.toString(QDate::currentDate(), longDate.trimmed()) + u'\n'
                       + ru.dayName(QDate::currentDate().dayOfWeek(), QLocale::LongFormat));
     connect(btnToday, &QToolButton::clicked, this, [this] { SetCurrentDate(QDate::currentDate()); });
     pane->addWidget(btnToday);
@@ -779,32 +784,24 @@ void TfrmCalendar::AfterConstruction()
                                   [this](TCalendarEventMenuCreator *, TDateTime &date) {
                                       date = TDateTime(EncodeDate(m_current.year(), m_current.month(), m_current.day()));
                                   });
-    ccdIncomes->Open();
-    ccdExpenses->Open();
+    // Every opening makes the fields anew: their formats go with it.
+    for (TCoatedColDataSet *ds : {ccdIncomes, ccdExpenses}) {
+        ds->AfterOpen = [](TCoatedDataSet *dataSet) {
+            for (const QString &money : {QStringLiteral("Plan"), QStringLiteral("Actual")})
+                if (TField *f = dataSet->FindField(money))
+                    f->DisplayFormat = QStringLiteral("#,0.00");
+            if (TField *f = dataSet->FindField(QStringLiteral("MoneyType")))
+                f->OnGetText = [](const TField *, const TVariant &value, bool, QString &text) {
+                    text = MoneyTypeSignText(value.AsString().toLongLong());
+                };
+        };
+        ds->Open();
+    }
     for (TDBGrid *grid : {ugIncomes, ugExpenses}) {
         grid->SetDataSource(grid == ugIncomes ? dsIncomes : dsExpenses);
-        grid->SetColumnFields({QStringLiteral("Plan"), QStringLiteral("Actual"), QStringLiteral("MoneyType")});
-        const QList<std::pair<QString, QString>> captions{{QStringLiteral("Plan"), KTr("План")},
-                                                          {QStringLiteral("Actual"), KTr("Факт")},
-                                                          {QStringLiteral("MoneyType"), KTr("Валюта")}};
-        for (const auto &[field, caption] : captions)
-            if (TGridColumn *c = FindGridColumn(grid, field))
-                c->SetTitleCaption(caption);
+        grid->horizontalHeader()->setMinimumSectionSize(ScaleToScreenDPI(24));
     }
-    for (TCoatedColDataSet *ds : {ccdIncomes, ccdExpenses}) {
-        for (const QString &money : {QStringLiteral("Plan"), QStringLiteral("Actual")})
-            if (TField *f = ds->FindField(money))
-                f->DisplayFormat = QStringLiteral("#,0.00");
-        if (TField *f = ds->FindField(QStringLiteral("MoneyType")))
-            f->OnGetText = [](const TField *, const TVariant &value, bool, QString &text) {
-                text = value.AsString();
-                const TId id = value.AsString().toLongLong();
-                if (TCoatedCollection *types = DM() ? DM()->CollectionOf(DM()->ccdMoneyTypes) : nullptr)
-                    for (int i = 0; i < types->Count(); ++i)
-                        if (auto *t = dynamic_cast<TMoneyType *>(types->GetItem(i)); t && t->Id() == id)
-                            text = t->Sign;
-            };
-    }
+    ArrangeTotalsColumns();
     SetCurrentDate(m_current);
     Rebuild();
 }
@@ -876,6 +873,25 @@ void TfrmCalendar::UpdateTotals()
     AddCalendarPlanTotals(m_calendar->GetAllObjects(), *m_incomes, *m_expenses);
     ccdIncomes->Open();
     ccdExpenses->Open();
+    ArrangeTotalsColumns();
+}
+
+void TfrmCalendar::ArrangeTotalsColumns()
+{
+    // An opening makes the columns anew in the fields' order.
+    for (TDBGrid *grid : {ugIncomes, ugExpenses}) {
+        grid->SetColumnFields({QStringLiteral("Plan"), QStringLiteral("Actual"), QStringLiteral("MoneyType")});
+        const QList<std::pair<QString, QString>> captions{{QStringLiteral("Plan"), KTr("План")},
+                                                          {QStringLiteral("Actual"), KTr("Факт")},
+                                                          {QStringLiteral("MoneyType"), KTr("Валюта")}};
+        for (const auto &[field, caption] : captions)
+            if (TGridColumn *c = FindGridColumn(grid, field)) {
+                c->SetTitleCaption(caption);
+                // The pane is narrow: the sums take their width, the money type the rest.
+                grid->horizontalHeader()->setSectionResizeMode(
+                    c->Section(), field == QLatin1String("MoneyType") ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+            }
+    }
 }
 
 QList<TCalendarObject *> TfrmCalendar::ObjectsOn(const QDate &day)

@@ -247,6 +247,7 @@ private:
     void Rebuild();
     void TablesChanged(const TNotification &notification);
     void UpdateTotals();
+    void ArrangeTotalsColumns();
     TCalendarObject *ChooseObject();
 
     QDate m_current;

@@ -184,6 +184,11 @@ void OperationListBindFilterLookup(TDBEditorLookup *editor, const QString &field
 void BindUserAccountFilter(TDBEditorLookup *edUserVL, TDBEditorLookup *edAccount, TDataSource *filter)
 {
     BindUserFilter(edUserVL, filter);
+    BindAccountFilter(edAccount, filter);
+}
+
+void BindAccountFilter(TDBEditorLookup *edAccount, TDataSource *filter)
+{
     OperationListBindFilterLookup(edAccount, QStringLiteral("Account"), filter, DM() ? DM()->dsAccounts : nullptr);
 }
 

@@ -38,8 +38,9 @@ struct TUserAccountFilterRow
 TUserAccountFilterRow AddUserAccountFilterRow(TfrmList *list);
 // Binds the lookups to the filter's UserVL and Account, "(Все)" when empty.
 void BindUserAccountFilter(TDBEditorLookup *edUserVL, TDBEditorLookup *edAccount, TDataSource *filter);
-// The same for a user lookup alone.
+// The same for a user lookup alone, and for an account lookup alone.
 void BindUserFilter(TDBEditorLookup *edUserVL, TDataSource *filter);
+void BindAccountFilter(TDBEditorLookup *edAccount, TDataSource *filter);
 
 class TOperationListFilter : public TListFilter
 {

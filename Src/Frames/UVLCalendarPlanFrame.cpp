@@ -22,13 +22,32 @@ TFormManager &CalendarPlanFrameManager(QWidget *frame)
             return *form->Manager();
     return GetFormManager();
 }
+
+// Shows the plan as its kind's processor renders it, not by its name alone.
+class TCalendarPlanFrameLookup final : public TDBEditorLookup
+{
+public:
+    using TDBEditorLookup::TDBEditorLookup;
+    std::function<QString(const TVariant &)> PlanText;
+
+protected:
+    void FormatValue(const TVariant &value, bool displayText, QString &text) override
+    {
+        if (displayText && PlanText)
+            text = PlanText(value);
+        else
+            TDBEditorLookup::FormatValue(value, displayText, text);
+    }
+};
 } // namespace
 
 TfrCalendarPlan::TfrCalendarPlan(QWidget *parent)
     : TfrCalendarSubject(parent)
 {
     setObjectName(QStringLiteral("frCalendarPlan"));
-    edPlan = new TDBEditorLookup(this);
+    auto *plan = new TCalendarPlanFrameLookup(this);
+    plan->PlanText = [this](const TVariant &id) { return PlanText(id); };
+    edPlan = plan;
     edPlan->setObjectName(QStringLiteral("edPlan"));
     lblPlan = NewLabel(this, "lblPlan", KTr("Шаблон:"), edPlan);
     sbPlan = new QToolButton(this);
@@ -60,6 +79,26 @@ QString TfrCalendarPlan::PlanAttrName() const
 {
     const TCalendarPlanKind *kind = FindCalendarPlanKind(GetSubjectClass());
     return kind ? kind->PlanAttrName : QString();
+}
+
+TfrCalendarPlan::~TfrCalendarPlan() = default;
+
+QString TfrCalendarPlan::PlanText(const TVariant &id)
+{
+    if (id.IsNullOrEmpty())
+        return QString();
+    const TCalendarPlanKind *kind = FindCalendarPlanKind(GetSubjectClass());
+    if (!kind)
+        return QString();
+    // Cached by id even when the load failed, so that the failure is told once.
+    if (!m_plan || m_planId != id.AsInt64()) {
+        m_planId = id.AsInt64();
+        std::unique_ptr<TStoredRecord> rec =
+            kind->Processor->GetPlanClass()->CreateInStorage(Subject() ? Subject()->Storage() : IStoragePtr());
+        m_plan.reset(static_cast<TStoredObject *>(rec.release()));
+        RunGuarded(nullptr, [this] { m_plan->LoadById(m_planId); });
+    }
+    return kind->Processor->GetPlanText(m_plan.get());
 }
 
 void TfrCalendarPlan::UpdatePlanButton()

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QToolButton>
+#include <memory>
 
 class QLabel;
 
@@ -16,6 +17,7 @@ class TfrCalendarPlan : public TfrCalendarSubject
     Q_OBJECT
 public:
     explicit TfrCalendarPlan(QWidget *parent = nullptr);
+    ~TfrCalendarPlan() override;
 
     QLabel *lblPlan;
     TDBEditorLookup *edPlan;
@@ -28,10 +30,15 @@ public:
     void Execute() override;
     virtual QString GetPlanCardId() const = 0;
 
+    // The display text of the plan editor: the plan by its kind's processor, "" for none.
+    QString PlanText(const TVariant &id);
+
 private:
     QString PlanAttrName() const;
     void UpdatePlanButton();
     bool m_bound = false;
+    TId m_planId = 0;
+    std::unique_ptr<TStoredObject> m_plan;
 };
 
 class TfrCalendarIncome : public TfrCalendarPlan

@@ -110,6 +110,42 @@ TfrPlanCalendar::TfrPlanCalendar(TfrmCard *card, const TPlanCalendarFrameClass &
     connect(miCreateEvent, &QAction::triggered, this, Guarded([this] { miCreateEventClick(); }));
     connect(miShowAllEvents, &QAction::triggered, this, Guarded([this] { miShowAllEventsClick(); }));
     connect(btnCreateTarget, &QPushButton::clicked, this, Guarded([this] { btnCreateTargetClick(); }));
+    GetNotifier().Subscribe(TCalendarEvent::GetTableName(),
+                            TNotificationHandler::Of(this, &TfrPlanCalendar::EventsChanged));
+}
+
+TfrPlanCalendar::~TfrPlanCalendar()
+{
+    GetNotifier().Unsubscribe(TCalendarEvent::GetTableName(),
+                              TNotificationHandler::Of(this, &TfrPlanCalendar::EventsChanged));
+}
+
+void TfrPlanCalendar::EventsChanged(const TNotification &)
+{
+    m_loaded = false;
+}
+
+void TfrPlanCalendar::LoadEvents()
+{
+    const TId planId = m_card->Object()->Id();
+    // A plan saved since the last read has other events to show.
+    if (m_loaded && m_loadedPlan == planId)
+        return;
+    m_loaded = true;
+    m_loadedPlan = planId;
+    const IStoragePtr &storage = m_card->Object()->Storage();
+    m_events = TStoredRecordCollection::CreateInStorage<TStoredCollection>(storage, TCalendarEvent::CoatedClass());
+    if (planId == 0)
+        return;
+    const TCalendarPlanKind &kind = Kind();
+    IQueryPtr q = TCalendarEvent::StoredClass()->CreateSelectQuery(
+        QString(),
+        AndConditions(kind.SubjectClass->GetTableName() + QStringLiteral("*-") + kind.PlanAttrName
+                          + QStringLiteral(" = :Id"),
+                      TCalendarEvent::GetValidCondition(QString())),
+        storage);
+    q->SetParamValueByName(QStringLiteral("Id"), planId);
+    m_events->OpenQuery(q);
 }
 
 const TCalendarPlanKind &TfrPlanCalendar::Kind() const
@@ -167,25 +203,11 @@ void TfrPlanCalendar::pmCalendarPopup()
             m_entries << entry;
         }
     }
-    if (planId != 0) {
-        // Table and column names are the kind's own.
-        IQueryPtr q = ::GetStorage(m_card->Object()->Storage())
-                          ->CreateQuery(QStringLiteral("SELECT e.Id FROM CalendarEvent e INNER JOIN %1 s ON "
-                                                       "s.CalendarEvent = e.Id WHERE s.%2 = :Id AND (%3)")
-                                            .arg(subjectType, kind.PlanAttrName,
-                                                 TCalendarEvent::GetValidCondition(QStringLiteral("e."))));
-        q->SetParamValueByName(QStringLiteral("Id"), planId);
-        q->Execute();
-        TIdArray ids;
-        while (q->Next())
-            ids << q->GetValue(0).AsInt64();
-        for (const TId id : std::as_const(ids)) {
-            if (noted.contains(id))
-                continue;
-            auto event = TStoredRecord::CreateInStorage<TCalendarEvent>(m_card->Object()->Storage());
-            event->LoadById(id);
-            m_entries << TEntry{id, event->GetPeriodText(), nullptr};
-        }
+    LoadEvents();
+    for (int i = 0; m_events->HasItem(i); ++i) {
+        auto *event = static_cast<TCalendarEvent *>(m_events->GetObject(i));
+        if (!noted.contains(event->Id()))
+            m_entries << TEntry{event->Id(), event->GetPeriodText(), nullptr};
     }
     std::sort(m_entries.begin(), m_entries.end(), [](const TEntry &a, const TEntry &b) { return a.EventId < b.EventId; });
     m_entries << unsaved;

@@ -4,6 +4,7 @@
 // event cards) and makes a new one. Frames enter the plan cards through a form
 // listener, by the plan card's form id.
 
+#include "UKNotifier.h"
 #include "UVLCalendarPlan.h"
 
 #include <QFrame>
@@ -47,6 +48,7 @@ class TfrPlanCalendar : public QFrame
     Q_OBJECT
 public:
     TfrPlanCalendar(TfrmCard *card, const TPlanCalendarFrameClass &frameClass, TFormManager &manager);
+    ~TfrPlanCalendar() override;
 
     QToolButton *btnCalendar;
     QMenu *pmCalendar;
@@ -76,9 +78,15 @@ private:
     };
     const TCalendarPlanKind &Kind() const;
     void OpenEntry(int index);
+    // Reads the plan's valid stored events once, until events change.
+    void LoadEvents();
+    void EventsChanged(const TNotification &notification);
 
     TfrmCard *m_card;
     TPlanCalendarFrameClass m_class;
     TFormManager &m_manager;
     QList<TEntry> m_entries;
+    std::unique_ptr<TStoredCollection> m_events;
+    bool m_loaded = false;
+    TId m_loadedPlan = 0;
 };

@@ -25,7 +25,7 @@ void CalendarPlanRegistryEarnSpendAttrs(const TRegistryItemPtr &r, const QString
 
 TdmCalendarIncomeRegistry::TdmCalendarIncomeRegistry()
 {
-    DescribeStoredClass(*this, TCalendarIncome::StoredClass(), KTr("Доход"), KTr("Доходы"));
+    DescribeStoredClass(*this, TCalendarIncome::StoredClass(), KTr("Планируемый доход"), KTr("Доходы"));
     riRepository->ObjectSmallIcon = QStringLiteral("Income");
     AddRegistryAttr(riRepository, QStringLiteral("IncomePlan"), KTr("Шаблон"),
                     DataModule<TdmIncomePlanRegistry>()->rrtIncomePlan);
@@ -33,7 +33,7 @@ TdmCalendarIncomeRegistry::TdmCalendarIncomeRegistry()
 
 TdmCalendarExpenseRegistry::TdmCalendarExpenseRegistry()
 {
-    DescribeStoredClass(*this, TCalendarExpense::StoredClass(), KTr("Расход"), KTr("Расходы"));
+    DescribeStoredClass(*this, TCalendarExpense::StoredClass(), KTr("Планируемый расход"), KTr("Расходы"));
     riRepository->ObjectSmallIcon = QStringLiteral("Expense");
     AddRegistryAttr(riRepository, QStringLiteral("ExpensePlan"), KTr("Шаблон"),
                     DataModule<TdmExpensePlanRegistry>()->rrtExpensePlan);
@@ -41,7 +41,7 @@ TdmCalendarExpenseRegistry::TdmCalendarExpenseRegistry()
 
 TdmCalendarMoneyTransferRegistry::TdmCalendarMoneyTransferRegistry()
 {
-    DescribeStoredClass(*this, TCalendarMoneyTransfer::StoredClass(), KTr("Перевод"), KTr("Переводы"));
+    DescribeStoredClass(*this, TCalendarMoneyTransfer::StoredClass(), KTr("Планируемый перевод"), KTr("Переводы"));
     riRepository->ObjectSmallIcon = QStringLiteral("MoneyTransfer");
     AddRegistryAttr(riRepository, QStringLiteral("MoneyTransferPlan"), KTr("Шаблон"),
                     DataModule<TdmMoneyTransferPlanRegistry>()->rrtMoneyTransferPlan);

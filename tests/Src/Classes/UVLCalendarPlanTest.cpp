@@ -308,14 +308,35 @@ TEST_F(CalendarPlanTest, ATransferPlanWhoseAccountsNowDifferIsNotExecuted)
     EXPECT_EQ(Count("CalendarMoneyTransferExecute"), 0);
 }
 
-TEST_F(CalendarPlanTest, TheReminderTextFallsBackToThePlannedFigures)
+TEST_F(CalendarPlanTest, EventAndReminderTextsShowTheFiguresAsTheirAttributesDisplayThem)
 {
-    const TId plan = SavePlan<TIncomePlan>("Зарплата", {{Salary, 100, 0}}, A);
-    const TId remind = SaveRemind(SaveEvent("CalendarIncome", "IncomePlan", plan, Day(2024, 5, 1)), Day(2024, 5, 1), true);
-    TCalendarRemind r;
-    r.LoadById(remind);
-    // No income: the planned total and money type, as the row holds them.
-    EXPECT_EQ(r.ExecutedSubjectName(), QString("Зарплата (100 %1)").arg(Rub));
+    const QString nbsp = QString(QChar(0x00A0));
+    const TId plan = SavePlan<TIncomePlan>("Зарплата", {{Salary, 50000, 0}}, A);
+    const TId event = SaveEvent("CalendarIncome", "IncomePlan", plan, Day(2024, 5, 1), ptDaily);
+    const TId byHand = SaveRemind(event, Day(2024, 5, 1), true);
+    const TId remind = SaveRemind(event, Day(2024, 5, 2));
+    auto income = Executed<TIncome, TIncomePlan>(plan, remind, Day(2024, 5, 2));
+    static_cast<TContentItem *>(income->Items->GetItem(0))->SetAttrValue("Price", 120);
+    income->Save();
+    const auto remindText = [](TId id) {
+        TCalendarRemind r;
+        r.LoadById(id);
+        return r.ExecutedSubjectName();
+    };
+    // Marked by hand: the planned figures; with an income: its own.
+    EXPECT_EQ(remindText(byHand), "Зарплата (50" + nbsp + "000,00 руб.)");
+    EXPECT_EQ(remindText(remind), "Зарплата (120,00 руб.)");
+    TCalendarEvent e;
+    e.LoadById(event);
+    EXPECT_EQ(e.SubjectName(), "Зарплата (50" + nbsp + "000,00 руб.)");
+    // The calendar shows the same texts.
+    TCalendar cal({}, {GetCalendarClassesRegistry().FindByName("CalendarIncome")}, 0xFF, 0, TVariant::Null(),
+                  TVariant::Null(), Day(2024, 5, 1), Day(2024, 5, 3));
+    QStringList names;
+    for (TCalendarObject *o : cal.GetAllObjects())
+        names << o->Name;
+    EXPECT_EQ(names, (QStringList{"Зарплата (50" + nbsp + "000,00 руб.)", "Зарплата (120,00 руб.)",
+                                  "Зарплата (50" + nbsp + "000,00 руб.)"}));
 }
 
 } // namespace

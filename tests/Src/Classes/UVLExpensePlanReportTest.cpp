@@ -11,7 +11,10 @@ class ExpensePlanReport : public IncomeExpenseReports
 
 TEST_F(ExpensePlanReport, LinesWithoutTradePlaceComeFirstThenEachTradePlaceInLineOrder)
 {
-    const TId market = NewNamed<TOrganization>("Рынок (проба)");
+    // Lines sort by the text of their trade place's id: an id beginning with the shop's own sorts
+    // after it whatever ids the database gave before (they differ when other tests ran first).
+    const TId market = Shop * 10 + 1;
+    Exec("UPDATE Organization SET Id = ? WHERE Id = ?", {market, NewNamed<TOrganization>("Рынок (проба)")});
     TExpensePlan plan;
     plan.SetAttrValue("Name", "Продукты на неделю");
     plan.SetAttrValue("MoneyType", Rub);
@@ -21,7 +24,6 @@ TEST_F(ExpensePlanReport, LinesWithoutTradePlaceComeFirstThenEachTradePlaceInLin
         double Qty, Price;
         TId Place;
     };
-    // Shop was made before the market: its id sorts first as text only when it is as long.
     for (const TLine &l : {TLine{Beef, 1.5, 400, market}, TLine{Loaf, 2, 45, 0}, TLine{Misc, 1, 100, Shop},
                            TLine{Salary, 1, 10, 0}, TLine{Loaf, 1, 50, market}}) {
         TCoatedObject *line = plan.Items->Add();
@@ -38,11 +40,7 @@ TEST_F(ExpensePlanReport, LinesWithoutTradePlaceComeFirstThenEachTradePlaceInLin
         order << Names.value(l->Comm) + "@" + (l->TradePlace() ? QString::number(l->TradePlace()) : QString());
     }
     const QString shop = QString::number(Shop), mkt = QString::number(market);
-    QStringList expected = {"loaf@", "salary@"};
-    const bool shopFirst = shop < mkt;
-    expected << (shopFirst ? QStringList{"misc@" + shop, "beef@" + mkt, "loaf@" + mkt}
-                           : QStringList{"beef@" + mkt, "loaf@" + mkt, "misc@" + shop});
-    EXPECT_EQ(order, expected);
+    EXPECT_EQ(order, (QStringList{"loaf@", "salary@", "misc@" + shop, "beef@" + mkt, "loaf@" + mkt}));
     // The plan stays as it was.
     EXPECT_EQ(plan.Items->Line(0)->Comm, Beef);
     ExpectPages(QStringLiteral("ExpensePlan"), *report);

@@ -2,10 +2,15 @@
 #include "CalendarWindowTestEnv.h"
 #include "UDBEditors.h"
 #include "UKDBGrid.h"
+#include "UKCard.h"
 #include "UKGUIUtils.h"
+#include "UKStoredObjectSaveAttachment.h"
 #include "UKSysUtils.h"
 #include "UVLCalendarEvent.h"
+#include "UVLCalendarEventMenuCreator.h"
 #include "UVLCalendarForm.h"
+#include "UVLCalendarIncomeExpensePlan.h"
+#include "UVLIncomePlan.h"
 #include "UVLCalendarLabel.h"
 #include "UVLCalendarNote.h"
 #include "UVLCalendarObjectCardManager.h"
@@ -18,6 +23,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -302,8 +308,62 @@ TEST_F(CalendarForm, AFullDayShowsTheMoreButtonAndItsListAtMostEightLines)
     EXPECT_EQ(Cards->Shown, QStringList{"Дело 03"});
 }
 
+TEST_F(CalendarForm, TheTotalsShowTheMoneyTypeSignAndEveryColumnAndTheTodayButtonItsWholeText)
+{
+    // Saved as the program saves it, so that the data module's lists hear of it.
+    TMoneyType money;
+    money.SetAttrValue("Name", "Рубль");
+    money.SetAttrValue("Sign", "руб.");
+    money.Save();
+    const TId rub = money.Id();
+    TIncomePlan plan;
+    plan.SetAttrValue("Name", "Зарплата");
+    plan.SetAttrValue("MoneyType", rub);
+    TCoatedObject *line = plan.Items->Add();
+    line->SetAttrValue("Qty", 1);
+    line->SetAttrValue("Price", 50000);
+    plan.Save();
+    TCalendarEvent e;
+    e.SetAttrValue("SubjectType", "CalendarIncome");
+    e.SetAttrValue("Periodicity", qint32(ptOnce));
+    e.SetAttrValue("StartDate", At(Today));
+    e.GetSubject()->SetAttrValue("IncomePlan", plan.Id());
+    e.Save();
+
+    TfrmCalendar *form = Open();
+    ASSERT_TRUE(form);
+    PumpEvents();
+    TDBGrid *grid = form->ugIncomes;
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    const auto text = [grid](const QString &field) {
+        return grid->model()->index(0, FindGridColumn(grid, field)->Section()).data().toString();
+    };
+    EXPECT_EQ(text("MoneyType"), "руб.");
+    EXPECT_EQ(text("Plan"), QString("50") + QChar(0x00A0) + "000,00");
+    // At the window's first size every column shows, in order from the plan on.
+    QStringList order;
+    for (int i = 0; i < grid->ColumnCount(); ++i)
+        order << grid->Column(i)->FieldName();
+    EXPECT_EQ(order, (QStringList{"Plan", "Actual", "MoneyType"}));
+    EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
+    for (const QString &field : {QString("Plan"), QString("Actual"), QString("MoneyType")}) {
+        const int section = FindGridColumn(grid, field)->Section();
+        EXPECT_GE(grid->columnViewportPosition(section), 0) << field.toStdString();
+        EXPECT_LE(grid->columnViewportPosition(section) + grid->columnWidth(section), grid->viewport()->width())
+            << field.toStdString();
+    }
+    // Today's date, then its weekday once, on a button wide enough for both.
+    const QString weekday = QLocale(QLocale::Russian).dayName(Today.dayOfWeek());
+    EXPECT_TRUE(form->btnToday->text().endsWith("\n" + weekday)) << form->btnToday->text().toStdString();
+    EXPECT_EQ(form->btnToday->text().count(weekday), 1);
+    EXPECT_GE(form->btnToday->width(), form->btnToday->sizeHint().width());
+    Shot(form, "calendar_totals.png");
+}
+
 TEST_F(CalendarForm, TheNewMenuHoldsEveryEventKindASeparatorAndTheQuickItems)
 {
+    // The quick cards' registrations enable their items.
+    RegisterProgramForms({"CalendarFastIncomeCard", "CalendarFastExpenseCard"});
     TfrmCalendar *form = Open();
     ASSERT_TRUE(form);
     QStringList items;
@@ -313,8 +373,23 @@ TEST_F(CalendarForm, TheNewMenuHoldsEveryEventKindASeparatorAndTheQuickItems)
         enabled << a->isEnabled();
     }
     // The plans' subjects join the note.
-    EXPECT_EQ(items, (QStringList{"Заметка", "Доход", "Расход", "Перевод", "-", "Быстрый доход", "Быстрый расход"}));
-    EXPECT_EQ(enabled.mid(0, 4), (QList<bool>{true, true, true, true}));
+    EXPECT_EQ(items, (QStringList{"Заметка", "Планируемый доход", "Планируемый расход", "Планируемый перевод", "-",
+                                  "Быстрый доход", "Быстрый расход"}));
+    EXPECT_EQ(enabled, (QList<bool>{true, true, true, true, true, true, true}));
+
+    // A quick card opened from the menu is due on the calendar's current date.
+    form->SetCurrentDate(QDate(2024, 5, 12));
+    form->findChild<QAction *>("miNewCalendarFastExpenseCard")->trigger();
+    PumpEvents();
+    const QList<TfrmUnique *> cards = manager.FindInstances("CalendarFastExpenseCard", QString());
+    ASSERT_EQ(cards.size(), 1);
+    auto *card = dynamic_cast<TfrmCard *>(cards.first());
+    ASSERT_TRUE(card);
+    QList<TDateTime> dates;
+    for (const IAttachedObjectActionPtr &a : GetStoredObjectSaveAttacher()->GetActions(card->Object()))
+        if (auto *fast = dynamic_cast<ICalendarFastAction *>(a.get()))
+            dates << fast->GetEventDate()->EventDate;
+    EXPECT_EQ(dates, QList<TDateTime>{EncodeDate(2024, 5, 12)});
 }
 
 } // namespace

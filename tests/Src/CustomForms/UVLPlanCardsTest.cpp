@@ -1,16 +1,21 @@
 // Plans in windows: executing from a reminder card and from a plan list, the
 // plan cards with their calendar frame, the quick cards.
+#include "LoggedQuery.h"
 #include "RemindCardTestEnv.h"
+#include "UDBEditorLookup.h"
 #include "UKList.h"
 #include "UKStorageException.h"
 #include "UVLCalendarFastAction.h"
 #include "UVLCalendarFastExpenseCard.h"
 #include "UVLCalendarIncomeExpensePlan.h"
+#include "UVLCalendarPlanFrame.h"
 #include "UVLCommodity.h"
 #include "UVLExpensePlan.h"
 #include "UVLIncome.h"
 #include "UVLIncomeCard.h"
 #include "UVLIncomeExpensePlanCard.h"
+#include "UVLIncomeExpensePlanList.h"
+#include "UVLIBStorage.h"
 #include "UVLIncomePlan.h"
 #include "UVLMoneyTransferPlanCard.h"
 #include "UVLMoneyType.h"
@@ -18,6 +23,7 @@
 #include "UVLPlanCalendarFrame.h"
 #include "UVLPlanList.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -107,6 +113,10 @@ TEST_F(PlanWindows, AReminderCardExecutesIntoAnIncomeDatedOnItsDay)
     PumpEvents();
     ASSERT_EQ(OpenCards().size(), 1);
     TfrmCalendarRemindCard *remindCard = OpenCards().first();
+    // The plan as its processor renders it, in the money type's sign.
+    auto *subjectFrame = remindCard->findChild<TfrCalendarPlan *>();
+    ASSERT_TRUE(subjectFrame);
+    EXPECT_EQ(subjectFrame->edPlan->text(), "Зарплата (150,00 руб.)");
     Shot(remindCard, "plan_remind_card.png");
     Click(remindCard->btnExecute);
     ASSERT_TRUE(WaitUntil([&] { return !Open<TfrmIncomeCard>().isEmpty(); }));
@@ -139,6 +149,86 @@ TEST_F(PlanWindows, ThePlanListExecutesForTodayWithoutARecord)
     ASSERT_TRUE(WaitUntil([&] { return Open<TfrmIncomeCard>().isEmpty(); }));
     EXPECT_EQ(Cell("SELECT COUNT(*) FROM Income").AsInteger(), 1);
     EXPECT_EQ(Cell("SELECT COUNT(*) FROM CalendarIncomeExecute").AsInteger(), 0);
+}
+
+TEST_F(PlanWindows, ThePlanListNarrowsToTheChosenAccount)
+{
+    const TId other = NewAccount("Карта", Rub);
+    const TId salary = SaveIncomePlan();
+    TIncomePlan free;
+    free.SetAttrValue("Name", "Подработка");
+    free.SetAttrValue("MoneyType", Rub);
+    free.Save();
+    TfrmIncomeExpensePlanList *list = nullptr;
+    manager.OpenForm(QStringLiteral("IncomePlanList"), QString(), nullptr, list);
+    PumpEvents();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->lblAccount->text(), "Счет:");
+    EXPECT_EQ(list->edAccount->text(), "(Все)");
+    const auto listed = [list] {
+        TIdArray ids;
+        for (int i = 0; list->Collection()->HasItem(i); ++i)
+            ids << static_cast<TStoredObject *>(list->Collection()->GetItem(i))->Id();
+        return ids;
+    };
+    EXPECT_EQ(listed(), (TIdArray{salary, free.Id()}));
+    struct TCase
+    {
+        TVariant Account;
+        TIdArray Listed;
+    };
+    for (const TCase &c : {TCase{Account, {salary}}, TCase{other, {}}, TCase{TVariant::Null(), {salary, free.Id()}}}) {
+        list->Filter()->SetAttrValue("Account", c.Account);
+        PumpEvents();
+        EXPECT_EQ(listed(), c.Listed) << c.Account.AsString().toStdString();
+    }
+    list->Filter()->SetAttrValue("Account", Account);
+    PumpEvents();
+    EXPECT_EQ(list->edAccount->text(), "Кошелек");
+    Shot(list, "income_plan_list_filtered.png");
+}
+
+TEST_F(PlanWindows, ThePlanFrameReadsTheEventsOnceUntilEventsChange)
+{
+    const TId plan = SaveIncomePlan();
+    SaveIncomeEvent(plan, TDateTime(Today().Value + 1));
+    auto logging = std::make_shared<TStatementLoggingStorage<TIBStorage>>();
+    logging->Connect(QString(), Path, QString(), QString());
+    SetDefaultStorage(logging);
+    TfrmCard *card = nullptr;
+    TfrmCard::OpenCard(manager, "IncomePlanCard", plan, nullptr, &card);
+    PumpEvents();
+    ASSERT_TRUE(card);
+    auto *frame = card->findChild<TfrPlanCalendar *>(QStringLiteral("frPlanCalendar"));
+    ASSERT_TRUE(frame);
+    const auto eventReads = [&logging] {
+        int n = 0;
+        for (const QString &sql : std::as_const(logging->Statements))
+            n += sql.contains("CalendarEvent") ? 1 : 0;
+        return n;
+    };
+    const auto entries = [frame] {
+        frame->pmCalendarPopup();
+        int n = 0;
+        for (QAction *a : frame->pmCalendar->actions())
+            n += a->isSeparator() ? 0 : 1;
+        return n - 2;
+    };
+    const int before = eventReads();
+    EXPECT_EQ(entries(), 1);
+    const int first = eventReads();
+    EXPECT_GT(first, before);
+    EXPECT_EQ(entries(), 1);
+    EXPECT_EQ(eventReads(), first);
+    // A new event of the plan: read again, once.
+    SetDefaultStorage(Storage);
+    SaveIncomeEvent(plan, TDateTime(Today().Value + 2));
+    EXPECT_EQ(entries(), 2);
+    const int second = eventReads();
+    EXPECT_GT(second, first);
+    EXPECT_EQ(entries(), 2);
+    EXPECT_EQ(eventReads(), second);
+    CloseAllForms();
 }
 
 TEST_F(PlanWindows, PlanCardsCarryTheCalendarFrame)
@@ -192,8 +282,10 @@ TEST_F(PlanWindows, PlanCardsCarryTheCalendarFrame)
     Shot(transfer, "money_transfer_plan_card.png");
 }
 
-TEST_F(PlanWindows, DISABLED_AQuickExpenseCardPutsItsPlanOnTheCalendarOnce)
+TEST_F(PlanWindows, AQuickExpenseCardPutsItsPlanOnTheCalendarOnce)
 {
+    // Any message box fails the test instead of waiting for an answer.
+    TDialogAnswerer answers;
     auto *card = OpenNew<TfrmCalendarFastExpenseCard>("CalendarFastExpenseCard");
     ASSERT_TRUE(card);
     ICalendarFastAction *fast = nullptr;
@@ -203,6 +295,8 @@ TEST_F(PlanWindows, DISABLED_AQuickExpenseCardPutsItsPlanOnTheCalendarOnce)
     ASSERT_TRUE(fast);
     fast->GetEventDate()->SetAttrValue("EventDate", EncodeDate(2024, 5, 12));
     card->GetEarnSpend()->SetAttrValue("Name", "Продукты");
+    // The template has no default money type, which the plan requires.
+    card->GetEarnSpend()->SetAttrValue("MoneyType", Rub);
     card->AddCommodities({Salary});
     Shot(card, "calendar_fast_expense_card.png");
     Click(card->btnOK);

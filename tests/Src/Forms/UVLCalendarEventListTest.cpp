@@ -30,6 +30,7 @@ protected:
         AssociateFormSettings<TfrmCalendarEventList, TListSettings>(manager);
         RegisterCalendarEventList(manager);
         RegisterCalendarForm(manager);
+        RegisterProgramForms({"CalendarFastIncomeCard", "CalendarFastExpenseCard"});
     }
     static void SaveNote(const QString &subject, const TVariant &end, TId user)
     {
@@ -103,8 +104,9 @@ TEST_F(CalendarEventList, ListedEventsShowTheirNextDateAndTheNewMenu)
     EXPECT_EQ(DateToStr(list->Collection()->GetItem(0)->GetAttrValue("NextDate").AsDateTime()), DateToStr(Date()));
     QStringList items;
     for (QAction *a : list->pmNew->actions())
-        items << (a->isSeparator() ? QString("-") : a->text());
-    EXPECT_EQ(items, (QStringList{"Заметка", "Доход", "Расход", "Перевод", "-", "Быстрый доход", "Быстрый расход"}));
+        items << (a->isSeparator() ? QString("-") : a->text()) + (a->isEnabled() ? "" : " (off)");
+    EXPECT_EQ(items, (QStringList{"Заметка", "Планируемый доход", "Планируемый расход", "Планируемый перевод", "-",
+                                  "Быстрый доход", "Быстрый расход"}));
     Shot(list, "calendar_event_list.png");
     Click(list->btnCalendar);
     PumpEvents();
