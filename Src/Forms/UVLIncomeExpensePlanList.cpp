@@ -21,3 +21,5 @@ void RegisterIncomeExpensePlanLists(TFormManager &manager)
 namespace {
 const bool UVLIncomeExpensePlanListRegistered = (RegisterIncomeExpensePlanLists(GetFormManager()), true);
 } // namespace
+
+#include "moc_UVLIncomeExpensePlanList.cpp"

@@ -143,3 +143,5 @@ const bool UVLCalendarPlanFrameRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLCalendarPlanFrame.cpp"

@@ -180,3 +180,5 @@ void TfrIncomeExpenseReport::UpdateFilterFromTree()
     ids.removeAll(0);
     m_filter->SetAttrValue(QStringLiteral("CommGroups"), IdsToText(ids));
 }
+
+#include "moc_UVLIncomeExpenseReportFrame.cpp"

@@ -256,3 +256,5 @@ const bool UVLPlanCalendarFrameRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLPlanCalendarFrame.cpp"
