@@ -404,3 +404,5 @@ const struct TBkMainRegistrar
     }
 } bkMainRegistrar;
 } // namespace
+
+#include "moc_UBkMain.cpp"

@@ -149,3 +149,5 @@ void InitDateEdit(TDBDateEdit *dateEdit)
     dateEdit->CalendarHints = {KTr("Предыдущий год"), KTr("Предыдущий месяц"), KTr("Следующий месяц"),
                                KTr("Следующий год")};
 }
+
+#include "moc_UDBDateEdit.cpp"

@@ -963,3 +963,5 @@ void TDBEditor::ForgetButton(TDBEditorButton *button)
     if (m_pressed == button)
         m_pressed = nullptr;
 }
+
+#include "moc_UDBEditor.cpp"

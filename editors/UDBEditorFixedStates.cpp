@@ -53,3 +53,5 @@ void TDBEditorFixedStates::StatesChanged()
 {
     ParamsChanged();
 }
+
+#include "moc_UDBEditorFixedStates.cpp"

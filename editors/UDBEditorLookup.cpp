@@ -786,3 +786,5 @@ void TDBEditorCustomLookup::wheelEvent(QWheelEvent *e)
     }
     TDBEditor::wheelEvent(e);
 }
+
+#include "moc_UDBEditorLookup.cpp"

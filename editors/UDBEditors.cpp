@@ -900,3 +900,5 @@ void TDBEditorRadioGroup::Write(int index)
         HandleApplicationException(nullptr, e);
     }
 }
+
+#include "moc_UDBEditors.cpp"

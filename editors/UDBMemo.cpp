@@ -111,3 +111,5 @@ void TDBMemo::focusOutEvent(QFocusEvent *event)
         });
     }
 }
+
+#include "moc_UDBMemo.cpp"

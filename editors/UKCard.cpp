@@ -288,3 +288,5 @@ void TfrmCard::RequireSaved(bool onlyWhenNew)
         Abort();
     PerformOK();
 }
+
+#include "moc_UKCard.cpp"

@@ -1520,3 +1520,5 @@ void TDataLink::UpdateRecord()
     }
     m_updating = false;
 }
+
+#include "moc_UKCoatedDataSet.cpp"

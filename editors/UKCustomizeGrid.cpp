@@ -61,3 +61,5 @@ void ShowCustomizeGridDialog(TDBGrid *grid, const QStringList &excludedFields)
     dialog->SetGrid(grid, excludedFields);
     dialog->exec();
 }
+
+#include "moc_UKCustomizeGrid.cpp"

@@ -363,3 +363,5 @@ TDBEditorLookupPickManager &GetDBEditorLookupPickManager()
     static TDBEditorLookupPickManager manager;
     return manager;
 }
+
+#include "moc_UKDBEditorLookupPick.cpp"

@@ -394,3 +394,5 @@ void GridDeleteCurrent(TDBGrid *grid)
         ds->Delete();
     }
 }
+
+#include "moc_UKDBGrid.cpp"

@@ -151,3 +151,5 @@ void TDateRangeFilter::DoChange()
     m_filter->BeginChange();
     m_filter->EndChange();
 }
+
+#include "moc_UKDateRangeFilter.cpp"

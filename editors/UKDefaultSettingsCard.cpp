@@ -129,3 +129,5 @@ const bool UKDefaultSettingsCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UKDefaultSettingsCard.cpp"

@@ -53,3 +53,5 @@ TDefaultSettingsNodeFrameRegistry &GetDefaultSettingsNodeFrameRegistry()
     static TDefaultSettingsNodeFrameRegistry registry;
     return registry;
 }
+
+#include "moc_UKDefaultSettingsFrame.cpp"

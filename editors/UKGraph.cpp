@@ -453,3 +453,5 @@ void TGraphFormSettings::ReadFromForm()
         GraphSettings->Assign(*form->Settings());
     }
 }
+
+#include "moc_UKGraph.cpp"

@@ -205,3 +205,5 @@ void TGraphColorsDlgSettings::ReadFromForm()
     if (auto *dialog = dynamic_cast<TfrmGraphColorsDlg *>(Form()))
         Colors->ReadFromGrid(dialog->ugColors);
 }
+
+#include "moc_UKGraphColorsDlg.cpp"

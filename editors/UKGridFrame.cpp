@@ -397,3 +397,5 @@ bool TfrGrid::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_UKGridFrame.cpp"

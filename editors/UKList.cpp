@@ -1347,3 +1347,5 @@ void TListSettings::ReadFromForm()
     SetAttrValue(QStringLiteral("SelectionPanelHeight"), list->pnlSelection->height());
     Items->ReadFromGrid(list->ugItems);
 }
+
+#include "moc_UKList.cpp"

@@ -680,3 +680,5 @@ void TfrmClassifiedGroupCard::InitForm()
     edParent->LookupParams().SetKeyField(QStringLiteral("Id"));
     edParent->LookupParams().SetLookupField(QStringLiteral("Name"));
 }
+
+#include "moc_UKListClassified.cpp"

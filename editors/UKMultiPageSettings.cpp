@@ -99,3 +99,5 @@ void TfrMultiPageSettings::GetSizes(QSize &listSize, QSize &frameSize) const
                      gap + int(lbPages->count()) * rowHeight + 2 * lbPages->frameWidth());
     frameSize = m_largest;
 }
+
+#include "moc_UKMultiPageSettings.cpp"

@@ -480,3 +480,5 @@ void TObjectSelectList::DoChanged(TObjectSelectListItem *item)
     if (OnChanged)
         OnChanged(this, item);
 }
+
+#include "moc_UKObjectSelectList.cpp"

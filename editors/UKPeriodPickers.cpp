@@ -339,3 +339,5 @@ bool ShowDateRangeDialog(TVariant &begin, TVariant &end)
     end = DateValue(*dialog->Range(), QStringLiteral("EndDate"));
     return true;
 }
+
+#include "moc_UKPeriodPickers.cpp"

@@ -192,3 +192,5 @@ void TReportDlgSettings::ReadFromForm()
     if (dialog && KeepsFilter() && dialog->GetFilter())
         Filter->Assign(*dialog->GetFilter());
 }
+
+#include "moc_UKReportDlg.cpp"

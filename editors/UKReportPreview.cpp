@@ -146,3 +146,5 @@ void TReportPreviewSettings::GetSettingsKey(QString &key) const
     if (auto *preview = dynamic_cast<TfrmReportPreview *>(Form()))
         key += u' ' + preview->ReportSettingsKey();
 }
+
+#include "moc_UKReportPreview.cpp"

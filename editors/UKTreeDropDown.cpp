@@ -160,3 +160,5 @@ bool TTreeDropDown::eventFilter(QObject *watched, QEvent *event)
     }
     return TDropDownPopup::eventFilter(watched, event);
 }
+
+#include "moc_UKTreeDropDown.cpp"

@@ -553,3 +553,5 @@ TIdArray TfrTreeLoader::ExpandedIds() const
     walk(QModelIndex());
     return ids;
 }
+
+#include "moc_UKTreeLoader.cpp"

@@ -131,3 +131,5 @@ std::unique_ptr<TMainWindowRemindNotifier> CreateCalendarRemindNotifier(TfrmMain
 namespace {
 const bool UVLCalendarRemindNotifierRegistered = (RegisterRemindNotifierFactory(CreateCalendarRemindNotifier), true);
 } // namespace
+
+#include "moc_UVLCalendarRemindNotifier.cpp"

@@ -202,3 +202,5 @@ void TReportWithGraphDlgSaveButton::FormEvent(TfrmUnique *form, int event)
     if (auto *dialog = dynamic_cast<TfrmReportDlg *>(form))
         new TReportDialogSaveButtonController(dialog);
 }
+
+#include "moc_UVLStoredReportDlgRegistry.cpp"

@@ -157,3 +157,5 @@ void ShowAboutDlg(QWidget *parent)
     TfrmAboutDlg *dlg = CreateForm<TfrmAboutDlg>(parent);
     dlg->exec();
 }
+
+#include "moc_UVLAboutDlg.cpp"

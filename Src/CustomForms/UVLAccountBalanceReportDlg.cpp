@@ -253,3 +253,5 @@ const bool UVLAccountBalanceReportDlgRegistered =
                                                            TAccountBalanceReportData::Title()),
      true);
 } // namespace
+
+#include "moc_UVLAccountBalanceReportDlg.cpp"

@@ -217,3 +217,5 @@ const bool UVLAccountCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLAccountCard.cpp"

@@ -15,3 +15,5 @@ const bool UVLAccountGroupCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLAccountGroupCard.cpp"

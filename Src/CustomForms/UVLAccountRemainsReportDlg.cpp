@@ -260,3 +260,5 @@ const bool UVLAccountRemainsReportDlgRegistered =
                                                            UVLAccountRemainsCaption()),
      true);
 } // namespace
+
+#include "moc_UVLAccountRemainsReportDlg.cpp"

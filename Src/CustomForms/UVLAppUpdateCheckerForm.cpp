@@ -150,3 +150,5 @@ const bool UVLAppUpdateCheckerFormRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLAppUpdateCheckerForm.cpp"

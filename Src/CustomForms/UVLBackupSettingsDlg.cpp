@@ -224,3 +224,5 @@ const bool UVLBackupSettingsDlgRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLBackupSettingsDlg.cpp"

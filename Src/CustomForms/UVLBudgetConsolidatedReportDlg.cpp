@@ -135,3 +135,5 @@ void ShowBudgetConsolidatedReport(const TBudgetReportLines &lines, QWidget *pare
     TfrmBudgetConsolidatedReportDlg dialog(lines, parent);
     dialog.exec();
 }
+
+#include "moc_UVLBudgetConsolidatedReportDlg.cpp"

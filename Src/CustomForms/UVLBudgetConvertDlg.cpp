@@ -383,3 +383,5 @@ const bool UVLBudgetConvertDlgRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLBudgetConvertDlg.cpp"

@@ -283,3 +283,5 @@ const bool UVLCalendarEventCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLCalendarEventCard.cpp"

@@ -78,3 +78,5 @@ void TCalendarEventMenuCreator::FastItemClick(int index)
             break;
         }
 }
+
+#include "moc_UVLCalendarEventMenuCreator.cpp"

@@ -35,3 +35,5 @@ const bool UVLCalendarFastExpenseCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLCalendarFastExpenseCard.cpp"

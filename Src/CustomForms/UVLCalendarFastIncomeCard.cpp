@@ -68,3 +68,5 @@ const bool UVLCalendarFastIncomeCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLCalendarFastIncomeCard.cpp"

@@ -966,3 +966,5 @@ const TCoatedClassRegistrar<TCalendarFilter> UVLCalendarFilterRegistered;
 const TCoatedClassRegistrar<TCalendarFormSettings> UVLCalendarFormSettingsRegistered;
 const bool UVLCalendarFormRegistered = (RegisterCalendarForm(GetFormManager()), true);
 } // namespace
+
+#include "moc_UVLCalendarForm.cpp"

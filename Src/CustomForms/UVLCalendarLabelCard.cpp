@@ -42,3 +42,5 @@ const bool UVLCalendarLabelCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLCalendarLabelCard.cpp"

@@ -200,3 +200,5 @@ const bool UVLCalendarRemindCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLCalendarRemindCard.cpp"

@@ -286,3 +286,5 @@ const bool UVLCashFlowReportDlgRegistered =
     (RegisterStoredReportDlg<TfrmCashFlowReportDlg>(QStringLiteral("CashFlowReportDlg"), TCashFlowReportData::Title()),
      true);
 } // namespace
+
+#include "moc_UVLCashFlowReportDlg.cpp"

@@ -81,3 +81,5 @@ void ShowChangePasswordDialog(TUserVL *user, QWidget *parent)
     TfrmChangePasswordDlg dialog(user, parent);
     dialog.exec();
 }
+
+#include "moc_UVLChangePasswordDlg.cpp"

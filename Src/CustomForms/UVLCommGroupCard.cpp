@@ -15,3 +15,5 @@ const bool UVLCommGroupCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLCommGroupCard.cpp"

@@ -321,3 +321,5 @@ const bool UVLCommodityCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLCommodityCard.cpp"

@@ -318,3 +318,5 @@ const bool UVLCorrectAccountBalanceRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLCorrectAccountBalance.cpp"

@@ -685,3 +685,5 @@ const bool UVLCreditCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLCreditCard.cpp"

@@ -392,3 +392,5 @@ const bool UVLCreditPaymentDlgRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLCreditPaymentDlg.cpp"

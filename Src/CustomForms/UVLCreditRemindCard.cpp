@@ -135,3 +135,5 @@ const bool UVLCreditRemindCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLCreditRemindCard.cpp"

@@ -124,3 +124,5 @@ void TfrmCreditReportDlg::FillExcelData(IExcelData &data)
 {
     TCreditReportTableExporter(m_data.get()).ExportTable(data);
 }
+
+#include "moc_UVLCreditReportDlg.cpp"

@@ -470,3 +470,5 @@ const bool UVLCreditWizardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLCreditWizard.cpp"

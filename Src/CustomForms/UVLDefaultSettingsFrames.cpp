@@ -462,3 +462,5 @@ const bool UVLDefaultSettingsFramesRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLDefaultSettingsFrames.cpp"

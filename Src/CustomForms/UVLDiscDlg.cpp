@@ -121,3 +121,5 @@ void TfrmDiscDlg::DoCancel()
 {
     codTransfer->Cancel();
 }
+
+#include "moc_UVLDiscDlg.cpp"

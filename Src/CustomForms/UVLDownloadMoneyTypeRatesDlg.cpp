@@ -214,3 +214,5 @@ const bool UVLDownloadMoneyTypeRatesDlgRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLDownloadMoneyTypeRatesDlg.cpp"

@@ -410,3 +410,5 @@ void TfrmEarnSpendCard::miItemDownEndingClick()
 namespace {
 const bool Associated = (AssociateFormSettings<TfrmEarnSpendCard, TUniqueFormSizePosSettings>(), true);
 } // namespace
+
+#include "moc_UVLEarnSpendCard.cpp"

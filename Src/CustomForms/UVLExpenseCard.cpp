@@ -114,3 +114,5 @@ const bool UVLExpenseCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLExpenseCard.cpp"

@@ -309,3 +309,5 @@ bool RunFirstLaunchInitializer(const QString &programFile, const QString &subfol
     TfrmFirstLaunchInitializer form(&ini, programFile);
     return form.exec() == QDialog::Accepted;
 }
+
+#include "moc_UVLFirstLaunchInitializer.cpp"

@@ -15,3 +15,5 @@ const bool UVLIncomeCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLIncomeCard.cpp"

@@ -140,3 +140,5 @@ const bool UVLIncomeExpenseByReferenceReportDlgRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLIncomeExpenseByReferenceReportDlg.cpp"

@@ -37,3 +37,5 @@ const bool UVLIncomeExpenseDetailedReportDlgRegistered =
                                                                   TIncomeExpenseDetailedReportData::Title()),
      true);
 } // namespace
+
+#include "moc_UVLIncomeExpenseDetailedReportDlg.cpp"

@@ -42,3 +42,5 @@ const bool UVLIncomeExpenseDynamicsReportDlgRegistered =
                                                                   TIncomeExpenseDynamicsReportData::Title()),
      true);
 } // namespace
+
+#include "moc_UVLIncomeExpenseDynamicsReportDlg.cpp"

@@ -145,3 +145,5 @@ const bool UVLIncomeExpensePlanCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLIncomeExpensePlanCard.cpp"

@@ -118,3 +118,5 @@ bool TIncomeExpenseReportDlgSettings::KeepsFilter() const
     const auto *dialog = dynamic_cast<const TfrmIncomeExpenseReportDlg *>(Form());
     return dialog && TReportDlgSettings::KeepsFilter() && !dialog->OpenedWithFilter;
 }
+
+#include "moc_UVLIncomeExpenseReportDlg.cpp"

@@ -841,3 +841,5 @@ const bool UVLInfoWindowRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLInfoWindow.cpp"

@@ -143,3 +143,5 @@ void EditModule(TInfoWindowModule *module, TInfoWindowSettings *settings, QWidge
     if (dlg->exec() != QDialog::Accepted)
         Abort();
 }
+
+#include "moc_UVLInfoWindowModuleEditDlg.cpp"

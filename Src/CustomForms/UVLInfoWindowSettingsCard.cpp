@@ -830,3 +830,5 @@ const bool UVLInfoWindowSettingsCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLInfoWindowSettingsCard.cpp"

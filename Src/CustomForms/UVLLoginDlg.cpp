@@ -146,3 +146,5 @@ bool LoginOnStart(const QString &userParam)
     }
     return loggedIn;
 }
+
+#include "moc_UVLLoginDlg.cpp"

@@ -822,3 +822,5 @@ void TfrmMain::ClientClick(const QPoint &viewportPoint)
     if (m_versionDisplay && m_versionDisplay->HitTest(viewportPoint, kind, text))
         OpenVersionLink(kind, text);
 }
+
+#include "moc_UVLMain.cpp"

@@ -406,3 +406,5 @@ const bool UVLMergeDlgRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLMergeDlg.cpp"

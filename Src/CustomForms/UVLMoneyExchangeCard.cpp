@@ -252,3 +252,5 @@ const bool UVLMoneyExchangeCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLMoneyExchangeCard.cpp"

@@ -201,3 +201,5 @@ void TfrmMoneyTransferBaseCard::dsCardDataDataChange(TField *)
     UpdateFeeType();
     UpdateLocks();
 }
+
+#include "moc_UVLMoneyTransferBaseCard.cpp"

@@ -74,3 +74,5 @@ const bool UVLMoneyTransferCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLMoneyTransferCard.cpp"

@@ -39,3 +39,5 @@ const bool UVLMoneyTransferPlanCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLMoneyTransferPlanCard.cpp"

@@ -344,3 +344,5 @@ const bool UVLMoneyTypeCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLMoneyTypeCard.cpp"

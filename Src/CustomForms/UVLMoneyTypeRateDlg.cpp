@@ -137,3 +137,5 @@ const bool UVLMoneyTypeRateDlgRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLMoneyTypeRateDlg.cpp"

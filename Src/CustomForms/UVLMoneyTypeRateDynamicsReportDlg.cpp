@@ -73,3 +73,5 @@ const bool UVLMoneyTypeRateDynamicsReportDlgRegistered =
                                                                   UVLMoneyTypeRateDynamicsCaption()),
      true);
 } // namespace
+
+#include "moc_UVLMoneyTypeRateDynamicsReportDlg.cpp"

@@ -111,3 +111,5 @@ const bool UVLMoneyTypeRateSourceCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLMoneyTypeRateSourceCard.cpp"

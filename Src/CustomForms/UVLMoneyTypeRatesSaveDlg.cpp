@@ -273,3 +273,5 @@ const bool UVLMoneyTypeRatesSaveDlgRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLMoneyTypeRatesSaveDlg.cpp"

@@ -96,3 +96,5 @@ const bool UVLOrganizationCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLOrganizationCard.cpp"

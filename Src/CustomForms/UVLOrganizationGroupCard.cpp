@@ -15,3 +15,5 @@ const bool UVLOrganizationGroupCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLOrganizationGroupCard.cpp"

@@ -108,3 +108,5 @@ const bool UVLPriceDynamicsReportDlgRegistered =
     (RegisterStoredReportDlg<TfrmPriceDynamicsReportDlg>(QStringLiteral("PriceDynamicsReportDlg"), KTr("Динамика цен")),
      true);
 } // namespace
+
+#include "moc_UVLPriceDynamicsReportDlg.cpp"

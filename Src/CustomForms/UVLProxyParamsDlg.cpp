@@ -117,3 +117,5 @@ void EditProxyParams(TInternetProxyParams *params, QWidget *parent)
 {
     EditProxyParams(TProxyParamsDlgClass(), params, parent);
 }
+
+#include "moc_UVLProxyParamsDlg.cpp"

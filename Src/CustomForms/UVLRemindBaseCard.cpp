@@ -237,3 +237,5 @@ void TRemindBaseCardManager::ShowCard(TCalendarObject *object)
     if (!known)
         QObject::connect(card, &QObject::destroyed, &m_watcher, [this, form] { m_forms.remove(m_keys.take(form)); });
 }
+
+#include "moc_UVLRemindBaseCard.cpp"

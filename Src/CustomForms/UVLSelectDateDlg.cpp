@@ -87,3 +87,5 @@ TVariant TfrmSelectDateDlg::Execute(const TSelectDateDlgClass &dialogClass, cons
         Abort();
     return dlg->m_selected->GetAttrValue(QStringLiteral("SelectedDate"));
 }
+
+#include "moc_UVLSelectDateDlg.cpp"

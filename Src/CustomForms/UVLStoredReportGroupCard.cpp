@@ -15,3 +15,5 @@ const bool UVLStoredReportGroupCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLStoredReportGroupCard.cpp"

@@ -179,3 +179,5 @@ void TfrSystemDefaultSettings::ShowPeriodicity()
 namespace {
 const bool UVLSystemDefaultSettingsFrameRegistered = (GetDefaultSettingsNodeFrameRegistry().RegisterFrameClass<TfrSystemDefaultSettings>(), true);
 } // namespace
+
+#include "moc_UVLSystemDefaultSettingsFrame.cpp"

@@ -79,3 +79,5 @@ void TfrmTransferCard::InitNewObject()
     doc->SetAttrValue(QStringLiteral("Account"), node->GetAttrValue(QStringLiteral("Account")));
     doc->SetAttrValue(QStringLiteral("UserVL"), CurrentUserId() != 0 ? TVariant(CurrentUserId()) : TVariant::Null());
 }
+
+#include "moc_UVLTransferCard.cpp"

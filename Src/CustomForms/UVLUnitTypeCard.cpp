@@ -47,3 +47,5 @@ const bool UVLUnitTypeCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLUnitTypeCard.cpp"

@@ -166,3 +166,5 @@ const bool UVLUserVLCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLUserVLCard.cpp"

@@ -698,3 +698,5 @@ void TqvTaskBar::hideEvent(QHideEvent *event)
     if (m_hideMinimized)
         FollowMinimized(false);
 }
+
+#include "moc_qvTaskBar.cpp"

@@ -230,3 +230,5 @@ const bool UVLAccountListRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLAccountList.cpp"

@@ -122,3 +122,5 @@ const bool UVLAccountRemainsGraphRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLAccountRemainsGraph.cpp"

@@ -120,3 +120,5 @@ const bool UVLBudgetListRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLBudgetList.cpp"

@@ -59,3 +59,5 @@ namespace {
 const bool UVLCalendarEventForPlanListRegistered =
     (TCoatedClassRegistrar<TCalendarEventForPlanListFilter>(), RegisterCalendarEventForPlanList(GetFormManager()), true);
 } // namespace
+
+#include "moc_UVLCalendarEventForPlanList.cpp"

@@ -179,3 +179,5 @@ namespace {
 const TCoatedClassRegistrar<TCalendarEventListFilter> UVLCalendarEventListFilterRegistered;
 const bool UVLCalendarEventListRegistered = (RegisterCalendarEventList(GetFormManager()), true);
 } // namespace
+
+#include "moc_UVLCalendarEventList.cpp"

@@ -44,3 +44,5 @@ namespace {
 const bool UVLCalendarLabelListRegistered =
     (RegisterCalendarLabelList(GetFormManager()), RegisterMergeAction<TCalendarLabelMergeAction>(), true);
 } // namespace
+
+#include "moc_UVLCalendarLabelList.cpp"

@@ -101,3 +101,5 @@ void TCommodityMergeAction::BeforeMerge(const TMergeParams &params)
 namespace {
 const bool UVLCommodityListRegistered = (RegisterCommodityList(GetFormManager()), RegisterMergeAction<TCommodityMergeAction>(), true);
 } // namespace
+
+#include "moc_UVLCommodityList.cpp"

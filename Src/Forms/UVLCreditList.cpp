@@ -196,3 +196,5 @@ const bool UVLCreditListRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLCreditList.cpp"

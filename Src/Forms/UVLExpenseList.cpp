@@ -56,3 +56,5 @@ const bool UVLExpenseListRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLExpenseList.cpp"

@@ -62,3 +62,5 @@ namespace {
 const TCoatedClassRegistrar<TIncomeExpensePlanListFilter> UVLIncomeExpensePlanListFilterRegistered;
 const bool UVLIncomeExpensePlanListRegistered = (RegisterIncomeExpensePlanLists(GetFormManager()), true);
 } // namespace
+
+#include "moc_UVLIncomeExpensePlanList.cpp"

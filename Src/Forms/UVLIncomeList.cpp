@@ -25,3 +25,5 @@ const bool UVLIncomeListRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLIncomeList.cpp"

@@ -68,3 +68,5 @@ const bool UVLMoneyExchangeListRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLMoneyExchangeList.cpp"

@@ -60,3 +60,5 @@ const bool UVLMoneyTransferListRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLMoneyTransferList.cpp"

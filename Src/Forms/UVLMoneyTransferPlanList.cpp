@@ -13,3 +13,5 @@ void RegisterMoneyTransferPlanList(TFormManager &manager)
 namespace {
 const bool UVLMoneyTransferPlanListRegistered = (RegisterMoneyTransferPlanList(GetFormManager()), true);
 } // namespace
+
+#include "moc_UVLMoneyTransferPlanList.cpp"

@@ -77,3 +77,5 @@ void RegisterMoneyTypeList(TFormManager &manager)
 namespace {
 const bool UVLMoneyTypeListRegistered = (RegisterMoneyTypeList(GetFormManager()), true);
 } // namespace
+
+#include "moc_UVLMoneyTypeList.cpp"

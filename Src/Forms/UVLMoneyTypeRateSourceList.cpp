@@ -38,3 +38,5 @@ void RegisterMoneyTypeRateSourceList(TFormManager &manager)
 namespace {
 const bool UVLMoneyTypeRateSourceListRegistered = (RegisterMoneyTypeRateSourceList(GetFormManager()), true);
 } // namespace
+
+#include "moc_UVLMoneyTypeRateSourceList.cpp"

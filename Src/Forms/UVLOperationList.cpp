@@ -388,3 +388,5 @@ void RegisterOperationList(TFormManager &manager, const QString &id, const TForm
     reg.LoadFrameSize = OperationListFrameSize;
     reg.RegisterWithPickLists(manager, pickLists, pickLists);
 }
+
+#include "moc_UVLOperationList.cpp"

@@ -35,3 +35,5 @@ bool TOrganizationMergeAction::IsReferenceExcluded(const QString &tableName, con
 namespace {
 const bool UVLOrganizationListRegistered = (RegisterOrganizationList(GetFormManager()), RegisterMergeAction<TOrganizationMergeAction>(), true);
 } // namespace
+
+#include "moc_UVLOrganizationList.cpp"

@@ -58,3 +58,5 @@ void RegisterPlanList(TFormManager &manager, const QString &id, const TFormFacto
     reg.OrderBy = QStringLiteral("Name_mir");
     reg.RegisterWithPickLists(manager);
 }
+
+#include "moc_UVLPlanList.cpp"

@@ -86,3 +86,5 @@ const bool UVLPriceDynamicsGraphRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLPriceDynamicsGraph.cpp"

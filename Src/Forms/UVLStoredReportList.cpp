@@ -135,3 +135,5 @@ const bool UVLStoredReportListRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLStoredReportList.cpp"

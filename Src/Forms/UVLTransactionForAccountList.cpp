@@ -241,3 +241,5 @@ const bool UVLTransactionForAccountListRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLTransactionForAccountList.cpp"

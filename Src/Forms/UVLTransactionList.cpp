@@ -320,3 +320,5 @@ const bool UVLTransactionListRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLTransactionList.cpp"

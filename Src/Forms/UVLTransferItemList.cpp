@@ -252,3 +252,5 @@ const bool UVLTransferItemListRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLTransferItemList.cpp"

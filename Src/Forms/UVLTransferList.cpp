@@ -137,3 +137,5 @@ void TTransferItemsDetailsDisplay::FillItems(TTransfer *document, TMoneyItemList
         item->SetRemarks(line->GetAttrValue(QStringLiteral("Remarks")).AsString());
     }
 }
+
+#include "moc_UVLTransferList.cpp"

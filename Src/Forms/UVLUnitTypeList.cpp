@@ -26,3 +26,5 @@ const TStoredRecordClass *TUnitTypeMergeAction::MergedClass()
 namespace {
 const bool UVLUnitTypeListRegistered = (RegisterUnitTypeList(GetFormManager()), RegisterMergeAction<TUnitTypeMergeAction>(), true);
 } // namespace
+
+#include "moc_UVLUnitTypeList.cpp"

@@ -31,3 +31,5 @@ bool TUserVLMergeAction::IsReferenceExcluded(const QString &tableName, const QSt
 namespace {
 const bool UVLUserVLListRegistered = (RegisterUserVLList(GetFormManager()), RegisterMergeAction<TUserVLMergeAction>(), true);
 } // namespace
+
+#include "moc_UVLUserVLList.cpp"

@@ -57,3 +57,5 @@ const bool UVLCalendarNoteFrameRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLCalendarNoteFrame.cpp"

@@ -182,3 +182,5 @@ const bool UVLCalendarPlanFrameRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLCalendarPlanFrame.cpp"

@@ -131,3 +131,5 @@ void AppendSubjectTypeToCaption(QWidget *card, const QString &type)
     if (!type.isEmpty())
         card->setWindowTitle(card->windowTitle() + Format(u" (%s)", {type}));
 }
+
+#include "moc_UVLCalendarSubjectFrame.cpp"

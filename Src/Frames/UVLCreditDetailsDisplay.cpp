@@ -159,3 +159,5 @@ const bool UVLCreditDetailsDisplayRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLCreditDetailsDisplay.cpp"

@@ -98,3 +98,5 @@ QFrame *TfrHiding::NewGridArea(QWidget *center, QWidget *grid)
     layout->insertWidget(at, gridArea, 1);
     return gridArea;
 }
+
+#include "moc_UVLHidingFrame.cpp"

@@ -18,3 +18,5 @@ TfrIncomeExpenseBalanceReport::TfrIncomeExpenseBalanceReport(QWidget *parent)
 {
     setObjectName(QStringLiteral("frIncomeExpenseBalanceReport"));
 }
+
+#include "moc_UVLIncomeExpenseBalanceReportFrame.cpp"

@@ -61,3 +61,5 @@ TfrIncomeExpenseByAccountReport::TfrIncomeExpenseByAccountReport(QWidget *parent
 {
     setObjectName(QStringLiteral("frIncomeExpenseByAccountReport"));
 }
+
+#include "moc_UVLIncomeExpenseByReferenceReportFrame.cpp"

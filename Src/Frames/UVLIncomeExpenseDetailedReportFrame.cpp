@@ -26,3 +26,5 @@ TfrIncomeExpenseDetailedReport::~TfrIncomeExpenseDetailedReport()
 {
     rgShowQty->SetDataSource(nullptr);
 }
+
+#include "moc_UVLIncomeExpenseDetailedReportFrame.cpp"

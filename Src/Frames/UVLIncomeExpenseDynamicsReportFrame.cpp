@@ -34,3 +34,5 @@ TfrIncomeExpenseDynamicsReport::~TfrIncomeExpenseDynamicsReport()
 {
     rgGroupping->SetDataSource(nullptr);
 }
+
+#include "moc_UVLIncomeExpenseDynamicsReportFrame.cpp"

@@ -185,3 +185,5 @@ void TfrIncomeExpenseReport::UpdateFilterFromTree()
     if (m_filter->CommGroups != groups || m_filter->IsAttrNull(QStringLiteral("CommGroups")))
         m_filter->SetAttrValue(QStringLiteral("CommGroups"), groups);
 }
+
+#include "moc_UVLIncomeExpenseReportFrame.cpp"

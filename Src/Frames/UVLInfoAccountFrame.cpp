@@ -327,3 +327,5 @@ QString TInfoAccountModuleGUI::GetDescription()
     return KTr("Данный модуль отображает информацию об остатках на различных счетах и группах счетов на текущую "
                "дату.");
 }
+
+#include "moc_UVLInfoAccountFrame.cpp"

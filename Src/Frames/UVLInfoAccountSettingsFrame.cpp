@@ -138,3 +138,5 @@ void TfrInfoAccountSettings::GroupsChecked()
     ids.removeAll(0);
     codModule->FieldByName(QStringLiteral("AccountGroups"))->SetValue(IdsToText(ids));
 }
+
+#include "moc_UVLInfoAccountSettingsFrame.cpp"

@@ -72,3 +72,5 @@ QString TInfoIncomeExpenseBalanceModuleGUI::GetDescription()
     return KTr("Данный модуль отображает информацию о суммарных доходах, расходах и балансе за определенный период "
                "времени.");
 }
+
+#include "moc_UVLInfoIncomeExpenseBalanceFrame.cpp"

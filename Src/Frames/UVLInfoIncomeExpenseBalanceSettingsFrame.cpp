@@ -65,3 +65,5 @@ TfrInfoIncomeExpenseBalanceSettings::TfrInfoIncomeExpenseBalanceSettings(QWidget
     frIncomeExpenseBalanceReport->edMoneyType->SetNullValue(KTr("Основная валюта"));
     SetFilterFrame(frIncomeExpenseBalanceReport);
 }
+
+#include "moc_UVLInfoIncomeExpenseBalanceSettingsFrame.cpp"

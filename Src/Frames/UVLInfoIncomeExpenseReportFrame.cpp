@@ -160,3 +160,5 @@ void TfrInfoIncomeExpenseReport::AfterTextRefreshed(TMoneyItemListGrid *grid)
     grid->SetTitle(PeriodText());
     grid->SetShowTitle(true);
 }
+
+#include "moc_UVLInfoIncomeExpenseReportFrame.cpp"

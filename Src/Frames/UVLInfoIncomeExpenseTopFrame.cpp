@@ -75,3 +75,5 @@ TInfoWindowModuleSettingsFrameClass TInfoIncomeExpenseTopModuleGUI::GetSettingsF
 {
     return [](QWidget *owner) -> TfrInfoWindowModuleSettings * { return new TfrInfoIncomeExpenseTopSettings(owner); };
 }
+
+#include "moc_UVLInfoIncomeExpenseTopFrame.cpp"

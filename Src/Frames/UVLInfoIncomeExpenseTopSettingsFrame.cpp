@@ -43,3 +43,5 @@ TfrInfoIncomeExpenseTopSettings::~TfrInfoIncomeExpenseTopSettings()
     edTopCount->SetDataSource(nullptr);
     edSortOrder->SetDataSource(nullptr);
 }
+
+#include "moc_UVLInfoIncomeExpenseTopSettingsFrame.cpp"

@@ -124,3 +124,5 @@ void TInfoModuleCellPopupMenu::ClearCellClick(TInfoWindowModule *cellModule)
     if (OnChange)
         OnChange();
 }
+
+#include "moc_UVLInfoModuleTypeGUI.cpp"

@@ -224,3 +224,5 @@ QString TInfoMoneyTypeRateModuleGUI::GetDescription()
     return KTr("Данный модуль отображает информацию о курсах валют за определенный период времени, а также изменение "
                "курсов (в суммовом и процентном выражении) к предыдущей дате.");
 }
+
+#include "moc_UVLInfoMoneyTypeRateFrame.cpp"

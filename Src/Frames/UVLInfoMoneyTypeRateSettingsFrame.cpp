@@ -41,3 +41,5 @@ void TfrInfoMoneyTypeRateSettings::ModuleChanged()
     if (auto *module = dynamic_cast<TInfoMoneyTypeRateModule *>(Module()))
         frFilter->SetFilter(module->Filter.get());
 }
+
+#include "moc_UVLInfoMoneyTypeRateSettingsFrame.cpp"

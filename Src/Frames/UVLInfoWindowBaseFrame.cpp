@@ -10,3 +10,5 @@ void TfrInfoWindowBase::SetModule(TInfoWindowModule *module)
     m_module = module;
     ModuleChanged();
 }
+
+#include "moc_UVLInfoWindowBaseFrame.cpp"

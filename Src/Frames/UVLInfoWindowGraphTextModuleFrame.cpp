@@ -189,3 +189,5 @@ QString TfrInfoWindowGraphTextModule::MoneyTypeSign(TId moneyType)
         return QString();
     return type.GetAttrValue(QStringLiteral("Sign")).AsString();
 }
+
+#include "moc_UVLInfoWindowGraphTextModuleFrame.cpp"

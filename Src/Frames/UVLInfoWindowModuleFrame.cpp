@@ -36,3 +36,5 @@ TFormManager &TfrInfoWindowModule::FormManager() const
             return *f->Manager();
     return GetFormManager();
 }
+
+#include "moc_UVLInfoWindowModuleFrame.cpp"

@@ -20,3 +20,5 @@ void TfrInfoWindowModuleSettings::ModuleChanged()
     if (Module())
         codModule->Open();
 }
+
+#include "moc_UVLInfoWindowModuleSettingsFrame.cpp"

@@ -223,3 +223,5 @@ void TfrItemSelectTree::Changed()
     if (OnChange)
         OnChange(this);
 }
+
+#include "moc_UVLItemSelectTree.cpp"

@@ -435,3 +435,5 @@ void TMoneyItemListGrid::mousePressEvent(QMouseEvent *event)
     }
     QAbstractScrollArea::mousePressEvent(event);
 }
+
+#include "moc_UVLMoneyItemListGrid.cpp"

@@ -52,3 +52,5 @@ void TfrMoneyTypeRateDynamicsReport::SetFilter(TMoneyTypeRateDynamicsReportFilte
     codFilter->Open();
     BindReportSelectList(oslBuyMoneyType, dsFilter);
 }
+
+#include "moc_UVLMoneyTypeRateDynamicsReportFrame.cpp"

@@ -37,3 +37,5 @@ void TfrMoneyTypeTotals::SetSource(TCoatedCollection *collection, const QString 
 {
     frTotals->SetSource(collection, {std::make_shared<TGetObjectValue>(moneyTypeAttr, false, amountAttr)});
 }
+
+#include "moc_UVLMoneyTypeTotalsFrame.cpp"

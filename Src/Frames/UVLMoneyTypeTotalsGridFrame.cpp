@@ -265,3 +265,5 @@ void TfrMoneyTypeTotalsGrid::SetSource(TCoatedCollection *collection, const QLis
     ugTotals->setColumnWidth(1, 51);
     ugTotals->horizontalHeader()->setStretchLastSection(true);
 }
+
+#include "moc_UVLMoneyTypeTotalsGridFrame.cpp"

@@ -278,3 +278,5 @@ const bool UVLPlanCalendarFrameRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLPlanCalendarFrame.cpp"

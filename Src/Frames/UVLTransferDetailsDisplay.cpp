@@ -102,3 +102,5 @@ QWidget *TTransferDetailsDisplay::CreateControl(TTransactionDetailsDisplay *disp
     };
     return box;
 }
+
+#include "moc_UVLTransferDetailsDisplay.cpp"

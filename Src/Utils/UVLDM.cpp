@@ -118,3 +118,5 @@ TCoatedCollection *TDM::CollectionOf(const TCoatedColDataSet *dataSet) const
 {
     return dataSet ? dataSet->Collection() : nullptr;
 }
+
+#include "moc_UVLDM.cpp"

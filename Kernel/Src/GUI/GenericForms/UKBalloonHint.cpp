@@ -89,3 +89,5 @@ bool TBalloonHint::eventFilter(QObject *, QEvent *event)
     }
     return false;
 }
+
+#include "moc_UKBalloonHint.cpp"

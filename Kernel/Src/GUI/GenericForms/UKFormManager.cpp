@@ -493,3 +493,5 @@ TFormManager &GetFormManager()
     static TFormManager manager;
     return manager;
 }
+
+#include "moc_UKFormManager.cpp"

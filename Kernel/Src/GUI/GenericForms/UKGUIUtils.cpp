@@ -512,3 +512,5 @@ void TComponentNexus::Watch(QObject *component)
         return;
     connect(component, &QObject::destroyed, this, [this](QObject *freed) { m_callback(m_userData, freed); });
 }
+
+#include "moc_UKGUIUtils.cpp"

@@ -100,3 +100,5 @@ void TfrmGenericDialog::btnCancelClick()
     btnCancel->setFocus(Qt::OtherFocusReason);
     CloseWith(false);
 }
+
+#include "moc_UKGenericDialog.cpp"

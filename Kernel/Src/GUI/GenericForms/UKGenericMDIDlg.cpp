@@ -273,3 +273,5 @@ void TfrmGenericMDIDlg::aCancelExecute()
     btnCancel->setFocus(Qt::OtherFocusReason);
     CloseAfterAction(false);
 }
+
+#include "moc_UKGenericMDIDlg.cpp"

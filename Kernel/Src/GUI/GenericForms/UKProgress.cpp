@@ -204,3 +204,5 @@ void RunWithProgress(const TProgressProc &proc)
         std::rethrow_exception(e);
     Abort();
 }
+
+#include "moc_UKProgress.cpp"

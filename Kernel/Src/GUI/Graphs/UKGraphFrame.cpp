@@ -33,3 +33,5 @@ void TfrGraph::Build(const IGraphDataDescriptionPtr &description)
     m_description = description;
     m_builder->Build(*description);
 }
+
+#include "moc_UKGraphFrame.cpp"
