@@ -82,6 +82,18 @@ TEST(BudgetDefaultSettings, EditingBordersKeepsTheBandsInOrder)
     EXPECT_EQ(income.GetBand(0)->GetHighBorder(), 0);
 }
 
+TEST(BudgetDefaultSettings, TheBandsReadBackAsWritten)
+{
+    const auto written = UVLBudgetDefaultSettingsTestNode();
+    const auto read = UVLBudgetDefaultSettingsTestNode();
+    read->IncomeColors->Clear();
+    read->ExpenseColors->Clear();
+    XmlTextToObject(ObjectToXmlText(written.get()), read.get());
+    for (bool income : {true, false})
+        EXPECT_EQ(UVLBudgetDefaultSettingsTestBands(*read->Colors(income)).toStdString(),
+                  UVLBudgetDefaultSettingsTestBands(*written->Colors(income)).toStdString());
+}
+
 class BudgetDefaultSettingsUpgrade : public TOldSchemaStorageTest
 {
 };
