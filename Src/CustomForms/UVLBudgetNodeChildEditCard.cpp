@@ -60,13 +60,7 @@ void TfrmBudgetNodeChildEditCard::AfterConstruction()
     m_lines->InsertLine(0)->Source = source;
     dsLinesData->SetCollection(m_lines.get());
     dsLinesData->Open();
-    Grid->SetLinesSource(dsLines);
-    Grid->SetColumnFields({QStringLiteral("Name"), QStringLiteral("ConstraintSum"), QStringLiteral("FactVal"),
-                           QStringLiteral("Progress"), QStringLiteral("DiffVal"), QStringLiteral("ConstraintTodaySum"),
-                           QStringLiteral("ProgressToday"), QStringLiteral("DiffTodayVal"),
-                           QStringLiteral("ConstraintPlanned"), QStringLiteral("ConstraintCalendar"),
-                           QStringLiteral("ConstraintValue"), QStringLiteral("ConstraintType"),
-                           QStringLiteral("Remarks")});
+    Grid->SetLinesSource(dsLines, false);
     TfrmBudgetNodeChildCard::AfterConstruction();
 }
 

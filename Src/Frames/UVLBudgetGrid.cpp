@@ -240,7 +240,7 @@ TBudgetGrid::TBudgetGrid(QWidget *parent)
 
     pmGrid = new QMenu(this);
     pmGrid->setObjectName(QStringLiteral("pmBudgetGrid"));
-    AddBudgetLineReportItems(pmGrid, std::make_shared<UVLBudgetGridParamsGetter>(this));
+    AddBudgetLineReportItems(pmGrid, ReportParamsGetter());
     pmGrid->addSeparator();
     QAction *customize = pmGrid->addAction(ImageListIcon(GetKernelImages().siCustomize), KTr("Выбрать столбцы..."));
     connect(customize, &QAction::triggered, this, Guarded([this] { CustomizeColumns(); }));
@@ -253,7 +253,7 @@ TBudgetGrid::TBudgetGrid(QWidget *parent)
 
 TBudgetGrid::~TBudgetGrid() = default;
 
-void TBudgetGrid::SetLinesSource(TDataSource *source)
+void TBudgetGrid::SetLinesSource(TDataSource *source, bool withIncluded)
 {
     SetDataSource(source);
     static const struct
@@ -267,7 +267,8 @@ void TBudgetGrid::SetLinesSource(TDataSource *source)
                    {"ConstraintType", 28},     {"Remarks", 72}};
     QStringList fields;
     for (const auto &c : columns)
-        fields << QLatin1String(c.Field);
+        if (withIncluded || !UVLBudgetGridIs(QLatin1String(c.Field), "Included"))
+            fields << QLatin1String(c.Field);
     SetColumnFields(fields);
     for (const auto &c : columns)
         if (TGridColumn *column = FindGridColumn(this, QLatin1String(c.Field)))
@@ -593,6 +594,11 @@ std::shared_ptr<TExcelData> TBudgetGrid::BuildExport() const
 void TBudgetGrid::ExportToExcel()
 {
     BuildExport()->Show();
+}
+
+IBudgetLineReportParamsGetterPtr TBudgetGrid::ReportParamsGetter()
+{
+    return std::make_shared<UVLBudgetGridParamsGetter>(this);
 }
 
 void TBudgetGrid::CustomizeColumns()

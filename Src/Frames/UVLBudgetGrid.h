@@ -29,8 +29,9 @@ public:
     explicit TBudgetGrid(QWidget *parent = nullptr);
     ~TBudgetGrid() override;
 
-    // Binds the grid to an open dataset over a TBudgetLines: its columns, widths and captions.
-    void SetLinesSource(TDataSource *source);
+    // Binds the grid to an open dataset over a TBudgetLines: its columns, widths and captions;
+    // without the "included" box when asked.
+    void SetLinesSource(TDataSource *source, bool withIncluded = true);
     TBudgetLines *Lines() const;
     TBudgetLine *LineAt(int row) const;
     TBudgetLine *CurrentLine() const;
@@ -57,6 +58,8 @@ public:
     // The visible columns and rows as a spreadsheet, adjusted as the grid shows them.
     std::shared_ptr<TExcelData> BuildExport() const;
     void ExportToExcel();
+    // The reports of the current line and its subtree.
+    IBudgetLineReportParamsGetterPtr ReportParamsGetter();
     // The column dialog, without the fields excluded from it.
     void CustomizeColumns();
 

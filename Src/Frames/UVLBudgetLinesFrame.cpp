@@ -283,24 +283,7 @@ TfrBudgetLines::TfrBudgetLines(QWidget *parent)
     m_unplannedData->Open();
     m_unplannedData->FieldByName(QStringLiteral("Fact"))->DisplayFormat = dmRegistryTypes()->rfMoney->GetDisplayFormat();
 
-    class TReportGetter : public IBudgetLineReportParamsGetter
-    {
-    public:
-        explicit TReportGetter(TfrBudgetLines *frame)
-            : m_frame(frame)
-        {
-        }
-        void GetParams(TBudgetLineReportParams &params) override
-        {
-            KernelAssert(m_frame->Lines(), QStringLiteral("The budget lines frame is not loaded"));
-            TBudgetGridParamsGetter(m_frame->Lines(), [this] { return m_frame->Grid->CurrentLine(); })
-                .GetParams(params);
-        }
-
-    private:
-        TfrBudgetLines *m_frame;
-    };
-    AddBudgetLineReportItems(pmReport, std::make_shared<TReportGetter>(this));
+    AddBudgetLineReportItems(pmReport, Grid->ReportParamsGetter());
     AddBudgetLineReportItems(pmReportUnplanned, std::make_shared<UVLBudgetLinesFrameUnplannedGetter>(this));
 
     connect(aAddChildNode, &QAction::triggered, this, Guarded([this] { AddChildNode(); }));

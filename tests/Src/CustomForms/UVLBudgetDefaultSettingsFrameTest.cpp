@@ -1,5 +1,6 @@
 #include "UVLBudgetDefaultSettingsFrame.h"
 
+#include "../Classes/BudgetBandsText.h"
 #include "../Classes/FinanceTestEnv.h"
 #include "UKDefaultSettingsCard.h"
 #include "UKDefaultSettingsManager.h"
@@ -17,24 +18,7 @@
 #include <QTabWidget>
 #include <cmath>
 
-using namespace WindowTest;
-
 namespace {
-
-// The bands as "low-high:colour", an open band's upper border as "open".
-QString UVLBudgetDefaultSettingsFrameTestBands(const TBudgetProgressColors &bands)
-{
-    QStringList parts;
-    for (int i = 0; i < bands.Count(); ++i) {
-        const TBudgetProgressColor *b = bands.GetBand(i);
-        const TVariant high = b->GetAttrValue("HighBorder");
-        parts << QString("%1-%2:%3")
-                     .arg(b->GetAttrValue("LowBorder").AsDouble())
-                     .arg(high.IsNull() ? QString("open") : QString::number(high.AsDouble()))
-                     .arg(b->Color);
-    }
-    return parts.join(" ");
-}
 
 class BudgetDefaultSettingsPage : public THouseholdDbTest
 {
@@ -52,7 +36,7 @@ protected:
     void TearDown() override
     {
         GetFormManager().CloseAll();
-        PumpEvents();
+        WindowTest::PumpEvents();
         GetFormManager().SetMdiArea(nullptr);
         FreeDefaultSettingsManager();
         dm.reset();
@@ -75,16 +59,16 @@ TEST_F(BudgetDefaultSettingsPage, StoredBandsReadBackAsStoredNotAfterTheBuiltInO
     income->AddBand(65280, std::nan(""));
     GetDefaultSettingsManager()->Settings()->Save();
     FreeDefaultSettingsManager();
-    EXPECT_EQ(UVLBudgetDefaultSettingsFrameTestBands(*Node()->IncomeColors).toStdString(),
+    EXPECT_EQ(BudgetBandsText(*Node()->IncomeColors).toStdString(),
               "0-0:255 0-100:65535 100-open:65280");
-    EXPECT_EQ(UVLBudgetDefaultSettingsFrameTestBands(*Node()->ExpenseColors).toStdString(),
+    EXPECT_EQ(BudgetBandsText(*Node()->ExpenseColors).toStdString(),
               "0-50:65408 50-80:6488063 80-100:5606655 100-120:5329407 120-open:9259743");
 }
 
 TEST_F(BudgetDefaultSettingsPage, ALowerBorderTypedInTheGridMovesThePreviousUpperOne)
 {
     ShowDefaultSettingsCard();
-    PumpEvents();
+    WindowTest::PumpEvents();
     TfrmDefaultSettingsCard *card = nullptr;
     for (TfrmUnique *f : GetFormManager().AllInstances())
         if (auto *c = dynamic_cast<TfrmDefaultSettingsCard *>(f))
@@ -97,7 +81,7 @@ TEST_F(BudgetDefaultSettingsPage, ALowerBorderTypedInTheGridMovesThePreviousUppe
     ASSERT_GE(index, 0);
     EXPECT_EQ(card->frNodes->lbPages->item(index)->text(), "Бюджеты");
     card->frNodes->SetSelectedIndex(index);
-    PumpEvents();
+    WindowTest::PumpEvents();
     auto *page = card->findChild<TfrBudgetDefaultSettings *>("frBudgetDefaultSettings");
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->pcBudget->tabText(0), "Доходы");
@@ -110,10 +94,10 @@ TEST_F(BudgetDefaultSettingsPage, ALowerBorderTypedInTheGridMovesThePreviousUppe
     const QModelIndex low = grid->model()->index(1, grid->Column(0)->Section());
     ASSERT_TRUE(grid->model()->setData(low, 60));
     grid->DataSet()->CheckBrowseMode();
-    EXPECT_TRUE(GrabToPng(card->SubWindow(), ShotPath("BudgetDefaultSettings.png", QDir::tempPath())));
+    EXPECT_TRUE(WindowTest::GrabToPng(card->SubWindow(), WindowTest::ShotPath("BudgetDefaultSettings.png", QDir::tempPath())));
     card->aOK->trigger();
-    PumpEvents();
+    WindowTest::PumpEvents();
     FreeDefaultSettingsManager();
-    EXPECT_EQ(UVLBudgetDefaultSettingsFrameTestBands(*Node()->IncomeColors).toStdString(),
+    EXPECT_EQ(BudgetBandsText(*Node()->IncomeColors).toStdString(),
               "0-60:5460991 60-100:6619135 100-open:65408");
 }

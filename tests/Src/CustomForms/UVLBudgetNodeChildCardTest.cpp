@@ -10,19 +10,6 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-using namespace WindowTest;
-
-namespace {
-
-class UVLBudgetNodeChildCardEmptyLoader : public TBudgetCalcDataLoader
-{
-protected:
-    void Load() override {}
-    void SetParams(TBudget *, TDateTime, TDateTime, bool &) override {}
-};
-
-} // namespace
-
 // Expenses: the group "Дом" with the groups "Свет" (100.00) and "Вода" (30.00, left out) and the commodity "Говядина".
 class BudgetNodeChildCardTest : public BudgetData, protected TMdiTestHost
 {
@@ -72,7 +59,7 @@ protected:
     static void Choose(QButtonGroup *group, int id) { group->button(id)->click(); }
 
     std::unique_ptr<TDM> dm;
-    UVLBudgetNodeChildCardEmptyLoader Loader;
+    TBudgetTestEmptyLoader Loader;
     TBudgetCalcData *Data = nullptr;
     std::unique_ptr<TBudgetPartData> Part;
     TBudgetNode *House = nullptr;
@@ -103,7 +90,7 @@ TEST_F(BudgetNodeChildCardTest, APartOfTheParentPreviewsItsAmount)
             Shot(card, "BudgetNodeChildAddCard.png");
             card->Data()->SetAttrValue("Name", QString("Газ"));
             card->aOK->trigger();
-            PumpEvents();
+            WindowTest::PumpEvents();
             EXPECT_EQ(Source("Газ")->GetElementType(), betNode);
             TBudgetConstraintType type = bctNone;
             double value = 0;
@@ -129,6 +116,8 @@ TEST_F(BudgetNodeChildCardTest, TheEditCardSumsItsIncludedChildrenAndDeletesUnch
     EXPECT_TRUE(card->edConstrValue->ReadOnly());
     EXPECT_EQ(card->bgConstraintCalendar->button(bccInherited)->text(), "Наследуется (Да)");
     EXPECT_EQ(card->btnOK->text(), "Сохранить");
+    EXPECT_EQ(FindGridColumn(card->Grid, "Included"), nullptr);
+    EXPECT_EQ(card->Grid->Column(0)->TitleCaption(), "Название");
     // The same line brings the open card to the front.
     EXPECT_EQ(OpenBudgetNodeChildEditCard(Calc, Facts, nullptr, Source("Дом"), created, manager), card);
     EXPECT_FALSE(created);
@@ -141,7 +130,7 @@ TEST_F(BudgetNodeChildCardTest, TheEditCardSumsItsIncludedChildrenAndDeletesUnch
             card->Grid->SetLineChecked(lines->GetLine(i), false);
     Shot(card, "BudgetNodeChildEditCard.png");
     card->aOK->trigger();
-    PumpEvents();
+    WindowTest::PumpEvents();
     TBudgetLineSourceArray children;
     Source("Дом")->GetChildren(children);
     ASSERT_EQ(children.size(), 1);

@@ -11,19 +11,6 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
-using namespace WindowTest;
-
-namespace {
-
-class UVLBudgetLinesFrameEmptyLoader : public TBudgetCalcDataLoader
-{
-protected:
-    void Load() override {}
-    void SetParams(TBudget *, TDateTime, TDateTime, bool &) override {}
-};
-
-} // namespace
-
 // The expense side of the household's budget in a frame; the group "Дом" holds
 // the commodity "Говядина" on its own.
 class BudgetLinesFrameTest : public BudgetData, protected TMdiTestHost
@@ -75,7 +62,7 @@ protected:
     }
 
     std::unique_ptr<TDM> dm;
-    UVLBudgetLinesFrameEmptyLoader Loader;
+    TBudgetTestEmptyLoader Loader;
     TBudgetCalcData *Data = nullptr;
     TBudgetNode *House = nullptr;
     std::unique_ptr<TfrBudgetLines> Frame;
@@ -97,7 +84,7 @@ TEST_F(BudgetLinesFrameTest, AGroupHoldingAPlacedCommodityAsksWhetherToMoveIt)
     for (const auto &c : cases) {
         Budget->Items->Clear();
         Part()->PlaceItem(bnitComm, House, true, Beef);
-        TDialogAnswerer answers;
+        WindowTest::TDialogAnswerer answers;
         answers.ThenClick(c.Answer);
         RunGuarded(nullptr, [&] { Wrapper(nullptr).AddChildComms({Food}, {}); });
         ASSERT_EQ(answers.Answered(), 1);
@@ -113,7 +100,7 @@ TEST_F(BudgetLinesFrameTest, ACommodityBelowAPlacedGroupIsPlacedHereOnlyOnYes)
     Budget->Items->Clear();
     Part()->PlaceItem(bnitCommGroup, House, true, Food);
     for (auto answer : {QMessageBox::No, QMessageBox::Yes}) {
-        TDialogAnswerer answers;
+        WindowTest::TDialogAnswerer answers;
         answers.ThenClick(answer);
         Wrapper(nullptr).AddChildComms({}, {Beef});
         EXPECT_EQ(answers.SeenTexts().value(0).count("Дом - Говядина (проба)"), 1);
@@ -128,7 +115,7 @@ TEST_F(BudgetLinesFrameTest, MoreThanFiveConflictsListFiveAndAnEllipsis)
         Part()->PlaceItem(bnitCommGroup, House, true, group);
     for (TId comm : {Loaf, Salary})
         Part()->PlaceItem(bnitComm, House, true, comm);
-    TDialogAnswerer answers;
+    WindowTest::TDialogAnswerer answers;
     answers.ThenClick(QMessageBox::Cancel);
     RunGuarded(nullptr, [&] { Wrapper(nullptr).AddChildComms({-12345}, {}); });
     const QString text = answers.SeenTexts().value(0);
@@ -142,7 +129,7 @@ TEST_F(BudgetLinesFrameTest, AGroupAddedAgainRevivesItsDeletedCommoditySilently)
     // The commodity was deleted from the budget, then its group.
     Part()->PlaceItem(bnitComm, nullptr, false, Beef);
     Part()->PlaceItem(bnitCommGroup, nullptr, false, Food);
-    TDialogAnswerer none;
+    WindowTest::TDialogAnswerer none;
     Wrapper(House).AddChildComms({Food}, {});
     EXPECT_EQ(none.Answered(), 0);
     EXPECT_EQ(PlacedAt(bnitComm, Beef), "-");
@@ -168,15 +155,15 @@ TEST_F(BudgetLinesFrameTest, DeletingAGroupClosesTheCardsOfItsLines)
     Shot(Frame.get(), "BudgetLinesFrame.png");
     Shot(manager.AllInstances().value(0), "BudgetNodeChildEditCard.png");
     {
-        TDialogAnswerer answers;
+        WindowTest::TDialogAnswerer answers;
         answers.ThenClick(QMessageBox::No);
         Frame->DeleteLine();
         EXPECT_EQ(lines->Count(), 3);
     }
-    TDialogAnswerer answers;
+    WindowTest::TDialogAnswerer answers;
     answers.ThenClick(QMessageBox::Yes);
     Frame->DeleteLine();
-    PumpEvents();
+    WindowTest::PumpEvents();
     EXPECT_EQ(lines->Count(), 1);
     EXPECT_TRUE(manager.AllInstances().isEmpty());
     EXPECT_TRUE(Frame->OpenChildWindows().isEmpty());
