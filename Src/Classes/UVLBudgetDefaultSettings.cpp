@@ -95,7 +95,8 @@ void TBudgetProgressColor::AttrChanged(int index)
 void TBudgetProgressColor::AttrEdited(int index)
 {
     TCoatedObject::AttrEdited(index);
-    if (!UVLBudgetDefaultSettingsIs(this, index, "HighBorder"))
+    // An open band (Null upper border) has no upper limit to pull the others down to.
+    if (!UVLBudgetDefaultSettingsIs(this, index, "HighBorder") || m_highNull)
         return;
     const double high = StoredHighBorder();
     if (GetLowBorder() > high + UVLBudgetDefaultSettingsEps)

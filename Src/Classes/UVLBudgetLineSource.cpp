@@ -94,6 +94,16 @@ TCoatedObject *TBudgetPartData::FindReference(bool isComm, TId id) const
     return id == 0 ? nullptr : (isComm ? m_commIds : m_groupIds)->FindFirst(QString::number(id));
 }
 
+QString TBudgetPartData::ItemName(bool isComm, TId id) const
+{
+    if (id == UVLBudgetLineSourceAllGroups)
+        return KTr("Все");
+    if (id == 0)
+        return KTr("Неклассифицированные");
+    const TCoatedObject *o = FindReference(isComm, id);
+    return o ? o->GetAttrValue(QStringLiteral("Name")).AsString() : QString();
+}
+
 QList<TObject *> TBudgetPartData::GetFreeReferenceChildren(TId id) const
 {
     QList<TObject *> children;
@@ -353,13 +363,7 @@ TBudgetNodeItemSource::TBudgetNodeItemSource(TBudgetPartData *data, TBudgetNodeI
     : TBudgetBasicSource(data)
     , m_item(item)
 {
-    if (item->Item == UVLBudgetLineSourceAllGroups) {
-        m_name = KTr("Все");
-    } else if (item->Item == 0) {
-        m_name = KTr("Неклассифицированные");
-    } else if (TCoatedObject *o = data->FindReference(item->ItemType == bnitComm, item->Item)) {
-        m_name = o->GetAttrValue(QStringLiteral("Name")).AsString();
-    }
+    m_name = data->ItemName(item->ItemType == bnitComm, item->Item);
 }
 
 TBudgetElementType TBudgetNodeItemSource::GetElementType()

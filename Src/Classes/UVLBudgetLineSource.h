@@ -63,6 +63,10 @@ public:
     // The reference children of a group id without a node item of their own on this side.
     QList<TObject *> GetFreeReferenceChildren(TId id) const;
     TCoatedObject *FindReference(bool isComm, TId id) const;
+    // The name a node item of the id shows: the folders' names for -12345 and 0.
+    QString ItemName(bool isComm, TId id) const;
+    // Every reference child of a group id, placed or not.
+    const TBudgetCommIndex &CommIndex() const { return *m_parents; }
 
 private:
     std::unique_ptr<TCoatedCollectionIndex> m_items;

@@ -38,6 +38,24 @@ void TBudgetListFilter::SetParams(IQuery &query) const
         BindParam(query, QStringLiteral("FilterPeriodType"), TVariant(PeriodType));
 }
 
+TBudgetListCellDelegate::TBudgetListCellDelegate(TfrmList *list)
+    : QStyledItemDelegate(list)
+    , m_list(list)
+{
+}
+
+void TBudgetListCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const TField *field = index.column() < m_list->ccdItems->FieldCount() ? m_list->ccdItems->Field(index.column())
+                                                                          : nullptr;
+    if (!field || field->DataType() != ftBoolean)
+        return;
+    option->text.clear();
+    option->features |= QStyleOptionViewItem::HasCheckIndicator;
+    option->checkState = index.data(Qt::EditRole).toBool() ? Qt::Checked : Qt::Unchecked;
+}
+
 TfrmBudgetList::TfrmBudgetList(const TFormContext &context, QWidget *parent)
     : TfrmList(context, parent)
 {
@@ -60,6 +78,7 @@ TfrmBudgetList::TfrmBudgetList(const TFormContext &context, QWidget *parent)
     layout->addWidget(edPeriodType);
     layout->addWidget(cbOnlyActual);
     tbMain->addWidget(pnlFilter);
+    ugItems->setItemDelegate(new TBudgetListCellDelegate(this));
 }
 
 TfrmBudgetList::~TfrmBudgetList()

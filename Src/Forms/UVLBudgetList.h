@@ -4,6 +4,8 @@
 
 #include "UKList.h"
 
+#include <QStyledItemDelegate>
+
 class QFrame;
 class QLabel;
 class TDBEditorCheckBox;
@@ -25,6 +27,17 @@ public:
     TBudgetListFilter();
     void GetCondition(QString &condition) const override;
     void SetParams(IQuery &query) const override;
+};
+
+// The flags of a budget show as check boxes, as the grids of lists show Booleans.
+class TBudgetListCellDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TBudgetListCellDelegate(TfrmList *list);
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+private:
+    TfrmList *m_list;
 };
 
 class TfrmBudgetList : public TfrmList

@@ -179,6 +179,7 @@ const bool UVLDefaultSettingsRegistryRegistered = [] {
     RegisterDataModule<TdmMoneyTransferDefaultSettingsRegistry>();
     RegisterDataModule<TdmTransactionColorDefaultSettingsRegistry>();
     RegisterDataModule<TdmCalendarRemindDefaultSettingsRegistry>();
+    RegisterDataModule<TdmBudgetDefaultSettingsRegistry>();
     return true;
 }();
 } // namespace

@@ -1,5 +1,7 @@
 #include "UKDefaultSettings.h"
 
+#include <QSet>
+
 #include "UKCoatedObjectRegistry.h"
 #include "UKCoatedObjectStreamMergeRefs.h"
 #include "UKObjectAsString.h"
@@ -30,6 +32,15 @@ void TDefaultSettings::StoreNode(const TDefaultSettingsNode *node)
 }
 
 // ---------------------------------------------------------------------------
+
+namespace {
+// The nodes reading their stored text (main thread only).
+QSet<const TDefaultSettingsNode *> &UKDefaultSettingsLoadingNodes()
+{
+    static QSet<const TDefaultSettingsNode *> nodes;
+    return nodes;
+}
+} // namespace
 
 TDefaultSettingsNode::TDefaultSettingsNode() = default;
 
@@ -81,14 +92,30 @@ void TDefaultSettingsNode::TEmbeddedConsumer::ObjectChanged(TEventNotifier *send
 void TDefaultSettingsNode::Load()
 {
     const TDefaultSettingsItem *item = m_owner ? m_owner->FindItem(this) : nullptr;
-    if (item && !item->Data.isEmpty())
-        XmlTextToObject(item->Data, this);
+    if (!item || item->Data.isEmpty())
+        return;
+    // Reading appends to collections: the stored items replace the built-in ones. The node
+    // stores itself back once it is read whole, not halfway into the text it is reading.
+    const QString text = item->Data;
+    UKDefaultSettingsLoadingNodes().insert(this);
+    try {
+        for (int i = 0; i < AttrsInfo().Collections.Count(); ++i)
+            if (TCoatedCollection *c = GetCollectionAttr(i))
+                c->Clear();
+        XmlTextToObject(text, this);
+    } catch (...) {
+        UKDefaultSettingsLoadingNodes().remove(this);
+        throw;
+    }
+    UKDefaultSettingsLoadingNodes().remove(this);
+    if (IsModified())
+        m_owner->StoreNode(this);
 }
 
 void TDefaultSettingsNode::ModifiedChanged(bool modified)
 {
     TCoatedObject::ModifiedChanged(modified);
-    if (modified && m_owner)
+    if (modified && m_owner && !UKDefaultSettingsLoadingNodes().contains(this))
         m_owner->StoreNode(this);
 }
 

@@ -5,6 +5,7 @@
 #include "BudgetTestLines.h"
 #include "IncomeExpenseTestEnv.h"
 #include "UKUtil.h"
+#include "UVLBudgetCalculator.h"
 #include "UVLCalendar.h"
 
 #include <memory>
@@ -75,6 +76,14 @@ public:
         return it;
     }
     QList<TBudgetTestPlan> Plans;
+};
+
+// Data that stay empty: for windows whose figures the tests do not look at.
+class TBudgetTestEmptyLoader : public TBudgetCalcDataLoader
+{
+protected:
+    void Load() override {}
+    void SetParams(TBudget *, TDateTime, TDateTime, bool &) override {}
 };
 
 // The household of the income and expense reports, a budget in roubles over its accounts in roubles.

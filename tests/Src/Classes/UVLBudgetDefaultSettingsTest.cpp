@@ -1,4 +1,5 @@
 #include "../Utils/OldSchemaStorage.h"
+#include "BudgetBandsText.h"
 #include "QtPrinters.h"
 #include "UKObjectAsString.h"
 #include "UVLBudgetDefaultSettings.h"
@@ -10,21 +11,6 @@
 
 namespace {
 
-// The bands as "low-high:colour", an open band's upper border as "open".
-QString UVLBudgetDefaultSettingsTestBands(const TBudgetProgressColors &bands)
-{
-    QStringList parts;
-    for (int i = 0; i < bands.Count(); ++i) {
-        const TBudgetProgressColor *b = bands.GetBand(i);
-        const TVariant high = b->GetAttrValue("HighBorder");
-        parts << QString("%1-%2:%3")
-                     .arg(b->GetAttrValue("LowBorder").AsDouble())
-                     .arg(high.IsNull() ? QString("open") : QString::number(high.AsDouble()))
-                     .arg(b->Color);
-    }
-    return parts.join(" ");
-}
-
 std::unique_ptr<TBudgetDefaultSettings> UVLBudgetDefaultSettingsTestNode()
 {
     return TDefaultSettingsNode::CreateNode<TBudgetDefaultSettings>(nullptr);
@@ -33,8 +19,8 @@ std::unique_ptr<TBudgetDefaultSettings> UVLBudgetDefaultSettingsTestNode()
 TEST(BudgetDefaultSettings, TheBuiltInBandsAreThoseOfTheUpdate)
 {
     const auto node = UVLBudgetDefaultSettingsTestNode();
-    EXPECT_EQ(UVLBudgetDefaultSettingsTestBands(*node->IncomeColors), "0-50:5460991 50-100:6619135 100-open:65408");
-    EXPECT_EQ(UVLBudgetDefaultSettingsTestBands(*node->ExpenseColors),
+    EXPECT_EQ(BudgetBandsText(*node->IncomeColors), "0-50:5460991 50-100:6619135 100-open:65408");
+    EXPECT_EQ(BudgetBandsText(*node->ExpenseColors),
               "0-50:65408 50-80:6488063 80-100:5606655 100-120:5329407 120-open:9259743");
 }
 
@@ -59,17 +45,17 @@ TEST(BudgetDefaultSettings, EditingBordersKeepsTheBandsInOrder)
     TBudgetProgressColors &income = *node->IncomeColors;
     // 60 as the second band's lower border moves the first band's upper one.
     income.GetBand(1)->SetAttrValue("LowBorder", 60);
-    EXPECT_EQ(UVLBudgetDefaultSettingsTestBands(income), "0-60:5460991 60-100:6619135 100-open:65408");
+    EXPECT_EQ(BudgetBandsText(income), "0-60:5460991 60-100:6619135 100-open:65408");
     // An upper border below the lower one pulls the lower one down with it.
     income.GetBand(1)->SetAttrValue("HighBorder", 40);
-    EXPECT_EQ(UVLBudgetDefaultSettingsTestBands(income), "0-40:5460991 40-40:6619135 40-open:65408");
+    EXPECT_EQ(BudgetBandsText(income), "0-40:5460991 40-40:6619135 40-open:65408");
     // Above the last band's lower border, the last band keeps its own (open) upper border.
     income.GetBand(1)->SetAttrValue("HighBorder", 150);
-    EXPECT_EQ(UVLBudgetDefaultSettingsTestBands(income), "0-40:5460991 40-150:6619135 150-open:65408");
+    EXPECT_EQ(BudgetBandsText(income), "0-40:5460991 40-150:6619135 150-open:65408");
     // Raising a border past the next one's raises that one too.
     TBudgetProgressColors &expense = *node->ExpenseColors;
     expense.GetBand(0)->SetAttrValue("HighBorder", 90);
-    EXPECT_EQ(UVLBudgetDefaultSettingsTestBands(expense),
+    EXPECT_EQ(BudgetBandsText(expense),
               "0-90:65408 90-90:6488063 90-100:5606655 100-120:5329407 120-open:9259743");
     // A band inserted in the middle starts empty; a first band's lower border stays 0.
     auto *inserted = static_cast<TBudgetProgressColor *>(expense.Insert(2));
@@ -80,6 +66,18 @@ TEST(BudgetDefaultSettings, EditingBordersKeepsTheBandsInOrder)
     // Negative borders are stored as 0.
     income.GetBand(0)->SetAttrValue("HighBorder", -5);
     EXPECT_EQ(income.GetBand(0)->GetHighBorder(), 0);
+}
+
+TEST(BudgetDefaultSettings, TheBandsReadBackAsWritten)
+{
+    const auto written = UVLBudgetDefaultSettingsTestNode();
+    const auto read = UVLBudgetDefaultSettingsTestNode();
+    read->IncomeColors->Clear();
+    read->ExpenseColors->Clear();
+    XmlTextToObject(ObjectToXmlText(written.get()), read.get());
+    for (bool income : {true, false})
+        EXPECT_EQ(BudgetBandsText(*read->Colors(income)).toStdString(),
+                  BudgetBandsText(*written->Colors(income)).toStdString());
 }
 
 class BudgetDefaultSettingsUpgrade : public TOldSchemaStorageTest
@@ -99,8 +97,8 @@ TEST_F(BudgetDefaultSettingsUpgrade, TheUpdatedItemReadsIntoTheBuiltInBands)
         read->ExpenseColors->Clear();
         XmlTextToObject(data.AsString(), read.get());
         for (bool income : {true, false})
-            EXPECT_EQ(UVLBudgetDefaultSettingsTestBands(*read->Colors(income)),
-                      UVLBudgetDefaultSettingsTestBands(*builtIn->Colors(income)));
+            EXPECT_EQ(BudgetBandsText(*read->Colors(income)),
+                      BudgetBandsText(*builtIn->Colors(income)));
     }
 }
 

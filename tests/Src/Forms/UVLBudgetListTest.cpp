@@ -7,6 +7,7 @@
 #include "UKSysUtils.h"
 #include "UVLBudget.h"
 #include "UVLDM.h"
+#include "UVLMoneyType.h"
 #include "WindowTestSupport.h"
 
 #include <QDir>
@@ -99,6 +100,35 @@ TEST_F(BudgetList, OnlyActualAndThePeriodTypeNarrowTheList)
     // Without the budget card its commands wait.
     for (QAction *a : {list->aAdd, list->aCopy, list->aEdit})
         EXPECT_FALSE(a->isEnabled());
+}
+
+TEST_F(BudgetList, TheMoneyTypeAndTheFlagsShowAsInOtherLists)
+{
+    TMoneyType rub;
+    rub.LoadById(Rub);
+    rub.SetAttrValue("Sign", QString("р."));
+    rub.Save();
+    dm.reset();
+    dm = std::make_unique<TDM>();
+    TfrmBudgetList *list = nullptr;
+    manager.OpenForm("BudgetList", QString(), nullptr, list);
+    PumpEvents();
+    ASSERT_TRUE(list);
+    const auto text = [list](const char *field) {
+        const TGridColumn *column = FindGridColumn(list->ugItems, field);
+        return column ? list->ugItems->model()->index(0, column->Section()).data().toString() : QString("?");
+    };
+    EXPECT_EQ(text("MoneyType"), "р.");
+    auto *delegate = dynamic_cast<TBudgetListCellDelegate *>(list->ugItems->itemDelegate());
+    ASSERT_TRUE(delegate);
+    for (const char *field : {"IncludeTransferFee", "Name"}) {
+        QStyleOptionViewItem option;
+        delegate->initStyleOption(&option, list->ugItems->model()->index(0, FindGridColumn(list->ugItems, field)->Section()));
+        const bool flag = QString(field) != "Name";
+        EXPECT_EQ(option.text.isEmpty(), flag) << field;
+        EXPECT_EQ(bool(option.features & QStyleOptionViewItem::HasCheckIndicator), flag) << field;
+    }
+    EXPECT_TRUE(GrabToPng(list->SubWindow(), "/tmp/shots-h71/budget-list-flags.png"));
 }
 
 TEST_F(BudgetList, RegisteredForPickingOneBudget)

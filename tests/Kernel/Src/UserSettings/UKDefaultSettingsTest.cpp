@@ -32,6 +32,23 @@ public:
 };
 const TCoatedClassRegistrar<TSetAccountDefaults> UKDefaultSettingsTestRegDefaults;
 
+// Built-in defaults in a collection.
+class TSetColumnDefaults : public TDefaultSettingsNode
+{
+    K_COATED(TSetColumnDefaults, TDefaultSettingsNode)
+public:
+    std::unique_ptr<TSetColumns> Columns = std::make_unique<TSetColumns>(this);
+    static void Published(TPublisher<TSetColumnDefaults> &p) { p.Field("Columns", &TSetColumnDefaults::Columns); }
+    static QString GetNodeName() { return QStringLiteral("Columns"); }
+    QString NodeName() const override { return GetNodeName(); }
+    void SetDefaults() override
+    {
+        for (const char *caption : {"built-in 1", "built-in 2"})
+            Columns->Add()->SetAttrValue("Caption", QString::fromLatin1(caption));
+    }
+};
+const TCoatedClassRegistrar<TSetColumnDefaults> UKDefaultSettingsTestRegColumnDefaults;
+
 // The program's save notifier is wired by its start-up; here a handler
 // announces the stored objects of the database under test.
 TStoredObjectSaveNotifierPtr &CurrentSaveNotifier()
@@ -119,6 +136,22 @@ TEST_F(DefaultSettingsTest, NodeWithoutItemKeepsItsBuiltInDefaultsAndAddsNoItem)
     EXPECT_TRUE(owner->GetValue("Note").IsNull());
     EXPECT_EQ(m.Settings()->Items->Count(), 0);
     EXPECT_EQ(m.GetNodeOwner(TSetAccountDefaults::StaticClass()), owner) << "the owner is cached";
+}
+
+TEST_F(DefaultSettingsTest, StoredCollectionsReplaceTheBuiltInOnes)
+{
+    TDefaultSettingsManager m;
+    auto *node = static_cast<TSetColumnDefaults *>(m.GetNodeOwner(TSetColumnDefaults::StaticClass())->GetNode());
+    ASSERT_EQ(node->Columns->Count(), 2);
+    node->Columns->Delete(0);
+    node->Columns->Add()->SetAttrValue("Caption", QStringLiteral("stored"));
+    m.Settings()->Save();
+    TDefaultSettingsManager other;
+    const auto *read = static_cast<TSetColumnDefaults *>(other.GetNodeOwner(TSetColumnDefaults::StaticClass())->GetNode());
+    QStringList captions;
+    for (int i = 0; i < read->Columns->Count(); ++i)
+        captions << static_cast<TSetColumn *>(read->Columns->GetItem(i))->Caption;
+    EXPECT_EQ(captions, QStringList({"built-in 2", "stored"}));
 }
 
 TEST_F(DefaultSettingsTest, ChangedNodesStoreIntoTheSettingsAndASaveEmptiesTheOwnerCache)

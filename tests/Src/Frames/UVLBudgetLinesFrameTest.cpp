@@ -1,0 +1,185 @@
+#include "../../editors/MdiTestHost.h"
+#include "../Classes/BudgetTestEnv.h"
+#include "UKApplication.h"
+#include "UVLBudgetCalculator.h"
+#include "UVLBudgetLinesFrame.h"
+#include "UVLDM.h"
+#include "WindowTestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+// The expense side of the household's budget in a frame; the group "Дом" holds
+// the commodity "Говядина" on its own.
+class BudgetLinesFrameTest : public BudgetData, protected TMdiTestHost
+{
+protected:
+    void SetUp() override
+    {
+        BudgetData::SetUp();
+        if (HasFatalFailure())
+            return;
+        dm = std::make_unique<TDM>();
+        ShowMdiHost(900, 500);
+        RegisterProgramForms({"BudgetNodeChildEditCard"});
+        House = Budget->Nodes->AddNode();
+        House->SetAttrValue("Name", QString("Дом"));
+        Frame = std::make_unique<TfrBudgetLines>();
+        Frame->Manager = &manager;
+        Data = TBudgetCalcData::Create(&Loader);
+        Frame->Load(Budget.get(), false, Data, Data, Data);
+        Part()->PlaceItem(bnitComm, House, true, Beef);
+        Frame->Refresh();
+        Frame->resize(900, 300);
+    }
+    void TearDown() override
+    {
+        CloseAllForms();
+        Frame.reset();
+        dm.reset();
+        BudgetData::TearDown();
+    }
+    TBudgetPartData *Part() const { return Frame->Lines()->PartData(); }
+    IBudgetLineAddChildComms &Wrapper(TBudgetNode *node)
+    {
+        TBudgetLineSourcePtrHolder = MakeLineSource(Part(), node);
+        WrapperObject = std::make_shared<TBudgetLineAddChildCommsWrapper>(
+            std::dynamic_pointer_cast<IBudgetLineAddChildComms>(TBudgetLineSourcePtrHolder), Frame->Lines());
+        return *WrapperObject;
+    }
+    // Where the commodity or group of that kind is placed: "-" none, "x" deleted, else the node's name or "root".
+    QString PlacedAt(TBudgetNodeItemType kind, TId id) const
+    {
+        const TBudgetNodeItem *item = Part()->FindNodeItem(kind, id);
+        if (!item)
+            return "-";
+        if (item->Deleted)
+            return "x";
+        const TBudgetNode *node = const_cast<TBudgetNodeItem *>(item)->GetParentNode();
+        return node ? node->Name : QString("root");
+    }
+
+    std::unique_ptr<TDM> dm;
+    TBudgetTestEmptyLoader Loader;
+    TBudgetCalcData *Data = nullptr;
+    TBudgetNode *House = nullptr;
+    std::unique_ptr<TfrBudgetLines> Frame;
+    IBudgetLineSourcePtr TBudgetLineSourcePtrHolder;
+    std::shared_ptr<TBudgetLineAddChildCommsWrapper> WrapperObject;
+};
+
+TEST_F(BudgetLinesFrameTest, AGroupHoldingAPlacedCommodityAsksWhetherToMoveIt)
+{
+    const struct
+    {
+        QMessageBox::StandardButton Answer;
+        const char *Group, *Beef;
+    } cases[] = {
+        {QMessageBox::Yes, "root", "-"},
+        {QMessageBox::No, "root", "Дом"},
+        {QMessageBox::Cancel, "-", "Дом"},
+    };
+    for (const auto &c : cases) {
+        Budget->Items->Clear();
+        Part()->PlaceItem(bnitComm, House, true, Beef);
+        WindowTest::TDialogAnswerer answers;
+        answers.ThenClick(c.Answer);
+        RunGuarded(nullptr, [&] { Wrapper(nullptr).AddChildComms({Food}, {}); });
+        ASSERT_EQ(answers.Answered(), 1);
+        EXPECT_TRUE(answers.SeenTexts().value(0).contains("Дом - Говядина (проба)\r\nВы хотите"))
+            << answers.SeenTexts().value(0).toStdString();
+        EXPECT_EQ(PlacedAt(bnitCommGroup, Food), c.Group) << c.Answer;
+        EXPECT_EQ(PlacedAt(bnitComm, Beef), c.Beef) << c.Answer;
+    }
+}
+
+TEST_F(BudgetLinesFrameTest, ACommodityBelowAPlacedGroupIsPlacedHereOnlyOnYes)
+{
+    Budget->Items->Clear();
+    Part()->PlaceItem(bnitCommGroup, House, true, Food);
+    for (auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        WindowTest::TDialogAnswerer answers;
+        answers.ThenClick(answer);
+        Wrapper(nullptr).AddChildComms({}, {Beef});
+        EXPECT_EQ(answers.SeenTexts().value(0).count("Дом - Говядина (проба)"), 1);
+        EXPECT_EQ(PlacedAt(bnitComm, Beef), answer == QMessageBox::Yes ? "root" : "-");
+        EXPECT_EQ(PlacedAt(bnitCommGroup, Food), "Дом");
+    }
+}
+
+TEST_F(BudgetLinesFrameTest, MoreThanFiveConflictsListFiveAndAnEllipsis)
+{
+    for (TId group : {Meat, Bread, Job})
+        Part()->PlaceItem(bnitCommGroup, House, true, group);
+    for (TId comm : {Loaf, Salary})
+        Part()->PlaceItem(bnitComm, House, true, comm);
+    WindowTest::TDialogAnswerer answers;
+    answers.ThenClick(QMessageBox::Cancel);
+    RunGuarded(nullptr, [&] { Wrapper(nullptr).AddChildComms({-12345}, {}); });
+    const QString text = answers.SeenTexts().value(0);
+    EXPECT_EQ(text.count(" - "), 5) << text.toStdString();
+    EXPECT_TRUE(text.contains("\r\n...\r\nВы хотите")) << text.toStdString();
+}
+
+TEST_F(BudgetLinesFrameTest, AGroupAddedAgainRevivesItsDeletedCommoditySilently)
+{
+    Budget->Items->Clear();
+    // The commodity was deleted from the budget, then its group.
+    Part()->PlaceItem(bnitComm, nullptr, false, Beef);
+    Part()->PlaceItem(bnitCommGroup, nullptr, false, Food);
+    WindowTest::TDialogAnswerer none;
+    Wrapper(House).AddChildComms({Food}, {});
+    EXPECT_EQ(none.Answered(), 0);
+    EXPECT_EQ(PlacedAt(bnitComm, Beef), "-");
+    EXPECT_EQ(PlacedAt(bnitCommGroup, Food), "Дом");
+}
+
+TEST_F(BudgetLinesFrameTest, DeletingAGroupClosesTheCardsOfItsLines)
+{
+    TBudgetLines *lines = Frame->Lines();
+    lines->GetLine(0)->SetAttrValue("Expanded", true);
+    lines->GetLine(1)->SetAttrValue("Expanded", true);
+    ASSERT_EQ(lines->Count(), 3);
+    Frame->show();
+    EXPECT_FALSE(Frame->aDelete->isEnabled()); // the root
+    Frame->Grid->setCurrentIndex(Frame->Grid->model()->index(2, 1));
+    Frame->EditLine();
+    Frame->Grid->setCurrentIndex(Frame->Grid->model()->index(1, 1));
+    EXPECT_TRUE(Frame->aDelete->isEnabled());
+    Frame->EditLine();
+    ASSERT_EQ(manager.AllInstances().size(), 2);
+    Frame->EditLine(); // the open card comes to the front
+    ASSERT_EQ(manager.AllInstances().size(), 2);
+    Shot(Frame.get(), "BudgetLinesFrame.png");
+    Shot(manager.AllInstances().value(0), "BudgetNodeChildEditCard.png");
+    {
+        WindowTest::TDialogAnswerer answers;
+        answers.ThenClick(QMessageBox::No);
+        Frame->DeleteLine();
+        EXPECT_EQ(lines->Count(), 3);
+    }
+    WindowTest::TDialogAnswerer answers;
+    answers.ThenClick(QMessageBox::Yes);
+    Frame->DeleteLine();
+    WindowTest::PumpEvents();
+    EXPECT_EQ(lines->Count(), 1);
+    EXPECT_TRUE(manager.AllInstances().isEmpty());
+    EXPECT_TRUE(Frame->OpenChildWindows().isEmpty());
+}
+
+TEST_F(BudgetLinesFrameTest, HidingZeroLinesKeepsTheFrameLoaded)
+{
+    TBudgetLines *lines = Frame->Lines();
+    lines->GetLine(0)->SetAttrValue("Expanded", true);
+    EXPECT_EQ(lines->Count(), 2);
+    Frame->edHideZeroLines->setChecked(true);
+    EXPECT_TRUE(lines->HideZeroLines);
+    EXPECT_TRUE(Frame->edHideZeroLines->font().bold());
+    EXPECT_EQ(lines->Count(), 1);
+    EXPECT_EQ(Frame->lblUnplannedCommsFact->text(), "Неучтенные расходы:");
+    const qint64 before = Frame->RefreshCounter();
+    Frame->Refresh();
+    EXPECT_EQ(Frame->RefreshCounter(), before + 1);
+}
