@@ -4,7 +4,6 @@
 #include "UDBEditors.h"
 #include "UKObjectSelectList.h"
 #include "UKTranslate.h"
-#include "UVLDM.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -22,16 +21,7 @@ TfrInfoCreditSettings::TfrInfoCreditSettings(QWidget *owner)
     header->setContentsMargins(0, 0, 0, 0);
     lblMoneyType = new QLabel(KTr("Отображать в:"), pnlHeader);
     lblMoneyType->setObjectName(QStringLiteral("lblMoneyType"));
-    edMoneyType = new TDBEditorLookup(pnlHeader);
-    edMoneyType->setObjectName(QStringLiteral("edMoneyType"));
-    edMoneyType->SetDataSource(dsModule);
-    edMoneyType->SetDataField(QStringLiteral("MoneyType"));
-    if (TDM *dm = DM()) {
-        edMoneyType->LookupParams().SetDataSource(dm->dsMoneyTypes);
-        edMoneyType->LookupParams().SetKeyField(QStringLiteral("Id"));
-        edMoneyType->LookupParams().SetLookupField(QStringLiteral("Name"));
-    }
-    edMoneyType->SetNullValue(KTr("Исходная валюта"));
+    edMoneyType = NewMoneyTypeLookup(pnlHeader, KTr("Исходная валюта"));
     lblMoneyType->setBuddy(edMoneyType);
     header->addWidget(lblMoneyType, 0, 0);
     header->addWidget(edMoneyType, 0, 1);
