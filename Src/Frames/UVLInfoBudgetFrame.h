@@ -3,6 +3,7 @@
 // of one budget, the fact against the plan of the budget's current period as
 // progress bars, with a dotted mark at the share of the period passed.
 
+#include "UKStoredObject.h"
 #include "UVLInfoModuleTypeGUI.h"
 #include "UVLInfoWindowModuleFrame.h"
 #include "UVLInfoWindowSettings.h"

@@ -1,6 +1,7 @@
 #include "UVLInfoCalendarFrame.h"
 
 #include "UDBEditors.h"
+#include "UKApplication.h"
 #include "UKCollation.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKFormManager.h"

@@ -6,6 +6,7 @@
 #include "UKDeclension.h"
 #include "UKGUIUtils.h"
 #include "UKRegistry.h"
+#include "UKSysUtils.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
 #include "UVLCalendar.h"

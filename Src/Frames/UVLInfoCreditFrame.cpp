@@ -7,6 +7,7 @@
 #include "UKNotifier.h"
 #include "UKQueryWorks.h"
 #include "UKStorage.h"
+#include "UKSysUtils.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
 #include "UVLCredit.h"
