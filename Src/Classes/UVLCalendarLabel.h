@@ -19,3 +19,7 @@ class TCalendarLabelLookupCollection : public TNamedObjectLookupCollection
 {
     K_COATED_COLLECTION(TCalendarLabelLookupCollection, TNamedObjectLookupCollection, TCalendarLabel)
 };
+
+// The colour of the label among the application data module's labels as
+// stored (a BGR value); Null when the label or its colour is missing.
+TVariant CalendarLabelColor(TId label);

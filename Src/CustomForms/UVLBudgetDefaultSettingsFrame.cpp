@@ -123,3 +123,5 @@ namespace {
 const bool UVLBudgetDefaultSettingsFrameRegistered =
     (GetDefaultSettingsNodeFrameRegistry().RegisterFrameClass<TfrBudgetDefaultSettings>(), true);
 } // namespace
+
+#include "moc_UVLBudgetDefaultSettingsFrame.cpp"

@@ -65,3 +65,5 @@ const bool UVLBudgetNodeChildAddCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLBudgetNodeChildAddCard.cpp"

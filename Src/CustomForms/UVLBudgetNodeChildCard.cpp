@@ -361,3 +361,5 @@ void TfrmBudgetNodeChildCard::DoOK()
     source->SetConstraintCalendar(ChosenCalendar());
     source->SetRemarks(m_data->Remarks);
 }
+
+#include "moc_UVLBudgetNodeChildCard.cpp"

@@ -155,3 +155,5 @@ const bool UVLBudgetNodeChildEditCardRegistered = [] {
     return true;
 }();
 } // namespace
+
+#include "moc_UVLBudgetNodeChildEditCard.cpp"

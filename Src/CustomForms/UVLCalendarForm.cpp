@@ -901,13 +901,8 @@ QList<TCalendarObject *> TfrmCalendar::ObjectsOn(const QDate &day)
 
 QColor TfrmCalendar::LabelColor(TId label) const
 {
-    if (label == 0 || !DM())
-        return QColor();
-    if (TCoatedCollection *labels = DM()->CollectionOf(DM()->ccdCalendarLabels))
-        for (int i = 0; i < labels->Count(); ++i)
-            if (auto *l = dynamic_cast<TCalendarLabel *>(labels->GetItem(i)); l && l->Id() == label)
-                return l->IsAttrNull(QStringLiteral("Color")) ? QColor() : ColorFromBGR(l->Color);
-    return QColor();
+    const TVariant color = CalendarLabelColor(label);
+    return color.IsNull() ? QColor() : ColorFromBGR(color.AsInteger());
 }
 
 void TfrmCalendar::ShowCard(TCalendarObject *object)

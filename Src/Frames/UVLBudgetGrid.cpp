@@ -605,3 +605,5 @@ void TBudgetGrid::CustomizeColumns()
 {
     ShowCustomizeGridDialog(this, {});
 }
+
+#include "moc_UVLBudgetGrid.cpp"

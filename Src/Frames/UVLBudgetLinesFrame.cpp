@@ -541,3 +541,5 @@ void TfrBudgetLines::DeleteLine()
     source->Delete();
     Refresh();
 }
+
+#include "moc_UVLBudgetLinesFrame.cpp"

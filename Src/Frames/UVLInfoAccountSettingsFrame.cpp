@@ -9,7 +9,6 @@
 #include "UKTranslate.h"
 #include "UKUtil.h"
 #include "UVLAccountGroup.h"
-#include "UVLDM.h"
 #include "UVLInfoAccountFrame.h"
 #include "UVLItemSelectTree.h"
 
@@ -40,16 +39,7 @@ TfrInfoAccountSettings::TfrInfoAccountSettings(QWidget *owner)
     layout->setContentsMargins(0, 0, 0, 0);
     lblMoneyType = new QLabel(KTr("Валюта отображения:"), this);
     lblMoneyType->setObjectName(QStringLiteral("lblMoneyType"));
-    edMoneyType = new TDBEditorLookup(this);
-    edMoneyType->setObjectName(QStringLiteral("edMoneyType"));
-    edMoneyType->SetDataSource(dsModule);
-    edMoneyType->SetDataField(QStringLiteral("MoneyType"));
-    if (TDM *dm = DM()) {
-        edMoneyType->LookupParams().SetDataSource(dm->dsMoneyTypes);
-        edMoneyType->LookupParams().SetKeyField(QStringLiteral("Id"));
-        edMoneyType->LookupParams().SetLookupField(QStringLiteral("Name"));
-    }
-    edMoneyType->SetNullValue(KTr("Основная валюта"));
+    edMoneyType = NewMoneyTypeLookup(this, KTr("Основная валюта"));
     lblMoneyType->setBuddy(edMoneyType);
     layout->addWidget(lblMoneyType, 0, 0);
     layout->addWidget(edMoneyType, 0, 1, 1, 3);

@@ -21,7 +21,6 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QStyle>
@@ -82,27 +81,13 @@ TfrInfoMoneyTypeRate::TfrInfoMoneyTypeRate(QWidget *owner)
     , m_filter(std::make_unique<TMoneyTypeRateDynamicsReportFilter>())
 {
     setObjectName(QStringLiteral("frInfoMoneyTypeRate"));
-    pnlDownloadRates = new QWidget(this);
-    pnlDownloadRates->setObjectName(QStringLiteral("pnlDownloadRates"));
-    auto *outer = new QHBoxLayout(pnlDownloadRates);
-    outer->setContentsMargins(4, 2, 4, 2);
-    outer->addStretch(1);
-    pnlDownloadRatesAlign = new QWidget(pnlDownloadRates);
-    pnlDownloadRatesAlign->setObjectName(QStringLiteral("pnlDownloadRatesAlign"));
-    auto *inner = new QHBoxLayout(pnlDownloadRatesAlign);
-    inner->setContentsMargins(0, 0, 0, 0);
-    imgDownloadRates = new QLabel(pnlDownloadRatesAlign);
-    imgDownloadRates->setObjectName(QStringLiteral("imgDownloadRates"));
-    imgDownloadRates->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(16, 16));
-    lblDownloadRates = new QLabel(KTr("Обновить курсы"), pnlDownloadRatesAlign);
-    lblDownloadRates->setObjectName(QStringLiteral("lblDownloadRates"));
-    lblDownloadRates->setCursor(Qt::PointingHandCursor);
-    lblDownloadRates->setTextFormat(Qt::RichText);
-    lblDownloadRates->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(KTr("Обновить курсы")));
-    connect(lblDownloadRates, &QLabel::linkActivated, this, Guarded([this] { lblDownloadRatesClick(); }));
-    inner->addWidget(imgDownloadRates);
-    inner->addWidget(lblDownloadRates);
-    outer->addWidget(pnlDownloadRatesAlign);
+    const TInfoWindowLinkPanel link = NewLinkPanel(
+        KTr("Обновить курсы"), style()->standardIcon(QStyle::SP_BrowserReload).pixmap(16, 16),
+        [this] { lblDownloadRatesClick(); });
+    pnlDownloadRates = link.Panel;
+    pnlDownloadRatesAlign = link.Align;
+    lblDownloadRates = link.Label;
+    imgDownloadRates = link.Image;
     layout()->addWidget(pnlDownloadRates);
 }
 

@@ -165,3 +165,5 @@ QString TInfoPlanModuleGUI::GetDescription()
     return KTr("Данный модуль отображает избранные шаблоны доходов и расходов и позволяет быстро вносить доходы и "
                "расходы.");
 }
+
+#include "moc_UVLInfoPlanFrame.cpp"

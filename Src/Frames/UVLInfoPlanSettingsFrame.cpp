@@ -42,3 +42,5 @@ void TfrInfoPlanSettings::ModuleChanged()
     for (int i = 0; i < oslFIlter->Items().Count(); ++i)
         oslFIlter->Items().Item(i)->SetDataSource(dsModule);
 }
+
+#include "moc_UVLInfoPlanSettingsFrame.cpp"

@@ -1,7 +1,10 @@
 #include "UVLInfoWindowModuleFrame.h"
 
+#include "UKApplication.h"
 #include "UKFormManager.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QTimer>
 #include <exception>
 
@@ -37,4 +40,34 @@ TFormManager &TfrInfoWindowModule::FormManager() const
     return GetFormManager();
 }
 
+<<<<<<< HEAD
 #include "moc_UVLInfoWindowModuleFrame.cpp"
+=======
+TInfoWindowLinkPanel TfrInfoWindowModule::NewLinkPanel(const QString &text, const QPixmap &picture,
+                                                       const std::function<void()> &onClick)
+{
+    TInfoWindowLinkPanel p;
+    p.Panel = new QWidget(this);
+    p.Panel->setObjectName(QStringLiteral("pnlDownloadRates"));
+    auto *outer = new QHBoxLayout(p.Panel);
+    outer->setContentsMargins(4, 2, 4, 2);
+    outer->addStretch(1);
+    p.Align = new QWidget(p.Panel);
+    p.Align->setObjectName(QStringLiteral("pnlDownloadRatesAlign"));
+    auto *inner = new QHBoxLayout(p.Align);
+    inner->setContentsMargins(0, 0, 0, 0);
+    p.Image = new QLabel(p.Align);
+    p.Image->setObjectName(QStringLiteral("imgDownloadRates"));
+    p.Image->setPixmap(picture);
+    p.Label = new QLabel(p.Align);
+    p.Label->setObjectName(QStringLiteral("lblDownloadRates"));
+    p.Label->setCursor(Qt::PointingHandCursor);
+    p.Label->setTextFormat(Qt::RichText);
+    p.Label->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()));
+    connect(p.Label, &QLabel::linkActivated, this, Guarded([onClick] { onClick(); }));
+    inner->addWidget(p.Image);
+    inner->addWidget(p.Label);
+    outer->addWidget(p.Align);
+    return p;
+}
+>>>>>>> h73

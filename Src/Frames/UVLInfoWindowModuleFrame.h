@@ -6,7 +6,19 @@
 
 #include <functional>
 
+class QLabel;
+class QPixmap;
 class TFormManager;
+
+// The link below a module's data that leads to the window behind it: a
+// picture and a hand-cursor link label, right-aligned in their panel.
+struct TInfoWindowLinkPanel
+{
+    QWidget *Panel = nullptr;
+    QWidget *Align = nullptr;
+    QLabel *Label = nullptr;
+    QLabel *Image = nullptr;
+};
 
 class TfrInfoWindowModule : public TfrInfoWindowBase
 {
@@ -23,6 +35,9 @@ public:
     TFormManager &FormManager() const;
 
 protected:
+    // Made with the controls' names of the modules' resources; a click runs
+    // the action guarded.
+    TInfoWindowLinkPanel NewLinkPanel(const QString &text, const QPixmap &picture, const std::function<void()> &onClick);
     // Catches what the action raises and reports it through OnDisplayError.
     void ReportDisplayErrors(const std::function<void()> &action);
 

@@ -1,6 +1,8 @@
 #include "UVLInfoWindowModuleSettingsFrame.h"
 
+#include "UDBEditorLookup.h"
 #include "UKCoatedDataSet.h"
+#include "UVLDM.h"
 #include "UVLInfoWindowSettings.h"
 
 TfrInfoWindowModuleSettings::TfrInfoWindowModuleSettings(QWidget *owner)
@@ -19,6 +21,21 @@ void TfrInfoWindowModuleSettings::ModuleChanged()
     codModule->SetObject(Module());
     if (Module())
         codModule->Open();
+}
+
+TDBEditorLookup *TfrInfoWindowModuleSettings::NewMoneyTypeLookup(QWidget *parent, const QString &nullText)
+{
+    auto *editor = new TDBEditorLookup(parent);
+    editor->setObjectName(QStringLiteral("edMoneyType"));
+    editor->SetDataSource(dsModule);
+    editor->SetDataField(QStringLiteral("MoneyType"));
+    if (TDM *dm = DM()) {
+        editor->LookupParams().SetDataSource(dm->dsMoneyTypes);
+        editor->LookupParams().SetKeyField(QStringLiteral("Id"));
+        editor->LookupParams().SetLookupField(QStringLiteral("Name"));
+    }
+    editor->SetNullValue(nullText);
+    return editor;
 }
 
 #include "moc_UVLInfoWindowModuleSettingsFrame.cpp"

@@ -6,6 +6,7 @@
 
 class TCoatedObjDataSet;
 class TDataSource;
+class TDBEditorLookup;
 
 class TfrInfoWindowModuleSettings : public TfrInfoWindowBase
 {
@@ -17,6 +18,9 @@ public:
     TDataSource *dsModule;
 
 protected:
+    // An editor of the module's MoneyType over the application data module's
+    // money types, showing the text for none.
+    TDBEditorLookup *NewMoneyTypeLookup(QWidget *parent, const QString &nullText);
     // Reopens codModule on the module; kinds add their own steps.
     void ModuleChanged() override;
 };

@@ -5,6 +5,8 @@
 
 #include "UKRegistryItemDM.h"
 
+#include <QPixmap>
+
 class TdmIcons : public TRegistryDataModule
 {
     K_CLASS(TdmIcons, TRegistryDataModule)
@@ -17,4 +19,10 @@ public:
     static const QString siInfoWindow;
     static const QString siReports;
     static const QString siLogo;
+    // The income and expense sides of the dashboard's budget and debt bars.
+    static const QString siPlus;
+    static const QString siMinus;
+
+    // The picture of the name at the size, empty for an unknown name.
+    static QPixmap Pixmap(const QString &name, int size = 16);
 };
