@@ -40,9 +40,6 @@ TFormManager &TfrInfoWindowModule::FormManager() const
     return GetFormManager();
 }
 
-<<<<<<< HEAD
-#include "moc_UVLInfoWindowModuleFrame.cpp"
-=======
 TInfoWindowLinkPanel TfrInfoWindowModule::NewLinkPanel(const QString &text, const QPixmap &picture,
                                                        const std::function<void()> &onClick)
 {
@@ -70,4 +67,5 @@ TInfoWindowLinkPanel TfrInfoWindowModule::NewLinkPanel(const QString &text, cons
     outer->addWidget(p.Align);
     return p;
 }
->>>>>>> h73
+
+#include "moc_UVLInfoWindowModuleFrame.cpp"
