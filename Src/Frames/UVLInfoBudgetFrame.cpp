@@ -15,6 +15,7 @@
 #include "UVLBudget.h"
 #include "UVLBudgetCalculator.h"
 #include "UVLBudgetDefaultSettings.h"
+#include "UVLBudgetGrid.h"
 #include "UVLBudgetLineSource.h"
 #include "UVLExpense.h"
 #include "UVLIcons.h"
@@ -149,8 +150,9 @@ void TInfoBudgetGrid::DrawRow(QPainter &painter, int row, const QRect &cell)
     r.setHeight(ScaleToScreenDPI(17));
     painter.drawPixmap(r.left() - ScaleToScreenDPI(4) - 16, r.top(),
                        TdmIcons::Pixmap(income ? TdmIcons::siPlus : TdmIcons::siMinus));
-    // The bar itself is the budget grid's progress value (its colour bands
-    // from the budget default settings), which this grid does not draw yet.
+    const auto *settings = GetDefaultSettingsManager()->GetNode<TBudgetDefaultSettings>();
+    DrawProgressValue(&painter, this, r, false, palette().color(QPalette::Text),
+                      settings ? settings->Colors(income) : nullptr, line.Plan == 0 ? 0 : line.Fact / line.Plan);
     painter.setPen(QColor(128, 128, 128));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(r.adjusted(0, 0, -1, -1));

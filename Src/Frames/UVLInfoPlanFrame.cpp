@@ -2,6 +2,7 @@
 
 #include "UKApplication.h"
 #include "UKCoatedDataSet.h"
+#include "UKList.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"

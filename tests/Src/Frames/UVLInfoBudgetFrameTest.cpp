@@ -93,6 +93,11 @@ TEST_F(InfoBudgetModule, AGroupAndOneOfItsLinesShowInTreeOrderWithTheMarkAtThePa
     EXPECT_GT(greyAt(x), 0);
     EXPECT_EQ(greyAt(x - 3), 0);
     EXPECT_EQ(greyAt(x + 3), 0);
+
+    // Nothing planned: an empty bar, one colour inside from end to end.
+    ASSERT_EQ(frame->Grid()->ExpenseLines().at(0).Plan, 0.0);
+    const int mid = bar.center().y();
+    EXPECT_EQ(image.pixelColor(bar.left() + 3, mid), image.pixelColor(bar.right() - 3, mid));
 }
 
 TEST_F(InfoBudgetModule, SavingTheBudgetReloadsAndDeletingItEmptiesTheTileSilently)
