@@ -14,7 +14,7 @@
 #include "UVLBudgetConsolidatedReport.h"
 #include "UVLDM.h"
 #include "VLBenchDatabase.h"
-#include "VLForcedWrites.h"
+#include "FirebirdForcedWrites.h"
 #include "VLHouseholdGenerator.h"
 #include "VLIncomeExpenseSums.h"
 

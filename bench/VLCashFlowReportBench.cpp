@@ -17,7 +17,7 @@
 #include "UVLCashFlowReportData.h"
 #include "UVLDM.h"
 #include "VLBenchDatabase.h"
-#include "VLForcedWrites.h"
+#include "FirebirdForcedWrites.h"
 #include "VLHouseholdGenerator.h"
 
 #include <QApplication>

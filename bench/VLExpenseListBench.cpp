@@ -10,7 +10,7 @@
 #include "UVLExpenseList.h"
 #include "UVLMoneyTypeTotalsGridFrame.h"
 #include "VLBenchDatabase.h"
-#include "VLForcedWrites.h"
+#include "FirebirdForcedWrites.h"
 #include "VLHouseholdGenerator.h"
 
 #include <QApplication>

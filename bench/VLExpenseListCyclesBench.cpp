@@ -13,7 +13,7 @@
 #include "UVLExpenseList.h"
 #include "UVLMoneyTypeTotalsGridFrame.h"
 #include "VLBenchDatabase.h"
-#include "VLForcedWrites.h"
+#include "FirebirdForcedWrites.h"
 #include "VLHouseholdGenerator.h"
 
 #include <QApplication>

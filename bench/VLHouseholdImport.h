@@ -12,7 +12,7 @@
 #include "UKSysUtils.h"
 #include "UVLIBStorage.h"
 #include "VLAdjustersBalance.h"
-#include "VLForcedWrites.h"
+#include "FirebirdForcedWrites.h"
 #include "VLIncomeExpenseSums.h"
 #include "VlTemplateRestore.h"
 

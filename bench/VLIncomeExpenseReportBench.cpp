@@ -9,7 +9,7 @@
 #include "BenchRatioReporter.h"
 #include "UVLDM.h"
 #include "VLBenchDatabase.h"
-#include "VLForcedWrites.h"
+#include "FirebirdForcedWrites.h"
 #include "VLHouseholdGenerator.h"
 #include "VLIncomeExpenseSums.h"
 

@@ -20,7 +20,7 @@
 #include "UVLInfoMoneyTypeRateFrame.h"
 #include "UVLMoneyItemListGrid.h"
 #include "VLBenchDatabase.h"
-#include "VLForcedWrites.h"
+#include "FirebirdForcedWrites.h"
 #include "VLHouseholdGenerator.h"
 #include "VLIncomeExpenseSums.h"
 

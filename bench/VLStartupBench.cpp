@@ -7,7 +7,7 @@
 #include "UVLMain.h"
 #include "UVLStartup.h"
 #include "BenchRatioReporter.h"
-#include "VLForcedWrites.h"
+#include "FirebirdForcedWrites.h"
 #include "VLHouseholdGenerator.h"
 #include "VlTemplateRestore.h"
 

@@ -26,6 +26,7 @@ protected:
         s_seed = std::make_unique<QTemporaryDir>();
         const QString db = s_seed->filePath(QStringLiteral("seed.fdb"));
         TCustomIBStorage::CreateDatabase(db);
+        SetForcedWrites(db, false);
         auto storage = std::make_shared<TKernelTestStorage>();
         storage->Connect(QString(), db, QString(), QString());
         ExecSql(*storage, QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(80))"));

@@ -4,7 +4,7 @@
 
 #include "../../editors/MdiTestHost.h"
 #include "FirstLaunchTestFolder.h"
-#include "../Utils/Schema/VlTemplateRestore.h"
+#include "../Utils/TemplateStorage.h"
 #include "UDBEditorFixedStates.h"
 #include "UDBEditors.h"
 #include "UKBackupIni.h"
@@ -251,7 +251,7 @@ TEST(StartBackupOnExitTest, TheProgramStartsItAtItsEndAndShowsAFailure)
         QTemporaryDir dir;
         const QString data = dir.filePath(QStringLiteral("Test"));
         ASSERT_TRUE(QDir().mkpath(data));
-        const QString error = RestoreTemplateDatabase(data + QStringLiteral("/vl.fdb"));
+        const QString error = CopyTemplateDatabase(data + QStringLiteral("/vl.fdb"));
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         WriteFile(data + QStringLiteral("/Velmora.ini"), QByteArray(IniText).replace("DoOnExit=FALSE", "DoOnExit=TRUE"));
         std::unique_ptr<TBackupStub> stub;

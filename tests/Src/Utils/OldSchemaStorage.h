@@ -1,10 +1,10 @@
 #pragma once
-// A copy of the oldest released database (schema 1.0.0), restored through
-// gbak, behind the program's storage, walked up by the registered update
+// A copy of the oldest released database (schema 1.0.0), which the build
+// makes from its SQL and passes through gbak backup and restore, as an old
+// database reaches Firebird 3, behind the program's storage, walked up by the registered update
 // steps. Rows of the tables that steps create are added right after the step
 // that creates them, before the steps that fill them.
 
-#include "Schema/OldSchemaDatabase.h"
 #include "Schema/SilentProgress.h"
 #include "TemplateStorage.h"
 #include "TestFirebirdEngine.h"
@@ -32,20 +32,7 @@ inline TDBVersion DBVersionOf(int major, int minor, int release)
 class TOldSchemaStorageTest : public TTemplateStorageTest
 {
 protected:
-    // One build per test program; every test works on its own copy.
-    static QString BuiltDatabase()
-    {
-        static QTemporaryDir dir;
-        static const QString error = [] {
-            if (!dir.isValid())
-                return QStringLiteral("no temporary folder");
-            return BuildOldSchemaDatabase(dir.path(), dir.filePath(QStringLiteral("vl.fdb")));
-        }();
-        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-        return error.isEmpty() ? dir.filePath(QStringLiteral("vl.fdb")) : QString();
-    }
-
-    QString SourceDatabase() override { return BuiltDatabase(); }
+    QString SourceDatabase() override { return QStringLiteral(VELMORA_TEST_OLD_SCHEMA_FDB); }
 
     void SetUp() override
     {

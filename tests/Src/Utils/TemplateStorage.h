@@ -3,7 +3,6 @@
 // the first start restores it, behind the program's storage, which is the
 // process-wide storage while the test runs.
 
-#include "Schema/VlTemplateRestore.h"
 #include "TestFirebirdEngine.h"
 #include "UKStorage.h"
 #include "UVLIBStorage.h"
@@ -16,20 +15,29 @@
 
 #include <memory>
 
+// Copies a database the build made (read-only, forced writes off) to a
+// writable file of the caller's. Empty on success, else what went wrong.
+inline QString CopyBuiltDatabase(const QString &source, const QString &databasePath)
+{
+    if (!QFile::exists(source))
+        return QStringLiteral("the build made no ") + source;
+    if (!QFile::copy(source, databasePath))
+        return QStringLiteral("cannot copy %1 to %2").arg(source, databasePath);
+    QFile::setPermissions(databasePath, QFile::ReadOwner | QFile::WriteOwner);
+    return {};
+}
+
+// The template as the first start restores it, into a new database file.
+inline QString CopyTemplateDatabase(const QString &databasePath)
+{
+    return CopyBuiltDatabase(QStringLiteral(VELMORA_TEST_TEMPLATE_FDB), databasePath);
+}
+
 class TTemplateStorageTest : public ::testing::Test
 {
 protected:
-    // One restore per test program; every test works on its own copy.
-    static QString RestoredTemplate()
-    {
-        static QTemporaryDir dir;
-        static const QString error = [] {
-            if (!dir.isValid())
-                return QStringLiteral("no temporary folder");
-            return RestoreTemplateDatabase(dir.filePath(QStringLiteral("vl.fdb")));
-        }();
-        return error.isEmpty() ? dir.filePath(QStringLiteral("vl.fdb")) : QString();
-    }
+    // Restored once by the build; never attached, only copied.
+    static QString RestoredTemplate() { return QStringLiteral(VELMORA_TEST_TEMPLATE_FDB); }
 
     // The database every test copies; empty when it could not be made.
     virtual QString SourceDatabase() { return RestoredTemplate(); }
@@ -40,8 +48,8 @@ protected:
         ASSERT_FALSE(source.isEmpty()) << "the source database could not be made";
         ASSERT_TRUE(Dir.isValid());
         Path = Dir.filePath(QStringLiteral("vl.fdb"));
-        ASSERT_TRUE(QFile::copy(source, Path));
-        QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner);
+        const QString error = CopyBuiltDatabase(source, Path);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         Storage = std::make_shared<TIBStorage>();
         Storage->Connect(QString(), Path, QString(), QString());
         SetDefaultStorage(Storage);

@@ -4,7 +4,7 @@
 
 #include "../CustomForms/FirstLaunchTestFolder.h"
 #include "CrashHarness.h"
-#include "Schema/VlTemplateRestore.h"
+#include "TemplateStorage.h"
 #include "TestQueries.h"
 #include "UKAppUniqueInstance.h"
 #include "UKCard.h"
@@ -47,7 +47,7 @@ public:
     TDataFolder()
     {
         EXPECT_TRUE(Dir.isValid());
-        const QString error = RestoreTemplateDatabase(Dir.filePath(QStringLiteral("vl.fdb")));
+        const QString error = CopyTemplateDatabase(Dir.filePath(QStringLiteral("vl.fdb")));
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         QFile ini(Dir.filePath(QStringLiteral("Velmora.ini")));
         EXPECT_TRUE(ini.open(QIODevice::WriteOnly));

@@ -43,8 +43,10 @@ protected:
         SetDefaultStorage(nullptr);
         Storage.reset();
         Upgraded = std::make_unique<TFbReader>(Path);
-        const QString restored = RestoredTemplate();
-        ASSERT_FALSE(restored.isEmpty());
+        // A reader attaches: the template the build made is only ever copied.
+        const QString restored = Dir.filePath(QStringLiteral("template.fdb"));
+        const QString error = CopyTemplateDatabase(restored);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         Template = std::make_unique<TFbReader>(restored);
     }
 

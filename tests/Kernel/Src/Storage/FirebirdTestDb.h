@@ -1,6 +1,7 @@
 #pragma once
 // A real embedded database in a temporary folder for storage tests.
 
+#include "FirebirdForcedWrites.h"
 #include "TestFirebirdEngine.h"
 #include "UKCustomIBStorage.h"
 
@@ -26,7 +27,8 @@ public:
     TTestDatabaseOf()
     {
         Path = Dir.filePath(QStringLiteral("test.fdb"));
-        TCustomIBStorage::CreateDatabase(Path);
+        QFile::copy(EmptyDatabase(), Path);
+        QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner);
         Storage = std::make_shared<TStorage>();
         Storage->Connect(QString(), Path, QString(), QString());
     }
@@ -42,5 +44,19 @@ public:
     QTemporaryDir Dir;
     QString Path;
     std::shared_ptr<TStorage> Storage;
+
+private:
+    // Created once per process and copied: creating one takes seconds.
+    static QString EmptyDatabase()
+    {
+        static QTemporaryDir dir;
+        static const QString path = [] {
+            const QString p = dir.filePath(QStringLiteral("empty.fdb"));
+            TCustomIBStorage::CreateDatabase(p);
+            SetForcedWrites(p, false);
+            return p;
+        }();
+        return path;
+    }
 };
 using TTestDatabase = TTestDatabaseOf<>;

@@ -7,12 +7,11 @@
 #include <cstdlib>
 #include <firebird/Interface.h>
 
-// Forced writes make the embedded engine write every page it evicts from its
-// small cache synchronously: writing the household that way takes minutes on a
-// disk (seconds on tmpfs), long enough for a caller's time limit to stop the
-// run, whose SIGTERM the engine turns into "connection shutdown" of the open
-// attachment. The household is written without them and then given them back,
-// so that both databases start up under the same setting.
+// With forced writes the engine opens the file for synchronous writes, so
+// every page it writes waits for the disk: creating an empty database takes
+// seconds and each commit milliseconds. Databases of tests and benchmarks live
+// in temporary folders and need no durability against a power cut; a killed
+// process still leaves every page it wrote, which the crash tests rely on.
 inline void SetForcedWrites(const QString &databaseFile, bool on)
 {
     using namespace Firebird;
