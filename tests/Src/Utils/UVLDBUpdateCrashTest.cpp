@@ -3,6 +3,7 @@
 // start takes it to the same schema and data that an uninterrupted run makes.
 
 #include "CrashHarness.h"
+#include "FirebirdForcedWrites.h"
 #include "OldSchemaStorage.h"
 
 #include <QElapsedTimer>
@@ -91,12 +92,23 @@ protected:
             .replace(u'|', u'.');
     }
 
+    // Kills must meet the steps at the pace of a user's database, whose
+    // pages the engine writes synchronously.
+    void SetUp() override
+    {
+        TOldSchemaStorageTest::SetUp();
+        Storage->Disconnect();
+        SetForcedWrites(Path, true);
+        Storage->Connect(QString(), Path, QString(), QString());
+    }
+
     void FreshCopy()
     {
         Storage->Disconnect();
         QFile::remove(Path);
         ASSERT_TRUE(QFile::copy(SourceDatabase(), Path));
         QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner);
+        SetForcedWrites(Path, true);
     }
 };
 
