@@ -260,6 +260,8 @@ void TBudgetCardSettings::ReadFromForm()
 
 TVariant TBudgetSummaryItem::Value(const QString &name) const
 {
+    if (UVLBudgetCardIs(name, "MeasureType"))
+        return TVariant(GetMeasureType());
     const auto *summary = static_cast<const TBudgetSummary *>(OwnerCollection());
     if (!summary || !summary->RootLine)
         return TVariant::Null();
@@ -906,7 +908,7 @@ void TfrmBudgetCard::AfterConstruction()
     ugSummary->OnGetCellParams = [this](int row, const TGridColumn *column, TGridCellParams &params) {
         if (row == bmtSavings)
             params.Bold = true;
-        if (!column)
+        if (!column || row < 0 || row >= m_summary->Count() || UVLBudgetCardIs(column->FieldName(), "MeasureType"))
             return;
         const TVariant v = m_summary->Item(row)->Value(column->FieldName());
         if (!UVLBudgetCardIs(column->FieldName(), "MeasureType") && !v.IsNull() && v.AsDouble() < 0)
@@ -921,6 +923,11 @@ void TfrmBudgetCard::AfterConstruction()
     ShowPeriod();
     ApplyExpandedLines(true);
     ApplyExpandedLines(false);
+    // The stored lists come with the settings once the card is shown.
+    QTimer::singleShot(0, this, [this] {
+        ApplyExpandedLines(true);
+        ApplyExpandedLines(false);
+    });
     PageChanged();
 }
 
