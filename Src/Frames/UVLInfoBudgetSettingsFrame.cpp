@@ -4,6 +4,9 @@
 #include "UKApplication.h"
 #include "UKCoatedDataSet.h"
 #include "UKCoatedObjectRegistry.h"
+#include "UKDBEditorLookupPick.h"
+#include "UKRegistry.h"
+#include "UKRegistryBinding.h"
 #include "UKDelayedCursor.h"
 #include "UKGUIUtils.h"
 #include "UKKernelImages.h"
@@ -148,6 +151,10 @@ TfrInfoBudgetSettings::TfrInfoBudgetSettings(QWidget *owner)
         edBudgetGetText(sender, value, displayText, text);
     };
     edBudget->AfterPost = [this](TDBEditor *sender, const TVariant &value) { edBudgetAfterPost(sender, value); };
+    m_budgetType = std::make_shared<TRegistryReferenceType>();
+    m_budgetType->LookupDisplay = QStringLiteral("Name");
+    m_budgetType->SetLookupRepository(DataModule<TdmBudgetRegistry>()->riRepository);
+    GetDBEditorLookupPickManager().AttachPicker(edBudget, m_budgetType.get(), false, true);
     lblBudget = new QLabel(KTr("Бюджет:"), pnlBudget);
     lblBudget->setObjectName(QStringLiteral("lblBudget"));
     lblBudget->setBuddy(edBudget);

@@ -105,4 +105,6 @@ private:
     QHash<TId, QStringList> m_memory[2];
     QHash<TId, QString> m_names;
     std::unique_ptr<TStoredRecordCollection> m_budgets;
+    // What the pick-list button of the budget editor picks.
+    std::shared_ptr<class TRegistryReferenceType> m_budgetType;
 };

@@ -7,6 +7,8 @@
 #include "UVLDM.h"
 #include "UVLInfoBudgetFrame.h"
 #include "UVLInfoBudgetSettingsFrame.h"
+#include "UKDBEditorLookupPick.h"
+#include "UVLBudgetCard.h"
 #include "UVLItemSelectTree.h"
 
 #include <QImage>
@@ -157,4 +159,32 @@ TEST_F(InfoBudgetModule, SwitchingTheBudgetAwayAndBackRestoresTheChoiceAFirstSwi
     ASSERT_NE(loaf, nullptr);
     settings.frExpenses->ToggleNode(loaf);
     EXPECT_EQ(m->ExpenseItems->PersistentIds(), (QSet<QString>{NodeKey, LoafKey}));
+}
+
+TEST_F(InfoBudgetModule, SavingTheBudgetInItsCardReloadsTheTile)
+{
+    RegisterProgramForms({"BudgetCard"});
+    auto m = Module({NodeKey});
+    TfrInfoBudget *frame = Show(m.get());
+    ASSERT_EQ(Names(frame), QStringList{"-Питание"});
+    TfrmCard *opened = nullptr;
+    TfrmCard::OpenCard(manager, "BudgetCard", Budget->Id(), nullptr, &opened);
+    auto *card = qobject_cast<TfrmBudgetCard *>(opened);
+    ASSERT_NE(card, nullptr);
+    static_cast<TBudgetNode *>(card->GetBudget()->Nodes->GetItem(0))->SetAttrValue("Name", "Еда");
+    EXPECT_EQ(Names(frame), QStringList{"-Питание"}); // not before it is saved
+    card->PerformOK();
+    WindowTest::PumpEvents();
+    EXPECT_EQ(Names(frame), QStringList{"-Еда"});
+}
+
+TEST_F(InfoBudgetModule, TheBudgetEditorPicksFromTheBudgetList)
+{
+    TfrInfoBudgetSettings settings;
+    const TDBPickerEditorButton *picker = nullptr;
+    for (int i = 0; i < settings.edBudget->BuiltInButtons()->Count(); ++i)
+        if (auto *b = dynamic_cast<TDBPickerEditorButton *>(settings.edBudget->BuiltInButtons()->Item(i)))
+            picker = b;
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->PickListRegInfoId, "BudgetSinglePickList");
 }
