@@ -45,14 +45,8 @@ void TfrmCalendarEventForPlanList::UpdateCaption()
 
 void RegisterCalendarEventForPlanList(TFormManager &manager)
 {
-    TListRegInfo reg;
-    reg.Id = QStringLiteral("CalendarEventForPlanList");
-    reg.FormClass = FormClassOf<TfrmCalendarEventForPlanList>();
-    reg.ItemClass = TCalendarEvent::StoredClass();
-    reg.CardFormId = QStringLiteral("CalendarEventCard");
-    reg.DefaultColumnsOrder = QStringLiteral(
-        "StartDate;EndDate;RemindTime;Periodicity;PeriodicityDays;SubjectType;SubjectName;UserVL;Remarks;CalendarLabel");
-    reg.Register(manager);
+    RegisterCalendarEventListClass(manager, QStringLiteral("CalendarEventForPlanList"),
+                                   FormClassOf<TfrmCalendarEventForPlanList>());
 }
 
 namespace {

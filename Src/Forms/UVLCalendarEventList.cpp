@@ -163,16 +163,21 @@ void TfrmCalendarEventList::AfterLoadItems()
     ugItems->viewport()->update();
 }
 
-void RegisterCalendarEventList(TFormManager &manager)
+void RegisterCalendarEventListClass(TFormManager &manager, const QString &id, const TFormFactory &formClass)
 {
     TListRegInfo reg;
-    reg.Id = QStringLiteral("CalendarEventList");
-    reg.FormClass = FormClassOf<TfrmCalendarEventList>();
+    reg.Id = id;
+    reg.FormClass = formClass;
     reg.ItemClass = TCalendarEvent::StoredClass();
     reg.CardFormId = QStringLiteral("CalendarEventCard");
     reg.DefaultColumnsOrder = QStringLiteral(
         "StartDate;EndDate;RemindTime;Periodicity;PeriodicityDays;SubjectType;SubjectName;UserVL;Remarks;CalendarLabel");
     reg.Register(manager);
+}
+
+void RegisterCalendarEventList(TFormManager &manager)
+{
+    RegisterCalendarEventListClass(manager, QStringLiteral("CalendarEventList"), FormClassOf<TfrmCalendarEventList>());
 }
 
 namespace {

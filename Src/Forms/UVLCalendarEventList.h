@@ -72,4 +72,6 @@ protected:
     void AfterConstruction() override;
 };
 
+// A list of calendar events under the id: the event card and the events' default column order.
+void RegisterCalendarEventListClass(TFormManager &manager, const QString &id, const TFormFactory &formClass);
 void RegisterCalendarEventList(TFormManager &manager);

@@ -17,6 +17,7 @@
 #include "UVLBudgetLineReport.h"
 #include "UVLBudgetNodeChildAddCard.h"
 #include "UVLBudgetNodeChildEditCard.h"
+#include "UVLBudgetNodeItemsAddDlg.h"
 #include "UVLBudgetRegistry.h"
 #include "UVLCardUtils.h"
 #include "UVLRefBookRegistry.h"
@@ -510,10 +511,7 @@ void TfrBudgetLines::AddChildComm()
     if (!target)
         return;
     auto wrapper = std::make_shared<TBudgetLineAddChildCommsWrapper>(target, m_lines.get());
-    TfrmUnique *form = nullptr;
-    Forms().OpenForm(QStringLiteral("BudgetNodeItemsAddDlg"), QString(), OwnerForm, &form,
-                              {TVariant(IInterfacePtr(wrapper))}, true);
-    Adopt(form, line->Source, false);
+    Adopt(OpenBudgetNodeItemsAddDlg(wrapper, OwnerForm, Forms()), line->Source, false);
 }
 
 void TfrBudgetLines::EditLine()

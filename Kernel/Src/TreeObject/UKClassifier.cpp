@@ -222,17 +222,22 @@ QList<TClassifierGroup *> TClassifierGroupsPlain::GroupsWithParent(TId parentId)
 
 std::unique_ptr<TClassifier> TClassifier::Create(const TClass *groupClass, IEditClassifierGroupPtr groupEditor)
 {
-    const TStoredRecordClass *cls = GroupStoredClass(groupClass);
     auto classifier = std::make_unique<TClassifier>();
-    classifier->m_groupClass = groupClass;
-    classifier->m_editor = std::move(groupEditor);
-    TStoredRecordCollection::SetPendingStorage(classifier->Storage());
-    classifier->m_plain = std::make_unique<TClassifierGroupsPlain>(nullptr, cls->Coated());
-    classifier->m_plain->Refresh();
+    classifier->Init(groupClass, std::move(groupEditor));
+    return classifier;
+}
+
+void TClassifier::Init(const TClass *groupClass, IEditClassifierGroupPtr groupEditor)
+{
+    const TStoredRecordClass *cls = GroupStoredClass(groupClass);
+    m_groupClass = groupClass;
+    m_editor = std::move(groupEditor);
+    TStoredRecordCollection::SetPendingStorage(Storage());
+    m_plain = std::make_unique<TClassifierGroupsPlain>(nullptr, cls->Coated());
+    m_plain->Refresh();
     // The root's key row is made in memory: loading it reads no table.
     TStoredRecordStateWriter writer;
-    classifier->LoadFromRow(CreateIdRow(0), writer);
-    return classifier;
+    LoadFromRow(CreateIdRow(0), writer);
 }
 
 std::unique_ptr<TObjTree> TClassifier::CreateChildren()

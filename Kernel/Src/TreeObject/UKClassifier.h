@@ -130,6 +130,10 @@ public:
     TClassifierGroupsPlain *PlainGroups() const { return m_plain.get(); }
     TClassifierFolder *Folder(TId id);
 
+protected:
+    // Takes the group class and loads its groups; a derived classifier calls it once after construction.
+    void Init(const TClass *groupClass, IEditClassifierGroupPtr groupEditor);
+
 private:
     const TClass *m_groupClass = nullptr;
     IEditClassifierGroupPtr m_editor;

@@ -1,4 +1,5 @@
 #include "FinanceTestEnv.h"
+#include "CalendarRemindTestUtils.h"
 #include "UKStorageException.h"
 #include "UKSysClock.h"
 #include "UVLCalendarEvent.h"
@@ -98,18 +99,6 @@ protected:
         e->GetSubject()->SetAttrValue("Subject", subject);
         e->Save();
         return e->Id();
-    }
-
-    TId SaveRemind(TId event, TDateTime generated, bool executed, bool deleted)
-    {
-        TCalendarEvent e;
-        e.LoadById(event);
-        TCalendarRemind r;
-        r.InitFromEvent(e, generated);
-        r.SetAttrValue("Executed", executed);
-        r.SetAttrValue("Deleted", deleted);
-        r.Save();
-        return r.Id();
     }
 
     QStringList StoredReminders(TId event)

@@ -1,4 +1,5 @@
 #include "FinanceTestEnv.h"
+#include "CalendarRemindTestUtils.h"
 #include "TestQueries.h"
 #include "UKException.h"
 #include "UVLCalendarIncomeExpensePlan.h"
@@ -71,17 +72,6 @@ protected:
         e.GetSubject()->SetAttrValue(planAttr, plan);
         e.Save();
         return e.Id();
-    }
-
-    static TId SaveRemind(TId event, TDateTime day, bool executed = false)
-    {
-        TCalendarEvent e;
-        e.LoadById(event);
-        TCalendarRemind r;
-        r.InitFromEvent(e, day);
-        r.SetAttrValue("Executed", executed);
-        r.Save();
-        return r.Id();
     }
 
     // A document of class D filled from the plan as the reminder's execution does, with its executor attached.

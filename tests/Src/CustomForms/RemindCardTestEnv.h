@@ -4,6 +4,7 @@
 // card manager opening its cards in the test's host, and note events.
 
 #include "CalendarWindowTestEnv.h"
+#include "../Classes/CalendarRemindTestUtils.h"
 #include "UKSysClock.h"
 #include "UKSysUtils.h"
 #include "UVLCalendarEvent.h"
@@ -53,16 +54,6 @@ protected:
         e.GetSubject()->SetAttrValue("Subject", subject);
         e.Save();
         return e.Id();
-    }
-    static TId SaveRemind(TId event, TDateTime day, bool executed = false)
-    {
-        TCalendarEvent e;
-        e.LoadById(event);
-        TCalendarRemind r;
-        r.InitFromEvent(e, day);
-        r.SetAttrValue("Executed", executed);
-        r.Save();
-        return r.Id();
     }
     static std::unique_ptr<TRemindCalendarObject> Occurrence(TId event, TDateTime moment, TId remind = 0)
     {

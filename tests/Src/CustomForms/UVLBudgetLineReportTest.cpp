@@ -1,4 +1,4 @@
-#include "../Classes/BudgetTestEnv.h"
+#include "../Classes/BudgetSourceTestEnv.h"
 #include "../Classes/IncomeExpenseReportsTestEnv.h"
 #include "../Frames/ItemSelectTreeProbe.h"
 #include "../../editors/EditorTestSupport.h"
@@ -21,26 +21,20 @@
 namespace {
 
 // The household's commodities and groups as the reference collections the index walks.
-class BudgetLineReport : public BudgetData
+class BudgetLineReport : public BudgetSourceData
 {
 protected:
     void SetUp() override
     {
-        BudgetData::SetUp();
+        BudgetSourceData::SetUp();
         if (HasFatalFailure())
             return;
-        Comms = TStoredRecordCollection::CreateInStorage<TStoredCollection>(nullptr, TCommodity::CoatedClass());
-        Comms->LoadWhere(QString(), QString());
-        Groups = TStoredRecordCollection::CreateInStorage<TStoredCollection>(nullptr, TCommGroup::CoatedClass());
-        Groups->LoadWhere(QString(), QString());
         Index = std::make_unique<TBudgetCommIndex>(Comms.get(), Groups.get());
     }
     void TearDown() override
     {
         Index.reset();
-        Comms.reset();
-        Groups.reset();
-        BudgetData::TearDown();
+        BudgetSourceData::TearDown();
     }
     TIdArray AllComms() const
     {
@@ -59,7 +53,6 @@ protected:
         return names.join(",");
     }
 
-    std::unique_ptr<TStoredCollection> Comms, Groups;
     std::unique_ptr<TBudgetCommIndex> Index;
     QHash<TId, QString> GroupNames;
 };

@@ -14,8 +14,6 @@
 #include <QLabel>
 #include <QToolBar>
 
-using namespace WindowTest;
-
 namespace {
 
 class BudgetList : public THouseholdDbTest, protected TMdiTestHost
@@ -76,27 +74,27 @@ TEST_F(BudgetList, OnlyActualAndThePeriodTypeNarrowTheList)
     }
     TfrmBudgetList *list = nullptr;
     manager.OpenForm("BudgetList", QString(), nullptr, list);
-    PumpEvents();
+    WindowTest::PumpEvents();
     ASSERT_TRUE(list);
     EXPECT_EQ(RowIds(list), (TIdArray{EndsToday, Open, Ended}));
     EXPECT_EQ(list->lblPeriodType->text(), "Тип:");
     EXPECT_EQ(list->cbOnlyActual->text(), "Только актуальные");
     EXPECT_EQ(list->edPeriodType->text(), "(Все)");
     list->cbOnlyActual->click();
-    PumpEvents();
+    WindowTest::PumpEvents();
     EXPECT_EQ(RowIds(list), (TIdArray{EndsToday, Open}));
     TBudgetListFilter *f = static_cast<TBudgetListFilter *>(list->Filter());
     f->SetAttrValue("PeriodType", qint32(bptMonth));
-    PumpEvents();
+    WindowTest::PumpEvents();
     EXPECT_EQ(RowIds(list), (TIdArray{Open}));
     EXPECT_EQ(list->edPeriodType->text(), "На месяц");
     // "(Все)" drops the type's condition.
     f->SetAttrValue("PeriodType", TVariant::Null());
-    PumpEvents();
+    WindowTest::PumpEvents();
     EXPECT_EQ(list->edPeriodType->text(), "(Все)");
     EXPECT_EQ(RowIds(list), (TIdArray{EndsToday, Open}));
     QDir().mkpath("/tmp/shots-h71");
-    EXPECT_TRUE(GrabToPng(list->SubWindow(), "/tmp/shots-h71/budget-list.png"));
+    EXPECT_TRUE(WindowTest::GrabToPng(list->SubWindow(), "/tmp/shots-h71/budget-list.png"));
     // Without the budget card its commands wait.
     for (QAction *a : {list->aAdd, list->aCopy, list->aEdit})
         EXPECT_FALSE(a->isEnabled());
@@ -112,7 +110,7 @@ TEST_F(BudgetList, TheMoneyTypeAndTheFlagsShowAsInOtherLists)
     dm = std::make_unique<TDM>();
     TfrmBudgetList *list = nullptr;
     manager.OpenForm("BudgetList", QString(), nullptr, list);
-    PumpEvents();
+    WindowTest::PumpEvents();
     ASSERT_TRUE(list);
     const auto text = [list](const char *field) {
         const TGridColumn *column = FindGridColumn(list->ugItems, field);
@@ -128,7 +126,7 @@ TEST_F(BudgetList, TheMoneyTypeAndTheFlagsShowAsInOtherLists)
         EXPECT_EQ(option.text.isEmpty(), flag) << field;
         EXPECT_EQ(bool(option.features & QStyleOptionViewItem::HasCheckIndicator), flag) << field;
     }
-    EXPECT_TRUE(GrabToPng(list->SubWindow(), "/tmp/shots-h71/budget-list-flags.png"));
+    EXPECT_TRUE(WindowTest::GrabToPng(list->SubWindow(), "/tmp/shots-h71/budget-list-flags.png"));
 }
 
 TEST_F(BudgetList, RegisteredForPickingOneBudget)
