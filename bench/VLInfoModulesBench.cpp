@@ -11,6 +11,7 @@
 #include "BenchFirebirdRaw.h"
 #include "BenchRatioReporter.h"
 #include "UKDateRange.h"
+#include "UKDefaultSettingsManager.h"
 #include "UKSysUtils.h"
 #include "UKUtil.h"
 #include "UVLDM.h"
@@ -19,6 +20,7 @@
 #include "UVLInfoIncomeExpenseBalanceFrame.h"
 #include "UVLInfoMoneyTypeRateFrame.h"
 #include "UVLMoneyItemListGrid.h"
+#include "UVLMoneyTypeRateGetter.h"
 #include "VLBenchDatabase.h"
 #include "FirebirdForcedWrites.h"
 #include "VLHouseholdGenerator.h"
@@ -255,6 +257,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Line by line: a sanitizer's exit at the end drops what a full buffer holds (the ratio).
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     SetUpBenchProcess();
     VLInfoModulesBenchDb = new TVLBenchDatabase;
     const QString path = VLInfoModulesBenchDb->Dir.filePath(QStringLiteral("vl.fdb"));
@@ -284,6 +288,10 @@ int main(int argc, char **argv)
     delete VLInfoModulesBenchModulesInUse;
     delete dm;
     delete VLInfoModulesBenchRaw;
+    // Today's rates (the balances) and the default settings hold the storage: freed at exit,
+    // after the engine and the application are gone, it failed to disconnect and aborted.
+    FreeTodayMoneyTypeRateGetter();
+    FreeDefaultSettingsManager();
     SetDefaultStorage(nullptr); // else the storage disconnects at exit, after the engine is gone
     delete VLInfoModulesBenchDb;
     ShutdownFirebirdEngine();

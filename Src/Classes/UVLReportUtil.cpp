@@ -14,6 +14,7 @@
 #include "UVLRefBookRegistry.h"
 #include "UVLTransactionRegistry.h"
 
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 
@@ -33,22 +34,44 @@ TValuesMoneyTypeConverter::TValuesMoneyTypeConverter(TQueryBuilder *data, const 
 void TValuesMoneyTypeConverter::Execute()
 {
     const QString sign = DataModule<TdmMoneyTypeRegistry>()->rrtMoneyTypeSign->DisplayText(TVariant(m_target));
-    std::vector<TAttrList *> rows;
+    // Each row's day and money type read once: read in the sort's comparisons they
+    // cost more than the whole conversion.
+    struct TDatedRow
+    {
+        double Day;
+        TId MoneyType;
+        TAttrList *Row;
+    };
+    std::vector<TDatedRow> rows;
     rows.reserve(size_t(m_data->RowCount()));
-    for (int i = 0; i < m_data->RowCount(); ++i)
-        rows.push_back(m_data->GetRow(i));
-    const int dateColumn = m_dateColumn;
-    const auto day = [dateColumn](const TAttrList *row) { return std::floor(row->GetValue(dateColumn).AsDateTime().Value); };
-    std::sort(rows.begin(), rows.end(), [&day](const TAttrList *a, const TAttrList *b) { return day(a) < day(b); });
+    for (int i = 0; i < m_data->RowCount(); ++i) {
+        TAttrList *row = m_data->GetRow(i);
+        rows.push_back({std::floor(row->GetValue(m_dateColumn).AsDateTime().Value),
+                        row->GetValue(m_moneyTypeColumn).AsInt64(), row});
+    }
     // The getter answers for days that never increase: last day first.
+    std::sort(rows.begin(), rows.end(), [](const TDatedRow &a, const TDatedRow &b) { return a.Day > b.Day; });
     TMoneyTypeRateGetter getter(m_target);
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        TAttrList &row = **it;
-        const double rate = getter.GetRate(row.GetValue(m_dateColumn).AsDateTime(),
-                                           row.GetValue(m_moneyTypeColumn).AsInt64());
+    // The rate of the pair's last day asked, kept while the days repeat.
+    struct TLastRate
+    {
+        double Day;
+        double Rate;
+    };
+    QHash<TId, TLastRate> last;
+    const TVariant target(m_target);
+    for (const TDatedRow &dated : rows) {
+        double rate = 1;
+        if (dated.MoneyType != m_target) {
+            auto it = last.find(dated.MoneyType);
+            if (it == last.end() || it->Day != dated.Day)
+                it = last.insert(dated.MoneyType, {dated.Day, getter.GetRate(TDateTime(dated.Day), dated.MoneyType)});
+            rate = it->Rate;
+        }
+        TAttrList &row = *dated.Row;
         for (int column : std::as_const(m_valueColumns))
             row.SetValue(column, row.GetValue(column).AsDouble() * rate);
-        row.SetValue(m_moneyTypeColumn, TVariant(m_target));
+        row.SetValue(m_moneyTypeColumn, target);
         row.SetValue(m_signColumn, sign);
     }
 }
@@ -71,12 +94,18 @@ void TParentBasicFieldConversion::Prepare(TQueryBuilder *builder)
 {
     m_column = builder->FieldIndex(m_columnName);
     m_nodes = CollectTreeNodes(m_classifier, false);
+    m_results.clear();
 }
 
 void TParentBasicFieldConversion::Convert(const TVariant &, const TAttrList &row, TVariant &result)
 {
     const TVariant source = row.GetValue(m_column);
     const TId id = source.IsNullOrEmpty() ? 0 : source.AsInt64();
+    // Many rows share a group: its answer is worked out once per run.
+    if (const auto known = m_results.constFind(id); known != m_results.cend()) {
+        result = *known;
+        return;
+    }
     // The group, its ancestors, the folder of all groups and the root.
     m_path.clear();
     m_path << id;
@@ -85,6 +114,7 @@ void TParentBasicFieldConversion::Convert(const TVariant &, const TAttrList &row
         for (auto *tree = dynamic_cast<TObjTreeObject *>(node); tree && (tree = tree->GetParentNode());)
             m_path << tree->Id();
     result = ConvertId(m_path.at(std::max(int(m_path.size()) - m_level - 2, 0)));
+    m_results.insert(id, result);
 }
 
 TVariant TParentFieldConversion::ConvertId(TId id)

@@ -37,6 +37,7 @@ private:
     QString m_columnName;
     IObjectSparseArrayPtr m_nodes;
     QList<TId> m_path;
+    QHash<TId, TVariant> m_results; // by group, within one run
 };
 
 // The ancestor's id; Null for no group.

@@ -121,6 +121,8 @@ void TfrInfoMoneyTypeRate::FillTextItems(TMoneyItemListData *items)
         auto rates = TStoredRecordCollection::CreateInStorage<TMoneyTypeRates>(DefaultStorage());
         // The sold money type owns the history: its rate is what one unit bought costs.
         rates->Setup(nullptr, sell, id, TVariant::Null(), end);
+        // Only the two newest are shown: the years of history behind them stay unread.
+        rates->SetPageSize(2);
         rates->Reload();
         if (!rates->HasItem(0))
             continue;

@@ -205,6 +205,40 @@ TEST_F(IncomeExpenseData, ConversionUsesEachDaysRateAndNullCountsAsZero)
                                     QStringLiteral("40.00 -40.00 rub %1 misc").arg(sign)}));
 }
 
+TEST_F(IncomeExpenseData, ConverterGivesEveryRowItsDaysRateWhateverTheOrderOfDaysAndPairs)
+{
+    const TId eur = NewNamed<TMoneyType>("Евро (проба)");
+    const TId e = NewAccount("Евровый (проба)", eur);
+    SaveRate(Usd, Rub, 90, Day(2026, 3, 1));
+    SaveRate(Usd, Rub, 95, Day(2026, 3, 3));
+    SaveRate(eur, Rub, 100, Day(2026, 3, 1));
+    SaveRate(eur, Rub, 110, Day(2026, 3, 2));
+    // Days and money types mixed, several rows of one pair on one day.
+    const struct
+    {
+        TId Account;
+        int Day;
+        double Amount;
+        const char *Roubles;
+    } cases[] = {
+        {U, 3, 10, "950.00"}, {e, 2, 1, "110.00"}, {U, 1, 2, "180.00"},   {A, 3, 7, "7.00"},   {e, 3, 3, "330.00"},
+        {U, 3, 1.5, "142.50"}, {e, 1, 2, "200.00"}, {U, 2, 4, "360.00"}, {A, 1, 5, "5.00"},
+    };
+    QStringList expected;
+    for (const auto &c : cases) {
+        SaveLines<TIncome>(c.Account, Day(2026, 3, c.Day), {{Salary, c.Amount}});
+        expected << QLatin1String(c.Roubles);
+    }
+    TTestIncomeExpenseData data;
+    data.Filter()->SetAttrValue("MoneyType", Rub);
+    data.Prepare();
+    data.Execute();
+    QStringList totals;
+    for (int i = 0; i < data.RowCount(); ++i)
+        totals << QString::number(data.GetRow(i)->GetValue(data.FieldIndex("Total")).AsDouble(), 'f', 2);
+    EXPECT_EQ(SortedRows(totals), SortedRows(expected));
+}
+
 TEST_F(IncomeExpenseData, ConverterTurnsNullIntoZeroAndKeepsTargetRowsAtRateOne)
 {
     SaveRate(Usd, Rub, 90, Day(2026, 3, 1));
