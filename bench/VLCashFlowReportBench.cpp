@@ -7,7 +7,9 @@
 // reading. The daily totals are brought up to date before timing, so both
 // paths run on the same state. Before timing both must give the same amount
 // and remains of every (month, kind, money type) to the cent. Aim: at most 2
-// times. Also timed alone: the rows ungrouped and converted into roubles.
+// times. Also timed: the same rows summed in memory from the single movements
+// (as a conversion needs them), and alone the rows ungrouped and converted
+// into roubles.
 #include "BenchFirebirdRaw.h"
 #include "BenchRatioReporter.h"
 #include "UKDefaultSettingsManager.h"
@@ -53,9 +55,10 @@ void VLCashFlowBenchFilter(TCashFlowReportData &data, qint32 groupType, TId mone
         data.Filter()->SetAttrValue("MoneyType", moneyType);
 }
 
-TVLCashFlowRows VLCashFlowBenchDataPath()
+TVLCashFlowRows VLCashFlowBenchDataPath(bool groupsInSQL)
 {
     TCashFlowReportData data;
+    data.GroupsInSQL = groupsInSQL;
     VLCashFlowBenchFilter(data, cfgtMonth, 0);
     data.Prepare();
     data.Execute();
@@ -151,7 +154,14 @@ void BM_CashFlowByMonth(benchmark::State &state)
 {
     double rows = 0;
     for (auto _ : state)
-        rows = double(VLCashFlowBenchDataPath().size());
+        rows = double(VLCashFlowBenchDataPath(true).size());
+    state.counters["rows"] = rows;
+}
+void BM_CashFlowByMonthInMemory(benchmark::State &state)
+{
+    double rows = 0;
+    for (auto _ : state)
+        rows = double(VLCashFlowBenchDataPath(false).size());
     state.counters["rows"] = rows;
 }
 void BM_RawSQLByMonth(benchmark::State &state)
@@ -170,6 +180,7 @@ void BM_CashFlowInRoubles(benchmark::State &state)
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_CashFlowByMonth)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CashFlowByMonthInMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawSQLByMonth)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CashFlowInRoubles)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -202,11 +213,14 @@ int main(int argc, char **argv)
     }
     VLCashFlowBenchRaw = new TRawAttachment(path);
     auto *dm = new TDM;
-    VLCashFlowBenchAgree(VLCashFlowBenchDataPath(), VLCashFlowBenchRawPath(VLCashFlowBenchSQL()));
+    const TVLCashFlowRows raw = VLCashFlowBenchRawPath(VLCashFlowBenchSQL());
+    VLCashFlowBenchAgree(VLCashFlowBenchDataPath(true), raw);
+    VLCashFlowBenchAgree(VLCashFlowBenchDataPath(false), raw);
 
     TRatioReporter reporter;
     reporter.RunInterleaved(argc, argv, 3);
     reporter.PrintRatio("BM_CashFlowByMonth", "BM_RawSQLByMonth");
+    reporter.PrintRatio("BM_CashFlowByMonthInMemory", "BM_RawSQLByMonth");
     delete dm;
     delete VLCashFlowBenchRaw;
     // The conversion loads the default settings, which hold the storage: freed at exit,

@@ -84,9 +84,13 @@ IQueryPtr OpenAdjusterQuery(const IStoragePtr &storage, const TAccountAdjuster *
     return q;
 }
 
-void DeleteStaleTotals(const IStoragePtr &storage, const QString &accountCond, const TVariant &toDate,
+// False when every account's checkpoints are valid past ToDate: nothing to rebuild.
+bool DeleteStaleTotals(const IStoragePtr &storage, const QString &accountCond, const TVariant &toDate,
                        TIdArray &selected)
 {
+    const bool bounded = !toDate.IsNullOrEmpty();
+    const double validFrom = bounded ? DateOf(toDate.AsDateTime()).Value + 1 : 0;
+    bool stale = false;
     auto select = std::make_shared<TSelectQueryText>(QStringLiteral("Account a"));
     select->SetFields(QStringLiteral("a.Id, a.TotalInvalidDate"));
     select->SetWhere(accountCond);
@@ -98,6 +102,10 @@ void DeleteStaleTotals(const IStoragePtr &storage, const QString &accountCond, c
         const TId id = accounts->GetValue(0).AsInt64();
         const TVariant invalid = accounts->GetValue(1);
         selected << id;
+        // Such an account has no checkpoint or dated operation from its invalid date up to ToDate.
+        if (bounded && !invalid.IsNullOrEmpty() && invalid.AsDateTime().Value >= validFrom)
+            continue;
+        stale = true;
         IQueryPtr &del = invalid.IsNullOrEmpty() ? all : from;
         if (!del) {
             del = storage->CreateQuery(QStringLiteral("DELETE FROM AccountTotalByDate WHERE Account = :Account")
@@ -111,13 +119,16 @@ void DeleteStaleTotals(const IStoragePtr &storage, const QString &accountCond, c
             del->SetParamValueByName(QStringLiteral("ToDate"), toDate);
         del->Execute();
     }
+    return stale;
 }
 
 void Rebuild(const TIdArray &ids, const IStoragePtr &storage, const TVariant &toDate)
 {
     const QString accountCond = AccountCondition(ids);
     TIdArray selected;
-    DeleteStaleTotals(storage, accountCond, toDate, selected);
+    // Reading the operations costs a scan of every adjuster's table even when none qualifies.
+    if (!DeleteStaleTotals(storage, accountCond, toDate, selected))
+        return;
 
     TAccountAdjust &adjust = GetAccountAdjust();
     std::vector<TAdjusterCursor> cursors(size_t(adjust.GetCount()));

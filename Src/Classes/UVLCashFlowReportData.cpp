@@ -4,6 +4,7 @@
 #include "UKQueryFieldDateConversions.h"
 #include "UKRegistry.h"
 #include "UKRegistryItemDM.h"
+#include "UKSQLTokenizer.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
@@ -33,6 +34,39 @@ double UVLCashFlowDay(const TVariant &date)
 QString UVLCashFlowParamName(const QString &attr, int part)
 {
     return QStringLiteral("%1_%2").arg(attr).arg(part);
+}
+
+// The first day of the date column's period in the database's SQL, as the
+// builder's date conversions put it (weeks from Monday; WEEKDAY counts from
+// Sunday = 0, YEARDAY from January 1 = 0).
+QString UVLCashFlowPeriodStart(const QString &date, qint32 groupType)
+{
+    switch (groupType) {
+    case cfgtWeek: return QStringLiteral("%1 - MOD(EXTRACT(WEEKDAY FROM %1) + 6, 7)").arg(date);
+    case cfgtMonth: return QStringLiteral("%1 - EXTRACT(DAY FROM %1) + 1").arg(date);
+    case cfgtYear: return QStringLiteral("%1 - EXTRACT(YEARDAY FROM %1)").arg(date);
+    default: return date;
+    }
+}
+
+// The items of a select list, split at its commas outside parentheses.
+QStringList UVLCashFlowSelectItems(const QString &fields)
+{
+    TSQLTokenizer tokenizer(fields);
+    QStringList items;
+    int depth = 0, start = 0;
+    while (tokenizer.Next()) {
+        const TSQLToken &t = *tokenizer.Token();
+        if (t.Kind() == tkOpenParen)
+            ++depth;
+        else if (t.Kind() == tkCloseParen)
+            --depth;
+        else if (t.Kind() == tkComma && depth == 0) {
+            items << fields.mid(start, t.Start() - 1 - start);
+            start = t.End() - 1;
+        }
+    }
+    return items << fields.mid(start);
 }
 } // namespace
 
@@ -77,14 +111,18 @@ QString TCashFlowReportData::Title()
 
 void TCashFlowReportData::DefineParts(TQueryParts &parts)
 {
+    // Each movement is read only where it needs its own day's rate, or where asked to.
+    m_sqlGrouped = GroupsInSQL && !KindTotalsOnly && Filter()->GroupType != cfgtNone && Filter()->MoneyType == 0;
     TAccountAdjust &adjust = GetAccountAdjust();
     for (int i = 0; i < adjust.GetCount(); ++i) {
         const TAccountAdjuster *adj = adjust.GetItem(i);
         TQueryPart *part = parts.AddPart();
         part->Rec.From = adj->RecordClass->GetTableName();
+        const QString date = m_sqlGrouped ? UVLCashFlowPeriodStart(adj->DateAttr, Filter()->GroupType) : adj->DateAttr,
+                      amount = m_sqlGrouped ? QStringLiteral("SUM(%1)").arg(adj->AmountAttr) : adj->AmountAttr;
         part->Rec.Fields = QStringLiteral("%1 ObjectType, %2 TransactionDate, %3%4 Amount")
                                .arg(i)
-                               .arg(adj->DateAttr, adj->Subtract ? QStringLiteral("-") : QString(), adj->AmountAttr);
+                               .arg(date, adj->Subtract ? QStringLiteral("-") : QString(), amount);
         QString where;
         Filter()->DateRange->GetSQLCondition(adj->DateAttr, where);
         for (const QString &name : adj->FilterNames)
@@ -107,11 +145,37 @@ void TCashFlowReportData::DoSetParams(IQuery &query)
     }
 }
 
+void TCashFlowReportData::DoPrepareSelect(ISelectQueryText &select, const TQueryColumnMap &columnMap)
+{
+    TReportData::DoPrepareSelect(select, columnMap);
+    if (!m_sqlGrouped)
+        return;
+    // Every column but the amount (the third) is a key: the period, the kind and
+    // what the report reads through the account. The accounts stay apart only
+    // for the filter of an account list; else one of them stands for its group.
+    const QString account =
+        ReportIdSet(Filter()->Accounts).isEmpty() ? QLatin1Char(' ') + FieldAlias(QStringLiteral("Account")) : QString();
+    QStringList items = UVLCashFlowSelectItems(select.Fields()), keys;
+    for (qsizetype c = 0; c < items.size(); ++c) {
+        const QString item = items.at(c).trimmed();
+        if (c == 2)
+            continue;
+        if (account.size() > 1 && item.endsWith(account, Qt::CaseInsensitive))
+            items[c] = QStringLiteral("MIN(%1)%2").arg(item.chopped(account.size()), account);
+        else
+            keys << QString::number(c + 1);
+    }
+    select.SetFields(items.join(QLatin1Char(',')));
+    select.SetGroupBy(keys.join(QStringLiteral(", ")));
+}
+
 void TCashFlowReportData::DoPrepareUnion(TUnionSelectQueryText &unionText)
 {
     TReportData::DoPrepareUnion(unionText);
-    // The kind and amount only make the order of one day's rows repeatable.
-    unionText.SetOrderBy(QStringLiteral("TransactionDate, ObjectType, Amount"));
+    // The kind and amount only make the order of one day's rows repeatable;
+    // rows the database grouped are sorted when grouped again in memory.
+    if (!m_sqlGrouped)
+        unionText.SetOrderBy(QStringLiteral("TransactionDate, ObjectType, Amount"));
 }
 
 void TCashFlowReportData::AfterPrepare()

@@ -59,6 +59,11 @@ public:
     TCashFlowReportFilter *Filter() const { return m_filter.get(); }
     // Rows by kind only, over the whole period (the chart).
     bool KindTotalsOnly = false;
+    // Grouped by period without a money type to convert into, the database
+    // sums each period's movements of a kind and account; off, or converted
+    // (every movement needs its day's rate), they are read one by one and
+    // summed in memory.
+    bool GroupsInSQL = true;
 
     void GetRemains(int row, QList<double> &values) const;
     void GetEndRemains(QList<double> &values) const;
@@ -69,6 +74,7 @@ protected:
     void DefineParts(TQueryParts &parts) override;
     void AfterPrepare() override;
     void DoSetParams(IQuery &query) override;
+    void DoPrepareSelect(ISelectQueryText &select, const TQueryColumnMap &columnMap) override;
     void DoPrepareUnion(TUnionSelectQueryText &unionText) override;
     void DoBeforeFilter() override;
     void FilterRow(TAttrList &row, bool &keep) override;
@@ -83,6 +89,7 @@ private:
     std::vector<QList<double>> RunningRemains() const;
 
     std::unique_ptr<TCashFlowReportFilter> m_filter = std::make_unique<TCashFlowReportFilter>();
+    bool m_sqlGrouped = false; // as DefineParts made the parts
     QSet<TId> m_accounts;
     int m_accountColumn = -1;
     TIdArray m_moneyTypes;

@@ -113,6 +113,27 @@ TEST_F(AccountTotals, ToDateLeavesLaterCheckpointsUntilTheNextFullRebuild)
     EXPECT_EQ(InvalidDate(A).AsDateTime(), Day(2026, 4, 26));
 }
 
+TEST_F(AccountTotals, CheckpointsValidPastToDateStayUntilAnEarlierChange)
+{
+    SaveDoc<TIncome>(A, 10, Day(2026, 4, 1));
+    Rebuild({}, Day(2026, 4, 10));
+    ASSERT_EQ(InvalidDate(A).AsDateTime(), Day(2026, 4, 11));
+    ASSERT_EQ(InvalidDate(B).AsDateTime(), Day(2026, 4, 11));
+    // After the valid-from date: read only by a rebuild that reaches it.
+    SaveDoc<TIncome>(A, 5, Day(2026, 4, 25));
+    Rebuild({}, Day(2026, 4, 10));
+    EXPECT_EQ(Rows(A), QList<TRow>({{Day(2026, 4, 1), 10}}));
+    EXPECT_EQ(InvalidDate(A).AsDateTime(), Day(2026, 4, 11));
+    Rebuild({}, Day(2026, 4, 30));
+    EXPECT_EQ(Rows(A), QList<TRow>({{Day(2026, 4, 1), 10}, {Day(2026, 4, 25), 15}}));
+    EXPECT_EQ(InvalidDate(A).AsDateTime(), Day(2026, 5, 1));
+    // Before it, on one account: that one is rebuilt.
+    SaveDoc<TIncome>(B, 7, Day(2026, 4, 5));
+    Rebuild({}, Day(2026, 4, 10));
+    EXPECT_EQ(Rows(B), QList<TRow>({{Day(2026, 4, 5), 7}}));
+    EXPECT_EQ(Rows(A), QList<TRow>({{Day(2026, 4, 1), 10}, {Day(2026, 4, 25), 15}}));
+}
+
 TEST_F(AccountTotals, NothingAfterTheInvalidDateKeepsIt)
 {
     SaveDoc<TIncome>(A, 10, Day(2026, 4, 1));

@@ -19,6 +19,20 @@ QString UVLCashFlowKindName(int kind)
     return adj->RecordClass->GetTableName() + (adj->Subtract ? QLatin1Char('-') : QLatin1Char('+'));
 }
 
+// Keeps the number of rows read, before the grouping in memory.
+class TCountingCashFlowData : public TCashFlowReportData
+{
+public:
+    int Loaded = 0;
+
+protected:
+    void DoAfterLoad() override
+    {
+        Loaded = RowCount();
+        TCashFlowReportData::DoAfterLoad();
+    }
+};
+
 // Before March: 1000 roubles on the wallet, 10 dollars. In March: an income,
 // a transfer from the wallet to the card, expenses in both money types on
 // the 5th and two rouble expenses on the 20th, after the dollar rose from 80 to 90.
@@ -185,6 +199,74 @@ TEST_F(CashFlowData, KindsAreNamedAndAMissingRateStopsTheRun)
     } catch (const EMoneyTypeRateNotFound &e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Не найден курс обмена валют")) << e.what();
     }
+}
+
+TEST_F(CashFlowData, TheDatabaseGroupsThePeriodsAsTheMemoryDoes)
+{
+    SaveEveryKind();
+    // A week and a year turning between a Monday and a Sunday, and cents that
+    // binary fractions do not hold.
+    SaveDoc<TExpense>(A, 7, Day(2025, 12, 29));
+    SaveDoc<TIncome>(U, 3, Day(2026, 1, 4));
+    SaveDoc<TExpense>(A, 0.1, Day(2026, 1, 4));
+    SaveDoc<TExpense>(A, 0.2, Day(2026, 1, 5));
+    const QString shortList = QStringLiteral("%1;%2").arg(A).arg(U);
+    struct TFilter
+    {
+        const char *Name;
+        TVariant Begin, End;
+        QString Accounts;
+    };
+    const TFilter filters[] = {
+        {"every movement, every account", Day(2025, 1, 1), Day(2026, 12, 31), QString()},
+        {"March", Day(2026, 3, 1), Day(2026, 3, 31), QString()},
+        {"an open start, a short list", TVariant(), Day(2026, 3, 4), shortList},
+        {"a long list, filtered in memory", Day(2026, 1, 1), Day(2026, 3, 31),
+         shortList + QStringLiteral(";900000001;900000002")},
+    };
+    const std::pair<qint32, const char *> groupings[] = {
+        {cfgtDay, "day"}, {cfgtWeek, "week"}, {cfgtMonth, "month"}, {cfgtYear, "year"}};
+    // Every column a report reads, but the account: a grouped row takes it from any of its movements.
+    const auto rows = [](TCashFlowReportData &data) {
+        data.Prepare();
+        data.Execute();
+        QStringList texts{"open " + Values(data.InitRemains())};
+        for (int i = 0; i < data.RowCount(); ++i) {
+            const TAttrList *r = data.GetRow(i);
+            QStringList cells;
+            for (const char *column : {"TransactionDate", "TransactionDateDisplay", "ObjectType", "ObjectTypeDisplay",
+                                       "MoneyType", "MoneyType.Sign"})
+                cells << r->GetValue(data.FieldIndex(column)).AsString();
+            QList<double> remains;
+            data.GetRemains(i, remains);
+            texts << cells.join(' ')
+                         + QStringLiteral(" %1 | %2")
+                               .arg(r->GetValue(data.FieldIndex("Amount")).AsDouble(), 0, 'f', 2)
+                               .arg(Values(remains));
+        }
+        QList<double> end;
+        data.GetEndRemains(end);
+        return texts << "end " + Values(end);
+    };
+    for (const auto &[grouping, groupingName] : groupings)
+        for (const TFilter &f : filters) {
+            SCOPED_TRACE(std::string(groupingName) + ", " + f.Name);
+            TCountingCashFlowData inSQL, inMemory;
+            inMemory.GroupsInSQL = false;
+            for (TCashFlowReportData *data : {static_cast<TCashFlowReportData *>(&inSQL),
+                                              static_cast<TCashFlowReportData *>(&inMemory)}) {
+                data->Filter()->DateRange->SetAttrValue("DateRangeType", qint32(drtCustom));
+                data->Filter()->DateRange->SetAttrValue("BeginDate", f.Begin);
+                data->Filter()->DateRange->SetAttrValue("EndDate", f.End);
+                data->Filter()->SetAttrValue("Accounts", f.Accounts);
+                data->Filter()->SetAttrValue("GroupType", grouping);
+            }
+            const QStringList expected = rows(inMemory), actual = rows(inSQL);
+            EXPECT_EQ(actual, expected);
+            EXPECT_GE(expected.size(), 4);
+            // The sums come from the database: fewer rows read than movements.
+            EXPECT_LT(inSQL.Loaded, inMemory.Loaded);
+        }
 }
 
 } // namespace
