@@ -7,6 +7,7 @@
 // growth of the open list against the same rows held as plain values, at the
 // first screen and after paging to the end.
 #include "BenchFirebirdRaw.h"
+#include "BenchProcessMemory.h"
 #include "BenchRatioReporter.h"
 #include "UKCustomIBStorage.h"
 #include "UKFirebirdEngine.h"
@@ -26,7 +27,6 @@
 #include <benchmark/benchmark.h>
 #include <clocale>
 #include <cstring>
-#include <malloc.h>
 
 using namespace Firebird;
 
@@ -273,12 +273,6 @@ void BM_RawFirstScreenAndTotals(benchmark::State &state)
         benchmark::DoNotOptimize(raw.Fetch(sql, FirstScreenFetched).size() + raw.Fetch(totals, 1).size());
 }
 
-size_t HeapInUse()
-{
-    malloc_trim(0);
-    return mallinfo2().uordblks;
-}
-
 // Heap growth, measured once: the list against plain values of the rows it holds.
 void BM_HeapGrowth(benchmark::State &state)
 {
@@ -286,27 +280,27 @@ void BM_HeapGrowth(benchmark::State &state)
     int firstRows = 0;
     for (auto _ : state) {
         qsizetype chars = 0;
-        const size_t h0 = HeapInUse();
+        const size_t h0 = BenchHeapInUse();
         TfrmList *list = OpenToFirstScreen("BenchList", chars);
-        const size_t h1 = HeapInUse();
+        const size_t h1 = BenchHeapInUse();
         firstRows = list->Collection()->LoadedCount();
         while (list->ccdItems->canFetchMore(QModelIndex()))
             list->ccdItems->fetchMore(QModelIndex());
-        const size_t h2 = HeapInUse();
+        const size_t h2 = BenchHeapInUse();
         listFirst = double(h1 - h0);
         listAll = double(h2 - h0);
         CloseList(list);
 
         TRaw raw;
         const QByteArray sql = ListSql.toUtf8();
-        const size_t p0 = HeapInUse();
+        const size_t p0 = BenchHeapInUse();
         std::vector<TPlainItem> first = raw.Fetch(sql, firstRows);
-        const size_t p1 = HeapInUse();
+        const size_t p1 = BenchHeapInUse();
         first.clear();
         first.shrink_to_fit();
-        const size_t p2 = HeapInUse();
+        const size_t p2 = BenchHeapInUse();
         std::vector<TPlainItem> all = raw.Fetch(sql, Rows);
-        const size_t p3 = HeapInUse();
+        const size_t p3 = BenchHeapInUse();
         plainFirst = double(p1 - p0);
         plainAll = double(p3 - p2);
         benchmark::DoNotOptimize(all.size() + size_t(chars));

@@ -20,6 +20,19 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+#if defined(__SANITIZE_ADDRESS__)
+#define UKLISTTEST_ASAN_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UKLISTTEST_ASAN_HEAP 1
+#endif
+#endif
+#ifdef UKLISTTEST_ASAN_HEAP
+// The sanitizer's allocator counts what is in use (gcc ships no header of it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#else
+#include <malloc.h>
+#endif
 
 using namespace WindowTest;
 using namespace CardTest;
@@ -518,6 +531,60 @@ TEST_F(ListTest, ExportsTheShownRowsWithTotals)
     EXPECT_EQ(book.Cell("B3").Value, "Б");
     EXPECT_EQ(book.Cell("D4").Formula, "SUM(D2:D3)");
     EXPECT_EQ(book.Cell("D4").Value.toDouble(), 12);
+}
+
+// The bytes the process holds on its heap: the sanitizer's own count in a sanitized
+// build (exact, whatever sits in its quarantine), the C library's otherwise.
+qint64 UKListTestHeapInUse()
+{
+#ifdef UKLISTTEST_ASAN_HEAP
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    malloc_trim(0);
+    return qint64(mallinfo2().uordblks);
+#endif
+}
+
+TEST_F(ListTest, FiveOpenCloseCyclesFreeWhatTheListTook)
+{
+    reg.LoadFrameSize = 25;
+    reg.TotalFields = "Amount";
+    Register();
+    db->Storage->StartTransaction();
+    const IQueryPtr insert = db->Storage->CreateQuery(
+        "INSERT INTO CardThing (Id, Name, Amount, ObjVersion) VALUES (:Id, :Name, :Amount, 1)");
+    for (int i = 1; i <= 400; ++i)
+    {
+        insert->SetParamValue(0, qint64(i));
+        insert->SetParamValue(1, QStringLiteral("Вещь %1").arg(i));
+        insert->SetParamValue(2, i);
+        insert->Execute();
+    }
+    db->Storage->Commit();
+    qint64 took = 0;
+    QList<qint64> closed;
+    for (int cycle = 0; cycle < 5; ++cycle)
+    {
+        SCOPED_TRACE(cycle);
+        const qint64 before = UKListTestHeapInUse();
+        TfrmThingList *list = Open("ThingList");
+        ASSERT_NE(list, nullptr);
+        PumpEvents();
+        while (list->ccdItems->canFetchMore(QModelIndex()))
+            list->ccdItems->fetchMore(QModelIndex());
+        ASSERT_EQ(list->Collection()->LoadedCount(), 400);
+        EXPECT_EQ(list->Footer()->Text("Amount"), "80200");
+        took = std::max(took, UKListTestHeapInUse() - before);
+        list->ForceClose();
+        PumpEvents();
+        closed << UKListTestHeapInUse();
+    }
+    // The first cycle fills what stays for the process (styles, fonts, prepared
+    // statements, the stored layout); each later one gives back what it took.
+    ASSERT_GT(took, 400 * 200) << "the open list held its rows";
+    for (int cycle = 1; cycle < 5; ++cycle)
+        EXPECT_LT(closed[cycle] - closed[0], took / 50) << "cycle " << cycle << " grew by " << closed[cycle] - closed[0]
+                                                       << " of the " << took << " the list took";
 }
 
 #include "UKListTest.moc"

@@ -1,6 +1,6 @@
--- Velmora database schema, version 1.5.7.
+-- Velmora database schema, version 1.5.8.
 --
--- This is the schema a database has after every update step up to 1.5.7 ran on
+-- This is the schema a database has after every update step up to 1.5.8 ran on
 -- it: the template "vl.fbk" is built from this file (see VlTemplate.cmake), and
 -- a database upgraded step by step must end with the same tables, columns,
 -- indexes and sequence.
@@ -233,6 +233,7 @@ CREATE TABLE Income (
   ObjVersion INTEGER,
   Remarks VARCHAR(512)
 );
+CREATE INDEX Income_TransferDate ON Income (TransferDate);
 
 CREATE TABLE IncomeItem (
   Id INTEGER NOT NULL PRIMARY KEY,

@@ -277,30 +277,52 @@ TEST_F(OperationLists, OneOpenSendsEachTotalsAggregateOnce)
     NewDoc<TExpense>(A, Day(2026, 3, 6), {{Bread, 2, 30, {}}}, Ann, [](TExpense &e) { e.SetAttrValue("Disc", 5.0); });
     NewDoc<TExpense>(U, Day(2026, 3, 7), {{Milk, 1, 3.25, {}}});
     NewDoc<TExpense>(A, Day(2026, 4, 1), {{Milk, 1, 7, {}}});
+    NewExchange(A, U, 100, 1.1, Day(2026, 3, 8));
     auto logging = std::make_shared<TStatementLoggingStorage<TIBStorage>>();
     logging->Connect(QString(), Path, QString(), QString());
     SetDefaultStorage(logging);
-    auto *list = OpenList<TfrmExpenseList>("ExpenseList");
-    ASSERT_TRUE(list);
-    PumpEvents();
-    QStringList sums, selects;
-    for (const QString &s : std::as_const(logging->Statements)) {
-        if (s.contains("SUM("))
-            sums << s;
-        else if (s.startsWith("SELECT Expense.") && !s.contains("Expense.Id = :Id"))
-            selects << s;
+    const struct
+    {
+        const char *Id, *Table;
+        int Sums; // one aggregate per summed value of every totals grid
+    } cases[] = {
+        {"ExpenseList", "Expense", 2},            // "Сумма", "Скидка"
+        {"IncomeList", "Income", 1},              // the total
+        {"MoneyTransferList", "MoneyTransfer", 2}, // "Обороты", "Комиссия"
+        {"MoneyExchangeList", "MoneyExchange", 4}, // "Отдано", "Получено", and "Итог" of both
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.Id);
+        logging->Statements.clear();
+        auto *list = OpenList<TfrmOperationList>(c.Id);
+        ASSERT_TRUE(list);
+        PumpEvents();
+        QStringList sums, selects;
+        const QString rows = QStringLiteral("SELECT %1.").arg(QLatin1String(c.Table));
+        const QString byId = QStringLiteral("%1.Id = :Id").arg(QLatin1String(c.Table));
+        for (const QString &s : std::as_const(logging->Statements))
+        {
+            if (s.contains("SUM("))
+                sums << s;
+            else if (s.startsWith(rows) && !s.contains(byId))
+                selects << s;
+        }
+        // One read of the rows, and each summed value one aggregate.
+        EXPECT_EQ(selects.size(), 1) << selects.join("\n").toStdString();
+        EXPECT_EQ(sums.size(), c.Sums) << sums.join("\n").toStdString();
+        if (QLatin1String(c.Id) == QLatin1String("ExpenseList"))
+        {
+            auto *totals = RequireWidget<TfrMoneyTypeTotalsGrid>(list, "frTotal");
+            auto *disc = RequireWidget<TfrMoneyTypeTotalsGrid>(list, "frDisc");
+            EXPECT_TRUE(totals->Totals()->UsesAggregate());
+            // Totals after the discount: 60 - 5 + 7.
+            EXPECT_DOUBLE_EQ(totals->Totals()->ValueOf(Rub), 62);
+            EXPECT_DOUBLE_EQ(totals->Totals()->ValueOf(Usd), 3.25);
+            EXPECT_DOUBLE_EQ(disc->Totals()->ValueOf(Rub), 5);
+        }
+        CloseAllForms();
     }
-    // One read of the rows, and "Сумма" and "Скидка" one aggregate each.
-    EXPECT_EQ(selects.size(), 1) << selects.join("\n").toStdString();
-    EXPECT_EQ(sums.size(), 2) << sums.join("\n").toStdString();
-    auto *totals = RequireWidget<TfrMoneyTypeTotalsGrid>(list, "frTotal");
-    auto *disc = RequireWidget<TfrMoneyTypeTotalsGrid>(list, "frDisc");
-    EXPECT_TRUE(totals->Totals()->UsesAggregate());
-    // Totals after the discount: 60 - 5 + 7.
-    EXPECT_DOUBLE_EQ(totals->Totals()->ValueOf(Rub), 62);
-    EXPECT_DOUBLE_EQ(totals->Totals()->ValueOf(Usd), 3.25);
-    EXPECT_DOUBLE_EQ(disc->Totals()->ValueOf(Rub), 5);
-    CloseAllForms();
     SetDefaultStorage(Storage);
 }
 

@@ -407,18 +407,30 @@ TEST_F(DBUpdateStepsLater, TheCommonTradePlaceStaysOnlyWhereNoLineNamesAnother)
               (QStringList{"1|<null>", "2|1"}));
 }
 
-TEST_F(DBUpdateStepsLater, Step1_5_7IndexesTheExpensesByDate)
+TEST_F(DBUpdateStepsLater, Steps1_5_7And1_5_8IndexTheExpensesAndIncomesByDate)
 {
-    const QString indexes = QStringLiteral(
-        "SELECT TRIM(i.RDB$INDEX_NAME) || '|' || COALESCE(i.RDB$UNIQUE_FLAG, 0) FROM RDB$INDICES i "
-        "INNER JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
-        "WHERE i.RDB$RELATION_NAME = 'EXPENSE' AND s.RDB$FIELD_NAME = 'TRANSFERDATE'");
-    WalkTo(1, 5, 6);
-    EXPECT_EQ(Rows(indexes), QStringList());
-    WalkTo(1, 5, 7);
-    EXPECT_EQ(Errors, QStringList());
-    EXPECT_EQ(DBVersion(), QStringLiteral("1.5.7.x"));
-    EXPECT_EQ(Rows(indexes), QStringList{"EXPENSE_TRANSFERDATE|0"});
+    const struct
+    {
+        const char *Table;
+        int Release;
+        const char *Index;
+    } cases[] = {
+        {"EXPENSE", 7, "EXPENSE_TRANSFERDATE|0"},
+        {"INCOME", 8, "INCOME_TRANSFERDATE|0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Table);
+        const QString indexes = QStringLiteral(
+            "SELECT TRIM(i.RDB$INDEX_NAME) || '|' || COALESCE(i.RDB$UNIQUE_FLAG, 0) FROM RDB$INDICES i "
+            "INNER JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+            "WHERE i.RDB$RELATION_NAME = '%1' AND s.RDB$FIELD_NAME = 'TRANSFERDATE'").arg(QLatin1String(c.Table));
+        WalkTo(1, 5, c.Release - 1);
+        EXPECT_EQ(Rows(indexes), QStringList());
+        WalkTo(1, 5, c.Release);
+        EXPECT_EQ(Errors, QStringList());
+        EXPECT_EQ(DBVersion(), QStringLiteral("1.5.%1.x").arg(c.Release));
+        EXPECT_EQ(Rows(indexes), QStringList{QLatin1String(c.Index)});
+    }
 }
 
 } // namespace

@@ -36,9 +36,9 @@ protected:
     void SetUp() override
     {
         TOldSchemaStorageTest::SetUp();
-        WalkTo(1, 5, 7);
+        WalkTo(1, 5, 8);
         ASSERT_EQ(Errors, QStringList());
-        ASSERT_EQ(DBVersion(), QStringLiteral("1.5.7.x"));
+        ASSERT_EQ(DBVersion(), QStringLiteral("1.5.8.x"));
         // Read both databases outside the program's storage.
         SetDefaultStorage(nullptr);
         Storage.reset();

@@ -51,11 +51,14 @@ protected:
         s = std::make_shared<TRecordingStorage>();
         h = std::make_shared<TLogHandler>(*s, "h");
         s->GetHandlers()->Add(h);
-        SetApplicationExceptionHandler([this](TObject *, std::exception_ptr e) {
+        oldHandler = SetApplicationExceptionHandler([this](TObject *, std::exception_ptr e) {
             reported << GetExceptionMessage(e);
         });
     }
-    void TearDown() override { SetApplicationExceptionHandler(nullptr); }
+    // The process's own handler comes back for the suites that follow in the same process.
+    void TearDown() override { SetApplicationExceptionHandler(oldHandler); }
+
+    TApplicationExceptionHandler oldHandler;
 
     std::shared_ptr<TRecordingStorage> s;
     std::shared_ptr<TLogHandler> h;
