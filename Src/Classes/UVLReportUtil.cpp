@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 TValuesMoneyTypeConverter::TValuesMoneyTypeConverter(TQueryBuilder *data, const QString &moneyTypeColumn,
                                                      const QString &signColumn, TId targetMoneyType,
@@ -33,19 +35,20 @@ TValuesMoneyTypeConverter::TValuesMoneyTypeConverter(TQueryBuilder *data, const 
 void TValuesMoneyTypeConverter::Execute()
 {
     const QString sign = DataModule<TdmMoneyTypeRegistry>()->rrtMoneyTypeSign->DisplayText(TVariant(m_target));
-    std::vector<TAttrList *> rows;
+    // Each row's day is read once: read in every comparison, it made the sort the
+    // report's costliest step.
+    std::vector<std::pair<double, TAttrList *>> rows;
     rows.reserve(size_t(m_data->RowCount()));
-    for (int i = 0; i < m_data->RowCount(); ++i)
-        rows.push_back(m_data->GetRow(i));
-    const int dateColumn = m_dateColumn;
-    const auto day = [dateColumn](const TAttrList *row) { return std::floor(row->GetValue(dateColumn).AsDateTime().Value); };
-    std::sort(rows.begin(), rows.end(), [&day](const TAttrList *a, const TAttrList *b) { return day(a) < day(b); });
+    for (int i = 0; i < m_data->RowCount(); ++i) {
+        TAttrList *row = m_data->GetRow(i);
+        rows.emplace_back(std::floor(row->GetValue(m_dateColumn).AsDateTime().Value), row);
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     // The getter answers for days that never increase: last day first.
     TMoneyTypeRateGetter getter(m_target);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        TAttrList &row = **it;
-        const double rate = getter.GetRate(row.GetValue(m_dateColumn).AsDateTime(),
-                                           row.GetValue(m_moneyTypeColumn).AsInt64());
+        TAttrList &row = *it->second;
+        const double rate = getter.GetRate(TDateTime(it->first), row.GetValue(m_moneyTypeColumn).AsInt64());
         for (int column : std::as_const(m_valueColumns))
             row.SetValue(column, row.GetValue(column).AsDouble() * rate);
         row.SetValue(m_moneyTypeColumn, TVariant(m_target));
