@@ -122,20 +122,33 @@ TCalendar::TCalendar(const TIdArray &userIds, const QList<ICalendarObjectClassPt
     f.FirstDay = DateOf(firstDay);
     f.LastDay = DateOf(lastDay);
     const QList<ICalendarObjectClassPtr> all = classes.isEmpty() ? GetCalendarClassesRegistry().GetItems() : classes;
+    // Gathered as plain pointers and owned once, in their final order: moving
+    // owning pointers through a growing list and again through the sort cost
+    // more than making the objects.
+    std::vector<TCalendarObject *> gathered;
+    struct TGatheredOwner
+    {
+        std::vector<TCalendarObject *> &Objects;
+        ~TGatheredOwner()
+        {
+            for (TCalendarObject *o : Objects)
+                delete o;
+        }
+    } owner{gathered};
     for (const ICalendarObjectClassPtr &cls : all) {
         ICalendarObjectIteratorPtr it = cls->CreateIterator(f);
         std::unique_ptr<TCalendarObject> obj;
         while (it && it->Next(obj))
             if (obj)
-                m_objects.push_back(std::move(obj));
+                gathered.push_back(obj.release());
     }
     // Names are ranked once by the collator, so that the sort compares numbers
     // (most objects share their name with many others); equal keys keep their order.
     const QCollator &collator = RussianCollator(Qt::CaseInsensitive);
     QHash<QString, int> nameRanks;
-    for (size_t i = 0; i < m_objects.size(); ++i)
-        if (i == 0 || m_objects[i]->Name != m_objects[i - 1]->Name) // one event's objects come together
-            nameRanks.insert(m_objects[i]->Name, 0);
+    for (size_t i = 0; i < gathered.size(); ++i)
+        if (i == 0 || gathered[i]->Name != gathered[i - 1]->Name) // one event's objects come together
+            nameRanks.insert(gathered[i]->Name, 0);
     QStringList names = nameRanks.keys();
     std::sort(names.begin(), names.end(),
               [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
@@ -152,22 +165,20 @@ TCalendar::TCalendar(const TIdArray &userIds, const QList<ICalendarObjectClassPt
         size_t Index;
     };
     std::vector<TCalendarSortKey> keys;
-    keys.reserve(m_objects.size());
-    for (size_t i = 0; i < m_objects.size(); ++i) {
-        const bool sameName = i > 0 && m_objects[i]->Name == m_objects[i - 1]->Name;
-        keys.push_back({m_objects[i]->DateTime.Value,
-                        sameName ? keys.back().Name : nameRanks.value(m_objects[i]->Name), i});
+    keys.reserve(gathered.size());
+    for (size_t i = 0; i < gathered.size(); ++i) {
+        const bool sameName = i > 0 && gathered[i]->Name == gathered[i - 1]->Name;
+        keys.push_back({gathered[i]->DateTime.Value, sameName ? keys.back().Name : nameRanks.value(gathered[i]->Name), i});
     }
     std::sort(keys.begin(), keys.end(), [](const TCalendarSortKey &a, const TCalendarSortKey &b) {
         if (a.Time != b.Time)
             return a.Time < b.Time;
         return a.Name != b.Name ? a.Name < b.Name : a.Index < b.Index;
     });
-    std::vector<std::unique_ptr<TCalendarObject>> sorted;
-    sorted.reserve(m_objects.size());
+    m_objects.reserve(gathered.size());
     for (const TCalendarSortKey &k : keys)
-        sorted.push_back(std::move(m_objects[k.Index]));
-    m_objects = std::move(sorted);
+        m_objects.emplace_back(gathered[k.Index]);
+    gathered.clear();
 }
 
 QList<TCalendarObject *> TCalendar::GetObjectsBetween(TDateTime begin, TDateTime end) const

@@ -95,18 +95,32 @@ QString UnnamedSubjectText()
     return KTr("<Безымянный>");
 }
 
-QString RenderCalendarSubjectText(const QString &displayTemplate, const IReadDBObjectPtr &row,
-                                  const TCalendarAliasMap &aliases)
+std::shared_ptr<TObjectDisplayStr> CompileCalendarSubjectTemplate(const QString &displayTemplate)
 {
-    QString text;
     // Reminder templates start from the reminder, event templates from a subject table:
     // from the reminder's item every path reaches its attribute, whose display text is shown.
     const TRegistryItem *item = GetRegistry().FindItem(TCalendarRemind::GetTableName());
-    if (row && item && !displayTemplate.isEmpty()) {
+    if (!item || displayTemplate.isEmpty())
+        return nullptr;
+    return std::make_shared<TObjectDisplayStr>(item, displayTemplate);
+}
+
+QString RenderCalendarSubjectText(TObjectDisplayStr *compiled, const IReadDBObjectPtr &row,
+                                  const TCalendarAliasMap &aliases)
+{
+    QString text;
+    if (row && compiled) {
         TObjectDisplayAdapterRemap adapter(std::make_shared<TReadDBObjectDisplayAdapter>(row), aliases.Names());
-        text = TObjectDisplayStr(item, displayTemplate).Format(adapter);
+        text = compiled->Format(adapter);
     }
     return text.isEmpty() ? UnnamedSubjectText() : text;
+}
+
+QString RenderCalendarSubjectText(const QString &displayTemplate, const IReadDBObjectPtr &row,
+                                  const TCalendarAliasMap &aliases)
+{
+    return RenderCalendarSubjectText(row ? CompileCalendarSubjectTemplate(displayTemplate).get() : nullptr, row,
+                                     aliases);
 }
 
 void TCalendarEventSubjectRegistry::Fill() const

@@ -17,6 +17,7 @@
 #include <vector>
 
 class TCalendarEvent;
+class TObjectDisplayStr;
 
 // A subject of an event (note, planned income, expense or transfer); its
 // table name is the event's SubjectType.
@@ -80,6 +81,10 @@ private:
 
 // Renders a display template over a row through an alias map; "<Безымянный>" when empty.
 QString RenderCalendarSubjectText(const QString &displayTemplate, const IReadDBObjectPtr &row,
+                                  const TCalendarAliasMap &aliases);
+// The template compiled once for many rows (nil when nothing renders: no template or no reminder item).
+std::shared_ptr<TObjectDisplayStr> CompileCalendarSubjectTemplate(const QString &displayTemplate);
+QString RenderCalendarSubjectText(TObjectDisplayStr *compiled, const IReadDBObjectPtr &row,
                                   const TCalendarAliasMap &aliases);
 QString UnnamedSubjectText();
 

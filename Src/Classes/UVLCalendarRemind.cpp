@@ -10,6 +10,8 @@
 
 #include "UKQueryWorks.h"
 
+#include <algorithm>
+
 
 namespace {
 // The event's subject type, read with every reminder row.
@@ -32,6 +34,19 @@ QString CalendarRemindFlagFilter(const QString &column, const TVariant &filter)
     if (filter.IsNull())
         return QString();
     return Format(u" AND %s %s 0", {column, filter.AsBoolean() ? QStringLiteral("<>") : QStringLiteral("=")});
+}
+
+// The days between two occurrences of a rule of whole steps; 0 for the others.
+int CalendarRemindStep(const TVariant &periodicity, const TVariant &days)
+{
+    if (periodicity.IsNull())
+        return 0;
+    switch (periodicity.AsInteger()) {
+    case ptDaily: return 1;
+    case ptWeekly: return 7;
+    case ptCustom: return days.IsNull() ? 0 : std::max(days.AsInteger(), 0);
+    default: return 0;
+    }
 }
 
 QString CalendarRemindMoneyFields(const TRemindCalendarFinanceFields &f)
@@ -177,6 +192,8 @@ TRemindCalendarObjectIterator::TRemindCalendarObjectIterator(const TCalendarEven
 {
     m_eventMap.AddTemplate(m_eventTemplate);
     m_remindMap.AddTemplate(m_remindTemplate);
+    m_eventDisplay = CompileCalendarSubjectTemplate(m_eventTemplate);
+    m_remindDisplay = CompileCalendarSubjectTemplate(m_remindTemplate);
     const bool readEvents = !(args.Executed.AsBoolean() && !args.Executed.IsNull())
                             && !(args.Deleted.AsBoolean() && !args.Deleted.IsNull());
     auto remindsWhere = [&](const TVariant &executed) {
@@ -308,7 +325,7 @@ void TRemindCalendarObjectIterator::Advance()
             const IReadDBObjectPtr row = m_events->GetCurrentRow();
             m_hasEvent = true;
             m_eventId = row->GetValueByName(QStringLiteral("Id")).AsInt64();
-            m_eventText = RenderCalendarSubjectText(m_eventTemplate, row, m_eventMap);
+            m_eventText = RenderCalendarSubjectText(m_eventDisplay.get(), row, m_eventMap);
             m_texts.insert(m_eventId, m_eventText);
             m_eventLabel = row->GetValueByName(QStringLiteral("CalendarLabel")).AsInt64();
             m_start = row->GetValueByName(QStringLiteral("StartDate")).AsDateTime();
@@ -316,10 +333,27 @@ void TRemindCalendarObjectIterator::Advance()
             m_end = row->GetValueByName(QStringLiteral("EndDate"));
             m_periodicity = row->GetValueByName(QStringLiteral("Periodicity"));
             m_days = row->GetValueByName(QStringLiteral("PeriodicityDays"));
+            m_step = CalendarRemindStep(m_periodicity, m_days);
+            m_lastDay = DateOf(m_args.LastDay).Value;
+            if (!m_end.IsNull())
+                m_lastDay = std::min(m_lastDay, DateOf(m_end.AsDateTime()).Value);
             m_eventLines = TCalendarFinanceItems();
             if (m_money)
                 TakeMoney(0, m_eventId, m_eventLines);
             m_day = DateOf(m_args.FirstDay);
+        } else if (m_step > 0) {
+            // A rule of whole steps goes on by its step from an occurrence, as the rule
+            // itself would answer for the next day, without working it out again.
+            m_day = m_day + double(m_step);
+            if (m_day.Value > m_lastDay) {
+                m_hasOccurrence = false;
+                m_hasEvent = false;
+                continue;
+            }
+            m_hasOccurrence = true;
+            if (!m_existing.contains(PairKey(m_day, m_eventId)))
+                return;
+            continue;
         } else {
             m_day = m_day + 1;
         }
@@ -348,7 +382,7 @@ QString TRemindCalendarObjectIterator::EventText(TId eventId)
     q->SetParamValueByName(QStringLiteral("Id"), eventId);
     q->Execute();
     const QString result =
-        q->Next() ? RenderCalendarSubjectText(m_eventTemplate, q->GetCurrentRow(), m_eventMap) : UnnamedSubjectText();
+        q->Next() ? RenderCalendarSubjectText(m_eventDisplay.get(), q->GetCurrentRow(), m_eventMap) : UnnamedSubjectText();
     m_texts.insert(eventId, result);
     return result;
 }
@@ -374,7 +408,7 @@ bool TRemindCalendarObjectIterator::Next(std::unique_ptr<TCalendarObject> &objec
     o->RemindId = row->GetValueByName(QStringLiteral("Id")).AsInt64();
     o->Executed = row->GetValueByName(QStringLiteral("Executed")).AsBoolean();
     o->Deleted = row->GetValueByName(QStringLiteral("Deleted")).AsBoolean();
-    o->Name = o->Executed ? RenderCalendarSubjectText(m_remindTemplate, row, m_remindMap) : EventText(o->EventId);
+    o->Name = o->Executed ? RenderCalendarSubjectText(m_remindDisplay.get(), row, m_remindMap) : EventText(o->EventId);
     o->CalendarLabel = row->GetValueByName(QStringLiteral("CalendarLabel")).AsInt64();
     const TVariant time = row->GetValueByName(QStringLiteral("DelayedTime"));
     o->DateTime = TDateTime(DateOf(row->GetValueByName(QStringLiteral("DelayedDate")).AsDateTime()).Value

@@ -137,6 +137,7 @@ private:
     QString m_subjectType;
     QString m_eventTemplate, m_remindTemplate;
     TCalendarAliasMap m_eventMap, m_remindMap;
+    std::shared_ptr<TObjectDisplayStr> m_eventDisplay, m_remindDisplay; // the templates compiled once
     IQueryPtr m_reminds, m_events, m_money;
     bool m_moneyRow = false; // m_money stands on a row
     QSet<std::pair<qint64, TId>> m_existing;
@@ -149,6 +150,8 @@ private:
     TId m_eventLabel = 0;
     TDateTime m_start, m_remindTime, m_day;
     TVariant m_end, m_periodicity, m_days;
+    int m_step = 0;        // days between occurrences when the rule steps evenly, else 0
+    double m_lastDay = 0;  // the window's last day or the event's end, whichever comes first
     QString m_eventText;
     TCalendarFinanceItems m_eventLines;
 };

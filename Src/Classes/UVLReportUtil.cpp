@@ -17,6 +17,8 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 TValuesMoneyTypeConverter::TValuesMoneyTypeConverter(TQueryBuilder *data, const QString &moneyTypeColumn,
                                                      const QString &signColumn, TId targetMoneyType,

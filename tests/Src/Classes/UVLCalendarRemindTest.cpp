@@ -110,6 +110,52 @@ TEST_F(CalendarRemindTest, APostponedOccurrenceShowsOnceOnItsNewDay)
                                     "25.03 09:30 Планерка"}));
 }
 
+// Rules that step evenly go on by their step from each occurrence: the days
+// listed are those the rule itself gives, walked day by day, ends and hidden days included.
+TEST_F(CalendarRemindTest, OccurrencesOfEachRuleAreTheDaysTheRuleGives)
+{
+    struct TCase
+    {
+        qint32 Periodicity;
+        TVariant Days;
+        TDateTime Start;
+        TVariant End;
+    };
+    const QList<TCase> cases = {
+        {ptDaily, TVariant::Null(), EncodeDate(2024, 2, 27), TVariant::Null()},
+        {ptDaily, TVariant::Null(), EncodeDate(2024, 3, 10), TVariant(EncodeDate(2024, 3, 14))},
+        {ptWeekly, TVariant::Null(), EncodeDate(2024, 1, 3), TVariant::Null()},
+        {ptWeekly, TVariant::Null(), EncodeDate(2024, 3, 4), TVariant(EncodeDate(2024, 3, 18))},
+        {ptCustom, 3, EncodeDate(2024, 2, 28), TVariant::Null()},
+        {ptCustom, 11, EncodeDate(2023, 12, 30), TVariant(EncodeDate(2024, 3, 21))},
+        {ptCustom, 0, EncodeDate(2024, 3, 1), TVariant::Null()},
+        {ptMonthly, TVariant::Null(), EncodeDate(2024, 1, 31), TVariant::Null()},
+        {ptOnce, TVariant::Null(), EncodeDate(2024, 3, 7), TVariant(EncodeDate(2024, 3, 7))},
+    };
+    for (const TCase &c : cases) {
+        for (const char *table : {"CalendarRemind", "CalendarNote", "CalendarEvent"})
+            Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        // Saved daily and changed in place: a custom rule without its days, or with 0, is refused on save.
+        const TId id = SaveNote("Дело", ptDaily, c.Start);
+        Exec("UPDATE CalendarEvent SET Periodicity = ?, PeriodicityDays = ?, EndDate = ? WHERE Id = ?",
+             {c.Periodicity, c.Days, c.End, id});
+        QStringList expected;
+        for (TDateTime day = EncodeDate(2024, 3, 1); day.Value <= EncodeDate(2024, 3, 31).Value; day = day + 1) {
+            const TVariant next = TCalendarEvent::GetOccurrence(c.End, c.Periodicity, day, c.Start, c.Days);
+            if (!next.IsNull() && next.AsDateTime().Value == day.Value)
+                expected << FormatDateTime(u"dd.mm hh:nn ", day) + "Дело";
+        }
+        // A deleted reminder hides the second occurrence; the later ones still follow.
+        if (expected.size() > 2) {
+            SaveRemind(id, StrToDate(expected.at(1).left(5) + ".2024"), TVariant::Null(), false, true);
+            expected.removeAt(1);
+        }
+        TCalendarArgs args;
+        args.Deleted = false;
+        EXPECT_EQ(March(args), expected) << "rule " << c.Periodicity << " from " << DateToStr(c.Start).toStdString();
+    }
+}
+
 TEST_F(CalendarRemindTest, FiltersOfDeletedAndExecuted)
 {
     const TId event = SaveNote("Полить цветы", ptWeekly, EncodeDate(2024, 3, 4));
