@@ -1,5 +1,6 @@
 #include "InfoModuleTestEnv.h"
 
+#include "UDBEditors.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKGraphBuilder.h"
 #include "UKGraphFrame.h"
