@@ -1,4 +1,5 @@
 #include "UVLBudgetCard.h"
+#include "UVLRefBookRegistry.h"
 
 #include "UDBEditorFixedStates.h"
 #include "UKApplication.h"
@@ -71,14 +72,6 @@ double UVLBudgetCardCents(double x)
 QString UVLBudgetCardMoney(double value)
 {
     return FormatFloat(dmRegistryTypes()->rfMoney->GetDisplayFormat(), value);
-}
-
-QString UVLBudgetCardMoneySign(TId moneyType)
-{
-    TMoneyType type;
-    if (moneyType == 0 || !type.LoadById(moneyType, false))
-        return QString();
-    return type.GetAttrValue(QStringLiteral("Sign")).AsString();
 }
 
 // A monday: the week's anchors count from it.
@@ -1114,7 +1107,7 @@ void TfrmBudgetCard::UpdateDailySpending()
         if (days != passed)
             advice = std::max(0.0, UVLBudgetCardCents((expense->GetConstraintSum() - expense->GetFactVal()) / (days - passed)));
     }
-    const QString sign = UVLBudgetCardMoneySign(GetBudget()->MoneyType);
+    const QString sign = MoneyTypeSignText(GetBudget()->MoneyType);
     lblDailyPlan->setText(QStringLiteral("• ")
                           + Format(KTr("по бюджету: не более %0:s %1:s/день"), {UVLBudgetCardMoney(planDaily), sign}));
     lblDailyFact->setText(QStringLiteral("• ")

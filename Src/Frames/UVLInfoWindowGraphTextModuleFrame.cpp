@@ -1,4 +1,5 @@
 #include "UVLInfoWindowGraphTextModuleFrame.h"
+#include "UVLRefBookRegistry.h"
 
 #include "UKCoatedObjectRegistry.h"
 #include "UKGraphBuilder.h"
@@ -184,10 +185,8 @@ QString TfrInfoWindowGraphTextModule::MoneyDisplayText(double amount)
 
 QString TfrInfoWindowGraphTextModule::MoneyTypeSign(TId moneyType)
 {
-    TMoneyType type;
-    if (moneyType == 0 || !type.LoadById(moneyType, false))
-        return QString();
-    return type.GetAttrValue(QStringLiteral("Sign")).AsString();
+    // Through the registry's reference type: the grids ask it on every paint.
+    return MoneyTypeSignText(moneyType);
 }
 
 #include "moc_UVLInfoWindowGraphTextModuleFrame.cpp"
