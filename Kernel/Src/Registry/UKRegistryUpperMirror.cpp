@@ -36,6 +36,10 @@ std::shared_ptr<TRegistryUpperMirrorChangeHandler> TRegistryUpperMirrorChangeHan
 {
     auto mirrors = std::make_shared<TRegistryUpperMirrorChangeHandler>();
     registry.AddListener(mirrors);
+    // The registry tells a listener only of items bound after it: those bound
+    // before would otherwise be saved with their mirrors left empty.
+    for (TRegistryItem *item : registry.Items())
+        mirrors->ItemRegistered(item);
     GetStoredRecordOperationHandlers()->Register(TStoredRecord::StaticClass(),
                                                  std::make_shared<TStoredObjectUpperMirrorHandler>(mirrors));
     return mirrors;

@@ -39,6 +39,25 @@ TEST_F(RegistryUpperMirrorTest, CaselessStringColumnsGetMirrorsAsItemsBind)
     EXPECT_TRUE(Mirror->MirrorColumns(QStringLiteral("Expense")).isEmpty());
 }
 
+TEST(RegistryUpperMirrorInstall, ItemsBoundBeforeOrAfterTheInstallGetTheSameMirrors)
+{
+    auto caseless = std::make_shared<TRegistryString>(false);
+    for (const bool installFirst : {true, false}) {
+        TRegistry registry;
+        TRegistryUpperMirrorChangeHandlerPtr mirrors;
+        if (installFirst)
+            mirrors = TRegistryUpperMirrorChangeHandler::Install(registry);
+        auto item = std::make_shared<TRegistryItem>();
+        item->SetRepositoryName(QStringLiteral("CommGroup"));
+        item->Attrs().AddAttr(QStringLiteral("Name"))->SetAttrType(caseless);
+        item->SetRegistry(&registry);
+        if (!installFirst)
+            mirrors = TRegistryUpperMirrorChangeHandler::Install(registry);
+        EXPECT_EQ(mirrors->MirrorColumns(QStringLiteral("COMMGROUP")), TMirrorColumns({{"Name", "Name_mir"}}))
+            << (installFirst ? "installed first" : "installed after the item");
+    }
+}
+
 TEST_F(RegistryUpperMirrorTest, OnlyWrittenColumnsGetTheirMirrorWritten)
 {
     struct Case
