@@ -4,6 +4,7 @@
 #include "UKApplication.h"
 #include "UKStorageException.h"
 #include "UKKernelImages.h"
+#include "UKRegistryBinding.h"
 #include "UKStoredImage.h"
 #include "UKRegistryTypes.h"
 #include "UKSysUtils.h"
@@ -293,6 +294,8 @@ void TfrmBudgetNodeChildCard::AfterConstruction()
         codData->FieldByName(QLatin1String(name))->DisplayFormat = money;
     codBudget->SetObject(GetBudget());
     codBudget->Open();
+    // The money type shows as its sign.
+    ApplyRegistryToDataSetFields(codBudget, DataModule<TdmBudgetRegistry>()->riRepository.get());
     UpdateControls();
     Recalculate();
 }

@@ -370,6 +370,8 @@ void TfrBudgetLines::Load(TBudget *budget, bool isIncome, TBudgetCalcData *today
     m_budgetData->Close();
     m_budgetData->SetObject(budget);
     m_budgetData->Open();
+    // The money type shows as its sign.
+    ApplyRegistryToDataSetFields(m_budgetData.get(), DataModule<TdmBudgetRegistry>()->riRepository.get());
     ApplyProgressColors();
     Subscribe(true);
     UpdateActions();

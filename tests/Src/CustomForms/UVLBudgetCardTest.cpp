@@ -13,13 +13,14 @@
 #include "UVLDM.h"
 #include "UVLExpense.h"
 #include "UVLIncome.h"
+#include "UVLMoneyType.h"
 #include "UVLMoneyTypeDefaultSettings.h"
 #include "WindowTestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -27,7 +28,7 @@
 
 namespace {
 
-// A monthly budget from the 15th in roubles over the accounts A and B: incomes
+// A monthly budget from the 15th in roubles ("р.") over the accounts A and B: incomes
 // 1000.00, expenses 600.00 with the group "Еда" holding the loaf. Today is 10 March 2024.
 class BudgetCardTest : public BudgetSourceData, protected TMdiTestHost
 {
@@ -48,6 +49,10 @@ protected:
         Food = AddNode("Еда");
         std::dynamic_pointer_cast<IBudgetLineAddChildComms>(MakeLineSource(Part[0].get(), Food))->AddChildComms({}, {Loaf});
         Budget->Save();
+        TMoneyType rub;
+        rub.LoadById(Rub);
+        rub.SetAttrValue("Sign", QString("р."));
+        rub.Save();
         dm = std::make_unique<TDM>();
         caught = std::make_unique<TCaughtExceptions>();
         ShowMdiHost(1000, 720);
@@ -55,7 +60,6 @@ protected:
         RegisterProgramForms({"BudgetCard", "BudgetConvertDlg", "BudgetList", "AccountMultiPickList",
                               "OrganizationMultiPickList", "UserVLMultiPickList", "BudgetNodeChildEditCard",
                               "BudgetNodeChildAddCard"});
-        QDir().mkpath(ShotDir);
     }
     void TearDown() override
     {
@@ -92,17 +96,12 @@ protected:
         card->pcBudget->setCurrentWidget(card->tsSummary);
         WindowTest::PumpEvents();
     }
-    void Grab(TfrmBudgetCard *card, const QString &name)
-    {
-        EXPECT_TRUE(WindowTest::GrabToPng(card->SubWindow() ? static_cast<QWidget *>(card->SubWindow()) : card,
-                                          ShotDir + name));
-    }
+    void Grab(TfrmBudgetCard *card, const QString &name) { Shot(card, name); }
     static double Root(TfrmBudgetCard *card, bool isIncome, const char *attr)
     {
         return card->LinesFrame(isIncome)->Lines()->GetLine(0)->GetAttrValue(attr).AsDouble();
     }
 
-    const QString ShotDir = QStringLiteral("/tmp/shots-h71card/");
     TStoredObjectSaveNotifierPtr notifier;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TCaughtExceptions> caught;
@@ -240,6 +239,32 @@ TEST_F(BudgetCardTest, TheSavingsRowIsIncomesLessExpensesWithoutProgress)
     Grab(card, "BudgetCard-savings.png");
 }
 
+TEST_F(BudgetCardTest, TheSummaryShowsTheBalancesInTheBudgetsMoneyType)
+{
+    SaveLines<TIncome>(A, EncodeDate(2024, 1, 20), {{Salary, 5000}});
+    SaveLines<TExpense>(A, EncodeDate(2024, 3, 1), {{Loaf, 1234.5}});
+    TfrmBudgetCard *card = Open(Budget->Id());
+    ASSERT_TRUE(card);
+    ShowSummary(card);
+    // 5000.00 on 15 February; 1000.00 planned in, 600.00 out; 1234.50 spent by today.
+    EXPECT_EQ(card->edBeginBalance->text(), "5\u00A0000,00");
+    EXPECT_EQ(card->edPlanBalance->text(), "5\u00A0400,00");
+    EXPECT_EQ(card->edEndBalance->text(), "3\u00A0765,50");
+    for (const char *name : {"edMoneyTypeView", "edBeginBalanceMoneyType", "edPlanBalanceMoneyType",
+                             "edEndBalanceMoneyType", "edUnplannedCommsMoneyType"}) {
+        const QList<QLineEdit *> views = card->findChildren<QLineEdit *>(name);
+        ASSERT_FALSE(views.isEmpty()) << name;
+        for (QLineEdit *view : views)
+            EXPECT_EQ(view->text(), "р.") << name;
+    }
+    EXPECT_TRUE(card->lblDailyFact->text().endsWith("р./день")) << card->lblDailyFact->text().toStdString();
+    Shot(card, "BudgetCard-balances.png");
+    for (QWidget *page : {card->tsSettings, card->tsIncome, card->tsExpenses}) {
+        card->pcBudget->setCurrentWidget(page);
+        Shot(card, "BudgetCard-" + page->objectName() + ".png");
+    }
+}
+
 TEST_F(BudgetCardTest, AConversionRescalesTheLinesShown)
 {
     TfrmBudgetCard *card = Open(Budget->Id());
@@ -262,43 +287,60 @@ TEST_F(BudgetCardTest, AConversionRescalesTheLinesShown)
     EXPECT_DOUBLE_EQ(card->Summary()->Item(bmtSavings)->GetConstraintSum(), 800);
 }
 
-// Off: the stored lines reach the reopened card, but are not expanded there yet.
-TEST_F(BudgetCardTest, DISABLED_ExpandedLinesComeBackPerBudget)
+TEST_F(BudgetCardTest, ExpandedLinesComeBackPerBudget)
 {
+    // Incomes: the group "Работа" holding the commodity group of the salary, earned this period.
+    TBudgetNode *work = AddNode("Работа", true);
+    std::dynamic_pointer_cast<IBudgetLineAddChildComms>(MakeLineSource(Part[1].get(), work))->AddChildComms({Job}, {});
+    Budget->Save();
+    SaveLines<TIncome>(A, EncodeDate(2024, 3, 1), {{Salary, 100}});
     auto other = NewTestBudget("Дача", Rub);
     other->SetAttrValue("AnchorDate", EncodeDate(1996, 1, 15));
     other->Save();
-    const auto expandedNames = [](TfrmBudgetCard *card) {
+    const auto expandedNames = [](TfrBudgetLines *frame) {
         QStringList names;
-        TBudgetLines *lines = card->frExpenses->Lines();
+        TBudgetLines *lines = frame->Lines();
         for (int i = 0; i < lines->Count(); ++i)
             if (lines->GetLine(i)->GetExpanded())
                 names << lines->GetLine(i)->GetName();
         return names;
     };
+    const auto expandAll = [](TfrBudgetLines *frame) {
+        TBudgetLines *lines = frame->Lines();
+        for (int i = 0; i < lines->Count(); ++i)
+            if (lines->GetLine(i)->GetIsExpandable())
+                lines->GetLine(i)->SetAttrValue("Expanded", true);
+    };
     TfrmBudgetCard *card = Open(Budget->Id());
     ASSERT_TRUE(card);
-    TBudgetLines *lines = card->frExpenses->Lines();
-    lines->GetLine(0)->SetAttrValue("Expanded", true);
-    lines->GetLine(1)->SetAttrValue("Expanded", true);
+    expandAll(card->frExpenses);
+    expandAll(card->frIncome);
     card->frIncome->edHideZeroLines->setChecked(true);
     card->pcBudget->setCurrentWidget(card->tsExpenses);
-    ASSERT_EQ(expandedNames(card).size(), 2);
+    const QStringList expenses = {"Все", "Еда"};
+    const QStringList incomes = {"Все", "Работа", "Работа (проба)"};
+    ASSERT_EQ(expandedNames(card->frExpenses), expenses);
+    ASSERT_EQ(expandedNames(card->frIncome), incomes);
     Close(card);
     card = Open(other->Id());
     ASSERT_TRUE(card);
-    EXPECT_TRUE(expandedNames(card).isEmpty());
+    EXPECT_TRUE(expandedNames(card->frExpenses).isEmpty());
     EXPECT_EQ(card->pcBudget->currentWidget(), card->tsSettings);
     Close(card);
     card = Open(Budget->Id());
     ASSERT_TRUE(card);
-    EXPECT_EQ(expandedNames(card).size(), 2);
+    // Nested lines open again: each one appears as its parent opens.
+    EXPECT_EQ(expandedNames(card->frExpenses), expenses);
     EXPECT_EQ(card->frExpenses->Lines()->Count(), 3);
+    EXPECT_EQ(expandedNames(card->frIncome), incomes);
+    EXPECT_EQ(card->frIncome->Lines()->Count(), 4);
     EXPECT_EQ(card->pcBudget->currentWidget(), card->tsExpenses);
     EXPECT_TRUE(card->frIncome->edHideZeroLines->isChecked());
+    Shot(card, "BudgetCard-reopened.png");
     TBudgetCardSettings stored;
     ASSERT_TRUE(GetUserSettingsManager()->TryLoad(&stored, "BudgetCard_" + QString::number(Budget->Id())));
     EXPECT_EQ(stored.ExpenseExpandedLines->Count(), 2);
+    EXPECT_EQ(stored.IncomeExpandedLines->Count(), 3);
     EXPECT_EQ(stored.ActivePage, "tsExpenses");
 }
 
