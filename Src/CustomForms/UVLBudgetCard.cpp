@@ -929,12 +929,9 @@ void TfrmBudgetCard::AfterConstruction()
     // The widths are the least; a column takes what its title and cells (the bold savings row) need.
     const std::pair<const char *, int> widths[] = {{"MeasureType", 92}, {"ConstraintSum", 72}, {"FactVal", 72},
                                                    {"DiffVal", 72},     {"Progress", 88},      {"ProgressToday", 88}};
-    ugSummary->ensurePolished();
     for (const auto &[field, width] : widths)
-        if (TGridColumn *column = FindGridColumn(ugSummary, QLatin1String(field))) {
-            ugSummary->resizeColumnToContents(column->Section());
-            column->SetWidth(std::max(width, column->Width()));
-        }
+        if (TGridColumn *column = FindGridColumn(ugSummary, QLatin1String(field)))
+            FitBudgetGridColumn(ugSummary, column, width);
     codBalance->SetObject(m_balance.get());
     m_cardLink = std::make_unique<TEventDataLink>();
     m_cardLink->OnRecordChanged = [this](TField *) { RunGuarded(nullptr, [this] { BudgetEdited(); }); };

@@ -233,6 +233,17 @@ TEST_F(BudgetCardTest, TheSavingsRowIsIncomesLessExpensesWithoutProgress)
     const TGridColumn *progress = FindGridColumn(card->ugSummary, "Progress");
     ASSERT_TRUE(progress);
     EXPECT_TRUE(card->ugSummary->model()->index(bmtSavings, progress->Section()).data().toString().isEmpty());
+    // Every title and cell shows whole, the bold savings row included.
+    for (int c = 0; c < card->ugSummary->ColumnCount(); ++c) {
+        const TGridColumn *column = card->ugSummary->Column(c);
+        EXPECT_TRUE(WindowTest::TextFitsColumn(card->ugSummary, column->TitleCaption(), column->Width(), false, true))
+            << column->TitleCaption().toStdString();
+        for (int row = 0; row < 3; ++row) {
+            const QString text = card->ugSummary->model()->index(row, column->Section()).data().toString();
+            EXPECT_TRUE(WindowTest::TextFitsColumn(card->ugSummary, text, column->Width(), row == bmtSavings))
+                << text.toStdString() << " in " << column->Width();
+        }
+    }
     // 700.00 spent of 600.00 planned.
     EXPECT_TRUE(card->lblFactOverPlan->isVisibleTo(card));
     EXPECT_FALSE(card->lblPlanOverIncome->isVisibleTo(card));

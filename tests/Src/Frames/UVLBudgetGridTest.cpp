@@ -189,6 +189,23 @@ TEST_F(BudgetGridTest, TheExportIndentsNamesAndMarksExcludedRowsGrey)
     EXPECT_EQ(book.StyleOf("F2").FontColor, "FFFF0000");
 }
 
+TEST_F(BudgetGridTest, EveryTitleAndTheBoldRootsFiguresShowWhole)
+{
+    Calc->Planned["Все"] = 1234567.89;
+    Lines->GetLine(0)->Refresh(Lines->GetLine(0)->Source);
+    Grid->SetLinesSource(Source.get());
+    for (int c = 0; c < Grid->ColumnCount(); ++c) {
+        const TGridColumn *column = Grid->Column(c);
+        EXPECT_TRUE(WindowTest::TextFitsColumn(Grid.get(), column->TitleCaption(), column->Width(), false, true))
+            << column->TitleCaption().toStdString();
+    }
+    const TGridColumn *plan = FindGridColumn(Grid.get(), "ConstraintSum");
+    ASSERT_TRUE(plan);
+    const QString text = Grid->model()->index(0, plan->Section()).data().toString();
+    EXPECT_EQ(text, "1\u00A0234\u00A0567,89");
+    EXPECT_TRUE(WindowTest::TextFitsColumn(Grid.get(), text, plan->Width(), true));
+}
+
 TEST_F(BudgetGridTest, AHintShowsANameThatDoesNotFitAndTheConstraintTypesText)
 {
     Grid->show();
