@@ -222,9 +222,11 @@ TfrmBudgetNodeChildCard::TfrmBudgetNodeChildCard(const TFormContext &context, QW
     edConstrCalValue =
         NewNumericEditor(pnlClient, "edConstrCalValue", dsData, QStringLiteral("ConstrCalValue"), none);
     SetComputedLook(edConstrCalValue, true);
+    edConstrCalValue->SetShowButton(false);
     edTotalConstrValue =
         NewNumericEditor(pnlClient, "edTotalConstrValue", dsData, QStringLiteral("TotalConstrValue"), none);
     SetComputedLook(edTotalConstrValue, true);
+    edTotalConstrValue->SetShowButton(false);
     edRemarks = BindFieldEditor(new TDBEditorText(pnlClient), "edRemarks", dsData, QStringLiteral("Remarks"));
     values->addRow(pnlPercent);
     values->addRow(pnlValue);
