@@ -890,8 +890,8 @@ void TfrmBudgetCard::InitForm()
         for (int i = 1; i <= 12; ++i)
             states.AddState(QString::number(i), QLocale(QLocale::Russian).standaloneMonthName(i));
     });
-    if (TDataSource *moneyTypes = ListSourceOf(GetRegistryItemOfClass(TMoneyType::StoredClass())))
-        edMoneyType->LookupParams().SetDataSource(moneyTypes);
+    // The money types by their signs, as the budget's registry shows them.
+    SetLookupList(edMoneyType, GetRegistryItem());
 }
 
 void TfrmBudgetCard::AfterConstruction()

@@ -96,7 +96,6 @@ protected:
         card->pcBudget->setCurrentWidget(card->tsSummary);
         WindowTest::PumpEvents();
     }
-    void Grab(TfrmBudgetCard *card, const QString &name) { Shot(card, name); }
     static double Root(TfrmBudgetCard *card, bool isIncome, const char *attr)
     {
         return card->LinesFrame(isIncome)->Lines()->GetLine(0)->GetAttrValue(attr).AsDouble();
@@ -121,9 +120,9 @@ TEST_F(BudgetCardTest, OnTheTenthOfMarchTheMonthFromTheFifteenthIsShown)
     EXPECT_TRUE(card->sbPrior->isEnabled());
     EXPECT_DOUBLE_EQ(Root(card, true, "ConstraintSum"), 1000);
     EXPECT_DOUBLE_EQ(Root(card, false, "ConstraintSum"), 600);
-    Grab(card, "BudgetCard-settings.png");
+    Shot(card, "BudgetCard-settings.png");
     card->pcBudget->setCurrentWidget(card->tsExpenses);
-    Grab(card, "BudgetCard-expenses.png");
+    Shot(card, "BudgetCard-expenses.png");
     card->sbPrior->click();
     EXPECT_EQ(card->edPeriod->text(), "15.01.2024 - 14.02.2024");
     EXPECT_EQ(card->lblElapsed->text(), "Прошло 31 дней из 31 (100% времени)");
@@ -177,7 +176,7 @@ TEST_F(BudgetCardTest, TwoPeriodsAheadTheBalancesAreForecast)
     // One period more and the plans of the shown period.
     EXPECT_DOUBLE_EQ(balance->GetPlanBalance(), 5000 + 3 * 400 - 50 - 30 - 70);
     EXPECT_DOUBLE_EQ(balance->GetEndBalance(), 5000);
-    Grab(card, "BudgetCard-forecast.png");
+    Shot(card, "BudgetCard-forecast.png");
     // In today's period the plan is the start plus this period's plans.
     card->sbPrior->click();
     card->sbPrior->click();
@@ -209,7 +208,7 @@ TEST_F(BudgetCardTest, OnThePeriodsLastDayNoMoreSpendingIsAdvised)
         EXPECT_TRUE(card->lblDailyPlan->text().contains(c.Plan)) << card->lblDailyPlan->text().toStdString();
         EXPECT_TRUE(card->lblDailyFact->text().contains(c.Fact)) << card->lblDailyFact->text().toStdString();
         EXPECT_TRUE(card->lblDailyAdvice->text().contains(c.Advice)) << card->lblDailyAdvice->text().toStdString();
-        Grab(card, "BudgetCard-summary.png");
+        Shot(card, "BudgetCard-summary.png");
         Close(card);
     }
 }
@@ -247,7 +246,7 @@ TEST_F(BudgetCardTest, TheSavingsRowIsIncomesLessExpensesWithoutProgress)
     // 700.00 spent of 600.00 planned.
     EXPECT_TRUE(card->lblFactOverPlan->isVisibleTo(card));
     EXPECT_FALSE(card->lblPlanOverIncome->isVisibleTo(card));
-    Grab(card, "BudgetCard-savings.png");
+    Shot(card, "BudgetCard-savings.png");
 }
 
 TEST_F(BudgetCardTest, TheSummaryShowsTheBalancesInTheBudgetsMoneyType)
@@ -270,6 +269,13 @@ TEST_F(BudgetCardTest, TheSummaryShowsTheBalancesInTheBudgetsMoneyType)
     }
     EXPECT_TRUE(card->lblDailyFact->text().endsWith("р./день")) << card->lblDailyFact->text().toStdString();
     Shot(card, "BudgetCard-balances.png");
+    // The money type of the settings drops its list down.
+    card->pcBudget->setCurrentWidget(card->tsSettings);
+    card->edMoneyType->setFocus();
+    card->edMoneyType->DropDown(true, 0);
+    TDropDownPopup *popup = card->edMoneyType->OpenPopup();
+    ASSERT_NE(popup, nullptr);
+    popup->CloseDropDown(false);
     for (QWidget *page : {card->tsSettings, card->tsIncome, card->tsExpenses}) {
         card->pcBudget->setCurrentWidget(page);
         Shot(card, "BudgetCard-" + page->objectName() + ".png");
