@@ -181,7 +181,14 @@ TEST_F(BudgetGridTest, TheExportIndentsNamesAndMarksExcludedRowsGrey)
     EXPECT_EQ(book.Cell("B2").Value, "Все");
     const QString bread = QString::number(rowOf.value("Хлеб (проба)"));
     EXPECT_EQ(book.Cell("A" + bread).Value, "Искл");
-    EXPECT_EQ(book.StyleOf("B" + bread).FontColor, "FF808080");
+    // The whole row is grey, not just its name.
+    int greyCells = 0;
+    for (auto it = book.Cells.cbegin(); it != book.Cells.cend(); ++it)
+        if (it.key().mid(1) == bread) {
+            EXPECT_EQ(book.StyleOf(it.key()).FontColor, "FF808080") << it.key().toStdString();
+            ++greyCells;
+        }
+    EXPECT_GE(greyCells, 3);
     EXPECT_EQ(book.Cell("A2").Value, "Вкл");
     EXPECT_NE(book.StyleOf("B2").FontColor, "FF808080");
     // The difference of the root (1000 planned, 1200 spent) is negative and red.
