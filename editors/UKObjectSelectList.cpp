@@ -10,9 +10,11 @@
 #include "UKTranslate.h"
 #include "UKUtil.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <cmath>
 
 namespace {
 const int TextFlags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
@@ -338,8 +340,14 @@ int TObjectSelectList::BlanksFor(const TObjectSelectListItem *item) const
     QFont bold = font();
     bold.setBold(true);
     const int captionWidth = QFontMetrics(bold).horizontalAdvance(item->CaptionPart());
-    const int blank = std::max(1, fontMetrics().horizontalAdvance(u' '));
-    return (captionWidth + blank - 1) / blank;
+    // One blank's whole-pixel advance is rounded: the run of them is measured as drawn.
+    const double blank = std::max(0.1, QFontMetricsF(font()).horizontalAdvance(u' '));
+    int count = int(std::ceil(captionWidth / blank));
+    while (count > 0 && fontMetrics().horizontalAdvance(QString(count - 1, u' ')) >= captionWidth)
+        --count;
+    while (fontMetrics().horizontalAdvance(QString(count, u' ')) < captionWidth)
+        ++count;
+    return count;
 }
 
 int TObjectSelectList::EntryHeight(const TObjectSelectListItem *item, int width) const

@@ -123,6 +123,8 @@ public:
     int LineHeight() const;
     // The entry's height in the given width.
     int EntryHeight(const TObjectSelectListItem *item, int width) const;
+    // The blanks the selection text starts with: as wide as the bold caption at least.
+    int BlanksFor(const TObjectSelectListItem *item) const;
     int EntryAt(const QPoint &viewportPoint) const;
 
     void UpdateScrollRange();
@@ -142,7 +144,6 @@ protected:
 private:
     friend class TObjectSelectListItems;
     void DrawEntry(QPainter &p, const TObjectSelectListItem *item, const QRect &rect, bool hot) const;
-    int BlanksFor(const TObjectSelectListItem *item) const;
     void SetHot(int index);
 
     std::unique_ptr<TObjectSelectListItems> m_items;

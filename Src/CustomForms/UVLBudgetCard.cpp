@@ -74,6 +74,24 @@ QString UVLBudgetCardMoney(double value)
     return FormatFloat(dmRegistryTypes()->rfMoney->GetDisplayFormat(), value);
 }
 
+// The lines' target keys separate their parts with #0, which the stored settings (XML)
+// cannot hold: they keep the keys percent-encoded.
+QStringList UVLBudgetCardStoredKeys(const QStringList &keys)
+{
+    QStringList stored;
+    for (const QString &key : keys)
+        stored << QString::fromLatin1(key.toUtf8().toPercentEncoding());
+    return stored;
+}
+
+QStringList UVLBudgetCardKeysOfStored(const QStringList &stored)
+{
+    QStringList keys;
+    for (const QString &text : stored)
+        keys << QString::fromUtf8(QByteArray::fromPercentEncoding(text.toLatin1()));
+    return keys;
+}
+
 // A monday: the week's anchors count from it.
 TDateTime UVLBudgetCardBaseDate()
 {
@@ -212,12 +230,16 @@ void TBudgetCardSettings::ApplyToForm()
 {
     TUniqueFormSizePosSettings::ApplyToForm();
     auto *card = qobject_cast<TfrmBudgetCard *>(Form());
-    if (!card || !Found())
-        return;
+    if (card && Found())
+        card->ApplySettings(*this);
+}
+
+void TBudgetCardSettings::ApplyToCard(TfrmBudgetCard *card) const
+{
     if (QWidget *page = card->pcBudget->findChild<QWidget *>(ActivePage); page && !ActivePage.isEmpty())
         card->pcBudget->setCurrentWidget(page);
-    card->ExpandedLines(true)->SetIds(IncomeExpandedLines->Ids());
-    card->ExpandedLines(false)->SetIds(ExpenseExpandedLines->Ids());
+    card->ExpandedLines(true)->SetIds(UVLBudgetCardKeysOfStored(IncomeExpandedLines->Ids()));
+    card->ExpandedLines(false)->SetIds(UVLBudgetCardKeysOfStored(ExpenseExpandedLines->Ids()));
     IncomeGrid->ApplyToGrid(card->frIncome->Grid);
     ExpenseGrid->ApplyToGrid(card->frExpenses->Grid);
     SummaryGrid->ApplyToGrid(card->ugSummary);
@@ -239,8 +261,8 @@ void TBudgetCardSettings::ReadFromForm()
         card->CollectExpandedLines(true);
         card->CollectExpandedLines(false);
     }
-    IncomeExpandedLines->SetIds(card->ExpandedLines(true)->Ids());
-    ExpenseExpandedLines->SetIds(card->ExpandedLines(false)->Ids());
+    IncomeExpandedLines->SetIds(UVLBudgetCardStoredKeys(card->ExpandedLines(true)->Ids()));
+    ExpenseExpandedLines->SetIds(UVLBudgetCardStoredKeys(card->ExpandedLines(false)->Ids()));
     IncomeGrid->ReadFromGrid(card->frIncome->Grid);
     ExpenseGrid->ReadFromGrid(card->frExpenses->Grid);
     SummaryGrid->ReadFromGrid(card->ugSummary);
@@ -743,6 +765,8 @@ TfrmBudgetCard::TfrmBudgetCard(const TFormContext &context, QWidget *parent)
                              QLabel *&lbl, TDBEditorNumeric *&editor) {
         editor = NewNumericEditor(tsSummary, name, dsBalance, QLatin1String(field), nullptr);
         editor->SetReadOnly(true);
+        editor->SetShowButton(false);
+        editor->SetDisplayFormat(dmRegistryTypes()->rfMoney->GetDisplayFormat());
         SetComputedLook(editor, true);
         lbl = NewLabel(tsSummary, label, caption, editor);
         balances->addWidget(lbl, row, 0);
@@ -866,8 +890,8 @@ void TfrmBudgetCard::InitForm()
         for (int i = 1; i <= 12; ++i)
             states.AddState(QString::number(i), QLocale(QLocale::Russian).standaloneMonthName(i));
     });
-    if (TDataSource *moneyTypes = ListSourceOf(GetRegistryItemOfClass(TMoneyType::StoredClass())))
-        edMoneyType->LookupParams().SetDataSource(moneyTypes);
+    // The money types by their signs, as the budget's registry shows them.
+    SetLookupList(edMoneyType, GetRegistryItem());
 }
 
 void TfrmBudgetCard::AfterConstruction()
@@ -893,20 +917,21 @@ void TfrmBudgetCard::AfterConstruction()
     ugSummary->SetColumnFields({QStringLiteral("MeasureType"), QStringLiteral("ConstraintSum"), QStringLiteral("FactVal"),
                                 QStringLiteral("DiffVal"), QStringLiteral("Progress"), QStringLiteral("ProgressToday")});
     ApplyRegistryToGridColumns(ugSummary, gridItem);
-    const std::pair<const char *, int> widths[] = {{"MeasureType", 92}, {"ConstraintSum", 72}, {"FactVal", 72},
-                                                   {"DiffVal", 72},     {"Progress", 88},      {"ProgressToday", 88}};
-    for (const auto &[field, width] : widths)
-        if (TGridColumn *column = FindGridColumn(ugSummary, QLatin1String(field)))
-            column->SetWidth(width);
     ugSummary->OnGetCellParams = [this](int row, const TGridColumn *column, TGridCellParams &params) {
         if (row == bmtSavings)
             params.Bold = true;
         if (!column || row < 0 || row >= m_summary->Count() || UVLBudgetCardIs(column->FieldName(), "MeasureType"))
             return;
         const TVariant v = m_summary->Item(row)->Value(column->FieldName());
-        if (!UVLBudgetCardIs(column->FieldName(), "MeasureType") && !v.IsNull() && v.AsDouble() < 0)
+        if (!v.IsNull() && v.AsDouble() < 0)
             params.Foreground = Qt::red;
     };
+    // The widths are the least; a column takes what its title and cells (the bold savings row) need.
+    const std::pair<const char *, int> widths[] = {{"MeasureType", 92}, {"ConstraintSum", 72}, {"FactVal", 72},
+                                                   {"DiffVal", 72},     {"Progress", 88},      {"ProgressToday", 88}};
+    for (const auto &[field, width] : widths)
+        if (TGridColumn *column = FindGridColumn(ugSummary, QLatin1String(field)))
+            FitBudgetGridColumn(ugSummary, column, width);
     codBalance->SetObject(m_balance.get());
     m_cardLink = std::make_unique<TEventDataLink>();
     m_cardLink->OnRecordChanged = [this](TField *) { RunGuarded(nullptr, [this] { BudgetEdited(); }); };
@@ -914,14 +939,19 @@ void TfrmBudgetCard::AfterConstruction()
     m_loaded = true;
     UpdatePeriodPanels();
     ShowPeriod();
-    ApplyExpandedLines(true);
-    ApplyExpandedLines(false);
-    // The stored lists come with the settings once the card is shown.
-    QTimer::singleShot(0, this, [this] {
-        ApplyExpandedLines(true);
-        ApplyExpandedLines(false);
-    });
+    if (const std::unique_ptr<TBudgetCardSettings> settings = std::move(m_pendingSettings))
+        settings->ApplyToCard(this);
     PageChanged();
+}
+
+void TfrmBudgetCard::ApplySettings(const TBudgetCardSettings &settings)
+{
+    if (m_loaded) {
+        settings.ApplyToCard(this);
+        return;
+    }
+    m_pendingSettings = std::make_unique<TBudgetCardSettings>();
+    m_pendingSettings->Assign(settings);
 }
 
 void TfrmBudgetCard::InitNewObject()

@@ -79,6 +79,8 @@ public:
     void SetIds(const QStringList &ids);
 };
 
+class TfrmBudgetCard;
+
 class TBudgetCardSettings : public TUniqueFormSizePosSettings
 {
     K_COATED(TBudgetCardSettings, TUniqueFormSizePosSettings)
@@ -105,9 +107,9 @@ public:
     void ApplyToForm() override;
     void ReadFromForm() override;
     void GetSettingsKey(QString &key) const override;
+    // The parts that need the loaded budget: tab, lines, grids.
+    void ApplyToCard(TfrmBudgetCard *card) const;
 };
-
-class TfrmBudgetCard;
 
 enum TBudgetMeasureType : qint32 { bmtIncome = 0, bmtExpense, bmtSavings };
 
@@ -209,6 +211,7 @@ public:
     // The shown card (nil: none).
     void SetCard(TfrmBudgetCard *card) { m_card = card; }
     void NotifyAll() { NotifyAttrsChanged(QString()); }
+    bool IsCalcAttrNull(const QString &) const override { return false; }
     TAccountBalanceCache *Cache() const { return m_cache.get(); }
 
 private:
@@ -295,6 +298,8 @@ public:
     // Expands the lines whose target keys the side's list holds; collects them back.
     void ApplyExpandedLines(bool isIncome);
     void CollectExpandedLines(bool isIncome);
+    // Stored settings come before the budget is loaded: what needs it waits for the load.
+    void ApplySettings(const TBudgetCardSettings &settings);
 
     // IBudgetConvertOwner
     TBudget *GetConvertedBudget() override { return GetBudget(); }
@@ -329,6 +334,7 @@ private:
     std::unique_ptr<TBudgetBalance> m_balance;
     std::unique_ptr<class TBudgetLinesChangeHandler> m_linesHandler;
     std::unique_ptr<TEventDataLink> m_cardLink;
+    std::unique_ptr<TBudgetCardSettings> m_pendingSettings;
     TDateTime m_budgetDate;
     bool m_loaded = false;
     bool m_destroying = false;

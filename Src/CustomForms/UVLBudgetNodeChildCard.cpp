@@ -4,6 +4,7 @@
 #include "UKApplication.h"
 #include "UKStorageException.h"
 #include "UKKernelImages.h"
+#include "UKRegistryBinding.h"
 #include "UKStoredImage.h"
 #include "UKRegistryTypes.h"
 #include "UKSysUtils.h"
@@ -221,9 +222,11 @@ TfrmBudgetNodeChildCard::TfrmBudgetNodeChildCard(const TFormContext &context, QW
     edConstrCalValue =
         NewNumericEditor(pnlClient, "edConstrCalValue", dsData, QStringLiteral("ConstrCalValue"), none);
     SetComputedLook(edConstrCalValue, true);
+    edConstrCalValue->SetShowButton(false);
     edTotalConstrValue =
         NewNumericEditor(pnlClient, "edTotalConstrValue", dsData, QStringLiteral("TotalConstrValue"), none);
     SetComputedLook(edTotalConstrValue, true);
+    edTotalConstrValue->SetShowButton(false);
     edRemarks = BindFieldEditor(new TDBEditorText(pnlClient), "edRemarks", dsData, QStringLiteral("Remarks"));
     values->addRow(pnlPercent);
     values->addRow(pnlValue);
@@ -293,6 +296,8 @@ void TfrmBudgetNodeChildCard::AfterConstruction()
         codData->FieldByName(QLatin1String(name))->DisplayFormat = money;
     codBudget->SetObject(GetBudget());
     codBudget->Open();
+    // The money type shows as its sign.
+    ApplyRegistryToDataSetFields(codBudget, DataModule<TdmBudgetRegistry>()->riRepository.get());
     UpdateControls();
     Recalculate();
 }

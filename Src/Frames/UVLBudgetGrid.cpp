@@ -77,6 +77,24 @@ void DrawProgressValue(QPainter *painter, const QWidget *control, const QRect &r
     DrawPercentBar(painter, palette, rect, selected, textColor, false, UVLBudgetGridBgr(color), v);
 }
 
+void FitBudgetGridColumn(TDBGrid *grid, TGridColumn *column, int least)
+{
+    grid->ensurePolished();
+    const int section = column->Section();
+    int width = std::max(least, grid->horizontalHeader()->sectionSizeHint(section));
+    // A bold row (the root, the savings) needs more than the delegate measures in the plain font.
+    QFont bold = grid->font();
+    bold.setBold(true);
+    const QFontMetrics plainMetrics(grid->font()), boldMetrics(bold);
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        const QModelIndex index = grid->model()->index(row, section);
+        const QString text = index.data().toString();
+        width = std::max(width, grid->sizeHintForIndex(index).width() + boldMetrics.horizontalAdvance(text)
+                                    - plainMetrics.horizontalAdvance(text));
+    }
+    column->SetWidth(width);
+}
+
 void DrawProgressCell(QPainter *painter, const QWidget *control, const QModelIndex &index, const QRect &rect,
                       bool selected, const QColor &textColor, const TBudgetProgressColors *bands)
 {
@@ -270,13 +288,13 @@ void TBudgetGrid::SetLinesSource(TDataSource *source, bool withIncluded)
         if (withIncluded || !UVLBudgetGridIs(QLatin1String(c.Field), "Included"))
             fields << QLatin1String(c.Field);
     SetColumnFields(fields);
-    for (const auto &c : columns)
-        if (TGridColumn *column = FindGridColumn(this, QLatin1String(c.Field)))
-            column->SetWidth(c.Width);
     const TRegistryItem *item = DataModule<TdmBudgetGridRegistry>()->riBudgetGrid.get();
     if (DataSet())
         ApplyRegistryToDataSetFields(DataSet(), item);
     ApplyRegistryToGridColumns(this, item);
+    for (const auto &c : columns)
+        if (TGridColumn *column = FindGridColumn(this, QLatin1String(c.Field)))
+            FitBudgetGridColumn(this, column, c.Width);
 }
 
 TBudgetLines *TBudgetGrid::Lines() const

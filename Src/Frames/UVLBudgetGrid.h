@@ -22,6 +22,9 @@ void DrawProgressValue(QPainter *painter, const QWidget *control, const QRect &r
 void DrawProgressCell(QPainter *painter, const QWidget *control, const QModelIndex &index, const QRect &rect,
                       bool selected, const QColor &textColor, const TBudgetProgressColors *bands);
 
+// Sets the column's width to what its title and cells need, never below Least.
+void FitBudgetGridColumn(TDBGrid *grid, TGridColumn *column, int least);
+
 class TBudgetGrid : public TDBGrid
 {
     Q_OBJECT

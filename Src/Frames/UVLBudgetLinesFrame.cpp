@@ -262,6 +262,7 @@ TfrBudgetLines::TfrBudgetLines(QWidget *parent)
     auto *fact = NewNumericEditor(pnlUnplannedComms, "edUnplannedCommsFact", m_unplannedSource.get(),
                                   QStringLiteral("Fact"), nullptr);
     fact->SetReadOnly(true);
+    fact->SetShowButton(false);
     SetComputedLook(fact, true);
     edUnplannedCommsFact = fact;
     edUnplannedCommsMoneyType =
@@ -271,6 +272,8 @@ TfrBudgetLines::TfrBudgetLines(QWidget *parent)
     btnReport->setText(KTr("Отчет"));
     btnReport->setArrowType(Qt::DownArrow);
     btnReport->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The arrow says it opens a menu; the style's second one would repeat it.
+    btnReport->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     pmReportUnplanned = new QMenu(this);
     pmReportUnplanned->setObjectName(QStringLiteral("pmReportUnplanned"));
     btnReport->setMenu(pmReportUnplanned);
@@ -370,6 +373,8 @@ void TfrBudgetLines::Load(TBudget *budget, bool isIncome, TBudgetCalcData *today
     m_budgetData->Close();
     m_budgetData->SetObject(budget);
     m_budgetData->Open();
+    // The money type shows as its sign.
+    ApplyRegistryToDataSetFields(m_budgetData.get(), DataModule<TdmBudgetRegistry>()->riRepository.get());
     ApplyProgressColors();
     Subscribe(true);
     UpdateActions();

@@ -141,6 +141,19 @@ TEST_F(SelectListTest, TextsFieldAndNames)
     EXPECT_TRUE(changed.contains("Owners"));
 }
 
+TEST_F(SelectListTest, TheSelectionStartsAfterTheBoldCaption)
+{
+    QFont bold = osl->font();
+    bold.setBold(true);
+    for (const char *caption : {"Счета", "Организации и контакты", "Пользователи", "Покупатели"}) {
+        buyers->SetCaption(caption);
+        const int blanks = osl->BlanksFor(buyers);
+        EXPECT_GE(osl->fontMetrics().horizontalAdvance(QString(blanks, ' ')),
+                  QFontMetrics(bold).horizontalAdvance(buyers->CaptionPart()))
+            << caption;
+    }
+}
+
 TEST_F(SelectListTest, EachEntryPicksInItsOwnList)
 {
     ClickEntry(0);

@@ -9,12 +9,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QList>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
+#include <QStyle>
+#include <QTableView>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -267,6 +271,18 @@ inline QString ShotPath(const QString &fileName, const QString &fallbackFolder)
                                : fallbackFolder;
     QDir().mkpath(folder);
     return QDir(folder).filePath(fileName);
+}
+
+// Whether a table view shows the text whole in a column of that width: a cell (or, with
+// Title, the header) keeps the style's margins on both sides of it.
+inline bool TextFitsColumn(const QTableView *view, const QString &text, int width, bool bold, bool title = false)
+{
+    QFont font = title ? view->horizontalHeader()->font() : view->font();
+    font.setBold(bold);
+    const int margin = title ? view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view)
+                             : view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int gridLine = !title && view->showGrid() ? 1 : 0;
+    return QFontMetrics(font).horizontalAdvance(text) + 2 * margin + gridLine <= width;
 }
 
 // Counts the distinct colours of an image, to tell a rendered window from a blank one.

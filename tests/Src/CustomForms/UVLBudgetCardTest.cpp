@@ -13,13 +13,14 @@
 #include "UVLDM.h"
 #include "UVLExpense.h"
 #include "UVLIncome.h"
+#include "UVLMoneyType.h"
 #include "UVLMoneyTypeDefaultSettings.h"
 #include "WindowTestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -27,7 +28,7 @@
 
 namespace {
 
-// A monthly budget from the 15th in roubles over the accounts A and B: incomes
+// A monthly budget from the 15th in roubles ("р.") over the accounts A and B: incomes
 // 1000.00, expenses 600.00 with the group "Еда" holding the loaf. Today is 10 March 2024.
 class BudgetCardTest : public BudgetSourceData, protected TMdiTestHost
 {
@@ -48,6 +49,10 @@ protected:
         Food = AddNode("Еда");
         std::dynamic_pointer_cast<IBudgetLineAddChildComms>(MakeLineSource(Part[0].get(), Food))->AddChildComms({}, {Loaf});
         Budget->Save();
+        TMoneyType rub;
+        rub.LoadById(Rub);
+        rub.SetAttrValue("Sign", QString("р."));
+        rub.Save();
         dm = std::make_unique<TDM>();
         caught = std::make_unique<TCaughtExceptions>();
         ShowMdiHost(1000, 720);
@@ -55,7 +60,6 @@ protected:
         RegisterProgramForms({"BudgetCard", "BudgetConvertDlg", "BudgetList", "AccountMultiPickList",
                               "OrganizationMultiPickList", "UserVLMultiPickList", "BudgetNodeChildEditCard",
                               "BudgetNodeChildAddCard"});
-        QDir().mkpath(ShotDir);
     }
     void TearDown() override
     {
@@ -92,17 +96,11 @@ protected:
         card->pcBudget->setCurrentWidget(card->tsSummary);
         WindowTest::PumpEvents();
     }
-    void Grab(TfrmBudgetCard *card, const QString &name)
-    {
-        EXPECT_TRUE(WindowTest::GrabToPng(card->SubWindow() ? static_cast<QWidget *>(card->SubWindow()) : card,
-                                          ShotDir + name));
-    }
     static double Root(TfrmBudgetCard *card, bool isIncome, const char *attr)
     {
         return card->LinesFrame(isIncome)->Lines()->GetLine(0)->GetAttrValue(attr).AsDouble();
     }
 
-    const QString ShotDir = QStringLiteral("/tmp/shots-h71card/");
     TStoredObjectSaveNotifierPtr notifier;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TCaughtExceptions> caught;
@@ -122,9 +120,9 @@ TEST_F(BudgetCardTest, OnTheTenthOfMarchTheMonthFromTheFifteenthIsShown)
     EXPECT_TRUE(card->sbPrior->isEnabled());
     EXPECT_DOUBLE_EQ(Root(card, true, "ConstraintSum"), 1000);
     EXPECT_DOUBLE_EQ(Root(card, false, "ConstraintSum"), 600);
-    Grab(card, "BudgetCard-settings.png");
+    Shot(card, "BudgetCard-settings.png");
     card->pcBudget->setCurrentWidget(card->tsExpenses);
-    Grab(card, "BudgetCard-expenses.png");
+    Shot(card, "BudgetCard-expenses.png");
     card->sbPrior->click();
     EXPECT_EQ(card->edPeriod->text(), "15.01.2024 - 14.02.2024");
     EXPECT_EQ(card->lblElapsed->text(), "Прошло 31 дней из 31 (100% времени)");
@@ -178,7 +176,7 @@ TEST_F(BudgetCardTest, TwoPeriodsAheadTheBalancesAreForecast)
     // One period more and the plans of the shown period.
     EXPECT_DOUBLE_EQ(balance->GetPlanBalance(), 5000 + 3 * 400 - 50 - 30 - 70);
     EXPECT_DOUBLE_EQ(balance->GetEndBalance(), 5000);
-    Grab(card, "BudgetCard-forecast.png");
+    Shot(card, "BudgetCard-forecast.png");
     // In today's period the plan is the start plus this period's plans.
     card->sbPrior->click();
     card->sbPrior->click();
@@ -210,7 +208,7 @@ TEST_F(BudgetCardTest, OnThePeriodsLastDayNoMoreSpendingIsAdvised)
         EXPECT_TRUE(card->lblDailyPlan->text().contains(c.Plan)) << card->lblDailyPlan->text().toStdString();
         EXPECT_TRUE(card->lblDailyFact->text().contains(c.Fact)) << card->lblDailyFact->text().toStdString();
         EXPECT_TRUE(card->lblDailyAdvice->text().contains(c.Advice)) << card->lblDailyAdvice->text().toStdString();
-        Grab(card, "BudgetCard-summary.png");
+        Shot(card, "BudgetCard-summary.png");
         Close(card);
     }
 }
@@ -234,10 +232,54 @@ TEST_F(BudgetCardTest, TheSavingsRowIsIncomesLessExpensesWithoutProgress)
     const TGridColumn *progress = FindGridColumn(card->ugSummary, "Progress");
     ASSERT_TRUE(progress);
     EXPECT_TRUE(card->ugSummary->model()->index(bmtSavings, progress->Section()).data().toString().isEmpty());
+    // Every title and cell shows whole, the bold savings row included.
+    for (int c = 0; c < card->ugSummary->ColumnCount(); ++c) {
+        const TGridColumn *column = card->ugSummary->Column(c);
+        EXPECT_TRUE(WindowTest::TextFitsColumn(card->ugSummary, column->TitleCaption(), column->Width(), false, true))
+            << column->TitleCaption().toStdString();
+        for (int row = 0; row < 3; ++row) {
+            const QString text = card->ugSummary->model()->index(row, column->Section()).data().toString();
+            EXPECT_TRUE(WindowTest::TextFitsColumn(card->ugSummary, text, column->Width(), row == bmtSavings))
+                << text.toStdString() << " in " << column->Width();
+        }
+    }
     // 700.00 spent of 600.00 planned.
     EXPECT_TRUE(card->lblFactOverPlan->isVisibleTo(card));
     EXPECT_FALSE(card->lblPlanOverIncome->isVisibleTo(card));
-    Grab(card, "BudgetCard-savings.png");
+    Shot(card, "BudgetCard-savings.png");
+}
+
+TEST_F(BudgetCardTest, TheSummaryShowsTheBalancesInTheBudgetsMoneyType)
+{
+    SaveLines<TIncome>(A, EncodeDate(2024, 1, 20), {{Salary, 5000}});
+    SaveLines<TExpense>(A, EncodeDate(2024, 3, 1), {{Loaf, 1234.5}});
+    TfrmBudgetCard *card = Open(Budget->Id());
+    ASSERT_TRUE(card);
+    ShowSummary(card);
+    // 5000.00 on 15 February; 1000.00 planned in, 600.00 out; 1234.50 spent by today.
+    EXPECT_EQ(card->edBeginBalance->text(), "5\u00A0000,00");
+    EXPECT_EQ(card->edPlanBalance->text(), "5\u00A0400,00");
+    EXPECT_EQ(card->edEndBalance->text(), "3\u00A0765,50");
+    for (const char *name : {"edMoneyTypeView", "edBeginBalanceMoneyType", "edPlanBalanceMoneyType",
+                             "edEndBalanceMoneyType", "edUnplannedCommsMoneyType"}) {
+        const QList<QLineEdit *> views = card->findChildren<QLineEdit *>(name);
+        ASSERT_FALSE(views.isEmpty()) << name;
+        for (QLineEdit *view : views)
+            EXPECT_EQ(view->text(), "р.") << name;
+    }
+    EXPECT_TRUE(card->lblDailyFact->text().endsWith("р./день")) << card->lblDailyFact->text().toStdString();
+    Shot(card, "BudgetCard-balances.png");
+    // The money type of the settings drops its list down.
+    card->pcBudget->setCurrentWidget(card->tsSettings);
+    card->edMoneyType->setFocus();
+    card->edMoneyType->DropDown(true, 0);
+    TDropDownPopup *popup = card->edMoneyType->OpenPopup();
+    ASSERT_NE(popup, nullptr);
+    popup->CloseDropDown(false);
+    for (QWidget *page : {card->tsSettings, card->tsIncome, card->tsExpenses}) {
+        card->pcBudget->setCurrentWidget(page);
+        Shot(card, "BudgetCard-" + page->objectName() + ".png");
+    }
 }
 
 TEST_F(BudgetCardTest, AConversionRescalesTheLinesShown)
@@ -262,43 +304,60 @@ TEST_F(BudgetCardTest, AConversionRescalesTheLinesShown)
     EXPECT_DOUBLE_EQ(card->Summary()->Item(bmtSavings)->GetConstraintSum(), 800);
 }
 
-// Off: the stored lines reach the reopened card, but are not expanded there yet.
-TEST_F(BudgetCardTest, DISABLED_ExpandedLinesComeBackPerBudget)
+TEST_F(BudgetCardTest, ExpandedLinesComeBackPerBudget)
 {
+    // Incomes: the group "Работа" holding the commodity group of the salary, earned this period.
+    TBudgetNode *work = AddNode("Работа", true);
+    std::dynamic_pointer_cast<IBudgetLineAddChildComms>(MakeLineSource(Part[1].get(), work))->AddChildComms({Job}, {});
+    Budget->Save();
+    SaveLines<TIncome>(A, EncodeDate(2024, 3, 1), {{Salary, 100}});
     auto other = NewTestBudget("Дача", Rub);
     other->SetAttrValue("AnchorDate", EncodeDate(1996, 1, 15));
     other->Save();
-    const auto expandedNames = [](TfrmBudgetCard *card) {
+    const auto expandedNames = [](TfrBudgetLines *frame) {
         QStringList names;
-        TBudgetLines *lines = card->frExpenses->Lines();
+        TBudgetLines *lines = frame->Lines();
         for (int i = 0; i < lines->Count(); ++i)
             if (lines->GetLine(i)->GetExpanded())
                 names << lines->GetLine(i)->GetName();
         return names;
     };
+    const auto expandAll = [](TfrBudgetLines *frame) {
+        TBudgetLines *lines = frame->Lines();
+        for (int i = 0; i < lines->Count(); ++i)
+            if (lines->GetLine(i)->GetIsExpandable())
+                lines->GetLine(i)->SetAttrValue("Expanded", true);
+    };
     TfrmBudgetCard *card = Open(Budget->Id());
     ASSERT_TRUE(card);
-    TBudgetLines *lines = card->frExpenses->Lines();
-    lines->GetLine(0)->SetAttrValue("Expanded", true);
-    lines->GetLine(1)->SetAttrValue("Expanded", true);
+    expandAll(card->frExpenses);
+    expandAll(card->frIncome);
     card->frIncome->edHideZeroLines->setChecked(true);
     card->pcBudget->setCurrentWidget(card->tsExpenses);
-    ASSERT_EQ(expandedNames(card).size(), 2);
+    const QStringList expenses = {"Все", "Еда"};
+    const QStringList incomes = {"Все", "Работа", "Работа (проба)"};
+    ASSERT_EQ(expandedNames(card->frExpenses), expenses);
+    ASSERT_EQ(expandedNames(card->frIncome), incomes);
     Close(card);
     card = Open(other->Id());
     ASSERT_TRUE(card);
-    EXPECT_TRUE(expandedNames(card).isEmpty());
+    EXPECT_TRUE(expandedNames(card->frExpenses).isEmpty());
     EXPECT_EQ(card->pcBudget->currentWidget(), card->tsSettings);
     Close(card);
     card = Open(Budget->Id());
     ASSERT_TRUE(card);
-    EXPECT_EQ(expandedNames(card).size(), 2);
+    // Nested lines open again: each one appears as its parent opens.
+    EXPECT_EQ(expandedNames(card->frExpenses), expenses);
     EXPECT_EQ(card->frExpenses->Lines()->Count(), 3);
+    EXPECT_EQ(expandedNames(card->frIncome), incomes);
+    EXPECT_EQ(card->frIncome->Lines()->Count(), 4);
     EXPECT_EQ(card->pcBudget->currentWidget(), card->tsExpenses);
     EXPECT_TRUE(card->frIncome->edHideZeroLines->isChecked());
+    Shot(card, "BudgetCard-reopened.png");
     TBudgetCardSettings stored;
     ASSERT_TRUE(GetUserSettingsManager()->TryLoad(&stored, "BudgetCard_" + QString::number(Budget->Id())));
     EXPECT_EQ(stored.ExpenseExpandedLines->Count(), 2);
+    EXPECT_EQ(stored.IncomeExpandedLines->Count(), 3);
     EXPECT_EQ(stored.ActivePage, "tsExpenses");
 }
 

@@ -3,6 +3,7 @@
 #include "UVLBudgetNodeChildAddCard.h"
 #include "UVLBudgetNodeChildEditCard.h"
 #include "UVLDM.h"
+#include "UVLMoneyType.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
@@ -10,7 +11,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-// Expenses: the group "Дом" with the groups "Свет" (100.00) and "Вода" (30.00, left out) and the commodity "Говядина".
+// In roubles ("р."). Expenses: the group "Дом" with the groups "Свет" (100.00) and "Вода" (30.00, left out) and the commodity "Говядина".
 class BudgetNodeChildCardTest : public BudgetData, protected TMdiTestHost
 {
 protected:
@@ -19,6 +20,10 @@ protected:
         BudgetData::SetUp();
         if (HasFatalFailure())
             return;
+        TMoneyType rub;
+        rub.LoadById(Rub);
+        rub.SetAttrValue("Sign", QString("р."));
+        rub.Save();
         dm = std::make_unique<TDM>();
         ShowMdiHost(900, 600);
         RegisterProgramForms({"BudgetNodeChildAddCard", "BudgetNodeChildEditCard"});
@@ -82,6 +87,7 @@ TEST_F(BudgetNodeChildCardTest, APartOfTheParentPreviewsItsAmount)
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->ChosenType(), bctSummary);
         EXPECT_EQ(card->btnOK->text(), "Добавить");
+        EXPECT_EQ(card->edMoneyType->text(), "р.");
         Choose(card->bgConstraintType, bctPart);
         EXPECT_TRUE(card->pnlPercent->isVisibleTo(card));
         card->Data()->SetAttrValue("ConstrPercent", 25);

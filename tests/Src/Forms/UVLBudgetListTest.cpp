@@ -10,7 +10,6 @@
 #include "UVLMoneyType.h"
 #include "WindowTestSupport.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QToolBar>
 
@@ -93,8 +92,7 @@ TEST_F(BudgetList, OnlyActualAndThePeriodTypeNarrowTheList)
     WindowTest::PumpEvents();
     EXPECT_EQ(list->edPeriodType->text(), "(Все)");
     EXPECT_EQ(RowIds(list), (TIdArray{EndsToday, Open}));
-    QDir().mkpath("/tmp/shots-h71");
-    EXPECT_TRUE(WindowTest::GrabToPng(list->SubWindow(), "/tmp/shots-h71/budget-list.png"));
+    Shot(list, "BudgetList.png");
     // Without the budget card its commands wait.
     for (QAction *a : {list->aAdd, list->aCopy, list->aEdit})
         EXPECT_FALSE(a->isEnabled());
@@ -126,7 +124,7 @@ TEST_F(BudgetList, TheMoneyTypeAndTheFlagsShowAsInOtherLists)
         EXPECT_EQ(option.text.isEmpty(), flag) << field;
         EXPECT_EQ(bool(option.features & QStyleOptionViewItem::HasCheckIndicator), flag) << field;
     }
-    EXPECT_TRUE(WindowTest::GrabToPng(list->SubWindow(), "/tmp/shots-h71/budget-list-flags.png"));
+    Shot(list, "BudgetList-flags.png");
 }
 
 TEST_F(BudgetList, RegisteredForPickingOneBudget)

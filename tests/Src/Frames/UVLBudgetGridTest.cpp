@@ -181,12 +181,36 @@ TEST_F(BudgetGridTest, TheExportIndentsNamesAndMarksExcludedRowsGrey)
     EXPECT_EQ(book.Cell("B2").Value, "Все");
     const QString bread = QString::number(rowOf.value("Хлеб (проба)"));
     EXPECT_EQ(book.Cell("A" + bread).Value, "Искл");
-    EXPECT_EQ(book.StyleOf("B" + bread).FontColor, "FF808080");
+    // The whole row is grey, not just its name.
+    int greyCells = 0;
+    for (auto it = book.Cells.cbegin(); it != book.Cells.cend(); ++it)
+        if (it.key().mid(1) == bread) {
+            EXPECT_EQ(book.StyleOf(it.key()).FontColor, "FF808080") << it.key().toStdString();
+            ++greyCells;
+        }
+    EXPECT_GE(greyCells, 3);
     EXPECT_EQ(book.Cell("A2").Value, "Вкл");
     EXPECT_NE(book.StyleOf("B2").FontColor, "FF808080");
     // The difference of the root (1000 planned, 1200 spent) is negative and red.
     EXPECT_EQ(book.Cell("F2").Value.toDouble(), -200);
     EXPECT_EQ(book.StyleOf("F2").FontColor, "FFFF0000");
+}
+
+TEST_F(BudgetGridTest, EveryTitleAndTheBoldRootsFiguresShowWhole)
+{
+    Calc->Planned["Все"] = 1234567.89;
+    Lines->GetLine(0)->Refresh(Lines->GetLine(0)->Source);
+    Grid->SetLinesSource(Source.get());
+    for (int c = 0; c < Grid->ColumnCount(); ++c) {
+        const TGridColumn *column = Grid->Column(c);
+        EXPECT_TRUE(WindowTest::TextFitsColumn(Grid.get(), column->TitleCaption(), column->Width(), false, true))
+            << column->TitleCaption().toStdString();
+    }
+    const TGridColumn *plan = FindGridColumn(Grid.get(), "ConstraintSum");
+    ASSERT_TRUE(plan);
+    const QString text = Grid->model()->index(0, plan->Section()).data().toString();
+    EXPECT_EQ(text, "1\u00A0234\u00A0567,89");
+    EXPECT_TRUE(WindowTest::TextFitsColumn(Grid.get(), text, plan->Width(), true));
 }
 
 TEST_F(BudgetGridTest, AHintShowsANameThatDoesNotFitAndTheConstraintTypesText)

@@ -153,7 +153,7 @@ TEST_F(BudgetLinesFrameTest, DeletingAGroupClosesTheCardsOfItsLines)
     Frame->EditLine(); // the open card comes to the front
     ASSERT_EQ(manager.AllInstances().size(), 2);
     Shot(Frame.get(), "BudgetLinesFrame.png");
-    Shot(manager.AllInstances().value(0), "BudgetNodeChildEditCard.png");
+    Shot(manager.AllInstances().value(0), "BudgetLinesFrame-EditCard.png");
     {
         WindowTest::TDialogAnswerer answers;
         answers.ThenClick(QMessageBox::No);
