@@ -11,7 +11,10 @@
 
 #include <QList>
 #include <QStringList>
+#include <cstddef>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 // Finance types of money lines (bits of a set).
@@ -71,11 +74,55 @@ public:
     virtual void RemoveFromCalendar() = 0;
 };
 
+// Owns a calendar's objects: those handed over one by one, and those made in
+// its blocks by kinds that make many, so that an occurrence costs no allocation
+// of its own.
+class TCalendarObjectStore
+{
+public:
+    TCalendarObjectStore() = default;
+    TCalendarObjectStore(const TCalendarObjectStore &) = delete;
+    TCalendarObjectStore &operator=(const TCalendarObjectStore &) = delete;
+    TCalendarObjectStore(TCalendarObjectStore &&) = default;
+    TCalendarObjectStore &operator=(TCalendarObjectStore &&) = delete;
+    ~TCalendarObjectStore();
+
+    void Add(std::unique_ptr<TCalendarObject> object);
+    template <class T>
+    T &Make()
+    {
+        static_assert(std::is_base_of_v<TCalendarObject, T> && alignof(T) <= alignof(std::max_align_t));
+        T *object = new (Allocate(sizeof(T))) T();
+        m_made.push_back(object);
+        m_objects.push_back(object);
+        return *object;
+    }
+    // In the order added or made.
+    const std::vector<TCalendarObject *> &Objects() const { return m_objects; }
+
+private:
+    void *Allocate(size_t size);
+
+    std::vector<TCalendarObject *> m_objects;
+    std::vector<std::unique_ptr<TCalendarObject>> m_added;
+    std::vector<TCalendarObject *> m_made; // destroyed in place, their blocks freed whole
+    std::vector<std::unique_ptr<std::max_align_t[]>> m_blocks;
+    size_t m_blockSize = 0, m_blockFree = 0; // of the last block, in units of std::max_align_t
+};
+
 class ICalendarObjectIterator : public IInterface
 {
 public:
     // The next object and true, or false at the end.
     virtual bool Next(std::unique_ptr<TCalendarObject> &object) = 0;
+    // Every object left, in the order Next gives them.
+    virtual void AddAll(TCalendarObjectStore &store)
+    {
+        std::unique_ptr<TCalendarObject> object;
+        while (Next(object))
+            if (object)
+                store.Add(std::move(object));
+    }
 };
 using ICalendarObjectIteratorPtr = std::shared_ptr<ICalendarObjectIterator>;
 
@@ -141,5 +188,6 @@ public:
     QList<TCalendarObject *> GetAllObjects() const;
 
 private:
-    std::vector<std::unique_ptr<TCalendarObject>> m_objects;
+    TCalendarObjectStore m_store;
+    std::vector<TCalendarObject *> m_objects; // ordered
 };
