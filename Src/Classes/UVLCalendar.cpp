@@ -6,6 +6,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 // The kinds that come first, in this order; the others follow as registered.
@@ -158,31 +159,47 @@ TCalendarClassesRegistry &GetCalendarClassesRegistry()
 
 // ---------------------------------------------------------------------------
 
+TCalendarObjectStore::TCalendarObjectStore(TCalendarObjectStore &&other) noexcept
+    : m_objects(std::move(other.m_objects))
+    , m_added(std::move(other.m_added))
+    , m_blocks(std::move(other.m_blocks))
+    , m_free(std::exchange(other.m_free, nullptr))
+    , m_freeUnits(std::exchange(other.m_freeUnits, 0))
+{
+}
+
 TCalendarObjectStore::~TCalendarObjectStore()
 {
-    for (TCalendarObject *o : m_made)
-        o->~TCalendarObject();
+    // The added objects come in the same order in both lists: one walk tells them apart.
+    size_t added = 0;
+    for (TCalendarObject *o : m_objects) {
+        if (added < m_added.size() && m_added[added].get() == o)
+            ++added;
+        else
+            o->~TCalendarObject();
+    }
 }
 
 void TCalendarObjectStore::Add(std::unique_ptr<TCalendarObject> object)
 {
+    if (!object)
+        return;
     m_objects.push_back(object.get());
     m_added.push_back(std::move(object));
 }
 
 void *TCalendarObjectStore::Allocate(size_t size)
 {
-    constexpr size_t unit = sizeof(std::max_align_t);
-    constexpr size_t blockUnits = 4096;
-    const size_t units = (size + unit - 1) / unit;
-    if (m_blocks.empty() || m_blockFree < units) {
-        const size_t count = std::max(blockUnits, units);
+    const size_t units = (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+    if (m_freeUnits < units) {
+        const size_t count = std::max<size_t>(4096, units);
         m_blocks.push_back(std::make_unique_for_overwrite<std::max_align_t[]>(count));
-        m_blockFree = count;
-        m_blockSize = count;
+        m_free = m_blocks.back().get();
+        m_freeUnits = count;
     }
-    std::max_align_t *p = m_blocks.back().get() + (m_blockSize - m_blockFree);
-    m_blockFree -= units;
+    void *p = m_free;
+    m_free += units;
+    m_freeUnits -= units;
     return p;
 }
 

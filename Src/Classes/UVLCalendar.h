@@ -83,7 +83,7 @@ public:
     TCalendarObjectStore() = default;
     TCalendarObjectStore(const TCalendarObjectStore &) = delete;
     TCalendarObjectStore &operator=(const TCalendarObjectStore &) = delete;
-    TCalendarObjectStore(TCalendarObjectStore &&) = default;
+    TCalendarObjectStore(TCalendarObjectStore &&other) noexcept;
     TCalendarObjectStore &operator=(TCalendarObjectStore &&) = delete;
     ~TCalendarObjectStore();
 
@@ -93,7 +93,6 @@ public:
     {
         static_assert(std::is_base_of_v<TCalendarObject, T> && alignof(T) <= alignof(std::max_align_t));
         T *object = new (Allocate(sizeof(T))) T();
-        m_made.push_back(object);
         m_objects.push_back(object);
         return *object;
     }
@@ -104,10 +103,10 @@ private:
     void *Allocate(size_t size);
 
     std::vector<TCalendarObject *> m_objects;
-    std::vector<std::unique_ptr<TCalendarObject>> m_added;
-    std::vector<TCalendarObject *> m_made; // destroyed in place, their blocks freed whole
+    std::vector<std::unique_ptr<TCalendarObject>> m_added; // in the order of m_objects; the others live in the blocks
     std::vector<std::unique_ptr<std::max_align_t[]>> m_blocks;
-    size_t m_blockSize = 0, m_blockFree = 0; // of the last block, in units of std::max_align_t
+    std::max_align_t *m_free = nullptr; // the unused end of the last block
+    size_t m_freeUnits = 0;
 };
 
 class ICalendarObjectIterator : public IInterface

@@ -410,8 +410,8 @@ void TRemindCalendarObjectIterator::FillRemind(TRemindCalendarObject &object)
     object.RemindId = row->GetValueByName(QStringLiteral("Id")).AsInt64();
     object.Executed = row->GetValueByName(QStringLiteral("Executed")).AsBoolean();
     object.Deleted = row->GetValueByName(QStringLiteral("Deleted")).AsBoolean();
-    object.Name =
-        object.Executed ? RenderCalendarSubjectText(m_remindDisplay.get(), row, m_remindMap) : EventText(object.EventId);
+    object.Name = object.Executed ? RenderCalendarSubjectText(m_remindDisplay.get(), row, m_remindMap)
+                                  : EventText(object.EventId);
     object.CalendarLabel = row->GetValueByName(QStringLiteral("CalendarLabel")).AsInt64();
     const TVariant time = row->GetValueByName(QStringLiteral("DelayedTime"));
     object.DateTime = TDateTime(DateOf(row->GetValueByName(QStringLiteral("DelayedDate")).AsDateTime()).Value
