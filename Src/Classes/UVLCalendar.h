@@ -11,7 +11,10 @@
 
 #include <QList>
 #include <QStringList>
+#include <cstddef>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 // Finance types of money lines (bits of a set).
@@ -71,11 +74,54 @@ public:
     virtual void RemoveFromCalendar() = 0;
 };
 
+// Owns a calendar's objects: those handed over one by one, and those made in
+// its blocks by kinds that make many, so that an occurrence costs no allocation
+// of its own.
+class TCalendarObjectStore
+{
+public:
+    TCalendarObjectStore() = default;
+    TCalendarObjectStore(const TCalendarObjectStore &) = delete;
+    TCalendarObjectStore &operator=(const TCalendarObjectStore &) = delete;
+    TCalendarObjectStore(TCalendarObjectStore &&other) noexcept;
+    TCalendarObjectStore &operator=(TCalendarObjectStore &&) = delete;
+    ~TCalendarObjectStore();
+
+    void Add(std::unique_ptr<TCalendarObject> object);
+    template <class T>
+    T &Make()
+    {
+        static_assert(std::is_base_of_v<TCalendarObject, T> && alignof(T) <= alignof(std::max_align_t));
+        T *object = new (Allocate(sizeof(T))) T();
+        m_objects.push_back(object);
+        return *object;
+    }
+    // In the order added or made.
+    const std::vector<TCalendarObject *> &Objects() const { return m_objects; }
+
+private:
+    void *Allocate(size_t size);
+
+    std::vector<TCalendarObject *> m_objects;
+    std::vector<std::unique_ptr<TCalendarObject>> m_added; // in the order of m_objects; the others live in the blocks
+    std::vector<std::unique_ptr<std::max_align_t[]>> m_blocks;
+    std::max_align_t *m_free = nullptr; // the unused end of the last block
+    size_t m_freeUnits = 0;
+};
+
 class ICalendarObjectIterator : public IInterface
 {
 public:
     // The next object and true, or false at the end.
     virtual bool Next(std::unique_ptr<TCalendarObject> &object) = 0;
+    // Every object left, in the order Next gives them.
+    virtual void AddAll(TCalendarObjectStore &store)
+    {
+        std::unique_ptr<TCalendarObject> object;
+        while (Next(object))
+            if (object)
+                store.Add(std::move(object));
+    }
 };
 using ICalendarObjectIteratorPtr = std::shared_ptr<ICalendarObjectIterator>;
 
@@ -141,5 +187,6 @@ public:
     QList<TCalendarObject *> GetAllObjects() const;
 
 private:
-    std::vector<std::unique_ptr<TCalendarObject>> m_objects;
+    TCalendarObjectStore m_store;
+    std::vector<TCalendarObject *> m_objects; // ordered
 };

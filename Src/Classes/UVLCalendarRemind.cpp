@@ -324,15 +324,21 @@ void TRemindCalendarObjectIterator::Advance()
             }
             const IReadDBObjectPtr row = m_events->GetCurrentRow();
             m_hasEvent = true;
-            m_eventId = row->GetValueByName(QStringLiteral("Id")).AsInt64();
+            if (m_eventColumns.empty()) { // the same columns on every row
+                const IMetaDataPtr meta = row->GetMetaData();
+                for (const char *name :
+                     {"Id", "CalendarLabel", "StartDate", "RemindTime", "EndDate", "Periodicity", "PeriodicityDays"})
+                    m_eventColumns.push_back(meta->FieldIndex(QLatin1String(name)));
+            }
+            m_eventId = row->GetValue(m_eventColumns[0]).AsInt64();
             m_eventText = RenderCalendarSubjectText(m_eventDisplay.get(), row, m_eventMap);
             m_texts.insert(m_eventId, m_eventText);
-            m_eventLabel = row->GetValueByName(QStringLiteral("CalendarLabel")).AsInt64();
-            m_start = row->GetValueByName(QStringLiteral("StartDate")).AsDateTime();
-            m_remindTime = row->GetValueByName(QStringLiteral("RemindTime")).AsDateTime();
-            m_end = row->GetValueByName(QStringLiteral("EndDate"));
-            m_periodicity = row->GetValueByName(QStringLiteral("Periodicity"));
-            m_days = row->GetValueByName(QStringLiteral("PeriodicityDays"));
+            m_eventLabel = row->GetValue(m_eventColumns[1]).AsInt64();
+            m_start = row->GetValue(m_eventColumns[2]).AsDateTime();
+            m_remindTime = row->GetValue(m_eventColumns[3]).AsDateTime();
+            m_end = row->GetValue(m_eventColumns[4]);
+            m_periodicity = row->GetValue(m_eventColumns[5]);
+            m_days = row->GetValue(m_eventColumns[6]);
             m_step = CalendarRemindStep(m_periodicity, m_days);
             m_lastDay = DateOf(m_args.LastDay).Value;
             if (!m_end.IsNull())
@@ -387,36 +393,56 @@ QString TRemindCalendarObjectIterator::EventText(TId eventId)
     return result;
 }
 
+void TRemindCalendarObjectIterator::FillOccurrence(TRemindCalendarObject &object) const
+{
+    object.Name = m_eventText;
+    object.CalendarLabel = m_eventLabel;
+    object.DateTime = TDateTime(m_day.Value + TimeOf(m_remindTime).Value);
+    object.EventId = m_eventId;
+    if (m_eventLines.Count() > 0)
+        object.FinanceItems = m_eventLines;
+}
+
+void TRemindCalendarObjectIterator::FillRemind(TRemindCalendarObject &object)
+{
+    const IReadDBObjectPtr row = m_reminds->GetCurrentRow();
+    object.EventId = row->GetValueByName(QStringLiteral("CalendarEvent")).AsInt64();
+    object.RemindId = row->GetValueByName(QStringLiteral("Id")).AsInt64();
+    object.Executed = row->GetValueByName(QStringLiteral("Executed")).AsBoolean();
+    object.Deleted = row->GetValueByName(QStringLiteral("Deleted")).AsBoolean();
+    object.Name = object.Executed ? RenderCalendarSubjectText(m_remindDisplay.get(), row, m_remindMap)
+                                  : EventText(object.EventId);
+    object.CalendarLabel = row->GetValueByName(QStringLiteral("CalendarLabel")).AsInt64();
+    const TVariant time = row->GetValueByName(QStringLiteral("DelayedTime"));
+    object.DateTime = TDateTime(DateOf(row->GetValueByName(QStringLiteral("DelayedDate")).AsDateTime()).Value
+                                + (time.IsNull() ? 0.0 : TimeOf(time.AsDateTime()).Value));
+    if (m_money)
+        TakeMoney(1, object.RemindId, object.FinanceItems);
+}
+
 bool TRemindCalendarObjectIterator::Next(std::unique_ptr<TCalendarObject> &object)
 {
     if (m_hasOccurrence) {
         auto o = std::make_unique<TRemindCalendarObject>();
-        o->Name = m_eventText;
-        o->CalendarLabel = m_eventLabel;
-        o->DateTime = TDateTime(m_day.Value + TimeOf(m_remindTime).Value);
-        o->EventId = m_eventId;
-        o->FinanceItems = m_eventLines;
+        FillOccurrence(*o);
         object = std::move(o);
         Advance();
         return true;
     }
     if (!m_reminds->Next())
         return false;
-    const IReadDBObjectPtr row = m_reminds->GetCurrentRow();
     auto o = std::make_unique<TRemindCalendarObject>();
-    o->EventId = row->GetValueByName(QStringLiteral("CalendarEvent")).AsInt64();
-    o->RemindId = row->GetValueByName(QStringLiteral("Id")).AsInt64();
-    o->Executed = row->GetValueByName(QStringLiteral("Executed")).AsBoolean();
-    o->Deleted = row->GetValueByName(QStringLiteral("Deleted")).AsBoolean();
-    o->Name = o->Executed ? RenderCalendarSubjectText(m_remindDisplay.get(), row, m_remindMap) : EventText(o->EventId);
-    o->CalendarLabel = row->GetValueByName(QStringLiteral("CalendarLabel")).AsInt64();
-    const TVariant time = row->GetValueByName(QStringLiteral("DelayedTime"));
-    o->DateTime = TDateTime(DateOf(row->GetValueByName(QStringLiteral("DelayedDate")).AsDateTime()).Value
-                            + (time.IsNull() ? 0.0 : TimeOf(time.AsDateTime()).Value));
-    if (m_money)
-        TakeMoney(1, o->RemindId, o->FinanceItems);
+    FillRemind(*o);
     object = std::move(o);
     return true;
+}
+
+void TRemindCalendarObjectIterator::AddAll(TCalendarObjectStore &store)
+{
+    for (; m_hasOccurrence; Advance())
+        FillOccurrence(store.Make<TRemindCalendarObject>());
+    while (m_reminds->Next())
+        FillRemind(store.Make<TRemindCalendarObject>());
 }
 
 namespace {

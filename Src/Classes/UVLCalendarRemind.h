@@ -11,8 +11,9 @@
 
 #include <QHash>
 #include <QSet>
-#include <utility>
 #include <array>
+#include <utility>
+#include <vector>
 
 
 class TCalendarRemind : public TVersionedObject
@@ -122,10 +123,14 @@ public:
                                   const TRemindCalendarFinanceFieldSet &fields, const TCalendarArgs &args,
                                   const IStoragePtr &storage);
     bool Next(std::unique_ptr<TCalendarObject> &object) override;
+    void AddAll(TCalendarObjectStore &store) override;
 
 private:
     IQueryPtr Prepare(const IQueryTextPtr &text) const;
     void Advance();
+    // The occurrence the iterator stands on; the stored reminder of m_reminds' row.
+    void FillOccurrence(TRemindCalendarObject &object) const;
+    void FillRemind(TRemindCalendarObject &object);
     QString EventText(TId eventId);
     // Moves the money rows past those before (kind, id) and adds the rows of (kind, id) to the lines.
     void TakeMoney(int kind, TId id, TCalendarFinanceItems &lines);
@@ -139,6 +144,7 @@ private:
     TCalendarAliasMap m_eventMap, m_remindMap;
     std::shared_ptr<TObjectDisplayStr> m_eventDisplay, m_remindDisplay; // the templates compiled once
     IQueryPtr m_reminds, m_events, m_money;
+    std::vector<int> m_eventColumns; // of m_events, found on its first row
     bool m_moneyRow = false; // m_money stands on a row
     QSet<std::pair<qint64, TId>> m_existing;
     QHash<TId, QString> m_texts;

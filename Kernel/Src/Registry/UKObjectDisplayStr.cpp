@@ -59,6 +59,11 @@ TObjectDisplayStr::TObjectDisplayStr(const TRegistryItem *item, const QString &d
     if (!m_item)
         RaiseKernelError(QStringLiteral("A display template needs its registry item"));
     CompileDisplayTemplate(displayTemplate, false, m_format, m_fields);
+    for (const QString &field : std::as_const(m_fields)) {
+        std::vector<TAlternative> &alternatives = m_alternatives.emplace_back();
+        for (const QString &path : field.split(QLatin1Char('|')))
+            alternatives.push_back({path, nullptr});
+    }
 }
 
 TObjectDisplayStr::TObjectDisplayStr(const TRegistryItem *item)
@@ -138,13 +143,15 @@ const TRegistryAttr *TObjectDisplayStr::FindPathAttr(const QString &path) const
 QString TObjectDisplayStr::Format(IObjectDisplayAdapter &adapter)
 {
     QList<TVariant> args;
-    for (const QString &field : std::as_const(m_fields)) {
+    args.reserve(qsizetype(m_alternatives.size()));
+    for (std::vector<TAlternative> &field : m_alternatives) {
         QString text;
-        for (const QString &alternative : field.split(QLatin1Char('|'))) {
-            const int index = adapter.FieldIndex(alternative);
+        for (TAlternative &alternative : field) {
+            const int index = adapter.FieldIndex(alternative.Path);
             const TVariant value = index < 0 ? TVariant::Null() : adapter.GetValue(index);
-            const TRegistryAttr *attr = FindPathAttr(alternative);
-            text = attr ? attr->DisplayTextOrDefault(value, QString()) : value.AsString();
+            if (!alternative.Attr) // an attribute registered later may still be found
+                alternative.Attr = FindPathAttr(alternative.Path);
+            text = alternative.Attr ? alternative.Attr->DisplayTextOrDefault(value, QString()) : value.AsString();
             if (!text.isEmpty())
                 break;
         }

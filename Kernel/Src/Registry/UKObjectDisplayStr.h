@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class TCoatedObject;
 
@@ -109,7 +110,16 @@ private:
     // The registry attribute reached by the path from the template's item, or nil.
     const TRegistryAttr *FindPathAttr(const QString &path) const;
 
+    // A field's alternatives with the attributes they reach: a path is
+    // followed through the registry once it leads somewhere.
+    struct TAlternative
+    {
+        QString Path;
+        const TRegistryAttr *Attr = nullptr;
+    };
+
     const TRegistryItem *m_item;
     QString m_format;
     QStringList m_fields;
+    std::vector<std::vector<TAlternative>> m_alternatives; // by field
 };

@@ -125,6 +125,33 @@ TEST(Calendar, ObjectsAreOrderedByTimeThenNameAndFoundByDay)
     EXPECT_TRUE(cal.GetObjectsOn(At(2024, 5, 20)).isEmpty());
 }
 
+// Days close together and days years apart are ordered alike; names equal
+// but for case keep the order they were given in.
+TEST(Calendar, TheOrderIsTheSameWhetherTheDaysAreCloseOrYearsApart)
+{
+    const QList<TEntry> day{{"банан", At(2024, 5, 2, 10)},
+                            {"Банан", At(2024, 5, 2, 10)},
+                            {"апельсин", At(2024, 5, 2, 10)},
+                            {"рано", At(2024, 5, 3)},
+                            {"поздно", At(2024, 5, 1, 23, 59)}};
+    const QStringList dayOrder{"поздно", "апельсин", "банан", "Банан", "рано"};
+    struct TCase
+    {
+        QList<TEntry> Entries;
+        TDateTime First, Last;
+        QStringList Expected;
+    } cases[] = {
+        {day, At(2024, 5, 1), At(2024, 5, 31), dayOrder},
+        {QList<TEntry>{{"потом", At(2029, 3, 1, 8)}} + day + QList<TEntry>{{"давно", At(2001, 3, 1, 8)}},
+         At(2000, 1, 1), At(2030, 12, 31), QStringList{"давно"} + dayOrder + QStringList{"потом"}},
+    };
+    for (const TCase &c : cases) {
+        auto notes = std::make_shared<TTestKind>("CalendarNote", c.Entries);
+        TCalendar cal({}, {notes}, 0, 0, TVariant::Null(), TVariant::Null(), c.First, c.Last);
+        EXPECT_EQ(Names(cal.GetAllObjects()), c.Expected);
+    }
+}
+
 // The program's own kinds read the database, which is empty here.
 class CalendarAllKinds : public TFinanceDbTest
 {

@@ -131,3 +131,13 @@ TEST_F(ObjectDisplayFormatTest, PathsAreShownByTheAttributeTheyReach)
     TObjectDisplayStr plain(&Item, QStringLiteral("[Name->Rate]"));
     EXPECT_EQ(plain.Format(adapter), "");
 }
+
+TEST_F(ObjectDisplayFormatTest, AnAttributeAddedAfterAFormatIsUsedByTheNextOne)
+{
+    TRegistryItem later;
+    TObjectDisplayStr display(&later, QStringLiteral("[Rate]"));
+    TCoatedObjectDisplayAdapter adapter(&Object);
+    EXPECT_EQ(display.Format(adapter), "2,5"); // no attribute yet: the value's own text
+    later.Attrs().AddAttr(QStringLiteral("Rate"))->SetAttrType(Money);
+    EXPECT_EQ(display.Format(adapter), "2,50");
+}
