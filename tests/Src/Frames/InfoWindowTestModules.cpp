@@ -140,3 +140,5 @@ QStringList InfoWindowTestCells(const TInfoWindowCellsPage *page)
         cells << QStringLiteral("%1=%2").arg(page->Cells->Item(i)->CellIndex).arg(page->Cells->Item(i)->ModuleName);
     return cells;
 }
+
+#include "moc_InfoWindowTestModules.cpp"
