@@ -94,6 +94,24 @@ TVariant TAttrList::GetValue(int index) const
     return m_texts[size_t(AttrListTextPosition(m_values, m_description->GetOffset(index)))];
 }
 
+double TAttrList::GetDouble(int index) const
+{
+    CheckColumn(index);
+    if (m_nulls.GetBit(index))
+        return 0.0;
+    switch (m_description->GetAttrType(index)) {
+    case atInteger:
+        return Slot<qint32>(index);
+    case atInt64:
+        return double(Slot<qint64>(index));
+    case atFloat:
+    case atDateTime:
+        return Slot<double>(index);
+    default:
+        return GetValue(index).AsDouble();
+    }
+}
+
 void TAttrList::SetValue(int index, const TVariant &value)
 {
     CheckColumn(index);

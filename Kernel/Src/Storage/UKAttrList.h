@@ -52,6 +52,8 @@ public:
     int Count() const { return m_description->GetCount(); }
 
     TVariant GetValue(int index) const;
+    // GetValue(index).AsDouble(), read from a number's slot without a variant: sums and conversions read every row.
+    double GetDouble(int index) const;
     // Null sets the flag and keeps the slot; other values are converted to the column's type.
     void SetValue(int index, const TVariant &value);
     bool IsNull(int index) const { return m_nulls.GetBit(index); }

@@ -531,6 +531,7 @@ void TQueryBuilder::DoPrepareUnion(TUnionSelectQueryText &) {}
 void TQueryBuilder::Execute()
 {
     KernelAssert(!m_parts.isEmpty(), QStringLiteral("The query builder has no parts"));
+    DoBeforeExecute();
     auto unionText = std::make_shared<TUnionSelectQueryText>();
     for (int i = 0; i < m_parts.size(); ++i) {
         auto select = std::make_shared<TSelectQueryText>();
@@ -730,14 +731,18 @@ void TQueryBuilder::ConvertRows()
         for (const auto &row : m_rows) {
             TVariant result;
             it.value()->Convert(row->GetValue(column), *row, result);
-            p.Values.push_back(result);
+            p.Values.push_back(std::move(result));
         }
         pending.push_back(std::move(p));
     }
     // Each conversion saw the values as read; only now are they written.
     for (const TPending &p : pending)
-        for (size_t r = 0; r < m_rows.size(); ++r)
-            m_rows[r]->SetValue(p.Column, p.Values[r].IsEmpty() ? TVariant::Null() : p.Values[r]);
+        for (size_t r = 0; r < m_rows.size(); ++r) {
+            if (p.Values[r].IsEmpty())
+                m_rows[r]->SetValue(p.Column, TVariant::Null());
+            else
+                m_rows[r]->SetValue(p.Column, p.Values[r]);
+        }
 }
 
 void TQueryBuilder::SortRows()
