@@ -94,6 +94,53 @@ TVariant TAttrList::GetValue(int index) const
     return m_texts[size_t(AttrListTextPosition(m_values, m_description->GetOffset(index)))];
 }
 
+bool TAttrList::SetInteger(int index, qint32 value)
+{
+    CheckColumn(index);
+    if (m_description->GetAttrType(index) != atInteger)
+        return false;
+    SetSlot<qint32>(index, value);
+    m_nulls.SetBit(index, false);
+    return true;
+}
+
+bool TAttrList::SetInt64(int index, qint64 value)
+{
+    CheckColumn(index);
+    if (m_description->GetAttrType(index) != atInt64)
+        return false;
+    SetSlot<qint64>(index, value);
+    m_nulls.SetBit(index, false);
+    return true;
+}
+
+bool TAttrList::SetCurrencyRaw(int index, qint64 raw)
+{
+    CheckColumn(index);
+    if (m_description->GetAttrType(index) != atCurrency)
+        return false;
+    SetSlot<qint64>(index, raw);
+    m_nulls.SetBit(index, false);
+    return true;
+}
+
+bool TAttrList::SetFloat(int index, double value)
+{
+    CheckColumn(index);
+    const TAttrType type = m_description->GetAttrType(index);
+    if (type != atFloat && type != atDateTime)
+        return false;
+    SetSlot<double>(index, value);
+    m_nulls.SetBit(index, false);
+    return true;
+}
+
+void TAttrList::SetNull(int index)
+{
+    CheckColumn(index);
+    m_nulls.SetBit(index, true);
+}
+
 double TAttrList::GetDouble(int index) const
 {
     CheckColumn(index);

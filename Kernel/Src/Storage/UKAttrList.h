@@ -57,6 +57,13 @@ public:
     // Null sets the flag and keeps the slot; other values are converted to the column's type.
     void SetValue(int index, const TVariant &value);
     bool IsNull(int index) const { return m_nulls.GetBit(index); }
+    // What SetValue writes for a number already in the column's own storage, without a
+    // variant: false, and nothing written, when the column keeps another type.
+    bool SetInteger(int index, qint32 value);
+    bool SetInt64(int index, qint64 value);
+    bool SetCurrencyRaw(int index, qint64 raw); // ten-thousandths
+    bool SetFloat(int index, double value);     // a float or date-time column
+    void SetNull(int index);
     // The order CompareVariants gives the two values of a column (Null first),
     // read straight from the slots: sorting many rows makes no variants.
     int CompareValues(int index, const TAttrList &other) const;
@@ -81,3 +88,15 @@ private:
     TBitArray m_nulls;
 };
 using TAttrListPtr = std::unique_ptr<TAttrList>;
+
+// A query whose current row's columns can go into a row without a variant. Found on a query by dynamic_cast.
+class IAttrListColumnSource
+{
+public:
+    // Writes what SetValue(column, GetValue(index)) writes when that takes no
+    // variant; false, and nothing written, otherwise.
+    virtual bool CopyColumn(int index, TAttrList &row, int column) = 0;
+
+protected:
+    virtual ~IAttrListColumnSource() = default;
+};

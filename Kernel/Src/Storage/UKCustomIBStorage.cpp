@@ -1027,6 +1027,64 @@ TVariant TSQLQuery::DecodeColumn(int index) const
     }
 }
 
+bool TSQLQuery::CopyColumn(int index, TAttrList &row, int column)
+{
+    if (!m_hasRow || index < 0 || index >= m_outColumns.size())
+        return false;
+    // The numbers of DecodeColumn, each into the column kind SetValue would keep it in.
+    const TColumn &c = m_outColumns.at(index);
+    const char *buf = m_row.Message.constData();
+    short nullFlag;
+    std::memcpy(&nullFlag, buf + c.NullOffset, sizeof nullFlag);
+    if (nullFlag) {
+        row.SetNull(column);
+        return true;
+    }
+    const char *p = buf + c.Offset;
+    switch (c.Type) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+        qint64 x;
+        if (c.Type == SQL_SHORT) {
+            qint16 y;
+            std::memcpy(&y, p, sizeof y);
+            x = y;
+        } else if (c.Type == SQL_LONG) {
+            qint32 y;
+            std::memcpy(&y, p, sizeof y);
+            x = y;
+        } else {
+            std::memcpy(&x, p, sizeof x);
+        }
+        if (c.Scale >= 0)
+            return c.Type == SQL_INT64 ? row.SetInt64(column, x) : row.SetInteger(column, qint32(x));
+        if (c.Scale >= -4)
+            return row.SetCurrencyRaw(column, x * Pow10(4 + c.Scale));
+        return row.SetFloat(column, double(x) / double(Pow10(-c.Scale)));
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        double d;
+        std::memcpy(&d, p, sizeof d);
+        return row.SetFloat(column, d);
+    }
+    case SQL_TIMESTAMP: {
+        ISC_DATE date;
+        ISC_TIME time;
+        std::memcpy(&date, p, sizeof date);
+        std::memcpy(&time, p + sizeof date, sizeof time);
+        return row.SetFloat(column, DecodeDateTime(date, time).Value);
+    }
+    case SQL_TYPE_DATE: {
+        ISC_DATE date;
+        std::memcpy(&date, p, sizeof date);
+        return row.SetFloat(column, DecodeDateTime(date, 0).Value);
+    }
+    default: return false;
+    }
+}
+
 void TSQLQuery::CloseCursor()
 {
     if (!m_cursor)

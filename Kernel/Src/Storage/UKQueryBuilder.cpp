@@ -666,9 +666,13 @@ void TQueryBuilder::ReadRows(IQuery &query)
         plans << std::move(plan);
     }
 
+    // The numbers go straight from the fetched message into the row where the query can.
+    auto *direct = dynamic_cast<IAttrListColumnSource *>(&query);
     while (query.Next()) {
         auto row = std::make_unique<TAttrList>(m_rowDescription);
         for (int c = 0; c < sqlColumns; ++c) {
+            if (direct && direct->CopyColumn(c, *row, c))
+                continue;
             const TVariant v = query.GetValue(c);
             if (!v.IsNull())
                 row->SetValue(c, v);
