@@ -94,45 +94,36 @@ TVariant TAttrList::GetValue(int index) const
     return m_texts[size_t(AttrListTextPosition(m_values, m_description->GetOffset(index)))];
 }
 
-bool TAttrList::SetInteger(int index, qint32 value)
+template <class T>
+bool TAttrList::SetOwnType(int index, T value, TAttrType type, TAttrType alsoType)
 {
     CheckColumn(index);
-    if (m_description->GetAttrType(index) != atInteger)
+    const TAttrType kept = m_description->GetAttrType(index);
+    if (kept != type && kept != alsoType)
         return false;
-    SetSlot<qint32>(index, value);
+    SetSlot<T>(index, value);
     m_nulls.SetBit(index, false);
     return true;
+}
+
+bool TAttrList::SetInteger(int index, qint32 value)
+{
+    return SetOwnType<qint32>(index, value, atInteger, atInteger);
 }
 
 bool TAttrList::SetInt64(int index, qint64 value)
 {
-    CheckColumn(index);
-    if (m_description->GetAttrType(index) != atInt64)
-        return false;
-    SetSlot<qint64>(index, value);
-    m_nulls.SetBit(index, false);
-    return true;
+    return SetOwnType<qint64>(index, value, atInt64, atInt64);
 }
 
 bool TAttrList::SetCurrencyRaw(int index, qint64 raw)
 {
-    CheckColumn(index);
-    if (m_description->GetAttrType(index) != atCurrency)
-        return false;
-    SetSlot<qint64>(index, raw);
-    m_nulls.SetBit(index, false);
-    return true;
+    return SetOwnType<qint64>(index, raw, atCurrency, atCurrency);
 }
 
 bool TAttrList::SetFloat(int index, double value)
 {
-    CheckColumn(index);
-    const TAttrType type = m_description->GetAttrType(index);
-    if (type != atFloat && type != atDateTime)
-        return false;
-    SetSlot<double>(index, value);
-    m_nulls.SetBit(index, false);
-    return true;
+    return SetOwnType<double>(index, value, atFloat, atDateTime);
 }
 
 void TAttrList::SetNull(int index)

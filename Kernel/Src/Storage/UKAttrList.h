@@ -81,6 +81,8 @@ private:
     T Slot(int index) const;
     template <class T>
     void SetSlot(int index, T value);
+    template <class T>
+    bool SetOwnType(int index, T value, TAttrType type, TAttrType alsoType);
 
     IAttrListDescriptionPtr m_description;
     QByteArray m_values;          // the numeric slots

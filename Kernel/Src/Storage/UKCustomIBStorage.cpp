@@ -186,6 +186,24 @@ TDateTime DecodeDateTime(ISC_DATE date, ISC_TIME time)
     return TDateTime(day >= 0 ? day + frac : day - frac);
 }
 
+// A SMALLINT, INTEGER or BIGINT of the message (the unscaled number of a NUMERIC).
+qint64 ReadInteger(unsigned type, const char *p)
+{
+    if (type == SQL_SHORT) {
+        qint16 y;
+        std::memcpy(&y, p, sizeof y);
+        return y;
+    }
+    if (type == SQL_LONG) {
+        qint32 y;
+        std::memcpy(&y, p, sizeof y);
+        return y;
+    }
+    qint64 x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
+
 qint64 Pow10(int n)
 {
     qint64 r = 1;
@@ -975,18 +993,7 @@ TVariant TSQLQuery::DecodeColumn(int index) const
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64: {
-        qint64 x;
-        if (c.Type == SQL_SHORT) {
-            qint16 y;
-            std::memcpy(&y, p, sizeof y);
-            x = y;
-        } else if (c.Type == SQL_LONG) {
-            qint32 y;
-            std::memcpy(&y, p, sizeof y);
-            x = y;
-        } else {
-            std::memcpy(&x, p, sizeof x);
-        }
+        const qint64 x = ReadInteger(c.Type, p);
         if (c.Scale >= 0)
             return c.Type == SQL_INT64 ? TVariant(x) : TVariant(qint32(x));
         if (c.Scale >= -4)
@@ -1045,18 +1052,7 @@ bool TSQLQuery::CopyColumn(int index, TAttrList &row, int column)
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64: {
-        qint64 x;
-        if (c.Type == SQL_SHORT) {
-            qint16 y;
-            std::memcpy(&y, p, sizeof y);
-            x = y;
-        } else if (c.Type == SQL_LONG) {
-            qint32 y;
-            std::memcpy(&y, p, sizeof y);
-            x = y;
-        } else {
-            std::memcpy(&x, p, sizeof x);
-        }
+        const qint64 x = ReadInteger(c.Type, p);
         if (c.Scale >= 0)
             return c.Type == SQL_INT64 ? row.SetInt64(column, x) : row.SetInteger(column, qint32(x));
         if (c.Scale >= -4)
