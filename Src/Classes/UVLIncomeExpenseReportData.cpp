@@ -48,9 +48,29 @@ TClassifier *TIncomeExpenseReportFilter::GetCommGroupClassifier()
 
 void TIncomeExpenseReportFilter::GetLeafCommGroups(QString &text)
 {
-    TCommGroupLeafCollector collector(CommGroups);
-    collector.Walk(GetCommGroupClassifier(), false);
-    collector.GetResult(text);
+    // Ids and parents are all the walk needs: one query, rather than the
+    // classifier's tree of objects loaded node by node for every report.
+    QHash<TId, TIdArray> children; // by parent, 0 for the top groups
+    const IQueryPtr q = ::GetStorage()->CreateQuery(
+        QStringLiteral("SELECT Id, Parent FROM %1 ORDER BY Name, Id").arg(TCommGroup::GetTableName()));
+    q->Execute();
+    while (q->Next())
+        children[q->GetValue(1).AsInt64()] << q->GetValue(0).AsInt64();
+    const QSet<TId> selected = ReportIdSet(CommGroups);
+    TIdArray leaves;
+    // The classifier's tree: its root (0) holds the folders "Неклассифицированные"
+    // (0, never a group) and "Все", which holds the top groups.
+    const auto walk = [&](const auto &self, TId id, const TIdArray &below, bool parentSelected) -> void {
+        const bool chosen = parentSelected || selected.contains(id);
+        if (below.isEmpty() && chosen && id != 0)
+            leaves << id;
+        for (TId child : below)
+            self(self, child, children.value(child), chosen);
+    };
+    const bool rootSelected = selected.contains(0);
+    walk(walk, TClassifierFolder::UnclassifiedFolderId, TIdArray(), rootSelected);
+    walk(walk, TClassifierFolder::AllFolderId, children.value(0), rootSelected);
+    text = IdsToText(leaves);
 }
 
 QList<const TClass *> TIncomeExpenseReportFilter::GetSourceClasses() const
@@ -80,30 +100,6 @@ const TCoatedClassRegistrar<TIncomeExpenseReportFilter> UVLIncomeExpenseReportDa
 
 } // namespace
 
-// ---- leaf groups
-
-TCommGroupLeafCollector::TCommGroupLeafCollector(const QString &idList)
-    : m_selected(ReportIdSet(idList))
-{
-}
-
-bool TCommGroupLeafCollector::Visit(TObjTreeObject *node, bool &)
-{
-    const TObjTreeObject *parent = node->GetParentNode();
-    if (parent && m_selected.contains(parent->Id()))
-        m_selected.insert(node->Id());
-    if (node->Children()->Count() == 0 && m_selected.contains(node->Id()) && node->Id() != 0) {
-        m_result << node->Id();
-        return true;
-    }
-    return false;
-}
-
-void TCommGroupLeafCollector::GetResult(QString &text) const
-{
-    text = IdsToText(m_result);
-}
-
 // ---- conversions and aggregates
 
 void TTotalBasedConversion::Prepare(TQueryBuilder *builder)
@@ -114,11 +110,10 @@ void TTotalBasedConversion::Prepare(TQueryBuilder *builder)
 
 void TTotalBasedConversion::Convert(const TVariant &, const TAttrList &row, TVariant &result)
 {
-    const TVariant total = row.GetValue(m_total);
-    if (total.IsNull())
+    if (row.IsNull(m_total))
         result = TVariant::Null();
     else
-        result = Convert(row.GetValue(m_isIncome).AsInteger(), total.AsDouble());
+        result = Convert(row.GetValue(m_isIncome).AsInteger(), row.GetDouble(m_total));
 }
 
 void TRoundedSumAggregate::Add(const TAttrList &, double value)
@@ -302,6 +297,12 @@ void TIncomeExpenseReportData::GroupByMoneyTypeWhenMixed()
     AddSortField(QStringLiteral("MoneyType"));
 }
 
+void TIncomeExpenseReportData::DoBeforeExecute()
+{
+    TReportData::DoBeforeExecute();
+    Filter()->GetLeafCommGroups(m_leafText);
+}
+
 void TIncomeExpenseReportData::DoPrepareSelect(ISelectQueryText &select, const TQueryColumnMap &columnMap)
 {
     TReportData::DoPrepareSelect(select, columnMap);
@@ -311,8 +312,7 @@ void TIncomeExpenseReportData::DoPrepareSelect(ISelectQueryText &select, const T
     };
     QString condition = ReportShortListCondition(path("Account"), f->Accounts);
 
-    QString leafText;
-    f->GetLeafCommGroups(leafText);
+    const QString &leafText = m_leafText;
     const TIdArray comms = TextToIds(f->Comms);
     if (!f->Comms.isEmpty() || !leafText.isEmpty() || f->ShowUnclassifiedComms) {
         const TIdArray leaves = TextToIds(leafText);
@@ -344,9 +344,7 @@ void TIncomeExpenseReportData::DoBeforeFilter()
     TReportData::DoBeforeFilter();
     TIncomeExpenseReportFilter *f = Filter();
     m_accounts = ReportIdSet(f->Accounts);
-    QString leafText;
-    f->GetLeafCommGroups(leafText);
-    m_leafGroups = ReportIdSet(leafText);
+    m_leafGroups = ReportIdSet(m_leafText);
     if (f->ShowUnclassifiedComms)
         m_leafGroups.insert(0);
     m_comms = ReportIdSet(f->Comms);

@@ -69,7 +69,8 @@ public:
 
     // Created and loaded on first use.
     TClassifier *GetCommGroupClassifier();
-    // The ";"-separated ids of the leaf groups selected directly or through an ancestor.
+    // The ";"-separated ids of the leaf groups selected directly or through an ancestor,
+    // as the classifier's tree has them (its folder "Все" stands for every group).
     void GetLeafCommGroups(QString &text);
     // The stored classes whose changes can change this filter's result.
     QList<const TClass *> GetSourceClasses() const;
@@ -85,20 +86,6 @@ private:
 
 // Income, expense, money transfer, money exchange, borrowing, lending: always all six.
 QList<const TClass *> GetIncomeExpenseSourceClasses();
-
-// Collects the leaf groups under the selected ids (a selected group selects its subtree).
-class TCommGroupLeafCollector : public TObjTreeWalker
-{
-    K_CLASS(TCommGroupLeafCollector, TObjTreeWalker)
-public:
-    explicit TCommGroupLeafCollector(const QString &idList);
-    bool Visit(TObjTreeObject *node, bool &cont) override;
-    void GetResult(QString &text) const;
-
-private:
-    QSet<TId> m_selected;
-    TIdArray m_result;
-};
 
 // Null Total gives Null; else Convert (IsIncome, Total).
 class TTotalBasedConversion : public IQueryFieldConversion
@@ -179,6 +166,7 @@ protected:
     void AfterPrepare() override;
     // Without a target money type rows stay apart per money type, ordered by its sign.
     void GroupByMoneyTypeWhenMixed();
+    void DoBeforeExecute() override;
     void DoPrepareSelect(ISelectQueryText &select, const TQueryColumnMap &columnMap) override;
     void DoBeforeFilter() override;
     void FilterRow(TAttrList &row, bool &keep) override;
@@ -186,6 +174,7 @@ protected:
 
 private:
     std::unique_ptr<TIncomeExpenseReportFilter> m_filter;
+    QString m_leafText; // of the run, for every part's select and the rows' filter
     QSet<TId> m_accounts;
     QSet<TId> m_leafGroups;
     QSet<TId> m_comms;

@@ -72,7 +72,7 @@ void TValuesMoneyTypeConverter::Execute()
         }
         TAttrList &row = *dated.Row;
         for (int column : std::as_const(m_valueColumns))
-            row.SetValue(column, row.GetValue(column).AsDouble() * rate);
+            row.SetValue(column, row.GetDouble(column) * rate);
         row.SetValue(m_moneyTypeColumn, target);
         row.SetValue(m_signColumn, sign);
     }

@@ -94,6 +94,62 @@ TVariant TAttrList::GetValue(int index) const
     return m_texts[size_t(AttrListTextPosition(m_values, m_description->GetOffset(index)))];
 }
 
+template <class T>
+bool TAttrList::SetOwnType(int index, T value, TAttrType type, TAttrType alsoType)
+{
+    CheckColumn(index);
+    const TAttrType kept = m_description->GetAttrType(index);
+    if (kept != type && kept != alsoType)
+        return false;
+    SetSlot<T>(index, value);
+    m_nulls.SetBit(index, false);
+    return true;
+}
+
+bool TAttrList::SetInteger(int index, qint32 value)
+{
+    return SetOwnType<qint32>(index, value, atInteger, atInteger);
+}
+
+bool TAttrList::SetInt64(int index, qint64 value)
+{
+    return SetOwnType<qint64>(index, value, atInt64, atInt64);
+}
+
+bool TAttrList::SetCurrencyRaw(int index, qint64 raw)
+{
+    return SetOwnType<qint64>(index, raw, atCurrency, atCurrency);
+}
+
+bool TAttrList::SetFloat(int index, double value)
+{
+    return SetOwnType<double>(index, value, atFloat, atDateTime);
+}
+
+void TAttrList::SetNull(int index)
+{
+    CheckColumn(index);
+    m_nulls.SetBit(index, true);
+}
+
+double TAttrList::GetDouble(int index) const
+{
+    CheckColumn(index);
+    if (m_nulls.GetBit(index))
+        return 0.0;
+    switch (m_description->GetAttrType(index)) {
+    case atInteger:
+        return Slot<qint32>(index);
+    case atInt64:
+        return double(Slot<qint64>(index));
+    case atFloat:
+    case atDateTime:
+        return Slot<double>(index);
+    default:
+        return GetValue(index).AsDouble();
+    }
+}
+
 void TAttrList::SetValue(int index, const TVariant &value)
 {
     CheckColumn(index);

@@ -52,9 +52,18 @@ public:
     int Count() const { return m_description->GetCount(); }
 
     TVariant GetValue(int index) const;
+    // GetValue(index).AsDouble(), read from a number's slot without a variant: sums and conversions read every row.
+    double GetDouble(int index) const;
     // Null sets the flag and keeps the slot; other values are converted to the column's type.
     void SetValue(int index, const TVariant &value);
     bool IsNull(int index) const { return m_nulls.GetBit(index); }
+    // What SetValue writes for a number already in the column's own storage, without a
+    // variant: false, and nothing written, when the column keeps another type.
+    bool SetInteger(int index, qint32 value);
+    bool SetInt64(int index, qint64 value);
+    bool SetCurrencyRaw(int index, qint64 raw); // ten-thousandths
+    bool SetFloat(int index, double value);     // a float or date-time column
+    void SetNull(int index);
     // The order CompareVariants gives the two values of a column (Null first),
     // read straight from the slots: sorting many rows makes no variants.
     int CompareValues(int index, const TAttrList &other) const;
@@ -72,6 +81,8 @@ private:
     T Slot(int index) const;
     template <class T>
     void SetSlot(int index, T value);
+    template <class T>
+    bool SetOwnType(int index, T value, TAttrType type, TAttrType alsoType);
 
     IAttrListDescriptionPtr m_description;
     QByteArray m_values;          // the numeric slots
@@ -79,3 +90,15 @@ private:
     TBitArray m_nulls;
 };
 using TAttrListPtr = std::unique_ptr<TAttrList>;
+
+// A query whose current row's columns can go into a row without a variant. Found on a query by dynamic_cast.
+class IAttrListColumnSource
+{
+public:
+    // Writes what SetValue(column, GetValue(index)) writes when that takes no
+    // variant; false, and nothing written, otherwise.
+    virtual bool CopyColumn(int index, TAttrList &row, int column) = 0;
+
+protected:
+    virtual ~IAttrListColumnSource() = default;
+};

@@ -186,6 +186,24 @@ TDateTime DecodeDateTime(ISC_DATE date, ISC_TIME time)
     return TDateTime(day >= 0 ? day + frac : day - frac);
 }
 
+// A SMALLINT, INTEGER or BIGINT of the message (the unscaled number of a NUMERIC).
+qint64 ReadInteger(unsigned type, const char *p)
+{
+    if (type == SQL_SHORT) {
+        qint16 y;
+        std::memcpy(&y, p, sizeof y);
+        return y;
+    }
+    if (type == SQL_LONG) {
+        qint32 y;
+        std::memcpy(&y, p, sizeof y);
+        return y;
+    }
+    qint64 x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
+
 qint64 Pow10(int n)
 {
     qint64 r = 1;
@@ -975,18 +993,7 @@ TVariant TSQLQuery::DecodeColumn(int index) const
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64: {
-        qint64 x;
-        if (c.Type == SQL_SHORT) {
-            qint16 y;
-            std::memcpy(&y, p, sizeof y);
-            x = y;
-        } else if (c.Type == SQL_LONG) {
-            qint32 y;
-            std::memcpy(&y, p, sizeof y);
-            x = y;
-        } else {
-            std::memcpy(&x, p, sizeof x);
-        }
+        const qint64 x = ReadInteger(c.Type, p);
         if (c.Scale >= 0)
             return c.Type == SQL_INT64 ? TVariant(x) : TVariant(qint32(x));
         if (c.Scale >= -4)
@@ -1024,6 +1031,53 @@ TVariant TSQLQuery::DecodeColumn(int index) const
     case SQL_BOOLEAN: return bool(*p);
     case SQL_BLOB: return m_row.Blobs.at(m_blobSlot.at(index));
     default: return TVariant::Null();
+    }
+}
+
+bool TSQLQuery::CopyColumn(int index, TAttrList &row, int column)
+{
+    if (!m_hasRow || index < 0 || index >= m_outColumns.size())
+        return false;
+    // The numbers of DecodeColumn, each into the column kind SetValue would keep it in.
+    const TColumn &c = m_outColumns.at(index);
+    const char *buf = m_row.Message.constData();
+    short nullFlag;
+    std::memcpy(&nullFlag, buf + c.NullOffset, sizeof nullFlag);
+    if (nullFlag) {
+        row.SetNull(column);
+        return true;
+    }
+    const char *p = buf + c.Offset;
+    switch (c.Type) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+        const qint64 x = ReadInteger(c.Type, p);
+        if (c.Scale >= 0)
+            return c.Type == SQL_INT64 ? row.SetInt64(column, x) : row.SetInteger(column, qint32(x));
+        if (c.Scale >= -4)
+            return row.SetCurrencyRaw(column, x * Pow10(4 + c.Scale));
+        return row.SetFloat(column, double(x) / double(Pow10(-c.Scale)));
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        double d;
+        std::memcpy(&d, p, sizeof d);
+        return row.SetFloat(column, d);
+    }
+    case SQL_TIMESTAMP: {
+        ISC_DATE date;
+        ISC_TIME time;
+        std::memcpy(&date, p, sizeof date);
+        std::memcpy(&time, p + sizeof date, sizeof time);
+        return row.SetFloat(column, DecodeDateTime(date, time).Value);
+    }
+    case SQL_TYPE_DATE: {
+        ISC_DATE date;
+        std::memcpy(&date, p, sizeof date);
+        return row.SetFloat(column, DecodeDateTime(date, 0).Value);
+    }
+    default: return false;
     }
 }
 

@@ -4,6 +4,7 @@
 // statements with named parameters, table descriptions from the system
 // tables and the server's constraint errors turned into storage exceptions.
 
+#include "UKAttrList.h"
 #include "UKFetchOnDemand.h"
 #include "UKStorageBase.h"
 #include "UKStorageException.h"
@@ -117,7 +118,7 @@ private:
 
 // A statement over a TCustomIBStorage. ":Name" markers become positional
 // parameters; a name used several times is one parameter.
-class TSQLQuery : public TBasicQuery, public IFetchOnDemand
+class TSQLQuery : public TBasicQuery, public IFetchOnDemand, public IAttrListColumnSource
 {
 public:
     TSQLQuery(TCustomIBStorage *storage, const QString &sql);
@@ -132,6 +133,7 @@ public:
     int FindParam(const QString &name) override;
     qint64 RowsAffected() override { return m_rowsAffected; }
     void SetFetchOnDemand(bool value) override { m_fetchOnDemand = value; }
+    bool CopyColumn(int index, TAttrList &row, int column) override;
 
     const QString &SQL() const { return m_sql; }
 

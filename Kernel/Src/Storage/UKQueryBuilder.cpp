@@ -531,6 +531,7 @@ void TQueryBuilder::DoPrepareUnion(TUnionSelectQueryText &) {}
 void TQueryBuilder::Execute()
 {
     KernelAssert(!m_parts.isEmpty(), QStringLiteral("The query builder has no parts"));
+    DoBeforeExecute();
     auto unionText = std::make_shared<TUnionSelectQueryText>();
     for (int i = 0; i < m_parts.size(); ++i) {
         auto select = std::make_shared<TSelectQueryText>();
@@ -665,9 +666,13 @@ void TQueryBuilder::ReadRows(IQuery &query)
         plans << std::move(plan);
     }
 
+    // The numbers go straight from the fetched message into the row where the query can.
+    auto *direct = dynamic_cast<IAttrListColumnSource *>(&query);
     while (query.Next()) {
         auto row = std::make_unique<TAttrList>(m_rowDescription);
         for (int c = 0; c < sqlColumns; ++c) {
+            if (direct && direct->CopyColumn(c, *row, c))
+                continue;
             const TVariant v = query.GetValue(c);
             if (!v.IsNull())
                 row->SetValue(c, v);
@@ -730,14 +735,18 @@ void TQueryBuilder::ConvertRows()
         for (const auto &row : m_rows) {
             TVariant result;
             it.value()->Convert(row->GetValue(column), *row, result);
-            p.Values.push_back(result);
+            p.Values.push_back(std::move(result));
         }
         pending.push_back(std::move(p));
     }
     // Each conversion saw the values as read; only now are they written.
     for (const TPending &p : pending)
-        for (size_t r = 0; r < m_rows.size(); ++r)
-            m_rows[r]->SetValue(p.Column, p.Values[r].IsEmpty() ? TVariant::Null() : p.Values[r]);
+        for (size_t r = 0; r < m_rows.size(); ++r) {
+            if (p.Values[r].IsEmpty())
+                m_rows[r]->SetValue(p.Column, TVariant::Null());
+            else
+                m_rows[r]->SetValue(p.Column, p.Values[r]);
+        }
 }
 
 void TQueryBuilder::SortRows()

@@ -144,6 +144,8 @@ public:
     int PartCount() const { return int(m_parts.size()); }
 
 protected:
+    // First in every Execute: what the run's hooks share is worked out once.
+    virtual void DoBeforeExecute() {}
     virtual void FilterRow(TAttrList &row, bool &keep);
     virtual void DoAfterLoad() {}
     virtual void DoAfterExecute() {}

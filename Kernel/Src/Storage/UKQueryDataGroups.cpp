@@ -187,8 +187,10 @@ TAttrListRows GroupRows(TAttrListRows rows, const QList<int> &keyColumns, const 
         for (size_t r = start; r < end; ++r)
             for (const TQueryAggregateEntry &e : std::as_const(entries))
                 if (e.Column >= 0)
-                    e.Aggregate->Add(*sorted[r], sorted[r]->GetValue(e.Column).AsDouble());
-        output.push_back(sorted[start]->Clone());
+                    e.Aggregate->Add(*sorted[r], sorted[r]->GetDouble(e.Column));
+        // The group's first row becomes its output row: the rows are ours, and
+        // every later read is of rows of later groups.
+        output.push_back(std::move(rows[order[start]]));
 
         const int endLevel = end < sorted.size() ? keys.FirstDifference(order[start], order[end]) : 0;
         for (int i = 0; i < entries.size(); ++i) {

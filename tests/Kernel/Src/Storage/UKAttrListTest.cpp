@@ -63,6 +63,32 @@ TEST(AttrListTest, ValuesRoundTripConvertedToTheColumnType)
     EXPECT_DOUBLE_EQ(row.GetValue(5).AsDateTime().Value - DateOf(moment).Value, 0.75);
 }
 
+TEST(AttrListTest, ColumnsReadAsDoublesNullAsZero)
+{
+    const TDateTime moment = EncodeDate(2024, 3, 5) + 0.75;
+    const struct
+    {
+        int column;
+        TVariant given;
+        double read;
+    } cases[] = {
+        {0, -42, -42.0},
+        {1, qint64(1) << 40, 1099511627776.0},
+        {2, true, -1.0},
+        {3, QStringLiteral("12"), 12.0},
+        {4, 2.5, 2.5},
+        {5, moment, moment.Value},
+        {6, TCurrency::FromRaw(123456789), 12345.6789},
+    };
+    TAttrList row(AllTypesDescription());
+    for (const auto &c : cases) {
+        EXPECT_EQ(row.GetDouble(c.column), 0.0) << c.column;
+        row.SetValue(c.column, c.given);
+        EXPECT_DOUBLE_EQ(row.GetDouble(c.column), c.read) << c.column;
+    }
+    EXPECT_THROW(row.GetDouble(8), ECheckIndexException);
+}
+
 TEST(AttrListTest, NullKeepsTheOldTextUntilAValueReplacesIt)
 {
     TAttrList row(AllTypesDescription());

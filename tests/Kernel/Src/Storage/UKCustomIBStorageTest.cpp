@@ -151,6 +151,53 @@ TEST_F(FirebirdStorage, ValuesRoundTripAndNullsAreTyped)
     EXPECT_EQ(md->FieldInfo("DT").FieldType, atDateTime);
 }
 
+TEST_F(FirebirdStorage, ColumnsCopiedIntoRowsAsTheirValuesAreSet)
+{
+    db->Exec("CREATE TABLE Vals (Id BIGINT, I INTEGER, S SMALLINT, C NUMERIC(18,4), C2 NUMERIC(9,2), F6 NUMERIC(18,6), "
+             "D DOUBLE PRECISION, DT DATE, TS TIMESTAMP, V VARCHAR(20))");
+    const QString insert = "INSERT INTO Vals VALUES (:Id, :I, :S, :C, :C2, :F6, :D, :DT, :TS, :V)";
+    const TVariantDynArray values{qint64(1) << 40, -7, 12, TCurrency::FromRaw(123456789), TCurrency::FromRaw(-1234500),
+                                  1.234567, 0.1, EncodeDate(1850, 1, 2), EncodeDate(2009, 3, 5) + 0.75,
+                                  QStringLiteral("12")};
+    db->Exec(insert, values);
+    TVariantDynArray nulls(values.size(), TVariant::Null());
+    nulls[0] = qint64(1) << 41;
+    db->Exec(insert, nulls);
+    // The columns a number of each kind is copied into without a variant.
+    const QList<QList<TAttrType>> direct{{atInt64}, {atInteger}, {atInteger}, {atCurrency}, {atCurrency},
+                                         {atFloat, atDateTime}, {atFloat, atDateTime}, {atFloat, atDateTime},
+                                         {atFloat, atDateTime}, {}};
+    const QList<TAttrType> types{atInteger, atInt64, atFloat, atDateTime, atCurrency, atString};
+    const auto description = std::make_shared<TAttrListDescription>(types);
+    IQueryPtr q = Query("SELECT * FROM Vals ORDER BY Id");
+    auto *source = dynamic_cast<IAttrListColumnSource *>(q.get());
+    ASSERT_NE(source, nullptr);
+    q->Execute();
+    for (int r = 0; r < 2; ++r) {
+        ASSERT_TRUE(q->Next());
+        for (int i = 0; i < values.size(); ++i)
+            for (int t = 0; t < types.size(); ++t) {
+                SCOPED_TRACE(QString("row %1, column %2, type %3").arg(r).arg(i).arg(int(types[t])).toStdString());
+                TAttrList copied(description), set(description);
+                const bool isNull = r == 1 && i > 0;
+                EXPECT_EQ(source->CopyColumn(i, copied, t), isNull || direct[i].contains(types[t]));
+                if (copied.IsNull(t) && !isNull)
+                    continue; // not copied: the variant's way is the only one
+                try {
+                    set.SetValue(t, q->GetValue(i));
+                } catch (const Exception &) {
+                    ADD_FAILURE() << "copied a value SetValue refuses";
+                    continue;
+                }
+                EXPECT_EQ(copied.IsNull(t), set.IsNull(t));
+                EXPECT_EQ(copied.CompareValues(t, set), 0);
+            }
+    }
+    EXPECT_FALSE(q->Next());
+    TAttrList after(description);
+    EXPECT_FALSE(source->CopyColumn(0, after, 1));
+}
+
 TEST_F(FirebirdStorage, RepeatedParameterIsOneParameter)
 {
     db->Exec("INSERT INTO MoneyType (Id, Name) VALUES (1, 'RUB')");
