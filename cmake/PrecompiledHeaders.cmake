@@ -1,7 +1,7 @@
 # The standard and Qt headers most units include, compiled once for a family
 # of targets instead of parsed again by every batch: the kernel compiles the set
-# its libraries, programs and benchmarks reuse; the kernel's tests compile the
-# set of the test programs, which adds the test framework. A header left out
+# its libraries, programs and benchmarks reuse; the test programs reuse a set
+# that adds the test framework. A header left out
 # here still has to be included by the unit that uses it; -DVELMORA_PCH=OFF
 # builds without them, to see that every unit includes what it uses.
 option(VELMORA_PCH "Precompile the standard and Qt headers most units include" ON)
