@@ -930,13 +930,8 @@ bool TCoatedColDataSet::canFetchMore(const QModelIndex &parent) const
     // While a change of the collection is being brought into the rows, they lag behind it.
     if (parent.isValid() || !Active() || m_collectionCall || m_syncing)
         return false;
-    auto *self = const_cast<TCoatedColDataSet *>(this);
-    try {
-        return self->Loading([&] { return m_collection->HasItem(int(m_rows.size())); });
-    } catch (...) {
-        HandleApplicationException(nullptr);
-        return false;
-    }
+    // Reads nothing: views ask at every layout, hidden ones too, and fetch only what they show.
+    return m_collection->MayHaveItem(int(m_rows.size()));
 }
 
 void TCoatedColDataSet::fetchMore(const QModelIndex &parent)

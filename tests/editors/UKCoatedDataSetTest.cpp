@@ -475,6 +475,7 @@ TEST(CoatedColDataSet, LazyCollectionIsFetchedOnlyAsAsked)
     EXPECT_EQ(ds.rowCount(), 100);
     EXPECT_EQ(ds.RecNo(), 51);
     ASSERT_TRUE(ds.canFetchMore(QModelIndex()));
+    EXPECT_EQ(docs.LoadedCount(), 100) << "a view asks at every layout; asking reads nothing";
     ds.fetchMore(QModelIndex());
     EXPECT_EQ(ds.rowCount(), 120);
     EXPECT_FALSE(ds.canFetchMore(QModelIndex()));

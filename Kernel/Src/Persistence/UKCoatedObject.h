@@ -347,6 +347,9 @@ public:
     TCoatedObject *OwnerObject() const;
 
     virtual bool HasItem(int index) const;
+    // Whether the item may be there, answered without reading any: a view asks
+    // it whenever it lays out, and reads only when it needs the rows.
+    virtual bool MayHaveItem(int index) const { return HasItem(index); }
     int Count() const;
     int LoadedCount() const { return int(m_items.size()); }
     TCoatedObject *GetItem(int index) const { return m_items.at(size_t(CheckIndex(index, 0, LoadedCount() - 1))).get(); }

@@ -37,4 +37,6 @@ class TParentedCollection : public TStoredCollection
 public:
     virtual QString GetOrderBy() const { return QString(); }
     void GetLoadQuery(IQueryPtr &query) override;
+    // The owner's id, the query's only parameter, stays once the owner is read.
+    bool DefersLoadQuery() const override { return true; }
 };

@@ -451,7 +451,7 @@ void TStoredRecord::LoadFromRow(const IReadDBObjectPtr &row, TStoredRecordStateW
         if (row)
             ReadKey(row);
         for (TStoredRecordCollection *c : StoredChildCollections())
-            c->Reload();
+            c->ReloadForLoadedOwner();
         DoAfterLoad(row);
         handlers->AfterLoad(this, row);
         ClearModified(false);
@@ -734,6 +734,16 @@ void TStoredRecordCollection::Reload()
     OpenQuery(q);
 }
 
+void TStoredRecordCollection::ReloadForLoadedOwner()
+{
+    if (!DefersLoadQuery()) {
+        Reload();
+        return;
+    }
+    OpenQuery(nullptr);
+    m_queryDeferred = true;
+}
+
 void TStoredRecordCollection::OpenQuery(const IQueryPtr &query)
 {
     delete m_commitAction;
@@ -741,6 +751,7 @@ void TStoredRecordCollection::OpenQuery(const IQueryPtr &query)
     BeginUpdate();
     try {
         m_query.reset();
+        m_queryDeferred = false;
         m_executed = false;
         m_atEnd = true;
         m_clearing = true;
@@ -772,13 +783,26 @@ bool TStoredRecordCollection::HasItem(int index) const
 {
     // Not while a row is being read: an observer told of the new record would
     // move the cursor under it, leaving that record blank and skipping a row.
-    if (index >= LoadedCount() && !m_atEnd && m_query && !m_fetching)
+    if (index >= LoadedCount() && !m_atEnd && (m_query || m_queryDeferred) && !m_fetching)
         const_cast<TStoredRecordCollection *>(this)->Fetch(index);
     return TCoatedCollection::HasItem(index);
 }
 
+bool TStoredRecordCollection::MayHaveItem(int index) const
+{
+    return TCoatedCollection::HasItem(index) || (index >= LoadedCount() && !m_atEnd && (m_query || m_queryDeferred));
+}
+
 void TStoredRecordCollection::Fetch(int index)
 {
+    if (m_queryDeferred) {
+        m_queryDeferred = false;
+        GetLoadQuery(m_query);
+        if (!m_query) {
+            m_atEnd = true;
+            return;
+        }
+    }
     if (!m_executed) {
         if (auto *onDemand = dynamic_cast<IFetchOnDemand *>(m_query.get()); onDemand && m_pageSize > 0)
             onDemand->SetFetchOnDemand(true); // else the pages not shown are read too

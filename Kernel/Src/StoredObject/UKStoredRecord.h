@@ -356,6 +356,10 @@ public:
     void LoadBySQL(const QString &sql, const TVariantDynArray &params = {});
     void LoadWhere(const QString &orderBy, const QString &where, const QStringList &fields = {});
     void Reload();
+    // Reload for a record just read: a collection whose query depends only on
+    // what the read has set (DefersLoadQuery) makes it when a row is first
+    // asked for, as the rows of most records in a list are never read.
+    void ReloadForLoadedOwner();
     void OpenQuery(const IQueryPtr &query);
     int PageSize() const { return m_pageSize; }
     void SetPageSize(int value);
@@ -372,8 +376,10 @@ public:
     virtual void OnAfterSave() {}
     // The query of Reload; none by default.
     virtual void GetLoadQuery(IQueryPtr &query) { query.reset(); }
+    virtual bool DefersLoadQuery() const { return false; }
 
     bool HasItem(int index) const override;
+    bool MayHaveItem(int index) const override;
     bool IsDestroying() const override;
     bool TracksModified() const override { return !m_fetching; }
 
@@ -394,6 +400,7 @@ private:
 
     IStoragePtr m_storage;
     IQueryPtr m_query;
+    bool m_queryDeferred = false; // GetLoadQuery gives m_query at the first fetch
     bool m_executed = false;
     bool m_atEnd = true;
     int m_pageSize = 0;
