@@ -8,19 +8,8 @@
 # is read-only: a test that attached it instead of a copy would change what
 # every later copy starts from, and fails instead.
 
-foreach(arg GBAK GFIX WORKDIR OUTPUT)
-  if(NOT DEFINED ${arg})
-    message(FATAL_ERROR "BuildTestDatabase.cmake: ${arg} is not set")
-  endif()
-endforeach()
-
-set(ENV{LANG} "C.UTF-8")
-set(ENV{LC_ALL} "C.UTF-8")
-if("$ENV{FIREBIRD_LOCK}" STREQUAL "")
-  set(ENV{FIREBIRD_LOCK} "${WORKDIR}/lock")
-  file(MAKE_DIRECTORY "${WORKDIR}/lock")
-endif()
-file(MAKE_DIRECTORY "${WORKDIR}")
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/FirebirdScript.cmake")
+velmora_firebird_script(BuildTestDatabase.cmake GBAK GFIX WORKDIR OUTPUT)
 
 function(run what)
   execute_process(COMMAND ${ARGN} INPUT_FILE /dev/null RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)

@@ -2,23 +2,9 @@
 # template rows and backs it up to OUTPUT. Arguments: ISQL, GBAK, SCHEMA, DATA,
 # WORKDIR, OUTPUT.
 
-foreach(arg ISQL GBAK SCHEMA DATA WORKDIR OUTPUT)
-  if(NOT DEFINED ${arg})
-    message(FATAL_ERROR "BuildTemplate.cmake: ${arg} is not set")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../../../cmake/FirebirdScript.cmake")
+velmora_firebird_script(BuildTemplate.cmake ISQL GBAK SCHEMA DATA WORKDIR OUTPUT)
 
-# The engine needs a UTF-8 locale for paths and texts. A lock folder of our own
-# keeps a normal user clear of root's /tmp/firebird; nothing else opens this
-# database, so it needs no sharing with other processes.
-set(ENV{LANG} "C.UTF-8")
-set(ENV{LC_ALL} "C.UTF-8")
-if("$ENV{FIREBIRD_LOCK}" STREQUAL "")
-  set(ENV{FIREBIRD_LOCK} "${WORKDIR}/lock")
-  file(MAKE_DIRECTORY "${WORKDIR}/lock")
-endif()
-
-file(MAKE_DIRECTORY "${WORKDIR}")
 set(db "${WORKDIR}/vl.fdb")
 set(tmpfbk "${OUTPUT}.tmp")
 file(REMOVE "${db}" "${tmpfbk}")

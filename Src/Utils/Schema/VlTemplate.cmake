@@ -24,6 +24,7 @@ add_custom_command(
           "-DOUTPUT=${VELMORA_TEMPLATE_FBK}"
           -P "${VELMORA_SCHEMA_DIR}/BuildTemplate.cmake"
   DEPENDS "${VELMORA_SCHEMA_SQL}" "${VELMORA_TEMPLATE_DATA_SQL}" "${VELMORA_SCHEMA_DIR}/BuildTemplate.cmake"
+          "${CMAKE_SOURCE_DIR}/cmake/FirebirdScript.cmake"
   COMMENT "Building the template database vl.fbk"
   VERBATIM)
 add_custom_target(VelmoraTemplate ALL DEPENDS "${VELMORA_TEMPLATE_FBK}")

@@ -1,9 +1,6 @@
-#include "../../editors/MdiTestHost.h"
-#include "../Classes/BudgetTestEnv.h"
+#include "../Frames/BudgetLinesFrameTestEnv.h"
 #include "UKTreeLoader.h"
-#include "UVLBudgetLinesFrame.h"
 #include "UVLBudgetNodeItemsAddDlg.h"
-#include "UVLDM.h"
 #include "UVLItemSelectTree.h"
 #include "WindowTestSupport.h"
 
@@ -11,34 +8,10 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-// The expense side of the household's budget in a lines frame; the budget group "Дом" holds "Говядина".
-class BudgetNodeItemsAddDlgTest : public BudgetData, protected TMdiTestHost
+class BudgetNodeItemsAddDlgTest : public BudgetLinesFrameTestEnv
 {
 protected:
-    void SetUp() override
-    {
-        BudgetData::SetUp();
-        if (HasFatalFailure())
-            return;
-        dm = std::make_unique<TDM>();
-        ShowMdiHost(900, 600);
-        RegisterProgramForms({"BudgetNodeItemsAddDlg"});
-        House = Budget->Nodes->AddNode();
-        House->SetAttrValue("Name", QString("Дом"));
-        Frame = std::make_unique<TfrBudgetLines>();
-        Frame->Manager = &manager;
-        Data = TBudgetCalcData::Create(&Loader);
-        Frame->Load(Budget.get(), false, Data, Data, Data);
-        Frame->Lines()->PartData()->PlaceItem(bnitComm, House, true, Beef);
-        Frame->Refresh();
-    }
-    void TearDown() override
-    {
-        CloseAllForms();
-        Frame.reset();
-        dm.reset();
-        BudgetData::TearDown();
-    }
+    BudgetNodeItemsAddDlgTest() : BudgetLinesFrameTestEnv(600, {"BudgetNodeItemsAddDlg"}) {}
     // The items dialog the frame opens for its root line.
     TfrmBudgetNodeItemsAddDlg *OpenFromFrame()
     {
@@ -81,23 +54,6 @@ protected:
         ASSERT_NE(node, nullptr) << path.join('/').toStdString();
         dlg->frCommGroups->ToggleNode(node);
     }
-    // Where the commodity or group of that kind is placed: "-" none, "x" deleted, else the node's name or "root".
-    QString PlacedAt(TBudgetNodeItemType kind, TId id) const
-    {
-        const TBudgetNodeItem *item = Frame->Lines()->PartData()->FindNodeItem(kind, id);
-        if (!item)
-            return "-";
-        if (item->Deleted)
-            return "x";
-        const TBudgetNode *node = const_cast<TBudgetNodeItem *>(item)->GetParentNode();
-        return node ? node->Name : QString("root");
-    }
-
-    std::unique_ptr<TDM> dm;
-    TBudgetTestEmptyLoader Loader;
-    TBudgetCalcData *Data = nullptr;
-    TBudgetNode *House = nullptr;
-    std::unique_ptr<TfrBudgetLines> Frame;
 };
 
 namespace {

@@ -1,9 +1,6 @@
-#include "../../editors/MdiTestHost.h"
-#include "../Classes/BudgetTestEnv.h"
+#include "BudgetLinesFrameTestEnv.h"
 #include "UKApplication.h"
 #include "UVLBudgetCalculator.h"
-#include "UVLBudgetLinesFrame.h"
-#include "UVLDM.h"
 #include "WindowTestSupport.h"
 
 #include <QAction>
@@ -11,37 +8,16 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
-// The expense side of the household's budget in a frame; the group "Дом" holds
-// the commodity "Говядина" on its own.
-class BudgetLinesFrameTest : public BudgetData, protected TMdiTestHost
+class BudgetLinesFrameTest : public BudgetLinesFrameTestEnv
 {
 protected:
+    BudgetLinesFrameTest() : BudgetLinesFrameTestEnv(500, {"BudgetNodeChildEditCard"}) {}
     void SetUp() override
     {
-        BudgetData::SetUp();
-        if (HasFatalFailure())
-            return;
-        dm = std::make_unique<TDM>();
-        ShowMdiHost(900, 500);
-        RegisterProgramForms({"BudgetNodeChildEditCard"});
-        House = Budget->Nodes->AddNode();
-        House->SetAttrValue("Name", QString("Дом"));
-        Frame = std::make_unique<TfrBudgetLines>();
-        Frame->Manager = &manager;
-        Data = TBudgetCalcData::Create(&Loader);
-        Frame->Load(Budget.get(), false, Data, Data, Data);
-        Part()->PlaceItem(bnitComm, House, true, Beef);
-        Frame->Refresh();
-        Frame->resize(900, 300);
+        BudgetLinesFrameTestEnv::SetUp();
+        if (Frame)
+            Frame->resize(900, 300);
     }
-    void TearDown() override
-    {
-        CloseAllForms();
-        Frame.reset();
-        dm.reset();
-        BudgetData::TearDown();
-    }
-    TBudgetPartData *Part() const { return Frame->Lines()->PartData(); }
     IBudgetLineAddChildComms &Wrapper(TBudgetNode *node)
     {
         TBudgetLineSourcePtrHolder = MakeLineSource(Part(), node);
@@ -49,23 +25,6 @@ protected:
             std::dynamic_pointer_cast<IBudgetLineAddChildComms>(TBudgetLineSourcePtrHolder), Frame->Lines());
         return *WrapperObject;
     }
-    // Where the commodity or group of that kind is placed: "-" none, "x" deleted, else the node's name or "root".
-    QString PlacedAt(TBudgetNodeItemType kind, TId id) const
-    {
-        const TBudgetNodeItem *item = Part()->FindNodeItem(kind, id);
-        if (!item)
-            return "-";
-        if (item->Deleted)
-            return "x";
-        const TBudgetNode *node = const_cast<TBudgetNodeItem *>(item)->GetParentNode();
-        return node ? node->Name : QString("root");
-    }
-
-    std::unique_ptr<TDM> dm;
-    TBudgetTestEmptyLoader Loader;
-    TBudgetCalcData *Data = nullptr;
-    TBudgetNode *House = nullptr;
-    std::unique_ptr<TfrBudgetLines> Frame;
     IBudgetLineSourcePtr TBudgetLineSourcePtrHolder;
     std::shared_ptr<TBudgetLineAddChildCommsWrapper> WrapperObject;
 };
