@@ -6,24 +6,6 @@
 #include "TestFirebirdEngine.h"
 #include "UKApplication.h"
 
-// Sanitizer defaults live in the binary, so that a test runs the same under
-// ctest, by hand or in a debugger.
-extern "C" const char *__asan_default_options()
-{
-    // The engine's plug-ins ask for their thread-local blocks through
-    // __tls_get_addr; tracking those makes the leak check at exit read
-    // bogus blocks and crash, depending on how the binary happens to be laid out.
-    return "detect_leaks=1:intercept_tls_get_addr=0";
-}
-extern "C" const char *__lsan_default_options()
-{
-    return "suppressions=" VELMORA_LSAN_SUPPRESSIONS ":print_suppressions=0";
-}
-extern "C" const char *__ubsan_default_options()
-{
-    return "print_stacktrace=1";
-}
-
 int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
