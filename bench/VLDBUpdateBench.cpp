@@ -143,8 +143,8 @@ void BM_UpdateFrom1_0_0(benchmark::State &state)
         GetDBUpdateManager().GetUpdater(1)->Run(std::make_shared<TSilentProgress>());
 
         state.PauseTiming();
-        if (LoadDBInfo()->FormatVersion() != QStringLiteral("1.5.8.x"))
-            state.SkipWithError("the update did not reach 1.5.8");
+        if (LoadDBInfo()->FormatVersion() != QStringLiteral("1.5.9.x"))
+            state.SkipWithError("the update did not reach 1.5.9");
         SetDefaultStorage(nullptr);
         storage.reset();
         state.ResumeTiming();

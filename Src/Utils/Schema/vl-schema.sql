@@ -1,6 +1,6 @@
--- Velmora database schema, version 1.5.8.
+-- Velmora database schema, version 1.5.9.
 --
--- This is the schema a database has after every update step up to 1.5.8 ran on
+-- This is the schema a database has after every update step up to 1.5.9 ran on
 -- it: the template "vl.fbk" is built from this file (see VlTemplate.cmake), and
 -- a database upgraded step by step must end with the same tables, columns,
 -- indexes and sequence.
@@ -370,6 +370,7 @@ CREATE TABLE MoneyTransfer (
   FeeDestPercent DOUBLE PRECISION,
   Comm INTEGER NOT NULL REFERENCES Commodity (Id) ON UPDATE CASCADE ON DELETE NO ACTION
 );
+CREATE INDEX MoneyTransfer_TransferDate ON MoneyTransfer (TransferDate);
 
 CREATE TABLE MoneyTransferPlan (
   Id INTEGER NOT NULL PRIMARY KEY,
@@ -412,6 +413,7 @@ CREATE TABLE MoneyExchange (
   ObjVersion INTEGER,
   Comm INTEGER NOT NULL REFERENCES Commodity (Id) ON UPDATE CASCADE ON DELETE NO ACTION
 );
+CREATE INDEX MoneyExchange_ExchangeDate ON MoneyExchange (ExchangeDate);
 
 -- ---------------------------------------------------------------------------
 -- Borrowings and lendings with their payments.

@@ -1,13 +1,13 @@
 -- Rows of the template database "vl.fbk" (UTF-8 text; stored as WIN1251).
 --
 -- A database built from vl-schema.sql must hold what the update steps would
--- have left in it: the information row at version 1.5.8, the service commodity
+-- have left in it: the information row at version 1.5.9, the service commodity
 -- group with the commodities of transfers, exchanges and credits, and the
 -- calendar label of debts. CreateDate stays null: the program fills it on its
 -- first start. The one user lets the first start log in.
 
 INSERT INTO DBInfo (Id, CreateDate, MajorVersion, MinorVersion, ReleaseVersion, LastUpdated)
-  VALUES (NEXT VALUE FOR IdGen, NULL, 1, 5, 8, NULL);
+  VALUES (NEXT VALUE FOR IdGen, NULL, 1, 5, 9, NULL);
 
 INSERT INTO CommGroup (Id, Name, Name_Mir)
   VALUES (NEXT VALUE FOR IdGen, 'Служебные', UPPER('Служебные'));

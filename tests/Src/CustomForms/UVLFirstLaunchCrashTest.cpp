@@ -83,7 +83,7 @@ TEST(FirstLaunchCrash, AKilledCreationLeavesNoDatabaseOrAWholeOneAndTheNextFirst
     ASSERT_TRUE(RunFirstLaunch(folder, seen));
     const int windowMs = int(timer.elapsed()) * 2;
     const std::string whole = Fingerprint(database);
-    ASSERT_NE(whole.find("version 1.5.8"), std::string::npos) << whole;
+    ASSERT_NE(whole.find("version 1.5.9"), std::string::npos) << whole;
 
     // Kills anywhere in the creation, then kills timed from the moment the
     // database is in its place: while the child holds still there, so that this

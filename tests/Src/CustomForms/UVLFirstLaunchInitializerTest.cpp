@@ -104,7 +104,7 @@ TEST(FirstLaunchTest, AnEmptyFolderGetsTheDatabaseFromTheTemplateAndTheIniFileWi
             EXPECT_TRUE(ini.contains(line)) << line.toStdString() << " in\n" << ini.join(u'\n').toStdString();
         EXPECT_EQ(QFile::permissions(folder.DataFile(QStringLiteral("vl.fdb"))) & (0x7000 | 0x0070 | 0x0007),
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        EXPECT_EQ(DatabaseVersion(folder.DataFile(QStringLiteral("vl.fdb"))), QStringLiteral("1.5.8"));
+        EXPECT_EQ(DatabaseVersion(folder.DataFile(QStringLiteral("vl.fdb"))), QStringLiteral("1.5.9"));
 
         if (c.Plugin) {
             // The plug-in saw the restored file in the private folder, before it went into place.

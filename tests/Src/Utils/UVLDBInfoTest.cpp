@@ -23,13 +23,13 @@ protected:
     }
 };
 
-TEST_F(DBInfoTest, RestoredTemplateIsAt158AndGetsItsCreationDateAtTheFirstStart)
+TEST_F(DBInfoTest, RestoredTemplateIsAt159AndGetsItsCreationDateAtTheFirstStart)
 {
     {
         const std::unique_ptr<TDBInfo> info = ReadDBInfo();
         EXPECT_FALSE(info->IsNew());
         EXPECT_GT(info->Id(), 0);
-        EXPECT_EQ(info->FormatVersion(), QStringLiteral("1.5.8.x"));
+        EXPECT_EQ(info->FormatVersion(), QStringLiteral("1.5.9.x"));
         EXPECT_TRUE(info->IsAttrNull(QStringLiteral("CreateDate")));
         EXPECT_TRUE(info->IsAttrNull(QStringLiteral("LastUpdated")));
         EXPECT_FALSE(info->IsModified());
@@ -48,9 +48,9 @@ TEST_F(DBInfoTest, RestoredTemplateIsAt158AndGetsItsCreationDateAtTheFirstStart)
     EXPECT_LE(created.AsDateTime().Value, after.Value + slack);
     EXPECT_EQ(created.AsDateTime().Value, updated.AsDateTime().Value);
 
-    // Still one row, still at 1.5.8.
+    // Still one row, still at 1.5.9.
     EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM DBInfo")).value(0).AsInteger(), 1);
-    EXPECT_EQ(LoadDBInfo()->FormatVersion(), QStringLiteral("1.5.8.x"));
+    EXPECT_EQ(LoadDBInfo()->FormatVersion(), QStringLiteral("1.5.9.x"));
 }
 
 TEST_F(DBInfoTest, ALaterStartWritesNothing)
@@ -100,7 +100,7 @@ TEST_F(DBInfoTest, ADatabaseWithoutLastUpdatedIsReadAndWritten)
     const std::unique_ptr<TDBInfo> info = LoadDBInfo();
     EXPECT_FALSE(info->IsAttrNull(QStringLiteral("CreateDate")));
     EXPECT_TRUE(info->IsAttrNull(QStringLiteral("LastUpdated")));
-    EXPECT_EQ(info->FormatVersion(), QStringLiteral("1.5.8.x"));
+    EXPECT_EQ(info->FormatVersion(), QStringLiteral("1.5.9.x"));
 }
 
 TEST_F(DBInfoTest, SaveWritesOnlyWhatChangedAndAFailedInsertLeavesTheRecordNew)

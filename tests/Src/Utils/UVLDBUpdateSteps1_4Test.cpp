@@ -407,29 +407,35 @@ TEST_F(DBUpdateStepsLater, TheCommonTradePlaceStaysOnlyWhereNoLineNamesAnother)
               (QStringList{"1|<null>", "2|1"}));
 }
 
-TEST_F(DBUpdateStepsLater, Steps1_5_7And1_5_8IndexTheExpensesAndIncomesByDate)
+TEST_F(DBUpdateStepsLater, StepsFrom1_5_7IndexEachOperationTableByItsDate)
 {
     const struct
     {
         const char *Table;
+        const char *Column;
         int Release;
         const char *Index;
     } cases[] = {
-        {"EXPENSE", 7, "EXPENSE_TRANSFERDATE|0"},
-        {"INCOME", 8, "INCOME_TRANSFERDATE|0"},
+        {"EXPENSE", "TRANSFERDATE", 7, "EXPENSE_TRANSFERDATE|0"},
+        {"INCOME", "TRANSFERDATE", 8, "INCOME_TRANSFERDATE|0"},
+        {"MONEYTRANSFER", "TRANSFERDATE", 9, "MONEYTRANSFER_TRANSFERDATE|0"},
+        {"MONEYEXCHANGE", "EXCHANGEDATE", 9, "MONEYEXCHANGE_EXCHANGEDATE|0"},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.Table);
-        const QString indexes = QStringLiteral(
-            "SELECT TRIM(i.RDB$INDEX_NAME) || '|' || COALESCE(i.RDB$UNIQUE_FLAG, 0) FROM RDB$INDICES i "
-            "INNER JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
-            "WHERE i.RDB$RELATION_NAME = '%1' AND s.RDB$FIELD_NAME = 'TRANSFERDATE'").arg(QLatin1String(c.Table));
-        WalkTo(1, 5, c.Release - 1);
-        EXPECT_EQ(Rows(indexes), QStringList());
-        WalkTo(1, 5, c.Release);
+    // Each step adds its indexes and no other step's.
+    for (int release = 6; release <= 9; ++release) {
+        SCOPED_TRACE(release);
+        WalkTo(1, 5, release);
         EXPECT_EQ(Errors, QStringList());
-        EXPECT_EQ(DBVersion(), QStringLiteral("1.5.%1.x").arg(c.Release));
-        EXPECT_EQ(Rows(indexes), QStringList{QLatin1String(c.Index)});
+        EXPECT_EQ(DBVersion(), QStringLiteral("1.5.%1.x").arg(release));
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.Table);
+            const QString indexes = QStringLiteral(
+                "SELECT TRIM(i.RDB$INDEX_NAME) || '|' || COALESCE(i.RDB$UNIQUE_FLAG, 0) FROM RDB$INDICES i "
+                "INNER JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+                "WHERE i.RDB$RELATION_NAME = '%1' AND s.RDB$FIELD_NAME = '%2'")
+                                        .arg(QLatin1String(c.Table), QLatin1String(c.Column));
+            EXPECT_EQ(Rows(indexes), release >= c.Release ? QStringList{QLatin1String(c.Index)} : QStringList());
+        }
     }
 }
 

@@ -36,9 +36,9 @@ protected:
     void SetUp() override
     {
         TOldSchemaStorageTest::SetUp();
-        WalkTo(1, 5, 8);
+        WalkTo(1, 5, 9);
         ASSERT_EQ(Errors, QStringList());
-        ASSERT_EQ(DBVersion(), QStringLiteral("1.5.8.x"));
+        ASSERT_EQ(DBVersion(), QStringLiteral("1.5.9.x"));
         // Read both databases outside the program's storage.
         SetDefaultStorage(nullptr);
         Storage.reset();

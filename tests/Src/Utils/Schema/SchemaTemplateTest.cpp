@@ -1,6 +1,6 @@
 // The template database built from vl-schema.sql: restored with gbak into a
 // temporary folder, it must hold exactly the tables, columns, indexes, keys and
-// sequence that the schema source declares, at version 1.5.8, with the rows
+// sequence that the schema source declares, at version 1.5.9, with the rows
 // every new database starts with.
 #include "UVLUserVL.h"
 #include "SchemaMetadata.h"
@@ -110,7 +110,7 @@ TSchemaSource ReadSchemaSource(const QString &path)
     return schema;
 }
 
-// The tables of the program at 1.5.8 (every table that step 1.5.0 gave its
+// The tables of the program at 1.5.9 (every table that step 1.5.0 gave its
 // generator, which is every table of the program).
 const QStringList ProgramTables = {
     "ACCOUNT", "ACCOUNTGROUP", "ACCOUNTTOTALBYDATE", "BORROWING", "BORROWINGPAYMENT", "BUDGET",
@@ -316,14 +316,14 @@ TEST_F(SchemaTemplate, TextsAreWindows1251AndNamesFoldCyrillic)
     EXPECT_EQ(Db->Value(QStringLiteral("SELECT UPPER(Name) FROM UserVL")), QStringLiteral("ПОЛЬЗОВАТЕЛЬ"));
 }
 
-TEST_F(SchemaTemplate, InformationRowIsAtVersion158WithoutDates)
+TEST_F(SchemaTemplate, InformationRowIsAtVersion159WithoutDates)
 {
     const auto rows = Db->Query(QStringLiteral(
         "SELECT MajorVersion, MinorVersion, ReleaseVersion, CreateDate, LastUpdated FROM DBInfo"));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0][0], QStringLiteral("1"));
     EXPECT_EQ(rows[0][1], QStringLiteral("5"));
-    EXPECT_EQ(rows[0][2], QStringLiteral("8"));
+    EXPECT_EQ(rows[0][2], QStringLiteral("9"));
     EXPECT_FALSE(rows[0][3].has_value()); // filled at the first start
     EXPECT_FALSE(rows[0][4].has_value());
 }
