@@ -178,8 +178,8 @@ protected:
     void DoBeforeFilter() override;
     void FilterRow(TAttrList &row, bool &keep) override;
     void DoAfterLoad() override;
-    // A report whose calculated group or sort key reads the date (and nothing else of
-    // a row) tells here the span its key takes: rows within it may be summed.
+    // A report whose date key is coarser than a day (the date converted, or a calculated
+    // key, which may read nothing of a row but the date) tells its span here.
     virtual TSummedDates SummedDates() { return sdDay; }
 
 private:
