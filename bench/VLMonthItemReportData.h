@@ -40,6 +40,8 @@ public:
     }
 
 protected:
+    // The month key reads only the date.
+    TSummedDates SummedDates() override { return sdMonth; }
     void AfterPrepare() override
     {
         TIncomeExpenseReportData::AfterPrepare();

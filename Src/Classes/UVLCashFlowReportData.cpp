@@ -4,7 +4,6 @@
 #include "UKQueryFieldDateConversions.h"
 #include "UKRegistry.h"
 #include "UKRegistryItemDM.h"
-#include "UKSQLTokenizer.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
@@ -49,25 +48,6 @@ QString UVLCashFlowPeriodStart(const QString &date, qint32 groupType)
     }
 }
 
-// The items of a select list, split at its commas outside parentheses.
-QStringList UVLCashFlowSelectItems(const QString &fields)
-{
-    TSQLTokenizer tokenizer(fields);
-    QStringList items;
-    int depth = 0, start = 0;
-    while (tokenizer.Next()) {
-        const TSQLToken &t = *tokenizer.Token();
-        if (t.Kind() == tkOpenParen)
-            ++depth;
-        else if (t.Kind() == tkCloseParen)
-            --depth;
-        else if (t.Kind() == tkComma && depth == 0) {
-            items << fields.mid(start, t.Start() - 1 - start);
-            start = t.End() - 1;
-        }
-    }
-    return items << fields.mid(start);
-}
 } // namespace
 
 TCashFlowReportFilter::TCashFlowReportFilter()
@@ -155,7 +135,7 @@ void TCashFlowReportData::DoPrepareSelect(ISelectQueryText &select, const TQuery
     // for the filter of an account list; else one of them stands for its group.
     const QString account =
         ReportIdSet(Filter()->Accounts).isEmpty() ? QLatin1Char(' ') + FieldAlias(QStringLiteral("Account")) : QString();
-    QStringList items = UVLCashFlowSelectItems(select.Fields()), keys;
+    QStringList items = ReportSelectItems(select.Fields()), keys;
     for (qsizetype c = 0; c < items.size(); ++c) {
         const QString item = items.at(c).trimmed();
         if (c == 2)

@@ -46,3 +46,13 @@ void TIncomeExpenseDynamicsReportData::AfterPrepare()
     }
     SetConversion(QStringLiteral("TransferDateDisplay"), display);
 }
+
+TIncomeExpenseReportData::TSummedDates TIncomeExpenseDynamicsReportData::SummedDates()
+{
+    // Weeks cross months and years: their rows are summed by day.
+    switch (DynamicsFilter()->Groupping) {
+    case iedrgMonth: return sdMonth;
+    case iedrgYear: return sdYear;
+    default: return sdDay;
+    }
+}

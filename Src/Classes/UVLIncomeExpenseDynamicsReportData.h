@@ -34,4 +34,5 @@ public:
 
 protected:
     void AfterPrepare() override;
+    TSummedDates SummedDates() override;
 };

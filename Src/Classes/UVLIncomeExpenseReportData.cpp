@@ -301,6 +301,78 @@ void TIncomeExpenseReportData::DoBeforeExecute()
 {
     TReportData::DoBeforeExecute();
     Filter()->GetLeafCommGroups(m_leafText);
+    PlanLineSums();
+}
+
+void TIncomeExpenseReportData::PlanLineSums()
+{
+    // Rows that are grouped in memory anyway may come from the SQL already summed,
+    // kept apart by every column that the grouping, the sorting, the rows' filter
+    // and the conversion read. Prices do not add up, and without grouping each line
+    // is a row of the report.
+    m_sumKeys = {QStringLiteral("ISINCOME")};
+    m_qtyAlias = FieldAlias(QStringLiteral("Qty")).toUpper();
+    m_dateKey = false;
+    m_lineSums = AllowLineSums && !GroupFieldNames().isEmpty() && FieldAlias(QStringLiteral("Price")).isEmpty();
+    if (!m_lineSums)
+        return;
+    const TIncomeExpenseReportFilter *f = Filter();
+    QStringList keys = GroupFieldNames() + SortFieldNames();
+    keys << QStringLiteral("MoneyType") << QStringLiteral("Comm") << QStringLiteral("Comm.Parent");
+    if (!f->Accounts.isEmpty())
+        keys << QStringLiteral("Account");
+    if (!f->Organizations.isEmpty())
+        keys << QStringLiteral("TradePlace");
+    if (!f->UsersVL.isEmpty())
+        keys << QStringLiteral("UserVL");
+    static const QStringList own = {QStringLiteral("IsIncome"), QStringLiteral("Total"),   QStringLiteral("Qty"),
+                                    QStringLiteral("Income"),   QStringLiteral("Expense"), QStringLiteral("Balance")};
+    for (const QString &name : std::as_const(keys)) {
+        const QString alias = FieldAlias(name).toUpper();
+        if (!alias.isEmpty())
+            m_sumKeys.insert(alias);
+        else if (!own.contains(name, Qt::CaseInsensitive))
+            m_dateKey = true; // a calculated key, which in this family reads the date
+    }
+    const QString date = FieldAlias(QStringLiteral("TransferDate")).toUpper();
+    m_dateKey = m_dateKey || m_sumKeys.contains(date);
+    if (m_dateKey && SummedDates() != sdDay)
+        m_sumKeys.remove(date); // kept apart by its month or year instead
+}
+
+void TIncomeExpenseReportData::SumLinesInSelect(ISelectQueryText &select, const TQueryColumnMap &columnMap)
+{
+    const QString datePath = ReportColumnPath(columnMap, QStringLiteral("TransferDate"));
+    const QStringList items = ReportSelectItems(select.Fields());
+    QStringList fields, groupBy;
+    for (int i = 0; i < items.size(); ++i) {
+        const QString item = items.at(i).trimmed();
+        const qsizetype blank = item.lastIndexOf(QLatin1Char(' '));
+        const QString alias = item.mid(blank + 1);
+        const QString expression = item.left(blank).trimmed();
+        const QString key = alias.toUpper();
+        if (key == QLatin1String("TOTAL") || key == m_qtyAlias)
+            fields << QStringLiteral("SUM(%1) %2").arg(expression, alias);
+        else if (m_sumKeys.contains(key)) {
+            fields << item;
+            groupBy << QString::number(i + 1);
+        } else
+            // The same within the group where a key decides it, else any line's.
+            fields << QStringLiteral("MIN(%1) %2").arg(expression, alias);
+    }
+    if (m_dateKey && SummedDates() != sdDay) {
+        groupBy << QStringLiteral("EXTRACT(YEAR FROM %1)").arg(datePath);
+        if (SummedDates() == sdMonth)
+            groupBy << QStringLiteral("EXTRACT(MONTH FROM %1)").arg(datePath);
+    }
+    // A line in another money type than the target is converted by its own day's rate
+    // and rounded on its own: it stays a row of its own.
+    if (const TId target = Filter()->MoneyType; target != 0)
+        groupBy << QStringLiteral("IIF(%1 = %2, 0, Id)")
+                       .arg(ReportColumnPath(columnMap, QStringLiteral("MoneyType")))
+                       .arg(target);
+    select.SetFields(fields.join(QStringLiteral(", ")));
+    select.SetGroupBy(groupBy.join(QStringLiteral(", ")));
 }
 
 void TIncomeExpenseReportData::DoPrepareSelect(ISelectQueryText &select, const TQueryColumnMap &columnMap)
@@ -337,6 +409,8 @@ void TIncomeExpenseReportData::DoPrepareSelect(ISelectQueryText &select, const T
     f->DateRange->GetSQLCondition(path("TransferDate"), period);
     condition = AndConditions(condition, period);
     select.SetWhere(AndConditions(select.Where(), condition));
+    if (m_lineSums)
+        SumLinesInSelect(select, columnMap);
 }
 
 void TIncomeExpenseReportData::DoBeforeFilter()

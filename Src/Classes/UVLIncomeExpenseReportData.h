@@ -161,6 +161,13 @@ public:
     virtual TRegistryReferenceType *GetReferenceType() const { return nullptr; }
     virtual bool IsSplitByIncome() const { return false; }
 
+    // How far apart in time rows may lie and still be summed into one by the SQL.
+    enum TSummedDates : quint8 { sdDay, sdMonth, sdYear };
+    // Whether the last run read sums of lines rather than the lines themselves.
+    bool ReadLineSums() const { return m_lineSums; }
+    // Off: every run reads the lines one by one (the checks of the summed reading).
+    bool AllowLineSums = true;
+
 protected:
     void DefineParts(TQueryParts &parts) override;
     void AfterPrepare() override;
@@ -171,8 +178,14 @@ protected:
     void DoBeforeFilter() override;
     void FilterRow(TAttrList &row, bool &keep) override;
     void DoAfterLoad() override;
+    // A report whose date key is coarser than a day (the date converted, or a calculated
+    // key, which may read nothing of a row but the date) tells its span here.
+    virtual TSummedDates SummedDates() { return sdDay; }
 
 private:
+    void PlanLineSums();
+    void SumLinesInSelect(ISelectQueryText &select, const TQueryColumnMap &columnMap);
+
     std::unique_ptr<TIncomeExpenseReportFilter> m_filter;
     QString m_leafText; // of the run, for every part's select and the rows' filter
     QSet<TId> m_accounts;
@@ -185,4 +198,10 @@ private:
     int m_commColumn = -1;
     int m_tradePlaceColumn = -1;
     int m_userColumn = -1;
+    // Summed reading of the run: the result columns the rows keep apart (upper-cased
+    // aliases) and whether and how finely the date is one of them.
+    bool m_lineSums = false;
+    QSet<QString> m_sumKeys;
+    QString m_qtyAlias; // summed like Total
+    bool m_dateKey = false;
 };

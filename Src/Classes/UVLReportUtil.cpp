@@ -5,6 +5,7 @@
 #include "UKGraphUtil.h"
 #include "UKQueryBuilder.h"
 #include "UKRegistryItemDM.h"
+#include "UKSQLTokenizer.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
 #include "UKTreeUtil.h"
@@ -182,6 +183,25 @@ QString ReportColumnPath(const TQueryColumnMap &columnMap, const QString &column
     QString path = columnMap.value(column.toUpper(), column);
     path.replace(QLatin1Char('.'), QStringLiteral("-*"));
     return path;
+}
+
+QStringList ReportSelectItems(const QString &fields)
+{
+    TSQLTokenizer tokenizer(fields);
+    QStringList items;
+    int depth = 0, start = 0;
+    while (tokenizer.Next()) {
+        const TSQLToken &t = *tokenizer.Token();
+        if (t.Kind() == tkOpenParen)
+            ++depth;
+        else if (t.Kind() == tkCloseParen)
+            --depth;
+        else if (t.Kind() == tkComma && depth == 0) {
+            items << fields.mid(start, t.Start() - 1 - start);
+            start = t.Start();
+        }
+    }
+    return items << fields.mid(start);
 }
 
 QString ReportListText(const QString &list, const QString &attrName, const QString &caption,

@@ -100,6 +100,8 @@ QString ReportShortListCondition(const QString &path, const QString &list);
 QSet<TId> ReportIdSet(const QString &list);
 // The SQL path of a result column in a part: "." becomes the inner reference "-*".
 QString ReportColumnPath(const TQueryColumnMap &columnMap, const QString &column);
+// The items of a select list, split at its commas outside parentheses.
+QStringList ReportSelectItems(const QString &fields);
 // "<caption>: <names>" of an id list, the names through an attribute of the
 // transfer item list registry ("Account", "TradePlace", "UserVL", "Comm").
 QString ReportListText(const QString &list, const QString &attrName, const QString &caption,

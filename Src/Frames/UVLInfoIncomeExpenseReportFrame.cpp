@@ -104,35 +104,48 @@ void TfrInfoIncomeExpenseReport::FillTextItems(TMoneyItemListData *items)
 {
     items->Clear();
     const IGraphDataDescriptionPtr description = GetGraphDataDescription();
-    IQueryPtr query;
-    description->GetQuery(query);
     QStringList keyFields, valueFields, labelFields;
     description->GetKeyFields(keyFields);
     description->GetValueFields(valueFields);
     description->GetLabelFields(labelFields);
-    query->Execute();
+    // The rows LoadData has just read, when they hold every column the lines need:
+    // the description's query would prepare and read them all over again.
+    TQueryBuilder *data = m_reportData.get();
+    bool loaded = data->Executed();
+    for (const QStringList *names : {&keyFields, &valueFields, &labelFields})
+        for (const QString &name : *names)
+            loaded = loaded && data->FindFieldIndex(name) >= 0;
+    IQueryPtr query;
+    if (!loaded) {
+        description->GetQuery(query);
+        query->Execute();
+    }
     // The report's query knows its columns once executed.
-    const IMetaDataPtr meta = query->GetMetaData();
-    while (query->Next()) {
+    const IMetaDataPtr meta = query ? query->GetMetaData() : nullptr;
+    const auto column = [&](const QString &name) { return meta ? meta->FieldIndex(name) : data->FieldIndex(name); };
+    int row = -1;
+    const auto next = [&] { return query ? query->Next() : ++row < data->RowCount(); };
+    const auto value = [&](int index) { return query ? query->GetValue(index) : data->GetRow(row)->GetValue(index); };
+    while (next()) {
         TVariantDynArray keys;
         for (const QString &name : std::as_const(keyFields))
-            keys << query->GetValue(meta->FieldIndex(name));
+            keys << value(column(name));
         QStringList labels;
         for (const QString &name : std::as_const(labelFields)) {
-            const QString text = query->GetValue(meta->FieldIndex(name)).AsString();
+            const QString text = value(column(name)).AsString();
             if (!text.isEmpty())
                 labels << text;
         }
-        for (const QString &value : std::as_const(valueFields)) {
+        for (const QString &valueField : std::as_const(valueFields)) {
             QString text = labels.join(QStringLiteral(", "));
             if (text.isEmpty()) {
                 quint32 color = clGraphNone;
                 TChartTypes types = description->GetChartTypes();
-                description->GetGraphInfo(keys, value, text, color, types);
+                description->GetGraphInfo(keys, valueField, text, color, types);
             }
             TMoneyItemData *item = items->Add();
             item->SetText(text);
-            item->SetAmount(query->GetValue(meta->FieldIndex(value)).AsDouble());
+            item->SetAmount(value(column(valueField)).AsDouble());
             item->SetMoneyType(m_reportData->Filter()->MoneyType);
         }
     }

@@ -141,6 +141,9 @@ public:
     IQueryDataGroupsPtr CreateGroups(const QStringList &keyFields);
     // The SQL column that serves a requested name, for reports that add conditions on it.
     QString FieldAlias(const QString &name) const;
+    // The requested names the rows are grouped and sorted by, as added.
+    const QStringList &GroupFieldNames() const { return m_groupFields; }
+    const QStringList &SortFieldNames() const { return m_sortFields; }
     int PartCount() const { return int(m_parts.size()); }
 
 protected:

@@ -3,10 +3,15 @@
 #include "UKCoatedObjectRegistry.h"
 #include "UKException.h"
 #include "UKObjectAsString.h"
+#include "UKSysUtils.h"
+#include "UVLIncomeExpenseByReferenceReportData.h"
+#include "UVLIncomeExpenseDetailedReportData.h"
+#include "UVLIncomeExpenseDynamicsReportData.h"
 #include "UVLMoneyTypeRateGetter.h"
 #include "UVLReportUtil.h"
 
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -263,6 +268,69 @@ TEST_F(IncomeExpenseData, ConverterTurnsNullIntoZeroAndKeepsTargetRowsAtRateOne)
     std::sort(totals.begin(), totals.end());
     EXPECT_NEAR(totals.at(0), 7 / 90.0, 1e-9);
     EXPECT_DOUBLE_EQ(totals.at(1), 10);
+}
+
+// Lines that share their day, commodity and money type, two money types on one
+// day, a long account list and a detailed report: the figures of the summed
+// reading and of the line by line one, both against sums worked out by hand.
+TEST_F(IncomeExpenseData, SummedLinesGiveTheFiguresOfLineByLineReading)
+{
+    SaveRate(Usd, Rub, 33.333, Day(2026, 3, 1));
+    SaveLines<TIncome>(A, Day(2026, 3, 2), {{Salary, 1000}});
+    SaveLines<TExpense>(A, Day(2026, 3, 2), {{Beef, 10.10}, {Beef, 20.20}, {Loaf, 5}});
+    SaveLines<TExpense>(A, Day(2026, 3, 2), {{Beef, 1.01}});
+    SaveLines<TExpense>(A, Day(2026, 3, 3), {{Beef, 100}});
+    // In roubles each dollar line is 33.33 on its own: summed first they were 66.67.
+    SaveLines<TExpense>(U, Day(2026, 3, 2), {{Beef, 1}, {Beef, 1}});
+    const QString longAccounts = QStringLiteral("%1;900000001;900000002;900000003").arg(A);
+    const struct
+    {
+        const char *Name;
+        std::function<std::unique_ptr<TIncomeExpenseReportData>()> Make;
+        TId MoneyType;
+        QString Accounts;
+        bool Summed;
+        QStringList Expected; // "commodity (or month) money type income expense" of each row
+    } cases[] = {
+        {"by commodity", [] { return std::make_unique<TIncomeExpenseByCommReportData>(); }, Rub, {}, true,
+         {"beef rub 0.00 197.97", "loaf rub 0.00 5.00", "salary rub 1000.00 0.00"}},
+        {"own money types", [] { return std::make_unique<TIncomeExpenseByCommReportData>(); }, 0, {}, true,
+         {"beef rub 0.00 131.31", "beef usd 0.00 2.00", "loaf rub 0.00 5.00", "salary rub 1000.00 0.00"}},
+        {"long account list", [] { return std::make_unique<TIncomeExpenseByCommReportData>(); }, Rub, longAccounts,
+         true, {"beef rub 0.00 131.31", "loaf rub 0.00 5.00", "salary rub 1000.00 0.00"}},
+        {"by month", [] { return std::make_unique<TIncomeExpenseDynamicsReportData>(); }, Rub, {}, true,
+         {"2026-03-01 rub 1000.00 202.97"}},
+        {"detailed", [] { return std::make_unique<TIncomeExpenseDetailedReportData>(); }, Rub, {}, false,
+         {"beef rub 0.00 1.01", "beef rub 0.00 10.10", "beef rub 0.00 100.00", "beef rub 0.00 20.20",
+          "beef rub 0.00 33.33", "beef rub 0.00 33.33", "loaf rub 0.00 5.00", "salary rub 1000.00 0.00"}},
+    };
+    Names.insert(Rub, "rub");
+    Names.insert(Usd, "usd");
+    for (const auto &c : cases)
+        for (const bool allow : {true, false}) {
+            const std::unique_ptr<TIncomeExpenseReportData> data = c.Make();
+            data->AllowLineSums = allow;
+            data->Filter()->SetAttrValue("MoneyType", c.MoneyType);
+            data->Filter()->SetAttrValue("Accounts", c.Accounts);
+            if (auto *dynamics = dynamic_cast<TIncomeExpenseDynamicsReportData *>(data.get()))
+                dynamics->Filter()->SetAttrValue("Groupping", qint32(iedrgMonth));
+            data->Prepare();
+            data->Execute();
+            QStringList rows;
+            for (int i = 0; i < data->RowCount(); ++i) {
+                const TAttrList *r = data->GetRow(i);
+                const auto value = [&](const char *column) { return r->GetValue(data->FieldIndex(column)); };
+                const bool byMonth = dynamic_cast<TIncomeExpenseDynamicsReportData *>(data.get()) != nullptr;
+                rows << QStringLiteral("%1 %2 %3 %4")
+                            .arg(byMonth ? DateTimeToQDate(value("TransferDate").AsDateTime()).toString(Qt::ISODate)
+                                         : Names.value(value("Comm").AsInt64(), "?"),
+                                 Names.value(value("MoneyType").AsInt64()))
+                            .arg(value("Income").AsDouble(), 0, 'f', 2)
+                            .arg(value("Expense").AsDouble(), 0, 'f', 2);
+            }
+            EXPECT_EQ(data->ReadLineSums(), c.Summed && allow) << c.Name;
+            EXPECT_EQ(SortedRows(rows), c.Expected) << c.Name << (allow ? " summed" : " line by line");
+        }
 }
 
 TEST_F(IncomeExpenseData, FilterStreamsUnderItsClassCodeWithoutSides)
