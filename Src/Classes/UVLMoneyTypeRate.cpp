@@ -60,43 +60,43 @@ void SetDateLimits(IQuery &q, const TVariant &beginDate, const TVariant &endDate
         q.SetParamValueByName(QStringLiteral("EndDate"), DateOf(endDate.AsDateTime()));
 }
 
-// The rows of a pair's select newest first, read a page at a time: a
-// statement run outside a transaction commits at once, and a commit reads
-// every row of the open cursors, so a cursor is never opened on more rows
-// than are likely to be asked for. Pages grow from one row; each next page
-// starts the day before the last row read, the rows of a pair being one a day
-// (a second rate of a day is passed over, as the merged history passes it).
-// The text selects "FIRST (:PageSize)" rows with "RateDate <= :UpperDate"; the
-// caller binds the rest.
+// The rows of a stored pair (the smaller id buying) newest first, read a page
+// at a time: a statement run outside a transaction commits at once, and a
+// commit reads every row of the open cursors, so a cursor is never opened on
+// more rows than are likely to be asked for. Pages grow from one row; each
+// next page starts the day before the last row read, the rows of a pair being
+// one a day (a second rate of a day is passed over, as the merged history
+// passes it). When the first day to be looked up is known, the first read
+// takes at once every row back to the newest one on or before that day.
 class TPagedPairRows
 {
 public:
-    TPagedPairRows(IQueryPtr query, int dateColumn, double upperDay)
-        : m_query(std::move(query))
+    TPagedPairRows(IStorage &storage, const QString &columns, TId moneyType1, TId moneyType2,
+                   const TVariant &beginDate, int dateColumn, double upperDay, double firstDay)
+        : m_storage(storage)
+        , m_columns(columns)
+        , m_buy(qMin(moneyType1, moneyType2))
+        , m_sell(qMax(moneyType1, moneyType2))
+        , m_beginDate(beginDate)
         , m_dateColumn(dateColumn)
         , m_upper(upperDay)
+        , m_first(qMin(firstDay, upperDay))
     {
     }
 
     // Moves to the next row; false at the end.
     bool Next()
     {
-        if (m_opened && m_query->Next()) {
-            ++m_pageRows;
-            m_day = DayOf(m_query->GetValue(m_dateColumn));
-            return true;
+        for (;;) {
+            if (m_query && m_query->Next()) {
+                ++m_pageRows;
+                m_day = DayOf(m_query->GetValue(m_dateColumn));
+                return true;
+            }
+            if (!MorePages())
+                return false;
+            OpenPage();
         }
-        if (m_opened && m_pageRows < m_pageSize)
-            return false; // a short page was the last one
-        m_pageSize = m_opened ? qMin(m_pageSize * 2, MaxPageSize) : 1;
-        if (m_opened)
-            m_upper = m_day - 1;
-        m_opened = true;
-        m_pageRows = 0;
-        m_query->SetParamValueByName(QStringLiteral("PageSize"), m_pageSize);
-        m_query->SetParamValueByName(QStringLiteral("UpperDate"), TDateTime(qMin(m_upper, LastDay())));
-        m_query->Execute();
-        return Next();
     }
     double Day() const { return m_day; }
     IQuery &Row() const { return *m_query; }
@@ -109,11 +109,61 @@ private:
         return last;
     }
 
-    IQueryPtr m_query;
+    bool MorePages() const
+    {
+        if (!m_query)
+            return true;
+        // Past the span's rows only when one of them lies on or before its first day.
+        if (m_spanPage)
+            return m_pageRows > 0 && m_day <= m_first;
+        return m_pageRows == m_pageSize; // a short page was the last one
+    }
+
+    void OpenPage()
+    {
+        const bool first = !m_query;
+        if (!first)
+            m_upper = m_day - 1;
+        m_pageSize = first || m_spanPage ? 1 : qMin(m_pageSize * 2, MaxPageSize);
+        m_spanPage = first && m_first > -Infinity;
+        m_pageRows = 0;
+        const QString order = QStringLiteral(" ORDER BY BuyMoneyType DESC, SellMoneyType DESC, RateDate DESC");
+        const QString where = QStringLiteral(" FROM MoneyTypeRate WHERE BuyMoneyType = :BuyMoneyType AND "
+                                             "SellMoneyType = :SellMoneyType AND RateDate <= :UpperDate") +
+                              DateLimits(m_beginDate, TVariant::Null());
+        if (m_spanPage) {
+            m_query = m_storage.CreateQuery(
+                QStringLiteral("SELECT ") + m_columns + where +
+                QStringLiteral(" AND RateDate >= COALESCE((SELECT FIRST 1 RateDate FROM MoneyTypeRate WHERE "
+                               "BuyMoneyType = :BuyMoneyType AND SellMoneyType = :SellMoneyType AND "
+                               "RateDate <= :FirstDate") +
+                order + QStringLiteral("), :FirstDate)") + order);
+            m_query->SetParamValueByName(QStringLiteral("FirstDate"), TDateTime(qMin(m_first, LastDay())));
+        } else {
+            if (!m_paged)
+                m_paged = m_storage.CreateQuery(QStringLiteral("SELECT FIRST (:PageSize) ") + m_columns + where + order);
+            m_query = m_paged;
+            m_query->SetParamValueByName(QStringLiteral("PageSize"), m_pageSize);
+        }
+        m_query->SetParamValueByName(QStringLiteral("BuyMoneyType"), m_buy);
+        m_query->SetParamValueByName(QStringLiteral("SellMoneyType"), m_sell);
+        m_query->SetParamValueByName(QStringLiteral("UpperDate"), TDateTime(qMin(m_upper, LastDay())));
+        SetDateLimits(*m_query, m_beginDate, TVariant::Null());
+        m_query->Execute();
+    }
+
+    IStorage &m_storage;
+    QString m_columns;
+    TId m_buy;
+    TId m_sell;
+    TVariant m_beginDate;
     int m_dateColumn;
     double m_upper;
+    double m_first; // -Infinity: not known
+    IQueryPtr m_query; // the page being read
+    IQueryPtr m_paged;
     double m_day = 0;
-    bool m_opened = false;
+    bool m_spanPage = false;
     int m_pageSize = 0;
     int m_pageRows = 0;
 };
@@ -121,18 +171,11 @@ private:
 // The rates of the pair in the stored orientation (smaller id buying), walking
 // the descending index of the table from the newest day.
 std::unique_ptr<TPagedPairRows> OpenDirectRows(IStorage &storage, const TVariant &beginDate, const TVariant &endDate,
-                                               TId moneyType1, TId moneyType2)
+                                               TId moneyType1, TId moneyType2, double firstDay)
 {
-    IQueryPtr q = storage.CreateQuery(
-        QStringLiteral("SELECT FIRST (:PageSize) Id, BuyMoneyType, Rate, RateDate, SellMoneyType, ObjVersion, "
-                       "0 IsCrossRate FROM MoneyTypeRate WHERE BuyMoneyType = :BuyMoneyType AND "
-                       "SellMoneyType = :SellMoneyType AND RateDate <= :UpperDate") +
-        DateLimits(beginDate, TVariant::Null()) +
-        QStringLiteral(" ORDER BY BuyMoneyType DESC, SellMoneyType DESC, RateDate DESC"));
-    q->SetParamValueByName(QStringLiteral("BuyMoneyType"), qMin(moneyType1, moneyType2));
-    q->SetParamValueByName(QStringLiteral("SellMoneyType"), qMax(moneyType1, moneyType2));
-    SetDateLimits(*q, beginDate, TVariant::Null());
-    return std::make_unique<TPagedPairRows>(q, mtrcRateDate, endDate.IsNullOrEmpty() ? Infinity : DayOf(endDate));
+    return std::make_unique<TPagedPairRows>(
+        storage, QStringLiteral("Id, BuyMoneyType, Rate, RateDate, SellMoneyType, ObjVersion, 0 IsCrossRate"),
+        moneyType1, moneyType2, beginDate, mtrcRateDate, endDate.IsNullOrEmpty() ? Infinity : DayOf(endDate), firstDay);
 }
 
 TVariantDynArray ReadRow(IReadDBObject &row)
@@ -149,12 +192,13 @@ class TPairRatesQuery : public TBasicQuery
 {
 public:
     TPairRatesQuery(const IStoragePtr &storage, const TVariant &beginDate, const TVariant &endDate, TId moneyType1,
-                    TId moneyType2)
+                    TId moneyType2, double firstDay = -Infinity)
         : m_storage(storage)
         , m_beginDate(beginDate)
         , m_endDate(endDate)
         , m_m1(moneyType1)
         , m_m2(moneyType2)
+        , m_first(firstDay)
     {
     }
 
@@ -168,6 +212,7 @@ protected:
     TVariant m_endDate;
     TId m_m1;
     TId m_m2;
+    double m_first; // the first day to be looked up; -Infinity: not known
     TVariantDynArray m_row; // the current row
 };
 
@@ -251,14 +296,8 @@ private:
             return it->second;
         TCursor &c = m_cursors[third];
         // The days asked only go back: the first bounds them all.
-        IQueryPtr q = m_storage->CreateQuery(
-            QStringLiteral("SELECT FIRST (:PageSize) RateDate, Rate, BuyMoneyType FROM MoneyTypeRate WHERE ") +
-            (third < m_m2 ? QStringLiteral("BuyMoneyType = :CrossRateMoneyType AND SellMoneyType = :MoneyType2")
-                          : QStringLiteral("BuyMoneyType = :MoneyType2 AND SellMoneyType = :CrossRateMoneyType")) +
-            QStringLiteral(" AND RateDate <= :UpperDate ORDER BY BuyMoneyType DESC, SellMoneyType DESC, RateDate DESC"));
-        q->SetParamValueByName(QStringLiteral("CrossRateMoneyType"), third);
-        q->SetParamValueByName(QStringLiteral("MoneyType2"), m_m2);
-        c.Rows = std::make_unique<TPagedPairRows>(q, 0, day);
+        c.Rows = std::make_unique<TPagedPairRows>(*m_storage, QStringLiteral("RateDate, Rate, BuyMoneyType"), third,
+                                                  m_m2, TVariant::Null(), 0, day, m_first);
         Advance(c);
         return c;
     }
@@ -347,7 +386,7 @@ public:
 protected:
     void DoExecute() override
     {
-        m_direct = OpenDirectRows(*m_storage, m_beginDate, m_endDate, m_m1, m_m2);
+        m_direct = OpenDirectRows(*m_storage, m_beginDate, m_endDate, m_m1, m_m2, m_first);
         m_directValid = m_direct->Next();
         m_advanceDirect = false;
         m_bound = m_endDate.IsNullOrEmpty() ? Infinity : DayOf(m_endDate);
@@ -368,7 +407,7 @@ protected:
         const double lo = m_directValid ? DirectDay() : -Infinity;
         if (m_bound > lo) {
             if (!m_cross)
-                m_cross = std::make_unique<TCrossRatesQuery>(m_storage, m_beginDate, m_endDate, m_m1, m_m2);
+                m_cross = std::make_unique<TCrossRatesQuery>(m_storage, m_beginDate, m_endDate, m_m1, m_m2, m_first);
             if (m_cross->Peek(m_bound) && m_cross->PendingDay() > lo) {
                 m_row = m_cross->Take();
                 m_bound = DayOf(m_row.at(mtrcRateDate)) - 1;
@@ -415,6 +454,13 @@ IQueryPtr OpenAllRatesQuery(const TVariant &beginDate, const TVariant &endDate, 
                             const IStoragePtr &storage)
 {
     return std::make_shared<TAllRatesQuery>(GetStorage(storage), beginDate, endDate, moneyType1, moneyType2);
+}
+
+IQueryPtr OpenRatesForDaysQuery(TDateTime firstDay, TDateTime endDate, TId moneyType1, TId moneyType2,
+                                const IStoragePtr &storage)
+{
+    return std::make_shared<TAllRatesQuery>(GetStorage(storage), TVariant::Null(), TVariant(endDate), moneyType1,
+                                            moneyType2, std::floor(firstDay.Value));
 }
 
 IQueryPtr OpenCrossRatesQuery(const TVariant &beginDate, const TVariant &endDate, TId moneyType1, TId moneyType2,

@@ -130,6 +130,11 @@ enum TMoneyTypeRateColumn { mtrcId, mtrcBuyMoneyType, mtrcRate, mtrcRateDate, mt
 // a day, a direct rate of the pair winning over a cross rate. Dates may be Null.
 IQueryPtr OpenAllRatesQuery(const TVariant &beginDate, const TVariant &endDate, TId moneyType1, TId moneyType2,
                             const IStoragePtr &storage = nullptr);
+// The same history up to the end date, for lookups of the days from the first
+// day on: its first reads take every rate back to the newest one on or before
+// that day at once instead of a growing page at a time.
+IQueryPtr OpenRatesForDaysQuery(TDateTime firstDay, TDateTime endDate, TId moneyType1, TId moneyType2,
+                                const IStoragePtr &storage = nullptr);
 // The cross rates of the pair alone, newest first (BuyMoneyType = MoneyType2).
 IQueryPtr OpenCrossRatesQuery(const TVariant &beginDate, const TVariant &endDate, TId moneyType1, TId moneyType2,
                               const IStoragePtr &storage = nullptr);
