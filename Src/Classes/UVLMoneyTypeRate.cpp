@@ -59,8 +59,9 @@ void SetDateLimits(IQuery &q, const TVariant &beginDate, const TVariant &endDate
 // more rows than are likely to be asked for. Pages grow from one row; each
 // next page starts the day before the last row read, the rows of a pair being
 // one a day (a second rate of a day is passed over, as the merged history
-// passes it); a caller likely to ask for more rows sets the first page's size. When the first day to be looked up is known, the first read
-// takes at once every row back to the newest one on or before that day.
+// passes it); a caller likely to ask for more rows sets the first page's
+// size. When the first day to be looked up is known, the first read takes at
+// once every row back to the newest one on or before that day.
 class TPagedPairRows
 {
 public:
