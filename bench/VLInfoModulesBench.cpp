@@ -8,6 +8,7 @@
 // each row converted by its day's rate (VLIncomeExpenseSums.h), the expense
 // sums per commodity cut to ten and their total, the two newest rates per
 // pair. Before timing both must agree to the cent. Aim: at most 2 times.
+// Each module's refresh is timed alone too, against its share of the SQL.
 #include "BenchFirebirdRaw.h"
 #include "BenchRatioReporter.h"
 #include "UKDateRange.h"
@@ -96,15 +97,16 @@ struct TVLInfoModulesBenchModules
         TopFrame.SetModule(&Top);
         RatesFrame.SetModule(&Rates);
     }
-    TVLInfoModulesFigures Refresh()
+    TVLInfoModulesFigures RefreshBalances() { return BalancesFrame.Refresh(QStringLiteral("balance ")); }
+    TVLInfoModulesFigures RefreshTotalsAndTop()
     {
-        TVLInfoModulesFigures lines = BalancesFrame.Refresh(QStringLiteral("balance "));
-        lines << TotalsFrame.Refresh(QStringLiteral("total "));
+        TVLInfoModulesFigures lines = TotalsFrame.Refresh(QStringLiteral("total "));
         lines << TopFrame.Refresh(QStringLiteral("top "));
         lines << QStringLiteral("top all ") + VLInfoModulesBenchCents(TopFrame.TopData()->AllTotal);
-        lines << RatesFrame.Refresh(QStringLiteral("rate "));
         return lines;
     }
+    TVLInfoModulesFigures RefreshRates() { return RatesFrame.Refresh(QStringLiteral("rate ")); }
+    TVLInfoModulesFigures Refresh() { return RefreshBalances() + RefreshTotalsAndTop() + RefreshRates(); }
 };
 
 TVLInfoModulesBenchModules *VLInfoModulesBenchModulesInUse = nullptr;
@@ -132,7 +134,7 @@ struct TVLInfoModulesBenchNames
 };
 TVLInfoModulesBenchNames VLInfoModulesBenchNamesInUse;
 
-TVLInfoModulesFigures VLInfoModulesBenchRawPath()
+TVLInfoModulesFigures VLInfoModulesBenchRawBalances()
 {
     const TVLInfoModulesBenchNames &names = VLInfoModulesBenchNamesInUse;
     const qint64 rouble = VLInfoModulesBenchRouble;
@@ -151,6 +153,14 @@ TVLInfoModulesFigures VLInfoModulesBenchRawPath()
     std::sort(balances.begin(), balances.end());
     for (const auto &[name, balance] : balances)
         lines << QStringLiteral("balance ") + name + QLatin1Char(' ') + VLInfoModulesBenchCents(balance);
+    return lines;
+}
+
+TVLInfoModulesFigures VLInfoModulesBenchRawTotalsAndTop()
+{
+    const TVLInfoModulesBenchNames &names = VLInfoModulesBenchNamesInUse;
+    const qint64 rouble = VLInfoModulesBenchRouble;
+    TVLInfoModulesFigures lines;
     // The period's sums, each row in roubles of its day.
     const TVLIncomeExpenseSums sums = VLIncomeExpenseRawSums(
         *VLInfoModulesBenchRaw, VLIncomeExpenseSQL(VLInfoModulesBenchBegin, VLInfoModulesBenchEnd, rouble));
@@ -175,6 +185,14 @@ TVLInfoModulesFigures VLInfoModulesBenchRawPath()
     for (int i = 0; i < qMin(10, int(top.size())); ++i)
         lines << QStringLiteral("top ") + top[i].second + QLatin1Char(' ') + VLInfoModulesBenchCents(top[i].first);
     lines << QStringLiteral("top all ") + VLInfoModulesBenchCents(all);
+    return lines;
+}
+
+TVLInfoModulesFigures VLInfoModulesBenchRawRates()
+{
+    const TVLInfoModulesBenchNames &names = VLInfoModulesBenchNamesInUse;
+    const qint64 rouble = VLInfoModulesBenchRouble;
+    TVLInfoModulesFigures lines;
     // The two newest rates of every pair: the newest is the line, the other its change.
     for (auto it = names.MoneyTypes.cbegin(); it != names.MoneyTypes.cend(); ++it) {
         if (it.key() == rouble)
@@ -196,6 +214,11 @@ TVLInfoModulesFigures VLInfoModulesBenchRawPath()
         lines << QStringLiteral("rate ") + it.value() + QLatin1Char(' ') + VLInfoModulesBenchCents(rates[0]) + change;
     }
     return lines;
+}
+
+TVLInfoModulesFigures VLInfoModulesBenchRawPath()
+{
+    return VLInfoModulesBenchRawBalances() + VLInfoModulesBenchRawTotalsAndTop() + VLInfoModulesBenchRawRates();
 }
 
 TVLInfoModulesFigures VLInfoModulesBenchDataPath()
@@ -241,6 +264,59 @@ void BM_RawSQLFigures(benchmark::State &state)
 BENCHMARK(BM_InfoModulesRefresh)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RawSQLFigures)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same split per module: each refresh against its own share of the SQL.
+template <TVLInfoModulesFigures (TVLInfoModulesBenchModules::*Refresh)()>
+void VLInfoModulesBenchModule(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize((VLInfoModulesBenchModulesInUse->*Refresh)());
+}
+template <TVLInfoModulesFigures (*Raw)()>
+void VLInfoModulesBenchRawShare(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Raw());
+}
+void BM_BalancesModule(benchmark::State &state)
+{
+    VLInfoModulesBenchModule<&TVLInfoModulesBenchModules::RefreshBalances>(state);
+}
+// After rates changed: today's rates are read again.
+void BM_BalancesModuleNewRates(benchmark::State &state)
+{
+    for (auto _ : state) {
+        FreeTodayMoneyTypeRateGetter();
+        benchmark::DoNotOptimize(VLInfoModulesBenchModulesInUse->RefreshBalances());
+    }
+}
+void BM_BalancesSQL(benchmark::State &state)
+{
+    VLInfoModulesBenchRawShare<&VLInfoModulesBenchRawBalances>(state);
+}
+void BM_TotalsAndTopModules(benchmark::State &state)
+{
+    VLInfoModulesBenchModule<&TVLInfoModulesBenchModules::RefreshTotalsAndTop>(state);
+}
+void BM_TotalsAndTopSQL(benchmark::State &state)
+{
+    VLInfoModulesBenchRawShare<&VLInfoModulesBenchRawTotalsAndTop>(state);
+}
+void BM_RatesModule(benchmark::State &state)
+{
+    VLInfoModulesBenchModule<&TVLInfoModulesBenchModules::RefreshRates>(state);
+}
+void BM_RatesSQL(benchmark::State &state)
+{
+    VLInfoModulesBenchRawShare<&VLInfoModulesBenchRawRates>(state);
+}
+BENCHMARK(BM_BalancesModule)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BalancesModuleNewRates)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BalancesSQL)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TotalsAndTopModules)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TotalsAndTopSQL)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RatesModule)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RatesSQL)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 QHash<qint64, QString> VLInfoModulesBenchNameMap(const char *table)
 {
     QHash<qint64, QString> names;
@@ -285,6 +361,10 @@ int main(int argc, char **argv)
     TRatioReporter reporter;
     reporter.RunInterleaved(argc, argv, 3);
     reporter.PrintRatio("BM_InfoModulesRefresh", "BM_RawSQLFigures");
+    reporter.PrintRatio("BM_BalancesModule", "BM_BalancesSQL");
+    reporter.PrintRatio("BM_BalancesModuleNewRates", "BM_BalancesSQL");
+    reporter.PrintRatio("BM_TotalsAndTopModules", "BM_TotalsAndTopSQL");
+    reporter.PrintRatio("BM_RatesModule", "BM_RatesSQL");
     delete VLInfoModulesBenchModulesInUse;
     delete dm;
     delete VLInfoModulesBenchRaw;

@@ -3,9 +3,9 @@
 // rates of two money types against a third:
 // - a cold lookup (a new pair getter asked for a random day) against the select;
 // - a report walk (one getter asked for every day, newest first) against the
-//   select run for every day;
+//   select run for every day, and the same walk of a getter told its span;
 // - today's rate asked again and again against the select;
-// - a cold lookup and a walk of the pair that has cross rates only.
+// - a cold lookup and a walk (also told its span) of the pair that has cross rates only.
 #include "UKDefaultSettingsManager.h"
 #include "UKSysUtils.h"
 #include "UVLMoneyType.h"
@@ -94,10 +94,12 @@ void BM_ColdLookupRawSelect(benchmark::State &state)
 }
 
 // Every day, newest first, through one getter of the pair.
-void WalkGetter(benchmark::State &state, TId source, TId target)
+void WalkGetter(benchmark::State &state, TId source, TId target, bool span = false)
 {
     for (auto _ : state) {
         TMoneyTypePairRateGetter g(source, target);
+        if (span)
+            g.SetSpan(Db->First, Db->Last());
         for (int d = Days - 1; d >= 0; --d)
             benchmark::DoNotOptimize(g.GetRate(Db->First + double(d)));
     }
@@ -107,6 +109,11 @@ void WalkGetter(benchmark::State &state, TId source, TId target)
 void BM_ReportWalkGetter(benchmark::State &state)
 {
     WalkGetter(state, Db->Usd, Db->Rub);
+}
+
+void BM_ReportWalkSpanGetter(benchmark::State &state)
+{
+    WalkGetter(state, Db->Usd, Db->Rub, true);
 }
 
 void BM_ReportWalkRawSelect(benchmark::State &state)
@@ -139,14 +146,21 @@ void BM_CrossOnlyReportWalkGetter(benchmark::State &state)
     WalkGetter(state, Db->Usd, Db->Eur);
 }
 
+void BM_CrossOnlyReportWalkSpanGetter(benchmark::State &state)
+{
+    WalkGetter(state, Db->Usd, Db->Eur, true);
+}
+
 BENCHMARK(BM_ColdLookupGetter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ColdLookupRawSelect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReportWalkGetter)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReportWalkSpanGetter)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReportWalkRawSelect)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TodayGetter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TodayRawSelect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrossOnlyColdLookupGetter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrossOnlyReportWalkGetter)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CrossOnlyReportWalkSpanGetter)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 
 int main(int argc, char **argv)

@@ -35,13 +35,6 @@ const IMetaDataPtr &RateMetaData()
     return md;
 }
 
-QString RateColumns(int isCrossRate)
-{
-    return QStringLiteral("SELECT Id, BuyMoneyType, Rate, RateDate, SellMoneyType, ObjVersion, %1 IsCrossRate "
-                          "FROM MoneyTypeRate WHERE ")
-        .arg(isCrossRate);
-}
-
 QString DateLimits(const TVariant &beginDate, const TVariant &endDate)
 {
     QString s;
@@ -60,43 +53,45 @@ void SetDateLimits(IQuery &q, const TVariant &beginDate, const TVariant &endDate
         q.SetParamValueByName(QStringLiteral("EndDate"), DateOf(endDate.AsDateTime()));
 }
 
-// The rows of a pair's select newest first, read a page at a time: a
-// statement run outside a transaction commits at once, and a commit reads
-// every row of the open cursors, so a cursor is never opened on more rows
-// than are likely to be asked for. Pages grow from one row; each next page
-// starts the day before the last row read, the rows of a pair being one a day
-// (a second rate of a day is passed over, as the merged history passes it).
-// The text selects "FIRST (:PageSize)" rows with "RateDate <= :UpperDate"; the
-// caller binds the rest.
+// The rows of a stored pair (the smaller id buying) newest first, read a page
+// at a time: a statement run outside a transaction commits at once, and a
+// commit reads every row of the open cursors, so a cursor is never opened on
+// more rows than are likely to be asked for. Pages grow from one row; each
+// next page starts the day before the last row read, the rows of a pair being
+// one a day (a second rate of a day is passed over, as the merged history
+// passes it); a caller likely to ask for more rows sets the first page's
+// size. When the first day to be looked up is known, the first read takes at
+// once every row back to the newest one on or before that day.
 class TPagedPairRows
 {
 public:
-    TPagedPairRows(IQueryPtr query, int dateColumn, double upperDay)
-        : m_query(std::move(query))
+    TPagedPairRows(IStorage &storage, const QString &columns, TId moneyType1, TId moneyType2,
+                   const TVariant &beginDate, int dateColumn, double upperDay, double firstDay, int firstPageRows = 1)
+        : m_storage(storage)
+        , m_columns(columns)
+        , m_buy(qMin(moneyType1, moneyType2))
+        , m_sell(qMax(moneyType1, moneyType2))
+        , m_beginDate(beginDate)
         , m_dateColumn(dateColumn)
         , m_upper(upperDay)
+        , m_first(qMin(firstDay, upperDay))
+        , m_firstPageRows(qBound(1, firstPageRows, MaxPageSize))
     {
     }
 
     // Moves to the next row; false at the end.
     bool Next()
     {
-        if (m_opened && m_query->Next()) {
-            ++m_pageRows;
-            m_day = DayOf(m_query->GetValue(m_dateColumn));
-            return true;
+        for (;;) {
+            if (m_query && m_query->Next()) {
+                ++m_pageRows;
+                m_day = DayOf(m_query->GetValue(m_dateColumn));
+                return true;
+            }
+            if (!MorePages())
+                return false;
+            OpenPage();
         }
-        if (m_opened && m_pageRows < m_pageSize)
-            return false; // a short page was the last one
-        m_pageSize = m_opened ? qMin(m_pageSize * 2, MaxPageSize) : 1;
-        if (m_opened)
-            m_upper = m_day - 1;
-        m_opened = true;
-        m_pageRows = 0;
-        m_query->SetParamValueByName(QStringLiteral("PageSize"), m_pageSize);
-        m_query->SetParamValueByName(QStringLiteral("UpperDate"), TDateTime(qMin(m_upper, LastDay())));
-        m_query->Execute();
-        return Next();
     }
     double Day() const { return m_day; }
     IQuery &Row() const { return *m_query; }
@@ -109,11 +104,62 @@ private:
         return last;
     }
 
-    IQueryPtr m_query;
+    bool MorePages() const
+    {
+        if (!m_query)
+            return true;
+        // Past the span's rows only when one of them lies on or before its first day.
+        if (m_spanPage)
+            return m_pageRows > 0 && m_day <= m_first;
+        return m_pageRows == m_pageSize; // a short page was the last one
+    }
+
+    void OpenPage()
+    {
+        const bool first = !m_query;
+        if (!first)
+            m_upper = m_day - 1;
+        m_pageSize = first ? m_firstPageRows : m_spanPage ? 1 : qMin(m_pageSize * 2, MaxPageSize);
+        m_spanPage = first && m_first > -Infinity;
+        m_pageRows = 0;
+        const QString order = QStringLiteral(" ORDER BY BuyMoneyType DESC, SellMoneyType DESC, RateDate DESC");
+        const QString where = QStringLiteral(" FROM MoneyTypeRate WHERE BuyMoneyType = :BuyMoneyType AND "
+                                             "SellMoneyType = :SellMoneyType AND RateDate <= :UpperDate") +
+                              DateLimits(m_beginDate, TVariant::Null());
+        if (m_spanPage) {
+            m_query = m_storage.CreateQuery(
+                QStringLiteral("SELECT ") + m_columns + where +
+                QStringLiteral(" AND RateDate >= COALESCE((SELECT FIRST 1 RateDate FROM MoneyTypeRate WHERE "
+                               "BuyMoneyType = :BuyMoneyType AND SellMoneyType = :SellMoneyType AND "
+                               "RateDate <= :FirstDate") +
+                order + QStringLiteral("), :FirstDate)") + order);
+            m_query->SetParamValueByName(QStringLiteral("FirstDate"), TDateTime(qMin(m_first, LastDay())));
+        } else {
+            if (!m_paged)
+                m_paged = m_storage.CreateQuery(QStringLiteral("SELECT FIRST (:PageSize) ") + m_columns + where + order);
+            m_query = m_paged;
+            m_query->SetParamValueByName(QStringLiteral("PageSize"), m_pageSize);
+        }
+        m_query->SetParamValueByName(QStringLiteral("BuyMoneyType"), m_buy);
+        m_query->SetParamValueByName(QStringLiteral("SellMoneyType"), m_sell);
+        m_query->SetParamValueByName(QStringLiteral("UpperDate"), TDateTime(qMin(m_upper, LastDay())));
+        SetDateLimits(*m_query, m_beginDate, TVariant::Null());
+        m_query->Execute();
+    }
+
+    IStorage &m_storage;
+    QString m_columns;
+    TId m_buy;
+    TId m_sell;
+    TVariant m_beginDate;
     int m_dateColumn;
     double m_upper;
+    double m_first; // -Infinity: not known
+    int m_firstPageRows;
+    IQueryPtr m_query; // the page being read
+    IQueryPtr m_paged;
     double m_day = 0;
-    bool m_opened = false;
+    bool m_spanPage = false;
     int m_pageSize = 0;
     int m_pageRows = 0;
 };
@@ -121,18 +167,12 @@ private:
 // The rates of the pair in the stored orientation (smaller id buying), walking
 // the descending index of the table from the newest day.
 std::unique_ptr<TPagedPairRows> OpenDirectRows(IStorage &storage, const TVariant &beginDate, const TVariant &endDate,
-                                               TId moneyType1, TId moneyType2)
+                                               TId moneyType1, TId moneyType2, double firstDay, int firstPageRows)
 {
-    IQueryPtr q = storage.CreateQuery(
-        QStringLiteral("SELECT FIRST (:PageSize) Id, BuyMoneyType, Rate, RateDate, SellMoneyType, ObjVersion, "
-                       "0 IsCrossRate FROM MoneyTypeRate WHERE BuyMoneyType = :BuyMoneyType AND "
-                       "SellMoneyType = :SellMoneyType AND RateDate <= :UpperDate") +
-        DateLimits(beginDate, TVariant::Null()) +
-        QStringLiteral(" ORDER BY BuyMoneyType DESC, SellMoneyType DESC, RateDate DESC"));
-    q->SetParamValueByName(QStringLiteral("BuyMoneyType"), qMin(moneyType1, moneyType2));
-    q->SetParamValueByName(QStringLiteral("SellMoneyType"), qMax(moneyType1, moneyType2));
-    SetDateLimits(*q, beginDate, TVariant::Null());
-    return std::make_unique<TPagedPairRows>(q, mtrcRateDate, endDate.IsNullOrEmpty() ? Infinity : DayOf(endDate));
+    return std::make_unique<TPagedPairRows>(
+        storage, QStringLiteral("Id, BuyMoneyType, Rate, RateDate, SellMoneyType, ObjVersion, 0 IsCrossRate"),
+        moneyType1, moneyType2, beginDate, mtrcRateDate, endDate.IsNullOrEmpty() ? Infinity : DayOf(endDate), firstDay,
+        firstPageRows);
 }
 
 TVariantDynArray ReadRow(IReadDBObject &row)
@@ -149,12 +189,14 @@ class TPairRatesQuery : public TBasicQuery
 {
 public:
     TPairRatesQuery(const IStoragePtr &storage, const TVariant &beginDate, const TVariant &endDate, TId moneyType1,
-                    TId moneyType2)
+                    TId moneyType2, double firstDay = -Infinity, int firstPageRows = 1)
         : m_storage(storage)
         , m_beginDate(beginDate)
         , m_endDate(endDate)
         , m_m1(moneyType1)
         , m_m2(moneyType2)
+        , m_first(firstDay)
+        , m_firstPageRows(firstPageRows)
     {
     }
 
@@ -168,6 +210,8 @@ protected:
     TVariant m_endDate;
     TId m_m1;
     TId m_m2;
+    double m_first; // the first day to be looked up; -Infinity: not known
+    int m_firstPageRows; // of the direct rates
     TVariantDynArray m_row; // the current row
 };
 
@@ -181,15 +225,16 @@ public:
     using TPairRatesQuery::TPairRatesQuery;
     ~TCrossRatesQuery() override { DetachCurrentRow(); }
 
-    // The next row dated on or before the day, kept until taken; rows of
-    // later days are passed over. False at the end.
-    bool Peek(double upper)
+    // The next row dated on or before the upper day and after the lower one,
+    // kept until taken; rows of later days are passed over, days on or before
+    // the lower one are left unread for a later call. False when none.
+    bool Peek(double upper, double lower = -Infinity)
     {
         if (!m_opened)
             Open();
-        if (m_hasPending && DayOf(m_pending.at(mtrcRateDate)) <= upper)
-            return true;
-        m_hasPending = NextGroup(upper, m_pending);
+        if (m_hasPending && PendingDay() <= upper)
+            return PendingDay() > lower;
+        m_hasPending = NextGroup(upper, lower, m_pending);
         return m_hasPending;
     }
     double PendingDay() const { return DayOf(m_pending.at(mtrcRateDate)); }
@@ -227,21 +272,49 @@ private:
 
     void Open()
     {
-        const TId base = GetDefaultSettingsManager()->GetNode<TMoneyTypeDefaultSettings>()->CrossRateMoneyType;
-        const QString dates = DateLimits(m_beginDate, m_endDate);
-        const QString third = base ? QStringLiteral("= :CrossRateMoneyType") : QStringLiteral("<> :MoneyType2");
-        m_base = m_storage->CreateQuery(RateColumns(1) + QStringLiteral("(BuyMoneyType = :MoneyType1 AND SellMoneyType ") +
-                                        third + dates + QStringLiteral(" OR SellMoneyType = :MoneyType1 AND BuyMoneyType ") +
-                                        third + dates + QStringLiteral(") ORDER BY RateDate DESC"));
+        m_crossBase = GetDefaultSettingsManager()->GetNode<TMoneyTypeDefaultSettings>()->CrossRateMoneyType;
+        m_base.reset();
+        m_baseValid = false;
+        m_windowLow = Infinity;
+        m_opened = true;
+    }
+
+    // The base rows are read in windows of days going back, each down to the
+    // lowest day asked for so far: a cursor open on the whole history would be
+    // read to its end by the next commit. With the span known, its days come at
+    // once instead of a window for each gap in the direct rates. False when
+    // the new window has no row.
+    bool NextWindow(double lower)
+    {
+        if (lower >= m_windowLow)
+            return false; // read down to there already
+        const double high = m_windowLow;
+        const double low = m_first > -Infinity ? qMin(lower, m_first - 1) : lower;
+        // Through each other money type: every pair's days are a range of the pair index.
+        m_base = m_storage->CreateQuery(
+            QStringLiteral("SELECT r.Id, r.BuyMoneyType, r.Rate, r.RateDate, r.SellMoneyType, r.ObjVersion, "
+                           "1 IsCrossRate FROM MoneyType t JOIN MoneyTypeRate r ON "
+                           "r.BuyMoneyType = MINVALUE(CAST(:MoneyType1 AS BIGINT), t.Id) AND "
+                           "r.SellMoneyType = MAXVALUE(CAST(:MoneyType1 AS BIGINT), t.Id) WHERE t.Id ") +
+            (m_crossBase ? QStringLiteral("= :CrossRateMoneyType") : QStringLiteral("<> :MoneyType2")) +
+            DateLimits(m_beginDate, m_endDate) +
+            (high < Infinity ? QStringLiteral(" AND RateDate <= :WindowHigh") : QString()) +
+            (low > -Infinity ? QStringLiteral(" AND RateDate > :WindowLow") : QString()) +
+            QStringLiteral(" ORDER BY RateDate DESC"));
         m_base->SetParamValueByName(QStringLiteral("MoneyType1"), m_m1);
-        if (base)
-            m_base->SetParamValueByName(QStringLiteral("CrossRateMoneyType"), base);
+        if (m_crossBase)
+            m_base->SetParamValueByName(QStringLiteral("CrossRateMoneyType"), m_crossBase);
         else
             m_base->SetParamValueByName(QStringLiteral("MoneyType2"), m_m2);
         SetDateLimits(*m_base, m_beginDate, m_endDate);
+        if (high < Infinity)
+            m_base->SetParamValueByName(QStringLiteral("WindowHigh"), TDateTime(high));
+        if (low > -Infinity)
+            m_base->SetParamValueByName(QStringLiteral("WindowLow"), TDateTime(low));
+        m_windowLow = low;
         m_base->Execute();
         m_baseValid = m_base->Next();
-        m_opened = true;
+        return m_baseValid;
     }
 
     TCursor &Cursor(TId third, double day)
@@ -251,14 +324,8 @@ private:
             return it->second;
         TCursor &c = m_cursors[third];
         // The days asked only go back: the first bounds them all.
-        IQueryPtr q = m_storage->CreateQuery(
-            QStringLiteral("SELECT FIRST (:PageSize) RateDate, Rate, BuyMoneyType FROM MoneyTypeRate WHERE ") +
-            (third < m_m2 ? QStringLiteral("BuyMoneyType = :CrossRateMoneyType AND SellMoneyType = :MoneyType2")
-                          : QStringLiteral("BuyMoneyType = :MoneyType2 AND SellMoneyType = :CrossRateMoneyType")) +
-            QStringLiteral(" AND RateDate <= :UpperDate ORDER BY BuyMoneyType DESC, SellMoneyType DESC, RateDate DESC"));
-        q->SetParamValueByName(QStringLiteral("CrossRateMoneyType"), third);
-        q->SetParamValueByName(QStringLiteral("MoneyType2"), m_m2);
-        c.Rows = std::make_unique<TPagedPairRows>(q, 0, day);
+        c.Rows = std::make_unique<TPagedPairRows>(*m_storage, QStringLiteral("RateDate, Rate, BuyMoneyType"), third,
+                                                  m_m2, TVariant::Null(), 0, day, m_first);
         Advance(c);
         return c;
     }
@@ -273,15 +340,17 @@ private:
         c.ThirdPerM2 = c.Rows->Row().GetValue(2).AsInt64() == m_m2 ? rate : SafeDivide(1, rate);
     }
 
-    bool NextGroup(double upper, TVariantDynArray &result)
+    bool NextGroup(double upper, double lower, TVariantDynArray &result)
     {
         struct TMember
         {
             TId Third;
             double M1PerThird;
         };
-        while (m_baseValid) {
+        while (m_baseValid || NextWindow(lower)) {
             const double day = DayOf(m_base->GetValue(mtrcRateDate));
+            if (day <= lower)
+                return false;
             QList<TMember> members;
             TVariantDynArray first;
             for (; m_baseValid && DayOf(m_base->GetValue(mtrcRateDate)) == day; m_baseValid = m_base->Next()) {
@@ -328,6 +397,8 @@ private:
     }
 
     IQueryPtr m_base;
+    TId m_crossBase = 0; // the money type to cross through; 0: any
+    double m_windowLow = Infinity; // the base rows of the days after it are read
     bool m_opened = false;
     bool m_baseValid = false;
     std::map<TId, TCursor> m_cursors;
@@ -347,7 +418,7 @@ public:
 protected:
     void DoExecute() override
     {
-        m_direct = OpenDirectRows(*m_storage, m_beginDate, m_endDate, m_m1, m_m2);
+        m_direct = OpenDirectRows(*m_storage, m_beginDate, m_endDate, m_m1, m_m2, m_first, m_firstPageRows);
         m_directValid = m_direct->Next();
         m_advanceDirect = false;
         m_bound = m_endDate.IsNullOrEmpty() ? Infinity : DayOf(m_endDate);
@@ -368,8 +439,8 @@ protected:
         const double lo = m_directValid ? DirectDay() : -Infinity;
         if (m_bound > lo) {
             if (!m_cross)
-                m_cross = std::make_unique<TCrossRatesQuery>(m_storage, m_beginDate, m_endDate, m_m1, m_m2);
-            if (m_cross->Peek(m_bound) && m_cross->PendingDay() > lo) {
+                m_cross = std::make_unique<TCrossRatesQuery>(m_storage, m_beginDate, m_endDate, m_m1, m_m2, m_first);
+            if (m_cross->Peek(m_bound, lo)) {
                 m_row = m_cross->Take();
                 m_bound = DayOf(m_row.at(mtrcRateDate)) - 1;
                 return true;
@@ -412,9 +483,17 @@ QString MoneyTypeName(TId id)
 // ---------------------------------------------------------------------------
 
 IQueryPtr OpenAllRatesQuery(const TVariant &beginDate, const TVariant &endDate, TId moneyType1, TId moneyType2,
-                            const IStoragePtr &storage)
+                            const IStoragePtr &storage, int firstPageRows)
 {
-    return std::make_shared<TAllRatesQuery>(GetStorage(storage), beginDate, endDate, moneyType1, moneyType2);
+    return std::make_shared<TAllRatesQuery>(GetStorage(storage), beginDate, endDate, moneyType1, moneyType2,
+                                            -Infinity, firstPageRows);
+}
+
+IQueryPtr OpenRatesForDaysQuery(TDateTime firstDay, TDateTime endDate, TId moneyType1, TId moneyType2,
+                                const IStoragePtr &storage)
+{
+    return std::make_shared<TAllRatesQuery>(GetStorage(storage), TVariant::Null(), TVariant(endDate), moneyType1,
+                                            moneyType2, std::floor(firstDay.Value));
 }
 
 IQueryPtr OpenCrossRatesQuery(const TVariant &beginDate, const TVariant &endDate, TId moneyType1, TId moneyType2,
@@ -605,7 +684,7 @@ void TMoneyTypeRates::GetLoadQuery(IQueryPtr &query)
     if (OwnId() == 0 || m_otherId == 0)
         query.reset();
     else
-        query = OpenAllRatesQuery(m_beginDate, m_endDate, OwnId(), m_otherId, Storage());
+        query = OpenAllRatesQuery(m_beginDate, m_endDate, OwnId(), m_otherId, Storage(), qMax(PageSize(), 1));
 }
 
 int TMoneyTypeRates::FindDateIndex(TDateTime date)

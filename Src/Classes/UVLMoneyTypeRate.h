@@ -128,8 +128,14 @@ enum TMoneyTypeRateColumn { mtrcId, mtrcBuyMoneyType, mtrcRate, mtrcRateDate, mt
 
 // The merged history of MoneyType1 against MoneyType2: newest first, one row
 // a day, a direct rate of the pair winning over a cross rate. Dates may be Null.
+// FirstPageRows: how many direct rates the first read takes, the rows likely to be asked for.
 IQueryPtr OpenAllRatesQuery(const TVariant &beginDate, const TVariant &endDate, TId moneyType1, TId moneyType2,
-                            const IStoragePtr &storage = nullptr);
+                            const IStoragePtr &storage = nullptr, int firstPageRows = 1);
+// The same history up to the end date, for lookups of the days from the first
+// day on: its first reads take every rate back to the newest one on or before
+// that day at once instead of a growing page at a time.
+IQueryPtr OpenRatesForDaysQuery(TDateTime firstDay, TDateTime endDate, TId moneyType1, TId moneyType2,
+                                const IStoragePtr &storage = nullptr);
 // The cross rates of the pair alone, newest first (BuyMoneyType = MoneyType2).
 IQueryPtr OpenCrossRatesQuery(const TVariant &beginDate, const TVariant &endDate, TId moneyType1, TId moneyType2,
                               const IStoragePtr &storage = nullptr);

@@ -58,11 +58,19 @@ double TMoneyTypePairRateGetter::RowDay() const
     return std::floor(m_query->GetValue(mtrcRateDate).AsDateTime().Value);
 }
 
+void TMoneyTypePairRateGetter::SetSpan(TDateTime firstDay, TDateTime lastDay)
+{
+    m_hasSpan = true;
+    m_spanFirst = std::floor(firstDay.Value);
+    m_spanLast = std::floor(lastDay.Value);
+}
+
 void TMoneyTypePairRateGetter::Open(double day)
 {
     QElapsedTimer t;
     t.start();
-    m_query = OpenAllRatesQuery(TVariant::Null(), TDateTime(day), m_source, m_target, m_storage);
+    m_query = InSpan(day) ? OpenRatesForDaysQuery(TDateTime(m_spanFirst), TDateTime(day), m_source, m_target, m_storage)
+                          : OpenAllRatesQuery(TVariant::Null(), TDateTime(day), m_source, m_target, m_storage);
     m_query->Execute();
     m_atEnd = !m_query->Next();
     m_openMs = Elapsed(t);
@@ -91,7 +99,8 @@ double TMoneyTypePairRateGetter::GetRate(TDateTime date)
     if (!m_query)
         Open(day);
     while (!m_atEnd && RowDay() > day) {
-        if (m_stepMs > StepMsBeforeEstimate && ReopenIsCheaper(RowDay(), day)) {
+        // Within the span every row is read already: no open is cheaper than a step.
+        if (!InSpan(day) && m_stepMs > StepMsBeforeEstimate && ReopenIsCheaper(RowDay(), day)) {
             Open(day);
             continue;
         }
@@ -110,13 +119,22 @@ double TMoneyTypePairRateGetter::GetRate(TDateTime date)
 
 TObject *TMoneyTypeRatePairGetterFiller::CreateObject(qint64 key)
 {
-    return new TMoneyTypePairRateGetter(key, m_target, m_storage);
+    auto *getter = new TMoneyTypePairRateGetter(key, m_target, m_storage);
+    if (m_hasSpan)
+        getter->SetSpan(m_spanFirst, m_spanLast);
+    return getter;
 }
 
 TMoneyTypeRateGetter::TMoneyTypeRateGetter(TId targetMoneyType, const IStoragePtr &storage)
     : m_target(targetMoneyType)
-    , m_getters(std::make_shared<TMoneyTypeRatePairGetterFiller>(targetMoneyType, storage))
+    , m_filler(std::make_shared<TMoneyTypeRatePairGetterFiller>(targetMoneyType, storage))
+    , m_getters(m_filler)
 {
+}
+
+void TMoneyTypeRateGetter::SetSpan(TDateTime firstDay, TDateTime lastDay)
+{
+    m_filler->SetSpan(firstDay, lastDay);
 }
 
 TMoneyTypePairRateGetter *TMoneyTypeRateGetter::PairGetter(TId sourceMoneyType)

@@ -27,6 +27,9 @@ public:
     // Units of the target for one unit of the source on the day. Each call
     // asks for the same day as the previous one or an earlier day (EKernel otherwise).
     double GetRate(TDateTime date);
+    // The days to be asked, told before the first: the rates of the span are
+    // then read at once. Days outside it are answered as without it.
+    void SetSpan(TDateTime firstDay, TDateTime lastDay);
 
     TId SourceMoneyType() const { return m_source; }
     TId TargetMoneyType() const { return m_target; }
@@ -37,6 +40,7 @@ private:
     void Open(double day);
     bool ReopenIsCheaper(double rowDay, double day) const;
     double RowDay() const;
+    bool InSpan(double day) const { return m_hasSpan && day >= m_spanFirst && day <= m_spanLast; }
 
     TId m_source;
     TId m_target;
@@ -49,6 +53,9 @@ private:
     double m_openMs = 0;   // what the last open took
     double m_stepMs = 0;   // stepping since the last open
     int m_openCount = 0;
+    bool m_hasSpan = false;
+    double m_spanFirst = 0;
+    double m_spanLast = 0;
 };
 
 class IMoneyTypeRateGetter : public IInterface
@@ -68,10 +75,19 @@ public:
     {
     }
     TObject *CreateObject(qint64 key) override;
+    void SetSpan(TDateTime firstDay, TDateTime lastDay)
+    {
+        m_hasSpan = true;
+        m_spanFirst = firstDay;
+        m_spanLast = lastDay;
+    }
 
 private:
     TId m_target;
     IStoragePtr m_storage;
+    bool m_hasSpan = false;
+    TDateTime m_spanFirst;
+    TDateTime m_spanLast;
 };
 
 // Converts towards one target money type from any source.
@@ -82,9 +98,12 @@ public:
     // 1 when the source is the target.
     double GetRate(TDateTime date, TId sourceMoneyType) override;
     TMoneyTypePairRateGetter *PairGetter(TId sourceMoneyType);
+    // The days to be asked, told before the first (TMoneyTypePairRateGetter::SetSpan).
+    void SetSpan(TDateTime firstDay, TDateTime lastDay);
 
 private:
     TId m_target;
+    std::shared_ptr<TMoneyTypeRatePairGetterFiller> m_filler;
     TSelfFilledObjectSparseArray m_getters;
 };
 

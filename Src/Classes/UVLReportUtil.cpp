@@ -55,6 +55,8 @@ void TValuesMoneyTypeConverter::Execute()
     // The getter answers for days that never increase: last day first.
     std::sort(rows.begin(), rows.end(), [](const TDatedRow &a, const TDatedRow &b) { return a.Day > b.Day; });
     TMoneyTypeRateGetter getter(m_target);
+    if (!rows.empty())
+        getter.SetSpan(TDateTime(rows.back().Day), TDateTime(rows.front().Day));
     // The rate of the pair's last day asked, kept while the days repeat.
     struct TLastRate
     {

@@ -1,7 +1,9 @@
 #include "FinanceTestEnv.h"
+#include "LoggedQuery.h"
 #include "RaisedMessage.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKStoredObjectSaveNotifier.h"
+#include "UVLIBStorage.h"
 #include "UVLMoneyType.h"
 #include "UVLMoneyTypeDefaultSettings.h"
 #include "UVLMoneyTypeRate.h"
@@ -294,6 +296,60 @@ TEST_F(MoneyTypeRates, PairGetterInvertsAndNamesAMissingRate)
               "Не найден курс обмена валют \"Доллар\" и \"Рубль\" на 31.01.2026");
     EXPECT_THROW(g.GetRate(Day(2026, 1, 30)), EMoneyTypeRateNotFound);
     EXPECT_EQ(g.OpenCount(), 1) << "the end stays the end";
+}
+
+TEST_F(MoneyTypeRates, PairGetterToldItsSpanReadsItAtOnceAndAnswersAsWithout)
+{
+    // USD in roubles on days 3, 5 and 8; EUR in roubles on days 2 and 6; GBP has none. Cross rates go through RUB.
+    SaveRate(Usd, Rub, 90, Day(2026, 7, 3));
+    SaveRate(Usd, Rub, 92, Day(2026, 7, 5));
+    SaveRate(Usd, Rub, 95, Day(2026, 7, 8));
+    SaveRate(Eur, Rub, 100, Day(2026, 7, 2));
+    SaveRate(Eur, Rub, 101, Day(2026, 7, 6));
+    GetDefaultSettingsManager()->GetNode<TMoneyTypeDefaultSettings>()->SetAttrValue("CrossRateMoneyType", Rub);
+    constexpr double None = -1; // no rate on or before the day
+    struct TCase
+    {
+        const char *What;
+        TId Source, Target;
+        int First, Last; // the span's days of July
+        QList<std::pair<int, double>> Answers; // days asked, latest first
+        bool Paged; // read further a page at a time, as without a span
+    };
+    const TCase cases[] = {
+        {"on, between and before stored days", Usd, Rub, 1, 9,
+         {{9, 95}, {8, 95}, {7, 92}, {5, 92}, {4, 90}, {3, 90}, {2, None}}, false},
+        {"the inverse pair", Rub, Usd, 1, 9, {{8, 1 / 95.0}, {4, 1 / 90.0}}, false},
+        {"a span beginning between stored days", Usd, Rub, 4, 6, {{6, 92}, {4, 90}}, false},
+        {"a span beginning before the first rate", Usd, Rub, 2, 4, {{4, 90}, {3, 90}, {2, None}}, false},
+        {"cross rates through the base", Usd, Eur, 3, 8, {{8, 95 / 101.0}, {6, 92 / 100.0}, {3, 90 / 100.0}}, false},
+        {"a cross day whose third money type has no rate yet", Eur, Usd, 5, 7, {{7, 101 / 92.0}, {5, None}}, true},
+        {"a pair without rates", Gbp, Rub, 1, 9, {{9, None}}, false},
+        {"a day after the span", Usd, Rub, 6, 7, {{9, 95}, {7, 92}, {4, 90}}, true},
+    };
+    auto logging = std::make_shared<TStatementLoggingStorage<TIBStorage>>();
+    logging->Connect(QString(), Path, QString(), QString());
+    for (const TCase &c : cases) {
+        for (const bool span : {true, false}) {
+            SCOPED_TRACE(std::string(c.What) + (span ? ", span told" : ", no span"));
+            logging->Statements.clear();
+            TMoneyTypePairRateGetter g(c.Source, c.Target, logging);
+            if (span)
+                g.SetSpan(Day(2026, 7, c.First), Day(2026, 7, c.Last));
+            for (const auto &[day, rate] : c.Answers) {
+                SCOPED_TRACE(day);
+                if (rate == None) {
+                    EXPECT_THROW(g.GetRate(Day(2026, 7, day)), EMoneyTypeRateNotFound);
+                } else {
+                    EXPECT_NEAR(g.GetRate(Day(2026, 7, day)), rate, 1e-12);
+                }
+            }
+            if (span) {
+                EXPECT_EQ(!logging->Statements.filter("FIRST (:PageSize)").isEmpty(), c.Paged);
+            }
+        }
+    }
+    logging->Disconnect();
 }
 
 TEST_F(MoneyTypeRates, TodaysGetterIsFreshAfterARateSaveAndAfterMidnight)
