@@ -46,7 +46,24 @@ protected:
         RegisterLists();
         RegisterStandInCards();
     }
+    void TearDown() override
+    {
+        if (m_logging)
+            SetDefaultStorage(Storage);
+        TOperationDbTest::TearDown();
+    }
+    // What is opened from now on works on a storage that logs every statement it runs.
+    TStatementLoggingStorage<TIBStorage> &LogStatements()
+    {
+        m_logging = std::make_shared<TStatementLoggingStorage<TIBStorage>>();
+        m_logging->Connect(QString(), Path, QString(), QString());
+        SetDefaultStorage(m_logging);
+        return *m_logging;
+    }
     TId C = 0, D = 0, I1 = 0, I2 = 0, I3 = 0, T1 = 0, T2 = 0, T3 = 0;
+
+private:
+    std::shared_ptr<TStatementLoggingStorage<TIBStorage>> m_logging;
 };
 
 } // namespace
@@ -279,9 +296,7 @@ TEST_F(OperationLists, OneOpenSendsEachTotalsAggregateOnce)
     NewDoc<TExpense>(U, Day(2026, 3, 7), {{Milk, 1, 3.25, {}}});
     NewDoc<TExpense>(A, Day(2026, 4, 1), {{Milk, 1, 7, {}}});
     NewExchange(A, U, 100, 1.1, Day(2026, 3, 8));
-    auto logging = std::make_shared<TStatementLoggingStorage<TIBStorage>>();
-    logging->Connect(QString(), Path, QString(), QString());
-    SetDefaultStorage(logging);
+    TStatementLoggingStorage<TIBStorage> &logging = LogStatements();
     const struct
     {
         const char *Id, *Table;
@@ -295,14 +310,14 @@ TEST_F(OperationLists, OneOpenSendsEachTotalsAggregateOnce)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.Id);
-        logging->Statements.clear();
+        logging.Statements.clear();
         auto *list = OpenList<TfrmOperationList>(c.Id);
         ASSERT_TRUE(list);
         PumpEvents();
         QStringList sums, selects;
         const QString rows = QStringLiteral("SELECT %1.").arg(QLatin1String(c.Table));
         const QString byId = QStringLiteral("%1.Id = :Id").arg(QLatin1String(c.Table));
-        for (const QString &s : std::as_const(logging->Statements))
+        for (const QString &s : std::as_const(logging.Statements))
         {
             if (s.contains("SUM("))
                 sums << s;
@@ -324,7 +339,6 @@ TEST_F(OperationLists, OneOpenSendsEachTotalsAggregateOnce)
         }
         CloseAllForms();
     }
-    SetDefaultStorage(Storage);
 }
 
 TEST_F(OperationLists, UnknownColumnInTheOrderIsSkipped)
@@ -396,10 +410,7 @@ TEST_F(OperationLists, PeriodAsParametersGivesExactlyItsDays)
     const TId apr1 = NewDoc<TExpense>(A, Day(2026, 4, 1), {{Bread, 1, 10000, {}}});
     SetDateRangeClock([] { return Day(2026, 3, 10); });
     const auto clock = qScopeGuard([] { SetDateRangeClock({}); });
-    auto logging = std::make_shared<TStatementLoggingStorage<TIBStorage>>();
-    logging->Connect(QString(), Path, QString(), QString());
-    SetDefaultStorage(logging);
-    const auto storage = qScopeGuard([this] { SetDefaultStorage(Storage); });
+    TStatementLoggingStorage<TIBStorage> &logging = LogStatements();
     auto *list = OpenList<TfrmExpenseList>("ExpenseList");
     ASSERT_TRUE(list);
     PumpEvents();
@@ -421,7 +432,7 @@ TEST_F(OperationLists, PeriodAsParametersGivesExactlyItsDays)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.What);
-        logging->Statements.clear();
+        logging.Statements.clear();
         TDateRange &range = *list->GetFilter()->DateRangeFilter;
         {
             TDateRangeChange change(range);
@@ -434,7 +445,7 @@ TEST_F(OperationLists, PeriodAsParametersGivesExactlyItsDays)
         EXPECT_EQ(RowIds(list), c.Rows);
         EXPECT_DOUBLE_EQ(totals->Totals()->ValueOf(Rub), c.Sum);
         QStringList withDates;
-        for (const QString &s : std::as_const(logging->Statements))
+        for (const QString &s : std::as_const(logging.Statements))
             if (s.contains("FROM Expense") && s.contains("TransferDate "))
                 withDates << s;
         ASSERT_FALSE(withDates.isEmpty());
@@ -450,10 +461,7 @@ TEST_F(OperationLists, DetailsShowTheListsRowWithoutReadingItAgain)
     const TId e1 = NewDoc<TExpense>(A, Day(2026, 3, 6), {{Bread, 2, 30, {}}}, Ann,
                                     [](TExpense &e) { e.SetAttrValue("Disc", 5.0); });
     const TId e2 = NewDoc<TExpense>(A, Day(2026, 3, 7), {{Milk, 1, 3.25, {}}, {Bread, 1, 20, {}}});
-    auto logging = std::make_shared<TStatementLoggingStorage<TIBStorage>>();
-    logging->Connect(QString(), Path, QString(), QString());
-    SetDefaultStorage(logging);
-    const auto storage = qScopeGuard([this] { SetDefaultStorage(Storage); });
+    TStatementLoggingStorage<TIBStorage> &logging = LogStatements();
     auto *list = OpenList<TfrmExpenseList>("ExpenseList");
     ASSERT_TRUE(list);
     PumpEvents();
@@ -470,7 +478,7 @@ TEST_F(OperationLists, DetailsShowTheListsRowWithoutReadingItAgain)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.Row);
-        logging->Statements.clear();
+        logging.Statements.clear();
         MakeCurrent(list, c.Row);
         PumpEvents();
         auto *grid = dynamic_cast<TTransferDetailsListGrid *>(list->Details()->ControlOf(TExpense::StoredClass()));
@@ -485,7 +493,7 @@ TEST_F(OperationLists, DetailsShowTheListsRowWithoutReadingItAgain)
         }
         EXPECT_EQ(texts, c.Texts);
         EXPECT_EQ(amounts, c.Amounts);
-        for (const QString &s : std::as_const(logging->Statements))
+        for (const QString &s : std::as_const(logging.Statements))
             EXPECT_FALSE(s.startsWith("SELECT Expense.")) << s.toStdString();
     }
 }
