@@ -810,6 +810,13 @@ void TfrmList::InitForm()
 }
 
 namespace {
+// The rows of a screen decide a column's width, as the rows the grid shows:
+// measuring every loaded row formats each of them once more.
+int UKListScreenRows(const TDBGrid *grid)
+{
+    return std::max(1, grid->viewport()->height() / std::max(1, grid->verticalHeader()->defaultSectionSize()));
+}
+
 // A stored width may be older than the values now shown: a cut number or date
 // reads as another one, so those columns grow to their contents; texts keep the
 // user's width.
@@ -828,7 +835,8 @@ void UKListWidenNumberAndDateColumns(TDBGrid *grid)
             continue;
         }
         int need = 0;
-        for (int row = 0; row < grid->model()->rowCount(); ++row)
+        const int rows = std::min(grid->model()->rowCount(), UKListScreenRows(grid));
+        for (int row = 0; row < rows; ++row)
             need = std::max(need, grid->sizeHintForIndex(grid->model()->index(row, column->Section())).width());
         need += grid->showGrid() ? 1 : 0;
         if (column->Width() < need)
@@ -842,7 +850,10 @@ void TfrmList::AfterConstruction()
     TfrmUnique::AfterConstruction();
     LoadItems();
     if (!m_layoutApplied)
+    {
+        ugItems->horizontalHeader()->setResizeContentsPrecision(UKListScreenRows(ugItems));
         ugItems->resizeColumnsToContents();
+    }
     else
         UKListWidenNumberAndDateColumns(ugItems);
     m_filterConsumer = std::make_unique<TFilterConsumer>(this);

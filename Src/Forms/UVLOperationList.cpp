@@ -37,12 +37,15 @@ QString AccountParamName(const QString &field, int index)
             name += c;
     return name + QString::number(index);
 }
+
+const QString UVLOperationListDateBegin = QStringLiteral("FilterDateBegin");
+const QString UVLOperationListDateEnd = QStringLiteral("FilterDateEnd");
 } // namespace
 
 void TOperationListFilter::GetCondition(QString &condition) const
 {
     condition.clear();
-    DateRangeFilter->GetSQLCondition(GetDateField(), condition);
+    DateRangeFilter->GetSQLParamCondition(GetDateField(), UVLOperationListDateBegin, UVLOperationListDateEnd, condition);
     if (UserVL != 0)
         condition = AndConditions(condition, GetUserField() + QStringLiteral(" = :FilterUserVL"));
     const TIdArray ids = AccountIds();
@@ -71,6 +74,7 @@ void TOperationListFilter::ApplyToQuery(ISelectQueryText &query) const
 
 void TOperationListFilter::SetParams(IQuery &query) const
 {
+    DateRangeFilter->BindSQLParams(query, UVLOperationListDateBegin, UVLOperationListDateEnd);
     if (UserVL != 0)
         BindParam(query, QStringLiteral("FilterUserVL"), TVariant(UserVL));
     const TIdArray ids = AccountIds();

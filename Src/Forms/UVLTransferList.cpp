@@ -51,7 +51,8 @@ void TfrmTransferList::UpdateActionState()
 void TfrmTransferList::dsItemsDataChange()
 {
     if (m_details && GetObjectClass())
-        m_details->ShowObject(GetObjectClass(), GetCurrentId());
+        m_details->ShowObject(GetObjectClass(), GetCurrentId(),
+                              dynamic_cast<TStoredObject *>(ccdItems->CurrentObject()));
 }
 
 // ---- details: the lines of a document

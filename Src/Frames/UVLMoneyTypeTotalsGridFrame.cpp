@@ -74,7 +74,7 @@ void TMoneyTypeTotalsRefresher::ObjectChanged(TEventNotifier *, int code, int de
     // Over an aggregate only a (re)load of the collection itself changes the
     // sums; each row fetched while scrolling announces itself from below and
     // is a row the aggregate already counted.
-    if (m_totals->UsesAggregate() && (code != ncAllChanged || depth != 0))
+    if ((code != ncAllChanged || depth != 0) && m_totals->UsesAggregate())
         return;
     m_totals->Recalculate();
 }

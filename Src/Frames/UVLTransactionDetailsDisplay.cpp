@@ -83,6 +83,7 @@ TTransactionDetailsDisplay::~TTransactionDetailsDisplay()
 {
     for (const QString &table : m_tables)
         GetNotifier().Unsubscribe(table, TNotificationHandler::Of(this, &TTransactionDetailsDisplay::ObjectChanged));
+    SetLoaded(nullptr);
     for (const QPointer<QWidget> &c : m_controls)
         delete c.data();
 }
@@ -92,14 +93,39 @@ QWidget *TTransactionDetailsDisplay::ControlOf(const TStoredRecordClass *cls) co
     return cls ? m_byClass.value(cls->Class()->ClassName()).data() : nullptr;
 }
 
-void TTransactionDetailsDisplay::ShowObject(const TStoredRecordClass *cls, TId id)
+void TTransactionDetailsDisplay::SetLoaded(TStoredObject *loaded)
 {
+    if (loaded == m_loaded)
+        return;
+    if (m_loaded)
+        m_loaded->RemoveConsumer(&m_loadedWatch);
+    m_loaded = loaded;
+    if (m_loaded)
+        m_loaded->AddConsumer(&m_loadedWatch);
+}
+
+void TTransactionDetailsDisplay::TLoadedWatch::ObjectChanged(TEventNotifier *sender, int code, int,
+                                                             const TVariantDynArray &)
+{
+    if (code == ncDestroying && sender == m_display->m_loaded)
+        m_display->SetLoaded(nullptr);
+}
+
+void TTransactionDetailsDisplay::ShowObject(const TStoredRecordClass *cls, TId id, TStoredObject *loaded)
+{
+    if (loaded && (!cls || loaded->ClassType() != cls->Class() || loaded->Id() != id))
+        loaded = nullptr;
     const bool classChanged = cls != m_class;
-    const bool changed = classChanged || id != m_id;
+    const bool changed = classChanged || id != m_id || (loaded && loaded != m_loaded);
     m_class = cls;
     m_id = id;
-    if (m_object && changed)
+    if (changed)
+    {
         m_object.reset();
+        SetLoaded(loaded);
+        if (m_loaded)
+            ++m_generation;
+    }
     if (classChanged)
         for (const QPointer<QWidget> &c : m_controls)
             if (c)
@@ -124,9 +150,12 @@ void TTransactionDetailsDisplay::ShowObject(const TStoredRecordClass *cls, TId i
 
 TStoredObject *TTransactionDetailsDisplay::GetObject()
 {
+    if (m_loaded)
+        return m_loaded;
     if (!m_object && m_class)
     {
         ++m_generation;
+        ++m_reads;
         std::unique_ptr<TStoredRecord> record = m_class->CreateInStorage(nullptr);
         m_object.reset(dynamic_cast<TStoredObject *>(record.get()));
         if (m_object)
@@ -156,9 +185,11 @@ QWidget *TTransactionDetailsDisplay::FirstVisibleControl() const
 
 void TTransactionDetailsDisplay::ObjectChanged(const TNotification &notification)
 {
-    if (!m_object || !m_class || m_class->GetTableName().compare(notification.Id, Qt::CaseInsensitive) != 0)
+    if ((!m_object && !m_loaded) || !m_class ||
+        m_class->GetTableName().compare(notification.Id, Qt::CaseInsensitive) != 0)
         return;
     m_object.reset();
+    SetLoaded(nullptr);
     if (QWidget *c = FirstVisibleControl())
     {
         c->update();

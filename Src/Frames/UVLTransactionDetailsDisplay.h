@@ -45,19 +45,39 @@ public:
     ~TTransactionDetailsDisplay();
 
     QWidget *Panel() const { return m_panel; }
-    void ShowObject(const TStoredRecordClass *cls, TId id);
-    // The current operation, loaded on first need; an object deleted meanwhile reads empty.
+    // Loaded: the caller's own object of that row, when it holds one of the
+    // class; it is shown as it is instead of being read again, until it goes.
+    void ShowObject(const TStoredRecordClass *cls, TId id, TStoredObject *loaded = nullptr);
+    // The current operation: the caller's object, else loaded on first need;
+    // an object deleted meanwhile reads empty.
     TStoredObject *GetObject();
     const TStoredRecordClass *CurrentClass() const { return m_class; }
     TId CurrentId() const { return m_id; }
     // The control of a class, if made.
     QWidget *ControlOf(const TStoredRecordClass *cls) const;
     int ControlCount() const { return int(m_controls.size()); }
-    // Grows with every object GetObject loads.
+    // Grows with every other object GetObject gives.
     int ObjectGeneration() const { return m_generation; }
+    // How many objects GetObject has read from the storage.
+    int ReadCount() const { return m_reads; }
 
 private:
+    // Forgets the caller's object when it is freed.
+    class TLoadedWatch : public IConsumer
+    {
+    public:
+        explicit TLoadedWatch(TTransactionDetailsDisplay *display)
+            : m_display(display)
+        {
+        }
+        void ObjectChanged(TEventNotifier *sender, int code, int depth, const TVariantDynArray &params) override;
+
+    private:
+        TTransactionDetailsDisplay *m_display;
+    };
+
     void ObjectChanged(const TNotification &notification);
+    void SetLoaded(TStoredObject *loaded);
     QWidget *FirstVisibleControl() const;
 
     QPointer<QWidget> m_panel;
@@ -66,6 +86,9 @@ private:
     const TStoredRecordClass *m_class = nullptr;
     TId m_id = 0;
     std::unique_ptr<TStoredObject> m_object;
+    TStoredObject *m_loaded = nullptr; // the caller's, not owned
+    TLoadedWatch m_loadedWatch{this};
     QStringList m_tables;
     int m_generation = 0;
+    int m_reads = 0;
 };

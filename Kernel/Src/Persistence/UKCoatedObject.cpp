@@ -172,6 +172,52 @@ void TCoatedObject::ChooseAttrInfoClass(TAttrKind kind, const QString &, const T
         infoClass = TCoatedCollectionAttrInfo::StaticClass();
 }
 
+TAttrBits &TAttrBits::operator=(const TAttrBits &other)
+{
+    if (this == &other)
+        return *this;
+    m_first = other.m_first;
+    const int words = RestWords(other.m_size);
+    if (RestWords(m_size) != words)
+        m_rest.reset(words > 0 ? new quint64[size_t(words)] : nullptr);
+    std::copy_n(other.m_rest.get(), words, m_rest.get());
+    m_size = other.m_size;
+    return *this;
+}
+
+void TAttrBits::fill(bool value)
+{
+    const quint64 all = value ? ~quint64(0) : 0;
+    m_first = all;
+    std::fill_n(m_rest.get(), RestWords(m_size), all);
+    ClearTail();
+}
+
+void TAttrBits::resize(int size)
+{
+    KernelAssert(size >= 0, QStringLiteral("A negative count of attribute flags"));
+    const int oldWords = RestWords(m_size);
+    const int words = RestWords(size);
+    if (words != oldWords) {
+        std::unique_ptr<quint64[]> rest(words > 0 ? new quint64[size_t(words)]() : nullptr);
+        std::copy_n(m_rest.get(), std::min(words, oldWords), rest.get());
+        m_rest = std::move(rest);
+    }
+    m_size = size;
+    ClearTail();
+}
+
+void TAttrBits::ClearTail()
+{
+    if (m_size == 0) {
+        m_first = 0;
+        return;
+    }
+    const int used = (m_size - 1) % 64 + 1;
+    if (used < 64)
+        Word(m_size - 1) &= (quint64(1) << used) - 1;
+}
+
 void TCoatedObject::Bind() const
 {
     const TCoatedClass *cls = GetCoatedClass();
@@ -281,7 +327,7 @@ namespace {
 // Null, which the setter may clear to keep a real value.
 template <class S>
 void WriteValue(TCoatedObject &obj, const TAttrInfo &ai, int index, const S &value, bool isNull,
-                QBitArray &nullBits, QBitArray &settingNullBits)
+                TAttrBits &nullBits, TAttrBits &settingNullBits)
 {
     const TPropAccess<S> &access = ai.PropInfo->Typed<S>();
     if (!access.Set)
@@ -290,7 +336,7 @@ void WriteValue(TCoatedObject &obj, const TAttrInfo &ai, int index, const S &val
         settingNullBits.setBit(index);
         struct TFinish
         {
-            QBitArray &n, &s;
+            TAttrBits &n, &s;
             int i;
             ~TFinish()
             {

@@ -96,6 +96,39 @@ protected:
     ~IRestoreLevel() = default;
 };
 
+// Flags kept per attribute (null, being set to null, modified), in a word
+// inside the object for the first 64 attributes: a heap block per flag set
+// and object would weigh more than the values of a short row. A class with
+// more attributes keeps the words past the first on the heap.
+class TAttrBits
+{
+public:
+    TAttrBits() = default;
+    TAttrBits(const TAttrBits &other) { *this = other; }
+    TAttrBits &operator=(const TAttrBits &other);
+
+    int size() const { return m_size; }
+    bool testBit(int index) const { return (Word(index) >> (index & 63)) & 1u; }
+    void setBit(int index) { Word(index) |= Mask(index); }
+    void clearBit(int index) { Word(index) &= ~Mask(index); }
+    void setBit(int index, bool value) { value ? setBit(index) : clearBit(index); }
+    void fill(bool value);
+    // Bits past the old size start clear.
+    void resize(int size);
+
+private:
+    static quint64 Mask(int index) { return quint64(1) << (index & 63); }
+    static int RestWords(int size) { return size > 64 ? (size - 1) / 64 : 0; }
+    quint64 Word(int index) const { return index < 64 ? m_first : m_rest[index / 64 - 1]; }
+    quint64 &Word(int index) { return index < 64 ? m_first : m_rest[index / 64 - 1]; }
+    // Keeps the bits past the size clear.
+    void ClearTail();
+
+    quint64 m_first = 0;
+    std::unique_ptr<quint64[]> m_rest;
+    int m_size = 0;
+};
+
 class TRestoreLevel final : public TObject, public IRestoreLevel
 {
     K_CLASS(TRestoreLevel, TObject)
@@ -106,7 +139,7 @@ public:
     void SetModified(int index, bool value) override { Modified.setBit(index, value); }
 
     TVariantDynArray Values;
-    QBitArray Modified;
+    TAttrBits Modified;
 };
 
 // The source-to-target attribute map of AssignFrom: for each own value and
@@ -240,9 +273,9 @@ private:
 
     mutable TAttrsInfoPtr m_info;
     mutable const TCoatedClass *m_boundClass = nullptr;
-    mutable QBitArray m_nullBits;
-    mutable QBitArray m_settingNullBits;
-    mutable QBitArray m_modifiedBits;
+    mutable TAttrBits m_nullBits;
+    mutable TAttrBits m_settingNullBits;
+    mutable TAttrBits m_modifiedBits;
     bool m_restoring = false;
     bool m_assignTarget = false;
     bool m_destroyNotified = false;

@@ -26,6 +26,26 @@ QHash<const TClass *, const TStoredRecordClass *> &StoredClassMap()
     return map;
 }
 
+// The attribute each column of a row loads into (-1: none, or read-only),
+// found once per query and class: the rows of a query share their metadata.
+const std::vector<int> &UKStoredRecordColumnAttrs(const TCoatedObject &record, const IMetaDataPtr &md)
+{
+    static std::weak_ptr<IMetaData> metaData;
+    static const TAttrsInfo *info = nullptr;
+    static std::vector<int> attrs;
+    if (metaData.lock() == md && info == &record.AttrsInfo())
+        return attrs;
+    attrs.assign(size_t(md->FieldCount()), -1);
+    for (int i = 0; i < md->FieldCount(); ++i) {
+        const int index = record.FindAttr(md->FieldInfo(i).Name);
+        if (index >= 0 && !record.AttrsInfo().Values.At(index)->ReadOnly)
+            attrs[size_t(i)] = index;
+    }
+    metaData = md;
+    info = &record.AttrsInfo();
+    return attrs;
+}
+
 // Rolls the storage back after a failure and lets the failure go on; a
 // failing rollback must not hide the error that caused it.
 [[noreturn]] void RollbackAndRethrow(IStorage &storage)
@@ -431,19 +451,20 @@ void TStoredRecord::LoadFromRow(const IReadDBObjectPtr &row, TStoredRecordStateW
         DoBeforeLoad(row);
         if (row) {
             const IMetaDataPtr md = row->GetMetaData();
-            for (int i = 0; i < md->FieldCount(); ++i) {
-                const QString &name = md->FieldInfo(i).Name;
-                const int index = FindAttr(name);
-                if (index < 0 || AttrsInfo().Values.At(index)->ReadOnly)
+            // A copy: loading a value may load another record's row.
+            const std::vector<int> attrs = UKStoredRecordColumnAttrs(*this, md);
+            for (int i = 0; i < int(attrs.size()); ++i) {
+                const int index = attrs[size_t(i)];
+                if (index < 0)
                     continue;
                 try {
                     SetAttrValueByIndex(index, row->GetValue(i));
                 } catch (Exception &e) {
                     // The error keeps its class; the column tells where it came from.
-                    e.SetMessage(e.Message() + QLatin1Char(' ') + name);
+                    e.SetMessage(e.Message() + QLatin1Char(' ') + md->FieldInfo(i).Name);
                     throw;
                 } catch (const std::exception &e) {
-                    throw EKernel(QString::fromUtf8(e.what()) + QLatin1Char(' ') + name);
+                    throw EKernel(QString::fromUtf8(e.what()) + QLatin1Char(' ') + md->FieldInfo(i).Name);
                 }
             }
         }

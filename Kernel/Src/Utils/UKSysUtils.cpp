@@ -4,6 +4,7 @@
 #include "UKTranslate.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
@@ -103,6 +104,13 @@ QString GroupThousands(const QString &intPart)
         r += intPart[i];
     }
     return r;
+}
+
+// Whether a formatted number is not zero, its sign aside. A plain scan: a
+// pattern would be compiled again for every cell of a grid.
+bool UKSysUtilsHasNonZeroDigit(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
 }
 
 // Fixed notation with `decimals` decimals.
@@ -380,7 +388,7 @@ QString FormatList(QStringView format, const QList<TVariant> &args)
                 text = FixedText(v, prec < 0 ? 2 : qMin(prec, 18), true);
             else if (type == QLatin1Char('m')) {
                 text = FixedText(std::fabs(v), prec < 0 ? 2 : qMin(prec, 18), true) + QStringLiteral(" р.");
-                if (v < 0 && text.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+                if (v < 0 && UKSysUtilsHasNonZeroDigit(text))
                     text.prepend(QLatin1Char('-'));
             } else if (type == QLatin1Char('e'))
                 text = ScientificText(v, prec < 0 ? 15 : qMin(prec, 18), 3, false, true);
@@ -492,7 +500,7 @@ QString FormatFloat(QStringView mask, double v)
     QString r = intPart;
     if (!frac.isEmpty())
         r += RuDecimalSeparator + frac;
-    const bool nonZero = r.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const bool nonZero = UKSysUtilsHasNonZeroDigit(r);
     if (v < 0 && !negativeSection && nonZero)
         r.prepend(QLatin1Char('-'));
     return prefix + r + suffix;

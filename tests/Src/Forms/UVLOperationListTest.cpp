@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTableView>
 
@@ -45,7 +46,24 @@ protected:
         RegisterLists();
         RegisterStandInCards();
     }
+    void TearDown() override
+    {
+        if (m_logging)
+            SetDefaultStorage(Storage);
+        TOperationDbTest::TearDown();
+    }
+    // What is opened from now on works on a storage that logs every statement it runs.
+    TStatementLoggingStorage<TIBStorage> &LogStatements()
+    {
+        m_logging = std::make_shared<TStatementLoggingStorage<TIBStorage>>();
+        m_logging->Connect(QString(), Path, QString(), QString());
+        SetDefaultStorage(m_logging);
+        return *m_logging;
+    }
     TId C = 0, D = 0, I1 = 0, I2 = 0, I3 = 0, T1 = 0, T2 = 0, T3 = 0;
+
+private:
+    std::shared_ptr<TStatementLoggingStorage<TIBStorage>> m_logging;
 };
 
 } // namespace
@@ -278,9 +296,7 @@ TEST_F(OperationLists, OneOpenSendsEachTotalsAggregateOnce)
     NewDoc<TExpense>(U, Day(2026, 3, 7), {{Milk, 1, 3.25, {}}});
     NewDoc<TExpense>(A, Day(2026, 4, 1), {{Milk, 1, 7, {}}});
     NewExchange(A, U, 100, 1.1, Day(2026, 3, 8));
-    auto logging = std::make_shared<TStatementLoggingStorage<TIBStorage>>();
-    logging->Connect(QString(), Path, QString(), QString());
-    SetDefaultStorage(logging);
+    TStatementLoggingStorage<TIBStorage> &logging = LogStatements();
     const struct
     {
         const char *Id, *Table;
@@ -294,14 +310,14 @@ TEST_F(OperationLists, OneOpenSendsEachTotalsAggregateOnce)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.Id);
-        logging->Statements.clear();
+        logging.Statements.clear();
         auto *list = OpenList<TfrmOperationList>(c.Id);
         ASSERT_TRUE(list);
         PumpEvents();
         QStringList sums, selects;
         const QString rows = QStringLiteral("SELECT %1.").arg(QLatin1String(c.Table));
         const QString byId = QStringLiteral("%1.Id = :Id").arg(QLatin1String(c.Table));
-        for (const QString &s : std::as_const(logging->Statements))
+        for (const QString &s : std::as_const(logging.Statements))
         {
             if (s.contains("SUM("))
                 sums << s;
@@ -323,7 +339,6 @@ TEST_F(OperationLists, OneOpenSendsEachTotalsAggregateOnce)
         }
         CloseAllForms();
     }
-    SetDefaultStorage(Storage);
 }
 
 TEST_F(OperationLists, UnknownColumnInTheOrderIsSkipped)
@@ -381,5 +396,104 @@ TEST_F(OperationLists, DetailsPaneComesBackAsLeftAndNeverHidesTheGrid)
         Shot(list, QString("%1-reopened.png").arg(c.Id));
         ASSERT_TRUE(list->CloseForm());
         PumpEvents();
+    }
+}
+
+// The period reaches the list's SELECT and its sums as parameters: a month, a day and open
+// bounds give exactly their rows, the days at the bounds included.
+TEST_F(OperationLists, PeriodAsParametersGivesExactlyItsDays)
+{
+    const TId feb28 = NewDoc<TExpense>(A, Day(2026, 2, 28), {{Bread, 1, 1, {}}});
+    const TId mar1 = NewDoc<TExpense>(A, Day(2026, 3, 1), {{Bread, 1, 10, {}}});
+    const TId mar15 = NewDoc<TExpense>(A, Day(2026, 3, 15), {{Bread, 1, 100, {}}});
+    const TId mar31 = NewDoc<TExpense>(A, Day(2026, 3, 31), {{Bread, 1, 1000, {}}});
+    const TId apr1 = NewDoc<TExpense>(A, Day(2026, 4, 1), {{Bread, 1, 10000, {}}});
+    SetDateRangeClock([] { return Day(2026, 3, 10); });
+    const auto clock = qScopeGuard([] { SetDateRangeClock({}); });
+    TStatementLoggingStorage<TIBStorage> &logging = LogStatements();
+    auto *list = OpenList<TfrmExpenseList>("ExpenseList");
+    ASSERT_TRUE(list);
+    PumpEvents();
+    auto *totals = RequireWidget<TfrMoneyTypeTotalsGrid>(list, "frTotal");
+    ASSERT_TRUE(totals);
+    const struct
+    {
+        const char *What;
+        TDateRangeType Type;
+        TVariant Begin, End;
+        TIdArray Rows;
+        double Sum;
+    } cases[] = {
+        {"this month", drtMonth, TVariant::Null(), TVariant::Null(), {mar31, mar15, mar1}, 1110},
+        {"its last day", drtCustom, Day(2026, 3, 31), Day(2026, 3, 31), {mar31}, 1000},
+        {"from its last day", drtCustom, Day(2026, 3, 31), TVariant::Null(), {apr1, mar31}, 11000},
+        {"up to its first day", drtCustom, TVariant::Null(), Day(2026, 3, 1), {mar1, feb28}, 11},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        logging.Statements.clear();
+        TDateRange &range = *list->GetFilter()->DateRangeFilter;
+        {
+            TDateRangeChange change(range);
+            range.SetAttrValue("DateRangeType", qint32(c.Type));
+            range.SetOffset(0);
+            range.SetAttrValue("BeginDate", c.Begin);
+            range.SetAttrValue("EndDate", c.End);
+        }
+        PumpEvents();
+        EXPECT_EQ(RowIds(list), c.Rows);
+        EXPECT_DOUBLE_EQ(totals->Totals()->ValueOf(Rub), c.Sum);
+        QStringList withDates;
+        for (const QString &s : std::as_const(logging.Statements))
+            if (s.contains("FROM Expense") && s.contains("TransferDate "))
+                withDates << s;
+        ASSERT_FALSE(withDates.isEmpty());
+        for (const QString &s : std::as_const(withDates))
+            EXPECT_FALSE(s.contains("'2026-")) << s.toStdString();
+    }
+}
+
+// The lines under the grid come from the list's own object of the row: moving between rows
+// reads the lines, never the document again.
+TEST_F(OperationLists, DetailsShowTheListsRowWithoutReadingItAgain)
+{
+    const TId e1 = NewDoc<TExpense>(A, Day(2026, 3, 6), {{Bread, 2, 30, {}}}, Ann,
+                                    [](TExpense &e) { e.SetAttrValue("Disc", 5.0); });
+    const TId e2 = NewDoc<TExpense>(A, Day(2026, 3, 7), {{Milk, 1, 3.25, {}}, {Bread, 1, 20, {}}});
+    TStatementLoggingStorage<TIBStorage> &logging = LogStatements();
+    auto *list = OpenList<TfrmExpenseList>("ExpenseList");
+    ASSERT_TRUE(list);
+    PumpEvents();
+    const struct
+    {
+        TId Row;
+        QStringList Texts;
+        QList<double> Amounts;
+    } cases[] = {
+        {e1, {"Хлеб (2 шт)", "Скидка"}, {60, -5}},
+        {e2, {"Молоко (1)", "Хлеб (1 шт)"}, {3.25, 20}},
+        {e1, {"Хлеб (2 шт)", "Скидка"}, {60, -5}},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.Row);
+        logging.Statements.clear();
+        MakeCurrent(list, c.Row);
+        PumpEvents();
+        auto *grid = dynamic_cast<TTransferDetailsListGrid *>(list->Details()->ControlOf(TExpense::StoredClass()));
+        ASSERT_TRUE(grid);
+        grid->viewport()->repaint();
+        QStringList texts;
+        QList<double> amounts;
+        for (int i = 0; i < grid->Items()->Count(); ++i)
+        {
+            texts << grid->Items()->GetItem(i)->Text();
+            amounts << grid->Items()->GetItem(i)->Amount();
+        }
+        EXPECT_EQ(texts, c.Texts);
+        EXPECT_EQ(amounts, c.Amounts);
+        for (const QString &s : std::as_const(logging.Statements))
+            EXPECT_FALSE(s.startsWith("SELECT Expense.")) << s.toStdString();
     }
 }

@@ -3,6 +3,7 @@
 #include "UKAttrInfoTypes.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKException.h"
+#include "UKStorage.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
@@ -190,6 +191,39 @@ void TDateRange::GetSQLCondition(const QString &columnName, QString &condition) 
         condition = Format(u"%s >= '%s'", {columnName, sqlDate(begin)});
     if (!end.IsNull())
         condition = AndConditions(condition, Format(u"%s <= '%s'", {columnName, sqlDate(end)}));
+}
+
+void TDateRange::GetSQLParamCondition(const QString &columnName, const QString &beginParam, const QString &endParam,
+                                      QString &condition) const
+{
+    TVariant begin;
+    TVariant end;
+    GetBounds(begin, end);
+    condition.clear();
+    if (!begin.IsNull() && !end.IsNull() && begin.AsDateTime() == end.AsDateTime())
+    {
+        condition = columnName + QStringLiteral(" = :") + beginParam;
+        return;
+    }
+    if (!begin.IsNull())
+        condition = columnName + QStringLiteral(" >= :") + beginParam;
+    if (!end.IsNull())
+        condition = AndConditions(condition, columnName + QStringLiteral(" <= :") + endParam);
+}
+
+void TDateRange::BindSQLParams(IQuery &query, const QString &beginParam, const QString &endParam) const
+{
+    TVariant begin;
+    TVariant end;
+    GetBounds(begin, end);
+    // Only the date part counts, as in the literal form.
+    const auto bind = [&query](const QString &name, const TVariant &bound) {
+        const int index = bound.IsNull() ? -1 : query.FindParam(name);
+        if (index >= 0)
+            query.SetParamValue(index, TVariant(DateOf(bound.AsDateTime())));
+    };
+    bind(beginParam, begin);
+    bind(endParam, end);
 }
 
 TDateTime TDateRange::ReferenceDate() const

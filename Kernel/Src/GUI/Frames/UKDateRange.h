@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <functional>
 
+class IQuery;
+
 // The values of DateRangeType. The attribute is a plain integer so that it can
 // hold Null (the "all dates" option stores Null, and stored filters carry it).
 enum TDateRangeType : qint32 { drtAll = 0, drtDay, drtWeek, drtMonth, drtYear, drtCustom };
@@ -54,6 +56,12 @@ public:
     // Only the date part of a bound is written: meant for DATE columns. The
     // column name comes from code, never from the user.
     void GetSQLCondition(const QString &columnName, QString &condition) const;
+    // The same condition with the bounds as the parameters :<beginParam> and
+    // :<endParam>, so one statement serves every period (BindSQLParams).
+    void GetSQLParamCondition(const QString &columnName, const QString &beginParam, const QString &endParam,
+                              QString &condition) const;
+    // Sets the parameters that GetSQLParamCondition named, those the query has.
+    void BindSQLParams(IQuery &query, const QString &beginParam, const QString &endParam) const;
     // The day the pickers start at: the begin bound, else the end bound, else today.
     TDateTime ReferenceDate() const;
 
