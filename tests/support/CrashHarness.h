@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -82,6 +83,9 @@ public:
         m_lockFolder = QDir::tempPath()
                        + QStringLiteral("/velmora-tests-fblock-crash-%1-%2").arg(::getpid()).arg(++children);
         env.insert(QStringLiteral("VELMORA_TEST_FBLOCK"), m_lockFolder);
+        // Temporary files of its own, which a kill leaves behind: removed with it.
+        if (m_temp.isValid())
+            env.insert(QStringLiteral("TMPDIR"), m_temp.path());
         m_process.setProcessEnvironment(env);
         m_process.setProgram(QCoreApplication::applicationFilePath());
         m_process.setArguments({QStringLiteral("--gtest_filter=") + test, QStringLiteral("--gtest_also_run_disabled_tests")});
@@ -193,6 +197,7 @@ private:
 
     QProcess m_process;
     QString m_lockFolder;
+    QTemporaryDir m_temp;
     // Lines read while waiting for a word, for Output.
     QByteArray m_said;
 };
