@@ -217,6 +217,8 @@ protected:
     void TearDown() override
     {
         TExcelData::SetOpener(m_oldOpener);
+        for (const QString &file : std::as_const(Opened))
+            QFile::remove(file);
         CloseReportHost();
     }
     template <class T = TfrmTestReportDlg>

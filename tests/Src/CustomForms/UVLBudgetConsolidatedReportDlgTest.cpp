@@ -80,6 +80,7 @@ TEST_F(BudgetConsolidatedDlg, AnUnboundedPeriodIsRefusedAndABoundedOneShowsTheSh
     TExcelData::SetOpener(old);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.first().endsWith(".xlsx"));
+    QFile::remove(opened.first());
 }
 
 } // namespace

@@ -56,6 +56,8 @@ protected:
         WindowTest::PumpEvents();
         GetFormManager().SetMdiArea(nullptr);
         TExcelData::SetOpener(oldOpener);
+        for (const QString &file : std::as_const(Opened))
+            QFile::remove(file);
         if (caught) {
             EXPECT_TRUE(caught->Messages.isEmpty()) << caught->Messages.join("; ").toStdString();
         }

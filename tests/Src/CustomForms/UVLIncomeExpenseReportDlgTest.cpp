@@ -77,6 +77,8 @@ protected:
     {
         CloseAllForms();
         TExcelData::SetOpener(oldOpener);
+        for (const QString &file : std::as_const(Opened))
+            QFile::remove(file);
         TReportDlgTest::TearDown();
     }
     TfrmIncomeExpenseReportDlg *Open(const QString &key = QString(), const TVariantDynArray &params = {})
