@@ -9,6 +9,7 @@
 #include "UKUtil.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -175,22 +176,33 @@ void TDateRange::GetDisplayText(const QString &dateFormat, QString &text) const
     }
 }
 
+namespace {
+// The column between two bounds, either of which may be missing; one day is
+// an equality. Each operand is asked for only where its bound is set.
+QString UKDateRangeCondition(const QString &columnName, const TVariant &begin, const TVariant &end,
+                             const std::function<QString(const TVariant &)> &beginOperand,
+                             const std::function<QString(const TVariant &)> &endOperand)
+{
+    if (!begin.IsNull() && !end.IsNull() && begin.AsDateTime() == end.AsDateTime())
+        return columnName + QStringLiteral(" = ") + beginOperand(begin);
+    QString condition;
+    if (!begin.IsNull())
+        condition = columnName + QStringLiteral(" >= ") + beginOperand(begin);
+    if (!end.IsNull())
+        condition = AndConditions(condition, columnName + QStringLiteral(" <= ") + endOperand(end));
+    return condition;
+}
+} // namespace
+
 void TDateRange::GetSQLCondition(const QString &columnName, QString &condition) const
 {
     TVariant begin;
     TVariant end;
     GetBounds(begin, end);
-    const auto sqlDate = [](const TVariant &v) { return FormatDateTime(u"yyyy\"-\"mm\"-\"dd", v.AsDateTime()); };
-    condition.clear();
-    if (!begin.IsNull() && !end.IsNull() && begin.AsDateTime() == end.AsDateTime())
-    {
-        condition = Format(u"%s = '%s'", {columnName, sqlDate(begin)});
-        return;
-    }
-    if (!begin.IsNull())
-        condition = Format(u"%s >= '%s'", {columnName, sqlDate(begin)});
-    if (!end.IsNull())
-        condition = AndConditions(condition, Format(u"%s <= '%s'", {columnName, sqlDate(end)}));
+    const auto sqlDate = [](const TVariant &v) {
+        return QLatin1Char('\'') + FormatDateTime(u"yyyy\"-\"mm\"-\"dd", v.AsDateTime()) + QLatin1Char('\'');
+    };
+    condition = UKDateRangeCondition(columnName, begin, end, sqlDate, sqlDate);
 }
 
 void TDateRange::GetSQLParamCondition(const QString &columnName, const QString &beginParam, const QString &endParam,
@@ -199,16 +211,9 @@ void TDateRange::GetSQLParamCondition(const QString &columnName, const QString &
     TVariant begin;
     TVariant end;
     GetBounds(begin, end);
-    condition.clear();
-    if (!begin.IsNull() && !end.IsNull() && begin.AsDateTime() == end.AsDateTime())
-    {
-        condition = columnName + QStringLiteral(" = :") + beginParam;
-        return;
-    }
-    if (!begin.IsNull())
-        condition = columnName + QStringLiteral(" >= :") + beginParam;
-    if (!end.IsNull())
-        condition = AndConditions(condition, columnName + QStringLiteral(" <= :") + endParam);
+    condition = UKDateRangeCondition(
+        columnName, begin, end, [&beginParam](const TVariant &) { return QLatin1Char(':') + beginParam; },
+        [&endParam](const TVariant &) { return QLatin1Char(':') + endParam; });
 }
 
 void TDateRange::BindSQLParams(IQuery &query, const QString &beginParam, const QString &endParam) const
