@@ -114,15 +114,18 @@ int VLYearReportBenchMemoryRun(const QString &database)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // progress shows in a log as it comes
-    SetUpBenchProcess();
     if (argc == 3 && QByteArray(argv[1]) == "--report-memory") {
+        // The report runs without windows, so its process carries no GUI state either.
+        QCoreApplication app(argc, argv);
+        SetUpBenchProcess();
         const int rc = VLYearReportBenchMemoryRun(QString::fromLocal8Bit(argv[2]));
         ShutdownFirebirdEngine();
         return rc;
     }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SetUpBenchProcess();
     if (argc < 3 || QByteArray(argv[1]).startsWith("--") || QByteArray(argv[2]).startsWith("--")) {
         std::fprintf(stderr, "usage: %s DIR_10000 DIR_100000 [benchmark flags]\n", argv[0]);
         return 2;
