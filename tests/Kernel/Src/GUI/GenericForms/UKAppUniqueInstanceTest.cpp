@@ -9,6 +9,7 @@
 #include <QUuid>
 #include <QWidget>
 #include <cstdio>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace WindowTest;
@@ -29,8 +30,9 @@ protected:
         m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
         if (!qEnvironmentVariableIsSet(HolderVariable))
         {
-            ASSERT_TRUE(m_runtime.isValid());
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+            m_runtime.emplace();
+            ASSERT_TRUE(m_runtime->isValid());
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
         }
     }
     void TearDown() override
@@ -47,7 +49,8 @@ protected:
                                        QUuid::createUuid().toString(QUuid::WithoutBraces) + database);
     }
 
-    QTemporaryDir m_runtime;
+    // Made by the parent only: a holder is killed and would leave its own behind.
+    std::optional<QTemporaryDir> m_runtime;
     QByteArray m_oldRuntime;
     bool m_hadRuntime = false;
 };

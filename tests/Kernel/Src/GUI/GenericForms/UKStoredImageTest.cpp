@@ -5,10 +5,10 @@
 #include "UKException.h"
 #include "WindowTestSupport.h"
 
-#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QGridLayout>
 #include <gtest/gtest.h>
 
@@ -120,7 +120,8 @@ TEST(UKStoredImageTest, KernelImagesAndCheckBoxes)
         ++row;
     }
     sheet.adjustSize();
-    EXPECT_TRUE(WindowTest::GrabToPng(&sheet, QDir::temp().filePath(QStringLiteral("velmora-kernel-images.png"))));
+    const QTemporaryDir shots;
+    EXPECT_TRUE(WindowTest::GrabToPng(&sheet, WindowTest::ShotPath(QStringLiteral("velmora-kernel-images.png"), shots.path())));
 }
 
 TEST(UKStdCtrlDrawTest, PainterDrawings)
