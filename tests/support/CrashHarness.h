@@ -193,6 +193,38 @@ private:
         if (pid > 0)
             ::kill(-pid_t(pid), SIGKILL);
         m_process.waitForFinished(30000);
+        if (pid > 0)
+            WaitForGroupGone(pid_t(pid), 30000);
+    }
+
+    // The child's own end says nothing of what it started: a process it had forked
+    // dies a moment later and, until then, holds what it inherited (a folder's lock).
+    static void WaitForGroupGone(pid_t group, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (GroupHasLiving(group) && t.elapsed() < ms)
+            QThread::msleep(2);
+    }
+
+    static bool GroupHasLiving(pid_t group)
+    {
+        const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &name : pids) {
+            bool number = false;
+            name.toInt(&number);
+            if (!number)
+                continue;
+            QFile stat(QStringLiteral("/proc/") + name + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (comm) state ppid pgrp ...": the command may hold spaces and parentheses.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 2 && fields[2].toInt() == group && fields[0] != "Z" && fields[0] != "X")
+                return true;
+        }
+        return false;
     }
 
     QProcess m_process;
