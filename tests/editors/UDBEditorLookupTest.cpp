@@ -199,7 +199,7 @@ TEST_F(Lookup, ListOpensAboveNearTheBottomAndIsGrabbed)
     p.drawPixmap(0, popup.height() + 4, form->grab());
     p.drawPixmap(ed->x(), 0, ed->StdPopup()->Form()->grab());
     p.end();
-    EXPECT_TRUE(shot.save(QDir::temp().filePath("velmora-lookup-popup.png")));
+    EXPECT_TRUE(shot.save(ShotPath("velmora-lookup-popup.png")));
     ed->CloseUp(false);
 }
 

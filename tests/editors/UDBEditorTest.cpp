@@ -592,7 +592,7 @@ TEST_F(Card, DateEditorMayBeEmpty)
     EXPECT_TRUE(ed->Popup()->isVisible());
     EXPECT_EQ(RequireWidget<QWidget>(ed->Popup(), "btnPrevYear")->toolTip(), "Предыдущий год");
     EXPECT_EQ(RequireWidget<QWidget>(ed->Popup(), "btnNextMonth")->toolTip(), "Следующий месяц");
-    GrabToPng(ed->Popup(), QDir::temp().filePath("velmora-date-popup.png"));
+    GrabToPng(ed->Popup(), ShotPath("velmora-date-popup.png"));
     ed->SelectDate(QDate(2025, 3, 14));
     ed->Popup()->hide();
     EXPECT_TRUE(thing.Day == EncodeDate(2025, 3, 14));
@@ -635,7 +635,7 @@ TEST_F(Card, EveryEditorOnAPanel)
     form->resize(360, form->sizeHint().height());
     Show();
     FocusOn(form->findChild<QWidget *>("edName"));
-    const QString path = QDir::temp().filePath("velmora-editors.png");
+    const QString path = ShotPath("velmora-editors.png");
     ASSERT_TRUE(GrabToPng(form.get(), path));
     EXPECT_EQ(form->findChild<QLineEdit *>("edIncome")->text(), QString("98") + QChar(0xA0) + "765,40");
     EXPECT_EQ(form->findChild<QLineEdit *>("edClock")->text(), "18:45");

@@ -174,7 +174,7 @@ TEST_F(PickerTest, CardEditorsGetPickersOnlyForSingleLists)
     EXPECT_EQ(popup->findChild<QLabel *>("lblCreateNew")->text(), "Создать новый");
 
     QWidget *sub = card->SubWindow() ? static_cast<QWidget *>(card->SubWindow()) : card;
-    EXPECT_TRUE(GrabWithDropDown(sub, ed, popup->Form(), QDir::temp().filePath("velmora-card-lookup-add-bar.png")));
+    EXPECT_TRUE(GrabWithDropDown(sub, ed, popup->Form(), ShotPath("velmora-card-lookup-add-bar.png")));
     Key(ed, Qt::Key_Escape);
     EXPECT_EQ(ed->OpenPopup(), nullptr);
     EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();

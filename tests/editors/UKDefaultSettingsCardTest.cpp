@@ -134,7 +134,7 @@ TEST_F(DefaultSettingsCard, MadeForAUserSortedAndSaved)
     EXPECT_EQ(shop->text(), "Угловой");
 
     EXPECT_TRUE(GrabToPng(card->SubWindow() ? static_cast<QWidget *>(card->SubWindow()) : card,
-                          QDir::temp().filePath("velmora-default-settings-card.png")));
+                          ShotPath("velmora-default-settings-card.png")));
 
     // Edited, saved: the node is stored under its name for the user.
     card->PageFrame(1)->Node()->SetAttrValue("Shop", "Рынок");

@@ -213,7 +213,7 @@ TEST_F(SelectListTest, WrongListIdsAndScrolling)
     EXPECT_GT(osl->EntryHeight(owners, osl->viewport()->width()), 3 * osl->LineHeight());
     PumpEvents(20);
     EXPECT_TRUE(osl->verticalScrollBar()->isVisible());
-    EXPECT_TRUE(GrabToPng(panel.get(), QDir::temp().filePath("velmora-object-select-list.png")));
+    EXPECT_TRUE(GrabToPng(panel.get(), ShotPath("velmora-object-select-list.png")));
     osl->verticalScrollBar()->setValue(2);
     EXPECT_EQ(osl->TopLine(), 2);
     owners->SetIds({});

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QStyle>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -271,6 +272,14 @@ inline QString ShotPath(const QString &fileName, const QString &fallbackFolder)
                                : fallbackFolder;
     QDir().mkpath(folder);
     return QDir(folder).filePath(fileName);
+}
+
+// The same, with a folder of the process's own as the fallback: a run leaves no
+// pictures in the shared temporary folder unless asked to.
+inline QString ShotPath(const QString &fileName)
+{
+    static const QTemporaryDir folder;
+    return ShotPath(fileName, folder.path());
 }
 
 // Whether a table view shows the text whole in a column of that width: a cell (or, with

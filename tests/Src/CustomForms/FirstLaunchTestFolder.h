@@ -123,7 +123,7 @@ inline bool RunFirstLaunch(const QString &programFile, const QString &subfolder,
                          form->lblDBConnectionPassed->text()};
         seen.Button = form->btnContinue->text();
         if (!shot.isEmpty()) {
-            EXPECT_TRUE(WindowTest::GrabToPng(form, WindowTest::ShotPath(shot, QDir::tempPath())));
+            EXPECT_TRUE(WindowTest::GrabToPng(form, WindowTest::ShotPath(shot)));
         }
         if (byEnter) {
             sinceEnter.start();

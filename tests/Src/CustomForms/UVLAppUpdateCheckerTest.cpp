@@ -96,7 +96,7 @@ TEST_F(AppUpdateCheckTest, ANewerVersionOpensTheWindowWithItsFourParameters)
     EXPECT_EQ(form->memLastChanges->toPlainText(), "Исправлены ошибки.\nНовые отчеты.");
     EXPECT_TRUE(form->memLastChanges->isReadOnly());
     WindowTest::PumpEvents();
-    const QString png = QDir::temp().filePath(QStringLiteral("velmora-AppUpdateChecker.png"));
+    const QString png = WindowTest::ShotPath(QStringLiteral("velmora-AppUpdateChecker.png"));
     EXPECT_TRUE(WindowTest::GrabToPng(form, png));
 }
 

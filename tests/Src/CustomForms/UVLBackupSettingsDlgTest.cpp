@@ -76,7 +76,7 @@ TEST_F(BackupSettingsDlgTest, ShowsTheSectionAndOffersTheIntervalOnlyForACustomP
     EXPECT_EQ(dlg->edPeriodicity->text(), QStringLiteral("Ежедневно"));
     EXPECT_EQ(dlg->edMaxFolderSize->text(), QStringLiteral("1000"));
     EXPECT_FALSE(dlg->windowIcon().isNull());
-    EXPECT_TRUE(GrabToPng(dlg, ShotPath(QStringLiteral("backup-settings.png"), QDir::tempPath())));
+    EXPECT_TRUE(GrabToPng(dlg, ShotPath(QStringLiteral("backup-settings.png"))));
     // The check box stands over the frame, inside the window.
     EXPECT_TRUE(dlg->gbSettings->rect().contains(dlg->edOnExit->geometry()));
 

@@ -94,7 +94,7 @@ TEST_F(BudgetDefaultSettingsPage, ALowerBorderTypedInTheGridMovesThePreviousUppe
     const QModelIndex low = grid->model()->index(1, grid->Column(0)->Section());
     ASSERT_TRUE(grid->model()->setData(low, 60));
     grid->DataSet()->CheckBrowseMode();
-    EXPECT_TRUE(WindowTest::GrabToPng(card->SubWindow(), WindowTest::ShotPath("BudgetDefaultSettings.png", QDir::tempPath())));
+    EXPECT_TRUE(WindowTest::GrabToPng(card->SubWindow(), WindowTest::ShotPath("BudgetDefaultSettings.png")));
     card->aOK->trigger();
     WindowTest::PumpEvents();
     FreeDefaultSettingsManager();

@@ -181,8 +181,7 @@ TEST_F(DefaultSettingsPages, EveryPageSortedAndTitledByTheListOfItsClass)
         card->frNodes->SetSelectedIndex(i);
         PumpEvents();
         EXPECT_TRUE(GrabToPng(Shown(card), ShotPath(QStringLiteral("velmora-defaults-%1.png")
-                                                        .arg(card->PageFrame(i)->objectName()),
-                                                    QDir::tempPath())));
+                                                        .arg(card->PageFrame(i)->objectName()))));
     }
     EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
 }
@@ -300,7 +299,7 @@ TEST_F(DefaultSettingsPages, TheLifeSpanPageWritesItsNode)
     PumpEvents();
     // Stretched to the group box, less its left and a margin.
     EXPECT_EQ(note->geometry().right() + 1, page->gbLifeSpan->contentsRect().width() - ScaleToScreenDPI(8));
-    EXPECT_TRUE(GrabToPng(Shown(card), ShotPath(QStringLiteral("velmora-defaults-lifespan.png"), QDir::tempPath())));
+    EXPECT_TRUE(GrabToPng(Shown(card), ShotPath(QStringLiteral("velmora-defaults-lifespan.png"))));
 
     auto *node = static_cast<TCalendarRemindDefaultSettings *>(page->Node());
     node->GetLifeSpanItem("CalendarNote")->SetAttrValue("LifeSpan", 12);
@@ -349,8 +348,7 @@ TEST_F(DefaultSettingsPages, CreditPagesNameTheirAccountAndArticleAsTheNodeDoes)
             if (card->PageFrame(i) == c.Page)
                 card->frNodes->SetSelectedIndex(i);
         PumpEvents();
-        EXPECT_TRUE(GrabToPng(Shown(card), ShotPath(QStringLiteral("velmora-defaults-%1.png").arg(c.Page->objectName()),
-                                                    QDir::tempPath())));
+        EXPECT_TRUE(GrabToPng(Shown(card), ShotPath(QStringLiteral("velmora-defaults-%1.png").arg(c.Page->objectName()))));
     }
     SaveAndClose(card);
     EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();

@@ -435,7 +435,7 @@ TEST_F(MainWindow, TheVersionLinksOnTheEmptyAreaOpenAndTheWindowIsGrabbed)
     EXPECT_NE(subs[0]->y(), subs[1]->y());
     window->TileSubWindows(Qt::Horizontal);
     PumpEvents(20);
-    EXPECT_TRUE(GrabToPng(window, ShotPath(QStringLiteral("main-window.png"), QDir::tempPath())));
+    EXPECT_TRUE(GrabToPng(window, ShotPath(QStringLiteral("main-window.png"))));
     EXPECT_GT(DistinctColours(empty), 3);
 }
 
@@ -458,10 +458,10 @@ TEST(AboutBox, ShowsTheVersionValuesAndTheLibrariesWithTheirVersions)
     ASSERT_NE(FindWidget<QLabel>(dlg.get(), QStringLiteral("lblLGPL")), nullptr);
     dlg->show();
     PumpEvents();
-    EXPECT_TRUE(GrabToPng(dlg.get(), ShotPath(QStringLiteral("about-box.png"), QDir::tempPath())));
+    EXPECT_TRUE(GrabToPng(dlg.get(), ShotPath(QStringLiteral("about-box.png"))));
     dlg->pcMain->setCurrentIndex(1);
     PumpEvents();
-    EXPECT_TRUE(GrabToPng(dlg.get(), ShotPath(QStringLiteral("about-box-components.png"), QDir::tempPath())));
+    EXPECT_TRUE(GrabToPng(dlg.get(), ShotPath(QStringLiteral("about-box-components.png"))));
     QList<QUrl> opened;
     SetVersionLinkOpener([&](const QUrl &url) {
         opened << url;

@@ -60,7 +60,7 @@ TEST(SystemSettingsPage, RadioButtonsAndThePeriodicityFollowEachOther)
     EXPECT_EQ(frame.edLanguage->text(), QStringLiteral("(По умолчанию)"));
     EXPECT_FALSE(frame.chShowToolBar->isChecked());
     EXPECT_TRUE(frame.chShowWindowPanel->isChecked());
-    EXPECT_TRUE(GrabToPng(&frame, ShotPath(QStringLiteral("system-settings-page.png"), QDir::tempPath())));
+    EXPECT_TRUE(GrabToPng(&frame, ShotPath(QStringLiteral("system-settings-page.png"))));
     frame.AssignNode(node.get());
 }
 
@@ -76,7 +76,7 @@ TEST(ProxyDialog, TheEditsServeOnlyTheManualModeAndOKWritesAllFour)
     for (QLineEdit *ed : {dlg->edAddress, dlg->edPort, dlg->edUserName, dlg->edPassword})
         EXPECT_TRUE(ed->isEnabled());
     EXPECT_EQ(dlg->edPassword->echoMode(), QLineEdit::Password);
-    EXPECT_TRUE(GrabToPng(dlg.get(), ShotPath(QStringLiteral("proxy-dialog.png"), QDir::tempPath())));
+    EXPECT_TRUE(GrabToPng(dlg.get(), ShotPath(QStringLiteral("proxy-dialog.png"))));
     Click(dlg->rbSystem);
     for (QLineEdit *ed : {dlg->edAddress, dlg->edPort, dlg->edUserName, dlg->edPassword})
         EXPECT_FALSE(ed->isEnabled());

@@ -176,7 +176,7 @@ TEST_F(TaskBar, SimilarWindowsShareOneButtonWithATriangleAndAListOfThem)
     EXPECT_TRUE(popup->Items()[1].Checked);
     EXPECT_EQ(popup->height(), 2 * TTaskBarGroupPopup::ItemHeight);
     const QImage list = popup->grab().toImage();
-    GrabToPng(popup, ShotPath(QStringLiteral("taskbar-group-popup.png"), QDir::tempPath()));
+    GrabToPng(popup, ShotPath(QStringLiteral("taskbar-group-popup.png")));
     EXPECT_EQ(QColor(list.pixel(5, 22 + 11)), QColor(Qt::black)); // the mark of the active one
     EXPECT_NE(QColor(list.pixel(5, 11)), QColor(Qt::black));
     EXPECT_NE(QColor(list.pixel(1, 22 + 11)), QColor(Qt::black));

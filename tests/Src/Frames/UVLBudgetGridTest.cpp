@@ -139,7 +139,7 @@ TEST_F(BudgetGridTest, ACheckBoxIsInheritedUntilAnAncestorIsToggledBack)
     Grid->show();
     ASSERT_TRUE(WindowTest::WaitUntil([&] { return Grid->isVisible(); }));
     Grid->SetLineChecked(Line("Прочее"), false);
-    WindowTest::GrabToPng(Grid.get(), WindowTest::ShotPath("BudgetGridChecks.png", QDir::tempPath()));
+    WindowTest::GrabToPng(Grid.get(), WindowTest::ShotPath("BudgetGridChecks.png"));
 }
 
 TEST_F(BudgetGridTest, LinesDropOnlyOntoGroupsOutsideThemselves)
@@ -233,7 +233,7 @@ TEST_F(BudgetGridTest, TheExpanderSquareAndShiftArrowsCollapseAndExpand)
     SetGridProgressColors(Grid.get(), TDefaultSettingsNode::CreateNode<TBudgetDefaultSettings>(nullptr)->Colors(false));
     const int name = Column("Name");
     const int rows = Lines->Count();
-    WindowTest::GrabToPng(Grid.get(), WindowTest::ShotPath("BudgetGrid.png", QDir::tempPath()));
+    WindowTest::GrabToPng(Grid.get(), WindowTest::ShotPath("BudgetGrid.png"));
     const int row = Line("Продукты")->Index();
     const QRect cell = Grid->visualRect(Grid->model()->index(row, name));
     const QPoint expander(cell.left() + Grid->IndentStep() + Grid->IndentStep() / 2, cell.center().y());

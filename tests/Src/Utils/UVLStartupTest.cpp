@@ -446,7 +446,7 @@ public:
                     EXPECT_EQ(dlg->edUserName->selectedText(), step.ShownName) << "a name to type over";
                 }
                 if (!shot.isEmpty()) {
-                    EXPECT_TRUE(GrabToPng(dlg, ShotPath(shot, QDir::tempPath())));
+                    EXPECT_TRUE(GrabToPng(dlg, ShotPath(shot)));
                 }
                 if (step.TypedName.isNull()) {
                     PostClick(dlg->btnCancel);
