@@ -51,15 +51,16 @@ class TEventNotifier : public TObject
 {
     K_CLASS(TEventNotifier, TObject)
 public:
-    TEventNotifier() = default;
+    TEventNotifier();
+    ~TEventNotifier() override;
     TEventNotifier(const TEventNotifier &) = delete;
     TEventNotifier &operator=(const TEventNotifier &) = delete;
 
     void AddConsumer(IConsumer *consumer);
     // Removes every entry of the consumer; during a notification only blanks them.
     void RemoveConsumer(IConsumer *consumer);
-    IConsumer *GetConsumer(int index) const { return m_consumers.at(index); }
-    int ConsumerCount() const { return int(m_consumers.size()); }
+    IConsumer *GetConsumer(int index) const;
+    int ConsumerCount() const;
 
     void BeginUpdate() { ++m_updateCount; }
     void EndUpdate(bool notify = true);
@@ -69,18 +70,26 @@ public:
     void Notify(TEventNotifier *sender, int code, int depth = 0, const TVariantDynArray &params = {});
     // Asks the special consumer; Unassigned when there is none.
     void CallSpecialConsumer(int code, const TVariantDynArray &params, TVariant &result);
-
-    ISpecialConsumer *SpecialConsumer = nullptr;
+    ISpecialConsumer *SpecialConsumer() const;
+    void SetSpecialConsumer(ISpecialConsumer *consumer);
 
     TEventNotifier *Owner() const { return m_owner; }
     void SetOwner(TEventNotifier *owner) { m_owner = owner; }
 
+protected:
+    // What only some notifiers use (consumers, edit levels): made on first
+    // use, as a list holds one notifier per row and most rows use none of it.
+    struct TExtra;
+    TExtra *FindExtra() const { return m_extra.get(); }
+    TExtra &Extra();
+    // Frees the extra part when nothing is left in it.
+    void TrimExtra();
+
 private:
-    QList<IConsumer *> m_consumers;
-    bool m_hasBlanks = false;
-    int m_updateCount = 0;
-    int m_notifyDepth = 0;
+    std::unique_ptr<TExtra> m_extra;
     TEventNotifier *m_owner = nullptr;
+    quint16 m_updateCount = 0;
+    quint16 m_notifyDepth = 0;
 };
 
 // What an edit hook may read or change of what a cancel will restore.
@@ -96,10 +105,8 @@ protected:
     ~IRestoreLevel() = default;
 };
 
-// Flags kept per attribute (null, being set to null, modified), in a word
-// inside the object for the first 64 attributes: a heap block per flag set
-// and object would weigh more than the values of a short row. A class with
-// more attributes keeps the words past the first on the heap.
+// One flag per attribute (the modified flags an edit level restores): the
+// first 64 in a word, the words past them on the heap.
 class TAttrBits
 {
 public:
@@ -127,6 +134,40 @@ private:
     quint64 m_first = 0;
     std::unique_ptr<quint64[]> m_rest;
     int m_size = 0;
+};
+
+// The three flags of each attribute of an object (null, being set to null,
+// modified) in as little room as they take: the first 64 attributes' words
+// inside the object, the words past them (a class with more attributes)
+// in one heap block. The object keeps the count of attributes.
+class TAttrFlags
+{
+public:
+    enum TPlane { fNull, fSettingNull, fModified, PlaneCount };
+
+    TAttrFlags() = default;
+    TAttrFlags(const TAttrFlags &) = delete;
+    TAttrFlags &operator=(const TAttrFlags &) = delete;
+
+    bool Test(TPlane p, int index) const { return (Word(p, index) >> (index & 63)) & 1u; }
+    void Set(TPlane p, int index) { Word(p, index) |= Mask(index); }
+    void Clear(TPlane p, int index) { Word(p, index) &= ~Mask(index); }
+    void Set(TPlane p, int index, bool value) { value ? Set(p, index) : Clear(p, index); }
+    void Fill(TPlane p, bool value, int size);
+    // From oldSize to size attributes; the flags of added attributes start clear.
+    void Resize(int oldSize, int size);
+    TAttrBits Plane(TPlane p, int size) const;
+    void SetPlane(TPlane p, const TAttrBits &bits);
+
+private:
+    static quint64 Mask(int index) { return quint64(1) << (index & 63); }
+    static int RestWords(int size) { return size > 64 ? (size - 1) / 64 : 0; }
+    // Past the first word the planes interleave, a word of each per 64 attributes.
+    quint64 Word(TPlane p, int index) const { return index < 64 ? m_first[p] : m_rest[(index / 64 - 1) * PlaneCount + p]; }
+    quint64 &Word(TPlane p, int index) { return index < 64 ? m_first[p] : m_rest[(index / 64 - 1) * PlaneCount + p]; }
+
+    quint64 m_first[PlaneCount] = {};
+    std::unique_ptr<quint64[]> m_rest;
 };
 
 class TRestoreLevel final : public TObject, public IRestoreLevel
@@ -214,7 +255,7 @@ public:
     // With no level open the object does not free itself: the caller, who owns
     // it or knows its owner, discards it on TCancelResult::Discard.
     [[nodiscard]] TCancelResult CancelEdit();
-    int EditLevelCount() const { return int(m_editLevels.size()); }
+    int EditLevelCount() const;
 
     // Copies value, collection and object attributes by name inside an update bracket.
     void Assign(const TCoatedObject &source) { source.AssignTo(*this); }
@@ -264,25 +305,26 @@ private:
     // Descriptors are bound on first use, when the most derived class is known.
     const TAttrsInfo &Info() const
     {
-        if (Q_UNLIKELY(m_boundClass != GetCoatedClass()))
+        if (Q_UNLIKELY(!m_info || m_info->Class != GetCoatedClass()))
             Bind();
         return *m_info;
     }
     void Bind() const;
     void NotifyDestroying();
+    TRestoreLevel *TopEditLevel() const;
+    void PopEditLevel();
+    int FlagCount() const { return m_info ? m_info->Values.Count() : 0; }
 
-    mutable TAttrsInfoPtr m_info;
-    mutable const TCoatedClass *m_boundClass = nullptr;
-    mutable TAttrBits m_nullBits;
-    mutable TAttrBits m_settingNullBits;
-    mutable TAttrBits m_modifiedBits;
+    // A list holds one object per row: the fields are packed (the index
+    // first, into the notifier's tail), the descriptors are the cache's.
+    int m_index = -1;
+    mutable const TAttrsInfo *m_info = nullptr;
+    mutable TAttrFlags m_flags;
+    quint16 m_derivedSetDepth = 0;
     bool m_restoring = false;
     bool m_assignTarget = false;
     bool m_destroyNotified = false;
     quint8 m_assignFromKind = 0;
-    int m_derivedSetDepth = 0;
-    std::vector<std::unique_ptr<TRestoreLevel>> m_editLevels;
-    int m_index = -1;
 };
 
 // Cancels the innermost edit level, or discards the object when none is open.

@@ -338,7 +338,38 @@ TStoredRecord::TStoredRecord()
 
 TStoredRecord::~TStoredRecord()
 {
-    delete m_commitAction;
+    if (m_pending)
+        delete m_pending->CommitAction;
+}
+
+const IStoredRecordStateListPtr &TStoredRecord::States() const
+{
+    static const IStoredRecordStateListPtr none;
+    return m_pending ? m_pending->States : none;
+}
+
+void TStoredRecord::TrimPending()
+{
+    if (m_pending && !m_pending->CommitAction && !m_pending->States)
+        m_pending.reset();
+}
+
+void TStoredRecord::SetCommitAction(TCommitRecordAction *action)
+{
+    if (action && !m_pending)
+        m_pending = std::make_unique<TPending>();
+    if (m_pending)
+        m_pending->CommitAction = action;
+    TrimPending();
+}
+
+void TStoredRecord::ReplaceStates(const IStoredRecordStateListPtr &states)
+{
+    if (states && !m_pending)
+        m_pending = std::make_unique<TPending>();
+    if (m_pending)
+        m_pending->States = states;
+    TrimPending();
 }
 
 QString TStoredRecord::GetTableName()
@@ -415,8 +446,8 @@ void TStoredRecord::ForgetCommitActionOnReload()
     // The action stays: dropping it would leave a record whose insert a
     // rollback takes back claiming its row, and would lose the old values
     // of its bookkeeping fields.
-    if (m_commitAction)
-        m_commitAction->Reloaded = true;
+    if (TCommitRecordAction *action = CommitAction())
+        action->Reloaded = true;
 }
 
 bool TStoredRecord::LoadByKey(const TVariantDynArray &keyValues, bool raiseIfMissing)
@@ -483,7 +514,7 @@ void TStoredRecord::LoadFromRow(const IReadDBObjectPtr &row, TStoredRecordStateW
     }
     m_loading = false;
     EndUpdate(true);
-    m_states.reset();
+    ReplaceStates(nullptr);
     try {
         TakeStates(writer);
     } catch (...) {
@@ -492,12 +523,12 @@ void TStoredRecord::LoadFromRow(const IReadDBObjectPtr &row, TStoredRecordStateW
 
 void TStoredRecord::TakeStates(TStoredRecordStateWriter &writer)
 {
-    KernelAssert(!m_states, QStringLiteral("The states of a record are taken twice"));
+    KernelAssert(!States(), QStringLiteral("The states of a record are taken twice"));
     try {
         WriteState(writer);
     } catch (...) {
     }
-    m_states = GetStoredRecordOperationHandlers()->CreateStates(this);
+    ReplaceStates(GetStoredRecordOperationHandlers()->CreateStates(this));
 }
 
 void TStoredRecord::ReadKey(const IReadDBObjectPtr &row)
@@ -519,13 +550,13 @@ void TStoredRecord::Store(TStoredRecordStateWriter &writer)
     const TStoredRecordClass *cls = GetStoredClass();
     const IStoragePtr storage = ::GetStorage(m_storage);
     TCommitRecordAction *created = nullptr;
-    if (!m_commitAction) {
+    if (!CommitAction()) {
         created = new TCommitRecordAction(this);
         GetStoredRecordTransactionHandler()->AddAction(storage, created);
     }
     const bool allColumns = !cls->SaveModifiedOnly();
     const TStoredRecordOperationHandlersPtr handlers = GetStoredRecordOperationHandlers();
-    handlers->BeforeSave(this, m_states);
+    handlers->BeforeSave(this, States());
     DoBeforeSave();
 
     const QString table = cls->GetTableName();
@@ -585,15 +616,15 @@ void TStoredRecord::Store(TStoredRecordStateWriter &writer)
     for (TStoredRecordCollection *c : StoredChildCollections())
         c->SaveAll();
     DoAfterSave(wasNew);
-    handlers->AfterSave(this, wasNew, m_states);
+    handlers->AfterSave(this, wasNew, States());
 
     // Only the store that created the action logs into it.
     writer.Action = created;
     if (created) {
         created->Stored = true;
-        created->OldStates = m_states;
+        created->OldStates = States();
     }
-    m_states.reset();
+    ReplaceStates(nullptr);
     try {
         TakeStates(writer);
     } catch (...) {

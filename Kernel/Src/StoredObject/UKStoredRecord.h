@@ -265,8 +265,8 @@ public:
     bool IsNew() const { return m_isNew; }
     bool Loading() const { return m_loading; }
     const IStoragePtr &Storage() const { return m_storage; }
-    const IStoredRecordStateListPtr &States() const { return m_states; }
-    TCommitRecordAction *CommitAction() const { return m_commitAction; }
+    const IStoredRecordStateListPtr &States() const;
+    TCommitRecordAction *CommitAction() const { return m_pending ? m_pending->CommitAction : nullptr; }
 
     // Hooks of the instance.
     virtual void DoBeforeLoad(const IReadDBObjectPtr &) {}
@@ -310,20 +310,29 @@ public:
     // For the storage code of this unit.
     static void SetPendingStorage(const IStoragePtr &storage);
     void TakeStates(TStoredRecordStateWriter &writer);
-    void ReplaceStates(const IStoredRecordStateListPtr &states) { m_states = states; }
-    void DetachCommitAction() { m_commitAction = nullptr; }
-    void AttachCommitAction(TCommitRecordAction *action) { m_commitAction = action; }
+    void ReplaceStates(const IStoredRecordStateListPtr &states);
+    void DetachCommitAction() { SetCommitAction(nullptr); }
+    void AttachCommitAction(TCommitRecordAction *action) { SetCommitAction(action); }
     // Every child collection that is a stored collection, in attribute order.
     QList<TStoredRecordCollection *> StoredChildCollections() const;
 
 private:
     void ForgetCommitActionOnReload();
+    void SetCommitAction(TCommitRecordAction *action);
+    // Frees the pending part when nothing is left in it.
+    void TrimPending();
+
+    // What only some records have (most rows of a list have neither): outside the record.
+    struct TPending
+    {
+        TCommitRecordAction *CommitAction = nullptr; // owned; unlinks itself from its root when freed
+        IStoredRecordStateListPtr States;
+    };
 
     bool m_loading = false;
     bool m_isNew = true;
-    TCommitRecordAction *m_commitAction = nullptr; // owned; unlinks itself from its root when freed
     IStoragePtr m_storage;
-    IStoredRecordStateListPtr m_states;
+    std::unique_ptr<TPending> m_pending;
 };
 
 // The condition on the key fields: "f = :f", or "f IS NULL" for a Null value, joined with " AND ".
