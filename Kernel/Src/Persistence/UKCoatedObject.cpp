@@ -19,6 +19,8 @@ struct TEventNotifier::TExtra
     bool HasBlanks = false;
     // The edit levels of a coated object.
     std::vector<std::unique_ptr<TRestoreLevel>> EditLevels;
+    // The flag words of a coated object's attributes past the first 64.
+    std::unique_ptr<quint64[]> RestFlags;
 };
 
 TEventNotifier::TEventNotifier() = default;
@@ -34,7 +36,7 @@ TEventNotifier::TExtra &TEventNotifier::Extra()
 void TEventNotifier::TrimExtra()
 {
     if (m_extra && m_extra->Consumers.isEmpty() && !m_extra->Special && !m_extra->HasBlanks &&
-        m_extra->EditLevels.empty())
+        m_extra->EditLevels.empty() && !m_extra->RestFlags)
         m_extra.reset();
 }
 
@@ -274,41 +276,34 @@ void TAttrBits::ClearTail()
         Word(m_size - 1) &= (quint64(1) << used) - 1;
 }
 
-void TAttrFlags::Fill(TPlane p, bool value, int size)
+quint64 &TCoatedObject::RestFlagWord(TFlag f, int index) const
 {
+    // Bind made the words for every attribute of the bound class.
+    return FindExtra()->RestFlags[size_t((index / 64 - 1) * FlagKinds + f)];
+}
+
+void TCoatedObject::FillFlags(TFlag f, bool value)
+{
+    const int count = FlagCount();
     const quint64 all = value ? ~quint64(0) : 0;
-    for (int w = 0; w * 64 < size; ++w) {
-        const int used = std::min(64, size - w * 64);
-        Word(p, w * 64) = used < 64 ? all & ((quint64(1) << used) - 1) : all;
+    for (int w = 0; w * 64 < count; ++w) {
+        const int used = std::min(64, count - w * 64);
+        FlagWord(f, w * 64) = used < 64 ? all & ((quint64(1) << used) - 1) : all;
     }
 }
 
-void TAttrFlags::Resize(int oldSize, int size)
+void TCoatedObject::ResizeFlags(int oldCount, int count) const
 {
-    KernelAssert(size >= oldSize, QStringLiteral("The attributes of an object shrink"));
-    const int oldWords = RestWords(oldSize) * PlaneCount;
-    const int words = RestWords(size) * PlaneCount;
-    if (words != oldWords) {
-        std::unique_ptr<quint64[]> rest(new quint64[size_t(words)]());
-        std::copy_n(m_rest.get(), oldWords, rest.get());
-        m_rest = std::move(rest);
-    }
-}
-
-TAttrBits TAttrFlags::Plane(TPlane p, int size) const
-{
-    TAttrBits bits;
-    bits.resize(size);
-    for (int i = 0; i < size; ++i)
-        if (Test(p, i))
-            bits.setBit(i);
-    return bits;
-}
-
-void TAttrFlags::SetPlane(TPlane p, const TAttrBits &bits)
-{
-    for (int i = 0; i < bits.size(); ++i)
-        Set(p, i, bits.testBit(i));
+    KernelAssert(count >= oldCount, QStringLiteral("The attributes of an object shrink"));
+    const auto restWords = [](int n) { return n > 64 ? (n - 1) / 64 * FlagKinds : 0; };
+    const int oldWords = restWords(oldCount);
+    const int words = restWords(count);
+    if (words == oldWords)
+        return;
+    std::unique_ptr<quint64[]> rest(new quint64[size_t(words)]());
+    TExtra &extra = const_cast<TCoatedObject *>(this)->Extra();
+    std::copy_n(extra.RestFlags.get(), oldWords, rest.get());
+    extra.RestFlags = std::move(rest);
 }
 
 void TCoatedObject::Bind() const
@@ -322,9 +317,9 @@ void TCoatedObject::Bind() const
     // constructor ran keep their indexes.
     const int old = FlagCount();
     const int count = info->Values.Count();
-    m_flags.Resize(old, count);
+    ResizeFlags(old, count);
     for (int i = old; i < count; ++i)
-        m_flags.Set(TAttrFlags::fNull, i);
+        SetFlag(fNull, i, true);
     m_info = info;
 }
 
@@ -380,7 +375,7 @@ void TCoatedObject::GetAttrValueByIndex(int index, TVariant &value) const
     else if (ai->ReadOnly)
         isNull = IsCalcAttrNull(ai->Name);
     else
-        isNull = m_flags.Test(TAttrFlags::fNull, index);
+        isNull = TestFlag(fNull, index);
     if (isNull) {
         value = TVariant::Null();
         return;
@@ -412,34 +407,30 @@ void TCoatedObject::GetAttrValueByIndex(int index, TVariant &value) const
     }
 }
 
-namespace {
-// Calls the setter: with the zero value and the setting-null bit raised for a
-// Null, which the setter may clear to keep a real value.
 template <class S>
-void WriteValue(TCoatedObject &obj, const TAttrInfo &ai, int index, const S &value, bool isNull, TAttrFlags &flags)
+void TCoatedObject::WriteValue(const TAttrInfo &ai, int index, const S &value, bool isNull)
 {
     const TPropAccess<S> &access = ai.PropInfo->Typed<S>();
     if (!access.Set)
         RaiseReadOnlyAttr(ai.Name);
     if (isNull) {
-        flags.Set(TAttrFlags::fSettingNull, index);
+        SetFlag(fSettingNull, index, true);
         struct TFinish
         {
-            TAttrFlags &f;
+            TCoatedObject &o;
             int i;
             ~TFinish()
             {
-                f.Set(TAttrFlags::fNull, i, f.Test(TAttrFlags::fSettingNull, i));
-                f.Clear(TAttrFlags::fSettingNull, i);
+                o.SetFlag(fNull, i, o.TestFlag(fSettingNull, i));
+                o.SetFlag(fSettingNull, i, false);
             }
-        } finish{flags, index};
-        access.Set(obj, S());
+        } finish{*this, index};
+        access.Set(*this, S());
     } else {
-        access.Set(obj, value);
-        flags.Clear(TAttrFlags::fNull, index);
+        access.Set(*this, value);
+        SetFlag(fNull, index, false);
     }
 }
-} // namespace
 
 void TCoatedObject::SetAttrValueByIndex(int index, const TVariant &value)
 {
@@ -449,7 +440,7 @@ void TCoatedObject::SetAttrValueByIndex(int index, const TVariant &value)
     case atInteger: {
         qint32 v = value.AsInteger();
         static_cast<const TIntegerAttrInfo *>(ai)->Process(this, index, v, isNull);
-        WriteValue(*this, *ai, index, v, isNull, m_flags);
+        WriteValue(*ai, index, v, isNull);
         break;
     }
     case atInt64: {
@@ -461,43 +452,43 @@ void TCoatedObject::SetAttrValueByIndex(int index, const TVariant &value)
         else
             v = value.AsInt64();
         static_cast<const TInt64AttrInfo *>(ai)->Process(this, index, v, isNull);
-        WriteValue(*this, *ai, index, v, isNull, m_flags);
+        WriteValue(*ai, index, v, isNull);
         break;
     }
     case atBoolean: {
         bool v = value.AsBoolean();
         static_cast<const TBooleanAttrInfo *>(ai)->Process(this, index, v, isNull);
-        WriteValue(*this, *ai, index, v, isNull, m_flags);
+        WriteValue(*ai, index, v, isNull);
         break;
     }
     case atFloat: {
         double v = value.AsDouble();
         static_cast<const TFloatAttrInfo *>(ai)->Process(this, index, v, isNull);
-        WriteValue(*this, *ai, index, v, isNull, m_flags);
+        WriteValue(*ai, index, v, isNull);
         break;
     }
     case atDateTime: {
         TDateTime v = value.AsDateTime();
         static_cast<const TDateTimeAttrInfo *>(ai)->Process(this, index, v, isNull);
-        WriteValue(*this, *ai, index, v, isNull, m_flags);
+        WriteValue(*ai, index, v, isNull);
         break;
     }
     case atCurrency: {
         qint64 v = value.AsCurrency().Raw;
         static_cast<const TCurrencyAttrInfo *>(ai)->Process(this, index, v, isNull);
-        WriteValue(*this, *ai, index, TCurrency::FromRaw(v), isNull, m_flags);
+        WriteValue(*ai, index, TCurrency::FromRaw(v), isNull);
         break;
     }
     case atString: {
         QString v = value.AsString();
         static_cast<const TStringAttrInfo *>(ai)->Process(this, index, v, isNull);
-        WriteValue(*this, *ai, index, v, isNull, m_flags);
+        WriteValue(*ai, index, v, isNull);
         break;
     }
     case atBlob: {
         QString v = value.AsString();
         static_cast<const TBlobAttrInfo *>(ai)->Process(this, index, v, isNull);
-        WriteValue(*this, *ai, index, v, isNull, m_flags);
+        WriteValue(*ai, index, v, isNull);
         break;
     }
     }
@@ -545,28 +536,28 @@ void TCoatedObject::SetAttrNull(const QString &name, bool isNull)
 bool TCoatedObject::IsSettingNullByIndex(int index) const
 {
     CheckIndex(index, 0, AttrCount() - 1);
-    return m_flags.Test(TAttrFlags::fSettingNull, index);
+    return TestFlag(fSettingNull, index);
 }
 
 void TCoatedObject::SetSettingNull(const QString &name, bool value)
 {
-    m_flags.Set(TAttrFlags::fSettingNull, AttrIndex(name), value);
+    SetFlag(fSettingNull, AttrIndex(name), value);
 }
 
 bool TCoatedObject::IsCalcAttrNull(const QString &name) const
 {
-    return m_flags.Test(TAttrFlags::fNull, AttrIndex(name));
+    return TestFlag(fNull, AttrIndex(name));
 }
 
 bool TCoatedObject::IsCalcAttrModified(const QString &name) const
 {
-    return m_flags.Test(TAttrFlags::fModified, AttrIndex(name));
+    return TestFlag(fModified, AttrIndex(name));
 }
 
 bool TCoatedObject::IsAttrIndexModified(int index) const
 {
     const TAttrInfo *ai = Info().Values.Get(index);
-    return ai->ReadOnly ? IsCalcAttrModified(ai->Name) : m_flags.Test(TAttrFlags::fModified, index);
+    return ai->ReadOnly ? IsCalcAttrModified(ai->Name) : TestFlag(fModified, index);
 }
 
 bool TCoatedObject::IsModified() const
@@ -587,7 +578,7 @@ void TCoatedObject::MarkModified(int index)
 {
     if (index != -1) {
         CheckIndex(index, 0, AttrCount() - 1);
-        m_flags.Set(TAttrFlags::fModified, index);
+        SetFlag(fModified, index, true);
     }
     if (TCoatedCollection *c = OwnerCollection())
         c->SetModified(true);
@@ -598,7 +589,7 @@ void TCoatedObject::MarkModified(int index)
 void TCoatedObject::ClearModified(bool recursive)
 {
     const TAttrsInfo &info = Info();
-    m_flags.Fill(TAttrFlags::fModified, false, info.Values.Count());
+    FillFlags(fModified, false);
     if (recursive)
         for (int i = 0; i < info.Collections.Count(); ++i)
             GetCollectionAttr(i)->ClearModified(true);
@@ -681,7 +672,9 @@ void TCoatedObject::BeginEdit()
     level->Values.resize(count);
     for (int i = 0; i < count; ++i)
         GetAttrValueByIndex(i, level->Values[i]);
-    level->Modified = m_flags.Plane(TAttrFlags::fModified, count);
+    level->Modified.resize(count);
+    for (int i = 0; i < count; ++i)
+        level->Modified.setBit(i, TestFlag(fModified, i));
     Extra().EditLevels.push_back(std::move(level));
     AfterBeginEdit(TopEditLevel());
 }
@@ -728,7 +721,8 @@ TCancelResult TCoatedObject::CancelEdit()
         for (int i = 0; i < info.Values.Count(); ++i)
             if (!info.Values.At(i)->ReadOnly)
                 SetAttrValueByIndex(i, level->Values.at(i));
-        m_flags.SetPlane(TAttrFlags::fModified, level->Modified);
+        for (int i = 0; i < level->Modified.size(); ++i)
+            SetFlag(fModified, i, level->Modified.testBit(i));
         PopEditLevel();
     } catch (...) {
         m_restoring = false;

@@ -136,40 +136,6 @@ private:
     int m_size = 0;
 };
 
-// The three flags of each attribute of an object (null, being set to null,
-// modified) in as little room as they take: the first 64 attributes' words
-// inside the object, the words past them (a class with more attributes)
-// in one heap block. The object keeps the count of attributes.
-class TAttrFlags
-{
-public:
-    enum TPlane { fNull, fSettingNull, fModified, PlaneCount };
-
-    TAttrFlags() = default;
-    TAttrFlags(const TAttrFlags &) = delete;
-    TAttrFlags &operator=(const TAttrFlags &) = delete;
-
-    bool Test(TPlane p, int index) const { return (Word(p, index) >> (index & 63)) & 1u; }
-    void Set(TPlane p, int index) { Word(p, index) |= Mask(index); }
-    void Clear(TPlane p, int index) { Word(p, index) &= ~Mask(index); }
-    void Set(TPlane p, int index, bool value) { value ? Set(p, index) : Clear(p, index); }
-    void Fill(TPlane p, bool value, int size);
-    // From oldSize to size attributes; the flags of added attributes start clear.
-    void Resize(int oldSize, int size);
-    TAttrBits Plane(TPlane p, int size) const;
-    void SetPlane(TPlane p, const TAttrBits &bits);
-
-private:
-    static quint64 Mask(int index) { return quint64(1) << (index & 63); }
-    static int RestWords(int size) { return size > 64 ? (size - 1) / 64 : 0; }
-    // Past the first word the planes interleave, a word of each per 64 attributes.
-    quint64 Word(TPlane p, int index) const { return index < 64 ? m_first[p] : m_rest[(index / 64 - 1) * PlaneCount + p]; }
-    quint64 &Word(TPlane p, int index) { return index < 64 ? m_first[p] : m_rest[(index / 64 - 1) * PlaneCount + p]; }
-
-    quint64 m_first[PlaneCount] = {};
-    std::unique_ptr<quint64[]> m_rest;
-};
-
 class TRestoreLevel final : public TObject, public IRestoreLevel
 {
     K_CLASS(TRestoreLevel, TObject)
@@ -313,13 +279,34 @@ private:
     void NotifyDestroying();
     TRestoreLevel *TopEditLevel() const;
     void PopEditLevel();
+    // Calls the setter: with the zero value and the setting-null flag raised
+    // for a Null, which the setter may clear to keep a real value.
+    template <class S>
+    void WriteValue(const TAttrInfo &ai, int index, const S &value, bool isNull);
+
+    // Three flags per attribute (null, being set to null, modified): the words
+    // of the first 64 attributes inside the object, those past them (a class
+    // with more attributes) in the extra part, a word of each flag per 64.
+    enum TFlag { fNull, fSettingNull, fModified, FlagKinds };
     int FlagCount() const { return m_info ? m_info->Values.Count() : 0; }
+    bool TestFlag(TFlag f, int index) const { return (FlagWord(f, index) >> (index & 63)) & 1u; }
+    void SetFlag(TFlag f, int index, bool value) const
+    {
+        const quint64 mask = quint64(1) << (index & 63);
+        quint64 &word = FlagWord(f, index);
+        word = value ? word | mask : word & ~mask;
+    }
+    quint64 &FlagWord(TFlag f, int index) const { return index < 64 ? m_flags[f] : RestFlagWord(f, index); }
+    quint64 &RestFlagWord(TFlag f, int index) const;
+    void FillFlags(TFlag f, bool value);
+    // From oldCount to count attributes; the flags of added attributes start clear.
+    void ResizeFlags(int oldCount, int count) const;
 
     // A list holds one object per row: the fields are packed (the index
     // first, into the notifier's tail), the descriptors are the cache's.
     int m_index = -1;
     mutable const TAttrsInfo *m_info = nullptr;
-    mutable TAttrFlags m_flags;
+    mutable quint64 m_flags[FlagKinds] = {};
     quint16 m_derivedSetDepth = 0;
     bool m_restoring = false;
     bool m_assignTarget = false;

@@ -327,13 +327,56 @@ void TStoredRecord::SetPendingStorage(const IStoragePtr &storage)
 TStoredRecord::TStoredRecord()
 {
     if (PendingRecordStorage()) {
-        m_storage = std::move(PendingRecordStorage());
+        SetOwnStorage(PendingRecordStorage());
         PendingRecordStorage().reset();
-    } else if (auto *c = dynamic_cast<TStoredRecordCollection *>(OwnerCollection())) {
-        m_storage = c->Storage();
+    } else if (dynamic_cast<TStoredRecordCollection *>(OwnerCollection())) {
+        m_borrowsStorage = true;
     } else {
-        m_storage = DefaultStorage();
+        SetOwnStorage(DefaultStorage());
     }
+}
+
+const IStoragePtr &TStoredRecord::Storage() const
+{
+    static const IStoragePtr none;
+    if (!m_borrowsStorage)
+        return m_pending ? m_pending->Storage : none;
+    // While it borrows, the owner is the stored collection that made the record.
+    const TEventNotifier *owner = Owner();
+    return owner ? static_cast<const TStoredRecordCollection *>(owner)->Storage() : none;
+}
+
+namespace {
+// Sets one field of a record's pending part, which a value makes when there is none.
+template <class P, class V>
+void SetPendingField(std::unique_ptr<P> &pending, V P::*field, const V &value)
+{
+    if (value && !pending)
+        pending = std::make_unique<P>();
+    if (pending)
+        (*pending).*field = value;
+}
+} // namespace
+
+void TStoredRecord::SetOwnStorage(const IStoragePtr &storage)
+{
+    SetPendingField(m_pending, &TPending::Storage, storage);
+    TrimPending();
+}
+
+void TStoredRecord::OwnStorage()
+{
+    if (!m_borrowsStorage)
+        return;
+    const IStoragePtr storage = Storage();
+    m_borrowsStorage = false;
+    SetOwnStorage(storage);
+}
+
+void TStoredRecord::AfterRemove()
+{
+    OwnStorage();
+    TCoatedObject::AfterRemove();
 }
 
 TStoredRecord::~TStoredRecord()
@@ -350,25 +393,19 @@ const IStoredRecordStateListPtr &TStoredRecord::States() const
 
 void TStoredRecord::TrimPending()
 {
-    if (m_pending && !m_pending->CommitAction && !m_pending->States)
+    if (m_pending && !m_pending->Storage && !m_pending->CommitAction && !m_pending->States)
         m_pending.reset();
 }
 
 void TStoredRecord::SetCommitAction(TCommitRecordAction *action)
 {
-    if (action && !m_pending)
-        m_pending = std::make_unique<TPending>();
-    if (m_pending)
-        m_pending->CommitAction = action;
+    SetPendingField(m_pending, &TPending::CommitAction, action);
     TrimPending();
 }
 
 void TStoredRecord::ReplaceStates(const IStoredRecordStateListPtr &states)
 {
-    if (states && !m_pending)
-        m_pending = std::make_unique<TPending>();
-    if (m_pending)
-        m_pending->States = states;
+    SetPendingField(m_pending, &TPending::States, states);
     TrimPending();
 }
 
@@ -453,7 +490,7 @@ void TStoredRecord::ForgetCommitActionOnReload()
 bool TStoredRecord::LoadByKey(const TVariantDynArray &keyValues, bool raiseIfMissing)
 {
     ForgetCommitActionOnReload();
-    const IReadDBObjectPtr row = GetStoredClass()->OpenRowByKey(keyValues, m_storage);
+    const IReadDBObjectPtr row = GetStoredClass()->OpenRowByKey(keyValues, Storage());
     if (!row) {
         if (raiseIfMissing)
             GetStoredClass()->RaiseMissing(keyValues);
@@ -542,13 +579,13 @@ void TStoredRecord::ReadKey(const IReadDBObjectPtr &row)
 
 void TStoredRecord::Save()
 {
-    StoreInTransaction(::GetStorage(m_storage), [this](TStoredRecordStateWriter &writer) { Store(writer); });
+    StoreInTransaction(::GetStorage(Storage()), [this](TStoredRecordStateWriter &writer) { Store(writer); });
 }
 
 void TStoredRecord::Store(TStoredRecordStateWriter &writer)
 {
     const TStoredRecordClass *cls = GetStoredClass();
-    const IStoragePtr storage = ::GetStorage(m_storage);
+    const IStoragePtr storage = ::GetStorage(Storage());
     TCommitRecordAction *created = nullptr;
     if (!CommitAction()) {
         created = new TCommitRecordAction(this);
@@ -739,6 +776,9 @@ TStoredRecordCollection::TStoredRecordCollection(TCoatedObject *owner, const TCo
 
 TStoredRecordCollection::~TStoredRecordCollection()
 {
+    // The items outlive this part of the collection.
+    for (int i = 0; i < LoadedCount(); ++i)
+        GetRecord(i)->OwnStorage();
     delete m_commitAction;
 }
 

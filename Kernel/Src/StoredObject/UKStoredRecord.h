@@ -264,7 +264,7 @@ public:
 
     bool IsNew() const { return m_isNew; }
     bool Loading() const { return m_loading; }
-    const IStoragePtr &Storage() const { return m_storage; }
+    const IStoragePtr &Storage() const;
     const IStoredRecordStateListPtr &States() const;
     TCommitRecordAction *CommitAction() const { return m_pending ? m_pending->CommitAction : nullptr; }
 
@@ -306,6 +306,7 @@ public:
     void BeforeAssignFrom(const TCoatedObject &source, TBitArray &values, TBitArray &collections) override;
     void AfterAssignFrom(const TCoatedObject &source, TBitArray &values, TBitArray &collections) override;
     void BeforeRemove() override;
+    void AfterRemove() override;
 
     // For the storage code of this unit.
     static void SetPendingStorage(const IStoragePtr &storage);
@@ -315,6 +316,9 @@ public:
     void AttachCommitAction(TCommitRecordAction *action) { SetCommitAction(action); }
     // Every child collection that is a stored collection, in attribute order.
     QList<TStoredRecordCollection *> StoredChildCollections() const;
+    // A record that uses its collection's storage takes its own reference
+    // (it leaves the collection, or the collection goes).
+    void OwnStorage();
 
 private:
     void ForgetCommitActionOnReload();
@@ -322,16 +326,21 @@ private:
     // Frees the pending part when nothing is left in it.
     void TrimPending();
 
-    // What only some records have (most rows of a list have neither): outside the record.
+    // What the rows of a list have none of, outside the record: a list's
+    // rows use their collection's storage, and hold no action or states
+    // once loaded.
     struct TPending
     {
+        IStoragePtr Storage;
         TCommitRecordAction *CommitAction = nullptr; // owned; unlinks itself from its root when freed
         IStoredRecordStateListPtr States;
     };
+    void SetOwnStorage(const IStoragePtr &storage);
 
     bool m_loading = false;
     bool m_isNew = true;
-    IStoragePtr m_storage;
+    // Made by its stored collection and still in it: the collection's storage is the record's.
+    bool m_borrowsStorage = false;
     std::unique_ptr<TPending> m_pending;
 };
 
