@@ -5,7 +5,8 @@
 // the same run; the same open with two total fields (the footer sums them by
 // aggregates) against the raw first screen plus one aggregate; and the heap
 // growth of the open list against the same rows held as plain values, at the
-// first screen and after paging to the end.
+// first screen and after paging to the end, and the heap of the same window
+// over no rows (the first screen less it is what the rows take).
 #include "BenchFirebirdRaw.h"
 #include "BenchProcessMemory.h"
 #include "BenchRatioReporter.h"
@@ -55,6 +56,24 @@ public:
         p.Field<pt::TDate>("Made", &TBenchItem::Made);
     }
     static QString GetTableName() { return QStringLiteral("BenchItem"); }
+};
+
+// No row passes it: the same list window with nothing to show, whose heap is
+// what the window takes whatever its rows.
+class TNoRowsFilter : public TListFilter
+{
+    K_COATED(TNoRowsFilter, TListFilter)
+public:
+    void GetCondition(QString &condition) const override { condition = QStringLiteral("Id < 0"); }
+};
+
+class TfrmNoRowsList : public TfrmList
+{
+public:
+    using TfrmList::TfrmList;
+
+protected:
+    std::unique_ptr<TListFilter> CreateFilter() override { return std::make_unique<TNoRowsFilter>(); }
 };
 
 // What the list reads of a row, as plain values.
@@ -112,7 +131,7 @@ struct TBenchWindow
     QMdiArea *Area = new QMdiArea(&Window);
     TFormManager Manager;
     std::shared_ptr<TRegistryItem> Item = std::make_shared<TRegistryItem>();
-    TListRegInfo Plain, Totals;
+    TListRegInfo Plain, Totals, NoRows;
 
     TBenchWindow()
     {
@@ -127,7 +146,7 @@ struct TBenchWindow
         Item->Attrs().AddAttr("Expense", "Расход");
         Item->Attrs().AddAttr("Made", "Дата");
         Item->SetRegistry(&GetRegistry());
-        for (TListRegInfo *reg : {&Plain, &Totals}) {
+        for (TListRegInfo *reg : {&Plain, &Totals, &NoRows}) {
             reg->FormClass = FormClassOf<TfrmList>();
             reg->ItemClass = TBenchItem::StoredClass();
             reg->OrderBy = "Name_mir";
@@ -136,8 +155,11 @@ struct TBenchWindow
         Plain.Id = "BenchList";
         Totals.Id = "BenchTotalList";
         Totals.TotalFields = "Income;Expense";
+        NoRows.Id = "BenchNoRowsList";
+        NoRows.FormClass = FormClassOf<TfrmNoRowsList>();
         Plain.Register(Manager);
         Totals.Register(Manager);
+        NoRows.Register(Manager);
     }
     ~TBenchWindow() { Item->SetRegistry(nullptr); }
 };
@@ -276,10 +298,15 @@ void BM_RawFirstScreenAndTotals(benchmark::State &state)
 // Heap growth, measured once: the list against plain values of the rows it holds.
 void BM_HeapGrowth(benchmark::State &state)
 {
-    double listFirst = 0, listAll = 0, plainFirst = 0, plainAll = 0;
+    double listWindow = 0, listFirst = 0, listAll = 0, plainFirst = 0, plainAll = 0;
     int firstRows = 0;
     for (auto _ : state) {
         qsizetype chars = 0;
+        const size_t w0 = BenchHeapInUse();
+        TfrmList *empty = OpenToFirstScreen("BenchNoRowsList", chars);
+        listWindow = double(BenchHeapInUse() - w0);
+        CloseList(empty);
+
         const size_t h0 = BenchHeapInUse();
         TfrmList *list = OpenToFirstScreen("BenchList", chars);
         const size_t h1 = BenchHeapInUse();
@@ -305,11 +332,14 @@ void BM_HeapGrowth(benchmark::State &state)
         plainAll = double(p3 - p2);
         benchmark::DoNotOptimize(all.size() + size_t(chars));
     }
+    state.counters["list_window_KiB"] = listWindow / 1024;
     state.counters["list_first_KiB"] = listFirst / 1024;
     state.counters["plain_first_KiB"] = plainFirst / 1024;
     state.counters["list_all_KiB"] = listAll / 1024;
     state.counters["plain_all_KiB"] = plainAll / 1024;
     state.counters["ratio_first"] = plainFirst > 0 ? listFirst / plainFirst : 0;
+    // The first screen less the window's own heap: what its rows take.
+    state.counters["ratio_first_rows"] = plainFirst > 0 ? (listFirst - listWindow) / plainFirst : 0;
     state.counters["ratio_all"] = plainAll > 0 ? listAll / plainAll : 0;
     state.counters["rows_first"] = firstRows;
 }
@@ -332,6 +362,7 @@ int main(int argc, char **argv)
         TfrmList *list = OpenToFirstScreen(QStringLiteral("BenchList"), chars);
         FirstScreenFetched = list->Collection()->LoadedCount();
         CloseList(list);
+        CloseList(OpenToFirstScreen(QStringLiteral("BenchNoRowsList"), chars));
     }
 
     benchmark::RegisterBenchmark("BM_OpenListToFirstScreen", BM_OpenListToFirstScreen, QStringLiteral("BenchList"))

@@ -86,7 +86,7 @@ TfrmCard::~TfrmCard()
     {
         if (m_modConsumer)
             m_object->RemoveConsumer(m_modConsumer.get());
-        m_object->SpecialConsumer = nullptr;
+        m_object->SetSpecialConsumer(nullptr);
         m_object.reset();
     }
 }
@@ -147,7 +147,7 @@ void TfrmCard::InitForm()
     TfrmGenericMDIDlg::InitForm();
     m_object = CreateObject();
     m_objectConsumer = CreateObjectConsumer();
-    m_object->SpecialConsumer = m_objectConsumer.get();
+    m_object->SetSpecialConsumer(m_objectConsumer.get());
     m_modConsumer = std::make_unique<TModificationConsumer>(this);
     m_object->AddConsumer(m_modConsumer.get());
     m_mode = GetObjectId() != 0 ? cmSaved : cmNew;

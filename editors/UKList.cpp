@@ -662,7 +662,7 @@ TfrmList::~TfrmList()
     SubscribeNotifier(false);
     codFilter->Close();
     if (m_filter)
-        m_filter->SpecialConsumer = nullptr;
+        m_filter->SetSpecialConsumer(nullptr);
     delete m_footer;
     m_footer = nullptr;
     ugItems->setItemDelegate(nullptr);
@@ -857,7 +857,7 @@ void TfrmList::AfterConstruction()
     else
         UKListWidenNumberAndDateColumns(ugItems);
     m_filterConsumer = std::make_unique<TFilterConsumer>(this);
-    m_filter->SpecialConsumer = m_filterConsumer.get();
+    m_filter->SetSpecialConsumer(m_filterConsumer.get());
     codFilter->SetObject(m_filter.get());
     codFilter->Open();
     UpdateActionState();

@@ -751,14 +751,14 @@ TfrmCalendar::~TfrmCalendar()
     ccdIncomes->Close();
     ccdExpenses->Close();
     codFilter->Close();
-    m_filter->SpecialConsumer = nullptr;
+    m_filter->SetSpecialConsumer(nullptr);
 }
 
 void TfrmCalendar::InitForm()
 {
     TfrmUnique::InitForm();
     m_filterConsumer = std::make_unique<TCalendarFilterConsumer>([this] { Rebuild(); });
-    m_filter->SpecialConsumer = m_filterConsumer.get();
+    m_filter->SetSpecialConsumer(m_filterConsumer.get());
     codFilter->SetObject(m_filter.get());
     codFilter->Open();
     BindUserFilter(edUserVL, dsFilter);

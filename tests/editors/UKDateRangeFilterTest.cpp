@@ -171,7 +171,7 @@ TEST_F(DateRangeFilterFrame, ListFilterReloadsOncePerChange)
 {
     TListFilter filter;
     TReloadCounter counter;
-    filter.SpecialConsumer = &counter;
+    filter.SetSpecialConsumer(&counter);
     TDateRangeFilter range(&filter);
     frame->SetDateRange(&range);
     Choose(droCurrentYear); // type and offset in one bracket
@@ -179,7 +179,7 @@ TEST_F(DateRangeFilterFrame, ListFilterReloadsOncePerChange)
     Click(frame->sbPrior);
     EXPECT_EQ(counter.Reloads, 2);
     EXPECT_EQ(Text(), "2023 год");
-    filter.SpecialConsumer = nullptr;
+    filter.SetSpecialConsumer(nullptr);
 }
 
 TEST(PeriodPickersMonth, EmptyYearKeepsTheDialogOpenWithTheBalloonAtTheYear)

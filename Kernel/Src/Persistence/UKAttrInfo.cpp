@@ -224,6 +224,7 @@ std::unique_ptr<TAttrInfo> BuildAttrInfo(const TCoatedClass *cls, const TPropInf
 std::shared_ptr<TAttrsInfo> BuildAttrsInfo(const TCoatedClass *cls)
 {
     auto result = std::make_shared<TAttrsInfo>();
+    result->Class = cls;
     for (const TPropInfo &prop : cls->Properties()) {
         TAttrKind kind;
         TAttrType type;
@@ -248,8 +249,9 @@ std::shared_ptr<TAttrsInfo> BuildAttrsInfo(const TCoatedClass *cls)
 
 QHash<const TClass *, TAttrsInfoPtr> &ClassInfoCache()
 {
-    static QHash<const TClass *, TAttrsInfoPtr> cache;
-    return cache;
+    // Outlives the objects that static holders free at exit.
+    static auto *cache = new QHash<const TClass *, TAttrsInfoPtr>;
+    return *cache;
 }
 } // namespace
 

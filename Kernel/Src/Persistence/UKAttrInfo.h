@@ -352,12 +352,15 @@ public:
     TAttrInfoHolder Values;
     TAttrInfoHolder Collections;
     TAttrInfoHolder Objects;
+    // The class described.
+    const TCoatedClass *Class = nullptr;
 };
 using TAttrsInfoPtr = std::shared_ptr<const TAttrsInfo>;
 
 // The process-wide cache: the descriptors of a class are built on the first
-// request and kept for the life of the process. A class whose build fails gets
-// no entry, so the next request builds again.
+// request and kept for the life of the process (objects keep plain pointers to
+// them, so the cache is never freed). A class whose build fails gets no entry,
+// so the next request builds again.
 TAttrsInfoPtr GetClassAttrsInfo(const TCoatedClass *cls);
 
 // The type in which values of two attribute types are combined (unions of

@@ -12,22 +12,78 @@
 // ---------------------------------------------------------------------------
 // TEventNotifier
 
+struct TEventNotifier::TExtra
+{
+    QList<IConsumer *> Consumers;
+    ISpecialConsumer *Special = nullptr;
+    bool HasBlanks = false;
+    // The edit levels of a coated object.
+    std::vector<std::unique_ptr<TRestoreLevel>> EditLevels;
+    // The flag words of a coated object's attributes past the first 64.
+    std::unique_ptr<quint64[]> RestFlags;
+};
+
+TEventNotifier::TEventNotifier() = default;
+TEventNotifier::~TEventNotifier() = default;
+
+TEventNotifier::TExtra &TEventNotifier::Extra()
+{
+    if (!m_extra)
+        m_extra = std::make_unique<TExtra>();
+    return *m_extra;
+}
+
+void TEventNotifier::TrimExtra()
+{
+    if (m_extra && m_extra->Consumers.isEmpty() && !m_extra->Special && !m_extra->HasBlanks &&
+        m_extra->EditLevels.empty() && !m_extra->RestFlags)
+        m_extra.reset();
+}
+
+IConsumer *TEventNotifier::GetConsumer(int index) const
+{
+    CheckIndex(index, 0, ConsumerCount() - 1);
+    return m_extra->Consumers.at(index);
+}
+
+int TEventNotifier::ConsumerCount() const
+{
+    return m_extra ? int(m_extra->Consumers.size()) : 0;
+}
+
+ISpecialConsumer *TEventNotifier::SpecialConsumer() const
+{
+    return m_extra ? m_extra->Special : nullptr;
+}
+
+void TEventNotifier::SetSpecialConsumer(ISpecialConsumer *consumer)
+{
+    if (consumer)
+        Extra().Special = consumer;
+    else if (m_extra)
+        m_extra->Special = nullptr;
+    TrimExtra();
+}
+
 void TEventNotifier::AddConsumer(IConsumer *consumer)
 {
-    m_consumers.append(consumer);
+    Extra().Consumers.append(consumer);
 }
 
 void TEventNotifier::RemoveConsumer(IConsumer *consumer)
 {
+    if (!m_extra)
+        return;
     if (m_notifyDepth > 0) {
         // The running loop reads the list by index: blank, squeeze later.
-        for (IConsumer *&c : m_consumers)
+        for (IConsumer *&c : m_extra->Consumers)
             if (c == consumer) {
                 c = nullptr;
-                m_hasBlanks = true;
+                m_extra->HasBlanks = true;
             }
     } else {
-        m_consumers.removeAll(consumer);
+        m_extra->Consumers.removeAll(consumer);
+        TrimExtra();
     }
 }
 
@@ -52,15 +108,17 @@ void TEventNotifier::Notify(TEventNotifier *sender, int code, int depth, const T
         }
         ~TDepth()
         {
-            if (--n->m_notifyDepth == 0 && n->m_hasBlanks) {
-                n->m_consumers.removeAll(nullptr);
-                n->m_hasBlanks = false;
+            if (--n->m_notifyDepth == 0 && n->m_extra && n->m_extra->HasBlanks) {
+                n->m_extra->Consumers.removeAll(nullptr);
+                n->m_extra->HasBlanks = false;
+                n->TrimExtra();
             }
         }
     } guard(this);
-    // Read afresh per index: consumers added meanwhile are reached.
-    for (qsizetype i = 0; i < m_consumers.size(); ++i) {
-        IConsumer *c = m_consumers.at(i);
+    // Read afresh per index: consumers added meanwhile are reached (a list
+    // with consumers is never freed while a notification runs).
+    for (qsizetype i = 0; m_extra && i < m_extra->Consumers.size(); ++i) {
+        IConsumer *c = m_extra->Consumers.at(i);
         if (!c)
             continue;
         try {
@@ -76,8 +134,8 @@ void TEventNotifier::Notify(TEventNotifier *sender, int code, int depth, const T
 void TEventNotifier::CallSpecialConsumer(int code, const TVariantDynArray &params, TVariant &result)
 {
     result = TVariant();
-    if (SpecialConsumer)
-        SpecialConsumer->SpecialRequest(this, code, params, result);
+    if (ISpecialConsumer *special = SpecialConsumer())
+        special->SpecialRequest(this, code, params, result);
 }
 
 // ---------------------------------------------------------------------------
@@ -218,24 +276,51 @@ void TAttrBits::ClearTail()
         Word(m_size - 1) &= (quint64(1) << used) - 1;
 }
 
+quint64 &TCoatedObject::RestFlagWord(TFlag f, int index) const
+{
+    // Bind made the words for every attribute of the bound class.
+    return FindExtra()->RestFlags[size_t((index / 64 - 1) * FlagKinds + f)];
+}
+
+void TCoatedObject::FillFlags(TFlag f, bool value)
+{
+    const int count = FlagCount();
+    const quint64 all = value ? ~quint64(0) : 0;
+    for (int w = 0; w * 64 < count; ++w) {
+        const int used = std::min(64, count - w * 64);
+        FlagWord(f, w * 64) = used < 64 ? all & ((quint64(1) << used) - 1) : all;
+    }
+}
+
+void TCoatedObject::ResizeFlags(int oldCount, int count) const
+{
+    KernelAssert(count >= oldCount, QStringLiteral("The attributes of an object shrink"));
+    const auto restWords = [](int n) { return n > 64 ? (n - 1) / 64 * FlagKinds : 0; };
+    const int oldWords = restWords(oldCount);
+    const int words = restWords(count);
+    if (words == oldWords)
+        return;
+    std::unique_ptr<quint64[]> rest(new quint64[size_t(words)]());
+    TExtra &extra = const_cast<TCoatedObject *>(this)->Extra();
+    std::copy_n(extra.RestFlags.get(), oldWords, rest.get());
+    extra.RestFlags = std::move(rest);
+}
+
 void TCoatedObject::Bind() const
 {
     const TCoatedClass *cls = GetCoatedClass();
     // Inside an ancestor's destructor the object keeps its own class's descriptors.
-    if (m_info && !cls->InheritsFrom(m_boundClass))
+    if (m_info && !cls->InheritsFrom(m_info->Class))
         return;
-    TAttrsInfoPtr info = GetClassAttrsInfo(cls);
-    // Ancestors' attributes come first, so bits set while an ancestor's
+    const TAttrsInfo *info = GetClassAttrsInfo(cls).get();
+    // Ancestors' attributes come first, so flags set while an ancestor's
     // constructor ran keep their indexes.
-    const int old = int(m_nullBits.size());
+    const int old = FlagCount();
     const int count = info->Values.Count();
-    m_nullBits.resize(count);
+    ResizeFlags(old, count);
     for (int i = old; i < count; ++i)
-        m_nullBits.setBit(i);
-    m_settingNullBits.resize(count);
-    m_modifiedBits.resize(count);
-    m_info = std::move(info);
-    m_boundClass = cls;
+        SetFlag(fNull, i, true);
+    m_info = info;
 }
 
 TVariant TCoatedObject::GetAttrValue(const QString &name) const
@@ -290,7 +375,7 @@ void TCoatedObject::GetAttrValueByIndex(int index, TVariant &value) const
     else if (ai->ReadOnly)
         isNull = IsCalcAttrNull(ai->Name);
     else
-        isNull = m_nullBits.testBit(index);
+        isNull = TestFlag(fNull, index);
     if (isNull) {
         value = TVariant::Null();
         return;
@@ -322,35 +407,30 @@ void TCoatedObject::GetAttrValueByIndex(int index, TVariant &value) const
     }
 }
 
-namespace {
-// Calls the setter: with the zero value and the setting-null bit raised for a
-// Null, which the setter may clear to keep a real value.
 template <class S>
-void WriteValue(TCoatedObject &obj, const TAttrInfo &ai, int index, const S &value, bool isNull,
-                TAttrBits &nullBits, TAttrBits &settingNullBits)
+void TCoatedObject::WriteValue(const TAttrInfo &ai, int index, const S &value, bool isNull)
 {
     const TPropAccess<S> &access = ai.PropInfo->Typed<S>();
     if (!access.Set)
         RaiseReadOnlyAttr(ai.Name);
     if (isNull) {
-        settingNullBits.setBit(index);
+        SetFlag(fSettingNull, index, true);
         struct TFinish
         {
-            TAttrBits &n, &s;
+            TCoatedObject &o;
             int i;
             ~TFinish()
             {
-                n.setBit(i, s.testBit(i));
-                s.clearBit(i);
+                o.SetFlag(fNull, i, o.TestFlag(fSettingNull, i));
+                o.SetFlag(fSettingNull, i, false);
             }
-        } finish{nullBits, settingNullBits, index};
-        access.Set(obj, S());
+        } finish{*this, index};
+        access.Set(*this, S());
     } else {
-        access.Set(obj, value);
-        nullBits.clearBit(index);
+        access.Set(*this, value);
+        SetFlag(fNull, index, false);
     }
 }
-} // namespace
 
 void TCoatedObject::SetAttrValueByIndex(int index, const TVariant &value)
 {
@@ -360,7 +440,7 @@ void TCoatedObject::SetAttrValueByIndex(int index, const TVariant &value)
     case atInteger: {
         qint32 v = value.AsInteger();
         static_cast<const TIntegerAttrInfo *>(ai)->Process(this, index, v, isNull);
-        WriteValue(*this, *ai, index, v, isNull, m_nullBits, m_settingNullBits);
+        WriteValue(*ai, index, v, isNull);
         break;
     }
     case atInt64: {
@@ -372,43 +452,43 @@ void TCoatedObject::SetAttrValueByIndex(int index, const TVariant &value)
         else
             v = value.AsInt64();
         static_cast<const TInt64AttrInfo *>(ai)->Process(this, index, v, isNull);
-        WriteValue(*this, *ai, index, v, isNull, m_nullBits, m_settingNullBits);
+        WriteValue(*ai, index, v, isNull);
         break;
     }
     case atBoolean: {
         bool v = value.AsBoolean();
         static_cast<const TBooleanAttrInfo *>(ai)->Process(this, index, v, isNull);
-        WriteValue(*this, *ai, index, v, isNull, m_nullBits, m_settingNullBits);
+        WriteValue(*ai, index, v, isNull);
         break;
     }
     case atFloat: {
         double v = value.AsDouble();
         static_cast<const TFloatAttrInfo *>(ai)->Process(this, index, v, isNull);
-        WriteValue(*this, *ai, index, v, isNull, m_nullBits, m_settingNullBits);
+        WriteValue(*ai, index, v, isNull);
         break;
     }
     case atDateTime: {
         TDateTime v = value.AsDateTime();
         static_cast<const TDateTimeAttrInfo *>(ai)->Process(this, index, v, isNull);
-        WriteValue(*this, *ai, index, v, isNull, m_nullBits, m_settingNullBits);
+        WriteValue(*ai, index, v, isNull);
         break;
     }
     case atCurrency: {
         qint64 v = value.AsCurrency().Raw;
         static_cast<const TCurrencyAttrInfo *>(ai)->Process(this, index, v, isNull);
-        WriteValue(*this, *ai, index, TCurrency::FromRaw(v), isNull, m_nullBits, m_settingNullBits);
+        WriteValue(*ai, index, TCurrency::FromRaw(v), isNull);
         break;
     }
     case atString: {
         QString v = value.AsString();
         static_cast<const TStringAttrInfo *>(ai)->Process(this, index, v, isNull);
-        WriteValue(*this, *ai, index, v, isNull, m_nullBits, m_settingNullBits);
+        WriteValue(*ai, index, v, isNull);
         break;
     }
     case atBlob: {
         QString v = value.AsString();
         static_cast<const TBlobAttrInfo *>(ai)->Process(this, index, v, isNull);
-        WriteValue(*this, *ai, index, v, isNull, m_nullBits, m_settingNullBits);
+        WriteValue(*ai, index, v, isNull);
         break;
     }
     }
@@ -456,28 +536,28 @@ void TCoatedObject::SetAttrNull(const QString &name, bool isNull)
 bool TCoatedObject::IsSettingNullByIndex(int index) const
 {
     CheckIndex(index, 0, AttrCount() - 1);
-    return m_settingNullBits.testBit(index);
+    return TestFlag(fSettingNull, index);
 }
 
 void TCoatedObject::SetSettingNull(const QString &name, bool value)
 {
-    m_settingNullBits.setBit(AttrIndex(name), value);
+    SetFlag(fSettingNull, AttrIndex(name), value);
 }
 
 bool TCoatedObject::IsCalcAttrNull(const QString &name) const
 {
-    return m_nullBits.testBit(AttrIndex(name));
+    return TestFlag(fNull, AttrIndex(name));
 }
 
 bool TCoatedObject::IsCalcAttrModified(const QString &name) const
 {
-    return m_modifiedBits.testBit(AttrIndex(name));
+    return TestFlag(fModified, AttrIndex(name));
 }
 
 bool TCoatedObject::IsAttrIndexModified(int index) const
 {
     const TAttrInfo *ai = Info().Values.Get(index);
-    return ai->ReadOnly ? IsCalcAttrModified(ai->Name) : m_modifiedBits.testBit(index);
+    return ai->ReadOnly ? IsCalcAttrModified(ai->Name) : TestFlag(fModified, index);
 }
 
 bool TCoatedObject::IsModified() const
@@ -498,7 +578,7 @@ void TCoatedObject::MarkModified(int index)
 {
     if (index != -1) {
         CheckIndex(index, 0, AttrCount() - 1);
-        m_modifiedBits.setBit(index);
+        SetFlag(fModified, index, true);
     }
     if (TCoatedCollection *c = OwnerCollection())
         c->SetModified(true);
@@ -509,7 +589,7 @@ void TCoatedObject::MarkModified(int index)
 void TCoatedObject::ClearModified(bool recursive)
 {
     const TAttrsInfo &info = Info();
-    m_modifiedBits.fill(false);
+    FillFlags(fModified, false);
     if (recursive)
         for (int i = 0; i < info.Collections.Count(); ++i)
             GetCollectionAttr(i)->ClearModified(true);
@@ -592,16 +672,34 @@ void TCoatedObject::BeginEdit()
     level->Values.resize(count);
     for (int i = 0; i < count; ++i)
         GetAttrValueByIndex(i, level->Values[i]);
-    level->Modified = m_modifiedBits;
-    m_editLevels.push_back(std::move(level));
-    AfterBeginEdit(m_editLevels.back().get());
+    level->Modified.resize(count);
+    for (int i = 0; i < count; ++i)
+        level->Modified.setBit(i, TestFlag(fModified, i));
+    Extra().EditLevels.push_back(std::move(level));
+    AfterBeginEdit(TopEditLevel());
+}
+
+int TCoatedObject::EditLevelCount() const
+{
+    return FindExtra() ? int(FindExtra()->EditLevels.size()) : 0;
+}
+
+TRestoreLevel *TCoatedObject::TopEditLevel() const
+{
+    return EditLevelCount() > 0 ? FindExtra()->EditLevels.back().get() : nullptr;
+}
+
+void TCoatedObject::PopEditLevel()
+{
+    Extra().EditLevels.pop_back();
+    TrimExtra();
 }
 
 void TCoatedObject::CommitEdit()
 {
-    if (!m_editLevels.empty()) {
-        BeforeCommitEdit(m_editLevels.back().get());
-        m_editLevels.pop_back();
+    if (EditLevelCount() > 0) {
+        BeforeCommitEdit(TopEditLevel());
+        PopEditLevel();
     } else {
         BeforeCommitEdit(nullptr);
     }
@@ -610,11 +708,11 @@ void TCoatedObject::CommitEdit()
 
 TCancelResult TCoatedObject::CancelEdit()
 {
-    if (m_editLevels.empty()) {
+    if (EditLevelCount() == 0) {
         BeforeCancelEdit(nullptr);
         return TCancelResult::Discard;
     }
-    TRestoreLevel *level = m_editLevels.back().get();
+    TRestoreLevel *level = TopEditLevel();
     BeforeCancelEdit(level);
     BeginUpdate();
     m_restoring = true;
@@ -623,8 +721,9 @@ TCancelResult TCoatedObject::CancelEdit()
         for (int i = 0; i < info.Values.Count(); ++i)
             if (!info.Values.At(i)->ReadOnly)
                 SetAttrValueByIndex(i, level->Values.at(i));
-        m_modifiedBits = level->Modified;
-        m_editLevels.pop_back();
+        for (int i = 0; i < level->Modified.size(); ++i)
+            SetFlag(fModified, i, level->Modified.testBit(i));
+        PopEditLevel();
     } catch (...) {
         m_restoring = false;
         EndUpdate(true);

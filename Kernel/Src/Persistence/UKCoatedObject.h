@@ -51,15 +51,16 @@ class TEventNotifier : public TObject
 {
     K_CLASS(TEventNotifier, TObject)
 public:
-    TEventNotifier() = default;
+    TEventNotifier();
+    ~TEventNotifier() override;
     TEventNotifier(const TEventNotifier &) = delete;
     TEventNotifier &operator=(const TEventNotifier &) = delete;
 
     void AddConsumer(IConsumer *consumer);
     // Removes every entry of the consumer; during a notification only blanks them.
     void RemoveConsumer(IConsumer *consumer);
-    IConsumer *GetConsumer(int index) const { return m_consumers.at(index); }
-    int ConsumerCount() const { return int(m_consumers.size()); }
+    IConsumer *GetConsumer(int index) const;
+    int ConsumerCount() const;
 
     void BeginUpdate() { ++m_updateCount; }
     void EndUpdate(bool notify = true);
@@ -69,18 +70,26 @@ public:
     void Notify(TEventNotifier *sender, int code, int depth = 0, const TVariantDynArray &params = {});
     // Asks the special consumer; Unassigned when there is none.
     void CallSpecialConsumer(int code, const TVariantDynArray &params, TVariant &result);
-
-    ISpecialConsumer *SpecialConsumer = nullptr;
+    ISpecialConsumer *SpecialConsumer() const;
+    void SetSpecialConsumer(ISpecialConsumer *consumer);
 
     TEventNotifier *Owner() const { return m_owner; }
     void SetOwner(TEventNotifier *owner) { m_owner = owner; }
 
+protected:
+    // What only some notifiers use (consumers, edit levels): made on first
+    // use, as a list holds one notifier per row and most rows use none of it.
+    struct TExtra;
+    TExtra *FindExtra() const { return m_extra.get(); }
+    TExtra &Extra();
+    // Frees the extra part when nothing is left in it.
+    void TrimExtra();
+
 private:
-    QList<IConsumer *> m_consumers;
-    bool m_hasBlanks = false;
-    int m_updateCount = 0;
-    int m_notifyDepth = 0;
+    std::unique_ptr<TExtra> m_extra;
     TEventNotifier *m_owner = nullptr;
+    quint16 m_updateCount = 0;
+    quint16 m_notifyDepth = 0;
 };
 
 // What an edit hook may read or change of what a cancel will restore.
@@ -96,10 +105,8 @@ protected:
     ~IRestoreLevel() = default;
 };
 
-// Flags kept per attribute (null, being set to null, modified), in a word
-// inside the object for the first 64 attributes: a heap block per flag set
-// and object would weigh more than the values of a short row. A class with
-// more attributes keeps the words past the first on the heap.
+// One flag per attribute (the modified flags an edit level restores): the
+// first 64 in a word, the words past them on the heap.
 class TAttrBits
 {
 public:
@@ -214,7 +221,7 @@ public:
     // With no level open the object does not free itself: the caller, who owns
     // it or knows its owner, discards it on TCancelResult::Discard.
     [[nodiscard]] TCancelResult CancelEdit();
-    int EditLevelCount() const { return int(m_editLevels.size()); }
+    int EditLevelCount() const;
 
     // Copies value, collection and object attributes by name inside an update bracket.
     void Assign(const TCoatedObject &source) { source.AssignTo(*this); }
@@ -264,25 +271,47 @@ private:
     // Descriptors are bound on first use, when the most derived class is known.
     const TAttrsInfo &Info() const
     {
-        if (Q_UNLIKELY(m_boundClass != GetCoatedClass()))
+        if (Q_UNLIKELY(!m_info || m_info->Class != GetCoatedClass()))
             Bind();
         return *m_info;
     }
     void Bind() const;
     void NotifyDestroying();
+    TRestoreLevel *TopEditLevel() const;
+    void PopEditLevel();
+    // Calls the setter: with the zero value and the setting-null flag raised
+    // for a Null, which the setter may clear to keep a real value.
+    template <class S>
+    void WriteValue(const TAttrInfo &ai, int index, const S &value, bool isNull);
 
-    mutable TAttrsInfoPtr m_info;
-    mutable const TCoatedClass *m_boundClass = nullptr;
-    mutable TAttrBits m_nullBits;
-    mutable TAttrBits m_settingNullBits;
-    mutable TAttrBits m_modifiedBits;
+    // Three flags per attribute (null, being set to null, modified): the words
+    // of the first 64 attributes inside the object, those past them (a class
+    // with more attributes) in the extra part, a word of each flag per 64.
+    enum TFlag { fNull, fSettingNull, fModified, FlagKinds };
+    int FlagCount() const { return m_info ? m_info->Values.Count() : 0; }
+    bool TestFlag(TFlag f, int index) const { return (FlagWord(f, index) >> (index & 63)) & 1u; }
+    void SetFlag(TFlag f, int index, bool value) const
+    {
+        const quint64 mask = quint64(1) << (index & 63);
+        quint64 &word = FlagWord(f, index);
+        word = value ? word | mask : word & ~mask;
+    }
+    quint64 &FlagWord(TFlag f, int index) const { return index < 64 ? m_flags[f] : RestFlagWord(f, index); }
+    quint64 &RestFlagWord(TFlag f, int index) const;
+    void FillFlags(TFlag f, bool value);
+    // From oldCount to count attributes; the flags of added attributes start clear.
+    void ResizeFlags(int oldCount, int count) const;
+
+    // A list holds one object per row: the fields are packed (the index
+    // first, into the notifier's tail), the descriptors are the cache's.
+    int m_index = -1;
+    mutable const TAttrsInfo *m_info = nullptr;
+    mutable quint64 m_flags[FlagKinds] = {};
+    quint16 m_derivedSetDepth = 0;
     bool m_restoring = false;
     bool m_assignTarget = false;
     bool m_destroyNotified = false;
     quint8 m_assignFromKind = 0;
-    int m_derivedSetDepth = 0;
-    std::vector<std::unique_ptr<TRestoreLevel>> m_editLevels;
-    int m_index = -1;
 };
 
 // Cancels the innermost edit level, or discards the object when none is open.

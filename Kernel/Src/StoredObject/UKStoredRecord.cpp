@@ -327,18 +327,86 @@ void TStoredRecord::SetPendingStorage(const IStoragePtr &storage)
 TStoredRecord::TStoredRecord()
 {
     if (PendingRecordStorage()) {
-        m_storage = std::move(PendingRecordStorage());
+        SetOwnStorage(PendingRecordStorage());
         PendingRecordStorage().reset();
-    } else if (auto *c = dynamic_cast<TStoredRecordCollection *>(OwnerCollection())) {
-        m_storage = c->Storage();
+    } else if (dynamic_cast<TStoredRecordCollection *>(OwnerCollection())) {
+        m_borrowsStorage = true;
     } else {
-        m_storage = DefaultStorage();
+        SetOwnStorage(DefaultStorage());
     }
+}
+
+const IStoragePtr &TStoredRecord::Storage() const
+{
+    static const IStoragePtr none;
+    if (!m_borrowsStorage)
+        return m_pending ? m_pending->Storage : none;
+    // While it borrows, the owner is the stored collection that made the record.
+    const TEventNotifier *owner = Owner();
+    return owner ? static_cast<const TStoredRecordCollection *>(owner)->Storage() : none;
+}
+
+namespace {
+// Sets one field of a record's pending part, which a value makes when there is none.
+template <class P, class V>
+void SetPendingField(std::unique_ptr<P> &pending, V P::*field, const V &value)
+{
+    if (value && !pending)
+        pending = std::make_unique<P>();
+    if (pending)
+        (*pending).*field = value;
+}
+} // namespace
+
+void TStoredRecord::SetOwnStorage(const IStoragePtr &storage)
+{
+    SetPendingField(m_pending, &TPending::Storage, storage);
+    TrimPending();
+}
+
+void TStoredRecord::OwnStorage()
+{
+    if (!m_borrowsStorage)
+        return;
+    const IStoragePtr storage = Storage();
+    m_borrowsStorage = false;
+    SetOwnStorage(storage);
+}
+
+void TStoredRecord::AfterRemove()
+{
+    OwnStorage();
+    TCoatedObject::AfterRemove();
 }
 
 TStoredRecord::~TStoredRecord()
 {
-    delete m_commitAction;
+    if (m_pending)
+        delete m_pending->CommitAction;
+}
+
+const IStoredRecordStateListPtr &TStoredRecord::States() const
+{
+    static const IStoredRecordStateListPtr none;
+    return m_pending ? m_pending->States : none;
+}
+
+void TStoredRecord::TrimPending()
+{
+    if (m_pending && !m_pending->Storage && !m_pending->CommitAction && !m_pending->States)
+        m_pending.reset();
+}
+
+void TStoredRecord::SetCommitAction(TCommitRecordAction *action)
+{
+    SetPendingField(m_pending, &TPending::CommitAction, action);
+    TrimPending();
+}
+
+void TStoredRecord::ReplaceStates(const IStoredRecordStateListPtr &states)
+{
+    SetPendingField(m_pending, &TPending::States, states);
+    TrimPending();
 }
 
 QString TStoredRecord::GetTableName()
@@ -415,14 +483,14 @@ void TStoredRecord::ForgetCommitActionOnReload()
     // The action stays: dropping it would leave a record whose insert a
     // rollback takes back claiming its row, and would lose the old values
     // of its bookkeeping fields.
-    if (m_commitAction)
-        m_commitAction->Reloaded = true;
+    if (TCommitRecordAction *action = CommitAction())
+        action->Reloaded = true;
 }
 
 bool TStoredRecord::LoadByKey(const TVariantDynArray &keyValues, bool raiseIfMissing)
 {
     ForgetCommitActionOnReload();
-    const IReadDBObjectPtr row = GetStoredClass()->OpenRowByKey(keyValues, m_storage);
+    const IReadDBObjectPtr row = GetStoredClass()->OpenRowByKey(keyValues, Storage());
     if (!row) {
         if (raiseIfMissing)
             GetStoredClass()->RaiseMissing(keyValues);
@@ -483,7 +551,7 @@ void TStoredRecord::LoadFromRow(const IReadDBObjectPtr &row, TStoredRecordStateW
     }
     m_loading = false;
     EndUpdate(true);
-    m_states.reset();
+    ReplaceStates(nullptr);
     try {
         TakeStates(writer);
     } catch (...) {
@@ -492,12 +560,12 @@ void TStoredRecord::LoadFromRow(const IReadDBObjectPtr &row, TStoredRecordStateW
 
 void TStoredRecord::TakeStates(TStoredRecordStateWriter &writer)
 {
-    KernelAssert(!m_states, QStringLiteral("The states of a record are taken twice"));
+    KernelAssert(!States(), QStringLiteral("The states of a record are taken twice"));
     try {
         WriteState(writer);
     } catch (...) {
     }
-    m_states = GetStoredRecordOperationHandlers()->CreateStates(this);
+    ReplaceStates(GetStoredRecordOperationHandlers()->CreateStates(this));
 }
 
 void TStoredRecord::ReadKey(const IReadDBObjectPtr &row)
@@ -511,21 +579,21 @@ void TStoredRecord::ReadKey(const IReadDBObjectPtr &row)
 
 void TStoredRecord::Save()
 {
-    StoreInTransaction(::GetStorage(m_storage), [this](TStoredRecordStateWriter &writer) { Store(writer); });
+    StoreInTransaction(::GetStorage(Storage()), [this](TStoredRecordStateWriter &writer) { Store(writer); });
 }
 
 void TStoredRecord::Store(TStoredRecordStateWriter &writer)
 {
     const TStoredRecordClass *cls = GetStoredClass();
-    const IStoragePtr storage = ::GetStorage(m_storage);
+    const IStoragePtr storage = ::GetStorage(Storage());
     TCommitRecordAction *created = nullptr;
-    if (!m_commitAction) {
+    if (!CommitAction()) {
         created = new TCommitRecordAction(this);
         GetStoredRecordTransactionHandler()->AddAction(storage, created);
     }
     const bool allColumns = !cls->SaveModifiedOnly();
     const TStoredRecordOperationHandlersPtr handlers = GetStoredRecordOperationHandlers();
-    handlers->BeforeSave(this, m_states);
+    handlers->BeforeSave(this, States());
     DoBeforeSave();
 
     const QString table = cls->GetTableName();
@@ -585,15 +653,15 @@ void TStoredRecord::Store(TStoredRecordStateWriter &writer)
     for (TStoredRecordCollection *c : StoredChildCollections())
         c->SaveAll();
     DoAfterSave(wasNew);
-    handlers->AfterSave(this, wasNew, m_states);
+    handlers->AfterSave(this, wasNew, States());
 
     // Only the store that created the action logs into it.
     writer.Action = created;
     if (created) {
         created->Stored = true;
-        created->OldStates = m_states;
+        created->OldStates = States();
     }
-    m_states.reset();
+    ReplaceStates(nullptr);
     try {
         TakeStates(writer);
     } catch (...) {
@@ -708,6 +776,9 @@ TStoredRecordCollection::TStoredRecordCollection(TCoatedObject *owner, const TCo
 
 TStoredRecordCollection::~TStoredRecordCollection()
 {
+    // The items outlive this part of the collection.
+    for (int i = 0; i < LoadedCount(); ++i)
+        GetRecord(i)->OwnStorage();
     delete m_commitAction;
 }
 

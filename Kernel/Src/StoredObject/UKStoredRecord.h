@@ -264,9 +264,9 @@ public:
 
     bool IsNew() const { return m_isNew; }
     bool Loading() const { return m_loading; }
-    const IStoragePtr &Storage() const { return m_storage; }
-    const IStoredRecordStateListPtr &States() const { return m_states; }
-    TCommitRecordAction *CommitAction() const { return m_commitAction; }
+    const IStoragePtr &Storage() const;
+    const IStoredRecordStateListPtr &States() const;
+    TCommitRecordAction *CommitAction() const { return m_pending ? m_pending->CommitAction : nullptr; }
 
     // Hooks of the instance.
     virtual void DoBeforeLoad(const IReadDBObjectPtr &) {}
@@ -306,24 +306,42 @@ public:
     void BeforeAssignFrom(const TCoatedObject &source, TBitArray &values, TBitArray &collections) override;
     void AfterAssignFrom(const TCoatedObject &source, TBitArray &values, TBitArray &collections) override;
     void BeforeRemove() override;
+    void AfterRemove() override;
 
     // For the storage code of this unit.
     static void SetPendingStorage(const IStoragePtr &storage);
     void TakeStates(TStoredRecordStateWriter &writer);
-    void ReplaceStates(const IStoredRecordStateListPtr &states) { m_states = states; }
-    void DetachCommitAction() { m_commitAction = nullptr; }
-    void AttachCommitAction(TCommitRecordAction *action) { m_commitAction = action; }
+    void ReplaceStates(const IStoredRecordStateListPtr &states);
+    void DetachCommitAction() { SetCommitAction(nullptr); }
+    void AttachCommitAction(TCommitRecordAction *action) { SetCommitAction(action); }
     // Every child collection that is a stored collection, in attribute order.
     QList<TStoredRecordCollection *> StoredChildCollections() const;
+    // A record that uses its collection's storage takes its own reference
+    // (it leaves the collection, or the collection goes).
+    void OwnStorage();
 
 private:
     void ForgetCommitActionOnReload();
+    void SetCommitAction(TCommitRecordAction *action);
+    // Frees the pending part when nothing is left in it.
+    void TrimPending();
+
+    // What the rows of a list have none of, outside the record: a list's
+    // rows use their collection's storage, and hold no action or states
+    // once loaded.
+    struct TPending
+    {
+        IStoragePtr Storage;
+        TCommitRecordAction *CommitAction = nullptr; // owned; unlinks itself from its root when freed
+        IStoredRecordStateListPtr States;
+    };
+    void SetOwnStorage(const IStoragePtr &storage);
 
     bool m_loading = false;
     bool m_isNew = true;
-    TCommitRecordAction *m_commitAction = nullptr; // owned; unlinks itself from its root when freed
-    IStoragePtr m_storage;
-    IStoredRecordStateListPtr m_states;
+    // Made by its stored collection and still in it: the collection's storage is the record's.
+    bool m_borrowsStorage = false;
+    std::unique_ptr<TPending> m_pending;
 };
 
 // The condition on the key fields: "f = :f", or "f IS NULL" for a Null value, joined with " AND ".

@@ -200,7 +200,7 @@ TEST_F(MoneyTypeRates, AddRateAsksBeforeReplacingADirectRateAndReplacesCrossRate
     TMoneyType rub;
     rub.LoadById(Rub);
     TAnswerer answerer;
-    rub.SpecialConsumer = &answerer;
+    rub.SetSpecialConsumer(&answerer);
     TMoneyTypeRates *h = rub.GetRates(Usd);
     ASSERT_EQ(h->Count(), 2);
 

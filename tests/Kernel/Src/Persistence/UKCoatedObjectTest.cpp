@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <array>
+#include <utility>
 
 using namespace CoatedTest;
 
@@ -391,4 +393,103 @@ TEST(CoatedObject, AncestorConstructorsMayUseTheAttributeInterface)
     EXPECT_TRUE(obj.IsAttrModified(QStringLiteral("Code")));
     EXPECT_TRUE(obj.IsAttrNull(QStringLiteral("Label")));
     EXPECT_FALSE(obj.IsAttrModified(QStringLiteral("Label")));
+}
+
+namespace {
+// Integer attributes V<first> .. V<last - 1> of a class with more attributes
+// than one word of flags holds, published through getters and setters.
+template <class C, int... I>
+void PublishWide(TPublisher<C> &p, std::integer_sequence<int, I...>, int first)
+{
+    static const QList<QByteArray> names = [] {
+        QList<QByteArray> n;
+        for (int i = 0; i < 140; ++i)
+            n << "V" + QByteArray::number(i);
+        return n;
+    }();
+    (p.Property(names[first + I].constData(), &C::template Get<I>, &C::template Set<I>), ...);
+}
+
+// 60 attributes; its constructor sets the last of them.
+class TWideBase : public TCoatedObject
+{
+    K_COATED(TWideBase, TCoatedObject)
+public:
+    std::array<qint32, 140> V{};
+    TWideBase() { SetAttrValue(QStringLiteral("V59"), 59); }
+    template <int I>
+    qint32 Get() const
+    {
+        return V[I];
+    }
+    template <int I>
+    void Set(qint32 v)
+    {
+        V[I] = v;
+    }
+    static void Published(TPublisher<TWideBase> &p) { PublishWide(p, std::make_integer_sequence<int, 60>(), 0); }
+};
+
+// 80 more: 140 attributes, whose flags reach a third word.
+class TWide : public TWideBase
+{
+    K_COATED(TWide, TWideBase)
+public:
+    template <int I>
+    qint32 Get() const
+    {
+        return V[60 + I];
+    }
+    template <int I>
+    void Set(qint32 v)
+    {
+        V[60 + I] = v;
+    }
+    static void Published(TPublisher<TWide> &p) { PublishWide(p, std::make_integer_sequence<int, 80>(), 60); }
+};
+} // namespace
+
+TEST(CoatedObject, FlagsOfAttributesPastTheFirstWordAreKeptApart)
+{
+    const QList<int> indexes{0, 1, 63, 64, 65, 100, 127, 128, 139};
+    for (int i : indexes) {
+        SCOPED_TRACE(i);
+        TWide obj;
+        ASSERT_EQ(obj.AttrCount(), 140);
+        const QString name = QStringLiteral("V%1").arg(i);
+        const auto others = [&](auto check) {
+            for (int j : indexes)
+                if (j != i)
+                    check(j);
+        };
+        // What the ancestor's constructor set keeps its flags.
+        EXPECT_EQ(obj.GetAttrValue(QStringLiteral("V59")), TVariant(59));
+        EXPECT_TRUE(obj.IsAttrModified(QStringLiteral("V59")));
+        obj.ClearModified();
+        EXPECT_TRUE(obj.IsAttrNull(name));
+
+        obj.SetAttrValue(name, i + 1000);
+        EXPECT_FALSE(obj.IsAttrNull(name));
+        EXPECT_TRUE(obj.IsAttrModified(name));
+        others([&](int j) {
+            EXPECT_TRUE(obj.IsAttrNull(QStringLiteral("V%1").arg(j))) << j;
+            EXPECT_FALSE(obj.IsAttrModified(QStringLiteral("V%1").arg(j))) << j;
+        });
+
+        obj.ClearModified();
+        EXPECT_FALSE(obj.IsModified());
+        EXPECT_EQ(obj.GetAttrValue(name), TVariant(i + 1000));
+
+        // An edit level restores the value, its null flag and its modified flag.
+        obj.BeginEdit();
+        obj.SetAttrNull(name, true);
+        others([&](int j) { obj.SetAttrValue(QStringLiteral("V%1").arg(j), j); });
+        EXPECT_TRUE(obj.IsAttrNull(name));
+        EXPECT_TRUE(obj.IsAttrModified(name));
+        EXPECT_EQ(obj.CancelEdit(), TCancelResult::Restored);
+        EXPECT_EQ(obj.GetAttrValue(name), TVariant(i + 1000));
+        EXPECT_FALSE(obj.IsModified());
+        others([&](int j) { EXPECT_TRUE(obj.IsAttrNull(QStringLiteral("V%1").arg(j))) << j; });
+        EXPECT_EQ(obj.EditLevelCount(), 0);
+    }
 }

@@ -2,6 +2,8 @@
 #include "UKCoatedObjectQuery.h"
 #include "UKStoredRecordDeleteManager.h"
 
+#include <functional>
+
 namespace {
 
 class StoredRecord : public ::testing::Test
@@ -766,6 +768,54 @@ TEST_F(StoredRecord, CreateInStorageNeedsAStorage)
     EXPECT_EQ(docs->Storage(), db->Storage);
     TTestDoc plain;
     EXPECT_EQ(plain.Storage(), nullptr);
+}
+
+namespace {
+// Tells which storage it still had when it was freed.
+class TWitnessDoc : public TTestDoc
+{
+    K_STORED_RECORD(TWitnessDoc, TTestDoc)
+public:
+    static inline IStoragePtr *Seen = nullptr;
+    ~TWitnessDoc() override
+    {
+        if (Seen)
+            *Seen = Storage();
+    }
+};
+
+class TWitnessDocs : public TTestDocs
+{
+    K_COATED_COLLECTION(TWitnessDocs, TTestDocs, TWitnessDoc)
+};
+} // namespace
+
+TEST_F(StoredRecord, RowsUseTheirCollectionsStorageAndKeepItWhenTheyLeave)
+{
+    db->Exec("INSERT INTO Doc (Id, Name, Done) VALUES (1, 'a', FALSE)");
+    db->Exec("INSERT INTO Doc (Id, Name, Done) VALUES (2, 'b', FALSE)");
+    SetDefaultStorage(nullptr);
+    const struct
+    {
+        const char *How;
+        std::function<void(std::unique_ptr<TWitnessDocs> &)> Free;
+    } cases[] = {
+        {"deleted from the collection", [](std::unique_ptr<TWitnessDocs> &docs) { docs->Delete(0); }},
+        {"freed with the collection", [](std::unique_ptr<TWitnessDocs> &docs) { docs.reset(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.How);
+        auto docs = TStoredRecordCollection::CreateInStorage<TWitnessDocs>(db->Storage);
+        docs->Reload();
+        ASSERT_TRUE(docs->HasItem(1));
+        EXPECT_EQ(docs->GetRecord(0)->Storage(), db->Storage);
+        EXPECT_EQ(static_cast<TStoredRecord *>(docs->Add())->Storage(), db->Storage);
+        IStoragePtr seen;
+        TWitnessDoc::Seen = &seen;
+        c.Free(docs);
+        TWitnessDoc::Seen = nullptr;
+        EXPECT_EQ(seen, db->Storage);
+    }
 }
 
 TEST_F(StoredRecord, LevelsMergeAndRunDeepestFirstWhateverTheClassOrder)

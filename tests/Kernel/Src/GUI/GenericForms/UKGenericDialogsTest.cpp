@@ -288,7 +288,7 @@ TEST_F(UKGenericDialogsTest, ControlConsumerAsksTheUserForTheObject)
     TfrmTestDlg *dlg = OpenDlg();
     TControlConsumer consumer(dlg);
     CoatedTest::TItem item;
-    item.SpecialConsumer = &consumer;
+    item.SetSpecialConsumer(&consumer);
     TDialogAnswerer answerer;
     answerer.ThenClick("Нет").ThenClick("Отмена").ThenClick("OK");
     TVariant result;
