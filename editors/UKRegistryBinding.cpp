@@ -37,7 +37,8 @@ void ApplyRegistryToDataSetFields(TCoatedDataSet *dataSet, const TRegistryItem *
     for (int i = 0; i < dataSet->FieldCount(); ++i)
     {
         TField *field = dataSet->Field(i);
-        const QString name = field->FieldName();
+        // Upper-cased once: the item finds its attributes by the upper-cased name, and each cell asks.
+        const QString name = field->FieldName().toUpper();
         // The item is looked up at each call: an attribute may come and go with the registry.
         field->OnGetText = [item, name](const TField *, const TVariant &value, bool, QString &text) {
             if (const TRegistryAttr *attr = item->FindAttr(name))

@@ -10,6 +10,7 @@
 #include "UVLRefBookRegistry.h"
 
 #include <QHeaderView>
+#include <algorithm>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -86,6 +87,9 @@ TMoneyTypeTotals::TMoneyTypeTotals(TCoatedCollection *watched, TRegistryItem *it
     m_watched = watched;
     m_item = item;
     m_getters = getters;
+    QString a, mt;
+    m_gettersHaveSql = std::all_of(m_getters.cbegin(), m_getters.cend(),
+                                   [&](const IGetObjectValuePtr &g) { return g->GetSqlTerms(a, mt); });
     m_refresher = std::make_unique<TMoneyTypeTotalsRefresher>(this);
     if (m_watched)
         m_watched->AddConsumer(m_refresher.get());
@@ -106,13 +110,7 @@ void TMoneyTypeTotals::ForgetWatched()
 bool TMoneyTypeTotals::UsesAggregate() const
 {
     const auto *list = dynamic_cast<const TListCollection *>(m_watched);
-    if (!list || list->PageSize() <= 0)
-        return false;
-    QString a, mt;
-    for (const IGetObjectValuePtr &g : m_getters)
-        if (!g->GetSqlTerms(a, mt))
-            return false;
-    return true;
+    return list && list->PageSize() > 0 && m_gettersHaveSql;
 }
 
 void TMoneyTypeTotals::SumObjects(QMap<TId, double> &sums) const
@@ -253,7 +251,10 @@ TfrMoneyTypeTotalsGrid::~TfrMoneyTypeTotalsGrid()
 
 void TfrMoneyTypeTotalsGrid::SetSource(TCoatedCollection *collection, const QList<IGetObjectValuePtr> &getters)
 {
-    ugTotals->setModel(nullptr);
+    // Only a view already showing the totals lets go of them: setting no model on a new view
+    // makes its selection model and headers over again for nothing.
+    if (ugTotals->model() == ccdMoneyTypeTotals)
+        ugTotals->setModel(nullptr);
     ccdMoneyTypeTotals->Close();
     m_totals.reset();
     m_totals = std::make_unique<TMoneyTypeTotals>(collection, MoneyTypeTotalsRegistryItem(), getters);

@@ -98,6 +98,8 @@ private:
     TCoatedCollection *m_watched = nullptr;
     TRegistryItem *m_item = nullptr;
     QList<IGetObjectValuePtr> m_getters;
+    // Asked for every row fetched while scrolling: the getters' SQL forms are made once.
+    bool m_gettersHaveSql = false;
     std::unique_ptr<TMoneyTypeTotalsRefresher> m_refresher;
     bool m_recalculating = false;
 };
