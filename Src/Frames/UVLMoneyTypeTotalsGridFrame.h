@@ -94,6 +94,8 @@ public:
 private:
     void SumObjects(QMap<TId, double> &sums) const;
     void SumAggregates(QMap<TId, double> &sums) const;
+    // The sums of one getter's terms per money type over the list's load; false before a load.
+    bool AggregateOf(const QString &moneyType, const QString &amount, QMap<TId, double> &sums) const;
 
     TCoatedCollection *m_watched = nullptr;
     TRegistryItem *m_item = nullptr;
