@@ -480,8 +480,14 @@ TDBEditorCustomLookup::TDBEditorCustomLookup(QWidget *parent)
     , m_params(std::make_unique<TDBLookupParams>(this))
 {
     SetAlignment(ealLeftJustify);
-    m_stdPopup = new TStdLookupPopup(this);
     SetAllowDropDownPopup(true);
+}
+
+TStdLookupPopup *TDBEditorCustomLookup::StdPopup() const
+{
+    if (!m_stdPopup)
+        m_stdPopup = new TStdLookupPopup(const_cast<TDBEditorCustomLookup *>(this));
+    return m_stdPopup;
 }
 
 TDBEditorCustomLookup::~TDBEditorCustomLookup()
@@ -640,7 +646,7 @@ void TDBEditorCustomLookup::DropDown(bool selectAllText, int triggerKey)
 {
     if (m_openPopup || !isVisible() || !isEnabled())
         return;
-    TDropDownPopup *popup = m_customDropDown ? m_customDropDown.data() : m_stdPopup;
+    TDropDownPopup *popup = m_customDropDown ? m_customDropDown.data() : StdPopup();
     setFocus(Qt::OtherFocusReason);
     if (selectAllText)
         selectAll();

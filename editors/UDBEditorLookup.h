@@ -196,7 +196,8 @@ public:
 
     TDBLookupParams &LookupParamsRef() { return *m_params; }
     TDropDownPopup *OpenPopup() const { return m_openPopup; }
-    TStdLookupPopup *StdPopup() const { return m_stdPopup; }
+    // Made at its first use: most lookups of a window never drop down.
+    TStdLookupPopup *StdPopup() const;
     int LastKey() const { return m_lastKey; }
 
     // Drops the list down (nothing when one is open or the editor cannot take the focus).
@@ -236,7 +237,7 @@ private:
 
     std::unique_ptr<TDBLookupParams> m_params;
     QPointer<TDropDownPopup> m_customDropDown;
-    TStdLookupPopup *m_stdPopup;
+    mutable TStdLookupPopup *m_stdPopup = nullptr;
     TDBDropDownPopupEditorButton *m_dropDownButton = nullptr;
     QPointer<TDropDownPopup> m_openPopup;
     QString m_nullValue;

@@ -173,6 +173,11 @@ void TField::FocusControl()
 
 QString TField::TextOf(const TVariant &value, bool displayText) const
 {
+    if (OnGetText && OnGetTextMakesText) {
+        QString text;
+        OnGetText(this, value, displayText, text);
+        return text;
+    }
     QString text = OwnTextOf(value, displayText);
     if (OnGetText)
         OnGetText(this, value, displayText, text);

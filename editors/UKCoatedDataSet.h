@@ -81,6 +81,9 @@ public:
     QString DisplayFormat;
     QString EditFormat;
     TGetTextEvent OnGetText;
+    // OnGetText makes every text itself, asking OwnTextOf for a null text it keeps: TextOf
+    // hands it a null text instead of formatting each value twice.
+    bool OnGetTextMakesText = false;
 
 private:
     TCoatedDataSet *m_dataSet;

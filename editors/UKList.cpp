@@ -38,6 +38,13 @@ const int ListCursorDelay = 200;
 const TCoatedClassRegistrar<TListSettings> UKListRegListSettings;
 const bool ListSettingsAssociated = (AssociateFormSettings<TfrmList, TListSettings>(), true);
 
+// Numbers are summed in a footer; other fields count their rows.
+bool FooterSumsField(const TField *field)
+{
+    const TAttrType type = field->AttrType();
+    return type == atInteger || type == atInt64 || type == atFloat || type == atCurrency;
+}
+
 QStringList SplitNames(const QString &text)
 {
     QStringList out;
@@ -282,8 +289,11 @@ void TGridFooter::Recalculate()
                         rows << obj;
         m_underlined = !all;
         m_texts.clear();
+        TFooterSums aggregated;
+        if (all)
+            AggregateOfAll(aggregated);
         for (const QString &name : std::as_const(m_fields))
-            m_texts.insert(name.toUpper(), CalcText(name, rows, all));
+            m_texts.insert(name.toUpper(), CalcText(name, rows, all, aggregated));
     }
     catch (...)
     {
@@ -297,37 +307,59 @@ void TGridFooter::Recalculate()
     update();
 }
 
-bool TGridFooter::AggregateOfAll(const TField *field, bool numeric, double &sum, qint64 &count) const
+void TGridFooter::AggregateOfAll(TFooterSums &sums) const
 {
-    // A paged list holds only the pages it has shown: the database sums the rest.
+    // A paged list holds only the pages it has shown: the database sums the rest, every
+    // field of the footer in one aggregate, as each one costs a pass over the filtered rows.
     const auto *list = dynamic_cast<const TListCollection *>(m_collection);
-    if (!list || list->PageSize() <= 0)
-        return false;
+    TCoatedColDataSet *ds = m_grid->DataSet();
+    if (!list || list->PageSize() <= 0 || !ds)
+        return;
     const TStoredRecordClass *cls = list->StoredItemClass();
-    if (!cls || !cls->GetStoredFields(list->Storage()).contains(field->FieldName(), Qt::CaseInsensitive))
-        return false;
-    const IQueryPtr query = list->CreateAggregateQuery(
-        numeric ? QStringLiteral("SUM(%1), COUNT(*)").arg(field->FieldName()) : QStringLiteral("0, COUNT(*)"));
-    if (!query)
-        return false;
-    query->Execute();
-    if (query->Next())
+    if (!cls)
+        return;
+    const QStringList stored = cls->GetStoredFields(list->Storage());
+    QStringList columns, summed, counted;
+    for (const QString &name : m_fields)
     {
-        const TVariant s = query->GetValue(0);
-        sum = s.IsNull() ? 0 : s.AsDouble();
-        count = query->GetValue(1).AsInt64();
+        const TField *field = ds->FindField(name);
+        if (!field || !stored.contains(field->FieldName(), Qt::CaseInsensitive))
+            continue;
+        if (FooterSumsField(field))
+        {
+            columns << QStringLiteral("SUM(%1)").arg(field->FieldName());
+            summed << field->FieldName().toUpper();
+        }
+        else
+            counted << field->FieldName().toUpper();
     }
-    return true;
+    if (summed.isEmpty() && counted.isEmpty())
+        return;
+    columns << QStringLiteral("COUNT(*)");
+    const IQueryPtr query = list->CreateAggregateQuery(columns.join(QStringLiteral(", ")));
+    if (!query)
+        return;
+    query->Execute();
+    const bool hasRow = query->Next();
+    const qint64 count = hasRow ? query->GetValue(int(summed.size())).AsInt64() : 0;
+    for (int i = 0; i < summed.size(); ++i)
+    {
+        const TVariant sum = hasRow ? query->GetValue(i) : TVariant::Null();
+        sums.insert(summed[i], {sum.IsNull() ? 0 : sum.AsDouble(), count});
+    }
+    for (const QString &name : std::as_const(counted))
+        sums.insert(name, {0, count});
 }
 
-QString TGridFooter::CalcText(const QString &fieldName, const QList<TCoatedObject *> &rows, bool all) const
+QString TGridFooter::CalcText(const QString &fieldName, const QList<TCoatedObject *> &rows, bool all,
+                              const TFooterSums &aggregated) const
 {
     TCoatedColDataSet *ds = m_grid->DataSet();
     TField *field = ds ? ds->FindField(fieldName) : nullptr;
     if (!field)
         return QString();
     const TAttrType type = field->AttrType();
-    const bool numeric = type == atInteger || type == atInt64 || type == atFloat || type == atCurrency;
+    const bool numeric = FooterSumsField(field);
     double sum = 0;
     qint64 count = 0;
     auto add = [&](TCoatedObject *obj) {
@@ -340,7 +372,12 @@ QString TGridFooter::CalcText(const QString &fieldName, const QList<TCoatedObjec
     };
     if (all)
     {
-        if (!AggregateOfAll(field, numeric, sum, count))
+        if (const auto found = aggregated.constFind(field->FieldName().toUpper()); found != aggregated.cend())
+        {
+            sum = found->Sum;
+            count = found->Count;
+        }
+        else
             for (int i = 0; m_collection->HasItem(i); ++i)
                 add(m_collection->GetItem(i));
     }
@@ -719,10 +756,15 @@ void TfrmList::InitForm()
     aCustomize->setIcon(ImageListIcon(GetKernelImages().siCustomize));
     aExcelExport->setIcon(ImageListIcon(GetKernelImages().siExcelExport));
 
-    m_selectionView = new TObjectListView(pnlSelection);
-    static_cast<QVBoxLayout *>(pnlSelection->layout())->insertWidget(0, m_selectionView, 1);
-    connect(m_selectionView, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem *item) { Guarded([this, item] { RemoveIdsFromSelection({m_selectionView->IdOf(item)}); })(); });
+    // Only a multi-pick list shows the chosen objects.
+    if (kind == plkMulti)
+    {
+        m_selectionView = new TObjectListView(pnlSelection);
+        static_cast<QVBoxLayout *>(pnlSelection->layout())->insertWidget(0, m_selectionView, 1);
+        connect(m_selectionView, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+            Guarded([this, item] { RemoveIdsFromSelection({m_selectionView->IdOf(item)}); })();
+        });
+    }
 
     m_initializers = std::make_unique<TCoatedObjectInitializers>();
 
@@ -803,9 +845,9 @@ void TfrmList::InitForm()
     connect(btnSelectionAdd, &QPushButton::clicked, this, Guarded([this] { SelectionAdd(); }));
     connect(btnSelectionAddAll, &QPushButton::clicked, this, Guarded([this] { SelectionAddAll(); }));
     connect(btnSelectionRemove, &QPushButton::clicked, this,
-            Guarded([this] { RemoveIdsFromSelection(m_selectionView->SelectedIds()); }));
+            Guarded([this] { RemoveIdsFromSelection(m_selectionView ? m_selectionView->SelectedIds() : TIdArray()); }));
     connect(btnSelectionRemoveAll, &QPushButton::clicked, this,
-            Guarded([this] { RemoveIdsFromSelection(m_selectionView->Ids()); }));
+            Guarded([this] { RemoveIdsFromSelection(m_selectionView ? m_selectionView->Ids() : TIdArray()); }));
     UpdateCaption();
 }
 

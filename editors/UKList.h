@@ -198,9 +198,18 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QString CalcText(const QString &fieldName, const QList<TCoatedObject *> &rows, bool all) const;
-    // The sum and count of every row of the list by one aggregate query; false when it cannot.
-    bool AggregateOfAll(const TField *field, bool numeric, double &sum, qint64 &count) const;
+    struct TFooterSum
+    {
+        double Sum = 0;
+        qint64 Count = 0;
+    };
+    // By upper-cased field name.
+    using TFooterSums = QHash<QString, TFooterSum>;
+    QString CalcText(const QString &fieldName, const QList<TCoatedObject *> &rows, bool all,
+                     const TFooterSums &aggregated) const;
+    // The sums and the count of every row of the list, for the fields the database can sum, by one
+    // aggregate query; none when it cannot (the list is not paged, or no field is stored).
+    void AggregateOfAll(TFooterSums &sums) const;
 
     QStringList m_fields;
     TCoatedCollection *m_collection;
@@ -255,6 +264,7 @@ public:
     TListCollection *Collection() const { return m_collection.get(); }
     TListFilter *Filter() const { return m_filter.get(); }
     TGridFooter *Footer() const { return m_footer; }
+    // Nil unless the list is a multi-pick list.
     TObjectListView *SelectionView() const { return m_selectionView; }
     TCoatedObjectInitializers *Initializers() const { return m_initializers.get(); }
     TPickListKind PickListKind() const;

@@ -37,11 +37,15 @@ void ApplyRegistryToDataSetFields(TCoatedDataSet *dataSet, const TRegistryItem *
     for (int i = 0; i < dataSet->FieldCount(); ++i)
     {
         TField *field = dataSet->Field(i);
-        const QString name = field->FieldName();
+        // Upper-cased once: the item finds its attributes by the upper-cased name, and each cell asks.
+        const QString name = field->FieldName().toUpper();
         // The item is looked up at each call: an attribute may come and go with the registry.
-        field->OnGetText = [item, name](const TField *, const TVariant &value, bool, QString &text) {
+        field->OnGetTextMakesText = true;
+        field->OnGetText = [item, name](const TField *f, const TVariant &value, bool displayText, QString &text) {
             if (const TRegistryAttr *attr = item->FindAttr(name))
                 text = attr->DisplayTextOrDefault(value, QString());
+            else if (text.isNull())
+                text = f->OwnTextOf(value, displayText);
         };
     }
     dataSet->DataEvent(TDataEvent::DataSetChange);

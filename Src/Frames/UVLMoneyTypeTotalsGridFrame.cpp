@@ -10,6 +10,7 @@
 #include "UVLRefBookRegistry.h"
 
 #include <QHeaderView>
+#include <algorithm>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -60,7 +61,42 @@ bool TGetObjectValuePositive::GetSqlTerms(QString &amount, QString &moneyType) c
 
 namespace {
 const TCoatedClassRegistrar<TMoneyTypeTotal> UVLMoneyTypeTotalsGridFrameMoneyTypeTotalRegistered;
+
+// Sums per money type that one aggregate made for a getter of other totals over the same
+// load of a list; that getter takes them once, instead of a pass of its own over the rows.
+struct TPendingSums
+{
+    const TCoatedCollection *List = nullptr;
+    const void *Load = nullptr;
+    QString MoneyType;
+    QString Amount;
+    QMap<TId, double> Sums;
+};
+
+QList<TPendingSums> &PendingSums()
+{
+    static QList<TPendingSums> pending;
+    return pending;
 }
+
+QList<const TMoneyTypeTotals *> &LiveTotals()
+{
+    static QList<const TMoneyTypeTotals *> live;
+    return live;
+}
+
+void ForgetPendingSums(const TCoatedCollection *list)
+{
+    PendingSums().removeIf([list](const TPendingSums &p) { return p.List == list; });
+}
+
+const void *LoadOf(const TListCollection *list)
+{
+    if (const ISelectQueryTextPtr text = list->LoadText())
+        return text.get();
+    return list->LoadUnionText().get();
+}
+} // namespace
 
 void TMoneyTypeTotalsRefresher::ObjectChanged(TEventNotifier *, int code, int depth, const TVariantDynArray &)
 {
@@ -86,33 +122,35 @@ TMoneyTypeTotals::TMoneyTypeTotals(TCoatedCollection *watched, TRegistryItem *it
     m_watched = watched;
     m_item = item;
     m_getters = getters;
+    QString a, mt;
+    m_gettersHaveSql = std::all_of(m_getters.cbegin(), m_getters.cend(),
+                                   [&](const IGetObjectValuePtr &g) { return g->GetSqlTerms(a, mt); });
     m_refresher = std::make_unique<TMoneyTypeTotalsRefresher>(this);
     if (m_watched)
         m_watched->AddConsumer(m_refresher.get());
+    LiveTotals().append(this);
     Recalculate();
 }
 
 TMoneyTypeTotals::~TMoneyTypeTotals()
 {
+    LiveTotals().removeAll(this);
+    if (m_watched)
+        ForgetPendingSums(m_watched);
     if (m_watched && m_refresher)
         m_watched->RemoveConsumer(m_refresher.get());
 }
 
 void TMoneyTypeTotals::ForgetWatched()
 {
+    ForgetPendingSums(m_watched);
     m_watched = nullptr;
 }
 
 bool TMoneyTypeTotals::UsesAggregate() const
 {
     const auto *list = dynamic_cast<const TListCollection *>(m_watched);
-    if (!list || list->PageSize() <= 0)
-        return false;
-    QString a, mt;
-    for (const IGetObjectValuePtr &g : m_getters)
-        if (!g->GetSqlTerms(a, mt))
-            return false;
-    return true;
+    return list && list->PageSize() > 0 && m_gettersHaveSql;
 }
 
 void TMoneyTypeTotals::SumObjects(QMap<TId, double> &sums) const
@@ -133,25 +171,69 @@ void TMoneyTypeTotals::SumObjects(QMap<TId, double> &sums) const
 
 void TMoneyTypeTotals::SumAggregates(QMap<TId, double> &sums) const
 {
-    const auto *list = static_cast<const TListCollection *>(m_watched);
     for (const IGetObjectValuePtr &g : m_getters)
     {
         QString amount, moneyType;
         g->GetSqlTerms(amount, moneyType);
-        const IQueryPtr query =
-            list->CreateAggregateQuery(QStringLiteral("%1, ROUND(SUM(%2), 2)").arg(moneyType, amount), QStringLiteral("1"));
-        if (!query)
+        QMap<TId, double> byMoneyType;
+        if (!AggregateOf(moneyType, amount, byMoneyType))
             return; // not loaded yet
-        query->Execute();
-        while (query->Next())
-        {
-            const TVariant mt = query->GetValue(0);
-            const TId id = mt.IsNull() ? 0 : mt.AsInt64();
-            const TVariant sum = query->GetValue(1);
-            if (id != 0 && !sum.IsNull())
-                sums[id] = RoundToDigits(sums.value(id) + sum.AsDouble(), -2);
-        }
+        for (auto it = byMoneyType.cbegin(); it != byMoneyType.cend(); ++it)
+            sums[it.key()] = RoundToDigits(sums.value(it.key()) + it.value(), -2);
     }
+}
+
+bool TMoneyTypeTotals::AggregateOf(const QString &moneyType, const QString &amount, QMap<TId, double> &sums) const
+{
+    const auto *list = static_cast<const TListCollection *>(m_watched);
+    const void *load = LoadOf(list);
+    QList<TPendingSums> &pending = PendingSums();
+    for (qsizetype i = 0; i < pending.size(); ++i)
+        if (pending[i].List == list && pending[i].Load == load && pending[i].MoneyType == moneyType &&
+            pending[i].Amount == amount)
+        {
+            sums = pending.takeAt(i).Sums;
+            return true;
+        }
+    // Every other totals over this list that groups by the same money type is summed by the same
+    // aggregate: the lists show several totals (sums, discounts, fees), each a pass over the rows.
+    QStringList amounts{amount};
+    QStringList waiting; // the amounts of other totals' getters, one per getter
+    for (const TMoneyTypeTotals *other : LiveTotals())
+        if (other != this && other->m_watched == m_watched && other->UsesAggregate())
+            for (const IGetObjectValuePtr &g : other->m_getters)
+            {
+                QString a, mt;
+                g->GetSqlTerms(a, mt);
+                if (mt != moneyType)
+                    continue;
+                waiting << a;
+                if (!amounts.contains(a))
+                    amounts << a;
+            }
+    QStringList columns{moneyType};
+    for (const QString &a : std::as_const(amounts))
+        columns << QStringLiteral("ROUND(SUM(%1), 2)").arg(a);
+    const IQueryPtr query = list->CreateAggregateQuery(columns.join(QStringLiteral(", ")), QStringLiteral("1"));
+    if (!query)
+        return false;
+    query->Execute();
+    QList<QMap<TId, double>> results(amounts.size());
+    while (query->Next())
+    {
+        const TVariant mt = query->GetValue(0);
+        const TId id = mt.IsNull() ? 0 : mt.AsInt64();
+        if (id == 0)
+            continue;
+        for (int i = 0; i < amounts.size(); ++i)
+            if (const TVariant sum = query->GetValue(i + 1); !sum.IsNull())
+                results[i][id] = sum.AsDouble();
+    }
+    pending.removeIf([&](const TPendingSums &p) { return p.List == list && p.MoneyType == moneyType; });
+    for (const QString &a : std::as_const(waiting))
+        pending.append({list, load, moneyType, a, results[amounts.indexOf(a)]});
+    sums = results.first();
+    return true;
 }
 
 void TMoneyTypeTotals::Recalculate()
@@ -253,7 +335,10 @@ TfrMoneyTypeTotalsGrid::~TfrMoneyTypeTotalsGrid()
 
 void TfrMoneyTypeTotalsGrid::SetSource(TCoatedCollection *collection, const QList<IGetObjectValuePtr> &getters)
 {
-    ugTotals->setModel(nullptr);
+    // Only a view already showing the totals lets go of them: setting no model on a new view
+    // makes its selection model and headers over again for nothing.
+    if (ugTotals->model() == ccdMoneyTypeTotals)
+        ugTotals->setModel(nullptr);
     ccdMoneyTypeTotals->Close();
     m_totals.reset();
     m_totals = std::make_unique<TMoneyTypeTotals>(collection, MoneyTypeTotalsRegistryItem(), getters);

@@ -94,10 +94,14 @@ public:
 private:
     void SumObjects(QMap<TId, double> &sums) const;
     void SumAggregates(QMap<TId, double> &sums) const;
+    // The sums of one getter's terms per money type over the list's load; false before a load.
+    bool AggregateOf(const QString &moneyType, const QString &amount, QMap<TId, double> &sums) const;
 
     TCoatedCollection *m_watched = nullptr;
     TRegistryItem *m_item = nullptr;
     QList<IGetObjectValuePtr> m_getters;
+    // Asked for every row fetched while scrolling: the getters' SQL forms are made once.
+    bool m_gettersHaveSql = false;
     std::unique_ptr<TMoneyTypeTotalsRefresher> m_refresher;
     bool m_recalculating = false;
 };

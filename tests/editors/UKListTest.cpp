@@ -409,6 +409,9 @@ TEST_F(ListTest, PagedFooterSumsTheFilteredRowsByOneAggregateAndKeepsTheCurrentR
         EXPECT_EQ(list->Footer()->Text("Name"), c.count);
         const QStringList sums = db->Storage->Statements.filter("SUM(Amount)");
         ASSERT_EQ(sums.size(), 1) << "one aggregate over the list's filter";
+        EXPECT_EQ(db->Storage->Statements.filter("COUNT(*)").filter("ListLoadHoldsId").size() + 1,
+                  db->Storage->Statements.filter("COUNT(*)").size())
+            << "the same aggregate counts the rows for the text field";
         if (*c.text)
         {
             EXPECT_FALSE(sums.first().contains(QString(c.text))) << sums.first().toStdString();

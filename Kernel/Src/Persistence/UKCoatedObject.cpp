@@ -834,8 +834,9 @@ TCoatedCollection::TCoatedCollection(TCoatedObject *owner, const TCoatedClass *i
 const TCoatedClass *TCoatedCollection::CheckedItemClass(const TCoatedClass *itemClass, const TCoatedClass *declared)
 {
     KernelAssert(itemClass != nullptr, QStringLiteral("A collection needs an item class"));
-    KernelAssert(!declared || itemClass->InheritsFrom(declared),
-                 QStringLiteral("%1 is no %2").arg(itemClass->ClassName(), declared ? declared->ClassName() : QString()));
+    // The message is made only on failure: every collection of every loaded row passes here.
+    if (declared && !itemClass->InheritsFrom(declared))
+        KernelAssert(false, QStringLiteral("%1 is no %2").arg(itemClass->ClassName(), declared->ClassName()));
     return itemClass;
 }
 

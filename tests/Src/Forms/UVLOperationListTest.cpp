@@ -300,12 +300,12 @@ TEST_F(OperationLists, OneOpenSendsEachTotalsAggregateOnce)
     const struct
     {
         const char *Id, *Table;
-        int Sums; // one aggregate per summed value of every totals grid
+        int Sums; // one aggregate per money type the totals grids group by
     } cases[] = {
-        {"ExpenseList", "Expense", 2},            // "Сумма", "Скидка"
+        {"ExpenseList", "Expense", 1},            // "Сумма" and "Скидка" by MoneyType
         {"IncomeList", "Income", 1},              // the total
-        {"MoneyTransferList", "MoneyTransfer", 2}, // "Обороты", "Комиссия"
-        {"MoneyExchangeList", "MoneyExchange", 4}, // "Отдано", "Получено", and "Итог" of both
+        {"MoneyTransferList", "MoneyTransfer", 1}, // "Обороты" and "Комиссия" by MoneyType
+        {"MoneyExchangeList", "MoneyExchange", 2}, // "Отдано" and "Получено", each with its part of "Итог"
     };
     for (const auto &c : cases)
     {
@@ -324,7 +324,7 @@ TEST_F(OperationLists, OneOpenSendsEachTotalsAggregateOnce)
             else if (s.startsWith(rows) && !s.contains(byId))
                 selects << s;
         }
-        // One read of the rows, and each summed value one aggregate.
+        // One read of the rows, and the summed values of each money type one aggregate.
         EXPECT_EQ(selects.size(), 1) << selects.join("\n").toStdString();
         EXPECT_EQ(sums.size(), c.Sums) << sums.join("\n").toStdString();
         if (QLatin1String(c.Id) == QLatin1String("ExpenseList"))
@@ -336,6 +336,25 @@ TEST_F(OperationLists, OneOpenSendsEachTotalsAggregateOnce)
             EXPECT_DOUBLE_EQ(totals->Totals()->ValueOf(Rub), 62);
             EXPECT_DOUBLE_EQ(totals->Totals()->ValueOf(Usd), 3.25);
             EXPECT_DOUBLE_EQ(disc->Totals()->ValueOf(Rub), 5);
+        }
+        if (QLatin1String(c.Id) == QLatin1String("MoneyTransferList"))
+        {
+            // The three transfers of the set-up, without fees.
+            EXPECT_DOUBLE_EQ(RequireWidget<TfrMoneyTypeTotalsGrid>(list, "frAmount")->Totals()->ValueOf(Rub), 150);
+            EXPECT_DOUBLE_EQ(RequireWidget<TfrMoneyTypeTotalsGrid>(list, "frFee")->Totals()->ValueOf(Rub), 0);
+        }
+        if (QLatin1String(c.Id) == QLatin1String("MoneyExchangeList"))
+        {
+            // 100 roubles given for 1.1 dollars.
+            const TMoneyTypeTotals *source = RequireWidget<TfrMoneyTypeTotalsGrid>(list, "frSource")->Totals();
+            const TMoneyTypeTotals *dest = RequireWidget<TfrMoneyTypeTotalsGrid>(list, "frDest")->Totals();
+            const TMoneyTypeTotals *result = RequireWidget<TfrMoneyTypeTotalsGrid>(list, "frTotals")->Totals();
+            EXPECT_DOUBLE_EQ(source->ValueOf(Rub), 100);
+            EXPECT_DOUBLE_EQ(source->ValueOf(Usd), 0);
+            EXPECT_DOUBLE_EQ(dest->ValueOf(Usd), 1.1);
+            EXPECT_DOUBLE_EQ(dest->ValueOf(Rub), 0);
+            EXPECT_DOUBLE_EQ(result->ValueOf(Rub), -100);
+            EXPECT_DOUBLE_EQ(result->ValueOf(Usd), 1.1);
         }
         CloseAllForms();
     }
