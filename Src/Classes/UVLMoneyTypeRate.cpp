@@ -85,10 +85,12 @@ public:
                 pool->m_free.erase(it);
             }
         }
-        if (!query)
-            query = std::dynamic_pointer_cast<TSQLQuery>(ib->CreateQuery(sql));
-        if (!query)
-            return storage.CreateQuery(sql);
+        if (!query) {
+            IQueryPtr created = ib->CreateQuery(sql);
+            query = std::dynamic_pointer_cast<TSQLQuery>(created);
+            if (!query)
+                return created;
+        }
         return IQueryPtr(query.get(), [query, sql](IQuery *) mutable { pool->GiveBack(sql, std::move(query)); });
     }
 

@@ -61,12 +61,16 @@ protected:
         m->Name = QStringLiteral("Топ");
         m->SortOrder = order;
         m->TopCount = count;
+        MarchInRoubles(m.get());
+        return m;
+    }
+    void MarchInRoubles(TInfoIncomeExpenseReportModule *m)
+    {
         TIncomeExpenseReportFilter *f = m->Filter();
         f->SetAttrValue("MoneyType", Rub);
         f->DateRange->SetAttrValue("DateRangeType", qint32(drtCustom));
         f->DateRange->SetAttrValue("BeginDate", Day(2026, 3, 1));
         f->DateRange->SetAttrValue("EndDate", Day(2026, 3, 31));
-        return m;
     }
 };
 
@@ -177,11 +181,7 @@ TEST_F(InfoIncomeExpenseTopModule, ARefreshRunsTheReportOnceAsTextOrChart)
             SCOPED_TRACE(std::string(kind.Name) + (display == gtdkText ? " text" : " chart"));
             std::unique_ptr<TInfoIncomeExpenseReportModule> m = kind.Make();
             m->DisplayKind = display;
-            TIncomeExpenseReportFilter *f = m->Filter();
-            f->SetAttrValue("MoneyType", Rub);
-            f->DateRange->SetAttrValue("DateRangeType", qint32(drtCustom));
-            f->DateRange->SetAttrValue("BeginDate", Day(2026, 3, 1));
-            f->DateRange->SetAttrValue("EndDate", Day(2026, 3, 31));
+            MarchInRoubles(m.get());
             TfrInfoIncomeExpenseReport *frame = kind.Show(m.get());
             // The text lines are filled when the grid paints them.
             if (display == gtdkText)
