@@ -185,6 +185,9 @@ void UVLIncomeExpenseAddExchangePart(TQueryParts &parts, int side, const QString
     part->MapField(QStringLiteral("TransferDate"), QStringLiteral("ExchangeDate"));
 }
 
+// The longest period whose lines are read through their documents' dates.
+constexpr double UVLIncomeExpenseDocumentPeriodDays = 366;
+
 // The document table of a part reading document lines (the lines' column naming it too), else empty.
 QString UVLIncomeExpenseLineDocument(const QString &from)
 {
@@ -419,12 +422,17 @@ void TIncomeExpenseReportData::DoPrepareSelect(ISelectQueryText &select, const T
     f->DateRange->GetSQLCondition(path("TransferDate"), period);
     condition = AndConditions(condition, period);
     // A line's date is its document's, and only the documents' dates are indexed: the
-    // period's documents, found through that index, bring their lines, where the line
-    // date alone has every line of all years read. "+ 0" keeps the engine from starting
-    // at the lines all the same (without index statistics it would).
+    // documents of a period of up to a year, found through that index, bring their lines,
+    // where the line date alone has every line of all years read. "+ 0" keeps the engine
+    // from starting at the lines all the same (without index statistics it would). Over
+    // longer periods reading every line in turn costs less than finding each document's.
     const QString lines = select.From();
     const QString document = UVLIncomeExpenseLineDocument(lines);
-    if (!period.isEmpty() && !document.isEmpty() && path("TransferDate") == QLatin1String("TransferDate")) {
+    TVariant begin, end;
+    f->DateRange->GetBounds(begin, end);
+    const bool shortPeriod = !begin.IsNullOrEmpty() && !end.IsNullOrEmpty()
+                             && end.AsDateTime().Value - begin.AsDateTime().Value <= UVLIncomeExpenseDocumentPeriodDays;
+    if (shortPeriod && !document.isEmpty() && path("TransferDate") == QLatin1String("TransferDate")) {
         const QString alias = QStringLiteral("PeriodDocument");
         select.SetFrom(lines + QStringLiteral(", ") + document + QLatin1Char(' ') + alias);
         QString documentPeriod;
