@@ -185,6 +185,19 @@ void UVLIncomeExpenseAddExchangePart(TQueryParts &parts, int side, const QString
     part->MapField(QStringLiteral("TransferDate"), QStringLiteral("ExchangeDate"));
 }
 
+// The longest period whose lines are read through their documents' dates.
+constexpr double UVLIncomeExpenseDocumentPeriodDays = 366;
+
+// The document table of a part reading document lines (the lines' column naming it too), else empty.
+QString UVLIncomeExpenseLineDocument(const QString &from)
+{
+    if (from.compare(TIncomeItem::GetTableName(), Qt::CaseInsensitive) == 0)
+        return TIncome::GetTableName();
+    if (from.compare(TExpenseItem::GetTableName(), Qt::CaseInsensitive) == 0)
+        return TExpense::GetTableName();
+    return {};
+}
+
 void UVLIncomeExpenseAddCreditPart(TQueryParts &parts, const QString &table, int side)
 {
     TQueryPart *part =
@@ -408,6 +421,25 @@ void TIncomeExpenseReportData::DoPrepareSelect(ISelectQueryText &select, const T
     QString period;
     f->DateRange->GetSQLCondition(path("TransferDate"), period);
     condition = AndConditions(condition, period);
+    // A line's date is its document's, and only the documents' dates are indexed: the
+    // documents of a period of up to a year, found through that index, bring their lines,
+    // where the line date alone has every line of all years read. "+ 0" keeps the engine
+    // from starting at the lines all the same (without index statistics it would). Over
+    // longer periods reading every line in turn costs less than finding each document's.
+    const QString lines = select.From();
+    const QString document = UVLIncomeExpenseLineDocument(lines);
+    TVariant begin, end;
+    f->DateRange->GetBounds(begin, end);
+    const bool shortPeriod = !begin.IsNullOrEmpty() && !end.IsNullOrEmpty()
+                             && end.AsDateTime().Value - begin.AsDateTime().Value <= UVLIncomeExpenseDocumentPeriodDays;
+    if (shortPeriod && !document.isEmpty() && path("TransferDate") == QLatin1String("TransferDate")) {
+        const QString alias = QStringLiteral("PeriodDocument");
+        select.SetFrom(lines + QStringLiteral(", ") + document + QLatin1Char(' ') + alias);
+        QString documentPeriod;
+        f->DateRange->GetSQLCondition(alias + QStringLiteral(".TransferDate"), documentPeriod);
+        condition = AndConditions(condition, QStringLiteral("%1.%2 = %3.Id + 0").arg(lines, document, alias));
+        condition = AndConditions(condition, documentPeriod);
+    }
     select.SetWhere(AndConditions(select.Where(), condition));
     if (m_lineSums)
         SumLinesInSelect(select, columnMap);

@@ -94,7 +94,8 @@ void TfrInfoIncomeExpenseReport::AfterDisplayCreated()
 
 void TfrInfoIncomeExpenseReport::LoadData()
 {
-    if (m_reportData->Filter()->MoneyType == 0)
+    // A chart runs the report itself, through its description's query.
+    if (m_reportData->Filter()->MoneyType == 0 || GraphFrame())
         return;
     m_reportData->Prepare();
     m_reportData->Execute();

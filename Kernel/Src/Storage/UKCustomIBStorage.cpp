@@ -1081,6 +1081,14 @@ bool TSQLQuery::CopyColumn(int index, TAttrList &row, int column)
     }
 }
 
+void TSQLQuery::Close()
+{
+    DetachCurrentRow();
+    CloseCursor();
+    m_buffered.clear();
+    m_hasRow = false;
+}
+
 void TSQLQuery::CloseCursor()
 {
     if (!m_cursor)

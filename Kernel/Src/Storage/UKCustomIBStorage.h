@@ -136,6 +136,8 @@ public:
     bool CopyColumn(int index, TAttrList &row, int column) override;
 
     const QString &SQL() const { return m_sql; }
+    // Ends the reading of the rows, keeping the prepared statement for the next Execute.
+    void Close();
 
     // Called by the storage.
     // Before its transaction ends; Raise: a failure propagates (on commit).

@@ -3,6 +3,8 @@
 #include "UKSQLTokenizer.h"
 #include "UKStorageException.h"
 
+#include <QHash>
+
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
 
@@ -415,9 +417,18 @@ QString RenderSelect(IStorage *storage, const ISelectQueryText &select)
         s += QStringLiteral("FIRST ") + QString::number(select.First()) + QLatin1Char(' ');
     if (select.Distinct())
         s += QStringLiteral("DISTINCT ");
+    // Each join follows the FROM item its path starts from: a join's condition
+    // may name only the tables of its own item.
+    QHash<QString, int> itemOf;
+    for (int i = 0; i < fromAliases.size(); ++i)
+        itemOf.insert(fromAliases.at(i).toUpper(), i);
+    for (int i = 0; i < joins.JoinCount(); ++i) {
+        const TReferenceJoinPtr join = joins.GetJoin(i);
+        const int item = itemOf.value(join->FromAlias().toUpper(), int(fromItems.size()) - 1);
+        itemOf.insert(join->NewAlias().toUpper(), item);
+        fromItems[item] += CRLF + join->GetText();
+    }
     s += fields + CRLF + QStringLiteral("FROM ") + fromItems.join(QLatin1Char(','));
-    for (int i = 0; i < joins.JoinCount(); ++i)
-        s += CRLF + joins.GetJoin(i)->GetText();
     if (!where.isEmpty())
         s += CRLF + QStringLiteral("WHERE ") + where;
     if (!groupBy.isEmpty())

@@ -194,6 +194,7 @@ public:
                    const QStringList &columns, bool reverse, bool inner);
     QString GetText() const;
     const QString &NewAlias() const { return m_newAlias; }
+    const QString &FromAlias() const { return m_fromAlias; }
     bool Inner() const { return m_inner; }
     void MakeInner() { m_inner = true; } // a join never returns to LEFT
 

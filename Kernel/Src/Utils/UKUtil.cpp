@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -63,7 +64,10 @@ double RoundHalfAwayTolerant(double x)
 
 double PowerOfTen(int n)
 {
-    return std::pow(10.0, n);
+    // Exact up to 10^22, as pow gives them; the sums of reports round after every row.
+    static constexpr double Exact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    return n >= 0 && n < int(std::size(Exact)) ? Exact[n] : std::pow(10.0, n);
 }
 
 QString ShortDateFormatYY()

@@ -352,6 +352,21 @@ TEST_F(MoneyTypeRates, PairGetterToldItsSpanReadsItAtOnceAndAnswersAsWithout)
     logging->Disconnect();
 }
 
+TEST_F(MoneyTypeRates, LookupsAfterTheConnectionIsRenewedReadTheRatesAgain)
+{
+    SaveRate(Usd, Rub, 90, Day(2026, 7, 3));
+    {
+        TMoneyTypePairRateGetter g(Usd, Rub);
+        EXPECT_DOUBLE_EQ(g.GetRate(Day(2026, 7, 4)), 90);
+    }
+    Storage->Disconnect();
+    Storage->Connect(QString(), Path, QString(), QString());
+    SaveRate(Usd, Rub, 91, Day(2026, 7, 4));
+    TMoneyTypePairRateGetter g(Usd, Rub);
+    EXPECT_DOUBLE_EQ(g.GetRate(Day(2026, 7, 4)), 91);
+    EXPECT_DOUBLE_EQ(g.GetRate(Day(2026, 7, 3)), 90);
+}
+
 TEST_F(MoneyTypeRates, TodaysGetterIsFreshAfterARateSaveAndAfterMidnight)
 {
     TDateTime today = Day(2026, 8, 1);

@@ -8,13 +8,39 @@
 #include "UVLInfoExpenseTopFrame.h"
 #include "UVLInfoIncomeExpenseTopSettingsFrame.h"
 #include "UVLInfoIncomeTopFrame.h"
+#include "UVLIncomeExpenseBalanceReportData.h"
 #include "UVLIncomeExpenseByReferenceReportFrame.h"
+#include "UVLInfoIncomeExpenseBalanceFrame.h"
 #include "UVLMoneyType.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>
 
 namespace {
+
+// Runs of the report data of the modules below.
+int ReportRuns = 0;
+
+template <class D>
+class TRunCountingData : public D
+{
+protected:
+    void DoAfterExecute() override
+    {
+        ++ReportRuns;
+        D::DoAfterExecute();
+    }
+};
+
+template <class M, class D>
+class TRunCountingModule : public M
+{
+public:
+    std::unique_ptr<TIncomeExpenseReportData> CreateReportData() const override
+    {
+        return std::make_unique<TRunCountingData<D>>();
+    }
+};
 
 class InfoIncomeExpenseTopModule : public TInfoModuleTest
 {
@@ -35,12 +61,16 @@ protected:
         m->Name = QStringLiteral("Топ");
         m->SortOrder = order;
         m->TopCount = count;
+        MarchInRoubles(m.get());
+        return m;
+    }
+    void MarchInRoubles(TInfoIncomeExpenseReportModule *m)
+    {
         TIncomeExpenseReportFilter *f = m->Filter();
         f->SetAttrValue("MoneyType", Rub);
         f->DateRange->SetAttrValue("DateRangeType", qint32(drtCustom));
         f->DateRange->SetAttrValue("BeginDate", Day(2026, 3, 1));
         f->DateRange->SetAttrValue("EndDate", Day(2026, 3, 31));
-        return m;
     }
 };
 
@@ -127,4 +157,40 @@ TEST_F(InfoIncomeExpenseTopModule, GroupedCommoditiesCountUnderEveryGroupOfANewM
     auto m = Module<TInfoExpenseTopModule>(iietsoDESC);
     auto *frame = Show<TfrInfoIncomeExpenseTop>(m.get());
     EXPECT_EQ(Lines(frame), (QStringList{"Говядина (проба)|100.00|", "Батон (проба)|20.00|", "Разное (проба)|5.00|"}));
+}
+
+TEST_F(InfoIncomeExpenseTopModule, ARefreshRunsTheReportOnceAsTextOrChart)
+{
+    SaveEightExpenses();
+    Start();
+    const struct
+    {
+        const char *Name;
+        std::function<std::unique_ptr<TInfoIncomeExpenseReportModule>()> Make;
+        std::function<TfrInfoIncomeExpenseReport *(TInfoWindowModule *)> Show;
+    } kinds[] = {
+        {"totals",
+         [] { return std::make_unique<TRunCountingModule<TInfoIncomeExpenseBalanceModule, TIncomeExpenseBalanceReportData>>(); },
+         [this](TInfoWindowModule *m) { return Show<TfrInfoIncomeExpenseBalance>(m); }},
+        {"top",
+         [] { return std::make_unique<TRunCountingModule<TInfoExpenseTopModule, TInfoIncomeExpenseTopReportData>>(); },
+         [this](TInfoWindowModule *m) { return Show<TfrInfoIncomeExpenseTop>(m); }},
+    };
+    for (const auto &kind : kinds)
+        for (const TInfoWindowGraphTextDisplayKind display : {gtdkText, gtdkHistogram}) {
+            SCOPED_TRACE(std::string(kind.Name) + (display == gtdkText ? " text" : " chart"));
+            std::unique_ptr<TInfoIncomeExpenseReportModule> m = kind.Make();
+            m->DisplayKind = display;
+            MarchInRoubles(m.get());
+            TfrInfoIncomeExpenseReport *frame = kind.Show(m.get());
+            // The text lines are filled when the grid paints them.
+            if (display == gtdkText)
+                Lines(frame);
+            const int before = ReportRuns;
+            frame->Refresh();
+            if (display == gtdkText)
+                Lines(frame);
+            EXPECT_EQ(ReportRuns - before, 1);
+            EXPECT_GT(frame->ReportData()->RowCount(), 0);
+        }
 }

@@ -68,6 +68,15 @@ TEST_F(QueryWorks, ReferencePathsBecomeAliasesAndJoins)
          "SELECT ACCOUNT1.Name AccountName, ACCOUNT1.MoneyType\r\nFROM Expense Expense\r\n"
          "LEFT JOIN ACCOUNT ACCOUNT1 ON Expense.Account = ACCOUNT1.Id"},
         {"Income, Expense", "Name", "SELECT Income.Name\r\nFROM Income Income,Expense Expense"},
+        // a join follows the item its path starts from
+        {"ExpenseItem, Expense e", "Comm->Name, e.Account->Name",
+         "SELECT Comm1.Name, ACCOUNT1.Name\r\nFROM ExpenseItem ExpenseItem\r\n"
+         "LEFT JOIN Comm Comm1 ON ExpenseItem.Comm = Comm1.Id,Expense e\r\n"
+         "LEFT JOIN ACCOUNT ACCOUNT1 ON e.Account = ACCOUNT1.Id"},
+        {"ExpenseItem, Income", "Expense-*Account->Name",
+         "SELECT ACCOUNT1.Name\r\nFROM ExpenseItem ExpenseItem\r\n"
+         "INNER JOIN Expense Expense1 ON ExpenseItem.Expense = Expense1.Id\r\n"
+         "LEFT JOIN ACCOUNT ACCOUNT1 ON Expense1.Account = ACCOUNT1.Id,Income Income"},
         {"Expense", "Account->Name, Account->Name X, Account-*MoneyType",
          "SELECT ACCOUNT1.Name, ACCOUNT1.Name X, ACCOUNT1.MoneyType\r\nFROM Expense Expense\r\n"
          "INNER JOIN ACCOUNT ACCOUNT1 ON Expense.Account = ACCOUNT1.Id"},
