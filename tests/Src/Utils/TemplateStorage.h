@@ -4,6 +4,7 @@
 // process-wide storage while the test runs.
 
 #include "TestFirebirdEngine.h"
+#include "UKNotificationCollector.h"
 #include "UKStorage.h"
 #include "UVLIBStorage.h"
 
@@ -50,6 +51,10 @@ protected:
         Path = Dir.filePath(QStringLiteral("vl.fdb"));
         const QString error = CopyBuiltDatabase(source, Path);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        // Once any save notifier exists, every save of any storage is noted with the
+        // process-wide collector, and only a storage with a notifier announces them:
+        // saves of a test without one would reach the next test's subscribers.
+        GetNotificationCollector().Clear();
         Storage = std::make_shared<TIBStorage>();
         Storage->Connect(QString(), Path, QString(), QString());
         SetDefaultStorage(Storage);
@@ -59,6 +64,7 @@ protected:
     {
         SetDefaultStorage(nullptr);
         Storage.reset();
+        GetNotificationCollector().Clear();
     }
 
     void Exec(const QString &sql, const TVariantDynArray &params = {}) { ExecSql(*Storage, sql, params); }
