@@ -959,18 +959,25 @@ bool TCoatedColDataSet::EnsureItem(int index)
 void TCoatedColDataSet::AddLoadedRows()
 {
     const int loaded = m_collection->LoadedCount();
-    if (loaded <= m_rows.size())
-        return;
-    beginInsertRows(QModelIndex(), int(m_rows.size()), loaded - 1);
-    m_rows.reserve(loaded);
-    for (int i = int(m_rows.size()); i < loaded; ++i)
-        m_rows.append(m_collection->GetItem(i));
-    endInsertRows();
+    if (loaded > m_rows.size()) {
+        beginInsertRows(QModelIndex(), int(m_rows.size()), loaded - 1);
+        // Appends grow the list geometrically: reserving the exact count at every
+        // page would copy the whole list once per page.
+        for (int i = int(m_rows.size()); i < loaded; ++i)
+            m_rows.append(m_collection->GetItem(i));
+        endInsertRows();
+    }
+    // Once only: rows inserted later grow it again, and squeezing after each would copy it each time.
+    if (!m_rowsSqueezed && !m_collection->MayHaveItem(loaded)) {
+        m_rowsSqueezed = true;
+        m_rows.squeeze();
+    }
 }
 
 void TCoatedColDataSet::ResetRows()
 {
     beginResetModel();
+    m_rowsSqueezed = false;
     m_rows.clear();
     for (int i = 0; i < m_collection->LoadedCount(); ++i)
         m_rows.append(m_collection->GetItem(i));
@@ -982,6 +989,7 @@ void TCoatedColDataSet::DoOpen()
     if (!m_collection)
         RaiseNoSource();
     m_collection->AddConsumer(this);
+    m_rowsSqueezed = false;
     m_rows.clear();
     m_current = nullptr;
     m_inserted = nullptr;

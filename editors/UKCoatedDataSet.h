@@ -356,6 +356,7 @@ private:
     TCoatedObject *m_ignored = nullptr;
     // The rows: pointers to the items in collection order, no values.
     QList<TCoatedObject *> m_rows;
+    bool m_rowsSqueezed = false; // the spare room went when the collection gave its last row
     bool m_collectionCall = false; // loading items for the dataset
     bool m_ownInsert = false;
     bool m_syncing = false;

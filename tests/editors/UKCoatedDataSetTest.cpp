@@ -480,4 +480,11 @@ TEST(CoatedColDataSet, LazyCollectionIsFetchedOnlyAsAsked)
     EXPECT_EQ(ds.rowCount(), 120);
     EXPECT_FALSE(ds.canFetchMore(QModelIndex()));
     EXPECT_EQ(ds.data(ds.index(119, ds.FieldByName("Name")->Index())).toString(), "119");
+    // Items added after the last row was read still become rows.
+    for (int i = 0; i < 2; ++i) {
+        TCoatedObject *added = docs.Add();
+        EXPECT_EQ(ds.rowCount(), 121 + i);
+        EXPECT_EQ(ds.ObjectAt(120 + i), added);
+        EXPECT_EQ(ds.ObjectAt(0), docs.GetItem(0));
+    }
 }
