@@ -162,7 +162,7 @@ TEST_F(ListTest, ColumnsCaptionsAndPickModes)
             << "Id, ObjVersion, excluded and hidden fields have no column; the default order comes first";
         EXPECT_EQ(list->ugItems->Column(0)->TitleCaption(), "Владелец");
         EXPECT_EQ(list->btnSelect->isVisible(), c.select);
-        EXPECT_EQ(list->pnlSelection->isVisible(), c.panel);
+        EXPECT_EQ(list->pnlSelection && list->pnlSelection->isVisible(), c.panel);
         list->ForceClose();
     }
     db->ThingItem->FindAttr("Amount")->Hidden = false;
