@@ -647,9 +647,13 @@ TfrmList::TfrmList(const TFormContext &context, QWidget *parent)
     pnlButtonsRA->setObjectName(QStringLiteral("pnlButtonsRA"));
     auto *ra = new QHBoxLayout(pnlButtonsRA);
     ra->setContentsMargins(0, 0, 0, 0);
-    btnSelect = MakeButton(pnlButtonsRA, "btnSelect", KTr("Выбрать"));
+    // Only a picker picks.
+    if (PickListKind() != plkNone)
+    {
+        btnSelect = MakeButton(pnlButtonsRA, "btnSelect", KTr("Выбрать"));
+        ra->addWidget(btnSelect);
+    }
     btnClose = MakeButton(pnlButtonsRA, "btnClose", KTr("Закрыть"));
-    ra->addWidget(btnSelect);
     ra->addWidget(btnClose);
     row->addWidget(pnlButtonsLA);
     row->addStretch();
@@ -817,7 +821,6 @@ void TfrmList::InitForm()
         if (TRegistryItem *item = GetRegistryItemOfClass(GetObjectClass()))
             m_display = GetObjectDisplayCache().GetDisplayById(item->RepositoryName());
     }
-    btnSelect->setVisible(kind != plkNone);
     // The chosen objects take a third of the height until the user moves the splitter.
     if (spSelection)
         spSelection->setSizes({2 * height() / 3, height() / 3});
@@ -863,7 +866,8 @@ void TfrmList::InitForm()
                 ExportGridToExcel(ugItems, GetRegistryItem(), SplitNames(GetListRegInfo()->TotalFields));
             }));
     connect(btnClose, &QPushButton::clicked, this, Guarded([this] { CloseForm(); }));
-    connect(btnSelect, &QPushButton::clicked, this, Guarded([this] { SelectClicked(); }));
+    if (btnSelect)
+        connect(btnSelect, &QPushButton::clicked, this, Guarded([this] { SelectClicked(); }));
     if (kind == plkMulti)
     {
         connect(btnSelectionAdd, &QPushButton::clicked, this, Guarded([this] { SelectionAdd(); }));

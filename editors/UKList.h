@@ -231,7 +231,8 @@ public:
     QFrame *pnlButtonsRA;
     QFrame *pnlButtonsLA;
     QPushButton *btnClose;
-    QPushButton *btnSelect;
+    // A picker's only (else nil).
+    QPushButton *btnSelect = nullptr;
     QFrame *pnlWorkArea;
     // Splits the grid from the chosen objects: a multi-pick list's only (else nil).
     QSplitter *spSelection = nullptr;
