@@ -464,7 +464,7 @@ private:
     TfrmList *m_list;
 };
 
-// Rows already picked are painted silver.
+// A picker paints the rows already picked silver.
 class TPickedRowDelegate : public QStyledItemDelegate
 {
 public:
@@ -478,11 +478,14 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (m_list->PickListKind() == plkNone || (option->state & QStyle::State_Selected))
+        if (option->state & QStyle::State_Selected)
             return;
-        TCoatedObject *obj = m_list->Collection()->GetItem(index.row());
-        const TId id = IdOfObject(obj);
-        if (id != 0 && m_list->GetSelectedIds().contains(id))
+        const TId id = IdOfObject(m_list->Collection()->GetItem(index.row()));
+        if (id == 0)
+            return;
+        // Each cell asks: the chosen objects' view answers by its index, not by a list of all ids.
+        const TObjectListView *view = m_list->SelectionView();
+        if (view ? view->HasId(id) : m_list->GetSelectedIds().contains(id))
             option->backgroundBrush = QColor(0xC0, 0xC0, 0xC0);
     }
 
