@@ -530,6 +530,16 @@ QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text)
     return b;
 }
 
+// A named frame whose children stand in a row without margins.
+QHBoxLayout *MakeRowPanel(QWidget *parent, const char *name, QFrame *&panel)
+{
+    panel = new QFrame(parent);
+    panel->setObjectName(QLatin1String(name));
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    return row;
+}
+
 QAction *MakeAction(QObject *parent, const char *name, const QString &text)
 {
     auto *a = new QAction(text, parent);
@@ -642,14 +652,8 @@ TfrmList::TfrmList(const TFormContext &context, QWidget *parent)
     bottom->addWidget(bvBottom);
     auto *row = new QHBoxLayout();
     row->setContentsMargins(6, 6, 6, 6);
-    pnlButtonsLA = new QFrame(pnlBottom);
-    pnlButtonsLA->setObjectName(QStringLiteral("pnlButtonsLA"));
-    auto *la = new QHBoxLayout(pnlButtonsLA);
-    la->setContentsMargins(0, 0, 0, 0);
-    pnlButtonsRA = new QFrame(pnlBottom);
-    pnlButtonsRA->setObjectName(QStringLiteral("pnlButtonsRA"));
-    auto *ra = new QHBoxLayout(pnlButtonsRA);
-    ra->setContentsMargins(0, 0, 0, 0);
+    MakeRowPanel(pnlBottom, "pnlButtonsLA", pnlButtonsLA);
+    QHBoxLayout *ra = MakeRowPanel(pnlBottom, "pnlButtonsRA", pnlButtonsRA);
     // Only a picker picks.
     if (PickListKind() != plkNone)
     {
@@ -687,18 +691,12 @@ void TfrmList::BuildSelectionPanel()
     pnlSelectionButtons->setObjectName(QStringLiteral("pnlSelectionButtons"));
     auto *selButtons = new QHBoxLayout(pnlSelectionButtons);
     selButtons->setContentsMargins(4, 0, 4, 0);
-    pnlSelectionAdd = new QFrame(pnlSelectionButtons);
-    pnlSelectionAdd->setObjectName(QStringLiteral("pnlSelectionAdd"));
-    auto *addLayout = new QHBoxLayout(pnlSelectionAdd);
-    addLayout->setContentsMargins(0, 0, 0, 0);
+    QHBoxLayout *addLayout = MakeRowPanel(pnlSelectionButtons, "pnlSelectionAdd", pnlSelectionAdd);
     btnSelectionAdd = MakeButton(pnlSelectionAdd, "btnSelectionAdd", KTr("Добавить"));
     btnSelectionAddAll = MakeButton(pnlSelectionAdd, "btnSelectionAddAll", KTr("Добавить все"));
     addLayout->addWidget(btnSelectionAdd);
     addLayout->addWidget(btnSelectionAddAll);
-    pnlSelectionRemove = new QFrame(pnlSelectionButtons);
-    pnlSelectionRemove->setObjectName(QStringLiteral("pnlSelectionRemove"));
-    auto *removeLayout = new QHBoxLayout(pnlSelectionRemove);
-    removeLayout->setContentsMargins(0, 0, 0, 0);
+    QHBoxLayout *removeLayout = MakeRowPanel(pnlSelectionButtons, "pnlSelectionRemove", pnlSelectionRemove);
     btnSelectionRemove = MakeButton(pnlSelectionRemove, "btnSelectionRemove", KTr("Убрать"));
     btnSelectionRemoveAll = MakeButton(pnlSelectionRemove, "btnSelectionRemoveAll", KTr("Убрать все"));
     removeLayout->addWidget(btnSelectionRemove);
