@@ -464,7 +464,7 @@ private:
     TfrmList *m_list;
 };
 
-// Rows already picked are painted silver.
+// A picker paints the rows already picked silver.
 class TPickedRowDelegate : public QStyledItemDelegate
 {
 public:
@@ -478,11 +478,14 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (m_list->PickListKind() == plkNone || (option->state & QStyle::State_Selected))
+        if (option->state & QStyle::State_Selected)
             return;
-        TCoatedObject *obj = m_list->Collection()->GetItem(index.row());
-        const TId id = IdOfObject(obj);
-        if (id != 0 && m_list->GetSelectedIds().contains(id))
+        const TId id = IdOfObject(m_list->Collection()->GetItem(index.row()));
+        if (id == 0)
+            return;
+        // Each cell asks: the chosen objects' view answers by its index, not by a list of all ids.
+        const TObjectListView *view = m_list->SelectionView();
+        if (view ? view->HasId(id) : m_list->GetSelectedIds().contains(id))
             option->backgroundBrush = QColor(0xC0, 0xC0, 0xC0);
     }
 
@@ -527,6 +530,16 @@ QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text)
     return b;
 }
 
+// A named frame whose children stand in a row without margins.
+QHBoxLayout *MakeRowPanel(QWidget *parent, const char *name, QFrame *&panel)
+{
+    panel = new QFrame(parent);
+    panel->setObjectName(QLatin1String(name));
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    return row;
+}
+
 QAction *MakeAction(QObject *parent, const char *name, const QString &text)
 {
     auto *a = new QAction(text, parent);
@@ -557,8 +570,11 @@ TfrmList::TfrmList(const TFormContext &context, QWidget *parent)
     aEdit->setShortcut(QKeySequence(Qt::Key_F4));
     aDelete = MakeAction(alMenu, "aDelete", KTr("Удалить"));
     aDelete->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    aCustomize = MakeAction(alMenu, "aCustomize", QString());
-    aExcelExport = MakeAction(alMenu, "aExcelExport", QString());
+    // Texts and pictures are set before the tool bar shows the actions, so that none of its buttons is told of a change.
+    aCustomize = MakeAction(alMenu, "aCustomize", KTr("Выбрать столбцы..."));
+    aCustomize->setIcon(ImageListIcon(GetKernelImages().siCustomize));
+    aExcelExport = MakeAction(alMenu, "aExcelExport", KTr("Экспорт в Excel"));
+    aExcelExport->setIcon(ImageListIcon(GetKernelImages().siExcelExport));
     for (QAction *a : {aAdd, aCopy, aEdit, aDelete})
     {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -569,12 +585,18 @@ TfrmList::TfrmList(const TFormContext &context, QWidget *parent)
     pnlWorkArea->setObjectName(QStringLiteral("pnlWorkArea"));
     auto *workLayout = new QVBoxLayout(pnlWorkArea);
     workLayout->setContentsMargins(0, 0, 0, 0);
-    spSelection = new QSplitter(Qt::Vertical, pnlWorkArea);
-    spSelection->setObjectName(QStringLiteral("spSelection"));
-    spSelection->setChildrenCollapsible(false);
-    workLayout->addWidget(spSelection);
+    // Only a multi-pick list splits its work area with the chosen objects; made here, not in
+    // InitForm, so that their buttons keep their place in the tab order.
+    const bool multi = PickListKind() == plkMulti;
+    if (multi)
+    {
+        spSelection = new QSplitter(Qt::Vertical, pnlWorkArea);
+        spSelection->setObjectName(QStringLiteral("spSelection"));
+        spSelection->setChildrenCollapsible(false);
+        workLayout->addWidget(spSelection);
+    }
 
-    pnlCenter = new QFrame(spSelection);
+    pnlCenter = new QFrame(multi ? static_cast<QWidget *>(spSelection) : pnlWorkArea);
     pnlCenter->setObjectName(QStringLiteral("pnlCenter"));
     auto *centerLayout = new QVBoxLayout(pnlCenter);
     centerLayout->setContentsMargins(0, 0, 0, 0);
@@ -602,42 +624,20 @@ TfrmList::TfrmList(const TFormContext &context, QWidget *parent)
     ugItems->verticalHeader()->setMinimumSectionSize(17);
     ugItems->horizontalHeader()->setFixedHeight(qMax(17, ugItems->horizontalHeader()->sizeHint().height()));
     ugItems->setContextMenuPolicy(Qt::CustomContextMenu);
-    ugItems->setItemDelegate(new TPickedRowDelegate(this));
+    // Only a picker marks the rows already picked; other lists keep the view's own delegate.
+    if (PickListKind() != plkNone)
+        ugItems->setItemDelegate(new TPickedRowDelegate(this));
     ugItems->installEventFilter(this);
     centerLayout->addWidget(ugItems, 1);
 
-    pnlSelection = new QFrame(spSelection);
-    pnlSelection->setObjectName(QStringLiteral("pnlSelection"));
-    auto *selLayout = new QVBoxLayout(pnlSelection);
-    selLayout->setContentsMargins(0, 2, 0, 0);
-    pnlSelectionButtons = new QFrame(pnlSelection);
-    pnlSelectionButtons->setObjectName(QStringLiteral("pnlSelectionButtons"));
-    auto *selButtons = new QHBoxLayout(pnlSelectionButtons);
-    selButtons->setContentsMargins(4, 0, 4, 0);
-    pnlSelectionAdd = new QFrame(pnlSelectionButtons);
-    pnlSelectionAdd->setObjectName(QStringLiteral("pnlSelectionAdd"));
-    auto *addLayout = new QHBoxLayout(pnlSelectionAdd);
-    addLayout->setContentsMargins(0, 0, 0, 0);
-    btnSelectionAdd = MakeButton(pnlSelectionAdd, "btnSelectionAdd", KTr("Добавить"));
-    btnSelectionAddAll = MakeButton(pnlSelectionAdd, "btnSelectionAddAll", KTr("Добавить все"));
-    addLayout->addWidget(btnSelectionAdd);
-    addLayout->addWidget(btnSelectionAddAll);
-    pnlSelectionRemove = new QFrame(pnlSelectionButtons);
-    pnlSelectionRemove->setObjectName(QStringLiteral("pnlSelectionRemove"));
-    auto *removeLayout = new QHBoxLayout(pnlSelectionRemove);
-    removeLayout->setContentsMargins(0, 0, 0, 0);
-    btnSelectionRemove = MakeButton(pnlSelectionRemove, "btnSelectionRemove", KTr("Убрать"));
-    btnSelectionRemoveAll = MakeButton(pnlSelectionRemove, "btnSelectionRemoveAll", KTr("Убрать все"));
-    removeLayout->addWidget(btnSelectionRemove);
-    removeLayout->addWidget(btnSelectionRemoveAll);
-    selButtons->addWidget(pnlSelectionAdd);
-    selButtons->addStretch();
-    selButtons->addWidget(pnlSelectionRemove);
-    selLayout->addWidget(pnlSelectionButtons);
-    spSelection->addWidget(pnlCenter);
-    spSelection->addWidget(pnlSelection);
-    spSelection->setStretchFactor(0, 1);
-    spSelection->setStretchFactor(1, 0);
+    if (multi)
+    {
+        spSelection->addWidget(pnlCenter);
+        spSelection->setStretchFactor(0, 1);
+        BuildSelectionPanel();
+    }
+    else
+        workLayout->addWidget(pnlCenter);
     layout->addWidget(pnlWorkArea, 1);
 
     pnlBottom = new QFrame(this);
@@ -652,34 +652,21 @@ TfrmList::TfrmList(const TFormContext &context, QWidget *parent)
     bottom->addWidget(bvBottom);
     auto *row = new QHBoxLayout();
     row->setContentsMargins(6, 6, 6, 6);
-    pnlButtonsLA = new QFrame(pnlBottom);
-    pnlButtonsLA->setObjectName(QStringLiteral("pnlButtonsLA"));
-    auto *la = new QHBoxLayout(pnlButtonsLA);
-    la->setContentsMargins(0, 0, 0, 0);
-    pnlButtonsRA = new QFrame(pnlBottom);
-    pnlButtonsRA->setObjectName(QStringLiteral("pnlButtonsRA"));
-    auto *ra = new QHBoxLayout(pnlButtonsRA);
-    ra->setContentsMargins(0, 0, 0, 0);
-    btnSelect = MakeButton(pnlButtonsRA, "btnSelect", KTr("Выбрать"));
+    MakeRowPanel(pnlBottom, "pnlButtonsLA", pnlButtonsLA);
+    QHBoxLayout *ra = MakeRowPanel(pnlBottom, "pnlButtonsRA", pnlButtonsRA);
+    // Only a picker picks.
+    if (PickListKind() != plkNone)
+    {
+        btnSelect = MakeButton(pnlButtonsRA, "btnSelect", KTr("Выбрать"));
+        ra->addWidget(btnSelect);
+    }
     btnClose = MakeButton(pnlButtonsRA, "btnClose", KTr("Закрыть"));
-    ra->addWidget(btnSelect);
     ra->addWidget(btnClose);
     row->addWidget(pnlButtonsLA);
     row->addStretch();
     row->addWidget(pnlButtonsRA);
     bottom->addLayout(row);
     layout->addWidget(pnlBottom);
-
-    pmGrid = new QMenu(this);
-    pmGrid->setObjectName(QStringLiteral("pmGrid"));
-    pmGrid->addAction(aAdd);
-    pmGrid->addAction(aCopy);
-    pmGrid->addAction(aEdit);
-    pmGrid->addAction(aDelete);
-    pmGrid->addSeparator();
-    pmGrid->addAction(aCustomize);
-    pmGrid->addSeparator();
-    pmGrid->addAction(aExcelExport);
 
     ccdItems = new TCoatedColDataSet(this);
     ccdItems->setObjectName(QStringLiteral("ccdItems"));
@@ -692,6 +679,52 @@ TfrmList::TfrmList(const TFormContext &context, QWidget *parent)
     dsFilter = new TDataSource(this);
     dsFilter->setObjectName(QStringLiteral("dsFilter"));
     dsFilter->SetDataSet(codFilter);
+}
+
+void TfrmList::BuildSelectionPanel()
+{
+    pnlSelection = new QFrame(spSelection);
+    pnlSelection->setObjectName(QStringLiteral("pnlSelection"));
+    auto *selLayout = new QVBoxLayout(pnlSelection);
+    selLayout->setContentsMargins(0, 2, 0, 0);
+    pnlSelectionButtons = new QFrame(pnlSelection);
+    pnlSelectionButtons->setObjectName(QStringLiteral("pnlSelectionButtons"));
+    auto *selButtons = new QHBoxLayout(pnlSelectionButtons);
+    selButtons->setContentsMargins(4, 0, 4, 0);
+    QHBoxLayout *addLayout = MakeRowPanel(pnlSelectionButtons, "pnlSelectionAdd", pnlSelectionAdd);
+    btnSelectionAdd = MakeButton(pnlSelectionAdd, "btnSelectionAdd", KTr("Добавить"));
+    btnSelectionAddAll = MakeButton(pnlSelectionAdd, "btnSelectionAddAll", KTr("Добавить все"));
+    addLayout->addWidget(btnSelectionAdd);
+    addLayout->addWidget(btnSelectionAddAll);
+    QHBoxLayout *removeLayout = MakeRowPanel(pnlSelectionButtons, "pnlSelectionRemove", pnlSelectionRemove);
+    btnSelectionRemove = MakeButton(pnlSelectionRemove, "btnSelectionRemove", KTr("Убрать"));
+    btnSelectionRemoveAll = MakeButton(pnlSelectionRemove, "btnSelectionRemoveAll", KTr("Убрать все"));
+    removeLayout->addWidget(btnSelectionRemove);
+    removeLayout->addWidget(btnSelectionRemoveAll);
+    selButtons->addWidget(pnlSelectionAdd);
+    selButtons->addStretch();
+    selButtons->addWidget(pnlSelectionRemove);
+    selLayout->addWidget(pnlSelectionButtons);
+    spSelection->addWidget(pnlSelection);
+    spSelection->setStretchFactor(1, 0);
+}
+
+QMenu *TfrmList::pmGrid()
+{
+    if (!m_gridMenu)
+    {
+        m_gridMenu = new QMenu(this);
+        m_gridMenu->setObjectName(QStringLiteral("pmGrid"));
+        m_gridMenu->addAction(aAdd);
+        m_gridMenu->addAction(aCopy);
+        m_gridMenu->addAction(aEdit);
+        m_gridMenu->addAction(aDelete);
+        m_gridMenu->addSeparator();
+        m_gridMenu->addAction(aCustomize);
+        m_gridMenu->addSeparator();
+        m_gridMenu->addAction(aExcelExport);
+    }
+    return m_gridMenu;
 }
 
 TfrmList::~TfrmList()
@@ -749,13 +782,6 @@ void TfrmList::InitForm()
         throw EKernel(QStringLiteral("TfrmList: the registration names no listed class"));
     const TPickListKind kind = reg->PickListKind;
 
-    aCustomize->setText(KTr("Выбрать столбцы..."));
-    aCustomize->setToolTip(aCustomize->text());
-    aExcelExport->setText(KTr("Экспорт в Excel"));
-    aExcelExport->setToolTip(aExcelExport->text());
-    aCustomize->setIcon(ImageListIcon(GetKernelImages().siCustomize));
-    aExcelExport->setIcon(ImageListIcon(GetKernelImages().siExcelExport));
-
     // Only a multi-pick list shows the chosen objects.
     if (kind == plkMulti)
     {
@@ -787,18 +813,18 @@ void TfrmList::InitForm()
         pnlCenter->layout()->addWidget(m_footer);
     }
 
-    pnlSelection->setVisible(kind == plkMulti);
     if (kind == plkMulti)
     {
+        pnlSelection->setVisible(true);
         const int frame = width() - contentsRect().width();
         setMinimumWidth(qMax(minimumWidth(), pnlSelectionAdd->sizeHint().width() +
                                                  pnlSelectionRemove->sizeHint().width() + frame + 16));
         if (TRegistryItem *item = GetRegistryItemOfClass(GetObjectClass()))
             m_display = GetObjectDisplayCache().GetDisplayById(item->RepositoryName());
     }
-    btnSelect->setVisible(kind != plkNone);
     // The chosen objects take a third of the height until the user moves the splitter.
-    spSelection->setSizes({2 * height() / 3, height() / 3});
+    if (spSelection)
+        spSelection->setSizes({2 * height() / 3, height() / 3});
 
     m_filter = CreateFilter();
 
@@ -825,7 +851,7 @@ void TfrmList::InitForm()
             Guarded([this] { GridPickup(false); })();
     });
     connect(ugItems, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { pmGrid->popup(ugItems->viewport()->mapToGlobal(pos)); });
+            [this](const QPoint &pos) { pmGrid()->popup(ugItems->viewport()->mapToGlobal(pos)); });
     connect(ugItems->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { Guarded([this] { CheckGridSelection(); })(); });
 
@@ -841,13 +867,17 @@ void TfrmList::InitForm()
                 ExportGridToExcel(ugItems, GetRegistryItem(), SplitNames(GetListRegInfo()->TotalFields));
             }));
     connect(btnClose, &QPushButton::clicked, this, Guarded([this] { CloseForm(); }));
-    connect(btnSelect, &QPushButton::clicked, this, Guarded([this] { SelectClicked(); }));
-    connect(btnSelectionAdd, &QPushButton::clicked, this, Guarded([this] { SelectionAdd(); }));
-    connect(btnSelectionAddAll, &QPushButton::clicked, this, Guarded([this] { SelectionAddAll(); }));
-    connect(btnSelectionRemove, &QPushButton::clicked, this,
-            Guarded([this] { RemoveIdsFromSelection(m_selectionView ? m_selectionView->SelectedIds() : TIdArray()); }));
-    connect(btnSelectionRemoveAll, &QPushButton::clicked, this,
-            Guarded([this] { RemoveIdsFromSelection(m_selectionView ? m_selectionView->Ids() : TIdArray()); }));
+    if (btnSelect)
+        connect(btnSelect, &QPushButton::clicked, this, Guarded([this] { SelectClicked(); }));
+    if (kind == plkMulti)
+    {
+        connect(btnSelectionAdd, &QPushButton::clicked, this, Guarded([this] { SelectionAdd(); }));
+        connect(btnSelectionAddAll, &QPushButton::clicked, this, Guarded([this] { SelectionAddAll(); }));
+        connect(btnSelectionRemove, &QPushButton::clicked, this,
+                Guarded([this] { RemoveIdsFromSelection(m_selectionView->SelectedIds()); }));
+        connect(btnSelectionRemoveAll, &QPushButton::clicked, this,
+                Guarded([this] { RemoveIdsFromSelection(m_selectionView->Ids()); }));
+    }
     UpdateCaption();
 }
 
@@ -1397,7 +1427,8 @@ void TListSettings::ReadFromForm()
         return;
     if (list->Filter())
         Filter->Assign(*list->Filter());
-    SetAttrValue(QStringLiteral("SelectionPanelHeight"), list->pnlSelection->height());
+    if (list->pnlSelection)
+        SetAttrValue(QStringLiteral("SelectionPanelHeight"), list->pnlSelection->height());
     Items->ReadFromGrid(list->ugItems);
 }
 

@@ -231,20 +231,23 @@ public:
     QFrame *pnlButtonsRA;
     QFrame *pnlButtonsLA;
     QPushButton *btnClose;
-    QPushButton *btnSelect;
+    // A picker's only (else nil).
+    QPushButton *btnSelect = nullptr;
     QFrame *pnlWorkArea;
-    QSplitter *spSelection;
+    // Splits the grid from the chosen objects: a multi-pick list's only (else nil).
+    QSplitter *spSelection = nullptr;
     QFrame *pnlCenter;
     QToolBar *tbMain;
     TDBGrid *ugItems;
-    QFrame *pnlSelection;
-    QFrame *pnlSelectionButtons;
-    QFrame *pnlSelectionAdd;
-    QFrame *pnlSelectionRemove;
-    QPushButton *btnSelectionAdd;
-    QPushButton *btnSelectionAddAll;
-    QPushButton *btnSelectionRemove;
-    QPushButton *btnSelectionRemoveAll;
+    // The chosen objects' panel and its buttons: a multi-pick list's only (else nil).
+    QFrame *pnlSelection = nullptr;
+    QFrame *pnlSelectionButtons = nullptr;
+    QFrame *pnlSelectionAdd = nullptr;
+    QFrame *pnlSelectionRemove = nullptr;
+    QPushButton *btnSelectionAdd = nullptr;
+    QPushButton *btnSelectionAddAll = nullptr;
+    QPushButton *btnSelectionRemove = nullptr;
+    QPushButton *btnSelectionRemoveAll = nullptr;
     QObject *alMenu;
     QAction *aAdd;
     QAction *aCopy;
@@ -252,7 +255,8 @@ public:
     QAction *aDelete;
     QAction *aCustomize;
     QAction *aExcelExport;
-    QMenu *pmGrid;
+    // The grid's pop-up menu, made at its first use: most lists never show it.
+    QMenu *pmGrid();
     TCoatedColDataSet *ccdItems;
     TDataSource *dsItems;
     TCoatedObjDataSet *codFilter;
@@ -317,6 +321,7 @@ protected:
 
 private:
     class TFilterConsumer;
+    void BuildSelectionPanel();
     void DeleteSelected();
     void EditSelected();
     void SelectClicked();
@@ -332,6 +337,7 @@ private:
     std::unique_ptr<TFilterConsumer> m_filterConsumer;
     std::unique_ptr<TDataLink> m_itemsLink;
     TGridFooter *m_footer = nullptr;
+    QMenu *m_gridMenu = nullptr;
     QList<IPickupHandlerPtr> m_pickupHandlers;
     TObjectListView *m_selectionView = nullptr;
     TId m_singlePicked = 0;

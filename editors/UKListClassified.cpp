@@ -143,7 +143,9 @@ TfrmListClassified::TfrmListClassified(const TFormContext &context, QWidget *par
 {
     setObjectName(QStringLiteral("TfrmListClassified"));
     auto *workLayout = static_cast<QVBoxLayout *>(pnlWorkArea->layout());
-    workLayout->removeWidget(spSelection);
+    // The grid, or the splitter of the grid and the chosen objects, goes right of the tree.
+    QWidget *body = spSelection ? static_cast<QWidget *>(spSelection) : pnlCenter;
+    workLayout->removeWidget(body);
     spTree = new QSplitter(Qt::Horizontal, pnlWorkArea);
     spTree->setObjectName(QStringLiteral("spTree"));
     spTree->setChildrenCollapsible(false);
@@ -178,7 +180,7 @@ TfrmListClassified::TfrmListClassified(const TFormContext &context, QWidget *par
     frTree->pmTree->addAction(aDeleteNode);
     treeLayout->addWidget(frTree, 1);
     spTree->addWidget(pnlTree);
-    spTree->addWidget(spSelection);
+    spTree->addWidget(body);
     spTree->setStretchFactor(0, 0);
     spTree->setStretchFactor(1, 1);
     spTree->setSizes({220, 540});

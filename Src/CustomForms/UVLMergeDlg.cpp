@@ -93,7 +93,7 @@ TMergeAction::TMergeAction(QObject *owner, const TStoredRecordClass *mergedClass
         if (QWidget *exportButton = bar->widgetForAction(m_list->aExcelExport))
             button->setFixedWidth(exportButton->sizeHint().width());
     }
-    m_list->pmGrid->addAction(m_action);
+    m_list->pmGrid()->addAction(m_action);
 }
 
 bool TMergeAction::IsReferenceExcluded(const QString &, const QString &) const

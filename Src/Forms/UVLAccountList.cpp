@@ -108,8 +108,8 @@ TfrmAccountList::TfrmAccountList(const TFormContext &context, QWidget *parent)
 
     aTransactions = new QAction(KTr("Операции по счету..."), alMenu);
     aTransactions->setObjectName(QStringLiteral("aTransactions"));
-    pmGrid->addSeparator();
-    pmGrid->addAction(aTransactions);
+    pmGrid()->addSeparator();
+    pmGrid()->addAction(aTransactions);
     connect(aTransactions, &QAction::triggered, this, Guarded([this] { aTransactionsExecute(); }));
 
     // The grid shares its place with the totals at its right.

@@ -20,8 +20,8 @@ TfrmPlanList::TfrmPlanList(const TFormContext &context, QWidget *parent)
     QAction *copy = aCopy;
     tbMain->insertAction(copy, aExecute);
     tbMain->insertSeparator(copy);
-    pmGrid->addSeparator();
-    pmGrid->addAction(aExecute);
+    pmGrid()->addSeparator();
+    pmGrid()->addAction(aExecute);
     connect(aExecute, &QAction::triggered, this, Guarded([this] { aExecuteExecute(); }));
 }
 

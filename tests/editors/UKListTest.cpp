@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -161,8 +162,8 @@ TEST_F(ListTest, ColumnsCaptionsAndPickModes)
         EXPECT_EQ(Columns(list->ugItems), QStringList({"Owner", "Name"}))
             << "Id, ObjVersion, excluded and hidden fields have no column; the default order comes first";
         EXPECT_EQ(list->ugItems->Column(0)->TitleCaption(), "Владелец");
-        EXPECT_EQ(list->btnSelect->isVisible(), c.select);
-        EXPECT_EQ(list->pnlSelection->isVisible(), c.panel);
+        EXPECT_EQ(list->btnSelect && list->btnSelect->isVisible(), c.select);
+        EXPECT_EQ(list->pnlSelection && list->pnlSelection->isVisible(), c.panel);
         list->ForceClose();
     }
     db->ThingItem->FindAttr("Amount")->Hidden = false;
@@ -351,6 +352,31 @@ TEST_F(ListTest, MultiPickPanelCollectsIds)
     list->AddPickupHandler(std::make_shared<TEventPickupHandler>([&](TfrmList *l) { picked = l->GetSelectedIds(); }));
     Click(list->btnSelect);
     EXPECT_EQ(picked.size(), 3);
+}
+
+TEST_F(ListTest, TheGridMenuIsMadeAtFirstUseWithEveryActionAndHotKey)
+{
+    Register();
+    db->AddThing("Стол");
+    TfrmThingList *list = Open("ThingList");
+    EXPECT_EQ(list->findChild<QMenu *>("pmGrid"), nullptr) << "a list whose menu never showed has none";
+    EXPECT_EQ(list->findChild<QSplitter *>(), nullptr) << "only a multi-pick list splits off the chosen objects";
+
+    EXPECT_EQ(list->actions(), QList<QAction *>({list->aAdd, list->aCopy, list->aEdit, list->aDelete}))
+        << "the hot keys are the window's, not its menu's";
+
+    emit list->ugItems->customContextMenuRequested(QPoint(4, 4));
+    auto *menu = list->findChild<QMenu *>("pmGrid");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    QStringList items;
+    for (const QAction *a : menu->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    EXPECT_EQ(items, QStringList({"aAdd", "aCopy", "aEdit", "aDelete", "-", "aCustomize", "-", "aExcelExport"}));
+    EXPECT_EQ(menu->actions().constFirst()->shortcuts(),
+              QList<QKeySequence>({QKeySequence(Qt::Key_Insert), QKeySequence(Qt::SHIFT | Qt::Key_F4)}));
+    EXPECT_EQ(list->pmGrid(), menu) << "made once";
+    menu->close();
 }
 
 TEST_F(ListTest, FooterSumsEverythingOrTheSelectionUnderlined)

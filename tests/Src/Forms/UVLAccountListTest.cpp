@@ -108,7 +108,7 @@ TEST_F(AccountList, EveryListOfAccountsGetsTheMergeCommandAfterTheExport)
         ASSERT_LT(exportAt + 2, bar.size());
         EXPECT_TRUE(bar.at(exportAt + 1)->isSeparator());
         EXPECT_EQ(bar.at(exportAt + 2), action->Action());
-        EXPECT_EQ(list->pmGrid->actions().last(), action->Action());
+        EXPECT_EQ(list->pmGrid()->actions().last(), action->Action());
         EXPECT_TRUE(FindWidget<QWidget>(list, "tlbMerge"));
         EXPECT_EQ(list->frTotals->IsCollapsed(), QString(id) != "AccountList");
         list->SubWindow()->resize(900, 420);
