@@ -3,10 +3,13 @@
 #include "UKFormManager.h"
 #include "WindowTestSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
@@ -392,4 +395,21 @@ TEST_F(UKFormManagerTest, AChildWindowLargerThanTheAreaShrinksIntoIt)
         PumpEvents();
     }
     m_manager->RemoveFormListener(saved);
+}
+
+// Every child window and tool bar asks the style for the same few icons.
+TEST_F(UKFormManagerTest, StandardIconsAreMadeOnceAndLookAsTheStylesOwn)
+{
+    QStyle *style = QApplication::style();
+    const std::unique_ptr<QStyle> plain(QStyleFactory::create(style->name()));
+    ASSERT_NE(plain, nullptr);
+    for (const QStyle::StandardPixmap icon :
+         {QStyle::SP_TitleBarCloseButton, QStyle::SP_TitleBarMenuButton, QStyle::SP_ToolBarHorizontalExtensionButton,
+          QStyle::SP_ArrowBack})
+    {
+        const QIcon first = style->standardIcon(icon, nullptr, m_area);
+        ASSERT_FALSE(first.isNull()) << icon;
+        EXPECT_EQ(style->standardIcon(icon).cacheKey(), first.cacheKey()) << icon;
+        EXPECT_EQ(first.pixmap(16, 16).toImage(), plain->standardIcon(icon).pixmap(16, 16).toImage()) << icon;
+    }
 }
