@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QVBoxLayout>
@@ -401,7 +402,9 @@ TEST_F(UKFormManagerTest, AChildWindowLargerThanTheAreaShrinksIntoIt)
 TEST_F(UKFormManagerTest, StandardIconsAreMadeOnceAndLookAsTheStylesOwn)
 {
     QStyle *style = QApplication::style();
-    const std::unique_ptr<QStyle> plain(QStyleFactory::create(style->name()));
+    auto *proxy = qobject_cast<QProxyStyle *>(style);
+    ASSERT_NE(proxy, nullptr) << "the application style is wrapped once forms have their area";
+    const std::unique_ptr<QStyle> plain(QStyleFactory::create(proxy->baseStyle()->name()));
     ASSERT_NE(plain, nullptr);
     for (const QStyle::StandardPixmap icon :
          {QStyle::SP_TitleBarCloseButton, QStyle::SP_TitleBarMenuButton, QStyle::SP_ToolBarHorizontalExtensionButton,
