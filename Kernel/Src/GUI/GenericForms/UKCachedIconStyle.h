@@ -19,6 +19,7 @@ private:
     mutable QHash<int, QIcon> m_icons;
 };
 
-// Puts the caching style over the application's style, once; nothing
-// without a widget application.
+// Puts the caching style over the application's style, once, before any
+// widget exists (the program's application does); nothing without a widget
+// application.
 void UseCachedStandardIcons();

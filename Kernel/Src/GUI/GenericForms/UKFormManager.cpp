@@ -2,7 +2,6 @@
 
 #include "UKAppException.h"
 #include "UKAttrInfo.h"
-#include "UKCachedIconStyle.h"
 #include "UKException.h"
 #include "UKGUIUtils.h"
 #include "UKSysUtils.h"
@@ -244,14 +243,6 @@ void TfrmUnique::ToggleMaximized()
 static constexpr int CaptionButtonsWidth = 110;
 
 TFormManager::TFormManager() = default;
-
-void TFormManager::SetMdiArea(QMdiArea *area)
-{
-    // Every child window and tool bar of a form asks the style for its icons.
-    if (area)
-        UseCachedStandardIcons();
-    m_mdiArea = area;
-}
 
 TFormManager::~TFormManager()
 {

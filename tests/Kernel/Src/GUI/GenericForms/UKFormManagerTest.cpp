@@ -3,14 +3,10 @@
 #include "UKFormManager.h"
 #include "WindowTestSupport.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QProxyStyle>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
@@ -396,23 +392,4 @@ TEST_F(UKFormManagerTest, AChildWindowLargerThanTheAreaShrinksIntoIt)
         PumpEvents();
     }
     m_manager->RemoveFormListener(saved);
-}
-
-// Every child window and tool bar asks the style for the same few icons.
-TEST_F(UKFormManagerTest, StandardIconsAreMadeOnceAndLookAsTheStylesOwn)
-{
-    QStyle *style = QApplication::style();
-    auto *proxy = qobject_cast<QProxyStyle *>(style);
-    ASSERT_NE(proxy, nullptr) << "the application style is wrapped once forms have their area";
-    const std::unique_ptr<QStyle> plain(QStyleFactory::create(proxy->baseStyle()->name()));
-    ASSERT_NE(plain, nullptr);
-    for (const QStyle::StandardPixmap icon :
-         {QStyle::SP_TitleBarCloseButton, QStyle::SP_TitleBarMenuButton, QStyle::SP_ToolBarHorizontalExtensionButton,
-          QStyle::SP_ArrowBack})
-    {
-        const QIcon first = style->standardIcon(icon, nullptr, m_area);
-        ASSERT_FALSE(first.isNull()) << icon;
-        EXPECT_EQ(style->standardIcon(icon).cacheKey(), first.cacheKey()) << icon;
-        EXPECT_EQ(first.pixmap(16, 16).toImage(), plain->standardIcon(icon).pixmap(16, 16).toImage()) << icon;
-    }
 }
