@@ -4,6 +4,7 @@
 // the raw Firebird interface running the same first-screen SELECT and the
 // same sums per money type. Aim: at most 2 times.
 #include "BenchRatioReporter.h"
+#include "UKCachedIconStyle.h"
 #include "UKFormManager.h"
 #include "UVLDM.h"
 #include "UVLExpense.h"
@@ -185,6 +186,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    UseCachedStandardIcons(); // as the program's application does
     SetUpBenchProcess();
     Db = new TVLBenchDatabase;
     const QString path = Db->Dir.filePath(QStringLiteral("vl.fdb"));

@@ -10,6 +10,7 @@
 
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <optional>
 
 namespace {
 const TCoatedClassRegistrar<TUserSettings> UKUserSettingsRegSettings;
@@ -70,23 +71,42 @@ TId TUserSettingsManager::UserId() const
     return SettingsUserId();
 }
 
+IQueryPtr &TUserSettingsManager::LookupQuery(const IStoragePtr &storage, bool forUser) const
+{
+    IQueryPtr &q = m_lookups[forUser ? 1 : 0];
+    // A query outlives its storage without it.
+    if (!q || q->GetStorage() != storage) {
+        QString where = QStringLiteral("SettingsKey = :SettingsKey AND ");
+        where += forUser ? QStringLiteral("UserId = :UserId") : QStringLiteral("UserId IS NULL");
+        q = m_settingsClass->CreateSelectQuery(QString(), where, storage, {QStringLiteral("Id")});
+    }
+    return q;
+}
+
 std::unique_ptr<TUserSettings> TUserSettingsManager::FindSettings(const QString &key) const
 {
     const TId userId = UserId();
-    QString where = QStringLiteral("SettingsKey = :SettingsKey AND ");
-    where += userId != 0 ? QStringLiteral("UserId = :UserId") : QStringLiteral("UserId IS NULL");
     const IStoragePtr storage = GetStorage();
-    IQueryPtr q = m_settingsClass->CreateSelectQuery(QString(), where, storage, {QStringLiteral("Id")});
-    q->SetParamValueByName(QStringLiteral("SettingsKey"), key);
-    if (userId != 0)
-        q->SetParamValueByName(QStringLiteral("UserId"), userId);
-    q->Execute();
+    std::optional<qint64> foundId;
+    {
+        std::lock_guard guard(m_lookupLock);
+        const IQueryPtr &q = LookupQuery(storage, userId != 0);
+        q->SetParamValueByName(QStringLiteral("SettingsKey"), key);
+        if (userId != 0)
+            q->SetParamValueByName(QStringLiteral("UserId"), userId);
+        q->Execute();
+        if (q->Next())
+            foundId = q->GetValue(0).AsInt64();
+        // A kept query must not hold a cursor open.
+        while (q->Next()) {
+        }
+    }
     std::unique_ptr<TStoredRecord> record = m_settingsClass->CreateInStorage(storage);
     auto *settings = dynamic_cast<TUserSettings *>(record.get());
     KernelAssert(settings != nullptr, QStringLiteral("%1 is no user settings class").arg(m_settingsClass->ClassName()));
     std::unique_ptr<TUserSettings> result(static_cast<TUserSettings *>(record.release()));
-    if (q->Next()) {
-        result->LoadById(q->GetValue(0).AsInt64());
+    if (foundId) {
+        result->LoadById(*foundId);
     } else {
         result->SetAttrValue(QStringLiteral("UserId"), userId);
         result->SetAttrValue(QStringLiteral("SettingsKey"), key);

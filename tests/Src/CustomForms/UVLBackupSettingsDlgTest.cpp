@@ -136,7 +136,10 @@ TEST_F(BackupSettingsDlgTest, TheFolderButtonBrowsesFromTheIniFilesFolderAndStor
                 fd->reject();
                 return;
             }
-            fd->selectFile(chosen);
+            // Opened, as the user does before Choose. Not selectFile: it leaves
+            // the name box alone once that has the focus, and whether the
+            // dialog has been activated by now is a race.
+            fd->setDirectory(chosen);
             static_cast<QDialog *>(fd)->accept();
         });
         // Back from the last browser: the window takes the user's clicks again.

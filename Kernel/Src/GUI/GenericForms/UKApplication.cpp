@@ -1,10 +1,13 @@
 #include "UKApplication.h"
 
 #include "UKAppException.h"
+#include "UKCachedIconStyle.h"
 
 TKApplication::TKApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    // Before any widget: a style swapped later repolishes every live widget.
+    UseCachedStandardIcons();
 }
 
 bool TKApplication::notify(QObject *receiver, QEvent *event)

@@ -96,6 +96,28 @@ TEST_F(UserSettingsTest, SettingsBelongToTheUserCurrentAtEachCall)
     }
 }
 
+// The kept lookup follows the default storage to another database and back.
+TEST_F(UserSettingsTest, LookupsFollowTheDefaultStorage)
+{
+    TUserSettingsManager *m = GetUserSettingsManager();
+    TSetLayoutNode node;
+    node.SetAttrValue("Width", 5);
+    m->Save(&node, "K");
+    {
+        TSettingsTestDb other; // the default storage while it lives
+        TSetLayoutNode read;
+        EXPECT_FALSE(m->TryLoad(&read, "K"));
+        node.SetAttrValue("Width", 6);
+        m->Save(&node, "K");
+        EXPECT_EQ(other.Scalar("SELECT COUNT(*) FROM UserSettings"), 1);
+    }
+    SetDefaultStorage(db.Storage);
+    TSetLayoutNode read;
+    ASSERT_TRUE(m->TryLoad(&read, "K"));
+    EXPECT_EQ(read.Width, 5);
+    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM UserSettings"), 1);
+}
+
 TEST_F(UserSettingsTest, BrokenTextKeepsWhatWasReadBeforeTheFault)
 {
     TSetLayoutNode node;
