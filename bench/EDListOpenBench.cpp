@@ -205,15 +205,19 @@ QString ListSql;
 void BM_OpenListToFirstScreen(benchmark::State &state, const QString &id)
 {
     qsizetype chars = 0;
+    int fetched = 0;
     for (auto _ : state) {
         TfrmList *list = OpenToFirstScreen(id, chars);
         state.PauseTiming();
-        FirstScreenFetched = list->Collection()->LoadedCount();
+        fetched = list->Collection()->LoadedCount();
         CloseList(list);
         state.ResumeTiming();
     }
+    // The raw paths fetch as many rows as a list with rows showed.
+    if (fetched > 0)
+        FirstScreenFetched = fetched;
     benchmark::DoNotOptimize(chars);
-    state.counters["rows_fetched"] = FirstScreenFetched;
+    state.counters["rows_fetched"] = fetched;
 }
 
 // The raw path: the list's SELECT through the Firebird 3 interface, as many rows fetched into plain values.
@@ -369,6 +373,10 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20);
     benchmark::RegisterBenchmark("BM_RawFirstScreen", BM_RawFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(20);
+    // What the window costs whatever its rows.
+    benchmark::RegisterBenchmark("BM_OpenListOfNoRows", BM_OpenListToFirstScreen, QStringLiteral("BenchNoRowsList"))
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
     benchmark::RegisterBenchmark("BM_OpenListWithTotals", BM_OpenListToFirstScreen, QStringLiteral("BenchTotalList"))
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
@@ -381,6 +389,7 @@ int main(int argc, char **argv)
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_OpenListToFirstScreen", "BM_RawFirstScreen");
+    reporter.PrintRatio("BM_OpenListOfNoRows", "BM_RawFirstScreen");
     reporter.PrintRatio("BM_OpenListWithTotals", "BM_RawFirstScreenAndTotals");
     SetDefaultStorage(nullptr);
     Db().Storage.reset();

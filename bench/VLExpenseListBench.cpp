@@ -34,8 +34,13 @@ const TDateTime MonthEnd = EncodeDate(2024, 6, 30);
 TVLBenchDatabase *Db = nullptr;
 QMdiArea *Area = nullptr;
 
-// The expense list with its period set to one month before its first load.
-class TMonthExpenseList : public TfrmExpenseList
+// The household's books start in 2015: a month before them has no expense.
+const TDateTime EmptyMonthBegin = EncodeDate(2010, 6, 1);
+const TDateTime EmptyMonthEnd = EncodeDate(2010, 6, 30);
+
+// The expense list with its period set before its first load.
+template <const TDateTime &Begin, const TDateTime &End>
+class TPeriodExpenseList : public TfrmExpenseList
 {
 public:
     using TfrmExpenseList::TfrmExpenseList;
@@ -44,13 +49,16 @@ public:
         auto filter = std::make_unique<TTransferListFilter>();
         TDateRangeChange change(*filter->DateRangeFilter);
         filter->DateRangeFilter->SetAttrValue("DateRangeType", qint32(drtCustom));
-        filter->DateRangeFilter->SetAttrValue("BeginDate", MonthBegin);
-        filter->DateRangeFilter->SetAttrValue("EndDate", MonthEnd);
+        filter->DateRangeFilter->SetAttrValue("BeginDate", Begin);
+        filter->DateRangeFilter->SetAttrValue("EndDate", End);
         return filter;
     }
 };
+using TMonthExpenseList = TPeriodExpenseList<MonthBegin, MonthEnd>;
+// What the window costs whatever its rows: the same list over a month without expenses.
+using TEmptyMonthExpenseList = TPeriodExpenseList<EmptyMonthBegin, EmptyMonthEnd>;
 
-void OpenList(benchmark::State &state, const QString &id)
+void OpenList(benchmark::State &state, const QString &id, bool withRows = true)
 {
     double rows = 0;
     for (auto _ : state)
@@ -63,9 +71,9 @@ void OpenList(benchmark::State &state, const QString &id)
         const QPixmap shown = list->SubWindow()->grab();
         auto *total = list->findChild<TfrMoneyTypeTotalsGrid *>(QStringLiteral("frTotal"));
         auto *disc = list->findChild<TfrMoneyTypeTotalsGrid *>(QStringLiteral("frDisc"));
-        if (shown.isNull() || !total || !disc || total->Totals()->Count() == 0)
+        if (shown.isNull() || !total || !disc || (total->Totals()->Count() == 0) == withRows)
         {
-            state.SkipWithError("the list showed no rows or totals");
+            state.SkipWithError(withRows ? "the list showed no rows or totals" : "the empty month showed totals");
             break;
         }
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
@@ -175,10 +183,15 @@ void BM_RawMonth(benchmark::State &state)
 {
     RawPath(state, MonthWhere);
 }
+void BM_ListEmptyMonth(benchmark::State &state)
+{
+    OpenList(state, QStringLiteral("BenchExpenseEmptyMonthList"), false);
+}
 BENCHMARK(BM_ListAllDates)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RawAllDates)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ListMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RawMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListEmptyMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
@@ -210,12 +223,16 @@ int main(int argc, char **argv)
     RegisterOperationList(GetFormManager(), QStringLiteral("BenchExpenseMonthList"),
                           FormClassOf<TMonthExpenseList>(), TExpense::StoredClass(), QStringLiteral("ExpenseCard"),
                           QStringLiteral("TransferDate;UserVL;Total;Disc;MoneyType;Account"));
+    RegisterOperationList(GetFormManager(), QStringLiteral("BenchExpenseEmptyMonthList"),
+                          FormClassOf<TEmptyMonthExpenseList>(), TExpense::StoredClass(), QStringLiteral("ExpenseCard"),
+                          QStringLiteral("TransferDate;UserVL;Total;Disc;MoneyType;Account"));
     Raw = new TRaw(path);
 
     TRatioReporter reporter;
     reporter.RunInterleaved(argc, argv, 3);
     reporter.PrintRatio("BM_ListAllDates", "BM_RawAllDates");
     reporter.PrintRatio("BM_ListMonth", "BM_RawMonth");
+    reporter.PrintRatio("BM_ListEmptyMonth", "BM_RawMonth");
     delete Raw;
     // Closed lists wait for deletion and hold the storage through their rows.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
