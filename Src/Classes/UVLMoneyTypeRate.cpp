@@ -1,8 +1,8 @@
 #include "UVLMoneyTypeRate.h"
 
 #include "UKCoatedObjectRegistry.h"
-#include "UKCustomIBStorage.h"
 #include "UKDefaultSettingsManager.h"
+#include "UKKeptStatements.h"
 #include "UKRegistry.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
@@ -10,9 +10,7 @@
 #include "UVLMoneyType.h"
 #include "UVLMoneyTypeDefaultSettings.h"
 
-#include <QMultiHash>
 #include <limits>
-#include <mutex>
 
 namespace {
 constexpr double Infinity = std::numeric_limits<double>::infinity();
@@ -55,61 +53,6 @@ void SetDateLimits(IQuery &q, const TVariant &beginDate, const TVariant &endDate
     if (!endDate.IsNullOrEmpty())
         q.SetParamValueByName(QStringLiteral("EndDate"), DateOf(endDate.AsDateTime()));
 }
-
-// The rate statements of the connection, prepared once and run again by the next
-// lookups: preparing one costs several times what running it does, and every
-// history opened (today's rates after each change, the rates module) runs two or
-// three. A text in use gets a statement of its own; a statement given back ends
-// its cursor (a commit would read it to the end). Never freed: released at exit,
-// they would outlive the storage.
-class TRateStatements
-{
-public:
-    static IQueryPtr Get(IStorage &storage, const QString &sql)
-    {
-        auto *ib = dynamic_cast<TCustomIBStorage *>(&storage);
-        const IStoragePtr owner = ib ? ib->SelfPtr() : nullptr;
-        if (!owner)
-            return storage.CreateQuery(sql);
-        static auto *pool = new TRateStatements;
-        std::shared_ptr<TSQLQuery> query;
-        {
-            const std::lock_guard<std::mutex> lock(pool->m_mutex);
-            if (pool->m_storage.lock() != owner) {
-                pool->m_free.clear();
-                pool->m_storage = owner;
-            }
-            const auto it = pool->m_free.find(sql);
-            if (it != pool->m_free.end()) {
-                query = it.value();
-                pool->m_free.erase(it);
-            }
-        }
-        if (!query) {
-            IQueryPtr created = ib->CreateQuery(sql);
-            query = std::dynamic_pointer_cast<TSQLQuery>(created);
-            if (!query)
-                return created;
-        }
-        return IQueryPtr(query.get(), [query, sql](IQuery *) mutable { pool->GiveBack(sql, std::move(query)); });
-    }
-
-private:
-    static constexpr int MaxPerText = 4;
-
-    void GiveBack(const QString &sql, std::shared_ptr<TSQLQuery> query)
-    {
-        query->Close();
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        const IStoragePtr owner = m_storage.lock();
-        if (owner && query->GetStorage() == owner && m_free.count(sql) < MaxPerText)
-            m_free.insert(sql, std::move(query));
-    }
-
-    std::mutex m_mutex;
-    std::weak_ptr<IStorage> m_storage; // the statements' storage
-    QMultiHash<QString, std::shared_ptr<TSQLQuery>> m_free;
-};
 
 // The rows of a stored pair (the smaller id buying) newest first, read a page
 // at a time: a statement run outside a transaction commits at once, and a
@@ -185,7 +128,7 @@ private:
                                              "SellMoneyType = :SellMoneyType AND RateDate <= :UpperDate") +
                               DateLimits(m_beginDate, TVariant::Null());
         if (m_spanPage) {
-            m_query = TRateStatements::Get(m_storage,
+            m_query = GetKeptStatement(m_storage,
                 QStringLiteral("SELECT ") + m_columns + where +
                 QStringLiteral(" AND RateDate >= COALESCE((SELECT FIRST 1 RateDate FROM MoneyTypeRate WHERE "
                                "BuyMoneyType = :BuyMoneyType AND SellMoneyType = :SellMoneyType AND "
@@ -194,7 +137,7 @@ private:
             m_query->SetParamValueByName(QStringLiteral("FirstDate"), TDateTime(qMin(m_first, LastDay())));
         } else {
             if (!m_paged)
-                m_paged = TRateStatements::Get(m_storage, QStringLiteral("SELECT FIRST (:PageSize) ") + m_columns + where + order);
+                m_paged = GetKeptStatement(m_storage, QStringLiteral("SELECT FIRST (:PageSize) ") + m_columns + where + order);
             m_query = m_paged;
             m_query->SetParamValueByName(QStringLiteral("PageSize"), m_pageSize);
         }
@@ -349,7 +292,7 @@ private:
         const double high = m_windowLow;
         const double low = m_first > -Infinity ? qMin(lower, m_first - 1) : lower;
         // Through each other money type: every pair's days are a range of the pair index.
-        m_base = TRateStatements::Get(*m_storage,
+        m_base = GetKeptStatement(*m_storage,
             QStringLiteral("SELECT r.Id, r.BuyMoneyType, r.Rate, r.RateDate, r.SellMoneyType, r.ObjVersion, "
                            "1 IsCrossRate FROM MoneyType t JOIN MoneyTypeRate r ON "
                            "r.BuyMoneyType = MINVALUE(CAST(:MoneyType1 AS BIGINT), t.Id) AND "

@@ -4,6 +4,7 @@
 #include "UKCoatedObjectRegistry.h"
 #include "UKCoatedObjectStreamMergeRefs.h"
 #include "UKCurrentUser.h"
+#include "UKKeptStatements.h"
 #include "UKObjectAsString.h"
 #include "UKTranslate.h"
 #include "UKXmlCoatedObjectStreamer.h"
@@ -71,35 +72,24 @@ TId TUserSettingsManager::UserId() const
     return SettingsUserId();
 }
 
-IQueryPtr &TUserSettingsManager::LookupQuery(const IStoragePtr &storage, bool forUser) const
-{
-    IQueryPtr &q = m_lookups[forUser ? 1 : 0];
-    // A query outlives its storage without it.
-    if (!q || q->GetStorage() != storage) {
-        QString where = QStringLiteral("SettingsKey = :SettingsKey AND ");
-        where += forUser ? QStringLiteral("UserId = :UserId") : QStringLiteral("UserId IS NULL");
-        q = m_settingsClass->CreateSelectQuery(QString(), where, storage, {QStringLiteral("Id")});
-    }
-    return q;
-}
-
 std::unique_ptr<TUserSettings> TUserSettingsManager::FindSettings(const QString &key) const
 {
     const TId userId = UserId();
     const IStoragePtr storage = GetStorage();
+    QString where = QStringLiteral("SettingsKey = :SettingsKey AND ");
+    where += userId != 0 ? QStringLiteral("UserId = :UserId") : QStringLiteral("UserId IS NULL");
+    const QString sql = storage->GetSQLText(
+        IQueryTextPtr(m_settingsClass->CreateSelectQueryText(QString(), where, storage, {QStringLiteral("Id")})));
     std::optional<qint64> foundId;
     {
-        std::lock_guard guard(m_lookupLock);
-        const IQueryPtr &q = LookupQuery(storage, userId != 0);
+        // Every list and card looks its settings up when it opens: the statement stays prepared.
+        const IQueryPtr q = GetKeptStatement(*storage, sql);
         q->SetParamValueByName(QStringLiteral("SettingsKey"), key);
         if (userId != 0)
             q->SetParamValueByName(QStringLiteral("UserId"), userId);
         q->Execute();
         if (q->Next())
             foundId = q->GetValue(0).AsInt64();
-        // A kept query must not hold a cursor open.
-        while (q->Next()) {
-        }
     }
     std::unique_ptr<TStoredRecord> record = m_settingsClass->CreateInStorage(storage);
     auto *settings = dynamic_cast<TUserSettings *>(record.get());

@@ -8,7 +8,6 @@
 #include "UKParentedObject.h"
 
 #include <QSet>
-#include <mutex>
 
 class TUserSettingsCode : public TStoredObject
 {
@@ -86,15 +85,7 @@ public:
     void Save(const TCoatedObject *node, const QString &key) const;
 
 private:
-    // The lookup of the current storage, for no user (0) or a user (1); the
-    // caller holds m_lookupLock.
-    IQueryPtr &LookupQuery(const IStoragePtr &storage, bool forUser) const;
-
     const TStoredRecordClass *m_settingsClass;
-    // Every list and card looks its settings up when it opens: the statements
-    // stay prepared.
-    mutable std::mutex m_lookupLock;
-    mutable IQueryPtr m_lookups[2];
 };
 
 TUserSettingsManager *GetUserSettingsManager();
