@@ -1,7 +1,7 @@
 #include "UKExcelData.h"
 
 #include "UKAttrInfo.h"
-#include "UKDelayedCursor.h"
+#include "UKBusyIndicator.h"
 #include "UKException.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
@@ -492,7 +492,7 @@ private:
 
 void TExcelData::WriteWorkbook(const QString &fileName) const
 {
-    const ICursorHolderPtr busy = HourGlassCursor();
+    const IInterfacePtr busy = ShowBusyIndicator();
     // Written beside the target and renamed over it, so that a failure never
     // leaves a half-written file under the name asked for.
     const QFileInfo target(fileName);

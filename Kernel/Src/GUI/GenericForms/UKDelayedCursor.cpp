@@ -1,4 +1,5 @@
 #include "UKDelayedCursor.h"
+#include "UKBusyIndicator.h"
 #include "UKParallelTask.h"
 
 #include <QCursor>
@@ -123,3 +124,8 @@ ICursorHolderPtr HourGlassCursor()
 {
     return ChangeCursor(Qt::WaitCursor);
 }
+
+namespace {
+// Long work of the layers below shows the hourglass at once, as the window framework's own does.
+const bool UKDelayedCursorBusyIndicator = (SetBusyIndicator([] { return IInterfacePtr(HourGlassCursor()); }), true);
+} // namespace

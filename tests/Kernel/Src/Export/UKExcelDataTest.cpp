@@ -1,3 +1,4 @@
+#include "UKBusyIndicator.h"
 #include "UKExcelData.h"
 #include "UKException.h"
 #include "UKSysUtils.h"
@@ -287,4 +288,39 @@ TEST_F(ExcelDataTest, FailedWriteNamesTheFileAndLeavesNothing)
     data.SaveToFile(existing);
     EXPECT_EQ(XlsxTest::TWorkbook(existing).Cell("A1").Value, "5");
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"old.xlsx"}));
+}
+
+namespace {
+// Ends the busy indicator by telling whether the workbook was already there.
+class TExcelDataTestBusy : public IInterface
+{
+public:
+    explicit TExcelDataTestBusy(std::function<void()> onEnd)
+        : m_onEnd(std::move(onEnd))
+    {
+    }
+    ~TExcelDataTestBusy() override { m_onEnd(); }
+
+private:
+    std::function<void()> m_onEnd;
+};
+} // namespace
+
+TEST_F(ExcelDataTest, TheWholeWriteRunsUnderTheBusyIndicator)
+{
+    TExcelData data;
+    data.SetColCount(1);
+    data.SetRowCount(1);
+    const QString path = Dir.filePath(QStringLiteral("busy.xlsx"));
+    int shown = 0;
+    bool writtenWhenEnded = false;
+    const TBusyIndicator old = SetBusyIndicator([&] {
+        ++shown;
+        EXPECT_FALSE(QFileInfo::exists(path));
+        return std::make_shared<TExcelDataTestBusy>([&] { writtenWhenEnded = QFileInfo::exists(path); });
+    });
+    data.SaveToFile(path);
+    SetBusyIndicator(old);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(writtenWhenEnded);
 }

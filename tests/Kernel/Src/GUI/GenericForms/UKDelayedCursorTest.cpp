@@ -1,3 +1,4 @@
+#include "UKBusyIndicator.h"
 #include "UKDelayedCursor.h"
 #include "UKParallelTask.h"
 #include "WindowTestSupport.h"
@@ -85,5 +86,14 @@ TEST(UKDelayedCursorTest, TheCursorAppearsWhileTheMainThreadWaitsForATask)
     ASSERT_TRUE(task->WaitFor(WaitInfinite));
     EXPECT_TRUE(seen);
     cursor.reset();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(UKDelayedCursorTest, LongWorkOfTheLayersBelowShowsTheHourglassAtOnce)
+{
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    IInterfacePtr busy = ShowBusyIndicator();
+    EXPECT_TRUE(BusyCursorShown());
+    busy.reset();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
