@@ -6,7 +6,7 @@
 #include "UKKernelImages.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
-#include "UVLBudgetLineReport.h"
+#include "UVLBudgetCommIndex.h"
 #include "UVLBudgetRegistry.h"
 #include "UVLCommGroup.h"
 #include "UVLCommodity.h"

@@ -1,6 +1,5 @@
 #include "UVLBudgetLineReport.h"
 
-#include "UKCoatedCollectionIndex.h"
 #include "UKApplication.h"
 #include "UKDateRange.h"
 #include "UKDateRangeFilter.h"
@@ -18,15 +17,6 @@
 namespace {
 
 const TId UVLBudgetLineReportAllGroups = -12345;
-
-TIdArray UVLBudgetLineReportIds(const TCoatedCollectionIndex &index, TId parent)
-{
-    TIdArray ids;
-    for (TCoatedObject *o : index.FindAll(parent == 0 ? QString() : QString::number(parent)))
-        ids << o->GetAttrValue(QStringLiteral("Id")).AsInt64();
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
 
 bool UVLBudgetLineReportCompress(const TBudgetCommIndex &index, TId node, QSet<TId> &groups, QSet<TId> &comms)
 {
@@ -97,31 +87,6 @@ private:
 };
 
 } // namespace
-
-TBudgetCommIndex::TBudgetCommIndex(TCoatedCollection *commodities, TCoatedCollection *groups)
-{
-    // An index sees only what is loaded.
-    commodities->Count();
-    groups->Count();
-    m_comms = std::make_unique<TCoatedCollectionIndex>(commodities, QStringLiteral("Parent"));
-    m_groups = std::make_unique<TCoatedCollectionIndex>(groups, QStringLiteral("Parent"));
-}
-
-TBudgetCommIndex::~TBudgetCommIndex() = default;
-
-TIdArray TBudgetCommIndex::ChildGroups(TId node) const
-{
-    if (node == 0)
-        return {};
-    return UVLBudgetLineReportIds(*m_groups, node == UVLBudgetLineReportAllGroups ? 0 : node);
-}
-
-TIdArray TBudgetCommIndex::ChildComms(TId node) const
-{
-    if (node == UVLBudgetLineReportAllGroups)
-        return {};
-    return UVLBudgetLineReportIds(*m_comms, node);
-}
 
 QSet<TId> CompressBudgetLineComms(const TBudgetCommIndex &index, QSet<TId> &commIds)
 {
