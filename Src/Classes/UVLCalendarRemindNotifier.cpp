@@ -123,7 +123,7 @@ void TCalendarRemindNotifier::Schedule(TDateTime since, TDateTime due)
     m_schedule = new TCalendarRemindCheckSchedule(this, since, due, &m_schedules);
 }
 
-std::unique_ptr<TMainWindowRemindNotifier> CreateCalendarRemindNotifier(TfrmMain *)
+std::unique_ptr<TMainWindowRemindNotifier> CreateCalendarRemindNotifier()
 {
     return std::make_unique<TCalendarRemindNotifier>();
 }

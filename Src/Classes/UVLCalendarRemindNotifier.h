@@ -5,7 +5,7 @@
 
 #include "UKNotifier.h"
 #include "UKSysTypes.h"
-#include "UVLMain.h"
+#include "UVLRemindNotifierIntf.h"
 
 #include <QObject>
 #include <QPointer>
@@ -67,4 +67,4 @@ private:
 };
 
 // The main window's notifier (its registered factory).
-std::unique_ptr<TMainWindowRemindNotifier> CreateCalendarRemindNotifier(TfrmMain *window);
+std::unique_ptr<TMainWindowRemindNotifier> CreateCalendarRemindNotifier();

@@ -48,12 +48,6 @@ const TCoatedClassRegistrar<TAppSettings> UVLMainRegisteredAppSettings;
 
 const QString AppSettingsKey = QStringLiteral("TAppSettings");
 
-TRemindNotifierFactory &RemindNotifierFactory()
-{
-    static TRemindNotifierFactory factory;
-    return factory;
-}
-
 std::function<void()> &InfoWindowOnStart()
 {
     static std::function<void()> show;
@@ -158,11 +152,6 @@ TSystemDefaultSettings *SystemSettings()
 }
 
 } // namespace
-
-void RegisterRemindNotifierFactory(TRemindNotifierFactory factory)
-{
-    RemindNotifierFactory() = std::move(factory);
-}
 
 void RegisterShowInfoWindowOnAppStart(std::function<void()> show)
 {
@@ -310,8 +299,7 @@ TfrmMain::TfrmMain(QWidget *parent)
 
     // Construction steps 1, 2 and 4 to 6.
     m_versionDisplay = std::make_unique<TVersionDisplay>(MainWindowVersionTemplate());
-    if (const TRemindNotifierFactory &create = RemindNotifierFactory())
-        m_remindNotifier = create(this);
+    m_remindNotifier = CreateRemindNotifier();
     SetImagesAndCaptions();
     UpdateCaption();
     GetNotifier().Subscribe(TDefaultSettings::GetTableName(),

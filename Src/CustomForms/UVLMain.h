@@ -8,6 +8,7 @@
 
 #include "UKBaseForm.h"
 #include "UKUserSettings.h"
+#include "UVLRemindNotifierIntf.h"
 
 #include <QMainWindow>
 #include <QMdiArea>
@@ -48,16 +49,6 @@ public:
     }
 };
 
-// What the reminder windows give the main window: made when the window is
-// built, asked to check the due reminders (and arm the next check) once it is shown.
-class TMainWindowRemindNotifier
-{
-public:
-    virtual ~TMainWindowRemindNotifier() = default;
-    virtual void CheckReminders() = 0;
-};
-using TRemindNotifierFactory = std::function<std::unique_ptr<TMainWindowRemindNotifier>(TfrmMain *window)>;
-void RegisterRemindNotifierFactory(TRemindNotifierFactory factory);
 // Opens the info window when its settings ask for it (run once the main window is shown).
 void RegisterShowInfoWindowOnAppStart(std::function<void()> show);
 

@@ -308,7 +308,7 @@ TEST_F(MainWindow, TheStartRunsTheHooksAndAnUpdateCheckEachLaunchMovesTheDate)
         void CheckReminders() override { ++*Count; }
     };
     RegisterShowInfoWindowOnAppStart([&] { ++infoWindow; });
-    RegisterRemindNotifierFactory([&](TfrmMain *) {
+    RegisterRemindNotifierFactory([&] {
         auto n = std::make_unique<TNotifier>();
         n->Count = &reminders;
         return n;
