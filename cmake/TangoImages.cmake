@@ -6,7 +6,7 @@ find_path(VELMORA_TANGO_DIR 16x16/actions/window-new.png PATHS /usr/share/icons/
 # velmora_tango_images(<target> <name> <prefix> <category/icon>...): each icon
 # at 16, 22 and 32 pixels as "<prefix>/<size>/<icon>.png".
 function(velmora_tango_images target name prefix)
-  set(dir "${CMAKE_BINARY_DIR}/tango/${name}")
+  set(dir "${PROJECT_BINARY_DIR}/tango/${name}")
   set(entries "")
   foreach(size 16 22 32)
     foreach(icon IN LISTS ARGN)

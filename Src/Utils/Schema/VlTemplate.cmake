@@ -11,7 +11,7 @@ find_program(VELMORA_GBAK gbak REQUIRED)
 set(VELMORA_SCHEMA_DIR "${CMAKE_CURRENT_LIST_DIR}")
 set(VELMORA_SCHEMA_SQL "${VELMORA_SCHEMA_DIR}/vl-schema.sql")
 set(VELMORA_TEMPLATE_DATA_SQL "${VELMORA_SCHEMA_DIR}/vl-template-data.sql")
-set(VELMORA_TEMPLATE_FBK "${CMAKE_BINARY_DIR}/vl.fbk")
+set(VELMORA_TEMPLATE_FBK "${PROJECT_BINARY_DIR}/vl.fbk")
 
 add_custom_command(
   OUTPUT "${VELMORA_TEMPLATE_FBK}"
@@ -20,11 +20,11 @@ add_custom_command(
           "-DGBAK=${VELMORA_GBAK}"
           "-DSCHEMA=${VELMORA_SCHEMA_SQL}"
           "-DDATA=${VELMORA_TEMPLATE_DATA_SQL}"
-          "-DWORKDIR=${CMAKE_BINARY_DIR}/vl-template"
+          "-DWORKDIR=${PROJECT_BINARY_DIR}/vl-template"
           "-DOUTPUT=${VELMORA_TEMPLATE_FBK}"
           -P "${VELMORA_SCHEMA_DIR}/BuildTemplate.cmake"
   DEPENDS "${VELMORA_SCHEMA_SQL}" "${VELMORA_TEMPLATE_DATA_SQL}" "${VELMORA_SCHEMA_DIR}/BuildTemplate.cmake"
-          "${CMAKE_SOURCE_DIR}/cmake/FirebirdScript.cmake"
+          "${PROJECT_SOURCE_DIR}/cmake/FirebirdScript.cmake"
   COMMENT "Building the template database vl.fbk"
   VERBATIM)
 add_custom_target(VelmoraTemplate ALL DEPENDS "${VELMORA_TEMPLATE_FBK}")

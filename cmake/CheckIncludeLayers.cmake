@@ -1,0 +1,88 @@
+# Fails when a unit includes a header of a layer above its own (the table of
+# "Which folder may include which" in docs/ARCHITECTURE.md).
+#   cmake -DROOT=<checkout> -P CheckIncludeLayers.cmake
+# Units include each other by file name (every source folder is an include
+# root), so an include is resolved by its file name alone.
+
+if(NOT ROOT)
+  message(FATAL_ERROR "ROOT (the checkout) is not set")
+endif()
+
+# Each rule: the folders whose files it holds, and the folders they may not include.
+set(rule_count 6)
+set(rule_1_from Kernel/Src/Utils Kernel/Src/Persistence Kernel/Src/Registry Kernel/Src/StoredObject
+  Kernel/Src/TreeObject Kernel/Src/UserSettings Kernel/Src/Export Kernel/Src/Storage)
+set(rule_1_to Kernel/Src/GUI editors Src Backup)
+set(rule_2_from Kernel/Src/GUI)
+set(rule_2_to editors Src Backup)
+set(rule_3_from editors)
+set(rule_3_to Src Backup)
+set(rule_4_from Src/Classes)
+set(rule_4_to Src/CustomForms Src/Forms Src/Frames)
+set(rule_5_from Src)
+set(rule_5_to Backup)
+set(rule_6_from Backup)
+set(rule_6_to Src)
+
+set(source_folders Kernel/Src editors Src Backup)
+set(files)
+foreach(folder IN LISTS source_folders)
+  file(GLOB_RECURSE found RELATIVE "${ROOT}" "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
+  list(APPEND files ${found})
+endforeach()
+
+# The folders that hold a header of each name.
+foreach(f IN LISTS files)
+  if(f MATCHES "\\.h$")
+    get_filename_component(name "${f}" NAME)
+    get_filename_component(dir "${f}" DIRECTORY)
+    list(APPEND "header_${name}" "${dir}")
+  endif()
+endforeach()
+
+# True when path lies in folder (the folder itself or below it).
+function(in_folder path folder out)
+  if(path STREQUAL folder OR path MATCHES "^${folder}/")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(broken 0)
+foreach(f IN LISTS files)
+  get_filename_component(dir "${f}" DIRECTORY)
+  set(forbidden)
+  foreach(i RANGE 1 ${rule_count})
+    foreach(folder IN LISTS rule_${i}_from)
+      in_folder("${dir}" "${folder}" inside)
+      if(inside)
+        list(APPEND forbidden ${rule_${i}_to})
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  if(NOT forbidden)
+    continue()
+  endif()
+  file(STRINGS "${ROOT}/${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" included "${line}")
+    get_filename_component(name "${included}" NAME)
+    foreach(target IN LISTS "header_${name}")
+      foreach(folder IN LISTS forbidden)
+        in_folder("${target}" "${folder}" above)
+        if(above)
+          message("${f}: includes \"${included}\" of ${target}: ${dir} may not include ${folder}")
+          math(EXPR broken "${broken} + 1")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endforeach()
+
+list(LENGTH files count)
+if(broken GREATER 0)
+  message(FATAL_ERROR "${broken} include(s) break the layers (docs/ARCHITECTURE.md, \"Which folder may include which\")")
+endif()
+message("${count} files checked: every include keeps to the layers")
