@@ -16,7 +16,10 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSettings>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
+#include <QToolBar>
 #include <tuple>
 
 namespace {
@@ -100,6 +103,68 @@ QAbstractButton *VisibleButton(QWidget *parent, const QString &nameOrText)
             return b;
     }
     return nullptr;
+}
+
+// The visible child of that name (among pages only one shows), else the first one, or null.
+QWidget *VisibleChild(QWidget *form, const QString &name)
+{
+    if (!form)
+        return nullptr;
+    const QList<QWidget *> all = form->findChildren<QWidget *>(name);
+    for (QWidget *w : all)
+        if (w->isVisible())
+            return w;
+    return all.value(0);
+}
+
+// The tool button that shows an action of a form's tool bars, or null.
+QWidget *ToolButtonOf(QWidget *form, const QString &actionName)
+{
+    auto *action = form ? form->findChild<QAction *>(actionName) : nullptr;
+    if (!action)
+        return nullptr;
+    for (QToolBar *bar : form->findChildren<QToolBar *>())
+        if (QWidget *button = bar->widgetForAction(action); button && button->isVisible())
+            return button;
+    return nullptr;
+}
+
+// The visible pop-up menu that holds an action of that name, or null.
+QMenu *VisibleMenuWith(const QString &actionName, QAction **found)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *menu = qobject_cast<QMenu *>(w); menu && menu->isVisible())
+            for (QAction *a : menu->actions())
+                if (a->objectName() == actionName) {
+                    *found = a;
+                    return menu;
+                }
+    return nullptr;
+}
+
+// The visible pop-up menu's item whose text holds Text, or null.
+QAction *VisibleMenuItem(const QString &text, QMenu **menu)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible())
+            for (QAction *a : m->actions())
+                if (a->text().contains(text)) {
+                    *menu = m;
+                    return a;
+                }
+    return nullptr;
+}
+
+// A press of the right button at Pos, as a context menu begins, delivered when the script yields.
+void PostRightPressAt(QWidget *w, QPoint pos)
+{
+    if (!w)
+        return;
+    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, QPointF(pos), QPointF(w->mapToGlobal(pos)),
+                                                   Qt::RightButton, Qt::RightButton, Qt::NoModifier));
+    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(pos),
+                                                   QPointF(w->mapToGlobal(pos)), Qt::RightButton, Qt::NoButton,
+                                                   Qt::NoModifier));
 }
 
 // The program folder of the walk: the template beside the program, the user's
@@ -216,7 +281,7 @@ public:
 // Types into a field of a window once it has the focus and ends with the key, as a person does.
 #define WALK_TYPE_KEY(form, name, text, key)                                                                    \
     do {                                                                                                        \
-        QWidget *editor_ = (form) ? (form)->findChild<QWidget *>(QStringLiteral(name)) : nullptr;               \
+        QWidget *editor_ = VisibleChild((form), QStringLiteral(name));                                          \
         WALK_REQUIRE(editor_ && editor_->isVisible(), QStringLiteral("no visible field " name));                \
         co_await walk.Focused(editor_);                                                                         \
         TWalk::Type(editor_, text);                                                                             \
@@ -270,6 +335,24 @@ public:
         WALK_REQUIRE(list_, QStringLiteral("no list to close"));                                                \
         TWalk::PostClickAt(VisibleButton(list_, QStringLiteral("Закрыть")));                                    \
         co_await walk.Until([list_] { return !IsMdiForm(list_); }, QStringLiteral("the list to close"));          \
+    } while (false)
+
+// Chooses a radio button by a click on its circle, and waits until it is chosen.
+#define WALK_CHOOSE(form, name)                                                                                 \
+    do {                                                                                                        \
+        auto *radio_ = (form)->findChild<QAbstractButton *>(QStringLiteral(name));                              \
+        WALK_REQUIRE(radio_ && radio_->isVisible(), QStringLiteral("no visible choice " name));                \
+        TWalk::PostClickAt(radio_, QPoint(8, radio_->height() / 2));                                            \
+        co_await walk.Until([radio_] { return radio_->isChecked(); }, QStringLiteral("the choice " name), 5000); \
+        co_await walk.Pause(100);                                                                               \
+    } while (false)
+
+// "Закрыть все" of the menu Окно, and the wait until no child window is left.
+#define WALK_CLOSE_ALL()                                                                                        \
+    do {                                                                                                        \
+        WALK_MENU("miWindows", "aWindowCloseAll");                                                              \
+        co_await walk.Until([] { return ActiveMdiForm() == nullptr; }, QStringLiteral("every window to close")); \
+        co_await walk.Pause(100);                                                                               \
     } while (false)
 
 // Logs in through the login window and waits for the main window.
@@ -1006,6 +1089,196 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
         EXPECT_EQ(cells, incomesBefore);
         WALK_FINANCE_LIST_CELLS("aExpenses", "Расходы", cells);
         EXPECT_EQ(cells, expensesBefore);
+    }
+    // ---- 8
+    walk.Step(8, QStringLiteral("planning and analysis"));
+    WALK_CLOSE_ALL();
+    // A borrowing through the wizard: 120 000 onto the card, twelve equal payments at 12 % a year.
+    WALK_MENU("miFinance", "aBorrowings");
+    {
+        co_await walk.Until([] { return ToolButtonOf(ActiveMdiForm(), QStringLiteral("aWizard")) != nullptr; },
+                            QStringLiteral("the borrowings with their wizard"));
+        TWalk::PostClickAt(ToolButtonOf(ActiveMdiForm(), QStringLiteral("aWizard")));
+        QWidget *wizard = nullptr;
+        co_await walk.Window(QStringLiteral("frmCreditWizard"), &wizard);
+        co_await walk.Pause(200);
+        WALK_TYPE(wizard, "edName", QStringLiteral("Автомобиль"));
+        WALK_TYPE(wizard, "edAccount", QStringLiteral("Карта"));
+        WALK_TYPE(wizard, "edCreditSum", QStringLiteral("120000"));
+        WALK_TYPE(wizard, "edOrganization", QStringLiteral("Магазин"));
+        walk.Shot(QStringLiteral("credit-wizard"));
+        // "Далее" goes on only when it has the focus, as a click gives it.
+        QWidget *nextButton = wizard->findChild<QWidget *>(QStringLiteral("btnNext"));
+        WALK_REQUIRE(nextButton, QStringLiteral("the wizard has no button Далее"));
+        const auto page = [wizard](const char *name) {
+            return [wizard, name] {
+                QWidget *p = wizard->findChild<QWidget *>(QLatin1String(name));
+                return p && p->isVisible();
+            };
+        };
+        co_await walk.Focused(nextButton);
+        TWalk::PostClickAt(nextButton);
+        co_await walk.Until(page("tsKind"), QStringLiteral("the page of the kind of payments"));
+        WALK_CHOOSE(wizard, "rbKind1");
+        co_await walk.Focused(nextButton);
+        TWalk::PostClickAt(nextButton);
+        co_await walk.Until(page("tsTerms"), QStringLiteral("the page of the terms"));
+        WALK_CHOOSE(wizard, "rbPaymentCount");
+        WALK_TYPE(wizard, "edPaymentCount", QStringLiteral("12"));
+        co_await walk.Focused(nextButton);
+        TWalk::PostClickAt(nextButton);
+        co_await walk.Until(page("tsInterest"), QStringLiteral("the page of the interest"));
+        WALK_CHOOSE(wizard, "rbInterestRate");
+        WALK_TYPE(wizard, "edInterestRate", QStringLiteral("12"));
+        co_await walk.Focused(nextButton);
+        TWalk::PostClickAt(nextButton);
+        QWidget *card = nullptr;
+        co_await walk.Window(QStringLiteral("frmCreditCard"), &card);
+        co_await walk.Pause(300);
+        // 120 000 at 1 % a month over 12 months: 10 661,85 a month (120 000 · 0,01 / (1 − 1,01^−12) = 10 661,854…).
+        const QString shown = ShownTexts(card);
+        EXPECT_TRUE(shown.contains(QStringLiteral("10 661,85"))) << shown.toStdString();
+        // The card asks the article the wizard did not: the template's own "Кредит".
+        WALK_TYPE(card, "edComm", QStringLiteral("Кредит"));
+        walk.Shot(QStringLiteral("credit-card"));
+        WALK_CARD_OK(card, "frmCreditCard");
+        WALK_CLOSE_ALL();
+    }
+    // A quick expense planned for today from the calendar: two loaves at 100.
+    WALK_MENU("miPlanning", "aCalendar");
+    {
+        QWidget *calendar = nullptr;
+        co_await walk.Window(QStringLiteral("frmCalendar"), &calendar);
+        co_await walk.Pause(300);
+        TWalk::PostClickAt(calendar->findChild<QWidget *>(QStringLiteral("btnNew")));
+        QAction *fast = nullptr;
+        co_await walk.Until([&fast] { return VisibleMenuWith(QStringLiteral("miNewCalendarFastExpenseCard"), &fast); },
+                            QStringLiteral("the calendar's menu of new objects"));
+        walk.Shot(QStringLiteral("calendar-new"));
+        QMenu *menu = VisibleMenuWith(QStringLiteral("miNewCalendarFastExpenseCard"), &fast);
+        TWalk::PostClickAt(menu, menu->actionGeometry(fast).center());
+        QWidget *card = nullptr;
+        co_await walk.Window(QStringLiteral("frmCalendarFastExpenseCard"), &card);
+        co_await walk.Pause(200);
+        WALK_TYPE(card, "edName", QStringLiteral("Хлеб на неделю"));
+        WALK_TYPE(card, "edAccount", QStringLiteral("Кошелек"));
+        auto *items = card->findChild<QWidget *>(QStringLiteral("frItems"));
+        auto *grid = items ? items->findChild<QAbstractItemView *>() : nullptr;
+        WALK_REQUIRE(grid, QStringLiteral("the quick expense card has no grid of lines"));
+        TWalk::PostClickAt(VisibleButton(items, QStringLiteral("Добавить")));
+        co_await walk.Until([grid] { return CellEditor(grid) != nullptr; }, QStringLiteral("a new line"), 5000);
+        WALK_CELL(grid, QStringLiteral("Хлеб"));
+        WALK_CELL(grid, QStringLiteral("100"));
+        WALK_CELL(grid, QStringLiteral("2"));
+        co_await walk.Pause(200);
+        walk.Shot(QStringLiteral("quick-expense"));
+        WALK_CARD_OK(card, "frmCalendarFastExpenseCard");
+        co_await walk.Pause(300);
+        const QString shown = ShownTexts(calendar);
+        EXPECT_TRUE(shown.contains(QStringLiteral("200,00"))) << shown.toStdString();
+        walk.Shot(QStringLiteral("calendar"));
+        // The borrowing's first payment falls in the next month.
+        TWalk::PostClickAt(calendar->findChild<QWidget *>(QStringLiteral("btnNextMonth")));
+        co_await walk.Pause(500);
+        walk.Shot(QStringLiteral("calendar-next-month"));
+        WALK_CLOSE_ALL();
+    }
+    // A budget of the household: its card over the month's operations.
+    WALK_MENU("miPlanning", "aBudgets");
+    {
+        QWidget *card = nullptr;
+        WALK_NEW_CARD("frmBudgetCard", card);
+        WALK_TYPE(card, "edName", QStringLiteral("Семейный бюджет"));
+        WALK_TYPE(card, "edMoneyType", QStringLiteral("Рубль"));
+        // The incomes of the month (the pay and the borrowing), none planned yet.
+        auto *pages = card->findChild<QTabWidget *>(QStringLiteral("pcBudget"));
+        WALK_REQUIRE(pages && pages->count() > 1, QStringLiteral("the budget card has no page Доходы"));
+        TWalk::PostClickAt(pages->tabBar(), pages->tabBar()->tabRect(1).center());
+        co_await walk.Until([pages] { return pages->currentIndex() == 1; }, QStringLiteral("the page Доходы"));
+        co_await walk.Pause(500);
+        walk.Shot(QStringLiteral("budget-card"));
+        WALK_CARD_OK(card, "frmBudgetCard");
+        WALK_CLOSE_ALL();
+    }
+    // Incomes and expenses by commodity: the dialog, its printed report and its chart.
+    WALK_MENU("miReports", "aIncomeExpenseByCommReport");
+    {
+        QWidget *dialog = nullptr;
+        co_await walk.Window(QStringLiteral("frmIncomeExpenseByCommReportDlg"), &dialog);
+        co_await walk.Pause(300);
+        // The month's operations in roubles (the chart shows one money type), at the rate of today.
+        WALK_TYPE(dialog, "edDateRangeType", QStringLiteral("Текущий месяц"));
+        WALK_TYPE(dialog, "edMoneyType", QStringLiteral("Рубль"));
+        walk.Shot(QStringLiteral("report-dialog"));
+        // The outputs run only when their button has the focus, as a click gives it.
+        QWidget *reportButton = VisibleButton(dialog, QStringLiteral("btnOK"));
+        WALK_REQUIRE(reportButton, QStringLiteral("the report dialog has no button Отчет"));
+        co_await walk.Focused(reportButton);
+        TWalk::PostClickAt(reportButton);
+        QWidget *preview = nullptr;
+        co_await walk.Window(QStringLiteral("frmReportPreview"), &preview);
+        co_await walk.Pause(500);
+        walk.Shot(QStringLiteral("report-preview"));
+        TWalk::PostClickAt(ToolButtonOf(preview, QStringLiteral("aClose")));
+        co_await walk.Until([] { return !TWalk::FindVisible(QStringLiteral("frmReportPreview")); },
+                            QStringLiteral("the preview to close"));
+        QWidget *graphButton = VisibleButton(dialog, QStringLiteral("btnGraph"));
+        if (!graphButton)
+            graphButton = VisibleButton(dialog, QStringLiteral("abExtra"));
+        WALK_REQUIRE(graphButton, QStringLiteral("the report dialog offers no chart"));
+        co_await walk.Focused(graphButton);
+        TWalk::PostClickAt(graphButton, QPoint(8, graphButton->height() / 2));
+        QWidget *graph = nullptr;
+        co_await walk.Window(QStringLiteral("GraphForm"), &graph);
+        co_await walk.Pause(500);
+        walk.Shot(QStringLiteral("report-graph"));
+        TWalk::PostClickAt(VisibleButton(graph, QStringLiteral("Закрыть")));
+        co_await walk.Until([] { return !TWalk::FindVisible(QStringLiteral("GraphForm")); },
+                            QStringLiteral("the chart to close"));
+        TWalk::PostClickAt(VisibleButton(dialog, QStringLiteral("btnCancel")));
+        co_await walk.Until([] { return !TWalk::FindVisible(QStringLiteral("frmIncomeExpenseByCommReportDlg")); },
+                            QStringLiteral("the report dialog to close"));
+    }
+    // The info window, given two modules through its settings: the balances and the reminders.
+    WALK_MENU("miFinance", "aInfoWindow");
+    {
+        QWidget *window = nullptr;
+        co_await walk.Window(QStringLiteral("frmInfoWindow"), &window);
+        co_await walk.Pause(300);
+        TWalk::PostClickAt(window->findChild<QWidget *>(QStringLiteral("btnSettings")));
+        QWidget *card = nullptr;
+        co_await walk.Window(QStringLiteral("frmInfoWindowSettingsCard"), &card);
+        co_await walk.Pause(300);
+        auto *cells = card->findChild<QWidget *>(QStringLiteral("pbCells"));
+        WALK_REQUIRE(cells, QStringLiteral("the settings card shows no cells"));
+        int cell = 0;
+        for (const auto &[name, kind] : {std::pair{"Остатки на счетах", "Остатки"}, {"Напоминания", "Календарь"}}) {
+            TWalk::PostClickAt(ToolButtonOf(card, QStringLiteral("aAddModule")));
+            QWidget *dialog = nullptr;
+            co_await walk.Window(QStringLiteral("frmInfoWindowModuleEditDlg"), &dialog);
+            WALK_TYPE(dialog, "edName", QString::fromUtf8(name));
+            WALK_TYPE(dialog, "edModuleType", QString::fromUtf8(kind));
+            TWalk::PostClickAt(VisibleButton(dialog, QStringLiteral("btnOk")));
+            co_await walk.Until([] { return !TWalk::FindVisible(QStringLiteral("frmInfoWindowModuleEditDlg")); },
+                                QStringLiteral("the module dialog to close"));
+            co_await walk.Pause(300);
+            // The new module's settings show: the balances in roubles.
+            if (cell == 0)
+                WALK_TYPE(card, "edMoneyType", QStringLiteral("Рубль"));
+            // Into the cell by the cell's menu: column by column along the top row.
+            PostRightPressAt(cells, QPoint(cells->width() / 4 + cell * cells->width() / 2, cells->height() / 4));
+            QMenu *menu = nullptr;
+            co_await walk.Until([&menu, name] { return VisibleMenuItem(QString::fromUtf8(name), &menu) != nullptr; },
+                                QStringLiteral("the cell's menu of modules"));
+            TWalk::PostClickAt(menu, menu->actionGeometry(VisibleMenuItem(QString::fromUtf8(name), &menu)).center());
+            co_await walk.Until([] { QMenu *m = nullptr; return !VisibleMenuItem(QStringLiteral("Очистить"), &m); },
+                                QStringLiteral("the cell's menu to close"));
+            ++cell;
+        }
+        walk.Shot(QStringLiteral("info-settings"));
+        WALK_CARD_OK(card, "frmInfoWindowSettingsCard");
+        co_await walk.Pause(1000);
+        walk.Shot(QStringLiteral("info-window"));
     }
     WALK_MENU("miFile", "miExit");
     co_await walk.ProgramEnded();
