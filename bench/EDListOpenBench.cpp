@@ -6,7 +6,10 @@
 // aggregates) against the raw first screen plus one aggregate; and the heap
 // growth of the open list against the same rows held as plain values, at the
 // first screen and after paging to the end, and the heap of the same window
-// over no rows (the first screen less it is what the rows take).
+// over no rows (the first screen less it is what the rows take). Before
+// timing, the first screen's texts must be those of the raw rows, and the
+// footer's totals the raw aggregate's.
+#include "BenchCheck.h"
 #include "BenchFirebirdRaw.h"
 #include "BenchProcessMemory.h"
 #include "BenchRatioReporter.h"
@@ -24,6 +27,7 @@
 #include <QDir>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <clocale>
@@ -176,8 +180,10 @@ void Pump()
     QCoreApplication::processEvents();
 }
 
-// Opens the list, lets it lay out and paint once, and reads the texts of the rows it shows.
-TfrmList *OpenToFirstScreen(const QString &id, qsizetype &chars)
+// Opens the list, lets it lay out and paint once, and reads the texts of the
+// rows it shows; each row's texts joined by "|" into shown when asked, after
+// the row number of its first.
+TfrmList *OpenToFirstScreen(const QString &id, qsizetype &chars, QStringList *shown = nullptr, int *first = nullptr)
 {
     TfrmList *list = nullptr;
     Window().Manager.OpenForm(id, QString(), nullptr, list);
@@ -187,9 +193,19 @@ TfrmList *OpenToFirstScreen(const QString &id, qsizetype &chars)
     int last = grid->rowAt(grid->viewport()->height() - 1);
     if (last < 0)
         last = model->rowCount() - 1;
-    for (int r = std::max(0, grid->rowAt(0)); r <= last; ++r)
-        for (int c = 0; c < model->columnCount(); ++c)
-            chars += model->data(model->index(r, c), Qt::DisplayRole).toString().size();
+    if (first)
+        *first = std::max(0, grid->rowAt(0));
+    for (int r = std::max(0, grid->rowAt(0)); r <= last; ++r) {
+        QStringList texts;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QString text = model->data(model->index(r, c), Qt::DisplayRole).toString();
+            chars += text.size();
+            if (shown)
+                texts << text;
+        }
+        if (shown)
+            *shown << texts.join(QLatin1Char('|'));
+    }
     return list;
 }
 
@@ -299,6 +315,59 @@ void BM_RawFirstScreenAndTotals(benchmark::State &state)
         benchmark::DoNotOptimize(raw.Fetch(sql, FirstScreenFetched).size() + raw.Fetch(totals, 1).size());
 }
 
+// A row's texts as a grid shows the fields: the same routines over the plain values.
+QString PlainRowText(const TPlainItem &item, const QStringList &fields)
+{
+    QStringList texts;
+    for (const QString &f : fields)
+        if (f == QLatin1String("Name"))
+            texts << item.Name;
+        else if (f == QLatin1String("Income") || f == QLatin1String("Expense"))
+            texts << FloatToStrF(f == QLatin1String("Income") ? item.Income : item.Expense, 'n', 15, 2);
+        else if (f == QLatin1String("Made"))
+            texts << DateToStr(TDateTime(item.Made));
+        else
+            texts << QStringLiteral("<no plain value of %1>").arg(f);
+    return texts.join(QLatin1Char('|'));
+}
+
+// A footer's text as a number: digits, sign and decimal separator alone.
+double FooterNumber(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text.replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+}
+
+// The first screen of each list against the raw rows, and the totals against the raw aggregate.
+void CheckPaths()
+{
+    TBenchCheck check(QStringLiteral("the first screen"), QStringLiteral("list"), QStringLiteral("raw"));
+    TRaw raw;
+    for (const char *id : {"BenchList", "BenchTotalList"}) {
+        qsizetype chars = 0;
+        QStringList shown;
+        int first = 0;
+        TfrmList *list = OpenToFirstScreen(QString::fromLatin1(id), chars, &shown, &first);
+        QStringList fields;
+        for (int c = 0; c < list->ugItems->model()->columnCount(); ++c)
+            fields << list->ugItems->Column(c)->FieldName();
+        QStringList plain;
+        const std::vector<TPlainItem> rows = raw.Fetch(ListSql.toUtf8(), first + int(shown.size()));
+        for (size_t r = size_t(first); r < rows.size(); ++r)
+            plain << PlainRowText(rows[r], fields);
+        check.Lines(QString::fromLatin1(id), shown, plain);
+        if (TGridFooter *footer = list->Footer()) {
+            QList<double> sums;
+            RawDoubleRows(raw, "SELECT SUM(Income), SUM(Expense) FROM BenchItem", [&sums](const QList<double> &r) { sums = r; });
+            check.Figure(QStringLiteral("total of Income"), FooterNumber(footer->Text(QStringLiteral("Income"))), sums.value(0), 0.005);
+            check.Figure(QStringLiteral("total of Expense"), FooterNumber(footer->Text(QStringLiteral("Expense"))), sums.value(1), 0.005);
+        } else if (QLatin1String(id) == QLatin1String("BenchTotalList")) {
+            check.Text(QStringLiteral("footer"), QStringLiteral("none"), QStringLiteral("totals"));
+        }
+        CloseList(list);
+    }
+}
+
 // Heap growth, measured once: the list against plain values of the rows it holds.
 void BM_HeapGrowth(benchmark::State &state)
 {
@@ -368,6 +437,7 @@ int main(int argc, char **argv)
         CloseList(list);
         CloseList(OpenToFirstScreen(QStringLiteral("BenchNoRowsList"), chars));
     }
+    CheckPaths();
 
     benchmark::RegisterBenchmark("BM_OpenListToFirstScreen", BM_OpenListToFirstScreen, QStringLiteral("BenchList"))
         ->Unit(benchmark::kMillisecond)
@@ -395,5 +465,5 @@ int main(int argc, char **argv)
     Db().Storage.reset();
     ShutdownFirebirdEngine();
     benchmark::Shutdown();
-    return 0;
+    return reporter.Failed ? 1 : 0;
 }
