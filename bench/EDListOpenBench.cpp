@@ -180,32 +180,27 @@ void Pump()
     QCoreApplication::processEvents();
 }
 
-// Opens the list, lets it lay out and paint once, and reads the texts of the
-// rows it shows; each row's texts joined by "|" into shown when asked, after
-// the row number of its first.
-TfrmList *OpenToFirstScreen(const QString &id, qsizetype &chars, QStringList *shown = nullptr, int *first = nullptr)
+// The rows of the first screen: the first and the last shown.
+std::pair<int, int> ShownRows(TfrmList *list)
+{
+    TDBGrid *grid = list->ugItems;
+    int last = grid->rowAt(grid->viewport()->height() - 1);
+    if (last < 0)
+        last = grid->model()->rowCount() - 1;
+    return {std::max(0, grid->rowAt(0)), last};
+}
+
+// Opens the list, lets it lay out and paint once, and reads the texts of the rows it shows.
+TfrmList *OpenToFirstScreen(const QString &id, qsizetype &chars)
 {
     TfrmList *list = nullptr;
     Window().Manager.OpenForm(id, QString(), nullptr, list);
     QCoreApplication::processEvents();
-    TDBGrid *grid = list->ugItems;
-    QAbstractItemModel *model = grid->model();
-    int last = grid->rowAt(grid->viewport()->height() - 1);
-    if (last < 0)
-        last = model->rowCount() - 1;
-    if (first)
-        *first = std::max(0, grid->rowAt(0));
-    for (int r = std::max(0, grid->rowAt(0)); r <= last; ++r) {
-        QStringList texts;
-        for (int c = 0; c < model->columnCount(); ++c) {
-            const QString text = model->data(model->index(r, c), Qt::DisplayRole).toString();
-            chars += text.size();
-            if (shown)
-                texts << text;
-        }
-        if (shown)
-            *shown << texts.join(QLatin1Char('|'));
-    }
+    QAbstractItemModel *model = list->ugItems->model();
+    const auto [first, last] = ShownRows(list);
+    for (int r = first; r <= last; ++r)
+        for (int c = 0; c < model->columnCount(); ++c)
+            chars += model->data(model->index(r, c), Qt::DisplayRole).toString().size();
     return list;
 }
 
@@ -323,7 +318,7 @@ QString PlainRowText(const TPlainItem &item, const QStringList &fields)
         if (f == QLatin1String("Name"))
             texts << item.Name;
         else if (f == QLatin1String("Income") || f == QLatin1String("Expense"))
-            texts << FloatToStrF(f == QLatin1String("Income") ? item.Income : item.Expense, 'n', 15, 2);
+            texts << FloatToStr(f == QLatin1String("Income") ? item.Income : item.Expense);
         else if (f == QLatin1String("Made"))
             texts << DateToStr(TDateTime(item.Made));
         else
@@ -345,16 +340,22 @@ void CheckPaths()
     TRaw raw;
     for (const char *id : {"BenchList", "BenchTotalList"}) {
         qsizetype chars = 0;
-        QStringList shown;
-        int first = 0;
-        TfrmList *list = OpenToFirstScreen(QString::fromLatin1(id), chars, &shown, &first);
-        QStringList fields;
-        for (int c = 0; c < list->ugItems->model()->columnCount(); ++c)
-            fields << list->ugItems->Column(c)->FieldName();
-        QStringList plain;
-        const std::vector<TPlainItem> rows = raw.Fetch(ListSql.toUtf8(), first + int(shown.size()));
-        for (size_t r = size_t(first); r < rows.size(); ++r)
-            plain << PlainRowText(rows[r], fields);
+        TfrmList *list = OpenToFirstScreen(QString::fromLatin1(id), chars);
+        const auto [first, last] = ShownRows(list);
+        const std::vector<TPlainItem> rows = raw.Fetch(ListSql.toUtf8(), last + 1);
+        // The grid's columns in display order, each a field of the row.
+        TDBGrid *grid = list->ugItems;
+        QStringList fields, shown, plain;
+        for (int i = 0; i < grid->ColumnCount(); ++i)
+            fields << grid->Column(i)->FieldName();
+        for (int r = first; r <= last; ++r) {
+            QStringList texts;
+            for (int i = 0; i < grid->ColumnCount(); ++i)
+                texts << grid->model()->data(grid->model()->index(r, grid->Column(i)->Section()), Qt::DisplayRole).toString();
+            shown << texts.join(QLatin1Char('|'));
+            if (size_t(r) < rows.size())
+                plain << PlainRowText(rows[size_t(r)], fields);
+        }
         check.Lines(QString::fromLatin1(id), shown, plain);
         if (TGridFooter *footer = list->Footer()) {
             QList<double> sums;

@@ -94,9 +94,8 @@ std::vector<std::unique_ptr<TExpense>> MakeDocuments(const TPathIds &ids, int co
         for (int j = 0; j < LinesPerDocument; ++j) {
             auto *line = static_cast<TEarnSpendItem *>(e->Items->Add());
             line->SetAttrValue("TradePlace", ids.Places[(i + j) % 2]);
-            // The commodity without its autofill: only the save is measured.
-            line->Comm = ids.Comms[j];
-            line->MarkModified(line->AttrIndex("Comm"));
+            // The commodity without its autofill (no direct edit): only the save is measured.
+            line->SetDerivedAttrValue("Comm", ids.Comms[j]);
             line->SetAttrValue("Qty", LineQty(i, j));
             line->SetAttrValue("Price", LinePrice(i, j));
         }
@@ -110,8 +109,7 @@ void InsertRaw(const TPathIds &ids, int count)
     IStoragePtr s = Db->Storage;
     IQueryPtr doc = s->CreateQuery(QStringLiteral(
         "INSERT INTO Expense (Id, Account, MoneyType, Total, TotalItems, TransferDate, ObjVersion, Disc, "
-        "DiscPercent, DiscType, DiscInPrice) VALUES (:Id, :Account, :MoneyType, :Total, :TotalItems, "
-        ":TransferDate, 1, 0, 0, 0, 0)"));
+        "DiscInPrice) VALUES (:Id, :Account, :MoneyType, :Total, :TotalItems, :TransferDate, 1, 0, 0)"));
     IQueryPtr line = s->CreateQuery(QStringLiteral(
         "INSERT INTO ExpenseItem (Id, Expense, Comm, Price, Qty, Total, TradePlace, TransferDate, Disc, Idx) "
         "VALUES (:Id, :Expense, :Comm, :Price, :Qty, :Total, :TradePlace, :TransferDate, 0, :Idx)"));
