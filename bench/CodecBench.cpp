@@ -16,11 +16,10 @@ QString SampleXml()
     return text;
 }
 
-// The raw path needs the UTF-8 form first, as any caller of iconv would.
-QByteArray RawEncode(iconv_t cd, const QString &text)
+// One iconv call over the whole input into an output of the given size.
+QByteArray RawIconv(iconv_t cd, QByteArray &in, qsizetype outSize)
 {
-    QByteArray in = text.toUtf8();
-    QByteArray out(in.size(), Qt::Uninitialized);
+    QByteArray out(outSize, Qt::Uninitialized);
     char *pin = in.data();
     char *pout = out.data();
     size_t inLeft = size_t(in.size());
@@ -30,16 +29,16 @@ QByteArray RawEncode(iconv_t cd, const QString &text)
     return out;
 }
 
+// The raw path needs the UTF-8 form first, as any caller of iconv would.
+QByteArray RawEncode(iconv_t cd, const QString &text)
+{
+    QByteArray in = text.toUtf8();
+    return RawIconv(cd, in, in.size());
+}
+
 QString RawDecode(iconv_t cd, QByteArray &bytes)
 {
-    QByteArray out(bytes.size() * 3, Qt::Uninitialized);
-    char *pin = bytes.data();
-    char *pout = out.data();
-    size_t inLeft = size_t(bytes.size());
-    size_t outLeft = size_t(out.size());
-    iconv(cd, &pin, &inLeft, &pout, &outLeft);
-    out.truncate(out.size() - qsizetype(outLeft));
-    return QString::fromUtf8(out);
+    return QString::fromUtf8(RawIconv(cd, bytes, bytes.size() * 3));
 }
 
 void CheckPaths()

@@ -11,6 +11,7 @@
 // footer's totals the raw aggregate's.
 #include "BenchCheck.h"
 #include "BenchFirebirdRaw.h"
+#include "BenchGridScreen.h"
 #include "BenchProcessMemory.h"
 #include "BenchRatioReporter.h"
 #include "UKCustomIBStorage.h"
@@ -180,16 +181,6 @@ void Pump()
     QCoreApplication::processEvents();
 }
 
-// The rows of the first screen: the first and the last shown.
-std::pair<int, int> ShownRows(TfrmList *list)
-{
-    TDBGrid *grid = list->ugItems;
-    int last = grid->rowAt(grid->viewport()->height() - 1);
-    if (last < 0)
-        last = grid->model()->rowCount() - 1;
-    return {std::max(0, grid->rowAt(0)), last};
-}
-
 // Opens the list, lets it lay out and paint once, and reads the texts of the rows it shows.
 TfrmList *OpenToFirstScreen(const QString &id, qsizetype &chars)
 {
@@ -197,7 +188,7 @@ TfrmList *OpenToFirstScreen(const QString &id, qsizetype &chars)
     Window().Manager.OpenForm(id, QString(), nullptr, list);
     QCoreApplication::processEvents();
     QAbstractItemModel *model = list->ugItems->model();
-    const auto [first, last] = ShownRows(list);
+    const auto [first, last] = GridShownRows(*list->ugItems);
     for (int r = first; r <= last; ++r)
         for (int c = 0; c < model->columnCount(); ++c)
             chars += model->data(model->index(r, c), Qt::DisplayRole).toString().size();
@@ -341,21 +332,12 @@ void CheckPaths()
     for (const char *id : {"BenchList", "BenchTotalList"}) {
         qsizetype chars = 0;
         TfrmList *list = OpenToFirstScreen(QString::fromLatin1(id), chars);
-        const auto [first, last] = ShownRows(list);
+        const auto [first, last] = GridShownRows(*list->ugItems);
         const std::vector<TPlainItem> rows = raw.Fetch(ListSql.toUtf8(), last + 1);
-        // The grid's columns in display order, each a field of the row.
-        TDBGrid *grid = list->ugItems;
-        QStringList fields, shown, plain;
-        for (int i = 0; i < grid->ColumnCount(); ++i)
-            fields << grid->Column(i)->FieldName();
-        for (int r = first; r <= last; ++r) {
-            QStringList texts;
-            for (int i = 0; i < grid->ColumnCount(); ++i)
-                texts << grid->model()->data(grid->model()->index(r, grid->Column(i)->Section()), Qt::DisplayRole).toString();
-            shown << texts.join(QLatin1Char('|'));
-            if (size_t(r) < rows.size())
-                plain << PlainRowText(rows[size_t(r)], fields);
-        }
+        const QStringList fields = GridFields(*list->ugItems), shown = GridShownTexts(*list->ugItems);
+        QStringList plain;
+        for (int r = first; r <= last && size_t(r) < rows.size(); ++r)
+            plain << PlainRowText(rows[size_t(r)], fields);
         check.Lines(QString::fromLatin1(id), shown, plain);
         if (TGridFooter *footer = list->Footer()) {
             QList<double> sums;

@@ -5,6 +5,7 @@
 
 #include "BenchCheck.h"
 #include "BenchFirebirdRaw.h"
+#include "BenchGridScreen.h"
 #include "UKFormManager.h"
 #include "UKSysUtils.h"
 #include "UVLExpenseList.h"
@@ -28,20 +29,9 @@ inline void VLExpenseListCheck(TBenchCheck &check, IStorage &storage, TRawAttach
     TfrmExpenseList *list = nullptr;
     GetFormManager().OpenForm(id, QString(), nullptr, list);
     list->SubWindow()->grab();
-    TDBGrid *grid = list->ugItems;
-    const int first = std::max(0, grid->rowAt(0));
-    int last = grid->rowAt(grid->viewport()->height() - 1);
-    if (last < 0)
-        last = grid->model()->rowCount() - 1;
-    QStringList fields, shown, plain;
-    for (int i = 0; i < grid->ColumnCount(); ++i)
-        fields << grid->Column(i)->FieldName();
-    for (int r = first; r <= last; ++r) {
-        QStringList texts;
-        for (int i = 0; i < grid->ColumnCount(); ++i)
-            texts << grid->model()->data(grid->model()->index(r, grid->Column(i)->Section()), Qt::DisplayRole).toString();
-        shown << texts.join(QLatin1Char('|'));
-    }
+    const auto [first, last] = GridShownRows(*list->ugItems);
+    const QStringList fields = GridFields(*list->ugItems), shown = GridShownTexts(*list->ugItems);
+    QStringList plain;
     IQueryPtr q = storage.CreateQuery(
         QStringLiteral("SELECT FIRST %1 e.TransferDate, u.Name UserVL, e.Total, e.Disc, m.Sign MoneyType, a.Name Account, "
                        "o.Name CommonTradePlace, e.Remarks FROM Expense e LEFT JOIN UserVL u ON u.Id = e.UserVL "
