@@ -6,7 +6,11 @@
 // look at MON$ATTACHMENTS.
 //
 // The database is generated here with bulk SQL through the storage, on the
-// template the build makes.
+// template the build makes. Before timing, what each path's backup restores
+// to, and what each restore leaves, must hold the same rows.
+#include "BenchCheck.h"
+#include "BenchFirebirdRaw.h"
+#include "BenchRatioReporter.h"
 #include "UBkSettings.h"
 #include "UBkUtil.h"
 #include "UKCustomIBStorage.h"
@@ -99,6 +103,60 @@ TBenchDb &Db()
     return db;
 }
 
+// What a database holds: the rows of its documents, lines and reference books, counted and summed.
+QStringList Contents(const QString &database)
+{
+    TRawAttachment raw(database);
+    QStringList lines;
+    for (const char *sql :
+         {"SELECT COUNT(*), SUM(Total), SUM(TotalItems), SUM(EXTRACT(DAY FROM TransferDate)) FROM Expense",
+          "SELECT COUNT(*), SUM(Total), SUM(Price), SUM(Idx) FROM ExpenseItem", "SELECT COUNT(*) FROM Commodity",
+          "SELECT COUNT(*) FROM UserVL", "SELECT COUNT(*) FROM MoneyType", "SELECT COUNT(*) FROM CommGroup",
+          "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0",
+          "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$SYSTEM_FLAG = 0"})
+        RawDoubleRows(raw, sql, [&](const QList<double> &r) {
+            QStringList cells;
+            for (double v : r)
+                cells << QString::number(v, 'f', 2);
+            lines << QString::fromLatin1(sql) + QStringLiteral(": ") + cells.join(QLatin1Char(' '));
+        });
+    return lines;
+}
+
+// The backups of both paths restored apart; the database as each restore leaves it.
+void CheckPaths()
+{
+    TBenchDb &db = Db();
+    TBenchCheck check(QStringLiteral("the database"), QStringLiteral("engine"), QStringLiteral("gbak"));
+    const QString rawFile = BackupFolder() + QStringLiteral("/raw.fbk");
+    const QString engineFile = MakeBackup(false);
+    QFile::remove(rawFile);
+    check.Figure(QStringLiteral("gbak -t exit code"),
+                 TBenchDb::RawGBak({QStringLiteral("-t"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                    db.Database, rawFile}),
+                 0);
+    QStringList restored[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString path = db.Dir.filePath(QStringLiteral("check%1.fdb").arg(i));
+        check.Figure(QStringLiteral("restore of the backup, exit code"),
+                     TBenchDb::RawGBak({QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                        i == 0 ? engineFile : rawFile, path}),
+                     0);
+        restored[i] = Contents(path);
+        QFile::remove(path);
+    }
+    QFile::remove(engineFile);
+    QFile::remove(rawFile);
+    check.Lines(QStringLiteral("restored backups"), restored[0], restored[1]);
+    RestoreDatabase(db.Template);
+    const QStringList byEngine = Contents(db.Database);
+    check.Figure(QStringLiteral("restore exit code"),
+                 TBenchDb::RawGBak({QStringLiteral("-c"), QStringLiteral("-rep"), QStringLiteral("-user"),
+                                    QStringLiteral("SYSDBA"), db.Template, db.Database}),
+                 0);
+    check.Lines(QStringLiteral("restored databases"), byEngine, Contents(db.Database));
+}
+
 void BM_BackupEngine(benchmark::State &state)
 {
     Db();
@@ -157,10 +215,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QString lock = QDir::tempPath() + QStringLiteral("/velmora-bench-fblock");
     SetupFirebirdEngine(QString(), lock);
+    CheckPaths();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    TRatioReporter reporter; // for its note of a failed run
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     FreeBackupSettings();
     ShutdownFirebirdEngine();
-    return 0;
+    return reporter.Failed ? 1 : 0;
 }

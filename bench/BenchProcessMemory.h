@@ -28,7 +28,9 @@ inline size_t BenchHeapInUse()
     return __sanitizer_get_current_allocated_bytes();
 #else
     malloc_trim(0);
-    return mallinfo2().uordblks;
+    // Large blocks are mapped apart from the heap's arena.
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 #endif
 }
 

@@ -18,9 +18,12 @@ public:
         double Real = 0, Cpu = 0;
     };
     std::map<std::string, TTimes> Times;
+    // A run stopped with an error: the program exits non-zero.
+    bool Failed = false;
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs) {
+            Failed = Failed || r.error_occurred;
             const std::string base = r.run_name.function_name;
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
                 continue;

@@ -1,5 +1,6 @@
 // Attribute access and notification of coated objects, against plain C++
 // member access and a plain callback in the same run.
+#include "BenchCheck.h"
 #include "UKCoatedObject.h"
 
 #include <benchmark/benchmark.h>
@@ -44,6 +45,38 @@ public:
     long Calls = 0;
     void ObjectChanged(TEventNotifier *, int, int, const TVariantDynArray &) override { ++Calls; }
 };
+
+// What each attribute path reads and writes, against the plain member; what a
+// line's notifications reach, against a plain callback's calls.
+void CheckPaths()
+{
+    TBenchCheck check(QStringLiteral("the attributes"), QStringLiteral("coated"), QStringLiteral("plain"));
+    TLine line;
+    TPlainLine plain;
+    const int index = line.AttrIndex(QStringLiteral("Qty"));
+    line.SetAttrValueByIndex(index, 5);
+    plain.Qty = 5;
+    TVariant v;
+    line.GetAttrValueByIndex(index, v);
+    check.Figure(QStringLiteral("read by index"), v.AsInteger(), plain.Qty);
+    check.Figure(QStringLiteral("read by name"), line.GetAttrValue(QStringLiteral("qty")).AsInteger(), plain.Qty);
+    line.SetAttrValue(QStringLiteral("qty"), 6);
+    plain.Qty = 6;
+    check.Figure(QStringLiteral("written by name"), line.Qty, plain.Qty);
+
+    TDocument doc;
+    TCoatedObject *item = doc.Lines->Add();
+    TCounter counter;
+    doc.AddConsumer(&counter);
+    long calls = 0;
+    std::function<void(int)> callback = [&calls](int) { ++calls; };
+    for (int i = 0; i < 10; ++i) {
+        item->Notify(item, 0);
+        callback(0);
+    }
+    doc.RemoveConsumer(&counter);
+    check.Figure(QStringLiteral("notifications received"), double(counter.Calls), double(calls));
+}
 } // namespace
 
 static void BM_PlainMemberGet(benchmark::State &state)
@@ -136,4 +169,4 @@ static void BM_NotifyTwoOwnerLevels(benchmark::State &state)
 }
 BENCHMARK(BM_NotifyTwoOwnerLevels);
 
-BENCHMARK_MAIN();
+BENCH_CHECKED_MAIN(CheckPaths)

@@ -1,6 +1,7 @@
 // Reading every cell's display text of a collection of 100,000 objects through
 // the dataset's item model, against reading the same members straight from the
 // collection and converting them with the same routines, in the same run.
+#include "BenchCheck.h"
 #include "UKCoatedDataSet.h"
 #include "UKSysUtils.h"
 
@@ -54,6 +55,43 @@ TRows &Rows()
     return *rows;
 }
 
+// Every cell's display text through the dataset's item model, row by row.
+template <class Sink>
+void ModelCells(TCoatedColDataSet &ds, Sink sink)
+{
+    const int cols = ds.columnCount();
+    for (int r = 0; r < ds.rowCount(); ++r)
+        for (int c = 0; c < cols; ++c)
+            sink(ds.data(ds.index(r, c), Qt::DisplayRole).toString());
+}
+
+// The same members straight from the collection, converted by the same routines.
+template <class Sink>
+void RawCells(TRows &rows, Sink sink)
+{
+    for (int r = 0; r < rows.LoadedCount(); ++r) {
+        const auto *row = static_cast<const TRow *>(rows.GetItem(r));
+        sink(QVariant(IntToStr(row->Id)).toString());
+        sink(QVariant(DateToStr(row->Day)).toString());
+        sink(QVariant(FloatToStrF(row->Income.ToDouble(), 'n', 15, 2)).toString());
+        sink(QVariant(FloatToStrF(row->Expense.ToDouble(), 'n', 15, 2)).toString());
+        sink(QVariant(IntToStr(row->Qty)).toString());
+        sink(QVariant(row->Name).toString());
+    }
+}
+
+void CheckPaths()
+{
+    TCoatedColDataSet ds;
+    ds.SetCollection(&Rows());
+    ds.Open();
+    QStringList model, raw;
+    ModelCells(ds, [&model](const QString &text) { model.append(text); });
+    RawCells(Rows(), [&raw](const QString &text) { raw.append(text); });
+    TBenchCheck(QStringLiteral("the cells"), QStringLiteral("model"), QStringLiteral("raw"))
+        .Lines(QStringLiteral("texts"), model, raw);
+}
+
 } // namespace
 
 static void BM_ModelDisplayText(benchmark::State &state)
@@ -65,9 +103,7 @@ static void BM_ModelDisplayText(benchmark::State &state)
     const int cols = ds.columnCount();
     for (auto _ : state) {
         qsizetype chars = 0;
-        for (int r = 0; r < ds.rowCount(); ++r)
-            for (int c = 0; c < cols; ++c)
-                chars += ds.data(ds.index(r, c), Qt::DisplayRole).toString().size();
+        ModelCells(ds, [&chars](const QString &text) { chars += text.size(); });
         benchmark::DoNotOptimize(chars);
     }
     state.SetItemsProcessed(state.iterations() * RowCount * cols);
@@ -79,19 +115,11 @@ static void BM_RawDisplayText(benchmark::State &state)
     TRows &rows = Rows();
     for (auto _ : state) {
         qsizetype chars = 0;
-        for (int r = 0; r < rows.LoadedCount(); ++r) {
-            const auto *row = static_cast<const TRow *>(rows.GetItem(r));
-            chars += QVariant(IntToStr(row->Id)).toString().size();
-            chars += QVariant(DateToStr(row->Day)).toString().size();
-            chars += QVariant(FloatToStrF(row->Income.ToDouble(), 'n', 15, 2)).toString().size();
-            chars += QVariant(FloatToStrF(row->Expense.ToDouble(), 'n', 15, 2)).toString().size();
-            chars += QVariant(IntToStr(row->Qty)).toString().size();
-            chars += QVariant(row->Name).toString().size();
-        }
+        RawCells(rows, [&chars](const QString &text) { chars += text.size(); });
         benchmark::DoNotOptimize(chars);
     }
     state.SetItemsProcessed(state.iterations() * RowCount * 6);
 }
 BENCHMARK(BM_RawDisplayText)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+BENCH_CHECKED_MAIN(CheckPaths)

@@ -6,8 +6,12 @@
 // aggregates) against the raw first screen plus one aggregate; and the heap
 // growth of the open list against the same rows held as plain values, at the
 // first screen and after paging to the end, and the heap of the same window
-// over no rows (the first screen less it is what the rows take).
+// over no rows (the first screen less it is what the rows take). Before
+// timing, the first screen's texts must be those of the raw rows, and the
+// footer's totals the raw aggregate's.
+#include "BenchCheck.h"
 #include "BenchFirebirdRaw.h"
+#include "BenchGridScreen.h"
 #include "BenchProcessMemory.h"
 #include "BenchRatioReporter.h"
 #include "UKCustomIBStorage.h"
@@ -24,6 +28,7 @@
 #include <QDir>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <clocale>
@@ -182,12 +187,9 @@ TfrmList *OpenToFirstScreen(const QString &id, qsizetype &chars)
     TfrmList *list = nullptr;
     Window().Manager.OpenForm(id, QString(), nullptr, list);
     QCoreApplication::processEvents();
-    TDBGrid *grid = list->ugItems;
-    QAbstractItemModel *model = grid->model();
-    int last = grid->rowAt(grid->viewport()->height() - 1);
-    if (last < 0)
-        last = model->rowCount() - 1;
-    for (int r = std::max(0, grid->rowAt(0)); r <= last; ++r)
+    QAbstractItemModel *model = list->ugItems->model();
+    const auto [first, last] = GridShownRows(*list->ugItems);
+    for (int r = first; r <= last; ++r)
         for (int c = 0; c < model->columnCount(); ++c)
             chars += model->data(model->index(r, c), Qt::DisplayRole).toString().size();
     return list;
@@ -299,6 +301,56 @@ void BM_RawFirstScreenAndTotals(benchmark::State &state)
         benchmark::DoNotOptimize(raw.Fetch(sql, FirstScreenFetched).size() + raw.Fetch(totals, 1).size());
 }
 
+// A row's texts as a grid shows the fields: the same routines over the plain values.
+QString PlainRowText(const TPlainItem &item, const QStringList &fields)
+{
+    QStringList texts;
+    for (const QString &f : fields)
+        if (f == QLatin1String("Name"))
+            texts << item.Name;
+        else if (f == QLatin1String("Income") || f == QLatin1String("Expense"))
+            texts << FloatToStr(f == QLatin1String("Income") ? item.Income : item.Expense);
+        else if (f == QLatin1String("Made"))
+            texts << DateToStr(TDateTime(item.Made));
+        else
+            texts << QStringLiteral("<no plain value of %1>").arg(f);
+    return texts.join(QLatin1Char('|'));
+}
+
+// A footer's text as a number: digits, sign and decimal separator alone.
+double FooterNumber(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text.replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+}
+
+// The first screen of each list against the raw rows, and the totals against the raw aggregate.
+void CheckPaths()
+{
+    TBenchCheck check(QStringLiteral("the first screen"), QStringLiteral("list"), QStringLiteral("raw"));
+    TRaw raw;
+    for (const char *id : {"BenchList", "BenchTotalList"}) {
+        qsizetype chars = 0;
+        TfrmList *list = OpenToFirstScreen(QString::fromLatin1(id), chars);
+        const auto [first, last] = GridShownRows(*list->ugItems);
+        const std::vector<TPlainItem> rows = raw.Fetch(ListSql.toUtf8(), last + 1);
+        const QStringList fields = GridFields(*list->ugItems), shown = GridShownTexts(*list->ugItems);
+        QStringList plain;
+        for (int r = first; r <= last && size_t(r) < rows.size(); ++r)
+            plain << PlainRowText(rows[size_t(r)], fields);
+        check.Lines(QString::fromLatin1(id), shown, plain);
+        if (TGridFooter *footer = list->Footer()) {
+            QList<double> sums;
+            RawDoubleRows(raw, "SELECT SUM(Income), SUM(Expense) FROM BenchItem", [&sums](const QList<double> &r) { sums = r; });
+            check.Figure(QStringLiteral("total of Income"), FooterNumber(footer->Text(QStringLiteral("Income"))), sums.value(0), 0.005);
+            check.Figure(QStringLiteral("total of Expense"), FooterNumber(footer->Text(QStringLiteral("Expense"))), sums.value(1), 0.005);
+        } else if (QLatin1String(id) == QLatin1String("BenchTotalList")) {
+            check.Text(QStringLiteral("footer"), QStringLiteral("none"), QStringLiteral("totals"));
+        }
+        CloseList(list);
+    }
+}
+
 // Heap growth, measured once: the list against plain values of the rows it holds.
 void BM_HeapGrowth(benchmark::State &state)
 {
@@ -368,6 +420,7 @@ int main(int argc, char **argv)
         CloseList(list);
         CloseList(OpenToFirstScreen(QStringLiteral("BenchNoRowsList"), chars));
     }
+    CheckPaths();
 
     benchmark::RegisterBenchmark("BM_OpenListToFirstScreen", BM_OpenListToFirstScreen, QStringLiteral("BenchList"))
         ->Unit(benchmark::kMillisecond)
@@ -395,5 +448,5 @@ int main(int argc, char **argv)
     Db().Storage.reset();
     ShutdownFirebirdEngine();
     benchmark::Shutdown();
-    return 0;
+    return reporter.Failed ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // Building a chart through the graph builder against putting the same points
 // into Qt series directly: three series of ten years of daily values.
 
+#include "BenchCheck.h"
 #include "BenchRatioReporter.h"
 #include "UKGraphBuilder.h"
 #include "UKStorageUtil.h"
@@ -11,6 +12,7 @@
 #include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QValueAxis>
+#include <QXYSeries>
 
 #include <clocale>
 #include <cmath>
@@ -68,54 +70,87 @@ private:
     TVariantDynMatrix m_rows;
 };
 
+void BuildWithBuilder(TBenchDescription &description, QChart &chart)
+{
+    TGraphBuilder builder(&chart);
+    builder.Build(description);
+}
+
+// The same rows read from the same query, put into three line series, one replace each.
+void BuildRaw(TBenchDescription &description, QChart &chart)
+{
+    IQueryPtr query;
+    description.GetQuery(query);
+    query->Execute();
+    QHash<QString, QList<QPointF>> points;
+    QStringList order;
+    double yMin = 1e308, yMax = -1e308, xMin = 1e308, xMax = -1e308;
+    while (query->Next()) {
+        const QString kind = query->GetValue(0).AsString();
+        if (!points.contains(kind))
+            order.append(kind);
+        const double x = query->GetValue(1).AsDouble(), y = query->GetValue(2).AsDouble();
+        points[kind].append(QPointF(double(DateTimeToQDateTime(TDateTime(x)).toMSecsSinceEpoch()), y));
+        yMin = std::min(yMin, y);
+        yMax = std::max(yMax, y);
+        xMin = std::min(xMin, x);
+        xMax = std::max(xMax, x);
+    }
+    auto *xAxis = new QDateTimeAxis;
+    xAxis->setRange(DateTimeToQDateTime(TDateTime(xMin)), DateTimeToQDateTime(TDateTime(xMax)));
+    auto *yAxis = new QValueAxis;
+    yAxis->setRange(0, yMax * 1.05);
+    chart.addAxis(xAxis, Qt::AlignBottom);
+    chart.addAxis(yAxis, Qt::AlignLeft);
+    for (const QString &kind : order) {
+        auto *series = new QLineSeries;
+        series->setName(kind);
+        series->replace(points[kind]);
+        chart.addSeries(series);
+        series->attachAxis(xAxis);
+        series->attachAxis(yAxis);
+    }
+}
+
+// Every point of every series: its name, x and y.
+QStringList ChartPoints(const QChart &chart)
+{
+    QStringList lines;
+    for (QAbstractSeries *s : chart.series())
+        if (auto *xy = qobject_cast<QXYSeries *>(s))
+            for (const QPointF &p : xy->points())
+                lines << QStringLiteral("%1 %2 %3").arg(xy->name()).arg(p.x(), 0, 'f', 0).arg(p.y(), 0, 'f', 6);
+        else
+            lines << s->name() + QStringLiteral(" is no line");
+    return lines;
+}
+
+void CheckPaths()
+{
+    TBenchDescription description;
+    QChart built, raw;
+    BuildWithBuilder(description, built);
+    BuildRaw(description, raw);
+    TBenchCheck(QStringLiteral("the chart"), QStringLiteral("builder"), QStringLiteral("raw"))
+        .Lines(QStringLiteral("points"), ChartPoints(built), ChartPoints(raw));
+}
+
 void BM_GraphBuilderBuild(benchmark::State &state)
 {
     TBenchDescription description;
     for (auto _ : state) {
         QChart chart;
-        TGraphBuilder builder(&chart);
-        builder.Build(description);
+        BuildWithBuilder(description, chart);
         benchmark::DoNotOptimize(chart.series().size());
     }
 }
 
-// The same rows read from the same query, put into three line series, one replace each.
 void BM_RawQtSeries(benchmark::State &state)
 {
     TBenchDescription description;
     for (auto _ : state) {
         QChart chart;
-        IQueryPtr query;
-        description.GetQuery(query);
-        query->Execute();
-        QHash<QString, QList<QPointF>> points;
-        QStringList order;
-        double yMin = 1e308, yMax = -1e308, xMin = 1e308, xMax = -1e308;
-        while (query->Next()) {
-            const QString kind = query->GetValue(0).AsString();
-            if (!points.contains(kind))
-                order.append(kind);
-            const double x = query->GetValue(1).AsDouble(), y = query->GetValue(2).AsDouble();
-            points[kind].append(QPointF(double(DateTimeToQDateTime(TDateTime(x)).toMSecsSinceEpoch()), y));
-            yMin = std::min(yMin, y);
-            yMax = std::max(yMax, y);
-            xMin = std::min(xMin, x);
-            xMax = std::max(xMax, x);
-        }
-        auto *xAxis = new QDateTimeAxis;
-        xAxis->setRange(DateTimeToQDateTime(TDateTime(xMin)), DateTimeToQDateTime(TDateTime(xMax)));
-        auto *yAxis = new QValueAxis;
-        yAxis->setRange(0, yMax * 1.05);
-        chart.addAxis(xAxis, Qt::AlignBottom);
-        chart.addAxis(yAxis, Qt::AlignLeft);
-        for (const QString &kind : order) {
-            auto *series = new QLineSeries;
-            series->setName(kind);
-            series->replace(points[kind]);
-            chart.addSeries(series);
-            series->attachAxis(xAxis);
-            series->attachAxis(yAxis);
-        }
+        BuildRaw(description, chart);
         benchmark::DoNotOptimize(chart.series().size());
     }
 }
@@ -128,6 +163,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_ALL, "");
+    CheckPaths();
     benchmark::RegisterBenchmark("BM_GraphBuilderBuild", BM_GraphBuilderBuild)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_RawQtSeries", BM_RawQtSeries)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
@@ -135,5 +171,5 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_GraphBuilderBuild", "BM_RawQtSeries");
     benchmark::Shutdown();
-    return 0;
+    return reporter.Failed ? 1 : 0;
 }

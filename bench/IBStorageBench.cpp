@@ -1,6 +1,7 @@
 // 100,000 expense-like rows (ids, a date, three doubles, a short text) written
 // and read through the storage and through the raw Firebird interface in the
 // same run; the ratios of the two paths are printed at the end.
+#include "BenchCheck.h"
 #include "BenchExpenseLines.h"
 #include "BenchFirebirdRaw.h"
 #include "BenchRatioReporter.h"
@@ -143,6 +144,27 @@ double ReadRaw(TRaw &raw)
     return sum + double(chars);
 }
 
+// What each insert path leaves in the table, read back alike; what each read path makes of the same table.
+void CheckPaths()
+{
+    TBenchCheck check(QStringLiteral("the rows"), QStringLiteral("storage"), QStringLiteral("raw"));
+    Db().Recreate();
+    FillWithStorage();
+    const double byStorage = ReadWithStorage();
+    double readRaw = 0;
+    {
+        TRaw raw;
+        readRaw = ReadRaw(raw);
+    }
+    Db().Recreate();
+    {
+        TRaw raw;
+        FillRaw(raw);
+    }
+    check.Figure(QStringLiteral("the rows inserted, read back"), byStorage, ReadWithStorage());
+    check.Figure(QStringLiteral("the rows read"), byStorage, readRaw);
+}
+
 void BM_InsertStorage(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -202,6 +224,7 @@ int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
     SetupFirebirdEngine(QString(), QDir::tempPath() + "/velmora-bench-fblock");
+    CheckPaths();
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -210,5 +233,5 @@ int main(int argc, char **argv)
     Db().Storage.reset();
     ShutdownFirebirdEngine();
     benchmark::Shutdown();
-    return 0;
+    return reporter.Failed ? 1 : 0;
 }

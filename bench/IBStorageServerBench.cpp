@@ -3,6 +3,7 @@
 // run, against the embedded engine; then two clients inserting into the server
 // at once (50,000 rows each). The server is a child of this program on
 // 127.0.0.1 (tests/support/TestFirebirdServer.h).
+#include "BenchCheck.h"
 #include "BenchExpenseLines.h"
 #include "BenchRatioReporter.h"
 #include "TestFirebirdServer.h"
@@ -63,6 +64,33 @@ TDatabases &Dbs()
     return dbs;
 }
 
+// Both halves at once, each over its own connection.
+void FillByTwoClients(IStorage &first, IStorage &second)
+{
+    std::thread other([&] { bench_lines::Fill(second, Rows / 2 + 1, Rows); });
+    bench_lines::Fill(first, 1, Rows / 2);
+    other.join();
+}
+
+// The same rows written through either engine read back the same, and so do those of two clients at once.
+void CheckPaths()
+{
+    TBenchCheck check(QStringLiteral("the rows"), QStringLiteral("server"), QStringLiteral("embedded"));
+    for (IStorage *s : {static_cast<IStorage *>(Dbs().Remote.get()), static_cast<IStorage *>(Dbs().Embedded.get())}) {
+        bench_lines::Recreate(*s);
+        bench_lines::Fill(*s, 1, Rows);
+    }
+    const double embedded = bench_lines::Read(*Dbs().Embedded);
+    check.Figure(QStringLiteral("rows read"), bench_lines::Read(*Dbs().Remote), embedded);
+    bench_lines::Recreate(*Dbs().Remote);
+    {
+        auto first = Dbs().Connect();
+        auto second = Dbs().Connect();
+        FillByTwoClients(*first, *second);
+    }
+    check.Figure(QStringLiteral("rows of two clients read"), bench_lines::Read(*Dbs().Remote), embedded);
+}
+
 void Insert(benchmark::State &state, IStorage &s)
 {
     for (auto _ : state) {
@@ -111,11 +139,8 @@ void BM_InsertServerTwoClients(benchmark::State &state)
     bench_lines::Recreate(*Dbs().Remote);
     auto first = Dbs().Connect();
     auto second = Dbs().Connect();
-    for (auto _ : state) {
-        std::thread other([&] { bench_lines::Fill(*second, Rows / 2 + 1, Rows); });
-        bench_lines::Fill(*first, 1, Rows / 2);
-        other.join();
-    }
+    for (auto _ : state)
+        FillByTwoClients(*first, *second);
     state.SetItemsProcessed(state.iterations() * Rows);
 }
 
@@ -137,6 +162,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "The Firebird server did not start: %s\n", qPrintable(error));
         return 1;
     }
+    CheckPaths();
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_InsertServer", "BM_InsertEmbedded");
@@ -147,5 +173,5 @@ int main(int argc, char **argv)
     Server().Stop();
     ShutdownFirebirdEngine();
     benchmark::Shutdown();
-    return 0;
+    return reporter.Failed ? 1 : 0;
 }

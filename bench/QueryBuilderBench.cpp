@@ -1,8 +1,12 @@
 // A report over 100,000 income and expense line rows: totals by month and by
 // commodity, through the query builder (two parts, rows in memory, month
 // conversion, grouping) and through the equivalent hand-written SQL aggregate
-// in the same run; the ratio of the two paths is printed at the end. A second
-// builder report groups by the commodity's name from an in-memory lookup.
+// in the same run, their repetitions interleaved; the medians' ratio of the
+// two paths is printed at the end. A second builder report groups by the
+// commodity's name from an in-memory lookup. Before timing, every path must
+// give the same sums of every month and commodity.
+#include "BenchCheck.h"
+#include "BenchRatioReporter.h"
 #include "UKCoatedObject.h"
 #include "UKCustomIBStorage.h"
 #include "UKFirebirdEngine.h"
@@ -17,6 +21,7 @@
 #include <chrono>
 #include <clocale>
 #include <map>
+#include <utility>
 
 namespace {
 constexpr int Rows = 100000; // half incomes, half expenses
@@ -136,8 +141,18 @@ struct TPhases
 };
 TPhases Phases;
 
+// Sums by (year * 100 + month, commodity or its name).
+using TGroupSums = std::map<std::pair<int, QString>, double>;
+
+int YearMonth(TDateTime day)
+{
+    int y, m, d;
+    DecodeDate(day, y, m, d);
+    return y * 100 + m;
+}
+
 // The builder's report: both line tables, month of the date, one reference, sum of totals.
-double RunBuilder(const QString &reference)
+double RunBuilder(const QString &reference, TGroupSums *groups = nullptr)
 {
     TQueryParts parts;
     for (const char *table : {"BenchIncomeLine", "BenchExpenseLine"}) {
@@ -157,12 +172,19 @@ double RunBuilder(const QString &reference)
     Phases.Group += ms(b.Done - b.Loaded);
     double sum = 0;
     const int total = b.FieldIndex("Total");
-    for (int i = 0; i < b.RowCount(); ++i)
-        sum += b.GetRow(i)->GetValue(total).AsDouble();
+    const int month = b.FieldIndex("TransferDate"), ref = b.FieldIndex(reference);
+    for (int i = 0; i < b.RowCount(); ++i) {
+        const TAttrList *row = b.GetRow(i);
+        sum += row->GetValue(total).AsDouble();
+        if (groups)
+            (*groups)[{YearMonth(row->GetValue(month).AsDateTime()), row->GetValue(ref).AsString()}] +=
+                row->GetValue(total).AsDouble();
+    }
     return sum + b.RowCount();
 }
 
-double RunHandWritten()
+// By name when the names are given (commodity id -> name), else by id.
+double RunHandWritten(TGroupSums *groups = nullptr, const QHash<qint64, QString> *names = nullptr)
 {
     IQueryPtr q = Db().Storage->CreateQuery(
         "SELECT EXTRACT(YEAR FROM TransferDate) Y, EXTRACT(MONTH FROM TransferDate) M, Comm, SUM(Total) "
@@ -175,20 +197,60 @@ double RunHandWritten()
     while (q->Next()) {
         sum += q->GetValue(3).AsDouble();
         ++rows;
+        if (groups) {
+            const qint64 comm = q->GetValue(2).AsInt64();
+            (*groups)[{q->GetValue(0).AsInteger() * 100 + q->GetValue(1).AsInteger(),
+                       names ? names->value(comm) : QString::number(comm)}] += q->GetValue(3).AsDouble();
+        }
     }
     return sum + rows;
 }
 
-// The rows as read, without the builder: what the union itself costs us.
-double RunPlainUnion()
+// The rows as read, without the builder: what the union itself costs us. Its
+// rows and the sum of their totals.
+std::pair<int, double> RunPlainUnion()
 {
     IQueryPtr q = Db().Storage->CreateQuery("SELECT Id, TransferDate, Comm, Total FROM BenchIncomeLine "
                                             "UNION ALL SELECT Id, TransferDate, Comm, Total FROM BenchExpenseLine");
     q->Execute();
-    double sum = 0;
-    while (q->Next())
-        sum += q->GetValue(3).AsDouble() + q->GetValue(1).AsDouble() + q->GetValue(2).AsDouble();
-    return sum;
+    double sum = 0, read = 0;
+    int rows = 0;
+    while (q->Next()) {
+        sum += q->GetValue(3).AsDouble();
+        read += q->GetValue(1).AsDouble() + q->GetValue(2).AsDouble();
+        ++rows;
+    }
+    benchmark::DoNotOptimize(read);
+    return {rows, sum};
+}
+
+// Every path's sums against the hand-written SQL's, to the cent.
+void CheckPaths()
+{
+    Db();
+    TBenchCheck check(QStringLiteral("the sums by month"), QStringLiteral("builder"), QStringLiteral("SQL"));
+    const auto cents = [&check](const QString &name, double a, double b) { check.Figure(name, a, b, 0.005); };
+    const auto key = [](const std::pair<int, QString> &k) { return QStringLiteral("%1 %2").arg(k.first).arg(k.second); };
+    TGroupSums byComm, byName, sql, sqlByName;
+    RunBuilder(QStringLiteral("Comm"), &byComm);
+    Db().CommItem->SetRegistry(&GetRegistry());
+    RunBuilder(QStringLiteral("Comm.Name"), &byName);
+    Db().CommItem->SetRegistry(nullptr);
+    QHash<qint64, QString> names;
+    for (int i = 0; i < Db().CommRows.Count(); ++i)
+        names.insert(Db().CommRows.GetItem(i)->GetAttrValue(QStringLiteral("Id")).AsInt64(),
+                     Db().CommRows.GetItem(i)->GetAttrValue(QStringLiteral("Name")).AsString());
+    RunHandWritten(&sql);
+    RunHandWritten(&sqlByName, &names);
+    check.Keyed(byComm, sql, key, cents);
+    check.Keyed(byName, sqlByName, key, cents);
+    double all = 0;
+    for (const auto &[_, sum] : sql)
+        all += sum;
+    const auto [rows, total] = RunPlainUnion();
+    check.Figure(QStringLiteral("rows of the union"), rows, Rows);
+    check.Figure(QStringLiteral("totals of the union"), total, all, 0.01);
+    Phases = {};
 }
 
 // Milliseconds per run: the query with reading the rows, and conversion with grouping.
@@ -232,7 +294,7 @@ void BM_ReadUnionRows(benchmark::State &state)
 {
     Db();
     for (auto _ : state)
-        benchmark::DoNotOptimize(RunPlainUnion());
+        benchmark::DoNotOptimize(RunPlainUnion().second);
     state.SetItemsProcessed(state.iterations() * Rows);
 }
 
@@ -241,18 +303,6 @@ BENCHMARK(BM_BuilderByMonthAndComm)->Unit(benchmark::kMillisecond)->Iterations(5
 BENCHMARK(BM_BuilderByMonthAndCommNameLookup)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadUnionRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-class TRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> Real;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                Real[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 } // namespace
 
 int main(int argc, char **argv)
@@ -260,20 +310,15 @@ int main(int argc, char **argv)
     std::setlocale(LC_ALL, "");
     QCoreApplication app(argc, argv);
     SetupFirebirdEngine(QString(), QDir::tempPath() + "/velmora-bench-fblock");
-    benchmark::Initialize(&argc, argv);
+    CheckPaths();
     TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char *a, const char *b) {
-        const double ta = reporter.Real[a], tb = reporter.Real[b];
-        if (ta > 0 && tb > 0)
-            std::printf("%s / %s: real %.2f\n", a, b, ta / tb);
-    };
-    ratio("BM_BuilderByMonthAndComm", "BM_HandWrittenByMonthAndComm");
-    ratio("BM_BuilderByMonthAndCommNameLookup", "BM_HandWrittenByMonthAndComm");
-    ratio("BM_ReadUnionRows", "BM_HandWrittenByMonthAndComm");
+    reporter.RunInterleaved(argc, argv, 3);
+    reporter.PrintRatio("BM_BuilderByMonthAndComm", "BM_HandWrittenByMonthAndComm");
+    reporter.PrintRatio("BM_BuilderByMonthAndCommNameLookup", "BM_HandWrittenByMonthAndComm");
+    reporter.PrintRatio("BM_ReadUnionRows", "BM_HandWrittenByMonthAndComm");
     SetDefaultStorage(nullptr);
     Db().Storage.reset();
     ShutdownFirebirdEngine();
     benchmark::Shutdown();
-    return 0;
+    return reporter.Failed ? 1 : 0;
 }

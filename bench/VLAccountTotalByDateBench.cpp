@@ -5,6 +5,9 @@
 //   against a SUM over the operation tables;
 // - RebuildAccountTotals from scratch against one INSERT ... SELECT that
 //   groups the same operations by account and day with a running SUM() OVER.
+// Before timing, both paths must give every balance and every daily total
+// to the cent.
+#include "BenchCheck.h"
 #include "UKSysUtils.h"
 #include "UVLAccount.h"
 #include "UVLAccountAdjust.h"
@@ -15,6 +18,7 @@
 #include <QSet>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <map>
 
 namespace {
 constexpr int Operations = 100000;
@@ -186,7 +190,8 @@ QList<QPair<TId, TDateTime>> LookupPoints()
     return points;
 }
 
-double Run(IQueryPtr &q, const QList<QPair<TId, TDateTime>> &points)
+// The balance of every point; their sum.
+double Run(IQueryPtr &q, const QList<QPair<TId, TDateTime>> &points, QList<double> *each = nullptr)
 {
     double sum = 0;
     for (const auto &p : points) {
@@ -195,23 +200,33 @@ double Run(IQueryPtr &q, const QList<QPair<TId, TDateTime>> &points)
         q->Execute();
         q->Next();
         sum += q->GetValue(0).AsDouble();
+        if (each)
+            each->append(q->GetValue(0).AsDouble());
     }
     return sum;
 }
 
-double CheckpointSum = 0, RawSum = 0;
+IQueryPtr CheckpointQuery()
+{
+    auto select = std::make_shared<TSelectQueryText>("Account a");
+    select->SetFields("COALESCE((" + Db->Storage->GetSQLText(MakeLastTotalBeforeQuery("Total", "a.Id", ":D")) + "), 0)");
+    select->SetWhere("a.Id = :A");
+    return Db->Storage->CreateQuery(select);
+}
+
+IQueryPtr RawBalanceQuery()
+{
+    return Db->Storage->CreateQuery(QString::fromUtf8(RawBalanceSql));
+}
 
 void BM_BalanceByDayThroughCheckpoints(benchmark::State &state)
 {
     RebuildAccountTotals({}, Db->Storage, TVariant::Null());
     const auto points = LookupPoints();
-    auto select = std::make_shared<TSelectQueryText>("Account a");
-    select->SetFields("COALESCE((" + Db->Storage->GetSQLText(MakeLastTotalBeforeQuery("Total", "a.Id", ":D")) + "), 0)");
-    select->SetWhere("a.Id = :A");
     Db->Storage->StartTransaction();
-    IQueryPtr q = Db->Storage->CreateQuery(select);
+    IQueryPtr q = CheckpointQuery();
     for (auto _ : state)
-        CheckpointSum = Run(q, points);
+        benchmark::DoNotOptimize(Run(q, points));
     Db->Storage->Commit();
     state.counters["lookups"] = Lookups;
 }
@@ -220,27 +235,53 @@ void BM_BalanceByDayRawSum(benchmark::State &state)
 {
     const auto points = LookupPoints();
     Db->Storage->StartTransaction();
-    IQueryPtr q = Db->Storage->CreateQuery(QString::fromUtf8(RawBalanceSql));
+    IQueryPtr q = RawBalanceQuery();
     for (auto _ : state)
-        RawSum = Run(q, points);
+        benchmark::DoNotOptimize(Run(q, points));
     Db->Storage->Commit();
     state.counters["lookups"] = Lookups;
 }
 
-QList<double> LastTotals()
+// Every daily total: account, day and total to the cent.
+std::map<std::pair<TId, double>, double> DailyTotals()
 {
-    QList<double> totals;
-    for (TId a : Db->Accounts) {
-        IQueryPtr q = Db->Storage->CreateQuery(
-            "SELECT FIRST 1 Total FROM AccountTotalByDate WHERE Account = ? ORDER BY TotalDate DESC");
-        q->SetParamValue(0, a);
-        q->Execute();
-        totals << (q->Next() ? q->GetValue(0).AsDouble() : 0.0);
-    }
+    std::map<std::pair<TId, double>, double> totals;
+    IQueryPtr q = Db->Storage->CreateQuery("SELECT Account, TotalDate, Total FROM AccountTotalByDate");
+    q->Execute();
+    while (q->Next())
+        totals[{q->GetValue(0).AsInt64(), q->GetValue(1).AsDateTime().Value}] = q->GetValue(2).AsDouble();
     return totals;
 }
 
-QList<double> RebuiltTotals, RawTotals;
+void RebuildWithInsertSelect()
+{
+    ExecSqlText(QString::fromUtf8(RawRebuildSql));
+}
+
+void CheckPaths()
+{
+    TBenchCheck check(QStringLiteral("the balances"), QStringLiteral("checkpoints"), QStringLiteral("sums"));
+    ClearTotals();
+    RebuildAccountTotals({}, Db->Storage, TVariant::Null());
+    const auto rebuilt = DailyTotals();
+    const auto points = LookupPoints();
+    QList<double> byCheckpoints, bySums;
+    Db->Storage->StartTransaction();
+    IQueryPtr checkpoints = CheckpointQuery(), sums = RawBalanceQuery();
+    Run(checkpoints, points, &byCheckpoints);
+    Run(sums, points, &bySums);
+    Db->Storage->Commit();
+    for (int i = 0; i < points.size(); ++i)
+        check.Figure(QStringLiteral("account %1 before %2").arg(points[i].first).arg(DateToStr(points[i].second)),
+                     byCheckpoints[i], bySums[i], 0.005);
+    ClearTotals();
+    RebuildWithInsertSelect();
+    const auto key = [](const std::pair<TId, double> &k) {
+        return QStringLiteral("account %1 on %2").arg(k.first).arg(DateToStr(TDateTime(k.second)));
+    };
+    check.Keyed(rebuilt, DailyTotals(), key,
+                [&check](const QString &name, double a, double b) { check.Figure(name, a, b, 0.005); });
+}
 
 void BM_RebuildAccountTotals(benchmark::State &state)
 {
@@ -250,7 +291,6 @@ void BM_RebuildAccountTotals(benchmark::State &state)
         state.ResumeTiming();
         RebuildAccountTotals({}, Db->Storage, TVariant::Null());
     }
-    RebuiltTotals = LastTotals();
 }
 
 void BM_RebuildWithInsertSelect(benchmark::State &state)
@@ -259,9 +299,8 @@ void BM_RebuildWithInsertSelect(benchmark::State &state)
         state.PauseTiming();
         ClearTotals();
         state.ResumeTiming();
-        ExecSqlText(QString::fromUtf8(RawRebuildSql));
+        RebuildWithInsertSelect();
     }
-    RawTotals = LastTotals();
 }
 
 BENCHMARK(BM_BalanceByDayThroughCheckpoints)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -274,12 +313,10 @@ int main(int argc, char **argv)
 {
     SetUpBenchProcess();
     Db = new TBenchDb;
+    std::printf("tables read: %s\n", qPrintable(QStringList(Db->Moving.values()).join(", ")));
+    CheckPaths();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("tables read: %s\n", qPrintable(QStringList(Db->Moving.values()).join(", ")));
-    std::printf("sum of %d balances: checkpoints %.2f, raw %.2f\n", Lookups, CheckpointSum, RawSum);
-    for (int i = 0; i < RebuiltTotals.size() && i < RawTotals.size(); ++i)
-        std::printf("account %d last total: rebuild %.2f, insert-select %.2f\n", i, RebuiltTotals[i], RawTotals[i]);
     SetDefaultStorage(nullptr);
     delete Db;
 }

@@ -7,8 +7,9 @@
 // Include flags select (item lines of incomes and expenses, by their own
 // dated index; the household's transfers carry no fee, its exchanges none
 // either, and it has no credits), rolled up into the same lines. Facts must agree to the cent before timing.
-// Aim: at most 3 times. Also times the year's consolidated report.
+// Aim: at most 2 times. Also times the year's consolidated report.
 #include "../tests/support/BudgetTestLines.h"
+#include "BenchCheck.h"
 #include "BenchRatioReporter.h"
 #include "UVLBudgetCalculator.h"
 #include "UVLBudgetConsolidatedReport.h"
@@ -123,23 +124,37 @@ TVLBudgetCalcBenchFacts VLBudgetCalcBenchRaw(const QList<QByteArray> &sql)
 
 void VLBudgetCalcBenchAgree(const TVLBudgetCalcBenchFacts &ours, const TVLBudgetCalcBenchFacts &raw)
 {
-    int differences = 0, lines = 0;
-    for (int m = 0; m < ours.size(); ++m)
-        for (int i = 0; i < ours.at(m).size(); ++i, ++lines)
-            if (std::fabs(ours.at(m).at(i) - raw.at(m).at(i)) >= 0.005 && ++differences <= 5)
-                std::fprintf(stderr, "month %d line %d: ours %.2f, SQL %.2f\n", m + 1, i, ours.at(m).at(i),
-                             raw.at(m).at(i));
-    if (differences) {
-        std::fprintf(stderr, "%d facts differ\n", differences);
-        std::abort();
+    TBenchCheck check(QStringLiteral("the facts"), QStringLiteral("budget"), QStringLiteral("SQL"));
+    check.Figure(QStringLiteral("months"), double(ours.size()), double(raw.size()));
+    double year = 0;
+    for (int m = 0; m < std::min(ours.size(), raw.size()); ++m) {
+        year += ours.at(m).value(0);
+        check.Figure(QStringLiteral("month %1, lines").arg(m + 1), double(ours.at(m).size()), double(raw.at(m).size()));
+        for (int i = 0; i < std::min(ours.at(m).size(), raw.at(m).size()); ++i)
+            check.Figure(QStringLiteral("month %1 line %2").arg(m + 1).arg(i), ours.at(m).at(i), raw.at(m).at(i), 0.005);
     }
-    std::printf("facts agree: %d line values over 12 months, the year's expenses %.2f\n", lines,
-                [&] {
-                    double sum = 0;
-                    for (const QList<double> &m : ours)
-                        sum += m.first();
-                    return sum;
-                }());
+    std::printf("the year's expenses %.2f\n", year);
+}
+
+// Plan, fact, difference and progress of every line for each month, and their averages.
+std::unique_ptr<TExcelData> VLBudgetCalcBenchConsolidated(const TBudgetReportLines &lines)
+{
+    TBudgetConsolidatedReport report(lines, false, VLBudgetCalcBenchMonth(1), EncodeDate(VLBudgetCalcBenchYear, 12, 31));
+    return report.BuildSheet({bckPlan, bckFact, bckDiff, bckProgress}, true);
+}
+
+// The report's fact cells (the second of each month's four) against the SQL's facts.
+void VLBudgetCalcBenchConsolidatedAgree(const TVLBudgetCalcBenchFacts &raw)
+{
+    TBudgetReportLines lines;
+    VLBudgetCalcBench->Root->Flatten(lines);
+    const std::unique_ptr<TExcelData> sheet = VLBudgetCalcBenchConsolidated(lines);
+    TBenchCheck check(QStringLiteral("the consolidated report's facts"), QStringLiteral("report"), QStringLiteral("SQL"));
+    check.Figure(QStringLiteral("rows"), sheet->GetRowCount(), 2 + raw.value(0).size());
+    for (int m = 0; m < raw.size(); ++m)
+        for (int i = 0; i < raw.at(m).size() && 2 + i < sheet->GetRowCount(); ++i)
+            check.Figure(QStringLiteral("month %1 line %2").arg(m + 1).arg(i), sheet->GetValue(2 + i, 4 * m + 2).AsDouble(),
+                         raw.at(m).at(i), 0.005);
 }
 
 void BM_BudgetYear(benchmark::State &state)
@@ -163,8 +178,7 @@ void BM_ConsolidatedYear(benchmark::State &state)
     VLBudgetCalcBench->Root->Flatten(lines);
     double cells = 0;
     for (auto _ : state) {
-        TBudgetConsolidatedReport report(lines, false, VLBudgetCalcBenchMonth(1), EncodeDate(VLBudgetCalcBenchYear, 12, 31));
-        const std::unique_ptr<TExcelData> sheet = report.BuildSheet({bckPlan, bckFact, bckDiff, bckProgress}, true);
+        const std::unique_ptr<TExcelData> sheet = VLBudgetCalcBenchConsolidated(lines);
         cells = double(sheet->GetRowCount()) * sheet->GetColCount();
     }
     state.counters["cells"] = cells;
@@ -233,7 +247,9 @@ int main(int argc, char **argv)
     for (int m = 1; m <= 12; ++m)
         sql << VLBudgetCalcBenchSQL(m);
     double check = 0;
-    VLBudgetCalcBenchAgree(VLBudgetCalcBenchOurs(check), VLBudgetCalcBenchRaw(sql));
+    const TVLBudgetCalcBenchFacts raw = VLBudgetCalcBenchRaw(sql);
+    VLBudgetCalcBenchAgree(VLBudgetCalcBenchOurs(check), raw);
+    VLBudgetCalcBenchConsolidatedAgree(raw);
 
     TRatioReporter reporter;
     reporter.RunInterleaved(argc, argv, 3);
@@ -247,4 +263,5 @@ int main(int argc, char **argv)
     SetDefaultStorage(nullptr); // else the storage disconnects at exit, after the engine is gone
     delete database;
     ShutdownFirebirdEngine();
+    return reporter.Failed ? 1 : 0;
 }

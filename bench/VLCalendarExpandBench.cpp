@@ -4,8 +4,11 @@
 // - the program's path: a TCalendar of the note kind over the year;
 // - the raw path: the same event SELECT through an attachment of its own and
 //   a hand-written QDate loop, its (event, date) pairs sorted by date.
-// Both paths give the same pairs, checked before timing.
+// Both paths give the same pairs, checked before timing. The heap a year's
+// calendar holds is printed too.
+#include "BenchCheck.h"
 #include "BenchFirebirdRaw.h"
+#include "BenchProcessMemory.h"
 #include "BenchRatioReporter.h"
 #include "UKSysUtils.h"
 #include "UVLCalendar.h"
@@ -18,6 +21,8 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <memory>
+#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -78,21 +83,36 @@ void FillEvents()
     s->Commit();
 }
 
-TPairs ProgramPairs(bool keep)
+std::unique_ptr<TCalendar> NoteCalendar(const QDate &first, const QDate &last)
 {
     const ICalendarObjectClassPtr notes = GetCalendarClassesRegistry().FindByName(QStringLiteral("CalendarNote"));
-    TCalendar cal({}, {notes}, 0, 1u << cftPlan, TVariant::Null(), TVariant::Null(), DateTimeFromQDate(FirstDay),
-                  DateTimeFromQDate(LastDay));
+    return std::make_unique<TCalendar>(TIdArray{}, QList<ICalendarObjectClassPtr>{notes}, 0, 1u << cftPlan,
+                                       TVariant::Null(), TVariant::Null(), DateTimeFromQDate(first),
+                                       DateTimeFromQDate(last));
+}
+
+std::unique_ptr<TCalendar> YearCalendar()
+{
+    return NoteCalendar(FirstDay, LastDay);
+}
+
+// The calendar's objects as (day, event) pairs, in the raw path's order.
+TPairs ProgramPairs()
+{
+    const std::unique_ptr<TCalendar> cal = YearCalendar();
     TPairs pairs;
-    const QList<TCalendarObject *> all = cal.GetAllObjects();
-    pairs.reserve(size_t(all.size()));
-    if (keep)
-        for (const TCalendarObject *o : all)
-            pairs.emplace_back(DateTimeToQDate(o->DateTime).toJulianDay(),
-                               static_cast<const TRemindCalendarObject *>(o)->EventId);
-    else
-        benchmark::DoNotOptimize(all.size());
+    for (const TCalendarObject *o : cal->GetAllObjects())
+        pairs.emplace_back(DateTimeToQDate(o->DateTime).toJulianDay(), static_cast<const TRemindCalendarObject *>(o)->EventId);
+    std::sort(pairs.begin(), pairs.end());
     return pairs;
+}
+
+// Minor page faults of this process so far: first touches of memory the system hands out.
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 // The rule by hand over whole days.
@@ -176,18 +196,22 @@ TPairs RawPairs()
 void BM_CalendarYear(benchmark::State &state)
 {
     size_t n = 0;
+    const long faults = MinorFaults();
     for (auto _ : state)
-        n = ProgramPairs(false).capacity();
+        n = size_t(YearCalendar()->GetAllObjects().size());
     state.counters["objects"] = double(n);
+    state.counters["page_faults"] = double(MinorFaults() - faults) / double(state.iterations());
 }
 BENCHMARK(BM_CalendarYear)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_RawYear(benchmark::State &state)
 {
     size_t n = 0;
+    const long faults = MinorFaults();
     for (auto _ : state)
         n = RawPairs().size();
     state.counters["objects"] = double(n);
+    state.counters["page_faults"] = double(MinorFaults() - faults) / double(state.iterations());
 }
 BENCHMARK(BM_RawYear)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -200,20 +224,34 @@ int main(int argc, char **argv)
     FillEvents();
     Raw = new TRawAttachment(Db->Dir.filePath(QStringLiteral("vl.fdb")));
 
-    TPairs program = ProgramPairs(true);
-    std::sort(program.begin(), program.end());
-    const TPairs raw = RawPairs();
-    if (program != raw) {
-        std::fprintf(stderr, "the paths differ: %zu program pairs, %zu raw pairs\n", program.size(), raw.size());
-        return 1;
+    // The first calendar of the year in the process, after one of a day without
+    // notes (its statements and caches are made once): none left blocks to reuse.
+    {
+        NoteCalendar(QDate(2000, 1, 1), QDate(2000, 1, 1));
+        const size_t before = BenchHeapInUse();
+        auto cal = YearCalendar();
+        const size_t held = BenchHeapInUse() - before;
+        const qsizetype objects = cal->GetAllObjects().size();
+        cal.reset();
+        std::printf("a year's calendar of %lld objects holds %.0f KiB of heap (%.0f bytes an object); "
+                    "%.0f KiB stay for the next calendar when it is gone\n",
+                    qint64(objects), held / 1024.0, double(held) / double(objects),
+                    (BenchHeapInUse() - before) / 1024.0);
     }
-    std::printf("%zu (event, date) pairs on both paths\n", raw.size());
-
+    const TPairs program = ProgramPairs();
+    const auto lines = [](const TPairs &pairs) {
+        QStringList texts;
+        for (const TPair &p : pairs)
+            texts << QStringLiteral("%1 event %2").arg(QDate::fromJulianDay(p.first).toString(Qt::ISODate)).arg(p.second);
+        return texts;
+    };
+    TBenchCheck(QStringLiteral("the (date, event) pairs"), QStringLiteral("calendar"), QStringLiteral("raw"))
+        .Lines(QStringLiteral("pairs"), lines(program), lines(RawPairs()));
     TRatioReporter reporter;
     reporter.RunInterleaved(argc, argv, 3);
     reporter.PrintRatio("BM_CalendarYear", "BM_RawYear");
     delete Raw;
     SetDefaultStorage(nullptr); // else the storage disconnects at exit, after the engine is gone
     delete Db;
-    return 0;
+    return reporter.Failed ? 1 : 0;
 }

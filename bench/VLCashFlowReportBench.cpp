@@ -10,6 +10,7 @@
 // times. Also timed: the same rows summed in memory from the single movements
 // (as a conversion needs them), and alone the rows ungrouped and converted
 // into roubles.
+#include "BenchCheck.h"
 #include "BenchFirebirdRaw.h"
 #include "BenchRatioReporter.h"
 #include "UKDefaultSettingsManager.h"
@@ -127,27 +128,19 @@ TVLCashFlowRows VLCashFlowBenchRawPath(const QByteArray &sql)
     return rows;
 }
 
-void VLCashFlowBenchAgree(const TVLCashFlowRows &data, const TVLCashFlowRows &raw)
+void VLCashFlowBenchAgree(const char *what, const TVLCashFlowRows &data, const TVLCashFlowRows &raw)
 {
-    int differences = 0;
-    std::map<TVLCashFlowKey, int> keys;
-    for (const auto &[key, _] : data)
-        keys[key] |= 1;
-    for (const auto &[key, _] : raw)
-        keys[key] |= 2;
-    for (const auto &[key, in] : keys) {
-        const auto d = data.find(key), r = raw.find(key);
-        const bool same = in == 3 && std::abs(d->second.first - r->second.first) < 0.005
-            && std::abs(d->second.second - r->second.second) < 0.005;
-        if (!same && ++differences <= 5)
-            std::printf("differs: %lld %lld %lld: data %.2f/%.2f raw %.2f/%.2f\n", std::get<0>(key),
-                        std::get<1>(key), std::get<2>(key), in & 1 ? d->second.first : 0.0,
-                        in & 1 ? d->second.second : 0.0, in & 2 ? r->second.first : 0.0,
-                        in & 2 ? r->second.second : 0.0);
-    }
-    std::printf("rows: %zu of the data, %zu of the SQL, %d differ\n", data.size(), raw.size(), differences);
-    if (differences > 0 || data.empty())
-        std::exit(1);
+    std::printf("rows: %zu of the data, %zu of the SQL\n", data.size(), raw.size());
+    TBenchCheck check(QString::fromUtf8(what), QStringLiteral("data"), QStringLiteral("SQL"));
+    check.Keyed(
+        data, raw,
+        [](const TVLCashFlowKey &k) {
+            return QStringLiteral("%1 kind %2 money type %3").arg(std::get<0>(k)).arg(std::get<1>(k)).arg(std::get<2>(k));
+        },
+        [&check](const QString &name, const std::pair<double, double> &a, const std::pair<double, double> &b) {
+            check.Figure(name + QStringLiteral(", amount"), a.first, b.first, 0.005);
+            check.Figure(name + QStringLiteral(", remains"), a.second, b.second, 0.005);
+        });
 }
 
 void BM_CashFlowByMonth(benchmark::State &state)
@@ -214,8 +207,8 @@ int main(int argc, char **argv)
     VLCashFlowBenchRaw = new TRawAttachment(path);
     auto *dm = new TDM;
     const TVLCashFlowRows raw = VLCashFlowBenchRawPath(VLCashFlowBenchSQL());
-    VLCashFlowBenchAgree(VLCashFlowBenchDataPath(true), raw);
-    VLCashFlowBenchAgree(VLCashFlowBenchDataPath(false), raw);
+    VLCashFlowBenchAgree("the cash flow grouped in SQL", VLCashFlowBenchDataPath(true), raw);
+    VLCashFlowBenchAgree("the cash flow grouped in memory", VLCashFlowBenchDataPath(false), raw);
 
     TRatioReporter reporter;
     reporter.RunInterleaved(argc, argv, 3);
@@ -229,4 +222,5 @@ int main(int argc, char **argv)
     SetDefaultStorage(nullptr); // else the storage disconnects at exit, after the engine is gone
     delete VLCashFlowBenchDb;
     ShutdownFirebirdEngine();
+    return reporter.Failed ? 1 : 0;
 }

@@ -3,8 +3,11 @@
 // transfers, settings), built by SQL outside the timing. The larger may take
 // at most 12 times the smaller: no step may grow worse than linearly. Each
 // size runs in a process of its own, so that its peak memory is its own.
+// Before timing, a first update of each size must give the template's schema.
+#include "BenchCheck.h"
 #include "BenchRatioReporter.h"
 #include "OldSchemaDatabase.h"
+#include "SchemaMetadata.h"
 #include "UKAppException.h"
 #include "UKException.h"
 #include "SilentProgress.h"
@@ -121,32 +124,94 @@ long PeakKb()
     return usage.ru_maxrss;
 }
 
+// A fresh copy of the built database behind the program's storage; nil when it cannot be made.
+std::shared_ptr<TIBStorage> OpenCopy(const QString &path)
+{
+    QFile::remove(path);
+    if (!QFile::copy(SourceDatabase, path))
+        return nullptr;
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    auto storage = std::make_shared<TIBStorage>();
+    storage->Connect(QString(), path, QString(), QString());
+    SetDefaultStorage(storage);
+    return storage;
+}
+
+void Update()
+{
+    GetDBUpdateManager().GetUpdater(1)->Run(std::make_shared<TSilentProgress>());
+}
+
+// The version reached, and the storage let go.
+QString Close(std::shared_ptr<TIBStorage> &storage)
+{
+    const QString version = LoadDBInfo()->FormatVersion();
+    SetDefaultStorage(nullptr);
+    storage.reset();
+    return version;
+}
+
+// Updates a copy and sets its schema against the template's, as the update tests do.
+void CheckUpdate(int documents)
+{
+    QTemporaryDir dir;
+    const QString updated = dir.filePath(QStringLiteral("vl.fdb")), templ = dir.filePath(QStringLiteral("template.fdb"));
+    TBenchCheck check(QStringLiteral("the schema of %1 documents").arg(documents), QStringLiteral("updated"),
+                      QStringLiteral("template"));
+    std::shared_ptr<TIBStorage> storage = OpenCopy(updated);
+    if (!storage) {
+        check.Text(QStringLiteral("the copy"), QStringLiteral("not made"), SourceDatabase);
+        return;
+    }
+    Update();
+    check.Text(QStringLiteral("version"), Close(storage), QStringLiteral("1.5.9.x"));
+    const QString error = RestoreTemplateDatabase(templ);
+    check.Text(QStringLiteral("template restore"), error, QString());
+    if (!error.isEmpty())
+        return;
+    TSchemaMetadata u, t;
+    {
+        TFbReader a(updated), b(templ);
+        u = ReadSchemaMetadata(a);
+        t = ReadSchemaMetadata(b);
+        check.Text(QStringLiteral("character set"), a.Value(QStringLiteral("SELECT RDB$CHARACTER_SET_NAME FROM RDB$DATABASE")).value_or(QString()),
+                   b.Value(QStringLiteral("SELECT RDB$CHARACTER_SET_NAME FROM RDB$DATABASE")).value_or(QString()));
+    }
+    const auto sorted = [](QStringList l) {
+        l.sort();
+        return l;
+    };
+    check.Lines(QStringLiteral("tables"), sorted(u.Tables), sorted(t.Tables));
+    for (const QString &table : std::as_const(t.Tables))
+        // Columns in their order: a program that reads by position sees the same.
+        check.Lines(QStringLiteral("columns of ") + table, u.Columns.value(table), t.Columns.value(table));
+    check.Lines(QStringLiteral("keys"), sorted(u.Keys), sorted(t.Keys));
+    check.Lines(QStringLiteral("indexes"), sorted(u.Indexes), sorted(t.Indexes));
+    check.Lines(QStringLiteral("foreign keys"), sorted(u.ForeignKeys), sorted(t.ForeignKeys));
+    check.Lines(QStringLiteral("foreign key names"), sorted(u.ForeignKeyNames), sorted(t.ForeignKeyNames));
+    check.Lines(QStringLiteral("sequences"), sorted(u.Sequences), sorted(t.Sequences));
+}
+
 void BM_UpdateFrom1_0_0(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vl.fdb"));
     for (auto _ : state) {
         state.PauseTiming();
-        QFile::remove(path);
-        if (!QFile::copy(SourceDatabase, path)) {
+        std::shared_ptr<TIBStorage> storage = OpenCopy(path);
+        if (!storage) {
             state.SkipWithError("cannot copy the database");
             break;
         }
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        auto storage = std::make_shared<TIBStorage>();
-        storage->Connect(QString(), path, QString(), QString());
-        SetDefaultStorage(storage);
         if (!BaselineKb)
             BaselineKb = PeakKb();
         state.ResumeTiming();
 
-        GetDBUpdateManager().GetUpdater(1)->Run(std::make_shared<TSilentProgress>());
+        Update();
 
         state.PauseTiming();
-        if (LoadDBInfo()->FormatVersion() != QStringLiteral("1.5.9.x"))
+        if (Close(storage) != QStringLiteral("1.5.9.x"))
             state.SkipWithError("the update did not reach 1.5.9");
-        SetDefaultStorage(nullptr);
-        storage.reset();
         state.ResumeTiming();
     }
     state.counters["documents"] = double(state.range(0));
@@ -182,6 +247,7 @@ TResult RunSize(int documents, const char *program)
             SetApplicationExceptionHandler([](TObject *, std::exception_ptr e) {
                 std::fprintf(stderr, "step error: %s\n", qPrintable(GetExceptionMessage(e)));
             });
+            CheckUpdate(documents);
             const std::string filter = "--benchmark_filter=BM_UpdateFrom1_0_0/" + std::to_string(documents) + "/";
             std::vector<char *> args{const_cast<char *>(program), const_cast<char *>(filter.c_str())};
             int argc = int(args.size());
@@ -189,7 +255,7 @@ TResult RunSize(int documents, const char *program)
             TRatioReporter reporter;
             benchmark::RunSpecifiedBenchmarks(&reporter);
             const auto t = reporter.Times["BM_UpdateFrom1_0_0"];
-            r = {t.Real, t.Cpu, BaselineKb, PeakKb(), t.Real > 0};
+            r = {t.Real, t.Cpu, BaselineKb, PeakKb(), t.Real > 0 && !reporter.Failed};
         }
         const ssize_t written = write(fds[1], &r, sizeof r);
         _exit(written == ssize_t(sizeof r) && r.Ok ? 0 : 1);

@@ -2,7 +2,9 @@
 // (VLHouseholdGenerator.h), for all dates and for one month, until its first
 // screen of rows and its "Сумма" and "Скидка" totals can be shown; against
 // the raw Firebird interface running the same first-screen SELECT and the
-// same sums per money type. Aim: at most 2 times.
+// same sums per money type. Aim: at most 2 times. Before timing, each list's
+// first screen must show the rows SQL of its own gives, and its totals the
+// raw path's sums.
 #include "BenchRatioReporter.h"
 #include "UKCachedIconStyle.h"
 #include "UKFormManager.h"
@@ -12,6 +14,7 @@
 #include "UVLMoneyTypeTotalsGridFrame.h"
 #include "VLBenchDatabase.h"
 #include "FirebirdForcedWrites.h"
+#include "VLExpenseListCheck.h"
 #include "VLHouseholdGenerator.h"
 
 #include <QApplication>
@@ -86,28 +89,9 @@ void OpenList(benchmark::State &state, const QString &id, bool withRows = true)
 
 // The raw path: a second attachment, the statements prepared and run per
 // iteration as the list does, rows fetched into the message buffer.
-struct TRaw
+struct TRaw : TRawAttachment
 {
-    IMaster *Master = fb_get_master_interface();
-    ThrowStatusWrapper St{Master->getStatus()};
-    IAttachment *Att = nullptr;
-
-    explicit TRaw(const QString &path)
-    {
-        IXpbBuilder *dpb = Master->getUtilInterface()->getXpbBuilder(&St, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&St, isc_dpb_user_name, "SYSDBA");
-        dpb->insertString(&St, isc_dpb_lc_ctype, "UTF8");
-        dpb->insertString(&St, isc_dpb_config, "Providers=Engine12");
-        IProvider *prov = Master->getDispatcher();
-        Att = prov->attachDatabase(&St, path.toUtf8().constData(), dpb->getBufferLength(&St), dpb->getBuffer(&St));
-        prov->release();
-        dpb->dispose();
-    }
-    ~TRaw()
-    {
-        Att->detach(&St);
-        St.dispose();
-    }
+    using TRawAttachment::TRawAttachment;
     // Fetches up to limit rows (all when negative); answers the count.
     int Run(ITransaction *tra, const QByteArray &sql, int limit, double *checksum)
     {
@@ -135,17 +119,26 @@ struct TRaw
 
 TRaw *Raw = nullptr;
 
+// The list's first screen and its sums per money type, of the expenses the condition selects.
+struct TRawSql
+{
+    QByteArray Rows, Totals, Discs;
+    explicit TRawSql(const QString &where)
+        : Totals(VLExpenseListSumsSql("Total", where))
+        , Discs(VLExpenseListSumsSql("Disc", where))
+    {
+        const QString cond = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
+        Rows = ("SELECT Id, ObjVersion, Account, CommonTradePlace, Disc, DiscInPrice, DiscPercent, DiscType, "
+                "MoneyType, Remarks, Total, TotalItems, TransferDate, UserVL FROM Expense" +
+                cond + " ORDER BY TransferDate DESC, Id DESC")
+                   .toUtf8();
+    }
+};
+
 void RawPath(benchmark::State &state, const QString &where)
 {
-    const QString cond = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
-    const QByteArray rows = ("SELECT Id, ObjVersion, Account, CommonTradePlace, Disc, DiscInPrice, DiscPercent, DiscType, "
-                             "MoneyType, Remarks, Total, TotalItems, TransferDate, UserVL FROM Expense" +
-                             cond + " ORDER BY TransferDate DESC, Id DESC")
-                                .toUtf8();
-    const QByteArray totals =
-        ("SELECT MoneyType, ROUND(SUM(COALESCE(Total, 0)), 2) FROM Expense" + cond + " GROUP BY 1").toUtf8();
-    const QByteArray discs =
-        ("SELECT MoneyType, ROUND(SUM(COALESCE(Disc, 0)), 2) FROM Expense" + cond + " GROUP BY 1").toUtf8();
+    const TRawSql sql(where);
+    const QByteArray &rows = sql.Rows, &totals = sql.Totals, &discs = sql.Discs;
     static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                                         isc_tpb_nowait};
     double rowCount = 0;
@@ -166,6 +159,15 @@ void RawPath(benchmark::State &state, const QString &where)
 }
 
 const QString MonthWhere = QStringLiteral("TransferDate >= '2024-06-01' AND TransferDate <= '2024-06-30'");
+
+void CheckPaths()
+{
+    TBenchCheck check(QStringLiteral("the expense lists"), QStringLiteral("list"), QStringLiteral("SQL"));
+    VLExpenseListCheck(check, *Db->Storage, *Raw, QStringLiteral("ExpenseList"), QString());
+    VLExpenseListCheck(check, *Db->Storage, *Raw, QStringLiteral("BenchExpenseMonthList"), MonthWhere);
+    VLExpenseListCheck(check, *Db->Storage, *Raw, QStringLiteral("BenchExpenseEmptyMonthList"),
+                       QStringLiteral("TransferDate >= '2010-06-01' AND TransferDate <= '2010-06-30'"));
+}
 
 void BM_ListAllDates(benchmark::State &state)
 {
@@ -227,6 +229,7 @@ int main(int argc, char **argv)
                           FormClassOf<TEmptyMonthExpenseList>(), TExpense::StoredClass(), QStringLiteral("ExpenseCard"),
                           QStringLiteral("TransferDate;UserVL;Total;Disc;MoneyType;Account"));
     Raw = new TRaw(path);
+    CheckPaths();
 
     TRatioReporter reporter;
     reporter.RunInterleaved(argc, argv, 3);
@@ -241,4 +244,5 @@ int main(int argc, char **argv)
     SetDefaultStorage(nullptr); // else the storage disconnects at exit, after the engine is gone
     delete Db;
     ShutdownFirebirdEngine();
+    return reporter.Failed ? 1 : 0;
 }

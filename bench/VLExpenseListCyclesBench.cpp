@@ -5,8 +5,10 @@
 // own whose memory the writing did not touch. Reports the resident set at
 // start (the storage, the program's data module and the main window made),
 // its peak, and its growth from the first close to the last. Aims: the peak
-// under 80 MB above the start, no growth.
+// under 80 MB above the start, no growth. After the cycles, the list's first
+// screen must show the rows SQL of its own gives, and its totals SQL's sums.
 #include "BenchProcessMemory.h"
+#include "BenchRatioReporter.h"
 #include "UKFirebirdEngine.h"
 #include "UKFormManager.h"
 #include "UVLDM.h"
@@ -14,6 +16,7 @@
 #include "UVLMoneyTypeTotalsGridFrame.h"
 #include "VLBenchDatabase.h"
 #include "FirebirdForcedWrites.h"
+#include "VLExpenseListCheck.h"
 #include "VLHouseholdGenerator.h"
 
 #include <QApplication>
@@ -128,13 +131,20 @@ int main(int argc, char **argv)
     VLExpenseCyclesStartMb = BenchProcessMemoryMb().second;
 
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    TRatioReporter reporter; // for its note of a failed run
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    // After the cycles: a first open makes the process's one-time caches, which the figures count from the start.
+    {
+        TRawAttachment raw(path);
+        TBenchCheck check(QStringLiteral("the expense list"), QStringLiteral("list"), QStringLiteral("SQL"));
+        VLExpenseListCheck(check, *storage, raw, QStringLiteral("ExpenseList"), QString());
+    }
     GetFormManager().SetMdiArea(nullptr);
     delete window;
     delete dm;
     SetDefaultStorage(nullptr);
     storage.reset();
     ShutdownFirebirdEngine();
-    return 0;
+    return reporter.Failed ? 1 : 0;
 }

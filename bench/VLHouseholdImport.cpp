@@ -1,7 +1,9 @@
 // Imports the neutral household files into a new database and runs a year's
 // income and expense report over it in roubles, printing its totals beside
-// those of an independent reference script when one is named:
+// those of an independent reference script when one is named; exits non-zero
+// when they differ:
 //   VLHouseholdImport SOURCE_DIR DATABASE [YEAR [expected_totals.py]]
+#include "BenchCheck.h"
 #include "UVLDM.h"
 #include "VLBenchDatabase.h"
 #include "VLHouseholdImport.h"
@@ -80,6 +82,9 @@ int main(int argc, char **argv)
         const auto [eIncome, eExpense] = VLHouseholdImportExpected(args[4], dir, year);
         std::printf("reference: income %15.2f  expenses %15.2f\n", eIncome / 100.0, eExpense / 100.0);
         std::printf("difference: income %lld kopecks, expenses %lld kopecks\n", income - eIncome, expense - eExpense);
+        TBenchCheck check(QStringLiteral("the year's totals"), QStringLiteral("report"), QStringLiteral("reference"));
+        check.Figure(QStringLiteral("income, kopecks"), double(income), double(eIncome));
+        check.Figure(QStringLiteral("expenses, kopecks"), double(expense), double(eExpense));
     }
     SetDefaultStorage(nullptr);
     storage->Disconnect();

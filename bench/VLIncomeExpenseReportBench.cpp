@@ -116,4 +116,5 @@ int main(int argc, char **argv)
     SetDefaultStorage(nullptr); // else the storage disconnects at exit, after the engine is gone
     delete VLIncomeExpenseBenchDb;
     ShutdownFirebirdEngine();
+    return reporter.Failed ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 // alike, run through the raw Firebird interface (the conversion by a
 // correlated select of each day's rate): both paths' sums, and their check
 // to the cent.
+#include "BenchCheck.h"
 #include "BenchFirebirdRaw.h"
 #include "UKSysUtils.h"
 #include "VLMonthItemReportData.h"
@@ -12,7 +13,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -112,31 +112,26 @@ inline TVLIncomeExpenseSums VLIncomeExpenseRawSums(TRawAttachment &raw, const QB
     return sums;
 }
 
-// Every group of both paths, to the cent; stops the run on a difference.
+// Every group of both paths, to the cent (a group one path lacks counts as
+// zeros); stops the run on a difference.
 inline void VLIncomeExpenseSumsAgree(const char *what, const TVLIncomeExpenseSums &data, const TVLIncomeExpenseSums &raw)
 {
-    int differences = 0;
-    std::map<TVLIncomeExpenseKey, int> keys;
-    for (const auto &[key, _] : data)
-        keys[key] |= 1;
-    for (const auto &[key, _] : raw)
-        keys[key] |= 2;
-    for (const auto &[key, in] : keys) {
-        const std::array<double, 3> a = in & 1 ? data.at(key) : std::array<double, 3>{};
-        const std::array<double, 3> b = in & 2 ? raw.at(key) : std::array<double, 3>{};
-        for (int i = 0; i < 3; ++i)
-            if (std::fabs(a[i] - b[i]) >= 0.005 && ++differences <= 5)
-                std::fprintf(stderr, "%s: month %lld, commodity %lld, money type %lld: column %d %.2f, SQL %.2f\n",
-                             what, std::get<0>(key), std::get<1>(key), std::get<2>(key), i, a[i], b[i]);
-    }
     double income = 0, expense = 0;
     for (const auto &[_, s] : raw) {
         income += s[0];
         expense += s[1];
     }
-    std::printf("%s: %zu groups, incomes %.2f, expenses %.2f, %d differences\n", what, raw.size(), income, expense,
-                differences);
-    if (differences > 0 || raw.empty())
-        std::exit(1);
+    std::printf("%s: %zu groups, incomes %.2f, expenses %.2f\n", what, raw.size(), income, expense);
+    TBenchCheck check(QString::fromUtf8(what), QStringLiteral("report"), QStringLiteral("SQL"));
+    const std::array<double, 3> zeros{};
+    check.Keyed(
+        data, raw,
+        [](const TVLIncomeExpenseKey &k) {
+            return QStringLiteral("month %1, commodity %2, money type %3").arg(std::get<0>(k)).arg(std::get<1>(k)).arg(std::get<2>(k));
+        },
+        [&check](const QString &name, const std::array<double, 3> &a, const std::array<double, 3> &b) {
+            for (int i = 0; i < 3; ++i)
+                check.Figure(name + QStringLiteral(", column %1").arg(i), a[i], b[i], 0.005);
+        },
+        &zeros);
 }
-

@@ -9,6 +9,7 @@
 // sums per commodity cut to ten and their total, the two newest rates per
 // pair. Before timing both must agree to the cent. Aim: at most 2 times.
 // Each module's refresh is timed alone too, against its share of the SQL.
+#include "BenchCheck.h"
 #include "BenchFirebirdRaw.h"
 #include "BenchRatioReporter.h"
 #include "UKDateRange.h"
@@ -234,17 +235,11 @@ void VLInfoModulesBenchAgree(TVLInfoModulesFigures data, TVLInfoModulesFigures r
             line = QStringLiteral("rate ") + line.mid(5).section(QLatin1Char(' '), 1);
     data.sort();
     raw.sort();
-    int differences = 0;
-    for (int i = 0; i < qMax(data.size(), raw.size()); ++i)
-        if (data.value(i) != raw.value(i) && ++differences <= 8)
-            std::printf("differs: data \"%s\" raw \"%s\"\n", qPrintable(data.value(i)), qPrintable(raw.value(i)));
-    std::printf("figures: %lld of the modules, %lld of the SQL, %d differ\n", qint64(data.size()), qint64(raw.size()),
-                differences);
     for (const QString &line : std::as_const(raw))
         if (!line.startsWith(QStringLiteral("balance ")))
             std::printf("  %s\n", qPrintable(line));
-    if (differences > 0 || data.isEmpty())
-        std::exit(1);
+    TBenchCheck(QStringLiteral("the figures"), QStringLiteral("modules"), QStringLiteral("SQL"))
+        .Lines(QStringLiteral("figures"), data, raw);
 }
 
 void BM_InfoModulesRefresh(benchmark::State &state)
@@ -375,4 +370,5 @@ int main(int argc, char **argv)
     SetDefaultStorage(nullptr); // else the storage disconnects at exit, after the engine is gone
     delete VLInfoModulesBenchDb;
     ShutdownFirebirdEngine();
+    return reporter.Failed ? 1 : 0;
 }

@@ -6,6 +6,9 @@
 //   select run for every day, and the same walk of a getter told its span;
 // - today's rate asked again and again against the select;
 // - a cold lookup and a walk (also told its span) of the pair that has cross rates only.
+// Before timing, every getter must give the select's rate of every day (the
+// cross pair: the product of its two pairs' rates).
+#include "BenchCheck.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKSysUtils.h"
 #include "UVLMoneyType.h"
@@ -13,7 +16,9 @@
 #include "VLBenchDatabase.h"
 
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <random>
+#include <vector>
 
 namespace {
 constexpr int Days = 3653;
@@ -124,6 +129,53 @@ void BM_ReportWalkRawSelect(benchmark::State &state)
     state.counters["days"] = Days;
 }
 
+// Every day's rate, newest first, through one getter; through the select; the cross pair through its rouble pairs.
+std::vector<double> GetterRates(TId source, TId target, bool span)
+{
+    TMoneyTypePairRateGetter g(source, target);
+    if (span)
+        g.SetSpan(Db->First, Db->Last());
+    std::vector<double> rates;
+    for (int d = Days - 1; d >= 0; --d)
+        rates.push_back(g.GetRate(Db->First + double(d)));
+    return rates;
+}
+
+std::vector<double> SelectRates(TId source, TId target)
+{
+    std::vector<double> rates;
+    for (int d = Days - 1; d >= 0; --d) {
+        const TDateTime day = Db->First + double(d);
+        rates.push_back(target == Db->Eur ? RawRate(source, Db->Rub, day) * RawRate(Db->Rub, target, day)
+                                          : RawRate(source, target, day));
+    }
+    return rates;
+}
+
+void CheckPaths()
+{
+    TBenchCheck check(QStringLiteral("the rates"), QStringLiteral("getter"), QStringLiteral("select"));
+    const auto same = [&check](const QString &name, double a, double b) { check.Figure(name, a, b, 1e-9 * std::fabs(b)); };
+    for (TId target : {Db->Rub, Db->Eur}) {
+        const QString pair = target == Db->Rub ? QStringLiteral("USD/RUB") : QStringLiteral("USD/EUR");
+        const std::vector<double> select = SelectRates(Db->Usd, target);
+        for (bool span : {false, true}) {
+            const std::vector<double> walked = GetterRates(Db->Usd, target, span);
+            for (size_t i = 0; i < select.size(); ++i)
+                same(QStringLiteral("%1 walked%2, day %3").arg(pair, span ? QStringLiteral(" in its span") : QString()).arg(Days - 1 - int(i)),
+                     walked[i], select[i]);
+        }
+        std::mt19937 gen(42);
+        for (int i = 0; i < 20; ++i) {
+            const TDateTime day = RandomDay(gen);
+            const int d = int(day.Value - Db->First.Value);
+            same(QStringLiteral("%1 cold, day %2").arg(pair).arg(d), TMoneyTypePairRateGetter(Db->Usd, target).GetRate(day),
+                 select[size_t(Days - 1 - d)]);
+        }
+    }
+    same(QStringLiteral("today's USD/RUB"), GetTodayMoneyTypeRate(Db->Usd, Db->Rub), RawRate(Db->Usd, Db->Rub, Db->Last()));
+}
+
 void BM_TodayGetter(benchmark::State &state)
 {
     for (auto _ : state)
@@ -169,6 +221,7 @@ int main(int argc, char **argv)
     Db = new TBenchDb;
     const TDateTime last = Db->Last();
     SetRateGetterClock([last] { return last; });
+    CheckPaths();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     FreeTodayMoneyTypeRateGetter();

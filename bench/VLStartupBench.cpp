@@ -1,11 +1,14 @@
 // Start-up of the whole program up to its main window shown offscreen, the
 // user named on the command line (user=), on the template database against
 // a household's database of 100,000 documents (VLHouseholdGenerator.h), the
-// repetitions of both interleaved in one run. Aim: at most 1.2 times.
+// repetitions of both interleaved in one run. Aim: at most 1.2 times. Before
+// timing, each start must reach its main window with the user it was given.
+#include "BenchCheck.h"
 #include "UKFirebirdEngine.h"
 #include "UKStorage.h"
 #include "UVLMain.h"
 #include "UVLStartup.h"
+#include "UVLUserVL.h"
 #include "BenchRatioReporter.h"
 #include "FirebirdForcedWrites.h"
 #include "VLHouseholdGenerator.h"
@@ -20,6 +23,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <clocale>
+#include <utility>
 
 namespace {
 
@@ -55,12 +59,36 @@ class TShownTimer : public IStartupObserver
 public:
     QElapsedTimer Clock;
     double Seconds = -1;
+    TId User = 0; // logged in when the window showed
     void MainWindowShown(TfrmMain *window) override
     {
         Seconds = Clock.nsecsElapsed() / 1e9;
+        User = CurrentUserId();
         QTimer::singleShot(0, window, [window] { window->close(); });
     }
 };
+
+// One start of the program on the folder: its exit code, and the user of its main window (0: never shown).
+std::pair<int, TId> StartOnce(const TDataFolder &folder)
+{
+    TShownTimer timer;
+    SetStartupObserver(&timer);
+    timer.Clock.start();
+    const int code = RunMainProgram(folder.ProgramFile(), {QStringLiteral("user=%1").arg(folder.User)});
+    SetStartupObserver(nullptr);
+    return {code, timer.Seconds < 0 ? 0 : timer.User};
+}
+
+void CheckPaths()
+{
+    TBenchCheck check(QStringLiteral("the start-up"), QStringLiteral("started"), QStringLiteral("asked"));
+    for (const TDataFolder *folder : {TemplateFolder, HouseholdFolder}) {
+        const QString name = folder == TemplateFolder ? QStringLiteral("template") : QStringLiteral("household");
+        const auto [code, user] = StartOnce(*folder);
+        check.Figure(name + QStringLiteral(": exit code"), code, 0);
+        check.Figure(name + QStringLiteral(": user of the main window"), double(user), double(folder->User));
+    }
+}
 
 void RunStartup(benchmark::State &state, const TDataFolder &folder)
 {
@@ -95,6 +123,7 @@ BENCHMARK(BM_StartupHousehold)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char **argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_ALL, "");
     // A lock folder of this run's own: other engines on the machine never meet ours.
@@ -117,10 +146,12 @@ int main(int argc, char **argv)
                     f.Documents, f.Lines, qint64(f.Accounts.size()), clock.elapsed() / 1000.0,
                     QFileInfo(HouseholdFolder->DatabaseFile()).size() / 1048576.0);
     }
+    CheckPaths();
     TRatioReporter reporter;
     reporter.RunInterleaved(argc, argv, 4);
     reporter.PrintRatio("BM_StartupHousehold", "BM_StartupTemplate");
     delete HouseholdFolder;
     delete TemplateFolder;
     ShutdownFirebirdEngine();
+    return reporter.Failed ? 1 : 0;
 }

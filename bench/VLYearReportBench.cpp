@@ -181,5 +181,5 @@ int main(int argc, char **argv)
     memory.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--report-memory"), databases[1]});
     memory.waitForFinished(-1);
     ShutdownFirebirdEngine();
-    return memory.exitCode();
+    return reporter.Failed ? 1 : memory.exitCode();
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -17,11 +18,12 @@ const QStringList &UVLCalendarRankedNames()
                                    "CalendarMoneyTransfer", "BorrowingPayment", "LendingPayment"};
     return names;
 }
+
 struct TCalendarSortKey
 {
     double Time;
     int Name;
-    size_t Index;
+    quint32 Index;
 };
 
 bool CalendarKeyLess(const TCalendarSortKey &a, const TCalendarSortKey &b)
@@ -31,39 +33,99 @@ bool CalendarKeyLess(const TCalendarSortKey &a, const TCalendarSortKey &b)
     return a.Name != b.Name ? a.Name < b.Name : a.Index < b.Index;
 }
 
-// By time, name and gathering order. The keys are first dealt out by day, in
-// one pass, and only each day's keys are compared: a calendar's days are few
-// and its objects many.
-void SortCalendarKeys(std::vector<TCalendarSortKey> &keys)
+// The objects' order by time, name rank and gathering order. The objects are
+// first dealt out by day, in one pass, and only each day's are compared: a
+// calendar's days are few and its objects many. Only small arrays are made:
+// what a calendar makes anew costs a page fault on its first touch.
+std::vector<quint32> CalendarOrder(const std::vector<TCalendarObject *> &objects, const std::vector<int> &names)
 {
-    if (keys.empty())
-        return;
-    // Plain pointers rather than the vector's iterators: cheaper where calls are not inlined.
-    TCalendarSortKey *const first = keys.data(), *const last = first + keys.size();
-    const auto [lowest, highest] = std::minmax_element(
-        first, last, [](const TCalendarSortKey &a, const TCalendarSortKey &b) { return a.Time < b.Time; });
-    const double firstDay = std::floor(lowest->Time);
-    const double span = std::floor(highest->Time) - firstDay + 1;
-    if (!(span <= double(keys.size()) + 366)) { // days far apart: dealing them out would cost more
-        std::sort(first, last, CalendarKeyLess);
-        return;
+    const size_t n = objects.size();
+    std::vector<quint32> order(n);
+    if (n == 0)
+        return order;
+    const auto time = [&objects](size_t i) { return objects[i]->DateTime.Value; };
+    double lowest = time(0), highest = lowest;
+    for (size_t i = 1; i < n; ++i) {
+        lowest = std::min(lowest, time(i));
+        highest = std::max(highest, time(i));
     }
-    std::vector<size_t> starts(size_t(span) + 1, 0);
-    std::vector<size_t> days(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        days[i] = size_t(std::floor(keys[i].Time) - firstDay);
-        ++starts[days[i] + 1];
+    const double firstDay = std::floor(lowest);
+    const double span = std::floor(highest) - firstDay + 1;
+    std::vector<TCalendarSortKey> keys;
+    const auto sortRange = [&](quint32 *first, quint32 *last) {
+        keys.clear();
+        for (quint32 *i = first; i != last; ++i)
+            keys.push_back({time(*i), names[*i], *i});
+        std::sort(keys.begin(), keys.end(), CalendarKeyLess);
+        for (size_t k = 0; k < keys.size(); ++k)
+            first[k] = keys[k].Index;
+    };
+    if (!(span <= double(n) + 366)) { // days far apart: dealing them out would cost more
+        for (size_t i = 0; i < n; ++i)
+            order[i] = quint32(i);
+        sortRange(order.data(), order.data() + n);
+        return order;
     }
+    const auto day = [&](size_t i) { return size_t(std::floor(time(i)) - firstDay); };
+    std::vector<quint32> starts(size_t(span) + 1, 0);
+    for (size_t i = 0; i < n; ++i)
+        ++starts[day(i) + 1];
     for (size_t d = 1; d < starts.size(); ++d)
         starts[d] += starts[d - 1];
-    std::vector<TCalendarSortKey> dealt(keys.size());
-    std::vector<size_t> next(starts.begin(), starts.end() - 1);
-    for (size_t i = 0; i < keys.size(); ++i)
-        dealt[next[days[i]]++] = keys[i];
-    for (size_t d = 0; d + 1 < starts.size(); ++d)
-        if (starts[d + 1] - starts[d] > 1)
-            std::sort(dealt.data() + starts[d], dealt.data() + starts[d + 1], CalendarKeyLess);
-    keys.swap(dealt);
+    for (size_t i = 0; i < n; ++i) // in gathering order: each day's objects keep it
+        order[starts[day(i)]++] = quint32(i);
+    // Each start has moved to the next day's: the days' ranges end where they stand.
+    quint32 begin = 0;
+    for (size_t d = 0; d + 1 < starts.size(); ++d) {
+        if (starts[d] - begin > 1)
+            sortRange(order.data() + begin, order.data() + starts[d]);
+        begin = starts[d];
+    }
+    return order;
+}
+
+// Blocks of calendars gone, kept for the next (up to a limit): the calendar
+// window and the dashboard build a calendar at every change, and memory the
+// system hands out anew costs a page fault on its first touch.
+class TCalendarBlockPool
+{
+public:
+    using TBlock = std::unique_ptr<std::max_align_t[]>;
+    static constexpr size_t BlockUnits = 4096; // 64 KiB
+    static constexpr size_t MaxKept = 128;     // 8 MiB
+
+    TBlock Take()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_blocks.empty()) {
+                TBlock block = std::move(m_blocks.back());
+                m_blocks.pop_back();
+                return block;
+            }
+        }
+        return std::make_unique_for_overwrite<std::max_align_t[]>(BlockUnits);
+    }
+    // Blocks of another size are freed.
+    void Give(std::vector<TBlock> &blocks, const std::vector<size_t> &units)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (size_t i = 0; i < blocks.size(); ++i)
+            if (units[i] == BlockUnits && m_blocks.size() < MaxKept)
+                m_blocks.push_back(std::move(blocks[i]));
+        blocks.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<TBlock> m_blocks;
+};
+
+TCalendarBlockPool &CalendarBlockPool()
+{
+    // Never freed: a calendar freed at exit may still give its blocks back.
+    static TCalendarBlockPool *pool = new TCalendarBlockPool;
+    return *pool;
 }
 } // namespace
 
@@ -163,6 +225,7 @@ TCalendarObjectStore::TCalendarObjectStore(TCalendarObjectStore &&other) noexcep
     : m_objects(std::move(other.m_objects))
     , m_added(std::move(other.m_added))
     , m_blocks(std::move(other.m_blocks))
+    , m_blockUnits(std::move(other.m_blockUnits))
     , m_free(std::exchange(other.m_free, nullptr))
     , m_freeUnits(std::exchange(other.m_freeUnits, 0))
 {
@@ -178,6 +241,7 @@ TCalendarObjectStore::~TCalendarObjectStore()
         else
             o->~TCalendarObject();
     }
+    CalendarBlockPool().Give(m_blocks, m_blockUnits);
 }
 
 void TCalendarObjectStore::Add(std::unique_ptr<TCalendarObject> object)
@@ -192,8 +256,11 @@ void *TCalendarObjectStore::Allocate(size_t size)
 {
     const size_t units = (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
     if (m_freeUnits < units) {
-        const size_t count = std::max<size_t>(4096, units);
-        m_blocks.push_back(std::make_unique_for_overwrite<std::max_align_t[]>(count));
+        const size_t count = std::max(TCalendarBlockPool::BlockUnits, units);
+        m_blocks.push_back(count == TCalendarBlockPool::BlockUnits
+                               ? CalendarBlockPool().Take()
+                               : std::make_unique_for_overwrite<std::max_align_t[]>(count));
+        m_blockUnits.push_back(count);
         m_free = m_blocks.back().get();
         m_freeUnits = count;
     }
@@ -238,16 +305,15 @@ TCalendar::TCalendar(const TIdArray &userIds, const QList<ICalendarObjectClassPt
             ++rank;
         nameRanks[names.at(i)] = rank;
     }
-    std::vector<TCalendarSortKey> keys;
-    keys.reserve(gathered.size());
+    std::vector<int> ranks(gathered.size());
     for (size_t i = 0; i < gathered.size(); ++i) {
         const bool sameName = i > 0 && gathered[i]->Name == gathered[i - 1]->Name;
-        keys.push_back({gathered[i]->DateTime.Value, sameName ? keys.back().Name : nameRanks.value(gathered[i]->Name), i});
+        ranks[i] = sameName ? ranks[i - 1] : nameRanks.value(gathered[i]->Name);
     }
-    SortCalendarKeys(keys);
-    m_objects.reserve(keys.size());
-    for (const TCalendarSortKey &k : keys)
-        m_objects.push_back(gathered[k.Index]);
+    const std::vector<quint32> order = CalendarOrder(gathered, ranks);
+    m_objects.reserve(order.size());
+    for (quint32 i : order)
+        m_objects.push_back(gathered[i]);
 }
 
 QList<TCalendarObject *> TCalendar::GetObjectsBetween(TDateTime begin, TDateTime end) const

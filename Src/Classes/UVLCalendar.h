@@ -105,6 +105,7 @@ private:
     std::vector<TCalendarObject *> m_objects;
     std::vector<std::unique_ptr<TCalendarObject>> m_added; // in the order of m_objects; the others live in the blocks
     std::vector<std::unique_ptr<std::max_align_t[]>> m_blocks;
+    std::vector<size_t> m_blockUnits; // of each block
     std::max_align_t *m_free = nullptr; // the unused end of the last block
     size_t m_freeUnits = 0;
 };

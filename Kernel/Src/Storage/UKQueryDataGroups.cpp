@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 bool IsTextColumn(const TAttrList &row, int column)
 {
@@ -71,6 +73,7 @@ TAttrListSortKeys::TAttrListSortKeys(const std::vector<TAttrList *> &rows, const
     }
     m_cells.resize(rows.size() * size_t(m_keyCount));
     QHash<QString, qint64> textSlots; // report rows repeat few texts: one collation key each
+    std::vector<QCollatorSortKey> texts;
     for (size_t r = 0; r < rows.size(); ++r)
         for (int k = 0; k < m_keyCount; ++k) {
             const int column = comparer.KeyColumns().at(k);
@@ -90,14 +93,33 @@ TAttrListSortKeys::TAttrListSortKeys(const std::vector<TAttrList *> &rows, const
                 const QString text = v.AsString();
                 auto it = textSlots.constFind(text);
                 if (it == textSlots.cend()) {
-                    it = textSlots.insert(text, qint64(m_texts.size()));
-                    m_texts.push_back(comparer.Collator().sortKey(text));
+                    it = textSlots.insert(text, qint64(texts.size()));
+                    texts.push_back(comparer.Collator().sortKey(text));
                 }
                 cell.Int = it.value();
                 break;
             }
             }
         }
+    if (texts.empty())
+        return;
+    // Each distinct text's rank in the collation order, texts that collate alike
+    // sharing one: sorting then compares numbers, in the very same order.
+    std::vector<qint64> byKey(texts.size());
+    for (size_t i = 0; i < byKey.size(); ++i)
+        byKey[i] = qint64(i);
+    std::sort(byKey.begin(), byKey.end(), [&texts](qint64 a, qint64 b) { return texts[size_t(a)].compare(texts[size_t(b)]) < 0; });
+    std::vector<qint64> ranks(texts.size());
+    for (size_t i = 0; i < byKey.size(); ++i)
+        ranks[size_t(byKey[i])] = i > 0 && texts[size_t(byKey[i - 1])].compare(texts[size_t(byKey[i])]) == 0
+                                      ? ranks[size_t(byKey[i - 1])]
+                                      : qint64(i);
+    for (int k = 0; k < m_keyCount; ++k)
+        if (m_kinds.at(k) == kText)
+            for (size_t r = 0; r < rows.size(); ++r) {
+                qint64 &slot = m_cells[r * size_t(m_keyCount) + size_t(k)].Int;
+                slot = ranks[size_t(slot)];
+            }
 }
 
 int TAttrListSortKeys::CompareColumn(size_t a, size_t b, int key) const
@@ -106,9 +128,9 @@ int TAttrListSortKeys::CompareColumn(size_t a, size_t b, int key) const
         return m_comparer.CompareColumn(*m_rows[a], *m_rows[b], m_comparer.KeyColumns().at(key));
     const size_t ia = a * size_t(m_keyCount) + size_t(key), ib = b * size_t(m_keyCount) + size_t(key);
     switch (m_kinds.at(key)) {
-    case kText: {
-        const int c = m_texts[size_t(m_cells[ia].Int)].compare(m_texts[size_t(m_cells[ib].Int)]);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    case kText: { // collation ranks; Null reads as the empty text
+        const qint64 x = m_cells[ia].Int, y = m_cells[ib].Int;
+        return x < y ? -1 : (x > y ? 1 : 0);
     }
     case kInt:
     case kFloat: {

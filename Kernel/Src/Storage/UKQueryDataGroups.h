@@ -92,8 +92,7 @@ private:
     bool m_uniform = true;
     int m_keyCount = 0;
     QList<TKind> m_kinds;
-    std::vector<TCell> m_cells;                    // row-major, one per key
-    std::vector<QCollatorSortKey> m_texts; // one per distinct text; cells of text keys hold its index
+    std::vector<TCell> m_cells; // row-major, one per key; a text key's holds its text's rank in the collation order
 };
 
 // One output row per run of rows equal on the keys, aggregate columns holding
