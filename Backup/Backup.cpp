@@ -6,11 +6,35 @@
 
 #include <QApplication>
 
+#include <memory>
+
+namespace {
+// Whether anybody can see a window: a platform named by hand that shows none
+// (offscreen, as the program runs without a display) counts as no display.
+bool HasDisplay()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!platform.isEmpty())
+        return !platform.startsWith(QLatin1String("offscreen")) && !platform.startsWith(QLatin1String("minimal"));
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // The unattended backup runs also where no display is (the end of a session,
+    // cron): there it needs no windowing platform and tells by its exit code,
+    // its standard error and its log.
+    std::unique_ptr<QCoreApplication> app;
+    if (IsUnattendedBackup(arguments) && !HasDisplay())
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
     InitTranslation(QCoreApplication::applicationDirPath() + QStringLiteral("/locale"), QStringLiteral("ru"));
-    QStringList arguments = QCoreApplication::arguments();
+    arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     const int code = RunBackupUtility(QCoreApplication::applicationFilePath(), arguments);
     ShutdownFirebirdEngine();

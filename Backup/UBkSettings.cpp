@@ -6,11 +6,16 @@
 #include "UKException.h"
 #include "UKFirebirdEngine.h"
 #include "UKGBak.h"
+#include "UKSysUtils.h"
+#include "UKPrivateDatabaseFile.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+
+#include <cstdio>
 
 namespace {
 struct TSettingsState
@@ -88,28 +93,54 @@ void RegisterBackupWindowRunner(TBackupWindowRunner runner)
     State().WindowRunner = std::move(runner);
 }
 
+bool IsUnattendedBackup(const QStringList &arguments)
+{
+    return !arguments.isEmpty() && arguments.first().trimmed().compare(QLatin1String("-b"), Qt::CaseInsensitive) == 0;
+}
+
+namespace {
+// Nobody may be there to close a box: without a windowing application the
+// error goes to the standard error, which cron mails and a session logs.
+void ShowError(const QString &programFile, const QString &message)
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        QMessageBox::critical(nullptr, QFileInfo(programFile).completeBaseName(), message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toUtf8().constData());
+    std::fflush(stderr);
+}
+} // namespace
+
 int RunBackupUtility(const QString &programFile, const QStringList &arguments)
 {
+    const bool unattended = IsUnattendedBackup(arguments);
     try {
         LoadBackupSettings(programFile, arguments);
         const TIniDBSection &db = *BackupSettings().DB;
         const QString databasePath = db.RequiredDatabasePath();
+        const QString localDatabase = db.LocalDatabaseFile();
+        if (!localDatabase.isEmpty())
+            RequirePrivateDatabaseFile(databasePath);
         // Before anything opens the database, so that this process and every gbak
         // it starts share the main program's lock folder.
-        const QString localDatabase = db.ServerName.trimmed().isEmpty() ? databasePath : QString();
         SetupFirebirdEngine(localDatabase);
         if (!localDatabase.isEmpty()) {
             const IAppUniqueInstancePtr guard = CreateAppUniqueInstance(GetAppUniqueInstanceKey(db.ServerName, localDatabase));
             if (!guard->IsAlreadyRunning())
                 RemoveKilledRestoreLeftover(localDatabase);
         }
-        if (!arguments.isEmpty() && arguments.first().trimmed().compare(QLatin1String("-b"), Qt::CaseInsensitive) == 0) {
-            MakeBackup(true);
+        if (unattended) {
+            const QString made = MakeBackup(true);
+            AppendToBackupLog(Format(KTr("Резервное копирование успешно выполнено в файл %s."), {made}));
             return 0;
         }
         return State().WindowRunner ? State().WindowRunner() : 0;
     } catch (...) {
-        QMessageBox::critical(nullptr, QFileInfo(programFile).completeBaseName(), GetExceptionMessage());
+        const QString message = GetExceptionMessage();
+        if (unattended)
+            AppendToBackupLog(message);
+        ShowError(programFile, message);
         return 1;
     }
 }

@@ -49,7 +49,13 @@ void FreeBackupSettings();
 using TBackupWindowRunner = std::function<int()>;
 void RegisterBackupWindowRunner(TBackupWindowRunner runner);
 
+// Whether Arguments (without the program itself) ask for the unattended backup:
+// "-b" first, trimmed, in any case.
+bool IsUnattendedBackup(const QStringList &arguments);
+
 // The program block for ProgramFile started with Arguments (without the
-// program itself): "-b" first makes one thinned backup unattended. Answers the
-// exit code; an error is shown in a message box and answers 1.
+// program itself): "-b" first makes one thinned backup unattended and adds
+// its outcome to the backup log. Answers the exit code; an error answers 1
+// and is shown in a message box, or, without a windowing application (an
+// unattended run with no display), written to the standard error.
 int RunBackupUtility(const QString &programFile, const QStringList &arguments);

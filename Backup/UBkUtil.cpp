@@ -9,9 +9,11 @@
 #include "UKTranslate.h"
 #include "UKUtil.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 void RaiseSystemError(int error)
@@ -58,12 +61,7 @@ QString IniFileName()
 // gbak refuses an existing log.
 QString PrepareLogFile()
 {
-    QString name = QFileInfo(BackupProgramFile()).fileName();
-    if (name.isEmpty())
-        name = QStringLiteral("Backup");
-    if (const int dot = name.lastIndexOf(u'.'); dot > 0)
-        name.truncate(dot);
-    const QString log = ExpandRelativePath(name + QStringLiteral(".log"), IniFileName());
+    const QString log = BackupLogFile();
     QDir().mkpath(QFileInfo(log).absolutePath());
     if (QFileInfo::exists(log) && !QFile::remove(log))
         return {};
@@ -151,8 +149,11 @@ void RestoreLocalDatabase(const QString &databasePath, const QString &fileName, 
 {
     const QString folder = QFileInfo(databasePath).absolutePath();
     QDir().mkpath(folder);
+    RemoveKilledRestoreLeftover(databasePath);
+    const QString work = RestoreWorkFolder(databasePath);
+    if (::mkdir(QFile::encodeName(work).constData(), 0700) != 0)
+        RaiseFileError(errno, work);
     const QString temp = RestoreWorkFileName(databasePath);
-    QFile::remove(temp);
     try {
         RunGBak(QString(), temp, fileName, db.UserName, db.Password, false);
         // The long flush comes before the old file is locked.
@@ -161,13 +162,16 @@ void RestoreLocalDatabase(const QString &databasePath, const QString &fileName, 
         const TDatabaseFileLock lock(databasePath);
         if (lock.InUse())
             RaiseKernelError(DatabaseInUseMessage());
-        if (QFileInfo::exists(databasePath))
-            QFile::setPermissions(temp, QFile::permissions(databasePath));
+        // The owner's alone, as the database it replaces was; the owner keeps
+        // what he denied himself.
+        const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QFile::setPermissions(temp, QFileInfo::exists(databasePath) ? QFile::permissions(databasePath) & owner : owner);
         ReplaceFileDurably(temp, databasePath);
     } catch (...) {
-        QFile::remove(temp);
+        RemoveKilledRestoreLeftover(databasePath);
         throw;
     }
+    QDir().rmdir(work);
 }
 
 // Backups into one folder run one at a time: a run holds the folder's lock
@@ -175,13 +179,25 @@ void RestoreLocalDatabase(const QString &databasePath, const QString &fileName, 
 // writes, renames or thins beside another, and a second run is refused at
 // once rather than corrupting the first one's file. Under the lock nothing
 // named unfinished belongs to a running backup: it is what killed ones left.
+//
+// A server's folder is the server's: it is neither made nor changed here.
+// When this computer reaches it (the server is this computer, or shares the
+// folder) the folder itself is locked; otherwise a lock of this user's named
+// after the server and the folder keeps this computer's backups apart.
 class TBackupFolderLock
 {
 public:
     explicit TBackupFolderLock(const QString &folder)
     {
-        MakeBackupFolder(folder);
-        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+        const QString server = BackupSettings().DB->ServerName.trimmed();
+        if (server.isEmpty())
+            MakeBackupFolder(folder);
+        const bool reachable = server.isEmpty() || QFileInfo(folder).isDir();
+        if (reachable)
+            m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+        else
+            m_fd = ::open(QFile::encodeName(ServerFolderLockFile(server, folder)).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_fd < 0)
             RaiseSystemError(errno);
         if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
@@ -190,13 +206,23 @@ public:
                                     "Повторите его, когда оно закончится."),
                                 {folder});
         }
-        RemoveUnfinishedFiles(folder);
+        if (reachable)
+            RemoveUnfinishedFiles(folder);
     }
     ~TBackupFolderLock() { ::close(m_fd); }
     TBackupFolderLock(const TBackupFolderLock &) = delete;
     TBackupFolderLock &operator=(const TBackupFolderLock &) = delete;
 
 private:
+    static QString ServerFolderLockFile(const QString &server, const QString &folder)
+    {
+        QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (runtime.isEmpty())
+            runtime = QDir::tempPath();
+        const QByteArray name = QCryptographicHash::hash((server + u':' + folder).toUtf8(), QCryptographicHash::Sha256).toHex();
+        return runtime + QStringLiteral("/velmora-backup-") + QString::fromLatin1(name.left(32)) + QStringLiteral(".lock");
+    }
+
     static void RemoveUnfinishedFiles(const QString &folder)
     {
         const QStringList names = QDir(folder).entryList({u'*' + UnfinishedSuffix()}, QDir::Files | QDir::Hidden);
@@ -217,6 +243,27 @@ void CreateWorkFileExclusively(const QString &fileName)
 }
 
 } // namespace
+
+QString BackupLogFile()
+{
+    QString name = QFileInfo(BackupProgramFile()).fileName();
+    if (name.isEmpty())
+        name = QStringLiteral("Backup");
+    if (const int dot = name.lastIndexOf(u'.'); dot > 0)
+        name.truncate(dot);
+    return ExpandRelativePath(name + QStringLiteral(".log"), IniFileName());
+}
+
+void AppendToBackupLog(const QString &text)
+{
+    try {
+        QFile log(BackupLogFile());
+        if (log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+            log.write((FormatDateTime(u"yyyy-mm-dd hh:nn:ss ", Now()) + QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + u'\n').toUtf8());
+    } catch (const Exception &) {
+        // No settings, no log: the caller reports the error otherwise too.
+    }
+}
 
 QString UnfinishedSuffix()
 {
@@ -296,14 +343,7 @@ void RunGBakJob(const QString &serverName, const QString &databaseName, const QS
                                                   : KTr("GBak прервал восстановление, не закончив его"),
                                         code, output + QString::fromUtf8(console),
                                         restoring ? database : backupFile, restoring ? backupFile : database,
-                                        restoring));
-}
-
-// The folder part of a server's database path, with its separator; empty for an alias.
-QString ServerFolderOf(const QString &databasePath)
-{
-    const qsizetype slash = std::max(databasePath.lastIndexOf(u'/'), databasePath.lastIndexOf(u'\\'));
-    return databasePath.left(slash + 1);
+                                        restoring, server, login.UserName));
 }
 
 // Removes a database from the server; one that cannot be attached is not there.
@@ -389,8 +429,10 @@ void BackupLockedDatabaseToFile(const QString &fileName)
     const TIniDBSection &db = *BackupSettings().DB;
     const bool local = db.ServerName.trimmed().isEmpty();
     // gbak writes under a name of its own: a backup killed half-way must not
-    // look like one that can be restored.
-    const QString unfinished = fileName + UnfinishedSuffix();
+    // look like one that can be restored. A server's folder out of this
+    // computer's reach cannot be renamed in: there gbak writes the name itself.
+    const bool reachable = local || QFileInfo(QFileInfo(fileName).absolutePath()).isDir();
+    const QString unfinished = reachable ? fileName + UnfinishedSuffix() : fileName;
     try {
         try {
             // A server writes its own file, under its own account.
@@ -399,10 +441,12 @@ void BackupLockedDatabaseToFile(const QString &fileName)
             RunGBak(db.ServerName, db.DatabaseName, unfinished, db.UserName, db.Password, true);
             if (local && !QFile::setPermissions(unfinished, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
                 RaiseFileError(errno, unfinished);
-            ReplaceFileDurably(unfinished, fileName);
+            if (reachable)
+                ReplaceFileDurably(unfinished, fileName);
         } catch (...) {
             // What gbak left is no backup.
-            QFile::remove(unfinished);
+            if (reachable)
+                QFile::remove(unfinished);
             throw;
         }
     } catch (const Exception &e) {
@@ -466,7 +510,6 @@ void RestoreDatabase(const QString &fileName)
     try {
         const TIniDBSection &db = *BackupSettings().DB;
         const QString server = db.ServerName.trimmed();
-        const QString databasePath = server.isEmpty() ? ExpandRelativePath(db.DatabaseName, IniFileName()) : db.DatabaseName;
         // The program holds this guard while it runs; holding it here keeps it
         // from starting until the new database is in place.
         const IAppUniqueInstancePtr guard =
@@ -474,7 +517,8 @@ void RestoreDatabase(const QString &fileName)
         if (guard->IsAlreadyRunning())
             RaiseKernelError(DatabaseInUseMessage());
         if (server.isEmpty()) {
-            RestoreLocalDatabase(databasePath, fileName, db);
+            // The file itself is replaced, not a link to it.
+            RestoreLocalDatabase(db.LocalDatabaseFile(), fileName, db);
         } else {
             RestoreServerDatabase(server, fileName, db);
         }

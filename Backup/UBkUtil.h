@@ -33,6 +33,13 @@ QString MakeBackup(bool thin);
 // program uses the database.
 void RestoreDatabase(const QString &fileName);
 
+// The utility's log beside the main INI file, named after the utility
+// (Backup.log): gbak writes its errors there.
+QString BackupLogFile();
+// Adds a dated line to the log, after what gbak wrote; nothing when the
+// settings are not loaded or the log cannot be written.
+void AppendToBackupLog(const QString &text);
+
 // Ends the names of files that a backup or a restore has not finished yet.
 QString UnfinishedSuffix();
 

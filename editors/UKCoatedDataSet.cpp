@@ -5,6 +5,7 @@
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
 
+#include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -694,7 +695,8 @@ int TCoatedDataSet::columnCount(const QModelIndex &parent) const
 
 QVariant TCoatedDataSet::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole)
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole &&
+        role != Qt::ForegroundRole && role != Qt::ToolTipRole)
         return {};
     const int col = index.column();
     if (col < 0 || size_t(col) >= m_fields.size())
@@ -705,6 +707,17 @@ QVariant TCoatedDataSet::data(const QModelIndex &index, int role) const
     const TField &f = *m_fields[size_t(col)];
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(f.Alignment() | Qt::AlignVCenter);
+    // A value read that the attribute could not hold is an error in its cell,
+    // told in its tool tip; the other cells and rows show what they hold.
+    if (role != Qt::EditRole) {
+        const QString unreadable = obj->UnreadableReason(f.AttrIndex());
+        if (role == Qt::ToolTipRole)
+            return unreadable.isEmpty() ? QVariant() : QVariant(unreadable);
+        if (role == Qt::ForegroundRole)
+            return unreadable.isEmpty() ? QVariant() : QVariant(QColor(Qt::red));
+        if (!unreadable.isEmpty())
+            return KTr("Ошибка");
+    }
     const TVariant v = obj->AttrValue(f.AttrIndex());
     if (role == Qt::EditRole)
         return VariantToQVariant(v, f.DataType());

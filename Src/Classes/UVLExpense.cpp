@@ -60,6 +60,14 @@ TCurrency TExpense::GetTotal() const
     return TCurrency::FromDouble(RoundToDigits(TotalItems().ToDouble() - Disc.ToDouble(), -2));
 }
 
+QString TExpense::UnreadableReason(int index) const
+{
+    QString reason = TTransfer::UnreadableReason(index);
+    if (reason.isEmpty() && AttrIndexIn(index, QStringLiteral("Total")))
+        reason = TTransfer::UnreadableReason(AttrIndex(QStringLiteral("Disc")));
+    return reason;
+}
+
 void TExpense::AttrEdited(int index)
 {
     TTransfer::AttrEdited(index);

@@ -43,6 +43,7 @@ public:
     TEarnSpendContent *Lines() const override { return Items.get(); }
     bool IsIncome() const override { return false; }
     TCurrency GetTotal() const override;
+    QString UnreadableReason(int index) const override;
 
     void AttrEdited(int index) override;
     bool IsCalcAttrModified(const QString &name) const override;

@@ -106,6 +106,13 @@ bool TTransfer::IsCalcAttrNull(const QString &name) const
     return TEarnSpend::IsCalcAttrNull(name);
 }
 
+QString TTransfer::UnreadableReason(int index) const
+{
+    if (AttrIndexIn(index, QStringLiteral("Total")))
+        return TEarnSpend::UnreadableReason(AttrIndex(QStringLiteral("TotalItems")));
+    return TEarnSpend::UnreadableReason(index);
+}
+
 void TTransfer::BeforeAssignFrom(const TCoatedObject &source, TBitArray &values, TBitArray &collections)
 {
     TEarnSpend::BeforeAssignFrom(source, values, collections);

@@ -53,6 +53,8 @@ public:
 
     bool IsCalcAttrModified(const QString &name) const override;
     bool IsCalcAttrNull(const QString &name) const override;
+    // Total is no value of its own: it shows what its sources could not hold.
+    QString UnreadableReason(int index) const override;
     void BeforeAssignFrom(const TCoatedObject &source, TBitArray &values, TBitArray &collections) override;
 
     static void Published(TPublisher<TTransfer> &p)

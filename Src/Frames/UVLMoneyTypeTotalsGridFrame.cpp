@@ -2,6 +2,7 @@
 
 #include "UKCoatedDataSet.h"
 #include "UKCoatedObjectRegistry.h"
+#include "UKException.h"
 #include "UKList.h"
 #include "UKRegistryBinding.h"
 #include "UKRegistryItemDM.h"
@@ -11,6 +12,8 @@
 
 #include <QHeaderView>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -29,6 +32,9 @@ void TGetObjectValue::GetValue(TCoatedObject *obj, double &amount, TId &moneyTyp
     moneyType = mt.IsNull() ? 0 : mt.AsInt64();
     const TVariant a = obj->GetAttrValue(AmountAttr);
     amount = a.IsNull() ? 0 : a.AsDouble();
+    // An amount read that could not be held makes its sum unknown, not smaller.
+    if (a.IsNull() && !obj->UnreadableReason(obj->AttrIndex(AmountAttr)).isEmpty())
+        amount = std::numeric_limits<double>::quiet_NaN();
     if (Negative)
         amount = -amount;
 }
@@ -213,7 +219,8 @@ bool TMoneyTypeTotals::AggregateOf(const QString &moneyType, const QString &amou
             }
     QStringList columns{moneyType};
     for (const QString &a : std::as_const(amounts))
-        columns << QStringLiteral("ROUND(SUM(%1), 2)").arg(a);
+        // Rounded here: the database's ROUND fails on a sum past the money range.
+        columns << QStringLiteral("SUM(%1)").arg(a);
     const IQueryPtr query = list->CreateAggregateQuery(columns.join(QStringLiteral(", ")), QStringLiteral("1"));
     if (!query)
         return false;
@@ -227,7 +234,7 @@ bool TMoneyTypeTotals::AggregateOf(const QString &moneyType, const QString &amou
             continue;
         for (int i = 0; i < amounts.size(); ++i)
             if (const TVariant sum = query->GetValue(i + 1); !sum.IsNull())
-                results[i][id] = sum.AsDouble();
+                results[i][id] = RoundToDigits(sum.AsDouble(), -2);
     }
     pending.removeIf([&](const TPendingSums &p) { return p.List == list && p.MoneyType == moneyType; });
     for (const QString &a : std::as_const(waiting))
@@ -235,6 +242,23 @@ bool TMoneyTypeTotals::AggregateOf(const QString &moneyType, const QString &amou
     sums = results.first();
     return true;
 }
+
+namespace {
+// A sum past what an amount holds (a value written from outside the program)
+// is an error in its cell, not a box; the other sums stay as they are.
+void SetTotalValue(TMoneyTypeTotal &total, double value)
+{
+    try {
+        (void)TCurrency::FromDouble(value);
+        total.SetAttrValue(QStringLiteral("Value"), value);
+    } catch (const EConvertError &e) {
+        total.SetAttrValue(QStringLiteral("Value"), TVariant::Null());
+        total.SetUnreadable(total.AttrIndex(QStringLiteral("Value")),
+                            std::isfinite(value) ? e.Message() + QStringLiteral(" (") + QString::number(value) + u')'
+                                                 : e.Message());
+    }
+}
+} // namespace
 
 void TMoneyTypeTotals::Recalculate()
 {
@@ -256,7 +280,7 @@ void TMoneyTypeTotals::Recalculate()
         for (auto it = sums.cbegin(); it != sums.cend(); ++it)
         {
             auto *t = static_cast<TMoneyTypeTotal *>(Add());
-            t->SetAttrValue(QStringLiteral("Value"), it.value());
+            SetTotalValue(*t, it.value());
             t->SetAttrValue(QStringLiteral("MoneyType"), TVariant(it.key()));
         }
         if (m_item)

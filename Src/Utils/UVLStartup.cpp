@@ -11,6 +11,7 @@
 #include "UKGBak.h"
 #include "UKGUIUtils.h"
 #include "UKObjectAsIni.h"
+#include "UKPrivateDatabaseFile.h"
 #include "UKRegistryItemDM.h"
 #include "UKRegistryUpperMirror.h"
 #include "UKStorageConnect.h"
@@ -87,7 +88,8 @@ private:
 // SIGTERM and SIGINT (a logout, a system shutdown, Ctrl+C) end the run as
 // "Выход" does, through the message loop: the handler only writes to a pipe.
 // Installed once the engine is attached, it replaces the engine's own handler,
-// which would shut the attachments down under the open windows.
+// which would shut the attachments down under the open windows; installed
+// again before a start-up error box, which it closes.
 class TStartupTerminationSignals
 {
 public:
@@ -103,24 +105,34 @@ public:
             }
             m_onSignal();
         });
+    }
+    ~TStartupTerminationSignals()
+    {
+        if (m_installed) {
+            ::sigaction(SIGTERM, &m_oldTerm, nullptr);
+            ::sigaction(SIGINT, &m_oldInt, nullptr);
+        }
+        m_notifier.reset();
+        if (s_pipe[0] >= 0) {
+            ::close(s_pipe[0]);
+            ::close(s_pipe[1]);
+        }
+        s_pipe[0] = s_pipe[1] = -1;
+    }
+
+    // Takes the signals (again: the engine takes them at its first attach,
+    // also one that fails); the handlers before the first time come back at the end.
+    void Install()
+    {
+        if (!m_notifier)
+            return;
         struct sigaction action{};
         action.sa_handler = Handler;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &action, &m_oldTerm);
-        ::sigaction(SIGINT, &action, &m_oldInt);
+        ::sigaction(SIGTERM, &action, m_installed ? nullptr : &m_oldTerm);
+        ::sigaction(SIGINT, &action, m_installed ? nullptr : &m_oldInt);
         m_installed = true;
-    }
-    ~TStartupTerminationSignals()
-    {
-        if (!m_installed)
-            return;
-        ::sigaction(SIGTERM, &m_oldTerm, nullptr);
-        ::sigaction(SIGINT, &m_oldInt, nullptr);
-        m_notifier.reset();
-        ::close(s_pipe[0]);
-        ::close(s_pipe[1]);
-        s_pipe[0] = s_pipe[1] = -1;
     }
     TStartupTerminationSignals(const TStartupTerminationSignals &) = delete;
     TStartupTerminationSignals &operator=(const TStartupTerminationSignals &) = delete;
@@ -225,6 +237,8 @@ public:
     }
 
     const QString ProgramFile;
+    // A termination signal came: the run ends as soon as it can.
+    bool Terminated = false;
     IAppUniqueInstancePtr Guard;
     std::shared_ptr<TIBStorage> Storage;
     TStoredObjectSaveNotifierPtr Notifier;
@@ -253,7 +267,8 @@ void RunMainWindow(TfrmMain *window)
     loop.exec();
 }
 
-int Run(TRun &run, const QStringList &arguments, const TStartupOptions &options)
+int Run(TRun &run, TStartupTerminationSignals &terminationSignals, const QStringList &arguments,
+        const TStartupOptions &options)
 {
     // Steps 1-2: the application exists; the catalogues for our texts and Qt's.
     InitTranslation(QFileInfo(run.ProgramFile).absolutePath() + QStringLiteral("/locale"), QStringLiteral("ru"));
@@ -284,10 +299,11 @@ int Run(TRun &run, const QStringList &arguments, const TStartupOptions &options)
             run.Guard->ActivateFirstInstance();
             return 0;
         }
+        localDatabasePath = ini.DB->LocalDatabaseFile();
+        if (!localDatabasePath.isEmpty())
+            RequirePrivateDatabaseFile(databasePath);
         // Before any call into the client: the engine shares the lock folder
         // of the database's folder with the backup utility and gbak.
-        if (ini.DB->ServerName.trimmed().isEmpty())
-            localDatabasePath = databasePath;
         SetupFirebirdEngine(localDatabasePath);
     }
     // An update or a restore killed half-way leaves its copy of the database
@@ -300,11 +316,7 @@ int Run(TRun &run, const QStringList &arguments, const TStartupOptions &options)
     InstallUpperMirrors();
     run.Notifier = TStoredObjectSaveNotifier::Create(run.Storage);
     ConnectStorage(*run.Storage, run.ProgramFile, dataFolder);
-    bool terminated = false;
-    const TStartupTerminationSignals terminationSignals([&run, &terminated] {
-        terminated = true;
-        CloseRunOnSignal(run.MainWindow);
-    });
+    terminationSignals.Install();
     // Step 8.
     InitDBInfo();
     // Step 9.
@@ -323,7 +335,7 @@ int Run(TRun &run, const QStringList &arguments, const TStartupOptions &options)
     if (!LoginOnStart(userParam))
         return 0;
     // A signal before the main window ends the run before it opens.
-    if (terminated)
+    if (run.Terminated)
         return 0;
     // Step 12.
     run.DataModule = std::make_unique<TDM>();
@@ -348,11 +360,18 @@ int Run(TRun &run, const QStringList &arguments, const TStartupOptions &options)
 int RunMainProgram(const QString &programFile, const QStringList &arguments, const TStartupOptions &options)
 {
     TRun run(programFile);
+    TStartupTerminationSignals terminationSignals([&run] {
+        run.Terminated = true;
+        CloseRunOnSignal(run.MainWindow);
+    });
     try {
-        return Run(run, arguments, options);
+        return Run(run, terminationSignals, arguments, options);
     } catch (...) {
-        // Shown as the platform shows an error nobody caught; the run is undone after.
-        ShowMessageOK(GetExceptionMessage(), mikError);
+        // Shown as the platform shows an error nobody caught; the run is undone
+        // after. A termination signal closes the box: nobody may be there to.
+        terminationSignals.Install();
+        if (!run.Terminated)
+            ShowMessageOK(GetExceptionMessage(), mikError);
         return 1;
     }
 }

@@ -96,8 +96,12 @@ protected:
         return names;
     }
 
-    // What unfinished backups and restores left in a folder.
-    QStringList Unfinished(const QString &folder) const { return FilesIn(folder, u'*' + UnfinishedSuffix()); }
+    // What unfinished backups and restores left in a folder, files and folders.
+    QStringList Unfinished(const QString &folder) const
+    {
+        return QDir(folder).entryList({u'*' + UnfinishedSuffix()}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                                      QDir::Name);
+    }
 
     static QByteArray Bytes(const QString &file)
     {

@@ -36,7 +36,7 @@ TEST_F(UBkSettingsTest, UnattendedBackupMakesARestorableVerifiedBackup)
     const QStringList made = FilesIn(BackupDir());
     ASSERT_EQ(made.size(), 1);
     EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.unfinished")), QStringList());
-    EXPECT_EQ(FilesIn(Path(QString()), QStringLiteral("*.unfinished")), QStringList());
+    EXPECT_EQ(Unfinished(Path(QString())), QStringList());
 
     const QString restored = Path(QStringLiteral("restored.fdb"));
     QProcess gbak;
@@ -93,7 +93,9 @@ TEST_F(UBkSettingsTest, AFailedUnattendedBackupShowsItsMessageAndEndsWithAnError
     WriteMainIni(QString(), [](TBackupIni &ini) { ini.DB->SetAttrValue(QStringLiteral("DatabaseName"), QStringLiteral("missing.fdb")); });
     QString shown;
     EXPECT_EQ(Run({QStringLiteral("-b")}, &shown), 1);
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("Ошибка при резервном копировании базы даных:\r\nGBak вернул код ошибки")))
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Ошибка при резервном копировании базы даных:\r\nФайл базы данных \"%1\" не "
+                                                "найден.\r\nGBak вернул код ошибки")
+                                     .arg(Path(QStringLiteral("missing.fdb")))))
         << shown.toStdString();
 }
 
@@ -111,7 +113,8 @@ TEST_F(UBkSettingsTest, AKilledRestoresLeftoverIsRemovedAtStartWhenNoRestoreRuns
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        WriteText(QStringLiteral("vl.fdb.restoring.unfinished"), QByteArray(4096, 'x'));
+        // The work folder with the file gbak was building.
+        WriteText(QStringLiteral("vl.fdb.restoring.unfinished/vl.fdb"), QByteArray(4096, 'x'));
         IAppUniqueInstancePtr guard;
         if (c.GuardHeld) {
             guard = CreateAppUniqueInstance(GetAppUniqueInstanceKey(QString(), DatabasePath()));

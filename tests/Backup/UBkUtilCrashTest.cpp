@@ -15,6 +15,9 @@
 
 namespace {
 
+const QFileDevice::Permissions OthersPermissions = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                                   | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
 QString Sha(const QString &file)
 {
     QFile f(file);
@@ -152,6 +155,9 @@ TEST_F(BackupCrash, AKilledRestoreLeavesTheOldDatabaseByteForByteOrTheWholeResto
                 << child.Output();
         }
         ASSERT_TRUE(child.KillAfter(schedule.NextDelay(windowMs))) << "ended by itself: " << child.Output();
+        // What the killed restore left is its owner's alone.
+        for (const QString &left : Unfinished(Path(QString())))
+            EXPECT_EQ(QFile::permissions(Path(left)) & OthersPermissions, QFileDevice::Permissions()) << left.toStdString();
         // Read before anything attaches: attaching rewrites the header page.
         const QString now = Sha(DatabasePath());
         const QStringList journal = ReadJournal(Path(QStringLiteral("journal")));

@@ -6,8 +6,10 @@
 #include "UBkUtil.h"
 
 #include "BackupTestFolder.h"
+#include "CrashHarness.h"
 #include "RaisedMessage.h"
 
+#include <QDir>
 #include <QProcess>
 
 #include <functional>
@@ -29,6 +31,16 @@ protected:
         return script;
     }
 
+    // The household's program at work on the database while the backup runs:
+    // gbak shares its engine's lock files, which the file-size limit would
+    // otherwise keep it from making.
+    std::shared_ptr<TKernelTestStorage> ProgramAtWork() const
+    {
+        auto storage = std::make_shared<TKernelTestStorage>();
+        storage->Connect(QString(), DatabasePath(), QString(), QString());
+        return storage;
+    }
+
     // The first half of a good backup, as a copy cut short leaves it.
     QString CutInHalf(const QString &backup) const
     {
@@ -39,6 +51,27 @@ protected:
     }
 };
 
+// The backup on a full disk as a child with a terminal runs it (the program
+// started from a terminal window): its message goes to "message.txt".
+TEST(BackupFaultChild, DISABLED_BackupOnAFullDisk)
+{
+    const QString folder = CrashChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started by UBkUtilFaultTest only";
+    LoadBackupSettings(folder + QStringLiteral("/Backup"), {});
+    SetGBakProgram(folder + QStringLiteral("/gbak-full-disk.sh"));
+    // The household's program at work on the database (see ProgramAtWork).
+    TKernelTestStorage program;
+    program.Connect(QString(), folder + QStringLiteral("/vl.fdb"), QString(), QString());
+    CrashChildReady();
+    const QString message = RaisedMessage([] { MakeBackup(true); });
+    program.Disconnect();
+    QFile f(folder + QStringLiteral("/message.txt"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(message.toUtf8());
+    CrashChildSays("done");
+}
+
 TEST_F(UBkUtilFaultTest, ABackupOnAFullDiskLeavesNoFileAndKeepsTheOlderOnes)
 {
     Load([](TBackupIni &ini) { ini.Backup->SetAttrValue(QStringLiteral("Periodicity"), int(TBackupPeriodicity::bpDaily)); });
@@ -47,8 +80,14 @@ TEST_F(UBkUtilFaultTest, ABackupOnAFullDiskLeavesNoFileAndKeepsTheOlderOnes)
     const QString realGBak = GBakProgram();
 
     SetGBakProgram(GBakOnAFullDisk());
+    auto program = ProgramAtWork();
     const QString message = RaisedMessage([] { MakeBackup(true); });
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Ошибка при резервном копировании базы даных:\r\n"))) << message.toStdString();
+    program->Disconnect();
+    // gbak asks for the next volume where the file cannot grow: that is the full disk.
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Ошибка при резервном копировании базы даных:\r\nНа диске, где находится "
+                                                  "папка \"%1\", не осталось свободного места.\r\n")
+                                       .arg(BackupDir())))
+        << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("GBak вернул код ошибки "))) << message.toStdString();
     EXPECT_EQ(FilesIn(BackupDir()), QStringList{QFileInfo(older).fileName()});
     EXPECT_EQ(Bytes(older), olderBytes);
@@ -57,6 +96,23 @@ TEST_F(UBkUtilFaultTest, ABackupOnAFullDiskLeavesNoFileAndKeepsTheOlderOnes)
     const QString made = MakeBackup(false);
     EXPECT_TRUE(QFileInfo::exists(made));
     EXPECT_EQ(Unfinished(BackupDir()), QStringList());
+}
+
+TEST_F(UBkUtilFaultTest, ABackupOnAFullDiskFromATerminalSaysSoAndNeverWaitsForAnAnswer)
+{
+    GBakOnAFullDisk();
+    TCrashChild child(QStringLiteral("BackupFaultChild.DISABLED_BackupOnAFullDisk"), Path(QString()));
+    ASSERT_TRUE(child.GiveTerminal());
+    ASSERT_TRUE(child.Start()) << child.Output();
+    // gbak would ask on the terminal for the next volume and wait for ever.
+    EXPECT_TRUE(child.WaitFor("done", 180000)) << child.Output();
+    EXPECT_EQ(child.WaitForEnd(60000), 0) << child.Output();
+    const QString message = QString::fromUtf8(Bytes(Path(QStringLiteral("message.txt"))));
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Ошибка при резервном копировании базы даных:\r\nНа диске, где находится "
+                                                  "папка \"%1\", не осталось свободного места.\r\n")
+                                       .arg(BackupDir())))
+        << message.toStdString();
+    EXPECT_EQ(FilesIn(BackupDir()), QStringList());
 }
 
 TEST_F(UBkUtilFaultTest, ARestoreThatCannotFinishLeavesTheDatabaseByteForByteAndTheNextOneWorks)
@@ -138,6 +194,38 @@ TEST_F(UBkUtilFaultTest, EachFaultIsToldInWordsWithItsPath)
                           .arg(DatabasePath()),
          "gbak:Exiting before completion due to errors",
          [&] { WriteText(QStringLiteral("vl.fdb"), database); }},
+        {"an empty database file",
+         [&] { WriteText(QStringLiteral("vl.fdb"), {}); },
+         [] { MakeBackup(false); },
+         backupHead + QStringLiteral("Файл базы данных \"%1\" поврежден или не является базой данных.\r\nGBak вернул код ошибки 1\r\n")
+                          .arg(DatabasePath()),
+         "I/O error",
+         [&] { WriteText(QStringLiteral("vl.fdb"), database); }},
+        {"a database file deleted while the settings name it",
+         [&] { QFile::remove(DatabasePath()); },
+         [] { MakeBackup(false); },
+         backupHead + QStringLiteral("Файл базы данных \"%1\" не найден.\r\nGBak вернул код ошибки 1\r\n").arg(DatabasePath()),
+         "I/O error",
+         [&] { WriteText(QStringLiteral("vl.fdb"), database); }},
+        {"a folder named as the database",
+         [&] {
+             QFile::remove(DatabasePath());
+             QDir().mkpath(DatabasePath());
+         },
+         [] { MakeBackup(false); },
+         backupHead + QStringLiteral("Вместо файла базы данных \"%1\" указана папка.\r\nGBak вернул код ошибки 1\r\n").arg(DatabasePath()),
+         "I/O error",
+         [&] {
+             QDir().rmdir(DatabasePath());
+             WriteText(QStringLiteral("vl.fdb"), database);
+         }},
+        {"a database in a folder that does not exist",
+         [this] { Load([](TBackupIni &ini) { ini.DB->SetAttrValue(QStringLiteral("DatabaseName"), QStringLiteral("missing/vl.fdb")); }); },
+         [] { MakeBackup(false); },
+         backupHead + QStringLiteral("Папки \"%1\", в которой должен быть файл базы данных \"%1/vl.fdb\", не существует.\r\n"
+                                     "GBak вернул код ошибки 1\r\n").arg(Path(QStringLiteral("missing"))),
+         "I/O error",
+         [this] { Load([](TBackupIni &) {}); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Fault);

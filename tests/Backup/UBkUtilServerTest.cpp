@@ -6,10 +6,13 @@
 
 #include "BackupTestFolder.h"
 #include "RaisedMessage.h"
+#include "FilePermissionsApply.h"
 #include "TestFirebirdServer.h"
 
 #include <QDir>
 #include <QUuid>
+
+#include <unistd.h>
 
 namespace {
 
@@ -44,11 +47,13 @@ protected:
         const QString error = s_server->RestoreDatabase(
             SeedBackup(), QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".fdb"), m_serverDb);
         ASSERT_TRUE(error.isEmpty()) << qPrintable(error);
+        // The server's backup folder: the server is this computer, so it is reachable here too.
+        ASSERT_TRUE(QDir().mkpath(BackupDir()));
         LoadForServer();
     }
 
     // The settings of a household whose database is on the server.
-    void LoadForServer(bool verify = false)
+    void LoadForServer(bool verify = false, const std::function<void(TBackupIni &)> &more = {})
     {
         Load([&](TBackupIni &ini) {
             ini.DB->SetAttrValue(QStringLiteral("ServerName"), s_server->ServerName());
@@ -56,6 +61,8 @@ protected:
             ini.DB->SetAttrValue(QStringLiteral("UserName"), TTestFirebirdServer::User());
             ini.DB->SetAttrValue(QStringLiteral("Password"), s_server->Password());
             ini.Backup->SetAttrValue(QStringLiteral("Verify"), verify);
+            if (more)
+                more(ini);
         });
     }
 
@@ -154,6 +161,85 @@ TEST_F(UBkUtilServerTest, AFailedReplacementKeepsTheProvenCopyAndSaysWhere)
     // The kept copy is the whole household.
     m_serverDb = copy;
     EXPECT_EQ(ServerRowCount(), 20000);
+}
+
+// The backup folder of a server database is the server's: one this computer
+// cannot reach is written by the server all the same, and one the server lacks
+// is named as the server's.
+TEST_F(UBkUtilServerTest, TheBackupFolderIsTheServersAndItsLackIsToldAsTheServers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder only the server reaches is made by root only";
+    // Reached by the server (root) only: its parent belongs to nobody and is closed to others.
+    const QString closed = Path(QStringLiteral("server-only"));
+    ASSERT_TRUE(QDir().mkpath(closed + QStringLiteral("/Backups")));
+    ASSERT_EQ(::chown(QFile::encodeName(closed).constData(), 65534, 65534), 0);
+    ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString serverOnly = closed + QStringLiteral("/Backups");
+    const QString missing = Path(QStringLiteral("nowhere/Backups"));
+    for (const QString &folder : {serverOnly, missing}) {
+        SCOPED_TRACE(folder.toStdString());
+        LoadForServer(false, [&](TBackupIni &ini) { ini.Backup->SetAttrValue(QStringLiteral("Folder"), folder); });
+        QString message;
+        {
+            const TFilePermissionsApply asAUser;
+            ASSERT_TRUE(asAUser.Active());
+            ASSERT_FALSE(QFileInfo(folder).isDir()) << "reachable from here";
+            message = RaisedMessage([] { MakeBackup(true); });
+        }
+        if (folder == serverOnly) {
+            EXPECT_EQ(message, QString());
+            const QStringList made = FilesIn(serverOnly, QStringLiteral("*.fbk"));
+            ASSERT_EQ(made.size(), 1);
+            EXPECT_EQ(RestoredRows(serverOnly + u'/' + made.first()), 20000);
+        } else {
+            EXPECT_TRUE(message.startsWith(
+                QStringLiteral("Ошибка при резервном копировании базы даных:\r\nНа сервере баз данных \"%1\" нет папки "
+                               "\"%2\" или в нее нельзя записывать.\r\n")
+                    .arg(s_server->ServerName(), missing)))
+                << message.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(missing)) << "nothing made on this side";
+        }
+    }
+}
+
+// A server that refuses the backup is named with why, in the user's words,
+// and its password never appears.
+TEST_F(UBkUtilServerTest, AServerThatRefusesTheBackupIsNamedWithWhy)
+{
+    using TWireCrypt = TTestFirebirdServer::TWireCrypt;
+    TTestFirebirdServer legacy;
+    legacy.SetOffered(TWireCrypt::Enabled, false);
+    ASSERT_EQ(legacy.Start(), QString());
+    TTestFirebirdServer clear;
+    clear.SetOffered(TWireCrypt::Disabled, false);
+    ASSERT_EQ(clear.Start(), QString());
+    const QString head = QStringLiteral("Ошибка при резервном копировании базы даных:\r\n");
+    const struct {
+        const char *Name;
+        QString Server;
+        QString Password;
+        QString Expected;
+    } cases[] = {
+        {"a wrong password", s_server->ServerName(), QStringLiteral("not-") + s_server->Password(),
+         QStringLiteral("Сервер баз данных \"%1\" не принял имя пользователя \"SYSDBA\" или пароль.").arg(s_server->ServerName())},
+        {"a server with the legacy login only", legacy.ServerName(), legacy.Password(),
+         QStringLiteral("Сервер баз данных \"%1\" отклонил вход.").arg(legacy.ServerName())},
+        {"a server that talks in the clear", clear.ServerName(), clear.Password(),
+         QStringLiteral("Сервер баз данных \"%1\" не поддерживает шифрование соединения").arg(clear.ServerName())},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        LoadForServer(false, [&](TBackupIni &ini) {
+            ini.DB->SetAttrValue(QStringLiteral("ServerName"), c.Server);
+            ini.DB->SetAttrValue(QStringLiteral("Password"), c.Password);
+        });
+        const QString message = RaisedMessage([] { MakeBackup(true); });
+        EXPECT_TRUE(message.startsWith(head + c.Expected)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("\r\nGBak вернул код ошибки "))) << message.toStdString();
+        EXPECT_FALSE(message.contains(c.Password)) << message.toStdString();
+    }
+    EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")), QStringList());
 }
 
 } // namespace

@@ -290,9 +290,11 @@ TEST_F(UBkUtilTest, AFailingGBakReportsItsLogAndLeavesNoBackup)
     });
     MakeFiles({{"2024-01-01 00_00.fbk", 10}});
     const QString message = RaisedMessage([] { MakeBackup(true); });
-    const QString head = QStringLiteral("Ошибка при резервном копировании базы даных:\r\nGBak вернул код ошибки 1\r\n");
+    const QString head = QStringLiteral("Ошибка при резервном копировании базы даных:\r\nФайл базы данных \"%1\" не найден.\r\n"
+                                        "GBak вернул код ошибки 1\r\n")
+                             .arg(Path(QStringLiteral("missing.fdb")));
     EXPECT_TRUE(message.startsWith(head)) << message.toStdString();
-    EXPECT_TRUE(message.contains(Path(QStringLiteral("missing.fdb")))) << message.toStdString(); // from the log
+    EXPECT_TRUE(message.contains(QStringLiteral("No such file or directory"))) << message.toStdString(); // from the log
     EXPECT_EQ(Backups(), QStringList{"2024-01-01 00_00.fbk"});
 
     SetGBakProgram(Path(QStringLiteral("no-such-gbak")));
@@ -364,7 +366,30 @@ TEST_F(UBkUtilTest, VerifiedBackupRestoresTheDatabase)
     RestoreDatabase(file);
     EXPECT_EQ(RowCount(DatabasePath()), 20000);
     EXPECT_EQ(QFile::permissions(DatabasePath()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
-    EXPECT_EQ(FilesIn(Path(QString()), QStringLiteral("*.unfinished")), QStringList());
+    EXPECT_EQ(Unfinished(Path(QString())), QStringList());
+}
+
+TEST_F(UBkUtilTest, ARestoreBuildsTheNewDatabaseWhereOnlyItsOwnerCanReachIt)
+{
+    const mode_t oldMask = ::umask(022);
+    Load();
+    const QString file = MakeBackup(false);
+    // gbak as it is, telling what the restore's work looked like when it was done.
+    const QString work = DatabasePath() + QStringLiteral(".restoring.unfinished");
+    const QString script = Path(QStringLiteral("gbak-modes.sh"));
+    WriteText(QStringLiteral("gbak-modes.sh"), "#!/bin/sh\n'" + GBakProgram().toUtf8() + "' \"$@\"\nrc=$?\nstat -c '%a' '" +
+                                                   work.toUtf8() + "' > '" + Path(QStringLiteral("modes.txt")).toUtf8() +
+                                                   "'\nexit $rc\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetGBakProgram(script);
+    QFile::setPermissions(DatabasePath(), QFile::ReadOwner | QFile::WriteOwner);
+    RestoreDatabase(file);
+    ::umask(oldMask);
+    // Nobody but the owner reaches what gbak wrote (the engine itself gives its files to their group).
+    EXPECT_EQ(Bytes(Path(QStringLiteral("modes.txt"))).trimmed(), QByteArray("700"));
+    EXPECT_EQ(QFile::permissions(DatabasePath()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(RowCount(DatabasePath()), 20000);
+    EXPECT_EQ(Unfinished(Path(QString())), QStringList());
 }
 
 TEST_F(UBkUtilTest, ACutBackupLeavesTheDatabaseByteForByte)
@@ -380,7 +405,7 @@ TEST_F(UBkUtilTest, ACutBackupLeavesTheDatabaseByteForByte)
                                        .arg(file)))
         << message.toStdString();
     EXPECT_EQ(Bytes(DatabasePath()), before);
-    EXPECT_EQ(FilesIn(Path(QString()), QStringLiteral("*.unfinished")), QStringList());
+    EXPECT_EQ(Unfinished(Path(QString())), QStringList());
 }
 
 TEST_F(UBkUtilTest, RestoreIsRefusedWhileTheDatabaseIsInUse)
@@ -409,7 +434,7 @@ TEST_F(UBkUtilTest, RestoreIsRefusedWhileTheDatabaseIsInUse)
         EXPECT_EQ(SqlColumn(*other, QStringLiteral("SELECT COUNT(*) FROM T")).value(0).AsInt64(), 100);
         other->Disconnect();
     }
-    EXPECT_EQ(FilesIn(Path(QString()), QStringLiteral("*.unfinished")), QStringList());
+    EXPECT_EQ(Unfinished(Path(QString())), QStringList());
     // Once both are gone the restore goes ahead.
     RestoreDatabase(file);
     EXPECT_EQ(RowCount(DatabasePath()), 20000);

@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <functional>
 #include <cstdio>
 #include <unistd.h>
@@ -98,6 +101,28 @@ public:
         if (m_process.state() != QProcess::NotRunning)
             Kill();
         QDir(m_lockFolder).removeRecursively();
+        for (const int fd : {m_terminal, m_terminalSide})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    // A terminal of its own as the child's controlling terminal, as a program
+    // started from a terminal window has; before Start. Nobody types into it.
+    bool GiveTerminal()
+    {
+        m_terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_terminal < 0 || ::grantpt(m_terminal) != 0 || ::unlockpt(m_terminal) != 0)
+            return false;
+        const char *name = ::ptsname(m_terminal);
+        m_terminalSide = name ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+        if (m_terminalSide < 0)
+            return false;
+        // A session of its own (so also a group of its own), the terminal its controlling one.
+        m_process.setChildProcessModifier([side = m_terminalSide] {
+            ::setsid();
+            ::ioctl(side, TIOCSCTTY, 0);
+        });
+        return true;
     }
 
     // How long the child holds still where it says so; before Start.
@@ -229,6 +254,8 @@ private:
 
     QProcess m_process;
     QString m_lockFolder;
+    int m_terminal = -1;     // the terminal's master side, kept open while the child lives
+    int m_terminalSide = -1; // the side the child gets
     QTemporaryDir m_temp;
     // Lines read while waiting for a word, for Output.
     QByteArray m_said;

@@ -13,6 +13,12 @@
 // Answers the folder this process created, empty when it inherited one.
 inline QString SetupTestFirebirdEngine()
 {
+    // A child that runs the engine as the programs do for one database file.
+    const QString database = qEnvironmentVariable("VELMORA_TEST_ENGINE_DATABASE");
+    if (!database.isEmpty()) {
+        SetupFirebirdEngine(database);
+        return QString();
+    }
     const QString inherited = qEnvironmentVariable("VELMORA_TEST_FBLOCK");
     if (!inherited.isEmpty()) {
         SetupFirebirdEngine(QString(), inherited);

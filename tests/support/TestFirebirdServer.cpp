@@ -180,7 +180,7 @@ QProcessEnvironment TTestFirebirdServer::ToolEnvironment() const
     env.insert(QStringLiteral("ISC_PASSWORD"), m_password);
     // The programs' own engine configuration refuses a weak server; the
     // system's default one takes what it offers.
-    if (!m_wireEncryption || !m_srp)
+    if (m_wireCrypt != TWireCrypt::Required || !m_srp)
         env.remove(QStringLiteral("FIREBIRD"));
     return env;
 }
@@ -207,7 +207,9 @@ QString TTestFirebirdServer::PrepareRoot(quint16 port)
                                         "SecurityDatabase = %2/security3.fdb\n")
                              .arg(port)
                              .arg(root)
-                             .arg(m_wireEncryption ? QStringLiteral("Required") : QStringLiteral("Disabled"))
+                             .arg(m_wireCrypt == TWireCrypt::Required  ? QStringLiteral("Required")
+                                  : m_wireCrypt == TWireCrypt::Enabled ? QStringLiteral("Enabled")
+                                                                       : QStringLiteral("Disabled"))
                              .arg(m_srp ? QStringLiteral("Srp") : QStringLiteral("Legacy_Auth"))
                              .arg(plugin);
     QFile f(root + QStringLiteral("/firebird.conf"));

@@ -30,7 +30,13 @@ public:
     // (WireCrypt = Disabled, Legacy_Auth only), as an old or a posing one does.
     void SetOffered(bool wireEncryption, bool srp)
     {
-        m_wireEncryption = wireEncryption;
+        SetOffered(wireEncryption ? TWireCrypt::Required : TWireCrypt::Disabled, srp);
+    }
+    // Wire encryption offered but not insisted on (Enabled), as Firebird's default.
+    enum class TWireCrypt { Disabled, Enabled, Required };
+    void SetOffered(TWireCrypt wireCrypt, bool srp)
+    {
+        m_wireCrypt = wireCrypt;
         m_srp = srp;
     }
 
@@ -77,6 +83,6 @@ private:
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
     QString m_password;
-    bool m_wireEncryption = true;
+    TWireCrypt m_wireCrypt = TWireCrypt::Required;
     bool m_srp = true;
 };

@@ -100,6 +100,13 @@ QString TIniDBSection::RequiredDatabasePath() const
     return GetDatabasePath();
 }
 
+QString TIniDBSection::LocalDatabaseFile() const
+{
+    if (!ServerName.trimmed().isEmpty())
+        return {};
+    return CanonicalFilePath(GetDatabasePath());
+}
+
 TApplicationIni::TApplicationIni(const QString &fileName, const QString &subfolder, const QString &productName,
                                  const QString &companyName)
     : TObjectAsIni(fileName, subfolder, productName, companyName)

@@ -73,6 +73,9 @@ public:
     // names no database (a broken file): else the database would be the INI's
     // folder, and the engine's error one about a directory.
     QString RequiredDatabasePath() const;
+    // Without a server, the database file by the name of the file itself (links
+    // and ".." resolved): the one name every process gives it. Empty with a server.
+    QString LocalDatabaseFile() const;
     // Connects the storage with this section's values.
     void Connect(IStorage &storage) const;
 

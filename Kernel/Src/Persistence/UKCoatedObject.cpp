@@ -21,6 +21,8 @@ struct TEventNotifier::TExtra
     std::vector<std::unique_ptr<TRestoreLevel>> EditLevels;
     // The flag words of a coated object's attributes past the first 64.
     std::unique_ptr<quint64[]> RestFlags;
+    // Why values read into a coated object's attributes could not be held.
+    std::unique_ptr<QHash<int, QString>> Unreadable;
 };
 
 TEventNotifier::TEventNotifier() = default;
@@ -36,7 +38,7 @@ TEventNotifier::TExtra &TEventNotifier::Extra()
 void TEventNotifier::TrimExtra()
 {
     if (m_extra && m_extra->Consumers.isEmpty() && !m_extra->Special && !m_extra->HasBlanks &&
-        m_extra->EditLevels.empty() && !m_extra->RestFlags)
+        m_extra->EditLevels.empty() && !m_extra->RestFlags && !m_extra->Unreadable)
         m_extra.reset();
 }
 
@@ -558,6 +560,30 @@ bool TCoatedObject::IsAttrIndexModified(int index) const
 {
     const TAttrInfo *ai = Info().Values.Get(index);
     return ai->ReadOnly ? IsCalcAttrModified(ai->Name) : TestFlag(fModified, index);
+}
+
+void TCoatedObject::SetUnreadable(int index, const QString &reason)
+{
+    TExtra &extra = Extra();
+    if (!extra.Unreadable)
+        extra.Unreadable = std::make_unique<QHash<int, QString>>();
+    extra.Unreadable->insert(index, reason);
+}
+
+void TCoatedObject::ClearUnreadable()
+{
+    if (TExtra *extra = FindExtra(); extra && extra->Unreadable) {
+        extra->Unreadable.reset();
+        TrimExtra();
+    }
+}
+
+QString TCoatedObject::UnreadableReason(int index) const
+{
+    const TExtra *extra = FindExtra();
+    if (!extra || !extra->Unreadable || !IsAttrIndexNull(index))
+        return {};
+    return extra->Unreadable->value(index);
 }
 
 bool TCoatedObject::IsModified() const

@@ -200,6 +200,17 @@ public:
     // A setter that turns a Null assignment into a value calls SetSettingNull (name, false).
     void SetSettingNull(const QString &name, bool value);
 
+    // A value read from outside (a stored row, a sum the database made) that the
+    // attribute's type cannot hold: the attribute stays Null and the object
+    // keeps why, so that a view shows an error in its place while the rest of
+    // the read goes on. Forgotten when the attribute holds a value again.
+    void SetUnreadable(int index, const QString &reason);
+    void ClearUnreadable();
+    // Why the attribute shows no value although one was read; empty when it
+    // shows what it holds. A computed attribute answers for the values it is
+    // computed from.
+    virtual QString UnreadableReason(int index) const;
+
     bool IsModified() const;
     bool IsAttrModified(const QString &name) const { return IsAttrIndexModified(AttrIndex(name)); }
     void MarkModified(int index);

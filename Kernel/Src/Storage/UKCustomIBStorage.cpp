@@ -1,4 +1,5 @@
 #include "UKCustomIBStorage.h"
+#include "UKDatabaseFaults.h"
 #include "UKFirebirdEngine.h"
 #include "UKQueryWorks.h"
 #include "UKCodec.h"
@@ -250,35 +251,40 @@ TAttrType AttrTypeOf(unsigned type, int scale)
     }
 }
 
-// A failed connection to a server in words a household understands; the
-// codes stay, the password never appears.
-EFirebirdError ServerConnectError(const EFirebirdError &e, const QString &serverName, const QString &user)
+// What the engine's codes of a failed attachment tell.
+TDatabaseFault ConnectFaultOf(const EFirebirdError &e)
 {
-    QString message;
+    if (e.HasCode(isc_bad_db_format) || e.HasCode(isc_db_corrupt) || e.HasCode(isc_badpagtyp)
+        || e.HasCode(isc_bad_checksum) || e.HasCode(isc_io_read_err))
+        return TDatabaseFault::Damaged;
+    if (e.HasCode(isc_lock_dir_access))
+        return TDatabaseFault::LockFolder;
+    // Which I/O: reading (a file cut short, a folder) or opening.
+    if (e.HasCode(isc_io_error))
+        return DatabaseFaultInWords(e.Message()) == TDatabaseFault::Damaged ? TDatabaseFault::Damaged
+                                                                             : TDatabaseFault::NotOpened;
     if (e.HasCode(isc_login))
-        message = Format(KTr("Сервер баз данных \"%s\" не принял имя пользователя \"%s\" или пароль."),
-                         {serverName, user});
-    else if (e.HasCode(isc_wirecrypt_incompatible))
-        message = Format(KTr("Сервер баз данных \"%s\" не поддерживает шифрование соединения и защищенный вход (Srp). "
-                             "Соединение с ним отклонено, чтобы пароль и данные не передавались по сети открыто."),
-                         {serverName});
-    else if (e.HasCode(isc_network_error) || e.HasCode(isc_net_connect_err) || e.HasCode(isc_net_read_err)
-             || e.HasCode(isc_net_write_err) || e.HasCode(isc_connect_reject))
-        message = Format(KTr("Не удалось соединиться с сервером баз данных \"%s\"."), {serverName});
-    else
-        return e;
-    return EFirebirdError(message + QStringLiteral("\r\n") + e.Message(), e.Codes, e.Args, e.SqlCode, e.SqlState);
+        return TDatabaseFault::LoginRefused;
+    if (e.HasCode(isc_wirecrypt_incompatible))
+        return TDatabaseFault::WireCrypt;
+    if (e.HasCode(isc_login_error))
+        return TDatabaseFault::LoginFailed;
+    if (e.HasCode(isc_network_error) || e.HasCode(isc_net_connect_err) || e.HasCode(isc_net_read_err)
+        || e.HasCode(isc_net_write_err) || e.HasCode(isc_connect_reject))
+        return TDatabaseFault::Unreachable;
+    return TDatabaseFault::None;
 }
 
-// A local database file the engine cannot read as one, named with its path;
-// the engine's own words follow.
-EFirebirdError LocalConnectError(const EFirebirdError &e, const QString &databaseName)
+// A failed attachment in words a household understands, with the file or the
+// server it concerns; the engine's own words follow, the password never.
+EFirebirdError ConnectError(const EFirebirdError &e, const QString &serverName, const QString &databaseName,
+                            const QString &user)
 {
-    if (!e.HasCode(isc_bad_db_format) && !e.HasCode(isc_db_corrupt) && !e.HasCode(isc_badpagtyp)
-        && !e.HasCode(isc_bad_checksum))
+    const TDatabaseFault fault = ConnectFaultOf(e);
+    const QString message = serverName.isEmpty() ? LocalDatabaseFaultText(fault, databaseName)
+                                                 : ServerFaultText(fault, serverName, user);
+    if (message.isEmpty())
         return e;
-    const QString message =
-        Format(KTr("Файл базы данных \"%s\" поврежден или не является базой данных."), {databaseName});
     return EFirebirdError(message + QStringLiteral("\r\n") + e.Message(), e.Codes, e.Args, e.SqlCode, e.SqlState);
 }
 
@@ -361,9 +367,7 @@ void TCustomIBStorage::DoConnect(const QString &serverName, const QString &datab
     try {
         Attach(target, user, pass, !serverName.isEmpty());
     } catch (const EFirebirdError &e) {
-        if (serverName.isEmpty())
-            throw LocalConnectError(e, databaseName);
-        throw ServerConnectError(e, serverName, user);
+        throw ConnectError(e, serverName, databaseName, user);
     }
 }
 

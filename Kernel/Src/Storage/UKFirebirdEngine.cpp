@@ -1,5 +1,6 @@
 #include "UKFirebirdEngine.h"
 #include "UKException.h"
+#include "UKUtil.h"
 
 #include <firebird/Interface.h>
 
@@ -99,8 +100,10 @@ QString ProgramFolder()
 
 QString FirebirdLockFolderFor(const QString &databaseFile)
 {
-    const QFileInfo fi(databaseFile);
-    return QDir::cleanPath(fi.absolutePath() + QStringLiteral("/.fblock"));
+    // Beside the file itself, not beside a link to it: engines that open one
+    // file through two paths must meet in one lock folder, or each writes its
+    // own pages over the other's.
+    return QFileInfo(CanonicalFilePath(databaseFile)).absolutePath() + QStringLiteral("/.fblock");
 }
 
 void SetupFirebirdEngine(const QString &databaseFile, const QString &lockFolder)
@@ -119,11 +122,16 @@ void SetupFirebirdEngine(const QString &databaseFile, const QString &lockFolder)
                                  .arg(folder, source));
     }
     QString lock = lockFolder;
-    if (lock.isEmpty())
-        lock = databaseFile.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-                                            + QStringLiteral("/velmora/fblock")
-                                      : FirebirdLockFolderFor(databaseFile);
-    QDir().mkpath(lock);
+    if (lock.isEmpty() && !databaseFile.isEmpty()) {
+        // Beside the database, in its folder only: a folder that is not there
+        // is not made for a name in the settings (the engine then says so).
+        lock = FirebirdLockFolderFor(databaseFile);
+        QDir().mkdir(lock);
+    } else {
+        if (lock.isEmpty())
+            lock = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/velmora/fblock");
+        QDir().mkpath(lock);
+    }
     qputenv("FIREBIRD", QFile::encodeName(folder));
     qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
     s.EngineFolder = folder;

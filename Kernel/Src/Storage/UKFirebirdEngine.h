@@ -17,7 +17,8 @@ class IMaster;
 // Raises EKernel when the engine folder cannot be prepared.
 void SetupFirebirdEngine(const QString &databaseFile, const QString &lockFolder = QString());
 
-// The lock folder every process opening the database must share.
+// The lock folder every process opening the database must share: beside the
+// file that a link or ".." in DatabaseFile leads to.
 QString FirebirdLockFolderFor(const QString &databaseFile);
 
 // The folder FIREBIRD points at, empty before the set-up.

@@ -1,19 +1,21 @@
 #include "UKGBak.h"
 
 #include "UKCustomIBStorage.h"
+#include "UKDatabaseFaults.h"
 #include "UKException.h"
 #include "UKFirebirdEngine.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <initializer_list>
+#include <algorithm>
 #include <sys/statvfs.h>
 
 namespace {
@@ -103,26 +105,35 @@ int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, c
     return code;
 }
 
-QString RestoreWorkFileName(const QString &databasePath)
+QString ServerFolderOf(const QString &databasePath)
+{
+    const qsizetype slash = std::max(databasePath.lastIndexOf(u'/'), databasePath.lastIndexOf(u'\\'));
+    return databasePath.left(slash + 1);
+}
+
+QString RestoreWorkFolder(const QString &databasePath)
 {
     return databasePath + QStringLiteral(".restoring.unfinished");
 }
 
+QString RestoreWorkFileName(const QString &databasePath)
+{
+    return RestoreWorkFolder(databasePath) + u'/' + QFileInfo(databasePath).fileName();
+}
+
 void RemoveKilledRestoreLeftover(const QString &databasePath)
 {
-    if (!databasePath.isEmpty())
-        QFile::remove(RestoreWorkFileName(databasePath));
+    if (databasePath.isEmpty())
+        return;
+    const QString work = RestoreWorkFolder(databasePath);
+    const QFileInfo info(work);
+    if (info.isDir() && !info.isSymLink())
+        QDir(work).removeRecursively();
+    else // a plain file, as earlier versions left it
+        QFile::remove(work);
 }
 
 namespace {
-
-bool GBakOutputSaysAny(const QString &output, std::initializer_list<const char *> phrases)
-{
-    for (const char *phrase : phrases)
-        if (output.contains(QLatin1String(phrase), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
 
 // Whether the file system of Folder has (almost) no room left: gbak killed by
 // the system (SIGBUS on a mapped file) leaves no log to tell it.
@@ -134,24 +145,39 @@ bool GBakFolderIsFull(const QString &folder)
     return quint64(fs.f_bavail) * fs.f_frsize < 1024 * 1024;
 }
 
-// What went wrong, in the user's words and with the file it concerns; empty
-// when gbak's output says nothing known.
-QString GBakFailureCause(int code, const QString &output, const QString &written, const QString &read, bool restoring)
+// What went wrong, in the user's words and with the file or the server it
+// concerns; empty when gbak's output says nothing known.
+QString GBakFailureCause(int code, const QString &output, const QString &written, const QString &read, bool restoring,
+                         const QString &server, const QString &user)
 {
     const QString folder = QFileInfo(written).absolutePath();
-    if (GBakOutputSaysAny(output, {"No space left on device", "Disk quota exceeded"})
+    // A backup whose file cannot grow asks for the next volume: the disk is full
+    // (the prompt, with no terminal to answer it, is all gbak says).
+    if (EngineWordsSayAny(output, {"No space left on device", "Disk quota exceeded"})
+        || (!restoring && EngineWordsSayAny(output, {"Done with volume", "Press return to reopen"}))
         || (code < 0 && GBakFolderIsFull(folder)))
         return Format(KTr("На диске, где находится папка \"%s\", не осталось свободного места."), {folder});
-    if (GBakOutputSaysAny(output, {"File too large"}))
+    if (EngineWordsSayAny(output, {"File too large"}))
         return Format(KTr("Файл \"%s\" превысил наибольший размер файла, допустимый в системе."), {written});
-    if (GBakOutputSaysAny(output, {"Permission denied", "Read-only file system", "Operation not permitted"}))
+    const TDatabaseFault fault = DatabaseFaultInWords(output);
+    if (!server.isEmpty()) {
+        if (const QString text = ServerFaultText(fault, server, user); !text.isEmpty())
+            return text;
+        // The backup file is written by the server, into the server's folder.
+        if (!restoring && EngineWordsSayAny(output, {"cannot open backup file", "Permission denied",
+                                                     "No such file or directory"})) {
+            QString serverFolder = ServerFolderOf(written);
+            serverFolder.chop(1);
+            return Format(KTr("На сервере баз данных \"%s\" нет папки \"%s\" или в нее нельзя записывать."),
+                          {server, serverFolder});
+        }
+    } else if (const QString text = LocalDatabaseFaultText(fault, restoring ? written : read); !text.isEmpty())
+        return text;
+    if (EngineWordsSayAny(output, {"Permission denied", "Read-only file system", "Operation not permitted"}))
         return Format(KTr("В папку \"%s\" нельзя записывать."), {folder});
-    if (restoring && GBakOutputSaysAny(output, {"Backup incomplete", "Done with volume", "unexpected end of file",
+    if (restoring && EngineWordsSayAny(output, {"Backup incomplete", "Done with volume", "unexpected end of file",
                                                 "expected backup", "is not a valid backup", "could not read"}))
         return Format(KTr("Файл \"%s\" не является полной резервной копией."), {read});
-    if (!restoring && GBakOutputSaysAny(output, {"is not a valid database", "appears corrupt",
-                                                 "File size is less than expected", "wrong page type"}))
-        return Format(KTr("Файл базы данных \"%s\" поврежден или не является базой данных."), {read});
     if (code < 0)
         return KTr("GBak завершился аварийно.");
     return {};
@@ -172,9 +198,9 @@ QString GBakLastLines(const QString &output, int count)
 } // namespace
 
 QString GBakFailureMessage(const QString &codeLine, int code, const QString &output, const QString &written,
-                           const QString &read, bool restoring)
+                           const QString &read, bool restoring, const QString &server, const QString &user)
 {
-    const QString cause = GBakFailureCause(code, output, written, read, restoring);
+    const QString cause = GBakFailureCause(code, output, written, read, restoring, server, user);
     QString message = cause.isEmpty() ? codeLine : cause + QStringLiteral("\r\n") + codeLine;
     const QString last = GBakLastLines(output, 10);
     if (!last.isEmpty())

@@ -35,13 +35,25 @@ int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, c
                    QByteArray *output = nullptr);
 
 // The message of a failed gbak run: its cause in the user's words with the file
-// it concerns, when the output (its log and console) or the system tells one
-// (no space, a file too large, a folder that cannot be written, a cut backup, a
-// damaged database), then CodeLine, then gbak's own last lines. Written is the
-// file gbak writes, Read the one it reads; Code is its exit code, -1 when it crashed.
+// or the server it concerns, when the output (its log and console) or the
+// system tells one (no space, a file too large, a folder that cannot be
+// written, a cut backup, a database damaged, missing or out of reach, a server
+// that refused), then CodeLine, then gbak's own last lines. Written is the file
+// gbak writes, Read the one it reads; Code is its exit code, -1 when it
+// crashed; Server and User name the server gbak worked through, if any.
 QString GBakFailureMessage(const QString &codeLine, int code, const QString &output, const QString &written,
-                           const QString &read, bool restoring);
+                           const QString &read, bool restoring, const QString &server = QString(),
+                           const QString &user = QString());
 
+// The folder part of a path on a server, with its separator ("/" or, for a
+// server on Windows, "\\"); empty for an alias.
+QString ServerFolderOf(const QString &databasePath);
+
+// The folder beside a local database in which a restore builds the new file,
+// its owner's alone (0700): the engine makes every database it creates
+// readable and writable by its group, whatever the umask, so the folder keeps
+// everybody else out while gbak works and after a kill.
+QString RestoreWorkFolder(const QString &databasePath);
 // The file a restore of a local database builds before it replaces the database.
 QString RestoreWorkFileName(const QString &databasePath);
 // Removes what a killed restore of a local database left, as large as the

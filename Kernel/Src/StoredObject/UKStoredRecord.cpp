@@ -517,6 +517,7 @@ void TStoredRecord::LoadFromRow(const IReadDBObjectPtr &row, TStoredRecordStateW
         const TStoredRecordOperationHandlersPtr handlers = GetStoredRecordOperationHandlers();
         handlers->BeforeLoad(this, row);
         DoBeforeLoad(row);
+        ClearUnreadable();
         if (row) {
             const IMetaDataPtr md = row->GetMetaData();
             // A copy: loading a value may load another record's row.
@@ -525,8 +526,18 @@ void TStoredRecord::LoadFromRow(const IReadDBObjectPtr &row, TStoredRecordStateW
                 const int index = attrs[size_t(i)];
                 if (index < 0)
                     continue;
+                const TVariant value = row->GetValue(i);
                 try {
-                    SetAttrValueByIndex(index, row->GetValue(i));
+                    SetAttrValueByIndex(index, value);
+                } catch (const EConvertError &e) {
+                    // A value the attribute cannot hold, written from outside (an
+                    // amount past the money range): the row is read all the same,
+                    // and the attribute tells why it is empty.
+                    try {
+                        SetAttrValueByIndex(index, TVariant::Null());
+                    } catch (const Exception &) {
+                    }
+                    SetUnreadable(index, e.Message() + QStringLiteral(" (") + value.AsString() + u')');
                 } catch (Exception &e) {
                     // The error keeps its class; the column tells where it came from.
                     e.SetMessage(e.Message() + QLatin1Char(' ') + md->FieldInfo(i).Name);

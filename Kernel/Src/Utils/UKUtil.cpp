@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <iterator>
 #include <unistd.h>
 
@@ -659,6 +660,22 @@ QString ExpandRelativeToExe(const QString &fileName)
     return ExpandRelativePath(fileName, QCoreApplication::applicationFilePath());
 }
 
+QString CanonicalFilePath(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    if (const QString canonical = file.canonicalFilePath(); !canonical.isEmpty())
+        return canonical;
+    QString folder = QDir::cleanPath(file.absoluteFilePath());
+    QString rest;
+    for (qsizetype slash = folder.lastIndexOf(u'/'); slash > 0; slash = folder.lastIndexOf(u'/')) {
+        rest = folder.mid(slash) + rest;
+        folder.truncate(slash);
+        if (const QString canonical = QFileInfo(folder).canonicalFilePath(); !canonical.isEmpty())
+            return canonical == QLatin1String("/") ? rest : canonical + rest;
+    }
+    return folder + rest;
+}
+
 QString GetSpecialFolderFileName(const QString &fileName, QStandardPaths::StandardLocation folder,
                                  const QString &product, const QString &company)
 {
@@ -744,6 +761,17 @@ int RunAndWait(const QString &program, const QStringList &arguments, const QProc
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    // Detached from this process's terminal, but kept in its process group, so
+    // that whoever stops the group stops the child too: a program that opens
+    // /dev/tty to ask (gbak wants the next volume when a disk is full) is
+    // refused the terminal instead of waiting there for ever.
+    process.setChildProcessModifier([] {
+        const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (tty >= 0) {
+            ::ioctl(tty, TIOCNOTTY);
+            ::close(tty);
+        }
+    });
     process.start();
     if (!process.waitForStarted(-1))
         RaiseKernelErrorFmt(KTr("Не удается запустить программу \"%s\": %s"), {program, process.errorString()});

@@ -133,6 +133,10 @@ void *HexToPointer(const QString &text);
 
 QString ExpandRelativePath(const QString &fileName, const QString &baseFile);
 QString ExpandRelativeToExe(const QString &fileName);
+// The file's name with links, "." and ".." resolved, so that one file has one
+// name whatever path names it; for a file not there yet, the name its nearest
+// existing folder resolves to, followed by the rest of the path.
+QString CanonicalFilePath(const QString &fileName);
 QString GetSpecialFolderFileName(const QString &fileName, QStandardPaths::StandardLocation folder,
                                  const QString &product = QString(), const QString &company = QString());
 QString GetTempFolder();
@@ -144,8 +148,9 @@ bool SyncToDisk(const QString &path, bool folder = false);
 // first, then the folder that holds the new name. Raises EKernel with the
 // system's text when the flush or the rename fails.
 void ReplaceFileDurably(const QString &finished, const QString &target);
-// Runs the program with the arguments as they are (no shell), standard input closed,
-// in the given environment (by default this process's), and waits for it; gives its
+// Runs the program with the arguments as they are (no shell), standard input closed
+// and no controlling terminal (a question it would ask there has nobody to
+// answer it), in the given environment (by default this process's), and waits for it; gives its
 // exit code, -1 when it crashed. Raises EKernel when it cannot start. On the
 // main thread of a GUI application the wait processes events except user input.
 int RunAndWait(const QString &program, const QStringList &arguments,

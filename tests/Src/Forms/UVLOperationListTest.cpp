@@ -290,6 +290,49 @@ TEST_F(OperationLists, ExpenseTotalsAndDetailsFollowTheRows)
     EXPECT_DOUBLE_EQ(grid->Items()->GetItem(1)->Amount(), 50);
 }
 
+TEST_F(OperationLists, AnAmountPastTheMoneyRangeIsAnErrorInItsCellAndTheOtherRowsStay)
+{
+    const TId first = NewDoc<TExpense>(A, Day(2026, 3, 6), {{Bread, 2, 30, {}}});
+    const TId broken = NewDoc<TExpense>(A, Day(2026, 3, 7), {{Milk, 1, 10, {}}});
+    const TId last = NewDoc<TExpense>(A, Day(2026, 3, 8), {{Milk, 1, 20, {}}});
+    // Written from outside the program, past what a money amount holds (about 9.2e14).
+    ExecSql(*Storage, QStringLiteral("UPDATE Expense SET Total = 1e18, TotalItems = 1e18 WHERE Id = :Id"),
+            {TVariant(broken)});
+    const TDialogAnswerer noBox; // a message box, one per cell or one for all, fails the test
+    auto *list = OpenList<TfrmExpenseList>("ExpenseList");
+    ASSERT_TRUE(list);
+    PumpEvents();
+    EXPECT_EQ(noBox.SeenTexts(), QStringList());
+    int totalColumn = -1;
+    for (int i = 0; i < list->ugItems->ColumnCount(); ++i)
+        if (list->ugItems->Column(i)->FieldName() == QLatin1String("Total"))
+            totalColumn = list->ugItems->Column(i)->Section();
+    ASSERT_GE(totalColumn, 0);
+    // Every row, with its own figures: 2 x 30 and 1 x 20; the broken one says so in its cell.
+    QMap<TId, QString> shown, tips;
+    QAbstractItemModel *model = list->ugItems->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const TId id = list->ccdItems->ObjectAt(row)->GetAttrValue(QStringLiteral("Id")).AsInt64();
+        shown[id] = model->index(row, totalColumn).data().toString();
+        tips[id] = model->index(row, totalColumn).data(Qt::ToolTipRole).toString();
+    }
+    EXPECT_EQ(shown, (QMap<TId, QString>{{first, "60,00"}, {broken, "Ошибка"}, {last, "20,00"}}));
+    EXPECT_TRUE(tips[broken].startsWith(QStringLiteral("Значение вне диапазона денежного типа"))) << tips[broken].toStdString();
+    EXPECT_EQ(model->index(0, totalColumn).data(Qt::ForegroundRole), QVariant());
+    // The sum of the roubles cannot be told either: an error in its cell, the discounts' sum as it is.
+    auto *totals = RequireWidget<TfrMoneyTypeTotalsGrid>(list, "frTotal");
+    auto *disc = RequireWidget<TfrMoneyTypeTotalsGrid>(list, "frDisc");
+    ASSERT_EQ(totals->ugTotals->model()->rowCount(), 1);
+    EXPECT_EQ(totals->ugTotals->model()->index(0, 0).data().toString(), QStringLiteral("Ошибка"));
+    EXPECT_TRUE(totals->ugTotals->model()->index(0, 0).data(Qt::ToolTipRole).toString().startsWith(
+        QStringLiteral("Значение вне диапазона денежного типа")));
+    ASSERT_EQ(disc->ugTotals->model()->rowCount(), 1);
+    EXPECT_EQ(disc->ugTotals->model()->index(0, 0).data().toString(), QStringLiteral("0,00"));
+    list->SubWindow()->resize(1120, 600);
+    PumpEvents();
+    Shot(list, "ExpenseList-out-of-range.png");
+}
+
 TEST_F(OperationLists, OneOpenSendsEachTotalsAggregateOnce)
 {
     NewDoc<TExpense>(A, Day(2026, 3, 6), {{Bread, 2, 30, {}}}, Ann, [](TExpense &e) { e.SetAttrValue("Disc", 5.0); });

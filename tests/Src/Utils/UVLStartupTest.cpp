@@ -282,6 +282,40 @@ TEST(StartupTest, SigtermAndSigintCloseTheRunAsExitDoesWithTheBackupOnExit)
     }
 }
 
+// The program run in a child until its start fails: it says "ready" while the
+// error box is shown, and leaves the box to the signal the parent sends.
+TEST(StartupSignalChild, DISABLED_ErrorBoxUntilSignalled)
+{
+    const QString folder = CrashChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started by StartupTest only";
+    TDialogAnswerer answers;
+    answers.Then([](QWidget *) { CrashChildReady(); });
+    const int code = RunMainProgram(QStringLiteral(VELMORA_PROGRAM), {QStringLiteral("subfolder=") + folder});
+    CrashChildSays("closed");
+    EXPECT_EQ(code, 1);
+}
+
+TEST(StartupTest, ASignalWhileAStartupErrorIsShownClosesTheBoxAndEndsTheRun)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        TDataFolder folder;
+        {
+            // A database the engine cannot open: the start ends with its error.
+            QFile db(folder.Dir.filePath(QStringLiteral("vl.fdb")));
+            ASSERT_TRUE(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            db.write(QByteArray("not a database\n").repeated(4096));
+        }
+        TCrashChild child(QStringLiteral("StartupSignalChild.DISABLED_ErrorBoxUntilSignalled"), folder.Path());
+        child.SetVariable(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        ASSERT_TRUE(child.Start()) << child.Output();
+        child.Signal(signal);
+        EXPECT_TRUE(child.WaitFor("closed", 60000)) << child.Output();
+        EXPECT_EQ(child.WaitForEnd(60000), 0) << child.Output();
+    }
+}
+
 TEST(StartupTest, WhatAKilledRestoreLeftIsRemoved)
 {
     TDataFolder folder;
@@ -326,6 +360,138 @@ TEST(StartupTest, ASecondStartActivatesTheFirstAndAnotherFolderRunsBeside)
     EXPECT_EQ(secondExit, 0);
     EXPECT_TRUE(restored) << "the first instance came back from minimized";
     EXPECT_TRUE(besideRunning);
+}
+
+// A second data folder whose INI names the first one's database through a link
+// or "..": one database, so one instance, refused before it opens an engine.
+TEST(StartupTest, ASecondStartOnTheSameFileThroughALinkOrDotDotIsTheSameInstance)
+{
+    TDataFolder folder;
+    QTemporaryDir others;
+    const struct {
+        const char *Name;
+        QString DatabaseName; // as the second folder's INI names it
+    } cases[] = {
+        {"a link to the file", others.filePath(QStringLiteral("link.fdb"))},
+        {"\"..\" up to the first folder", QStringLiteral("../") + QFileInfo(folder.Path()).fileName() + QStringLiteral("/vl.fdb")},
+    };
+    ASSERT_TRUE(QFile::link(folder.Dir.filePath(QStringLiteral("vl.fdb")), cases[0].DatabaseName));
+    struct TSecond
+    {
+        QString Folder;
+        int Exit = -1;
+    };
+    QList<TSecond> seconds;
+    for (const auto &c : cases) {
+        // Beside the first folder, so that ".." leads into it.
+        const QString second = QFileInfo(folder.Path()).absolutePath() + QStringLiteral("/") +
+                               QFileInfo(folder.Path()).fileName() + QStringLiteral("-second-") + QString::number(seconds.size());
+        ASSERT_TRUE(QDir().mkpath(second));
+        QFile ini(second + QStringLiteral("/Velmora.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[DB]\nServerName=\nDatabaseName=" + c.DatabaseName.toUtf8() + "\nUserName=\nPassword=\n");
+        seconds.append({second});
+    }
+    TRecorder recorder([&](TfrmMain *) {
+        for (TSecond &s : seconds) {
+            auto second = StartProgram(s.Folder);
+            // A second instance ends at once; one that runs beside would still run.
+            if (WaitUntil([&] { return second->state() == QProcess::NotRunning; }, 60000))
+                s.Exit = second->exitStatus() == QProcess::NormalExit ? second->exitCode() : -2;
+            else {
+                second->kill();
+                second->waitForFinished(10000);
+            }
+        }
+    });
+    EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), 0);
+    EXPECT_EQ(recorder.Shown, 1);
+    for (int i = 0; i < seconds.size(); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        EXPECT_EQ(seconds[i].Exit, 0) << "the second start ends as another instance";
+        // It never opened an engine of its own beside the link.
+        EXPECT_FALSE(QFileInfo::exists(others.filePath(QStringLiteral(".fblock"))));
+        QDir(seconds[i].Folder).removeRecursively();
+    }
+}
+
+// The household's file only: another user's file, also one reached through a
+// link and open to all, is refused with its name; an own file open to others is
+// made the owner's alone, or refused when that cannot be done.
+TEST(StartupTest, ADatabaseFileOfAnotherUserOrOpenToOthersIsNotUsed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of another user are made by root only";
+    const uid_t nobody = 65534;
+    struct TCase
+    {
+        const char *Name;
+        std::function<QString(TDataFolder &)> Make; // answers the file as the message names it
+        QString Refusal;                            // empty: the program starts
+        QFileDevice::Permissions After;
+    };
+    QTemporaryDir elsewhere;
+    const QFileDevice::Permissions all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                         QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto database = [](TDataFolder &f) { return f.Dir.filePath(QStringLiteral("vl.fdb")); };
+    const TCase cases[] = {
+        {"another user's file",
+         [&](TDataFolder &f) {
+             EXPECT_EQ(::chown(QFile::encodeName(database(f)).constData(), nobody, nobody), 0);
+             return QStringLiteral("\"%1\"").arg(database(f));
+         },
+         QStringLiteral("принадлежит другому пользователю"), owner},
+        {"a link to another user's file open to all",
+         [&](TDataFolder &f) {
+             const QString target = elsewhere.filePath(QStringLiteral("theirs.fdb"));
+             EXPECT_TRUE(QFile::rename(database(f), target));
+             EXPECT_TRUE(QFile::link(target, database(f)));
+             EXPECT_EQ(::chown(QFile::encodeName(target).constData(), nobody, nobody), 0);
+             QFile::setPermissions(target, all);
+             return QStringLiteral("\"%1\" (файл \"%2\")").arg(database(f), target);
+         },
+         QStringLiteral("принадлежит другому пользователю"), all},
+        {"an own file open to all",
+         [&](TDataFolder &f) {
+             QFile::setPermissions(database(f), all);
+             return QString();
+         },
+         QString(), owner},
+        {"an own file open to all that cannot be made private",
+         [&](TDataFolder &f) {
+             QFile::setPermissions(database(f), all);
+             EXPECT_EQ(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), database(f)}), 0);
+             return QStringLiteral("\"%1\"").arg(database(f));
+         },
+         QStringLiteral("могут читать или изменять другие пользователи"), all},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDataFolder folder;
+        const QString named = c.Make(folder);
+        const QByteArray before = [&] {
+            QFile f(database(folder));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        TRecorder recorder;
+        TDialogAnswerer answers;
+        if (!c.Refusal.isEmpty())
+            answers.ThenClick(QMessageBox::Ok);
+        EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), c.Refusal.isEmpty() ? 0 : 1);
+        EXPECT_EQ(recorder.Shown, c.Refusal.isEmpty() ? 1 : 0);
+        EXPECT_EQ(QFile::permissions(database(folder)) & all, c.After);
+        if (!c.Refusal.isEmpty()) {
+            ASSERT_EQ(answers.SeenTexts().size(), 1);
+            const QString shown = answers.SeenTexts().first();
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("Файл базы данных ") + named)) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(c.Refusal)) << shown.toStdString();
+            QFile f(database(folder));
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), before) << "nothing written";
+        }
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), database(folder)});
+    }
 }
 
 TEST(StartupTest, ANewerDatabaseIsRefusedBeforeTheLogin)

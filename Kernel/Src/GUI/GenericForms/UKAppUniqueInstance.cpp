@@ -1,4 +1,5 @@
 #include "UKAppUniqueInstance.h"
+#include "UKUtil.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -103,7 +104,9 @@ void ActivateApplication()
 
 QString GetAppUniqueInstanceKey(const QString &serverName, const QString &databaseName)
 {
-    return QLatin1String(AppUniqueInstanceGuid) + (serverName + QLatin1Char(':') + databaseName).toLower();
+    // A local file has one key whatever path (a link, "..") names it.
+    const QString database = serverName.trimmed().isEmpty() ? CanonicalFilePath(databaseName) : databaseName;
+    return QLatin1String(AppUniqueInstanceGuid) + (serverName + QLatin1Char(':') + database).toLower();
 }
 
 quint32 TAppUniqueInstance::ApplicationHandle()

@@ -24,7 +24,8 @@ public:
 using IAppUniqueInstancePtr = std::shared_ptr<IAppUniqueInstance>;
 
 // The key text of a database: the program's GUID, then the lower-cased server
-// name, ":" and database path.
+// name, ":" and database path; without a server, the path of the file itself
+// (links and ".." resolved).
 QString GetAppUniqueInstanceKey(const QString &serverName, const QString &databaseName);
 
 class TAppUniqueInstance : public IAppUniqueInstance

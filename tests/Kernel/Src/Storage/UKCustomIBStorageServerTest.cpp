@@ -10,20 +10,28 @@ namespace {
 
 TEST(StorageServerSecurity, AServerWithoutWireEncryptionOrSrpIsRefused)
 {
+    using TWireCrypt = TTestFirebirdServer::TWireCrypt;
+    const QString clear = QStringLiteral(
+        "Сервер баз данных \"%1\" не поддерживает шифрование соединения и защищенный вход (Srp). "
+        "Соединение с ним отклонено, чтобы пароль и данные не передавались по сети открыто.");
+    const QString loginRefused = QStringLiteral("Сервер баз данных \"%1\" отклонил вход. Программа входит только "
+                                                "защищенным способом (Srp) и с шифрованием соединения;");
     const struct {
         const char *Name;
-        bool WireEncryption;
+        TWireCrypt WireCrypt;
         bool Srp;
-        bool Refused;
+        QString Refusal; // empty: used
     } cases[] = {
-        {"neither: wire in the clear, legacy login", false, false, true},
-        {"Srp without wire encryption", false, true, true},
-        {"wire encryption required and Srp", true, true, false},
+        {"neither: wire in the clear, legacy login", TWireCrypt::Disabled, false, clear},
+        {"Srp without wire encryption", TWireCrypt::Disabled, true, clear},
+        // The server offers encryption, but its legacy login gives no key for it.
+        {"legacy login only, wire encryption enabled", TWireCrypt::Enabled, false, loginRefused},
+        {"wire encryption required and Srp", TWireCrypt::Required, true, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         TTestFirebirdServer server;
-        server.SetOffered(c.WireEncryption, c.Srp);
+        server.SetOffered(c.WireCrypt, c.Srp);
         const QString started = server.Start();
         ASSERT_TRUE(started.isEmpty()) << qPrintable(started);
         QString path;
@@ -34,12 +42,8 @@ TEST(StorageServerSecurity, AServerWithoutWireEncryptionOrSrpIsRefused)
         auto storage = std::make_shared<TKernelTestStorage>();
         const QString message = RaisedMessage(
             [&] { storage->Connect(server.ServerName(), path, TTestFirebirdServer::User(), server.Password()); });
-        if (c.Refused) {
-            EXPECT_TRUE(message.startsWith(
-                QStringLiteral("Сервер баз данных \"%1\" не поддерживает шифрование соединения и защищенный вход (Srp). "
-                               "Соединение с ним отклонено, чтобы пароль и данные не передавались по сети открыто.")
-                    .arg(server.ServerName())))
-                << qPrintable(message);
+        if (!c.Refusal.isEmpty()) {
+            EXPECT_TRUE(message.startsWith(c.Refusal.arg(server.ServerName()))) << qPrintable(message);
             EXPECT_FALSE(message.contains(server.Password()));
         } else {
             EXPECT_EQ(message, QString());

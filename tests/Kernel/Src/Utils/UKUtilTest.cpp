@@ -1,3 +1,4 @@
+#include "CrashHarness.h"
 #include "UKException.h"
 #include "UKSysUtils.h"
 #include "UKUtil.h"
@@ -634,6 +635,27 @@ TEST(Programs, RunAndWaitGivesTheExitCode)
     qputenv("VELMORA_RUN_TEST", "a b");
     EXPECT_EQ(RunAndWait(sh, testVar), 5);
     qunsetenv("VELMORA_RUN_TEST");
+}
+
+// Child: a program that asks its terminal, run from a process that has one.
+TEST(ProgramsChild, DISABLED_RunAProgramThatAsksTheTerminal)
+{
+    if (CrashChildFolder().isEmpty())
+        GTEST_SKIP() << "started by Programs only";
+    CrashChildReady();
+    const int code = RunAndWait(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("read x </dev/tty")});
+    CrashChildSays(code == 0 ? "answered" : "refused");
+}
+
+TEST(Programs, RunAndWaitGivesNoTerminalToAskOn)
+{
+    QTemporaryDir folder;
+    TCrashChild child(QStringLiteral("ProgramsChild.DISABLED_RunAProgramThatAsksTheTerminal"), folder.path());
+    ASSERT_TRUE(child.GiveTerminal());
+    ASSERT_TRUE(child.Start()) << child.Output();
+    // With the terminal it would wait there for an answer nobody types.
+    EXPECT_TRUE(child.WaitFor("refused", 60000)) << child.Output();
+    EXPECT_EQ(child.WaitForEnd(60000), 0) << child.Output();
 }
 
 TEST(Programs, RunAndWaitRaisesWhenTheProgramCannotStart)

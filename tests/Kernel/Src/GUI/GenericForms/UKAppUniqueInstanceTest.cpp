@@ -100,6 +100,40 @@ TEST_F(UKAppUniqueInstanceTest, TheKeyTextNamesTheDatabaseWithoutRegardToCase)
               QStringLiteral("{AFCBEC49-D030-4AC0-A319-28AD6A9CAA75}:/home/anna/vl.fdb"));
 }
 
+TEST_F(UKAppUniqueInstanceTest, ALocalFileReachedThroughALinkOrDotDotIsOneInstance)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("real"))));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("other/sub"))));
+    const QString file = dir.filePath(QStringLiteral("real/vl.fdb"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(file, dir.filePath(QStringLiteral("other/vl.fdb"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("linked"))));
+    const IAppUniqueInstancePtr first = CreateAppUniqueInstance(GetAppUniqueInstanceKey(QString(), file));
+    ASSERT_FALSE(first->IsAlreadyRunning());
+    const struct {
+        const char *Name;
+        QString Path;
+        bool SameInstance;
+    } cases[] = {
+        {"a link to the file", dir.filePath(QStringLiteral("other/vl.fdb")), true},
+        {"a folder reached through a link", dir.filePath(QStringLiteral("linked/vl.fdb")), true},
+        {"\"..\" out of another folder", dir.filePath(QStringLiteral("other/sub/../../real/vl.fdb")), true},
+        {"another file", dir.filePath(QStringLiteral("other/else.fdb")), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(CreateAppUniqueInstance(GetAppUniqueInstanceKey(QString(), c.Path))->IsAlreadyRunning(),
+                  c.SameInstance);
+    }
+    // On a server the path is the server's, passed as written.
+    EXPECT_EQ(GetAppUniqueInstanceKey(QStringLiteral("srv"), dir.filePath(QStringLiteral("other/vl.fdb"))),
+              QStringLiteral("{AFCBEC49-D030-4AC0-A319-28AD6A9CAA75}srv:") + dir.filePath(QStringLiteral("other/vl.fdb")).toLower());
+}
+
 TEST_F(UKAppUniqueInstanceTest, ASecondGuardFindsTheFirstUntilItIsReleased)
 {
     const QString key = UniqueKey(QStringLiteral("/data/vl.fdb"));

@@ -1,0 +1,112 @@
+#include "UKDatabaseFaults.h"
+
+#include "UKFirebirdEngine.h"
+#include "UKSysUtils.h"
+#include "UKTranslate.h"
+
+#include <QFileInfo>
+
+
+namespace {
+
+QString DamagedText(const QString &databaseFile)
+{
+    return Format(KTr("Файл базы данных \"%s\" поврежден или не является базой данных."), {databaseFile});
+}
+
+// The folder the file should be in is not there; empty when it is.
+QString MissingFolderText(const QString &databaseFile)
+{
+    const QString folder = QFileInfo(databaseFile).absolutePath();
+    if (QFileInfo(folder).isDir())
+        return {};
+    return Format(KTr("Папки \"%s\", в которой должен быть файл базы данных \"%s\", не существует."),
+                  {folder, databaseFile});
+}
+
+} // namespace
+
+bool EngineWordsSayAny(const QString &engineText, std::initializer_list<const char *> phrases)
+{
+    for (const char *phrase : phrases)
+        if (engineText.contains(QLatin1String(phrase), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+TDatabaseFault DatabaseFaultInWords(const QString &engineText)
+{
+    // The engine's messages as Firebird 3 prints them.
+    if (EngineWordsSayAny(engineText, {"Can not access lock files directory"}))
+        return TDatabaseFault::LockFolder;
+    if (EngineWordsSayAny(engineText, {"is not a valid database", "appears corrupt", "File size is less than expected",
+                             "wrong page type", "I/O error during \"read\"", "Error while trying to read from file"}))
+        return TDatabaseFault::Damaged;
+    if (EngineWordsSayAny(engineText, {"I/O error during \"open", "Error while trying to open file"}))
+        return TDatabaseFault::NotOpened;
+    if (EngineWordsSayAny(engineText, {"Your user name and password are not defined"}))
+        return TDatabaseFault::LoginRefused;
+    if (EngineWordsSayAny(engineText, {"Incompatible wire encryption levels"}))
+        return TDatabaseFault::WireCrypt;
+    if (EngineWordsSayAny(engineText, {"Error occurred during login"}))
+        return TDatabaseFault::LoginFailed;
+    if (EngineWordsSayAny(engineText, {"Unable to complete network request", "Failed to establish a connection"}))
+        return TDatabaseFault::Unreachable;
+    return TDatabaseFault::None;
+}
+
+QString LocalDatabaseFaultText(TDatabaseFault fault, const QString &databaseFile)
+{
+    switch (fault) {
+    case TDatabaseFault::Damaged:
+    case TDatabaseFault::NotOpened: {
+        // What the file system shows tells more than which of the engine's steps failed.
+        if (const QString missing = MissingFolderText(databaseFile); !missing.isEmpty())
+            return missing;
+        const QFileInfo file(databaseFile);
+        if (file.isDir())
+            return Format(KTr("Вместо файла базы данных \"%s\" указана папка."), {databaseFile});
+        if (!file.exists())
+            return Format(KTr("Файл базы данных \"%s\" не найден."), {databaseFile});
+        if (fault == TDatabaseFault::Damaged || file.size() == 0)
+            return DamagedText(databaseFile);
+        return Format(KTr("Не удается открыть файл базы данных \"%s\"."), {databaseFile});
+    }
+    case TDatabaseFault::LockFolder: {
+        // The engine makes its lock folder beside the database (a missing folder
+        // shows here first: it has no place for it).
+        if (const QString missing = MissingFolderText(databaseFile); !missing.isEmpty())
+            return missing;
+        QString lock = FirebirdLockFolder();
+        if (lock.isEmpty())
+            lock = FirebirdLockFolderFor(databaseFile);
+        return Format(KTr("Не удается открыть файл базы данных \"%s\": не удается создать или открыть папку "
+                          "блокировок \"%s\". Возможно, папка \"%s\" доступна только для чтения."),
+                      {databaseFile, lock, QFileInfo(lock).absolutePath()});
+    }
+    default:
+        return {};
+    }
+}
+
+QString ServerFaultText(TDatabaseFault fault, const QString &serverName, const QString &userName)
+{
+    switch (fault) {
+    case TDatabaseFault::LoginRefused:
+        return Format(KTr("Сервер баз данных \"%s\" не принял имя пользователя \"%s\" или пароль."),
+                      {serverName, userName});
+    case TDatabaseFault::LoginFailed:
+        return Format(KTr("Сервер баз данных \"%s\" отклонил вход. Программа входит только защищенным способом "
+                          "(Srp) и с шифрованием соединения; возможно, сервер их не поддерживает (причину он "
+                          "записывает в свой журнал firebird.log)."),
+                      {serverName});
+    case TDatabaseFault::WireCrypt:
+        return Format(KTr("Сервер баз данных \"%s\" не поддерживает шифрование соединения и защищенный вход (Srp). "
+                          "Соединение с ним отклонено, чтобы пароль и данные не передавались по сети открыто."),
+                      {serverName});
+    case TDatabaseFault::Unreachable:
+        return Format(KTr("Не удалось соединиться с сервером баз данных \"%s\"."), {serverName});
+    default:
+        return {};
+    }
+}

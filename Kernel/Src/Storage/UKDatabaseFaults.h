@@ -1,0 +1,35 @@
+#pragma once
+// Why a database could not be opened, in the user's words with the file, the
+// folder or the server concerned. The storage tells the faults by the
+// engine's status codes, a gbak run by the engine's words in its output; both
+// say them alike, and keep the engine's own last lines after them.
+
+#include <QString>
+
+#include <initializer_list>
+
+enum class TDatabaseFault {
+    None,
+    Damaged,      // not a database, or cut short
+    NotOpened,    // the file could not be opened: the file system tells why
+    LockFolder,   // the engine's lock folder beside the database cannot be made or used
+    LoginRefused, // the server does not know the user name or the password
+    LoginFailed,  // the server refused the login itself (it offers no Srp)
+    WireCrypt,    // the server would talk in the clear
+    Unreachable,  // no server answers there
+};
+
+// Whether the engine's or gbak's words hold any of the phrases (any case).
+bool EngineWordsSayAny(const QString &engineText, std::initializer_list<const char *> phrases);
+
+// The fault the engine's words (as gbak prints them) tell; None when none known.
+TDatabaseFault DatabaseFaultInWords(const QString &engineText);
+
+// A local database's fault, with the file and what its folder shows now: the
+// folder missing, a folder in the file's place, the file missing. Empty for
+// the faults of servers and for None.
+QString LocalDatabaseFaultText(TDatabaseFault fault, const QString &databaseFile);
+
+// A server's fault with its name (and, for a refused login, the user's). Empty
+// for the faults of local files and for None.
+QString ServerFaultText(TDatabaseFault fault, const QString &serverName, const QString &userName);
