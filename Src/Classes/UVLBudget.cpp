@@ -501,3 +501,13 @@ const bool UVLBudgetRegistered = [] {
     return true;
 }();
 } // namespace
+
+void CheckBudgetPlanAmount(double value)
+{
+    CheckFloatBounds(value, 0, 0, afHasMin);
+    try {
+        TCurrency::FromDouble(value);
+    } catch (const EConvertError &e) {
+        throw EGUIException(e.Message());
+    }
+}

@@ -266,3 +266,7 @@ private:
 
 // One character for the side (code 1 income, 0 expense) and the node's name; empty for nil.
 QString BudgetNodeKey(const TBudgetNode *node);
+
+// Refuses a planned amount the model's money attributes could not hold, or below zero,
+// with the kernel's messages.
+void CheckBudgetPlanAmount(double value);

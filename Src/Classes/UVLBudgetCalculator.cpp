@@ -44,6 +44,16 @@ void TBudgetCalcDataLoader::ClearAll()
 
 void TBudgetCalcDataLoader::EnsureLoaded()
 {
+    try {
+        LoadOrRaise();
+    } catch (...) {
+        m_loaded = true;
+        HandleApplicationException(this);
+    }
+}
+
+void TBudgetCalcDataLoader::LoadOrRaise()
+{
     if (m_loaded || !m_valid)
         return;
     ClearAll();
@@ -52,7 +62,8 @@ void TBudgetCalcDataLoader::EnsureLoaded()
         Load();
     } catch (...) {
         ClearAll();
-        HandleApplicationException(this);
+        m_loaded = false;
+        throw;
     }
 }
 

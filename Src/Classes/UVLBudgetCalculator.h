@@ -30,6 +30,9 @@ public:
     void ClearAll();
     // Loads once while valid; a failed load is shown and leaves the data empty.
     void EnsureLoaded();
+    // Loads once while valid; a failed load leaves the data empty, passes on and
+    // is tried again next time: for a run that must stop rather than show zeros.
+    void LoadOrRaise();
     void Update(TBudget *budget, bool force, TDateTime begin, TDateTime end, bool &changed);
     bool Loaded() const { return m_loaded; }
     bool Valid() const { return m_valid; }

@@ -75,8 +75,11 @@ TBudgetConsolidatedReport::TBudgetConsolidatedReport(const TBudgetReportLines &l
     }
     bool changed = false;
     for (TBudgetCalcDataLoader *loader : {static_cast<TBudgetCalcDataLoader *>(m_factLoader.get()),
-                                          static_cast<TBudgetCalcDataLoader *>(m_calendarLoader.get())})
+                                          static_cast<TBudgetCalcDataLoader *>(m_calendarLoader.get())}) {
         loader->Update(budget, true, m_starts.first(), m_starts.last() - 1, changed);
+        // A missing rate stops the report: a sheet of zeros would pass for figures.
+        loader->LoadOrRaise();
+    }
 }
 
 TBudgetConsolidatedReport::~TBudgetConsolidatedReport() = default;

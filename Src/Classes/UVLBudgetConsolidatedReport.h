@@ -16,6 +16,7 @@ class TBudgetConsolidatedReport : public TObject
     K_CLASS(TBudgetConsolidatedReport, TObject)
 public:
     // Lines: the side's rows in shown order; the first is the element the tree is computed from.
+    // Reads the sources at once: what cannot be read (a missing rate) stops it with its error.
     TBudgetConsolidatedReport(const TBudgetReportLines &lines, bool includeFuturePeriod, TDateTime beginDate,
                               TDateTime endDate, TDateTime today = Date());
     ~TBudgetConsolidatedReport() override;

@@ -431,3 +431,13 @@ void TBudgetUnplannedParamsGetter::GetParams(TBudgetLineReportParams &params)
     for (TId id : std::as_const(ids))
         params.CommIds.insert(id);
 }
+
+QString StoredBudgetLineKey(const QString &targetKey)
+{
+    return QString::fromLatin1(targetKey.toUtf8().toPercentEncoding());
+}
+
+QString BudgetLineKeyOfStored(const QString &stored)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(stored.toLatin1()));
+}

@@ -155,3 +155,7 @@ public:
 private:
     TBudgetLines *m_lines;
 };
+
+// A line's target key as settings keep it: the key holds #0, which an XML text cannot.
+QString StoredBudgetLineKey(const QString &targetKey);
+QString BudgetLineKeyOfStored(const QString &stored);

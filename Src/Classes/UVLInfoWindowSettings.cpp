@@ -95,6 +95,24 @@ TInfoWindowModule *TInfoWindowModuleSettingsCollection::FindModule(const QString
     return s ? s->GetModule() : nullptr;
 }
 
+QString TInfoWindowModuleSettingsCollection::FreeModuleName(const QString &base, bool baseFirst,
+                                                            const TInfoWindowModule *except) const
+{
+    const auto taken = [this, except](const QString &name) {
+        for (int i = 0; i < LoadedCount(); ++i) {
+            const TInfoWindowModule *m = Item(i)->GetModule();
+            if (m != except && m->Name.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    };
+    if (baseFirst && !taken(base))
+        return base;
+    for (int n = 1;; ++n)
+        if (const QString name = base + QString::number(n); !taken(name))
+            return name;
+}
+
 void TInfoWindowModuleSettingsCollection::AssignTo(TCoatedCollection &target) const
 {
     auto *t = dynamic_cast<TInfoWindowModuleSettingsCollection *>(&target);

@@ -87,6 +87,9 @@ public:
     // Exact comparison of names; nil when none.
     TInfoWindowModuleSettings *FindSettings(const QString &name) const;
     TInfoWindowModule *FindModule(const QString &name) const;
+    // The base followed by the first number from 1 that makes a name no other module has
+    // (compared without regard to case); the base alone first when asked and free.
+    QString FreeModuleName(const QString &base, bool baseFirst, const TInfoWindowModule *except = nullptr) const;
     // Into another modules collection: items matched by kind and name keep
     // their place and identity, unmatched targets go, new sources are appended.
     void AssignTo(TCoatedCollection &target) const override;

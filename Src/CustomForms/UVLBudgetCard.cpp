@@ -80,7 +80,7 @@ QStringList UVLBudgetCardStoredKeys(const QStringList &keys)
 {
     QStringList stored;
     for (const QString &key : keys)
-        stored << QString::fromLatin1(key.toUtf8().toPercentEncoding());
+        stored << StoredBudgetLineKey(key);
     return stored;
 }
 
@@ -88,7 +88,7 @@ QStringList UVLBudgetCardKeysOfStored(const QStringList &stored)
 {
     QStringList keys;
     for (const QString &text : stored)
-        keys << QString::fromUtf8(QByteArray::fromPercentEncoding(text.toLatin1()));
+        keys << BudgetLineKeyOfStored(text);
     return keys;
 }
 

@@ -10,7 +10,7 @@ TfrmBudgetNodeChildAddCard::TfrmBudgetNodeChildAddCard(const TFormContext &conte
     : TfrmBudgetNodeChildCard(context, parent)
 {
     setObjectName(QStringLiteral("frmBudgetNodeChildAddCard"));
-    setWindowTitle(KTr("Добавить бюджетную группу"));
+    setWindowTitle(KTr("Добавление бюджетной группы"));
     btnOK->setText(KTr("Добавить"));
     ChooseType(bctSummary);
     ChooseCalendar(bccInherited);

@@ -2,6 +2,8 @@
 
 #include "UDBEditorLookup.h"
 #include "UKApplication.h"
+#include "UKFormSettings.h"
+#include "UKAttrInfoTypes.h"
 #include "UKStorageException.h"
 #include "UKKernelImages.h"
 #include "UKRegistryBinding.h"
@@ -11,6 +13,7 @@
 #include "UKTranslate.h"
 #include "UKUtil.h"
 #include "UVLBudgetRegistry.h"
+#include "UVLRegistryTypes.h"
 #include "UVLCardUtils.h"
 
 #include <QButtonGroup>
@@ -121,6 +124,19 @@ TBudgetNodeChildData::TBudgetNodeChildData()
         SetAttrNull(QLatin1String(name), true);
 }
 
+void TBudgetNodeChildData::InitAttrInfo(TAttrInfo *info)
+{
+    if (!UVLBudgetNodeChildCardIs(info->Name, "ConstrValue"))
+        return;
+    auto *amount = static_cast<TFloatAttrInfo *>(info);
+    amount->Digits = -2;
+    amount->RoundOnSet = true;
+    amount->AddProcessProc([](TCoatedObject *obj, int, double &value, bool &isNull) {
+        if (!isNull && obj && obj->IsDirectEdit())
+            CheckBudgetPlanAmount(value);
+    });
+}
+
 double TBudgetNodeChildData::GetTotalConstrValue() const
 {
     double sum = 0;
@@ -209,7 +225,6 @@ TfrmBudgetNodeChildCard::TfrmBudgetNodeChildCard(const TFormContext &context, QW
     edConstrPercent = NewNumericEditor(pnlPercent, "edConstrPercent", dsData, QStringLiteral("ConstrPercent"), none);
     percentRow->addWidget(NewLabel(pnlPercent, "lblConstrPercent", KTr("Процент:"), edConstrPercent));
     percentRow->addWidget(edConstrPercent, 1);
-    percentRow->addWidget(new QLabel(QStringLiteral("%"), pnlPercent));
     pnlValue = new QFrame(pnlClient);
     pnlValue->setObjectName(QStringLiteral("pnlValue"));
     auto *valueRow = new QHBoxLayout(pnlValue);
@@ -294,6 +309,9 @@ void TfrmBudgetNodeChildCard::AfterConstruction()
     codData->Open();
     for (const char *name : {"ConstrValue", "ConstrCalValue", "TotalConstrValue"})
         codData->FieldByName(QLatin1String(name))->DisplayFormat = money;
+    // 25 shows as 25 percent.
+    codData->FieldByName(QStringLiteral("ConstrPercent"))->DisplayFormat =
+        dmVLRegistryTypes()->Percentage->GetDisplayFormat();
     codBudget->SetObject(GetBudget());
     codBudget->Open();
     // The money type shows as its sign.
@@ -309,6 +327,7 @@ void TfrmBudgetNodeChildCard::UpdateControls()
     pnlPercent->setVisible(type == bctPart);
     edConstrValue->SetReadOnly(type != bctAmount);
     SetComputedLook(edConstrValue, type != bctAmount);
+    edConstrValue->SetShowButton(type == bctAmount);
     IBudgetConstraintCalculatorPtr budget;
     GetBudgetCalculator(budget);
     IBudgetLineSourcePtr parent;
@@ -330,13 +349,14 @@ void TfrmBudgetNodeChildCard::Recalculate()
         if (type == bctSummary) {
             TBudgetLineSourceArray children;
             GetChildSources(children);
-            m_data->SetAttrValue(QStringLiteral("ConstrValue"), m_preview->SumPlannedValues(children));
+            m_data->SetDerivedAttrValue(QStringLiteral("ConstrValue"), m_preview->SumPlannedValues(children));
         } else if (type == bctPart)
-            m_data->SetAttrValue(QStringLiteral("ConstrValue"),
-                                 m_preview->GetPartValue(nullptr, m_data->IsAttrNull(QStringLiteral("ConstrPercent"))
-                                                                      ? 0
-                                                                      : m_data->ConstrPercent));
-        m_data->SetAttrValue(QStringLiteral("ConstrCalValue"), m_preview->GetCalendarSum(proxy));
+            m_data->SetDerivedAttrValue(
+                QStringLiteral("ConstrValue"),
+                m_preview->GetPartValue(nullptr, m_data->IsAttrNull(QStringLiteral("ConstrPercent"))
+                                                     ? 0
+                                                     : m_data->ConstrPercent));
+        m_data->SetDerivedAttrValue(QStringLiteral("ConstrCalValue"), m_preview->GetCalendarSum(proxy));
     } catch (...) {
         m_recalculating = false;
         throw;
@@ -356,6 +376,14 @@ void TfrmBudgetNodeChildCard::DoOK()
     const TBudgetConstraintType type = ChosenType();
     if (type == bctAmount && m_data->IsAttrNull(QStringLiteral("ConstrValue")))
         throw EFieldRequired(QString(), m_data.get(), QStringLiteral("ConstrValue"));
+    // An amount stored before plans were checked is refused here, at its field.
+    if (type == bctAmount)
+        try {
+            CheckBudgetPlanAmount(m_data->ConstrValue);
+        } catch (...) {
+            edConstrValue->setFocus(Qt::OtherFocusReason);
+            throw;
+        }
     if (type == bctPart && m_data->IsAttrNull(QStringLiteral("ConstrPercent")))
         throw EFieldRequired(QString(), m_data.get(), QStringLiteral("ConstrPercent"));
     if (IsNameEditable() && m_data->Name.trimmed().isEmpty())
@@ -366,5 +394,11 @@ void TfrmBudgetNodeChildCard::DoOK()
     source->SetConstraintCalendar(ChosenCalendar());
     source->SetRemarks(m_data->Remarks);
 }
+
+namespace {
+// Size and position of both cards; the edit card adds its grid.
+const bool UVLBudgetNodeChildCardAssociated =
+    (AssociateFormSettings<TfrmBudgetNodeChildCard, TUniqueFormSizePosSettings>(), true);
+} // namespace
 
 #include "moc_UVLBudgetNodeChildCard.cpp"

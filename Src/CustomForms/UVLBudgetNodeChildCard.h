@@ -36,6 +36,9 @@ public:
         p.Field("Remarks", &TBudgetNodeChildData::Remarks);
         p.Property("TotalConstrValue", &TBudgetNodeChildData::GetTotalConstrValue);
     }
+    // An amount typed by hand takes the money range and sign of a plan; loaded and computed
+    // values are set as derived values.
+    static void InitAttrInfo(TAttrInfo *info);
     bool IsCalcAttrNull(const QString &name) const override;
     void AttrChanged(int index) override;
     // Told after an edit of a value was posted.
@@ -85,6 +88,8 @@ public:
     virtual void Recalculate();
     virtual void Refresh();
     void RefreshCard() override { Refresh(); }
+    // The card's own calculator: the plans with the constraint as the card shows it.
+    IBudgetConstraintCalculatorPtr PreviewCalculator() const { return m_preview; }
 
 protected:
     void AfterConstruction() override;

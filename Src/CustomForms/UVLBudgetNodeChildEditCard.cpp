@@ -1,23 +1,26 @@
 #include "UVLBudgetNodeChildEditCard.h"
 
+#include "UKCoatedObjectRegistry.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
 #include "UVLBudgetGridRegistry.h"
 
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 TfrmBudgetNodeChildEditCard::TfrmBudgetNodeChildEditCard(const TFormContext &context, QWidget *parent)
     : TfrmBudgetNodeChildCard(context, parent)
 {
     setObjectName(QStringLiteral("frmBudgetNodeChildEditCard"));
-    setWindowTitle(KTr("Редактировать элемент"));
+    setWindowTitle(KTr("Редактирование элемента"));
     btnOK->setText(KTr("Сохранить"));
     setMinimumHeight(380);
     const IBudgetLineSourcePtr source = Source();
+    // The lines plan with the card's calculator, so that a changed constraint shows before it is saved.
     m_lines = std::make_unique<TBudgetLines>(
         source->GetBudget(), std::dynamic_pointer_cast<IBudgetFactCalculator>(GetParam(1).AsInterface()),
-        std::dynamic_pointer_cast<IBudgetConstraintCalculator>(GetParam(0).AsInterface()), source->GetIsIncome());
+        PreviewCalculator(), source->GetIsIncome());
     pnlLines = new QFrame(pnlClient);
     pnlLines->setObjectName(QStringLiteral("pnlLines"));
     auto *layout = new QVBoxLayout(pnlLines);
@@ -29,6 +32,18 @@ TfrmBudgetNodeChildEditCard::TfrmBudgetNodeChildEditCard(const TFormContext &con
     layout->addWidget(Grid);
     Grid->ShowCheckBoxes(true);
     pnlClientLayout->addWidget(pnlLines, 1);
+    // The columns stand before the stored layout is applied to them.
+    m_lines->InsertLine(0)->Source = source;
+    dsLinesData->SetCollection(m_lines.get());
+    dsLinesData->Open();
+    Grid->SetLinesSource(dsLines, false);
+    // Wide enough that a line's plan, fact and progress show beside its name without scrolling.
+    int shown = 2 * Grid->frameWidth() + Grid->verticalScrollBar()->sizeHint().width();
+    for (const char *field : {"Name", "ConstraintSum", "FactVal", "Progress"})
+        if (const TGridColumn *column = FindGridColumn(Grid, QLatin1String(field)))
+            shown += column->Width();
+    const QMargins around = ClientLayout()->contentsMargins();
+    resize(std::max(width(), shown + around.left() + around.right()), height());
 }
 
 TfrmBudgetNodeChildEditCard::~TfrmBudgetNodeChildEditCard()
@@ -52,15 +67,12 @@ void TfrmBudgetNodeChildEditCard::AfterConstruction()
     double value = 0;
     source->GetConstraint(type, value);
     ChooseType(type);
+    // As stored: a value typed before plans were checked shows as it is and is refused at OK.
     if (type == bctAmount)
-        data->SetAttrValue(QStringLiteral("ConstrValue"), value);
+        data->SetDerivedAttrValue(QStringLiteral("ConstrValue"), value);
     else if (type == bctPart)
-        data->SetAttrValue(QStringLiteral("ConstrPercent"), value);
+        data->SetDerivedAttrValue(QStringLiteral("ConstrPercent"), value);
     ChooseCalendar(source->GetConstraintCalendar());
-    m_lines->InsertLine(0)->Source = source;
-    dsLinesData->SetCollection(m_lines.get());
-    dsLinesData->Open();
-    Grid->SetLinesSource(dsLines, false);
     TfrmBudgetNodeChildCard::AfterConstruction();
 }
 
@@ -135,6 +147,20 @@ void TfrmBudgetNodeChildEditCard::DeleteUnchecked(const IBudgetLineSourcePtr &so
         DeleteUnchecked(c);
 }
 
+void TBudgetNodeChildEditCardSettings::ApplyToForm()
+{
+    TUniqueFormSizePosSettings::ApplyToForm();
+    if (auto *card = qobject_cast<TfrmBudgetNodeChildEditCard *>(Form()))
+        BudgetGrid->ApplyToGrid(card->Grid);
+}
+
+void TBudgetNodeChildEditCardSettings::ReadFromForm()
+{
+    TUniqueFormSizePosSettings::ReadFromForm();
+    if (auto *card = qobject_cast<TfrmBudgetNodeChildEditCard *>(Form()))
+        BudgetGrid->ReadFromGrid(card->Grid);
+}
+
 TfrmUnique *OpenBudgetNodeChildEditCard(const IBudgetConstraintCalculatorPtr &constraints,
                                         const IBudgetFactCalculatorPtr &facts, TfrmUnique *owner,
                                         const IBudgetLineSourcePtr &source, bool &created, TFormManager &manager)
@@ -147,11 +173,13 @@ TfrmUnique *OpenBudgetNodeChildEditCard(const IBudgetConstraintCalculatorPtr &co
 }
 
 namespace {
+const TCoatedClassRegistrar<TBudgetNodeChildEditCardSettings> UVLBudgetNodeChildEditCardSettingsRegistered;
 const bool UVLBudgetNodeChildEditCardRegistered = [] {
     TRegInfo info;
     info.Id = QStringLiteral("BudgetNodeChildEditCard");
     info.FormClass = FormClassOf<TfrmBudgetNodeChildEditCard>();
     info.Register();
+    AssociateFormSettings<TfrmBudgetNodeChildEditCard, TBudgetNodeChildEditCardSettings>();
     return true;
 }();
 } // namespace

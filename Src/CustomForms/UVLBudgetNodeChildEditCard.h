@@ -2,6 +2,7 @@
 // The card that edits a budget line's constraint and shows the lines below
 // it; unchecking a line there deletes it from the budget on OK.
 
+#include "UKFormSettings.h"
 #include "UVLBudgetNodeChildCard.h"
 
 class TfrmBudgetNodeChildEditCard : public TfrmBudgetNodeChildCard
@@ -36,6 +37,20 @@ private:
     void DeleteUnchecked(const IBudgetLineSourcePtr &source);
 
     std::unique_ptr<TBudgetLines> m_lines;
+};
+
+// Size, position and the column layout of the lines.
+class TBudgetNodeChildEditCardSettings : public TUniqueFormSizePosSettings
+{
+    K_COATED(TBudgetNodeChildEditCardSettings, TUniqueFormSizePosSettings)
+public:
+    std::unique_ptr<TDBGridSettings> BudgetGrid = std::make_unique<TDBGridSettings>();
+    static void Published(TPublisher<TBudgetNodeChildEditCardSettings> &p)
+    {
+        p.Field("BudgetGrid", &TBudgetNodeChildEditCardSettings::BudgetGrid);
+    }
+    void ApplyToForm() override;
+    void ReadFromForm() override;
 };
 
 // Opens the edit card of the line, or brings the one open for it to the front.

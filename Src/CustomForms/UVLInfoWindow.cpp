@@ -306,17 +306,38 @@ void TTileSplitter::mouseReleaseEvent(QMouseEvent *event)
 TInfoWindowCellPopupMenu::TInfoWindowCellPopupMenu(TfrmInfoWindow *window, QWidget *parent)
     : TInfoModuleCellPopupMenu(parent)
     , m_window(window)
+    , m_kinds(new QMenu(KTr("Новый модуль"), this))
 {
+    m_kinds->setObjectName(QStringLiteral("miNewModule"));
 }
 
 void TInfoWindowCellPopupMenu::BuildItems()
 {
     TInfoModuleCellPopupMenu::BuildItems();
+    // A new dashboard has no module yet: the tile's hint promises one here, of any kind.
+    QMenu *kinds = m_kinds;
+    kinds->clear();
+    addMenu(kinds);
+    kinds->setEnabled(CellIndex != -1);
+    for (const auto &[caption, typeName] : GetInfoModuleTypeGUIRegistry().KindsByCaption()) {
+        QAction *kind = kinds->addAction(caption);
+        connect(kind, &QAction::triggered, this,
+                Guarded([this, caption, typeName] { NewModuleClick(typeName, caption); }));
+    }
     addSeparator();
     QAction *item = addAction(UVLInfoWindowImage(QStringLiteral("BMP_INF_WIN_SETTINGS")), KTr("Настройки..."));
     item->setObjectName(QStringLiteral("miSettings"));
     const int cell = CellIndex;
     connect(item, &QAction::triggered, this, Guarded([this, cell] { m_window->OpenSettingsCardForCell(cell); }));
+}
+
+void TInfoWindowCellPopupMenu::NewModuleClick(const QString &typeName, const QString &caption)
+{
+    TInfoWindowModuleSettings *item = Settings->Modules->Add();
+    item->SetAttrValue(QStringLiteral("ModuleType"), typeName);
+    TInfoWindowModule *module = item->GetModule();
+    module->SetAttrValue(QStringLiteral("Name"), Settings->Modules->FreeModuleName(caption, true, module));
+    ModuleItemClick(module);
 }
 
 // ---- form settings

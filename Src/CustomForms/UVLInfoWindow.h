@@ -127,7 +127,10 @@ public:
     void BuildItems() override;
 
 private:
+    // A module of the kind, named after it, into the menu's cell.
+    void NewModuleClick(const QString &typeName, const QString &caption);
     TfrmInfoWindow *m_window;
+    QMenu *m_kinds; // the kinds, filled at each popup
 };
 
 class TInfoWindowFormSettings : public TUniqueFormSizePosSettings

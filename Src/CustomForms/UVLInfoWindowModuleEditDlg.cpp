@@ -3,7 +3,6 @@
 #include "UDBEditorFixedStates.h"
 #include "UDBEditors.h"
 #include "UKCoatedDataSet.h"
-#include "UKCollation.h"
 #include "UKException.h"
 #include "UKStorageException.h"
 #include "UKTranslate.h"
@@ -46,13 +45,7 @@ TfrmInfoWindowModuleEditDlg::TfrmInfoWindowModuleEditDlg(TInfoWindowSettings *se
     lblDescription->setMinimumHeight(48);
     lblDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // One state per kind, ordered by caption.
-    const TInfoModuleTypeGUIRegistry &registry = GetInfoModuleTypeGUIRegistry();
-    QList<std::pair<QString, QString>> kinds;
-    for (int i = 0; i < registry.Count(); ++i)
-        kinds.append({registry.GetModuleGUI(registry.TypeNames(i))->GetCaption(), registry.TypeNames(i)});
-    const QCollator &collator = RussianCollator(Qt::CaseInsensitive);
-    std::stable_sort(kinds.begin(), kinds.end(),
-                     [&collator](const auto &a, const auto &b) { return collator.compare(a.first, b.first) < 0; });
+    const QList<std::pair<QString, QString>> kinds = GetInfoModuleTypeGUIRegistry().KindsByCaption();
     edModuleType->UpdateStates([&kinds](TDBEditorStates &states) {
         for (const auto &[caption, typeName] : kinds)
             states.AddState(typeName, caption);

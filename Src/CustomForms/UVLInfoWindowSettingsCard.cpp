@@ -663,21 +663,7 @@ void TfrmInfoWindowSettingsCard::CopyModule()
         item->SetAttrValue(QStringLiteral("ModuleType"), source->TypeName());
         copy = item->GetModule();
         copy->Assign(*source);
-        const auto taken = [this, copy](const QString &name) {
-            for (int i = 0; i < m_settings->Modules->LoadedCount(); ++i) {
-                const TInfoWindowModule *m = m_settings->Modules->Item(i)->GetModule();
-                if (m != copy && m->Name.compare(name, Qt::CaseInsensitive) == 0)
-                    return true;
-            }
-            return false;
-        };
-        QString name;
-        for (int n = 1;; ++n) {
-            name = source->Name + QString::number(n);
-            if (!taken(name))
-                break;
-        }
-        copy->SetAttrValue(QStringLiteral("Name"), name);
+        copy->SetAttrValue(QStringLiteral("Name"), m_settings->Modules->FreeModuleName(source->Name, false, copy));
         EditModule(copy, m_settings.get(), this);
     } catch (...) {
         m_settings->Modules->Delete(m_settings->Modules->IndexOf(item));

@@ -49,6 +49,13 @@ void TBudgetListCellDelegate::initStyleOption(QStyleOptionViewItem *option, cons
     QStyledItemDelegate::initStyleOption(option, index);
     const TField *field = index.column() < m_list->ccdItems->FieldCount() ? m_list->ccdItems->Field(index.column())
                                                                           : nullptr;
+    if (field && field->FieldName().compare(QLatin1String("PeriodicityDays"), Qt::CaseInsensitive) == 0) {
+        const TCoatedObject *row = m_list->ccdItems->ObjectAt(index.row());
+        const int type = row ? row->FindAttr(QStringLiteral("PeriodType")) : -1;
+        if (type >= 0 && row->AttrValue(type).AsInteger() != bptCustom)
+            option->text.clear();
+        return;
+    }
     if (!field || field->DataType() != ftBoolean)
         return;
     option->text.clear();

@@ -29,7 +29,8 @@ public:
     void SetParams(IQuery &query) const override;
 };
 
-// The flags of a budget show as check boxes, as the grids of lists show Booleans.
+// The flags of a budget show as check boxes, as the grids of lists show Booleans; the
+// length in days shows only for a budget of custom periods, the only kind that has one.
 class TBudgetListCellDelegate : public QStyledItemDelegate
 {
 public:

@@ -16,6 +16,7 @@
 #include "UVLBudgetCalculator.h"
 #include "UVLBudgetDefaultSettings.h"
 #include "UVLBudgetGrid.h"
+#include "UVLBudgetLine.h"
 #include "UVLBudgetLineSource.h"
 #include "UVLExpense.h"
 #include "UVLIcons.h"
@@ -38,19 +39,25 @@ const bool UVLInfoBudgetFrameRegistered = [] {
 
 // ---- module
 
+QStringList TInfoBudgetElements::PersistentIdList() const
+{
+    QStringList ids;
+    for (int i = 0; i < Count(); ++i)
+        ids << BudgetLineKeyOfStored(Item(i)->PersistentId);
+    return ids;
+}
+
 QSet<QString> TInfoBudgetElements::PersistentIds() const
 {
-    QSet<QString> ids;
-    for (int i = 0; i < Count(); ++i)
-        ids.insert(Item(i)->PersistentId);
-    return ids;
+    const QStringList ids = PersistentIdList();
+    return QSet<QString>(ids.begin(), ids.end());
 }
 
 void TInfoBudgetElements::SetPersistentIds(const QStringList &ids)
 {
     Clear();
     for (const QString &id : ids)
-        static_cast<TInfoBudgetElement *>(Add())->PersistentId = id;
+        static_cast<TInfoBudgetElement *>(Add())->PersistentId = StoredBudgetLineKey(id);
 }
 
 // ---- grid

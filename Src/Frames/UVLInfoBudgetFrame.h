@@ -25,6 +25,7 @@ class TBudgetFactDataLoader;
 class TInfoBudgetGrid;
 struct TNotification;
 
+// A chosen line, by its target key as settings keep it (StoredBudgetLineKey).
 class TInfoBudgetElement : public TCoatedObject
 {
     K_COATED(TInfoBudgetElement, TCoatedObject)
@@ -42,9 +43,10 @@ class TInfoBudgetElements : public TCoatedCollection
     K_COATED_COLLECTION(TInfoBudgetElements, TCoatedCollection, TInfoBudgetElement)
 public:
     TInfoBudgetElement *Item(int index) const { return static_cast<TInfoBudgetElement *>(GetItem(index)); }
-    // The persistent ids (exact comparison).
+    // The lines' target keys, in order (exact comparison).
+    QStringList PersistentIdList() const;
     QSet<QString> PersistentIds() const;
-    // Replaces the elements by the ids, in their order.
+    // Replaces the elements by the target keys, in their order.
     void SetPersistentIds(const QStringList &ids);
 };
 

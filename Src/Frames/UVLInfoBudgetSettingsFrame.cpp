@@ -211,12 +211,8 @@ void TfrInfoBudgetSettings::ModuleChanged()
     }
     for (QHash<TId, QStringList> &memory : m_memory)
         memory.clear();
-    for (bool income : {true, false}) {
-        QStringList ids;
-        for (int i = 0; i < module->Items(income)->Count(); ++i)
-            ids << module->Items(income)->Item(i)->PersistentId;
-        Remember(module->Budget, income, ids);
-    }
+    for (bool income : {true, false})
+        Remember(module->Budget, income, module->Items(income)->PersistentIdList());
     m_treesBudget = -1;
     RebuildTrees();
 }
@@ -279,9 +275,7 @@ void TfrInfoBudgetSettings::RebuildTrees()
             nodes.insert(TfrItemSelectTree::NodeKey(node), node);
 
         });
-        QStringList chosen;
-        for (int i = 0; i < module->Items(income)->Count(); ++i)
-            chosen << module->Items(income)->Item(i)->PersistentId;
+        QStringList chosen = module->Items(income)->PersistentIdList();
         const auto remembered = m_memory[side].constFind(module->Budget);
         if (remembered == m_memory[side].constEnd())
             chosen.clear();
@@ -325,9 +319,9 @@ void TfrInfoBudgetSettings::TreeChecked(bool isIncome)
     // The elements kept in their order, the new ones after them.
     QStringList kept;
     TInfoBudgetElements *items = module->Items(isIncome);
-    for (int i = 0; i < items->Count(); ++i)
-        if (checked.contains(items->Item(i)->PersistentId))
-            kept << items->Item(i)->PersistentId;
+    for (const QString &id : items->PersistentIdList())
+        if (checked.contains(id))
+            kept << id;
     for (const QString &id : std::as_const(checked))
         if (!kept.contains(id))
             kept << id;

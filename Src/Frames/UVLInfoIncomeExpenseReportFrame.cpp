@@ -2,14 +2,20 @@
 
 #include "UKApplication.h"
 #include "UKDateRange.h"
+#include "UKDefaultSettings.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKGraphBuilder.h"
 #include "UKGraphFrame.h"
+#include "UKRegistry.h"
+#include "UKStorageException.h"
 #include "UKStoredRecord.h"
+#include "UKSysUtils.h"
+#include "UKTranslate.h"
 #include "UVLIncomeExpenseReportData.h"
 #include "UVLMoneyItemListGrid.h"
 #include "UVLMoneyTypeDefaultSettings.h"
 #include "UVLMoneyTypeRate.h"
+#include "UVLRefBookRegistry.h"
 
 #include <QAbstractAxis>
 #include <QChart>
@@ -27,6 +33,20 @@ QStringList UVLInfoIncomeExpenseTableNames(const QList<const TClass *> &classes)
 }
 
 } // namespace
+
+EFieldRequired InfoModuleMoneyTypeRequired(TCoatedObject *filter)
+{
+    // Named as the settings frame shows the field, and where the main money type it falls back on is set.
+    EFieldRequired e(QString(), filter, QStringLiteral("MoneyType"), KTr("Отображать в"));
+    const TRegistryItem *settings = GetRegistry().FindItem(TDefaultSettings::GetTableName());
+    const TRegistryItem *node = DataModule<TdmMoneyTypeDefaultSettingsRegistry>()->riNode.get();
+    const TRegistryAttr *main = node->FindAttr(QStringLiteral("MoneyType"));
+    e.SetMessage(Format(KTr("%0:s. Основная валюта задается в окне \"%1:s\" (меню \"Сервис\"), поле \"%2:s\" на "
+                            "странице \"%3:s\""),
+                        {e.Message(), settings ? settings->ObjectName : QString(), main ? main->Caption : QString(),
+                         node->ObjectName}));
+    return e;
+}
 
 // ---- module
 
@@ -47,6 +67,16 @@ TIncomeExpenseReportFilter *TInfoIncomeExpenseReportModule::Filter() const
         m_filter->AddConsumer(m_consumer.get());
     }
     return m_filter.get();
+}
+
+qint32 TInfoIncomeExpenseReportModule::PeriodOffset() const
+{
+    return Filter()->DateRange->Offset();
+}
+
+void TInfoIncomeExpenseReportModule::SetPeriodOffset(qint32 value)
+{
+    Filter()->DateRange->SetOffset(value);
 }
 
 void TInfoIncomeExpenseReportModule::AssignTo(TCoatedObject &target) const
@@ -94,8 +124,11 @@ void TfrInfoIncomeExpenseReport::AfterDisplayCreated()
 
 void TfrInfoIncomeExpenseReport::LoadData()
 {
+    // Neither the module nor the default settings name a money type: nothing to convert into.
+    if (m_reportData->Filter()->MoneyType == 0)
+        throw InfoModuleMoneyTypeRequired(m_reportData->Filter());
     // A chart runs the report itself, through its description's query.
-    if (m_reportData->Filter()->MoneyType == 0 || GraphFrame())
+    if (GraphFrame())
         return;
     m_reportData->Prepare();
     m_reportData->Execute();

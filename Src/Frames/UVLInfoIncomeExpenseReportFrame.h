@@ -7,9 +7,13 @@
 
 #include <memory>
 
+class EFieldRequired;
 class TIncomeExpenseReportData;
 class TIncomeExpenseReportFilter;
 class TInfoWindowEmbeddedObjectConsumer;
+
+// The required-field error of a module's money type when the default settings name none either.
+EFieldRequired InfoModuleMoneyTypeRequired(TCoatedObject *filter);
 
 class TInfoIncomeExpenseReportModule : public TInfoWindowGraphTextModule
 {
@@ -23,9 +27,16 @@ public:
     // Made on first use by the report data's CreateFilter, edits marking the module modified.
     TIncomeExpenseReportFilter *Filter() const;
 
+    // The filter's period offset: a date range streams none of its own, and the module's
+    // period chosen with the arrows is a setting to keep.
+    qint32 PeriodOffset() const;
+    void SetPeriodOffset(qint32 value);
+
     static void Published(TPublisher<TInfoIncomeExpenseReportModule> &p)
     {
         p.Property("Filter", &TInfoIncomeExpenseReportModule::Filter);
+        p.Property("PeriodOffset", &TInfoIncomeExpenseReportModule::PeriodOffset,
+                   &TInfoIncomeExpenseReportModule::SetPeriodOffset);
     }
     // The attributes, then the period's offset.
     void AssignTo(TCoatedObject &target) const override;

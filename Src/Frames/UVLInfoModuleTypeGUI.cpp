@@ -47,6 +47,17 @@ QString TInfoModuleTypeGUIRegistry::ModuleDisplayText(const TInfoWindowModule *m
     return Format(u"%s [%s]", {module->Name, GetModuleGUI(module->TypeName())->GetCaption()});
 }
 
+QList<std::pair<QString, QString>> TInfoModuleTypeGUIRegistry::KindsByCaption() const
+{
+    QList<std::pair<QString, QString>> kinds;
+    for (const QString &typeName : m_typeNames)
+        kinds.append({GetModuleGUI(typeName)->GetCaption(), typeName});
+    const QCollator &collator = RussianCollator(Qt::CaseInsensitive);
+    std::stable_sort(kinds.begin(), kinds.end(),
+                     [&collator](const auto &a, const auto &b) { return collator.compare(a.first, b.first) < 0; });
+    return kinds;
+}
+
 TInfoModuleTypeGUIRegistry &GetInfoModuleTypeGUIRegistry()
 {
     static TInfoModuleTypeGUIRegistry registry;

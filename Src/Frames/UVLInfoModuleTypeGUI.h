@@ -43,6 +43,8 @@ public:
     const QString &TypeNames(int index) const { return m_typeNames.at(index); }
     // "Name [caption of the kind]".
     QString ModuleDisplayText(const TInfoWindowModule *module) const;
+    // (caption, type name) of every kind, ordered by caption (case-insensitive, locale-aware).
+    QList<std::pair<QString, QString>> KindsByCaption() const;
 
 private:
     QHash<QString, IInfoModuleTypeGUIPtr> m_guis;

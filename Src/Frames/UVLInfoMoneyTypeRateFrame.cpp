@@ -67,6 +67,16 @@ TInfoMoneyTypeRateModule::~TInfoMoneyTypeRateModule()
     Filter->RemoveConsumer(m_consumer.get());
 }
 
+qint32 TInfoMoneyTypeRateModule::PeriodOffset() const
+{
+    return Filter->DateRange->Offset();
+}
+
+void TInfoMoneyTypeRateModule::SetPeriodOffset(qint32 value)
+{
+    Filter->DateRange->SetOffset(value);
+}
+
 void TInfoMoneyTypeRateModule::AssignTo(TCoatedObject &target) const
 {
     TInfoWindowGraphTextModule::AssignTo(target);

@@ -20,9 +20,13 @@ public:
     ~TInfoMoneyTypeRateModule() override;
 
     std::unique_ptr<TMoneyTypeRateDynamicsReportFilter> Filter;
+    // The filter's period offset, kept with the module as the user chose it.
+    qint32 PeriodOffset() const;
+    void SetPeriodOffset(qint32 value);
     static void Published(TPublisher<TInfoMoneyTypeRateModule> &p)
     {
         p.Field("Filter", &TInfoMoneyTypeRateModule::Filter);
+        p.Property("PeriodOffset", &TInfoMoneyTypeRateModule::PeriodOffset, &TInfoMoneyTypeRateModule::SetPeriodOffset);
     }
     QString TypeName() const override { return QStringLiteral("MoneyTypeRate"); }
     // The attributes, then the period's offset.

@@ -3,12 +3,14 @@
 
 #include "UKAppException.h"
 #include "UKException.h"
+#include "WindowTestSupport.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 // Records the messages of the exceptions handed to the application's handler while it lives.
@@ -46,6 +48,18 @@ inline void TypeText(QWidget *w, const QString &text)
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
         QApplication::sendEvent(w, &release);
     }
+}
+
+// A field filled as the user does it: the old text selected and deleted, the new one typed key
+// by key, then Tab.
+inline void FillEditor(QWidget *editor, const QString &text)
+{
+    editor->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    TypeText(editor, text);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    WindowTest::PumpEvents();
 }
 
 // The window with an editor's open drop-down drawn under the editor, as the user sees

@@ -79,6 +79,14 @@ TVariant DateTimeBoundText(double bound)
 }
 } // namespace
 
+void CheckFloatBounds(double value, double min, double max, quint8 flags)
+{
+    if ((flags & afHasMin) && ((flags & afMinExclusive) ? !(value > min) : !(value >= min)))
+        RaiseGUIErrorFmt(KTr((flags & afMinExclusive) ? FloatTexts.MinExcl : FloatTexts.MinIncl), {min});
+    if ((flags & afHasMax) && ((flags & afMaxExclusive) ? !(value < max) : !(value <= max)))
+        RaiseGUIErrorFmt(KTr((flags & afMaxExclusive) ? FloatTexts.MaxExcl : FloatTexts.MaxIncl), {max});
+}
+
 void TIntegerAttrInfo::AddOwnProcessProcs()
 {
     AddBoundChecks(*this, qint64(Min), qint64(Max), Flags, IntTexts, AsIs);

@@ -71,6 +71,8 @@ private:
 
 // Raises EKernel "Атрибут %s не может быть изменен".
 [[noreturn]] void RaiseReadOnlyAttr(const QString &name);
+// Raises the bound message a float attribute with these bounds gives for the value.
+void CheckFloatBounds(double value, double min, double max, quint8 flags);
 
 template <class T>
 void TTypedAttrInfo<T>::RaiseReadOnly(const QString &name)

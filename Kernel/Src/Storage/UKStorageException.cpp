@@ -65,9 +65,13 @@ EMissingObject::EMissingObject(const QString &tableName, const QString &idText)
 {
 }
 
-EFieldRequired::EFieldRequired(const QString &tableName, TCoatedObject *obj, const QString &fieldName)
-    : ERepositoryField(tableName, fieldName, Format(KTr("Требуется ввести значение поля \"%s\""), {fieldName}))
+EFieldRequired::EFieldRequired(const QString &tableName, TCoatedObject *obj, const QString &fieldName,
+                               const QString &fieldCaption)
+    : ERepositoryField(tableName, fieldName,
+                       Format(KTr("Требуется ввести значение поля \"%s\""),
+                              {fieldCaption.isEmpty() ? fieldName : fieldCaption}))
     , Obj(obj)
+    , FieldCaption(fieldCaption)
 {
 }
 

@@ -75,9 +75,12 @@ public:
 class EFieldRequired : public ERepositoryField
 {
 public:
-    // Obj is the object being stored; the exception does not own it.
-    EFieldRequired(const QString &tableName, TCoatedObject *obj, const QString &fieldName);
+    // Obj is the object being stored; the exception does not own it. The caption
+    // names the field where no registry item does (a settings object's field).
+    EFieldRequired(const QString &tableName, TCoatedObject *obj, const QString &fieldName,
+                   const QString &fieldCaption = QString());
     TCoatedObject *Obj;
+    QString FieldCaption;
 };
 
 class ERepositoryNotFound : public ERepository

@@ -1,7 +1,10 @@
 #include "BudgetTestEnv.h"
 #include "IncomeExpenseReportsTestEnv.h"
 #include "QtPrinters.h"
+#include "RaisedMessage.h"
+#include "UKDefaultSettingsManager.h"
 #include "UVLBudgetConsolidatedReport.h"
+#include "UVLMoneyTypeDefaultSettings.h"
 #include "XlsxTestReader.h"
 
 #include <QTemporaryDir>
@@ -134,6 +137,69 @@ TEST_F(BudgetConsolidated, TheCurrentPeriodIsLeftOutUnlessAskedAndTheAveragesSta
                 EXPECT_EQ(sheet->GetValue(r, 1).AsDouble() + sheet->GetValue(r, 2).AsDouble(), 0);
         }
     }
+}
+
+// Over every account, the dollar wallet's March loaf of 2 dollars counts in roubles; a missing rate
+// stops the report, naming the money types and the day, run after run, and never gives zeros.
+TEST_F(BudgetConsolidated, EveryAccountWithAndWithoutTheMainMoneyTypeAndAMissingRate)
+{
+    TMoneyTypeDefaultSettings *main = GetDefaultSettingsManager()->GetNode<TMoneyTypeDefaultSettings>();
+    struct TCase
+    {
+        const char *Name;
+        TId MainMoneyType;
+        double DollarRate;          // 0: no rate
+        bool PlannedInDollars;      // a planned expense of 5 dollars on 20 March
+        const char *Message;        // expected error; none: the figures below
+        double MarchPlan, MarchFact; // of the root line
+    };
+    const TCase cases[] = {
+        // Plan: the group's 150 plus the calendar's 10 of beef. Fact: beef 100, loaves 30 and
+        // 2 dollars x 80 = 160, the excluded 30 of sundries left out: 290.
+        {"no main money type", 0, 80, false, nullptr, 160, 290},
+        {"the dollar as the main money type: the budget's rouble rules", -1, 80, false, nullptr, 160, 290},
+        // The planned 5 dollars x 80 = 400 of loaves joins the calendar: 150 + 10 + 400.
+        {"a planned expense in dollars", 0, 80, true, nullptr, 560, 290},
+        {"no dollar rate for the recorded loaf", 0, 0, false,
+         "Не найден курс обмена валют \"Доллар\" и \"Рубль\" на 05.03.2026", 0, 0},
+        {"no dollar rate for the planned loaf", -1, 0, true,
+         "Не найден курс обмена валют \"Доллар\" и \"Рубль\" на 20.03.2026", 0, 0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        main->MoneyType = c.MainMoneyType == -1 ? Usd : c.MainMoneyType;
+        Exec(QStringLiteral("DELETE FROM MoneyTypeRate"));
+        if (c.DollarRate > 0)
+            SaveRate(Usd, Rub, c.DollarRate, Day(2026, 1, 1));
+        QList<TBudgetTestPlan> &plans = TBudgetTestCalendarKind::Instance().Plans;
+        plans = {TBudgetTestPlan{Day(2026, 3, 15), false, Beef, Rub, A, 10}};
+        if (c.PlannedInDollars)
+            plans << TBudgetTestPlan{Day(2026, 3, 20), false, Loaf, Usd, A, 5};
+        // Without the dollar wallet only the planned loaf needs the missing rate.
+        Budget->SetAttrValue("Accounts", c.PlannedInDollars && c.Message ? IdsToText({A, B}) : QString());
+        // Twice: the second run must not take what the first left behind.
+        for (int run = 0; run < 2; ++run) {
+            if (c.Message) {
+                EXPECT_EQ(RaisedMessage([&] {
+                              TBudgetConsolidatedReport report(Lines, false, Day(2026, 2, 1), Day(2026, 3, 31),
+                                                               Day(2026, 4, 10));
+                              report.BuildSheet({bckPlan, bckFact}, false);
+                          }),
+                          QString::fromUtf8(c.Message))
+                    << run;
+                continue;
+            }
+            TBudgetConsolidatedReport report(Lines, false, Day(2026, 2, 1), Day(2026, 3, 31), Day(2026, 4, 10));
+            ASSERT_EQ(report.PeriodCount(), 2);
+            std::unique_ptr<TExcelData> sheet = report.BuildSheet({bckPlan, bckFact}, false);
+            // February: plan 150, fact beef 40 (the same in every case).
+            EXPECT_DOUBLE_EQ(sheet->GetValue(2, 1).AsDouble(), 150) << run;
+            EXPECT_DOUBLE_EQ(sheet->GetValue(2, 2).AsDouble(), 40) << run;
+            EXPECT_DOUBLE_EQ(sheet->GetValue(2, 3).AsDouble(), c.MarchPlan) << run;
+            EXPECT_DOUBLE_EQ(sheet->GetValue(2, 4).AsDouble(), c.MarchFact) << run;
+        }
+    }
+    main->MoneyType = 0;
 }
 
 TEST_F(BudgetConsolidated, PeriodCaptionsFollowThePeriodType)

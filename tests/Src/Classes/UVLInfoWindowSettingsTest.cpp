@@ -115,10 +115,14 @@ TEST(InfoWindowSettingsModel, Cases)
          [] {
              auto target = MakeTestInfoSettings({{"TestA", "same"}}, {});
              auto source = MakeTestInfoSettings({{"TestB", "same"}}, {});
-             TInfoWindowModuleSettings *old = target->Modules->Item(0);
+             static_cast<TTestInfoModuleB *>(source->Modules->FindModule(QStringLiteral("same")))->Note =
+                 QStringLiteral("из источника");
              target->Assign(*source);
              EXPECT_EQ(UVLInfoWindowSettingsTestModules(*target), QStringList{"TestB:same"});
-             EXPECT_NE(target->Modules->Item(0), old);
+             // What the item holds, not where: a freed item's address may come back for the new one.
+             auto *b = dynamic_cast<TTestInfoModuleB *>(target->Modules->Item(0)->GetModule());
+             ASSERT_NE(b, nullptr);
+             EXPECT_EQ(b->Note, QStringLiteral("из источника"));
          }},
         {"a cell naming no module is empty",
          [] {

@@ -1,5 +1,9 @@
+#include "../../editors/EditorTestSupport.h"
 #include "../../editors/MdiTestHost.h"
 #include "../Classes/BudgetTestEnv.h"
+#include "UKCurrentUser.h"
+#include "UKFormSettings.h"
+#include "UKGUIUtils.h"
 #include "UVLBudgetNodeChildAddCard.h"
 #include "UVLBudgetNodeChildEditCard.h"
 #include "UVLDM.h"
@@ -9,6 +13,8 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QPushButton>
+#include <QApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 // In roubles ("р."). Expenses: the group "Дом" with the groups "Свет" (100.00) and "Вода" (30.00, left out) and the commodity "Говядина".
@@ -61,6 +67,17 @@ protected:
         return MakeLineSource(Part.get(), node);
     }
     void Recalc() { Calc->SetRoot(MakeLineSource(Part.get(), nullptr)); }
+    // Typed into the card, which the user has brought to the front.
+    static void Fill(QWidget *editor, const QString &text)
+    {
+        for (QWidget *w = editor; w; w = w->parentWidget())
+            if (auto *form = dynamic_cast<TfrmUnique *>(w)) {
+                BringFormToFront(form);
+                break;
+            }
+        WindowTest::PumpEvents();
+        FillEditor(editor, text);
+    }
     static void Choose(QButtonGroup *group, int id) { group->button(id)->click(); }
 
     std::unique_ptr<TDM> dm;
@@ -142,4 +159,154 @@ TEST_F(BudgetNodeChildCardTest, TheEditCardSumsItsIncludedChildrenAndDeletesUnch
     ASSERT_EQ(children.size(), 1);
     EXPECT_EQ(children.at(0)->GetName(), "Свет");
     EXPECT_TRUE(Part->FindNodeItem(bnitComm, Beef)->Deleted);
+}
+
+// Дом planned at 1000.00 with Свет at 10 percent of it: 100.00. Typing 2000 in the card shows Дом at
+// 2000.00 and Свет at 200.00 in the card's lines before anything is saved; the budget's own
+// calculator still plans 1000.00 and 100.00 until OK.
+TEST_F(BudgetNodeChildCardTest, TheEditCardsLinesPreviewAChangedConstraintBeforeItIsSaved)
+{
+    Source("Дом")->SetConstraint(bctAmount, 1000);
+    Source("Свет")->SetConstraint(bctPart, 10);
+    Recalc();
+    bool created = false;
+    auto *card = dynamic_cast<TfrmBudgetNodeChildEditCard *>(
+        OpenBudgetNodeChildEditCard(Calc, Facts, nullptr, Source("Дом"), created, manager));
+    ASSERT_NE(card, nullptr);
+    TBudgetLines *lines = card->Lines();
+    lines->GetLine(0)->SetAttrValue("Expanded", true);
+    const auto planned = [lines](const QString &name) {
+        for (int i = 0; i < lines->Count(); ++i)
+            if (lines->GetLine(i)->GetName() == name)
+                return lines->GetLine(i)->GetConstraintSum();
+        return -1.0;
+    };
+    EXPECT_DOUBLE_EQ(planned("Дом"), 1000);
+    EXPECT_DOUBLE_EQ(planned("Свет"), 100);
+    Fill(card->edConstrValue, "2000");
+    EXPECT_EQ(card->Data()->ConstrValue, 2000);
+    EXPECT_DOUBLE_EQ(planned("Дом"), 2000);
+    EXPECT_DOUBLE_EQ(planned("Свет"), 200);
+    // The sum of the parts: Свет's 200 (Вода is left out, Говядина plans nothing).
+    Choose(card->bgConstraintType, bctSummary);
+    EXPECT_DOUBLE_EQ(planned("Дом"), 0);
+    EXPECT_DOUBLE_EQ(planned("Свет"), 0);
+    Choose(card->bgConstraintType, bctAmount);
+    Fill(card->edConstrValue, "2000");
+    Shot(card, "BudgetNodeChildEditCard-preview.png");
+    // Opened at its own size, the progress shows beside the plan and the fact without scrolling.
+    const int progress = FindGridColumn(card->Grid, "Progress")->Section();
+    EXPECT_LE(card->Grid->columnViewportPosition(progress) + card->Grid->columnWidth(progress),
+              card->Grid->viewport()->width());
+    EXPECT_DOUBLE_EQ(Calc->GetPlannedValue(Source("Дом")), 1000);
+    EXPECT_DOUBLE_EQ(Calc->GetPlannedValue(Source("Свет")), 100);
+    card->aOK->trigger();
+    WindowTest::PumpEvents();
+    Recalc();
+    EXPECT_DOUBLE_EQ(Calc->GetPlannedValue(Source("Дом")), 2000);
+    EXPECT_DOUBLE_EQ(Calc->GetPlannedValue(Source("Свет")), 200);
+}
+
+TEST_F(BudgetNodeChildCardTest, CaptionsFormatsAndButtonsAsTheCardsShowThem)
+{
+    Recalc();
+    auto *add = dynamic_cast<TfrmBudgetNodeChildAddCard *>(OpenBudgetNodeChildAddCard(Calc, Source("Дом"), nullptr, manager));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->windowTitle(), "Добавление бюджетной группы");
+    Choose(add->bgConstraintType, bctPart);
+    Fill(add->edConstrPercent, "25");
+    EXPECT_EQ(add->Data()->ConstrPercent, 25);
+    EXPECT_EQ(add->edConstrPercent->text(), "25,00%");
+    // A computed amount has no spin buttons; a typed one has.
+    EXPECT_FALSE(add->edConstrValue->ShowButton());
+    Shot(add, "BudgetNodeChildAddCard-percent.png");
+    Choose(add->bgConstraintType, bctAmount);
+    EXPECT_TRUE(add->edConstrValue->ShowButton());
+    Choose(add->bgConstraintType, bctSummary);
+    EXPECT_FALSE(add->edConstrValue->ShowButton());
+    bool created = false;
+    auto *edit = OpenBudgetNodeChildEditCard(Calc, Facts, nullptr, Source("Свет"), created, manager);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->windowTitle(), "Редактирование элемента");
+}
+
+// A plan takes what a money attribute of the model holds, never below zero, with the kernel's message.
+TEST_F(BudgetNodeChildCardTest, APlanTakesTheRangeAndSignOfMoney)
+{
+    TCaughtExceptions caught;
+    Recalc();
+    bool created = false;
+    auto *card = dynamic_cast<TfrmBudgetNodeChildEditCard *>(
+        OpenBudgetNodeChildEditCard(Calc, Facts, nullptr, Source("Свет"), created, manager));
+    ASSERT_NE(card, nullptr);
+    const struct
+    {
+        const char *Typed;
+        const char *Message; // empty: taken
+        double Stored;
+    } cases[] = {
+        {"99999999999999999", "Значение вне диапазона денежного типа", 100},
+        {"-700", "Значение должно быть больше или равно 0", 100},
+        {"1234,567", "", 1234.57},
+        {"0", "", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        caught.Messages.clear();
+        Fill(card->edConstrValue, QString::fromUtf8(c.Typed));
+        EXPECT_EQ(caught.Messages.join("; "), QString::fromUtf8(c.Message));
+        if (*c.Message) {
+            // The refused text stays where it was typed, for the user to mend.
+            EXPECT_EQ(QApplication::focusWidget(), card->edConstrValue);
+            card->edConstrValue->RefreshText();
+        }
+        EXPECT_DOUBLE_EQ(card->Data()->ConstrValue, c.Stored);
+    }
+    // A plan stored before the check is refused at OK, at its field.
+    Source("Вода")->SetConstraint(bctAmount, -700);
+    auto *old = dynamic_cast<TfrmBudgetNodeChildEditCard *>(
+        OpenBudgetNodeChildEditCard(Calc, Facts, nullptr, Source("Вода"), created, manager));
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->edConstrValue->text(), "-700,00");
+    caught.Messages.clear();
+    old->aOK->trigger();
+    WindowTest::PumpEvents();
+    EXPECT_EQ(caught.Messages, QStringList{"Значение должно быть больше или равно 0"});
+    EXPECT_TRUE(old->isVisible());
+}
+
+// Size, position and the column layout come back with a card opened again.
+TEST_F(BudgetNodeChildCardTest, TheCardsKeepTheirSizePositionAndColumns)
+{
+    SetSettingsUserId(User);
+    AssociateFormSettings<TfrmBudgetNodeChildCard, TUniqueFormSizePosSettings>(manager);
+    AssociateFormSettings<TfrmBudgetNodeChildEditCard, TBudgetNodeChildEditCardSettings>(manager);
+    Recalc();
+    bool created = false;
+    auto *edit = dynamic_cast<TfrmBudgetNodeChildEditCard *>(
+        OpenBudgetNodeChildEditCard(Calc, Facts, nullptr, Source("Дом"), created, manager));
+    ASSERT_NE(edit, nullptr);
+    edit->SubWindow()->setGeometry(30, 20, 700, 520);
+    edit->Grid->setColumnWidth(FindGridColumn(edit->Grid, "Name")->Section(), 150);
+    edit->Grid->setColumnHidden(FindGridColumn(edit->Grid, "Remarks")->Section(), true);
+    auto *add = dynamic_cast<TfrmBudgetNodeChildAddCard *>(OpenBudgetNodeChildAddCard(Calc, Source("Дом"), nullptr, manager));
+    ASSERT_NE(add, nullptr);
+    add->SubWindow()->move(60, 40);
+    const QSize addSize = add->SubWindow()->size();
+    EXPECT_TRUE(edit->CloseForm());
+    EXPECT_TRUE(add->CloseForm());
+    WindowTest::PumpEvents();
+
+    edit = dynamic_cast<TfrmBudgetNodeChildEditCard *>(
+        OpenBudgetNodeChildEditCard(Calc, Facts, nullptr, Source("Свет"), created, manager));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->SubWindow()->geometry(), QRect(30, 20, 700, 520));
+    EXPECT_EQ(edit->Grid->columnWidth(FindGridColumn(edit->Grid, "Name")->Section()), 150);
+    EXPECT_TRUE(edit->Grid->isColumnHidden(FindGridColumn(edit->Grid, "Remarks")->Section()));
+    add = dynamic_cast<TfrmBudgetNodeChildAddCard *>(OpenBudgetNodeChildAddCard(Calc, Source("Дом"), nullptr, manager));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->SubWindow()->pos(), QPoint(60, 40));
+    EXPECT_EQ(add->SubWindow()->size(), addSize);
+    CloseAllForms();
+    SetSettingsUserId(0);
 }

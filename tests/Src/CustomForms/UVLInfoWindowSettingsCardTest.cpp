@@ -1,4 +1,5 @@
 #include "../../editors/MdiTestHost.h"
+#include "CrashHarness.h"
 #include "../Classes/FinanceTestEnv.h"
 #include "../Frames/InfoModuleTestEnv.h"
 #include "../Frames/InfoWindowTestModules.h"
@@ -8,10 +9,22 @@
 #include "UKDateRangeFilter.h"
 #include "UKMultiPageSettings.h"
 #include "UKObjectSelectList.h"
+#include "UKDefaultSettingsManager.h"
+#include "UKObjectAsString.h"
+#include "UKUserSettings.h"
+#include "UVLBudget.h"
+#include "UVLBudgetLineSource.h"
 #include "UVLExpensePlan.h"
 #include "UVLIncomeExpenseReportFrame.h"
 #include "UVLInfoAccountFrame.h"
 #include "UVLInfoAccountSettingsFrame.h"
+#include "UVLInfoBudgetFrame.h"
+#include "UVLInfoBudgetSettingsFrame.h"
+#include "UVLInfoCalendarFrame.h"
+#include "UVLInfoCalendarSettingsFrame.h"
+#include "UVLInfoCreditFrame.h"
+#include "UVLInfoCreditSettingsFrame.h"
+#include "UVLInfoIncomeExpenseTopFrame.h"
 #include "UVLInfoIncomeExpenseReportFrame.h"
 #include "UVLInfoMoneyTypeRateFrame.h"
 #include "UVLInfoPlanFrame.h"
@@ -284,7 +297,7 @@ TEST_F(InfoWindowCard, TheWindowsCellMenuListsTheModulesAndOpensTheCardOnItsCell
     QStringList texts;
     for (QAction *a : menu->actions())
         texts << a->text();
-    EXPECT_EQ(texts, (QStringList{"X [Проба А]", "Y [бета-проба]", "", "Очистить", "", "Настройки..."}));
+    EXPECT_EQ(texts, (QStringList{"X [Проба А]", "Y [бета-проба]", "", "Очистить", "Новый модуль", "", "Настройки..."}));
     menu->actions().last()->trigger();
     WindowTest::PumpEvents();
     auto *card = manager.FindInstances("InfoWindowSettingsCard", QString()).value(0);
@@ -304,6 +317,34 @@ protected:
         CloseAllForms();
         TInfoModuleTest::TearDown();
     }
+    // Edits made in the module kinds' settings frames, as the user makes them.
+    static void NextPeriod(QWidget *frame) { frame->findChild<TfrDateRangeFilter *>()->sbNext->click(); }
+    static void IncludeTransfers(QWidget *frame)
+    {
+        auto *filter = frame->findChild<TfrIncomeExpenseReport *>();
+        filter->cbIncludeTransfers->click();
+        filter->codFilter->CheckBrowseMode();
+    }
+    static void ChooseExpensePlan(QWidget *frame, TId id)
+    {
+        auto *f = static_cast<TfrInfoPlanSettings *>(frame);
+        f->oslFIlter->Items().Item(1)->SetIds({id});
+        f->oslFIlter->Items().Item(1)->WriteToField();
+        f->codModule->CheckBrowseMode();
+    }
+    static TIncomeExpenseReportFilter *ReportFilter(TInfoWindowModule *m)
+    {
+        return static_cast<TInfoIncomeExpenseReportModule *>(m)->Filter();
+    }
+    TId NewExpensePlan()
+    {
+        TExpensePlan plan;
+        plan.SetAttrValue("Name", "Аренда");
+        plan.SetAttrValue("MoneyType", Rub);
+        plan.SetAttrValue("Account", A);
+        plan.Save();
+        return plan.Id();
+    }
     TfrmInfoWindow *window = nullptr;
 };
 
@@ -313,22 +354,10 @@ TEST_F(InfoWindowCardModules, EachKindsSettingsFrameEditsTheCardsModuleAndOkHand
 {
     Start({"InfoWindow", "InfoWindowSettingsCard", "MoneyTypeMultiPickList", "IncomePlanMultiPickList",
            "ExpensePlanMultiPickList", "MoneyTransferPlanMultiPickList"});
-    TExpensePlan plan;
-    plan.SetAttrValue("Name", "Аренда");
-    plan.SetAttrValue("MoneyType", Rub);
-    plan.SetAttrValue("Account", A);
-    plan.Save();
-    const auto period = [](QWidget *frame) {
-        frame->findChild<TfrDateRangeFilter *>()->sbNext->click();
-    };
-    const auto includeTransfers = [](QWidget *frame) {
-        auto *filter = frame->findChild<TfrIncomeExpenseReport *>();
-        filter->cbIncludeTransfers->click();
-        filter->codFilter->CheckBrowseMode();
-    };
-    const auto reportFilter = [](TInfoWindowModule *m) {
-        return static_cast<TInfoIncomeExpenseReportModule *>(m)->Filter();
-    };
+    const TId plan = NewExpensePlan();
+    const auto period = NextPeriod;
+    const auto includeTransfers = IncludeTransfers;
+    const auto reportFilter = ReportFilter;
     const struct
     {
         const char *Type;
@@ -353,16 +382,8 @@ TEST_F(InfoWindowCardModules, EachKindsSettingsFrameEditsTheCardsModuleAndOkHand
          [](TInfoWindowModule *m) {
              return static_cast<TInfoMoneyTypeRateModule *>(m)->Filter->DateRange->Offset() == 1;
          }},
-        {"Plan", "TfrInfoPlanSettings",
-         [id = plan.Id()](QWidget *frame) {
-             auto *f = static_cast<TfrInfoPlanSettings *>(frame);
-             f->oslFIlter->Items().Item(1)->SetIds({id});
-             f->oslFIlter->Items().Item(1)->WriteToField();
-             f->codModule->CheckBrowseMode();
-         },
-         [id = plan.Id()](TInfoWindowModule *m) {
-             return static_cast<TInfoPlanModule *>(m)->ExpensePlans == IdToStr(id);
-         }},
+        {"Plan", "TfrInfoPlanSettings", [plan](QWidget *frame) { ChooseExpensePlan(frame, plan); },
+         [plan](TInfoWindowModule *m) { return static_cast<TInfoPlanModule *>(m)->ExpensePlans == IdToStr(plan); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Type);
@@ -402,4 +423,227 @@ TEST_F(InfoWindowCardModules, EachKindsSettingsFrameEditsTheCardsModuleAndOkHand
         CloseAllForms();
         window = nullptr;
     }
+}
+
+// ---- every module's settings kept: after the window is opened again and in a new process
+
+namespace {
+
+// Where the new process finds the database and the module texts to compare with.
+QString UVLInfoWindowSettingsCardExpectedFile(const QString &folder)
+{
+    return folder + QStringLiteral("/expected.xml");
+}
+
+// The modules of the stored "InfoWindow" settings of the user, each as its XML text.
+QStringList UVLInfoWindowSettingsCardStoredModules()
+{
+    TInfoWindowFormSettings stored;
+    GetUserSettingsManager()->Load(&stored, QStringLiteral("InfoWindow"));
+    QStringList texts;
+    for (int i = 0; i < stored.Settings->Modules->LoadedCount(); ++i)
+        texts << ObjectToXmlText(stored.Settings->Modules->Item(i)->GetModule());
+    return texts;
+}
+
+// The database the first process left, copied for this one.
+class InfoWindowSettingsInANewProcess : public TFinanceDbTest
+{
+protected:
+    QString SourceDatabase() override { return CrashChildFolder() + QStringLiteral("/vl.fdb"); }
+};
+
+} // namespace
+
+// Started by the test below as a process of its own: it reads the settings the first process stored.
+TEST_F(InfoWindowSettingsInANewProcess, DISABLED_ReadsTheModulesBack)
+{
+    CrashChildReady();
+    SetSettingsUserId(qEnvironmentVariable("VELMORA_INFO_USER").toLongLong());
+    QFile file(UVLInfoWindowSettingsCardExpectedFile(CrashChildFolder()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList expected = QString::fromUtf8(file.readAll()).split(QStringLiteral("\n--\n"));
+    const QStringList stored = UVLInfoWindowSettingsCardStoredModules();
+    SetSettingsUserId(0);
+    ASSERT_EQ(stored.size(), expected.size());
+    for (int i = 0; i < stored.size(); ++i)
+        EXPECT_EQ(stored.at(i), expected.at(i)) << i;
+    CrashChildSays(HasFailure() ? "differ" : "same");
+}
+
+TEST_F(InfoWindowCardModules, EveryModulesSettingsReadBackAfterReopeningAndInANewProcess)
+{
+    Start({"InfoWindow", "InfoWindowSettingsCard", "MoneyTypeMultiPickList", "IncomePlanMultiPickList",
+           "ExpensePlanMultiPickList", "MoneyTransferPlanMultiPickList", "BorrowingMultiPickList",
+           "LendingMultiPickList"});
+    AssociateFormSettings<TfrmInfoWindow, TInfoWindowFormSettings>(manager);
+    const TId plan = NewExpensePlan();
+    // A budget of one group with a loaf under it.
+    TBudget budget;
+    budget.SetAttrValue("Name", "Дом");
+    budget.SetAttrValue("MoneyType", Rub);
+    QString foodKey, loafKey;
+    {
+        TBudgetPartData part(&budget, false);
+        IBudgetLineSourcePtr food;
+        std::dynamic_pointer_cast<IBudgetNodeCreate>(std::make_shared<TBudgetRootSource>(&part))
+            ->CreateNode(QStringLiteral("Питание"), food);
+        std::dynamic_pointer_cast<IBudgetLineAddChildComms>(food)->AddChildComms({}, {Loaf});
+        budget.Save();
+        foodKey = food->GetTargetKey();
+        TBudgetLineSourceArray children;
+        food->GetChildren(children);
+        ASSERT_EQ(children.size(), 1);
+        loafKey = children.first()->GetTargetKey();
+    }
+    const auto field = [](QWidget *frame, const char *name, const TVariant &value) {
+        auto *f = static_cast<TfrInfoWindowModuleSettings *>(frame);
+        f->codModule->Edit();
+        f->codModule->FieldByName(QLatin1String(name))->SetValue(value);
+        f->codModule->CheckBrowseMode();
+    };
+    const struct
+    {
+        const char *Type;
+        std::function<void(QWidget *)> Edit;
+        std::function<bool(TInfoWindowModule *)> Edited;
+    } cases[] = {
+        {"Account",
+         [&](QWidget *frame) {
+             static_cast<TfrInfoAccountSettings *>(frame)->rgSorting->Button(1)->click();
+             field(frame, "MoneyType", Usd);
+         },
+         [&](TInfoWindowModule *m) {
+             auto *a = static_cast<TInfoAccountModule *>(m);
+             return a->Sorting == iasBalance && a->MoneyType == Usd;
+         }},
+        {"IncomeExpenseBalance",
+         [](QWidget *frame) {
+             IncludeTransfers(frame);
+             NextPeriod(frame);
+         },
+         [](TInfoWindowModule *m) {
+             return ReportFilter(m)->IncludeTransfers && ReportFilter(m)->DateRange->Offset() == 1;
+         }},
+        {"IncomeTop", [&](QWidget *frame) { field(frame, "TopCount", 3); },
+         [](TInfoWindowModule *m) { return static_cast<TInfoIncomeExpenseTopModule *>(m)->TopCount == 3; }},
+        {"ExpenseTop", [&](QWidget *frame) { field(frame, "SortOrder", qint32(iietsoASC)); },
+         [](TInfoWindowModule *m) { return static_cast<TInfoIncomeExpenseTopModule *>(m)->SortOrder == iietsoASC; }},
+        {"MoneyTypeRate", NextPeriod,
+         [](TInfoWindowModule *m) {
+             return static_cast<TInfoMoneyTypeRateModule *>(m)->Filter->DateRange->Offset() == 1;
+         }},
+        {"Plan", [plan](QWidget *frame) { ChooseExpensePlan(frame, plan); },
+         [plan](TInfoWindowModule *m) { return static_cast<TInfoPlanModule *>(m)->ExpensePlans == IdToStr(plan); }},
+        // The lines to show, chosen in the tree of the budget's expenses.
+        {"Budget",
+         [&](QWidget *frame) {
+             auto *f = static_cast<TfrInfoBudgetSettings *>(frame);
+             field(frame, "Budget", budget.Id());
+             f->RebuildTrees();
+             for (const QString &key : {foodKey, loafKey}) {
+                 TBudgetPartNode *node = f->FindNode(false, key);
+                 ASSERT_NE(node, nullptr);
+                 f->frExpenses->ToggleNode(node);
+             }
+         },
+         [&](TInfoWindowModule *m) {
+             auto *b = static_cast<TInfoBudgetModule *>(m);
+             return b->Budget == budget.Id() && b->ExpenseItems->PersistentIdList() == QStringList{foodKey, loafKey};
+         }},
+        {"Calendar",
+         [&](QWidget *frame) {
+             field(frame, "Period", qint32(icpWeek));
+             static_cast<TfrInfoCalendarSettings *>(frame)->edShowTime->click();
+         },
+         [](TInfoWindowModule *m) {
+             auto *c = static_cast<TInfoCalendarModule *>(m);
+             return c->Period == icpWeek && c->ShowTime;
+         }},
+        {"Credit",
+         [&](QWidget *frame) {
+             static_cast<TfrInfoCreditSettings *>(frame)->edActualBorrowings->click();
+             field(frame, "ValueType", qint32(icivtPaid));
+         },
+         [](TInfoWindowModule *m) {
+             auto *c = static_cast<TInfoCreditModule *>(m);
+             return c->ActualBorrowings && c->ValueType == icivtPaid;
+         }},
+    };
+    QList<std::pair<QString, QString>> modules;
+    QStringList cells;
+    for (const auto &c : cases) {
+        modules.append({QLatin1String(c.Type), QLatin1String(c.Type)});
+        cells << QLatin1String(c.Type);
+    }
+    auto settings = MakeTestInfoSettings(modules, {cells});
+    settings->GetActivePage()->XDim = 3;
+    settings->GetActivePage()->YDim = 3;
+    manager.OpenForm("InfoWindow", QString(), nullptr, window);
+    ASSERT_NE(window, nullptr);
+    window->Settings()->Assign(*settings);
+    window->RebuildTiles();
+    auto *card = dynamic_cast<TfrmInfoWindowSettingsCard *>(window->OpenSettingsCard());
+    ASSERT_NE(card, nullptr);
+    card->resize(960, 660);
+    WindowTest::PumpEvents();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Type);
+        card->SelectModule(QLatin1String(c.Type));
+        WindowTest::PumpEvents();
+        auto *frame = dynamic_cast<TfrInfoWindowModuleSettings *>(card->frModules->Page(card->frModules->SelectedIndex()));
+        ASSERT_NE(frame, nullptr);
+        c.Edit(frame);
+        WindowTest::PumpEvents();
+        EXPECT_TRUE(c.Edited(card->EditedSettings()->Modules->FindModule(QLatin1String(c.Type))));
+    }
+    Shot(card, "info-card-every-kind-edited.png");
+    card->aOK->trigger();
+    WindowTest::PumpEvents();
+    QStringList texts;
+    for (const auto &c : cases)
+        texts << ObjectToXmlText(window->Settings()->Modules->FindModule(QLatin1String(c.Type)));
+
+    // Closed and opened again: every setting as it was made.
+    EXPECT_TRUE(window->CloseForm());
+    WindowTest::PumpEvents();
+    window = nullptr;
+    manager.OpenForm("InfoWindow", QString(), nullptr, window);
+    ASSERT_NE(window, nullptr);
+    window->SubWindow()->resize(960, 720);
+    WindowTest::PumpEvents();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].Type);
+        TInfoWindowModule *m = window->Settings()->Modules->FindModule(QLatin1String(cases[i].Type));
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(cases[i].Edited(m));
+        EXPECT_EQ(ObjectToXmlText(m), texts.at(i));
+    }
+    // The budget's tile shows the chosen lines.
+    auto *budgetFrame = window->Tile(0, 2)->findChild<TfrInfoBudget *>();
+    ASSERT_NE(budgetFrame, nullptr);
+    EXPECT_EQ(budgetFrame->Grid()->ExpenseLines().size(), 2);
+    Shot(window, "info-window-every-kind-reopened.png");
+    CloseAllForms();
+    window = nullptr;
+
+    // A new process over the database this one leaves: the same texts.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    {
+        QFile file(UVLInfoWindowSettingsCardExpectedFile(folder.path()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(texts.join(QStringLiteral("\n--\n")).toUtf8());
+    }
+    EXPECT_EQ(UVLInfoWindowSettingsCardStoredModules(), texts);
+    dm.reset();
+    FreeDefaultSettingsManager();
+    Storage->Disconnect();
+    ASSERT_TRUE(QFile::copy(Path, folder.filePath(QStringLiteral("vl.fdb"))));
+    Storage->Connect(QString(), Path, QString(), QString());
+    TCrashChild child(QStringLiteral("InfoWindowSettingsInANewProcess.DISABLED_ReadsTheModulesBack"), folder.path());
+    child.SetVariable(QStringLiteral("VELMORA_INFO_USER"), QString::number(User));
+    ASSERT_TRUE(child.Start()) << child.Output();
+    EXPECT_TRUE(child.WaitFor("same", 120000)) << child.Output();
+    EXPECT_EQ(child.WaitForEnd(60000), 0) << child.Output();
 }

@@ -1,13 +1,22 @@
 #include "../../editors/MdiTestHost.h"
 #include "../Classes/FinanceTestEnv.h"
+#include "../Frames/InfoModuleTestEnv.h"
 #include "../Frames/InfoWindowTestModules.h"
 
+#include "UKCollation.h"
+#include "UKDefaultSettingsManager.h"
 #include "UKGUIUtils.h"
 #include "UKGenericMDIDlg.h"
 #include "UKUserSettings.h"
+#include "UVLExpense.h"
+#include "UVLIncome.h"
+#include "UVLInfoBudgetFrame.h"
+#include "UVLInfoCreditFrame.h"
 #include "UVLInfoWindow.h"
+#include "UVLMoneyTypeDefaultSettings.h"
 #include "UVLMoneyItemListGrid.h"
 
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QLayout>
 #include <QMimeData>
@@ -270,4 +279,185 @@ TEST_F(InfoWindow, AModuleDraggedOntoAnotherTileMovesThere)
     EXPECT_EQ(window->Header(0, 0), nullptr);
     EXPECT_EQ(window->Settings()->GetActivePage()->Cells->CellOfModule("X"), 1);
     EXPECT_EQ(TTestGraphTextFrame::Made.value("X"), 1);
+}
+
+// ---- every module kind on a new database
+
+namespace {
+
+// The template restored and no settings; money types and accounts as a new user makes them, and
+// today an income of 1000 and expenses of 300 roubles and 2 dollars.
+class InfoWindowOnANewDatabase : public TInfoModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        TInfoModuleTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        SaveLines<TIncome>(A, Date(), {{Salary, 1000}});
+        SaveLines<TExpense>(A, Date(), {{Beef, 300}});
+        SaveLines<TExpense>(U, Date(), {{Loaf, 2}});
+        Start({"InfoWindow", "InfoWindowSettingsCard"});
+        AssociateFormSettings<TfrmInfoWindow, TInfoWindowFormSettings>(manager);
+    }
+    void TearDown() override
+    {
+        CloseAllForms();
+        SetMainMoneyType(0);
+        TInfoModuleTest::TearDown();
+    }
+    static void SetMainMoneyType(TId moneyType)
+    {
+        GetDefaultSettingsManager()->GetNode<TMoneyTypeDefaultSettings>()->MoneyType = moneyType;
+    }
+    // Its stored settings read when it opens.
+    TfrmInfoWindow *OpenWindow()
+    {
+        TfrmInfoWindow *window = nullptr;
+        manager.OpenForm("InfoWindow", QString(), nullptr, window);
+        if (window) {
+            window->SubWindow()->resize(960, 720);
+            WindowTest::PumpEvents();
+        }
+        return window;
+    }
+    // What a tile shows: its lines as "text|amount" joined by "; ", or "!" and its error.
+    static QString TileText(TfrmInfoWindow *window, int x, int y)
+    {
+        for (int i = 0; i < 20; ++i)
+            WindowTest::PumpEvents();
+        TInfoWindowTile *tile = window->Tile(x, y);
+        if (!tile->ErrorText.isEmpty())
+            return QStringLiteral("!") + tile->ErrorText;
+        QStringList lines;
+        for (TfrInfoWindowModule *frame : tile->findChildren<TfrInfoWindowModule *>(Qt::FindDirectChildrenOnly)) {
+            if (auto *text = dynamic_cast<TfrInfoWindowGraphTextModule *>(frame)) {
+                for (const QString &line : Lines(text))
+                    lines << line.section(QLatin1Char('|'), 0, 1);
+            } else if (auto *budget = dynamic_cast<TfrInfoBudget *>(frame)) {
+                for (const TInfoBudgetLine &line : budget->Grid()->IncomeLines() + budget->Grid()->ExpenseLines())
+                    lines << line.Name;
+            } else if (auto *credit = dynamic_cast<TfrInfoCredit *>(frame)) {
+                for (int row = 0; row < credit->Grid()->RowCount(); ++row)
+                    lines << QStringLiteral("row");
+            }
+        }
+        if (window->Tile(x, y)->ErrorText.size())
+            return QStringLiteral("!") + tile->ErrorText;
+        return lines.join(QStringLiteral("; "));
+    }
+};
+
+} // namespace
+
+// A new dashboard's tile menu offers every kind; each kind's new module then shows, with and without a
+// main money type and with the dollar's rate missing, what is worked out below by hand.
+TEST_F(InfoWindowOnANewDatabase, EveryModuleKindFromTheTileMenuWithAndWithoutAMainMoneyTypeAndAMissingRate)
+{
+    TfrmInfoWindow *window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->Settings()->Pages->LoadedCount(), 1);
+    EXPECT_EQ(window->Tile(0, 0)->ShownText(), QStringLiteral("Щелкните правой кнопкой мыши для выбора модуля"));
+    Shot(window, "info-window-new.png");
+    TInfoWindowCellsPage *page = window->Settings()->GetActivePage();
+    page->XDim = 3;
+    page->YDim = 3;
+    window->RebuildTiles();
+    auto *menu = window->findChild<TInfoWindowCellPopupMenu *>();
+    ASSERT_NE(menu, nullptr);
+    // The program's kinds by caption (the test program registers kinds of its own besides).
+    // The menu as a right click on the first tile pops it up, with its kinds.
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(40, 30), window->Tile(0, 0)->mapToGlobal(QPoint(40, 30)));
+    QApplication::sendEvent(window->Tile(0, 0), &click);
+    WindowTest::PumpEvents();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->CellIndex, 0);
+    if (auto *popped = menu->findChild<QMenu *>(QStringLiteral("miNewModule"))) {
+        popped->popup(menu->geometry().topRight());
+        WindowTest::PumpEvents();
+        Shot(menu, "info-window-new-menu.png");
+        Shot(popped, "info-window-new-kinds.png");
+        popped->hide();
+    }
+    menu->hide();
+    const QStringList kinds{"Бюджет",      "Доходы и расходы", "Долги",       "Календарь",       "Курсы валют",
+                            "Остатки",     "Топ доходов",      "Топ расходов", "Шаблоны операций"};
+    for (int cell = 0; cell < 9; ++cell) {
+        menu->CellIndex = cell;
+        menu->BuildItems();
+        auto *newModule = menu->findChild<QMenu *>(QStringLiteral("miNewModule"));
+        ASSERT_NE(newModule, nullptr);
+        ASSERT_TRUE(newModule->isEnabled());
+        QStringList offered;
+        QAction *chosen = nullptr;
+        for (QAction *a : newModule->actions()) {
+            offered << a->text();
+            if (a->text() == kinds.at(cell))
+                chosen = a;
+        }
+        ASSERT_NE(chosen, nullptr) << offered.join(", ").toStdString();
+        if (cell == 0) {
+            // In the order of their captions.
+            QStringList sorted = offered;
+            std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+                return RussianCollator(Qt::CaseInsensitive).compare(a, b) < 0;
+            });
+            EXPECT_EQ(offered, sorted);
+        }
+        chosen->trigger();
+        WindowTest::PumpEvents();
+    }
+    // Named after their kinds, one module per cell.
+    for (int cell = 0; cell < 9; ++cell)
+        EXPECT_EQ(window->Settings()->GetActivePage()->Cells->ModuleNameAt(cell), kinds.at(cell));
+
+    const QString noMoneyType = QStringLiteral(
+        "!Ошибка при отображении модуля \"%1\". Модуль не будет показан.\r\nТребуется ввести значение поля "
+        "\"Отображать в\". Основная валюта задается в окне \"Значения по умолчанию\" (меню \"Сервис\"), поле "
+        "\"Основная валюта\" на странице \"Валюты\".");
+    const QString noRate = QStringLiteral(
+        "!Ошибка при отображении модуля \"%1\". Модуль не будет показан.\r\nНе найден курс обмена валют \"Доллар\" и "
+        "\"Рубль\" на %2.").arg(QStringLiteral("%1"), DateToStr(Date()));
+    struct TCase
+    {
+        const char *Name;
+        TId MainMoneyType;
+        bool Rate; // the dollar at 80 roubles since 2020
+        QStringList Tiles; // in the order of the kinds above
+    };
+    const TCase cases[] = {
+        // Balances: Кошелек 1000 - 300 = 700, Карта 0, Валютный -2 dollars. Without a main money type
+        // "Остатки" shows them in the first money type of the list, the dollar: 700 / 80 = 8.75.
+        {"no main money type", 0, true,
+         {"", noMoneyType.arg("Доходы и расходы"), "", "", "", "Валютный|-2.00; Карта|0.00; Кошелек|8.75",
+          noMoneyType.arg("Топ доходов"), noMoneyType.arg("Топ расходов"), ""}},
+        // Incomes 1000; expenses 300 + 2 x 80 = 460; balance 540.
+        {"the rouble as the main money type", Rub, true,
+         {"", "Доходы|1000.00; Расходы|460.00; Баланс|540.00", "", "", "", "Валютный|-160.00; Карта|0.00; Кошелек|700.00",
+          "Зарплата (проба)|1000.00", "Говядина (проба)|300.00; Батон (проба)|160.00", ""}},
+        // A missing rate stops what must convert (the incomes are all in roubles); the balances show
+        // the account without a rate as 0.
+        {"the rouble as the main money type, no dollar rate", Rub, false,
+         {"", noRate.arg("Доходы и расходы"), "", "", "", "Валютный|0.00; Карта|0.00; Кошелек|700.00",
+          "Зарплата (проба)|1000.00", noRate.arg("Топ расходов"), ""}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetMainMoneyType(c.MainMoneyType);
+        Exec(QStringLiteral("DELETE FROM MoneyTypeRate"));
+        if (c.Rate)
+            SaveRate(Usd, Rub, 80, Day(2020, 1, 1));
+        FreeTodayMoneyTypeRateGetter();
+        // Closed, its settings are kept; opened again, every module is shown anew.
+        EXPECT_TRUE(window->CloseForm());
+        WindowTest::PumpEvents();
+        window = OpenWindow();
+        ASSERT_NE(window, nullptr);
+        QStringList tiles;
+        for (int cell = 0; cell < 9; ++cell)
+            tiles << TileText(window, cell % 3, cell / 3);
+        EXPECT_EQ(tiles, c.Tiles);
+        Shot(window, QStringLiteral("info-window-new-%1.png").arg(&c - cases));
+    }
 }

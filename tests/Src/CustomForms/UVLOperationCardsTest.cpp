@@ -196,17 +196,7 @@ protected:
         PumpEvents();
     }
 
-    // A field filled as the user does it: the old text selected and deleted,
-    // the new one typed key by key, then Tab.
-    static void Fill(QWidget *editor, const QString &text)
-    {
-        editor->setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(editor, Qt::Key_Delete);
-        TypeText(editor, text);
-        QTest::keyClick(editor, Qt::Key_Tab);
-        PumpEvents();
-    }
+    static void Fill(QWidget *editor, const QString &text) { FillEditor(editor, text); }
     // The names of the widgets Tab walks through from First until it comes back.
     static QStringList TabWalk(QWidget *first)
     {

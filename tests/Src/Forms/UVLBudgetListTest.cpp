@@ -127,6 +127,32 @@ TEST_F(BudgetList, TheMoneyTypeAndTheFlagsShowAsInOtherLists)
     Shot(list, "BudgetList-flags.png");
 }
 
+TEST_F(BudgetList, ThePeriodInDaysShowsOnlyForCustomPeriods)
+{
+    TBudget custom;
+    custom.SetAttrValue("Name", QString("Декада"));
+    custom.SetAttrValue("MoneyType", Rub);
+    custom.SetAttrValue("PeriodType", qint32(bptCustom));
+    custom.SetAttrValue("PeriodicityDays", 10);
+    custom.SetAttrValue("AnchorDate", EncodeDate(2026, 1, 1));
+    custom.Save();
+    TfrmBudgetList *list = nullptr;
+    manager.OpenForm("BudgetList", QString(), nullptr, list);
+    WindowTest::PumpEvents();
+    ASSERT_TRUE(list);
+    auto *delegate = dynamic_cast<TBudgetListCellDelegate *>(list->ugItems->itemDelegate());
+    ASSERT_TRUE(delegate);
+    const int days = FindGridColumn(list->ugItems, "PeriodicityDays")->Section();
+    QStringList shown;
+    for (int row = 0; list->Collection()->HasItem(row); ++row) {
+        QStyleOptionViewItem option;
+        delegate->initStyleOption(&option, list->ugItems->model()->index(row, days));
+        shown << list->Collection()->GetItem(row)->GetAttrValue("Name").AsString() + "=" + option.text;
+    }
+    EXPECT_EQ(shown, (QStringList{"Декада=10", "До сегодня=", "Открытый=", "Прошлый="}));
+    Shot(list, "BudgetList-days.png");
+}
+
 TEST_F(BudgetList, RegisteredForPickingOneBudget)
 {
     const auto *single = dynamic_cast<TListRegInfo *>(GetFormManager().FindRegInfo("BudgetSinglePickList"));

@@ -2,6 +2,7 @@
 #include "../Classes/BudgetSourceTestEnv.h"
 #include "InfoModuleFrameHost.h"
 #include "UKCoatedDataSet.h"
+#include "UKObjectAsString.h"
 #include "UKStoredObjectSaveNotifier.h"
 #include "UKSysClock.h"
 #include "UVLDM.h"
@@ -102,6 +103,21 @@ TEST_F(InfoBudgetModule, AGroupAndOneOfItsLinesShowInTreeOrderWithTheMarkAtThePa
     EXPECT_EQ(image.pixelColor(bar.left() + 3, mid), image.pixelColor(bar.right() - 3, mid));
 }
 
+TEST_F(InfoBudgetModule, TheChosenLinesReadBackFromTheStoredText)
+{
+    // A target key holds #0, which no XML text can: the module keeps what its text keeps.
+    ASSERT_TRUE(NodeKey.contains(QChar(0)));
+    auto m = Module({NodeKey, LoafKey});
+    m->IncomeItems->SetPersistentIds({MakeLineSource(Part[1].get(), nullptr)->GetTargetKey()});
+    TInfoBudgetModule read;
+    XmlTextToObject(ObjectToXmlText(m.get()), &read);
+    EXPECT_EQ(read.Budget, Budget->Id());
+    EXPECT_EQ(read.ExpenseItems->PersistentIdList(), (QStringList{NodeKey, LoafKey}));
+    EXPECT_EQ(read.IncomeItems->PersistentIdList(), m->IncomeItems->PersistentIdList());
+    TfrInfoBudget *frame = Show(&read);
+    EXPECT_EQ(Names(frame), (QStringList{"+Доходы", "-Питание", "-Батон (проба)"}));
+}
+
 TEST_F(InfoBudgetModule, SavingTheBudgetReloadsAndDeletingItEmptiesTheTileSilently)
 {
     auto m = Module({NodeKey});
@@ -152,7 +168,7 @@ TEST_F(InfoBudgetModule, SwitchingTheBudgetAwayAndBackRestoresTheChoiceAFirstSwi
     EXPECT_EQ(m->ExpenseItems->Count(), 0);
     choose(Budget->Id());
     ASSERT_EQ(m->ExpenseItems->Count(), 1);
-    EXPECT_EQ(m->ExpenseItems->Item(0)->PersistentId, NodeKey);
+    EXPECT_EQ(m->ExpenseItems->PersistentIdList(), QStringList{NodeKey});
 
     // A check in the tree adds the line's persistent id.
     TBudgetPartNode *loaf = settings.FindNode(false, LoafKey);

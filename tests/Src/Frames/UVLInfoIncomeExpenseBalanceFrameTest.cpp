@@ -1,4 +1,5 @@
 #include "InfoModuleTestEnv.h"
+#include "RaisedMessage.h"
 
 #include "UDBEditors.h"
 #include "UKDefaultSettingsManager.h"
@@ -91,21 +92,20 @@ TEST_F(InfoIncomeExpenseBalanceModule, WithoutAnyMoneyTypeTheTileGetsTheRequired
 {
     Start();
     GetDefaultSettingsManager()->GetNode<TMoneyTypeDefaultSettings>()->MoneyType = 0;
-    auto m = Module(0);
-    auto *frame = new TfrInfoIncomeExpenseBalance;
-    QString error;
-    frame->OnDisplayError = [&error](const QString &message) { error = message; };
-    frames.append(frame);
-    host = std::make_unique<QWidget>();
-    new QVBoxLayout(host.get());
-    frame->setParent(host.get());
-    frame->SetModule(m.get());
-    host->layout()->addWidget(frame);
-    host->resize(300, 200);
-    host->show();
-    EXPECT_TRUE(WindowTest::WaitUntil([&] { return !error.isEmpty(); }));
-    EXPECT_EQ(frame->ReportData()->RowCount(), 0);
-    EXPECT_TRUE(frame->DisplayFailed());
+    // Text or chart: the frame's set-up raises it, and the window shows it in the tile.
+    for (TInfoWindowGraphTextDisplayKind kind : {gtdkText, gtdkHistogram}) {
+        auto m = Module(0);
+        m->DisplayKind = kind;
+        auto *frame = new TfrInfoIncomeExpenseBalance;
+        frames.append(frame);
+        EXPECT_EQ(RaisedMessage([&] { frame->SetModule(m.get()); }),
+                  "Требуется ввести значение поля \"Отображать в\". Основная валюта задается в окне \"Значения по "
+                  "умолчанию\" (меню \"Сервис\"), поле \"Основная валюта\" на странице \"Валюты\"")
+            << kind;
+        EXPECT_EQ(frame->ReportData()->RowCount(), 0);
+        delete frame;
+        frames.removeOne(frame);
+    }
 }
 
 TEST_F(InfoIncomeExpenseBalanceModule, TheStoredModuleReadsBackAndAnAssignmentKeepsTheOffset)

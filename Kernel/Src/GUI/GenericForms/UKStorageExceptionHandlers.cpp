@@ -46,6 +46,11 @@ QString RepositoryCaptionOf(TRegistryItem *item, const QString &tableName)
 void TFieldRequiredExceptionHandler::GetMessageText(const std::exception &e, QString &text)
 {
     const auto &ex = dynamic_cast<const EFieldRequired &>(e);
+    // A settings object is saved nowhere: its message names the field as the raiser did.
+    if (ex.TableName.isEmpty()) {
+        text = ex.Message();
+        return;
+    }
     TRegistryItem *item = FindTableItem(ex.TableName);
     text = Format(KTr("Не удалось сохранить объект класса \"%0:s\": требуется ввести значение поля \"%1:s\""),
                   {RepositoryCaptionOf(item, ex.TableName), ColumnCaption(item, ex.FieldName)});

@@ -133,6 +133,12 @@ TEST(AttrInfo, BoundChecksRaiseTheirMessages)
         {"int64 min", [&] { int64(5000000000LL, afHasMin, 1); }, "Значение должно быть больше или равно 5000000000"},
         {"float min excl", [&] { flt(0.5, 0, afHasMin | afMinExclusive, 0.5); }, "Значение должно быть больше 0,5"},
         {"float max", [&] { flt(0, 2.25, afHasMax, 3); }, "Значение должно быть меньше или равно 2,25"},
+        // The same bounds checked without a descriptor, as a value edited by hand is.
+        {"float min alone", [] { CheckFloatBounds(-700, 0, 0, afHasMin); }, "Значение должно быть больше или равно 0"},
+        {"float min alone ok", [] { CheckFloatBounds(0, 0, 0, afHasMin); }, {}},
+        {"float max excl alone", [] { CheckFloatBounds(2.25, 0, 2.25, afHasMax | afMaxExclusive); },
+         "Значение должно быть меньше 2,25"},
+        {"float no bounds alone", [] { CheckFloatBounds(-1e300, 5, 0, 0); }, {}},
         {"currency max excl", [&] { cur(15000, afHasMax | afMaxExclusive, 15000); }, "Значение должно быть меньше 1,5"},
         {"date min", [&] { dt(day, afHasMin, day - 1); }, "Значение должно быть больше или равно 01.02.2024"},
         {"time min", [&] { dt(0.5, afHasMin, 0.25); }, "Значение должно быть больше или равно 12:00:00"},

@@ -60,6 +60,13 @@ TEST(UKExceptionHandlersTest, EveryErrorReachesTheUserAsOneSentenceWithCaptions)
         {"required field, table unknown to the registry",
          std::make_exception_ptr(EFieldRequired("WIDGET", nullptr, "TITLE")),
          "Не удалось сохранить объект класса \"WIDGET\": требуется ввести значение поля \"TITLE\""},
+        // A settings object is stored in no table: no class to name, the field by its caption.
+        {"required field of a settings object, by its caption",
+         std::make_exception_ptr(EFieldRequired(QString(), nullptr, "MoneyType", "Валюта")),
+         "Требуется ввести значение поля \"Валюта\""},
+        {"required field of a settings object without a caption",
+         std::make_exception_ptr(EFieldRequired(QString(), nullptr, "MoneyType")),
+         "Требуется ввести значение поля \"MoneyType\""},
         {"unique index on the mirror of Name", std::make_exception_ptr(EUniqueIndexViolation("TESTGADGET", {"NAME_MIR"})),
          "\"Устройство\" с таким же значением поля \"Наименование\" уже существует."},
         {"unique index on several columns",
