@@ -446,6 +446,14 @@ void TfrmCreditCard::FillPaymentDefaults(TCreditPayment &payment)
     fill("UserVL", GetCredit()->GetAttrValue(QStringLiteral("UserVL")));
 }
 
+void TfrmCreditCard::FillGeneratedPaymentDefaults()
+{
+    TCreditPayments *list = GetCredit()->Payments();
+    for (int i = 0; i < list->LoadedCount(); ++i)
+        if (list->Payment(i)->Generated)
+            FillPaymentDefaults(*list->Payment(i));
+}
+
 void TfrmCreditCard::AddPayment(int status)
 {
     if (status < cpsPlanned || status > cpsDecommissioned)
@@ -516,10 +524,7 @@ void TfrmCreditCard::RebuildPayments(bool keepDates)
     try {
         codCardData->Edit();
         GetCredit()->RebuildPayments(keepDates);
-        TCreditPayments *list = GetCredit()->Payments();
-        for (int i = 0; i < list->LoadedCount(); ++i)
-            if (list->Payment(i)->Generated)
-                FillPaymentDefaults(*list->Payment(i));
+        FillGeneratedPaymentDefaults();
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;

@@ -119,6 +119,8 @@ public:
     // The payment's dialog with the payment filled, the current user's and of the status.
     TfrmCreditPaymentBaseDlg *OpenPaymentExecution(TCreditPayment *payment, TCreditPaymentStatus status);
     void FillPaymentDefaults(TCreditPayment &payment);
+    // The payments the schedule builder made get the defaults, as after the card's own rebuild.
+    void FillGeneratedPaymentDefaults();
     void AddPayment(int status);
     void CopyPayment();
     void EditPayment();
