@@ -16,7 +16,6 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class QToolButton;
-class TBalloonHint;
 class TCreditDefaultSettings;
 class TDBEditorCheckBox;
 class TDBEditorFixedStates;
@@ -100,7 +99,6 @@ public:
     QAction *aRebuildKeepDates;
     QToolButton *btnIncrease;
     QTimer *tmBuildPayments;
-    TBalloonHint *bhIncreaseHint;
 
     TCredit *GetCredit() const { return static_cast<TCredit *>(Object()); }
     TCreditPayment *CurrentPayment() const;
