@@ -168,7 +168,8 @@ void TCreditPayment::AttrEdited(int index)
 {
     TStoredObject::AttrEdited(index);
     TCredit *credit = OwnerCredit();
-    if (!credit)
+    // The payments of a credit being copied whole come with it.
+    if (!credit || credit->IsFullAssignInProgress())
         return;
     const QString name = AttrsInfo().Values.At(index)->Name;
     if (Is(name, "Status") || Is(name, "Principal") || Is(name, "Increase"))
@@ -392,6 +393,10 @@ void TCredit::BeforeAssignFrom(const TCoatedObject &source, TBitArray &values, T
 void TCredit::AttrEdited(int index)
 {
     TVersionedObject::AttrEdited(index);
+    // A full copy brings figures that already agree; reacting to each in turn would recompute the
+    // base payment and the rate from a half-copied credit.
+    if (IsFullAssignInProgress())
+        return;
     const QString name = AttrsInfo().Values.At(index)->Name;
     if (Is(name, "CloseDate")) {
         if (IsNullAttr("CreditDate") || IsNullAttr("CloseDate"))

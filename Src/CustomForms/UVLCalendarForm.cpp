@@ -7,6 +7,7 @@
 #include "UKCoatedObjectRegistry.h"
 #include "UKDBGrid.h"
 #include "UKGUIUtils.h"
+#include "UKKernelImages.h"
 #include "UKRegistry.h"
 #include "UKRegistryBinding.h"
 #include "UKSysUtils.h"
@@ -17,12 +18,14 @@
 #include "UVLDM.h"
 #include "UVLOperationList.h"
 #include "UVLHidingFrame.h"
+#include "UVLIcons.h"
 #include "UVLRefBookRegistry.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QCursor>
 #include <QLabel>
 #include <QListWidget>
@@ -31,8 +34,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QToolBar>
@@ -159,7 +164,9 @@ TCalendarMonthGrid::TCalendarMonthGrid(TfrmCalendar *form, QWidget *parent)
 {
     setObjectName(QStringLiteral("pbMonth"));
     setMouseTracking(true);
-    setMinimumSize(300, 200);
+    setFocusPolicy(Qt::StrongFocus);
+    // Narrow enough to keep beside the right pane when the window is narrow: a day still shows its number.
+    setMinimumSize(7 * ScaleToScreenDPI(24) + 6, 200);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_hintTimer.setSingleShot(true);
     m_hintTimer.setInterval(HintPauseMs);
@@ -313,6 +320,7 @@ void TCalendarMonthGrid::mousePressEvent(QMouseEvent *event)
         return;
     const QPoint pos = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
+        CancelLineHint();
         m_form->SetCurrentDate(cell->Date);
         m_form->PopupNewMenu(event->globalPosition().toPoint());
         return;
@@ -389,8 +397,56 @@ bool TCalendarMonthGrid::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void TCalendarMonthGrid::keyPressEvent(QKeyEvent *event)
+{
+    const QDate current = m_form->CurrentDate();
+    QDate next;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        next = current.addDays(-1);
+        break;
+    case Qt::Key_Right:
+        next = current.addDays(1);
+        break;
+    case Qt::Key_Up:
+        next = current.addDays(-7);
+        break;
+    case Qt::Key_Down:
+        next = current.addDays(7);
+        break;
+    case Qt::Key_Home:
+        next = QDate(current.year(), current.month(), 1);
+        break;
+    case Qt::Key_End:
+        next = QDate(current.year(), current.month(), current.daysInMonth());
+        break;
+    case Qt::Key_PageUp:
+        next = current.addMonths(-1);
+        break;
+    case Qt::Key_PageDown:
+        next = current.addMonths(1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        RunGuarded(nullptr, [this] { m_form->OpenCurrentDay(); });
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_form->SetCurrentDate(next);
+}
+
+void TCalendarMonthGrid::CancelLineHint()
+{
+    m_hintTimer.stop();
+    QToolTip::hideText();
+}
+
 void TCalendarMonthGrid::ShowLineHint()
 {
+    if (QApplication::activePopupWidget())
+        return;
     const QPoint pos = mapFromGlobal(QCursor::pos());
     if (const TDrawnCalendarCell *cell = CellAt(pos))
         for (int i = 0; i < cell->Lines.size(); ++i)
@@ -480,15 +536,41 @@ TfrmCalendarDateRemindList::TfrmCalendarDateRemindList(TfrmCalendar *form, const
     setObjectName(QStringLiteral("frmCalendarDateRemindList"));
     setAttribute(Qt::WA_DeleteOnClose);
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     QFont f(TCalendarMonthGrid::FontFamily());
     f.setPointSize(8);
     setFont(f);
     m_lineHeight = QFontMetrics(f).height() + 2;
+    sbLines = new QScrollBar(Qt::Vertical, this);
+    sbLines->setObjectName(QStringLiteral("sbLines"));
+    // The keys stay with the list.
+    sbLines->setFocusPolicy(Qt::NoFocus);
+    sbLines->setRange(0, qMax(0, LineCount() - MaxLines));
+    sbLines->setPageStep(MaxLines);
+    sbLines->setSingleStep(1);
+    sbLines->setVisible(LineCount() > MaxLines);
+    connect(sbLines, &QScrollBar::valueChanged, this, [this] { update(); });
+}
+
+int TfrmCalendarDateRemindList::TopLine() const
+{
+    return sbLines->value();
+}
+
+int TfrmCalendarDateRemindList::ShownLines() const
+{
+    return qMin(LineCount(), MaxLines);
+}
+
+QRect TfrmCalendarDateRemindList::LineRect(int line) const
+{
+    const int bar = sbLines->isVisible() ? sbLines->width() : 0;
+    return QRect(1, 1 + line * m_lineHeight, width() - 2 - bar, m_lineHeight);
 }
 
 void TfrmCalendarDateRemindList::ShowAt(const QRect &button)
 {
-    const int h = m_lineHeight * qMin(int(m_objects.size()), MaxLines) + 2;
+    const int h = m_lineHeight * ShownLines() + 2;
     const int w = qMax(ScaleToScreenDPI(180), button.width());
     QPoint at(button.left(), button.bottom() + 1);
     if (const QScreen *screen = QGuiApplication::screenAt(button.center()))
@@ -496,6 +578,14 @@ void TfrmCalendarDateRemindList::ShowAt(const QRect &button)
             at.setY(button.top() - h);
     setGeometry(QRect(at, QSize(w, h)));
     show();
+    setFocus(Qt::PopupFocusReason);
+}
+
+void TfrmCalendarDateRemindList::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sbLines);
+    sbLines->setGeometry(width() - 1 - bar, 1, bar, height() - 2);
 }
 
 void TfrmCalendarDateRemindList::paintEvent(QPaintEvent *)
@@ -504,19 +594,23 @@ void TfrmCalendarDateRemindList::paintEvent(QPaintEvent *)
     p.fillRect(rect(), palette().color(QPalette::Base));
     p.setPen(palette().color(QPalette::Mid));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
-    for (int i = 0; i < qMin(int(m_objects.size()), MaxLines); ++i) {
+    for (int line = 0; line < ShownLines(); ++line) {
+        const int index = TopLine() + line;
         bool truncated = false;
         p.setFont(font());
-        CalendarFormDrawLine(p, QRect(1, 1 + i * m_lineHeight, width() - 2, m_lineHeight), m_objects.at(i),
-                             m_form->LabelColor(m_objects.at(i)->CalendarLabel), i == m_hot, palette(), truncated);
+        CalendarFormDrawLine(p, LineRect(line), m_objects.at(index),
+                             m_form->LabelColor(m_objects.at(index)->CalendarLabel), index == m_hot, palette(),
+                             truncated);
     }
 }
 
 void TfrmCalendarDateRemindList::mouseMoveEvent(QMouseEvent *event)
 {
-    const int line = (event->position().toPoint().y() - 1) / m_lineHeight;
-    const int hot = line >= 0 && line < qMin(int(m_objects.size()), MaxLines) ? line : -1;
-    setCursor(hot >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    const QPoint pos = event->position().toPoint();
+    const int line = (pos.y() - 1) / m_lineHeight;
+    const bool onLine = line >= 0 && line < ShownLines() && LineRect(line).contains(pos);
+    setCursor(onLine ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    const int hot = onLine ? TopLine() + line : -1;
     if (hot != m_hot) {
         m_hot = hot;
         update();
@@ -525,16 +619,77 @@ void TfrmCalendarDateRemindList::mouseMoveEvent(QMouseEvent *event)
 
 void TfrmCalendarDateRemindList::mousePressEvent(QMouseEvent *event)
 {
-    if (!rect().contains(event->position().toPoint())) {
+    const QPoint pos = event->position().toPoint();
+    if (!rect().contains(pos)) {
         close();
         return;
     }
-    ClickLine((event->position().toPoint().y() - 1) / m_lineHeight);
+    const int line = (pos.y() - 1) / m_lineHeight;
+    if (line >= 0 && line < ShownLines() && LineRect(line).contains(pos))
+        ClickLine(line);
+}
+
+void TfrmCalendarDateRemindList::wheelEvent(QWheelEvent *event)
+{
+    const int steps = event->angleDelta().y() / 120;
+    sbLines->setValue(sbLines->value() - steps * QApplication::wheelScrollLines());
+    event->accept();
+}
+
+void TfrmCalendarDateRemindList::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+        SetHot(m_hot - 1);
+        break;
+    case Qt::Key_Down:
+        SetHot(m_hot + 1);
+        break;
+    case Qt::Key_PageUp:
+        SetHot(m_hot - MaxLines);
+        break;
+    case Qt::Key_PageDown:
+        SetHot(m_hot + MaxLines);
+        break;
+    case Qt::Key_Home:
+        SetHot(0);
+        break;
+    case Qt::Key_End:
+        SetHot(LineCount() - 1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        OpenObject(m_hot);
+        break;
+    case Qt::Key_Escape:
+        close();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void TfrmCalendarDateRemindList::SetHot(int index)
+{
+    if (m_objects.isEmpty())
+        return;
+    m_hot = qBound(0, index, LineCount() - 1);
+    if (m_hot < TopLine())
+        sbLines->setValue(m_hot);
+    else if (m_hot >= TopLine() + ShownLines())
+        sbLines->setValue(m_hot - ShownLines() + 1);
+    update();
 }
 
 void TfrmCalendarDateRemindList::ClickLine(int index)
 {
-    if (index < 0 || index >= qMin(int(m_objects.size()), MaxLines))
+    if (index >= 0 && index < ShownLines())
+        OpenObject(TopLine() + index);
+}
+
+void TfrmCalendarDateRemindList::OpenObject(int index)
+{
+    if (index < 0 || index >= LineCount())
         return;
     TCalendarObject *o = m_objects.at(index);
     TfrmCalendar *form = m_form;
@@ -690,22 +845,30 @@ TfrmCalendar::TfrmCalendar(const TFormContext &context, QWidget *parent)
                       + ru.dayName(QDate::currentDate().dayOfWeek(), QLocale::LongFormat));
     connect(btnToday, &QToolButton::clicked, this, [this] { SetCurrentDate(QDate::currentDate()); });
     pane->addWidget(btnToday);
-    auto *previewHeader = new QHBoxLayout();
-    btnPreviewPrev = new QToolButton(frRight->pnlHide);
+    pnlPreviewHeader = new QFrame(frRight->pnlHide);
+    pnlPreviewHeader->setObjectName(QStringLiteral("pnlPreviewHeader"));
+    pnlPreviewHeader->setAutoFillBackground(true);
+    QPalette headerPalette = pnlPreviewHeader->palette();
+    headerPalette.setColor(QPalette::Window, WorkdayColor);
+    headerPalette.setColor(QPalette::WindowText, MonthColor);
+    pnlPreviewHeader->setPalette(headerPalette);
+    auto *previewHeader = new QHBoxLayout(pnlPreviewHeader);
+    previewHeader->setContentsMargins(0, 0, 0, 0);
+    btnPreviewPrev = new QToolButton(pnlPreviewHeader);
     btnPreviewPrev->setObjectName(QStringLiteral("btnPreviewPrev"));
     btnPreviewPrev->setArrowType(Qt::LeftArrow);
     btnPreviewPrev->setToolTip(KTr("Предыдущий месяц"));
-    lblPreviewMonth = new QLabel(frRight->pnlHide);
+    lblPreviewMonth = new QLabel(pnlPreviewHeader);
     lblPreviewMonth->setObjectName(QStringLiteral("lblPreviewMonth"));
     lblPreviewMonth->setAlignment(Qt::AlignCenter);
-    btnPreviewNext = new QToolButton(frRight->pnlHide);
+    btnPreviewNext = new QToolButton(pnlPreviewHeader);
     btnPreviewNext->setObjectName(QStringLiteral("btnPreviewNext"));
     btnPreviewNext->setArrowType(Qt::RightArrow);
     btnPreviewNext->setToolTip(KTr("Следующий месяц"));
     previewHeader->addWidget(btnPreviewPrev);
     previewHeader->addWidget(lblPreviewMonth, 1);
     previewHeader->addWidget(btnPreviewNext);
-    pane->addLayout(previewHeader);
+    pane->addWidget(pnlPreviewHeader);
     connect(btnPreviewPrev, &QToolButton::clicked, this, [this] { StepMonth(-1); });
     connect(btnPreviewNext, &QToolButton::clicked, this, [this] { StepMonth(1); });
     pbPreview = new TCalendarPreviewGrid(this, frRight->pnlHide);
@@ -757,6 +920,9 @@ TfrmCalendar::~TfrmCalendar()
 void TfrmCalendar::InitForm()
 {
     TfrmUnique::InitForm();
+    // The main window's calendar picture, not the toolkit's.
+    if (const TStoredImage *icon = GetKernelImages().Find(TdmIcons::siCalendar))
+        setWindowIcon(icon->GetIcon());
     m_filterConsumer = std::make_unique<TCalendarFilterConsumer>([this] { Rebuild(); });
     m_filter->SetSpecialConsumer(m_filterConsumer.get());
     codFilter->SetObject(m_filter.get());
@@ -922,6 +1088,15 @@ TCalendarObject *TfrmCalendar::ChooseObject()
     if (index < 0 || index >= objects.size())
         Abort();
     return objects.at(index);
+}
+
+void TfrmCalendar::OpenCurrentDay()
+{
+    const QList<TCalendarObject *> objects = ObjectsOn(m_current);
+    if (objects.size() == 1)
+        ShowCard(objects.first());
+    else if (!objects.isEmpty())
+        aEditExecute();
 }
 
 void TfrmCalendar::aEditExecute()

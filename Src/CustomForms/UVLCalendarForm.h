@@ -19,6 +19,7 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QPushButton;
+class QScrollBar;
 class QToolButton;
 class TDBEditorCheckBox;
 class TDBEditorFixedStates;
@@ -112,9 +113,14 @@ public:
     static constexpr int HintPauseMs = 500;
     // The name of the cut-off line under the mouse.
     void ShowLineHint();
+    // No hint comes up, nor stays, over a menu of the grid.
+    void CancelLineHint();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Arrows move the current day (across months), Home and End go to the month's ends,
+    // PgUp and PgDn a month back and forth, Enter opens the day.
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -151,29 +157,42 @@ private:
     TfrmCalendar *m_form;
 };
 
-// One day's objects as a pop-up list under the "more" button.
+// One day's objects as a pop-up list under the "more" button: eight lines at a
+// time, scrolled by the wheel, the keys and its scroll bar to every object.
 class TfrmCalendarDateRemindList : public QWidget
 {
     Q_OBJECT
 public:
     TfrmCalendarDateRemindList(TfrmCalendar *form, const QList<TCalendarObject *> &objects, QWidget *parent);
     static constexpr int MaxLines = 8;
+    QScrollBar *sbLines;
     int LineHeight() const { return m_lineHeight; }
     int LineCount() const { return int(m_objects.size()); }
+    // The object shown in the first line.
+    int TopLine() const;
     // Below the rectangle (global), or above it at the screen's bottom.
     void ShowAt(const QRect &button);
+    // The object of the shown line (0: the first one in view).
     void ClickLine(int index);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    int ShownLines() const;
+    QRect LineRect(int line) const;
+    // The hot object, brought into view.
+    void SetHot(int index);
+    void OpenObject(int index);
     TfrmCalendar *m_form;
     QList<TCalendarObject *> m_objects;
     int m_lineHeight;
-    int m_hot = -1;
+    int m_hot = -1; // an index of the objects
 };
 
 // "Выберите напоминание": one of the day's objects.
@@ -207,6 +226,7 @@ public:
     TCalendarMonthGrid *pbMonth;
     TfrHiding *frRight;
     QToolButton *btnToday;
+    QFrame *pnlPreviewHeader;
     QLabel *lblPreviewMonth;
     QToolButton *btnPreviewPrev;
     QToolButton *btnPreviewNext;
@@ -229,6 +249,8 @@ public:
     QColor LabelColor(TId label) const;
 
     void ShowCard(TCalendarObject *object);
+    // The current date's one object in its card, several through the choice dialog; none: nothing.
+    void OpenCurrentDay();
     void aEditExecute();
     void aDeleteExecute();
     void ShowDayList(const QDate &day, const QRect &button);

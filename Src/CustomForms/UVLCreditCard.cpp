@@ -3,7 +3,6 @@
 #include "UDBDateEdit.h"
 #include "UDBEditorFixedStates.h"
 #include "UKApplication.h"
-#include "UKBalloonHint.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKFormSettings.h"
 #include "UKGraph.h"
@@ -40,7 +39,11 @@ const QString UVLCreditCardGridKey = QStringLiteral("{EC0FD869-3489-4CB0-92EE-48
 
 QIcon UVLCreditCardImage(const char *name)
 {
-    return ImageListIcon(GetKernelImages().Find(QLatin1String(name)));
+    TdmKernelImages &images = GetKernelImages();
+    // A paid payment reads as done: the check mark of an executed reminder's "Выполнено", in the style's look.
+    if (qstrcmp(name, "siExecuted") == 0 && !images.Find(QLatin1String(name)))
+        images.Add(QLatin1String(name), *images.siChecked);
+    return ImageListIcon(images.Find(QLatin1String(name)));
 }
 
 QLabel *UVLCreditCardRow(QFormLayout *form, QWidget *parent, const char *name, const QString &text, QWidget *editor)
@@ -219,9 +222,6 @@ TfrmCreditCard::TfrmCreditCard(const TFormContext &context, QWidget *parent)
     tmBuildPayments = new QTimer(this);
     tmBuildPayments->setObjectName(QStringLiteral("tmBuildPayments"));
     tmBuildPayments->setInterval(500);
-    bhIncreaseHint = new TBalloonHint(this);
-    bhIncreaseHint->setObjectName(QStringLiteral("bhIncreaseHint"));
-    bhIncreaseHint->DefaultHeader = KTr("Отображение столбца увеличения долга");
     QPixmap blink(16, 16);
     blink.fill(Qt::transparent);
     m_blink = QIcon(blink);
@@ -313,8 +313,11 @@ void TfrmCreditCard::AfterConstruction()
     TDBGrid *grid = frPayments->ugGrid;
     grid->SetDataSource(frPayments->dsGrid);
     grid->SetColumnFields({QStringLiteral("Indx"), QStringLiteral("Status"), QStringLiteral("PaymentDate"),
-                           QStringLiteral("Principal"), QStringLiteral("Interest"), QStringLiteral("TotalPaid"),
-                           QStringLiteral("RunBal"), QStringLiteral("Account"), QStringLiteral("Remarks")});
+                           QStringLiteral("Principal"), QStringLiteral("Interest"), QStringLiteral("Increase"),
+                           QStringLiteral("TotalPaid"), QStringLiteral("RunBal"), QStringLiteral("Account"),
+                           QStringLiteral("Remarks")});
+    // Shown once the credit has an increase; a column, so that the user may choose it and the layout keeps it.
+    FindGridColumn(grid, QStringLiteral("Increase"))->SetVisible(false);
     ApplyRegistryToGridColumns(grid, paymentItem);
     frPayments->Setup(paymentItem, UVLCreditCardGridKey, {}, this, QString());
     grid->SetEditing(false);
@@ -446,6 +449,14 @@ void TfrmCreditCard::FillPaymentDefaults(TCreditPayment &payment)
     fill("UserVL", GetCredit()->GetAttrValue(QStringLiteral("UserVL")));
 }
 
+void TfrmCreditCard::FillGeneratedPaymentDefaults()
+{
+    TCreditPayments *list = GetCredit()->Payments();
+    for (int i = 0; i < list->LoadedCount(); ++i)
+        if (list->Payment(i)->Generated)
+            FillPaymentDefaults(*list->Payment(i));
+}
+
 void TfrmCreditCard::AddPayment(int status)
 {
     if (status < cpsPlanned || status > cpsDecommissioned)
@@ -516,10 +527,7 @@ void TfrmCreditCard::RebuildPayments(bool keepDates)
     try {
         codCardData->Edit();
         GetCredit()->RebuildPayments(keepDates);
-        TCreditPayments *list = GetCredit()->Payments();
-        for (int i = 0; i < list->LoadedCount(); ++i)
-            if (list->Payment(i)->Generated)
-                FillPaymentDefaults(*list->Payment(i));
+        FillGeneratedPaymentDefaults();
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;
@@ -545,17 +553,17 @@ void TfrmCreditCard::IncreaseDebt()
 
 void TfrmCreditCard::CheckIncreaseColumn()
 {
-    const TGridColumn *column = FindGridColumn(frPayments->ugGrid, QStringLiteral("Increase"));
-    if (column && column->Visible())
+    TGridColumn *column = FindGridColumn(frPayments->ugGrid, QStringLiteral("Increase"));
+    if (!column || column->Visible())
         return;
     TCreditPayments *list = GetCredit()->Payments();
     int count = 0;
     for (int i = 0; i < list->LoadedCount(); ++i)
         if (!list->Payment(i)->IsAttrNull(QStringLiteral("Increase")))
             ++count;
+    // The first increase brings its column; later ones leave the user's choice alone.
     if (count == 1)
-        bhIncreaseHint->ActivateHint(tbPayments->widgetForAction(aCustomize),
-                                     KTr("Настройте столбцы для отображения увеличения долга..."), 5000);
+        column->SetVisible(true);
 }
 
 void TfrmCreditCard::ShowCreditGraph(int kind)
@@ -677,7 +685,6 @@ const bool UVLCreditCardRegistered = [] {
     }
     AssociateFormSettings<TfrmCreditCard, TUniqueFormSizePosSettings>();
     RegisterKernelImage(QStringLiteral("siPlanned"), QStringLiteral(":/vl/images/<size>/x-office-calendar.png"));
-    RegisterKernelImage(QStringLiteral("siExecuted"), QStringLiteral(":/vl/images/<size>/emblem-favorite.png"));
     RegisterKernelImage(QStringLiteral("siDecomissioned"), QStringLiteral(":/vl/images/<size>/edit-clear.png"));
     RegisterKernelImage(QStringLiteral("siAutoRecalcPairEnabled"), QStringLiteral(":/vl/images/<size>/view-refresh.png"));
     RegisterKernelImage(QStringLiteral("siAutoRecalcPairDisabled"),

@@ -16,7 +16,6 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class QToolButton;
-class TBalloonHint;
 class TCreditDefaultSettings;
 class TDBEditorCheckBox;
 class TDBEditorFixedStates;
@@ -100,7 +99,6 @@ public:
     QAction *aRebuildKeepDates;
     QToolButton *btnIncrease;
     QTimer *tmBuildPayments;
-    TBalloonHint *bhIncreaseHint;
 
     TCredit *GetCredit() const { return static_cast<TCredit *>(Object()); }
     TCreditPayment *CurrentPayment() const;
@@ -119,6 +117,8 @@ public:
     // The payment's dialog with the payment filled, the current user's and of the status.
     TfrmCreditPaymentBaseDlg *OpenPaymentExecution(TCreditPayment *payment, TCreditPaymentStatus status);
     void FillPaymentDefaults(TCreditPayment &payment);
+    // The payments the schedule builder made get the defaults, as after the card's own rebuild.
+    void FillGeneratedPaymentDefaults();
     void AddPayment(int status);
     void CopyPayment();
     void EditPayment();

@@ -1,7 +1,9 @@
 #include "UVLCreditPaymentDlg.h"
 
 #include "UKApplication.h"
+#include "UKBalloonHint.h"
 #include "UKFormManager.h"
+#include "UKGUIUtils.h"
 #include "UKRegistryBinding.h"
 #include "UKStorageException.h"
 #include "UKSysUtils.h"
@@ -298,7 +300,16 @@ void TfrmCreditPaymentBaseDlg::DoOK()
 {
     if (codPayment->State() != TDataSetState::dsBrowse)
         codPayment->Post();
-    CheckRequired(*m_payment);
+    try {
+        CheckRequired(*m_payment);
+    } catch (const EFieldRequired &e) {
+        // Nothing is stored here: the missing value is one of the dialog's own editors.
+        QWidget *control = FocusControlByFieldNames(this, {e.FieldName}, false, m_payment);
+        if (!control)
+            throw;
+        bhError->ActivateHint(control, KTr("Требуется указать значение поля"), 5000);
+        Abort();
+    }
     if (!m_new)
         return;
     TCreditPayments *list = m_credit->Payments();

@@ -310,8 +310,11 @@ void TfrmCreditWizard::AfterConstruction()
     GetDBEditorLookupPickManager().AttachPickers(this, dsCredit, m_item, true, true);
     m_link = std::make_unique<TEventDataLink>();
     m_link->OnRecordChanged = [this](TField *field) {
+        // The notice comes before the credit's own reactions to the count (its base payment among them):
+        // the schedule is built once they are done.
         if (field && field->FieldName() == QLatin1String("PaymentCount"))
-            RunGuarded(nullptr, [this] { m_credit->RebuildPayments(false); });
+            QMetaObject::invokeMethod(this, Guarded([this] { m_credit->RebuildPayments(false); }),
+                                      Qt::QueuedConnection);
     };
     m_link->SetDataSource(dsCredit);
     pcSteps->setCurrentIndex(0);
@@ -432,6 +435,11 @@ void TfrmCreditWizard::Finish()
         return;
     card->codCardData->Edit();
     card->Object()->AssignFrom(*m_credit);
+    // A copy leaves out the date and the user, as a copied credit is a new one; this one is the wizard's.
+    for (const char *name : {"CreditDate", "UserVL"})
+        card->Object()->SetAttrValue(QLatin1String(name), m_credit->GetAttrValue(QLatin1String(name)));
+    if (auto *creditCard = qobject_cast<TfrmCreditCard *>(card))
+        creditCard->FillGeneratedPaymentDefaults();
     card->SetMode(TfrmCard::cmModified);
     ForceClose();
 }

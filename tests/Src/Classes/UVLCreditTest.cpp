@@ -442,4 +442,33 @@ TEST_F(CreditSchedule, GeneratedPaymentGoesBeforeLateUserPaymentsOfItsPeriod)
     EXPECT_NEAR(c->GetOpenBalance(), 0, 0.000001);
 }
 
+TEST_F(CreditSchedule, AWholeCopyKeepsTheRateTheBasePaymentAndTheSchedule)
+{
+    // 12 000 at 12 % over 12 months: 1 066.19 a month (12 000 · 0.01 / (1 − 1.01^−12)); with a payment of 1 100
+    // typed the rate is 17.97 %. The copy starts as a new credit does: one payment, no interest.
+    for (const bool typedPayment : {false, true}) {
+        SCOPED_TRACE(typedPayment);
+        auto c = Scheduled(12000, Day(2026, 1, 15), itAnnuity, 12, 12);
+        if (typedPayment)
+            c->SetAttrValue("PaymentBaseSum", 1100);
+        c->RebuildPayments(false);
+        const double rate = c->InterestRate;
+        TBorrowing copy;
+        copy.SetAttrValue("PaymentCount", 1);
+        copy.SetAttrValue("InterestRate", 0);
+        copy.AssignFrom(*c);
+        EXPECT_DOUBLE_EQ(copy.InterestRate, rate);
+        EXPECT_NEAR(copy.InterestRate, typedPayment ? 17.97 : 12, 0.005);
+        EXPECT_DOUBLE_EQ(copy.PaymentBaseSum.ToDouble(), typedPayment ? 1100 : 1066.19);
+        EXPECT_EQ(copy.PaymentCount, 12);
+        EXPECT_EQ(copy.PaymentsState, cpsAuto);
+        ASSERT_EQ(copy.Payments()->LoadedCount(), 12);
+        EXPECT_EQ(copy.Payments()->Payment(0)->TotalPaid(), c->Payments()->Payment(0)->TotalPaid());
+        // The copy's own edits react again.
+        copy.SetAttrValue("InterestRate", 0);
+        EXPECT_DOUBLE_EQ(copy.PaymentBaseSum.ToDouble(), 1000);
+        EXPECT_EQ(copy.PaymentsState, cpsIncorrect);
+    }
+}
+
 } // namespace

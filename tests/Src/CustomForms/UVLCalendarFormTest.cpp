@@ -4,11 +4,13 @@
 #include "UKDBGrid.h"
 #include "UKCard.h"
 #include "UKGUIUtils.h"
+#include "UKKernelImages.h"
 #include "UKStoredObjectSaveAttachment.h"
 #include "UKSysUtils.h"
 #include "UVLCalendarEvent.h"
 #include "UVLCalendarEventMenuCreator.h"
 #include "UVLCalendarForm.h"
+#include "UVLHidingFrame.h"
 #include "UVLCalendarIncomeExpensePlan.h"
 #include "UVLIncomePlan.h"
 #include "UVLCalendarLabel.h"
@@ -26,6 +28,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using namespace WindowTest;
@@ -391,6 +394,191 @@ TEST_F(CalendarForm, TheNewMenuHoldsEveryEventKindASeparatorAndTheQuickItems)
         if (auto *fast = dynamic_cast<ICalendarFastAction *>(a.get()))
             dates << fast->GetEventDate()->EventDate;
     EXPECT_EQ(dates, QList<TDateTime>{EncodeDate(2024, 5, 12)});
+}
+
+TEST_F(CalendarForm, TheDayListScrollsToEveryObjectByWheelKeysAndScrollBar)
+{
+    const QDate day(Today.year(), Today.month(), 15);
+    for (int i = 0; i < 12; ++i)
+        SaveNote(QString("Дело %1").arg(i + 1, 2, 10, QChar('0')), day);
+    TfrmCalendar *form = Open();
+    ASSERT_TRUE(form);
+    const auto openList = [&] {
+        PumpEvents();
+        const TDrawnCalendarCell *cell = DrawnCellOf(form, day);
+        if (!cell || cell->MoreButton.isEmpty())
+            return static_cast<TfrmCalendarDateRemindList *>(nullptr);
+        QTest::mousePress(form->pbMonth, Qt::LeftButton, {}, cell->MoreButton.center());
+        QTest::mouseRelease(form->pbMonth, Qt::LeftButton, {}, cell->MoreButton.center());
+        PumpEvents();
+        return form->DayList();
+    };
+    // The middle of the visible line.
+    const auto lineAt = [](TfrmCalendarDateRemindList *list, int line) {
+        return QPoint(20, 1 + line * list->LineHeight() + list->LineHeight() / 2);
+    };
+
+    // Eight lines show; the wheel and the scroll bar bring the rest; the mouse opens the twelfth.
+    TfrmCalendarDateRemindList *list = openList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->height(), 8 * list->LineHeight() + 2);
+    auto *bar = list->findChild<QScrollBar *>();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), 4);
+    QWheelEvent wheel(QPointF(lineAt(list, 3)), QPointF(list->mapToGlobal(lineAt(list, 3))), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &wheel);
+    EXPECT_GT(bar->value(), 0);
+    bar->setValue(bar->maximum());
+    PumpEvents();
+    EXPECT_TRUE(GrabToPng(list, ShotPath("calendar_day_list_scrolled.png", shots.path())));
+    QTest::mouseClick(list, Qt::LeftButton, {}, lineAt(list, 7));
+    PumpEvents();
+    EXPECT_EQ(Cards->Shown, QStringList{"Дело 12"});
+
+    // By keys alone: End and Enter, then Home, nine times down and Enter.
+    list = openList();
+    ASSERT_TRUE(list);
+    QTest::keyClick(list, Qt::Key_End);
+    QTest::keyClick(list, Qt::Key_Return);
+    PumpEvents();
+    EXPECT_EQ(Cards->Shown.value(1), "Дело 12");
+    list = openList();
+    ASSERT_TRUE(list);
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i < 9; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    PumpEvents();
+    EXPECT_EQ(Cards->Shown.value(2), "Дело 10");
+    EXPECT_EQ(Cards->Shown.size(), 3);
+}
+
+TEST_F(CalendarForm, TheMonthGridIsDrivenByKeysAlone)
+{
+    const QDate first(Today.year(), Today.month(), 1);
+    SaveNote("Одно дело", first.addDays(1));
+    SaveNote("Первое из двух", first.addDays(2));
+    SaveNote("Второе из двух", first.addDays(2));
+    TfrmCalendar *form = Open();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->pbMonth->focusPolicy() & Qt::StrongFocus, Qt::StrongFocus);
+    form->pbMonth->setFocus();
+    const auto key = [&](Qt::Key k) {
+        QTest::keyClick(form->pbMonth, k);
+        PumpEvents();
+        return form->CurrentDate();
+    };
+    EXPECT_EQ(key(Qt::Key_Home), first);
+    EXPECT_EQ(key(Qt::Key_Right), first.addDays(1));
+    // One object opens at once.
+    key(Qt::Key_Return);
+    EXPECT_EQ(Cards->Shown, QStringList{"Одно дело"});
+    EXPECT_EQ(key(Qt::Key_Right), first.addDays(2));
+    // Two go through the choice dialog.
+    {
+        TDialogAnswerer answers;
+        answers.Then([](QWidget *dialog) {
+            auto *dlg = qobject_cast<TfrmCalendarRemindSelectDlg *>(dialog);
+            ASSERT_TRUE(dlg);
+            EXPECT_EQ(dlg->lbReminds->count(), 2);
+            dlg->lbReminds->setCurrentRow(1);
+            Click(dlg->btnOk);
+        });
+        key(Qt::Key_Enter);
+        EXPECT_TRUE(answers.AllAnswered());
+    }
+    ASSERT_EQ(Cards->Shown.size(), 2);
+    EXPECT_EQ(Cards->Shown.at(1), form->ObjectsOn(first.addDays(2)).at(1)->Name);
+    EXPECT_EQ(key(Qt::Key_Down), first.addDays(9));
+    EXPECT_EQ(key(Qt::Key_Up), first.addDays(2));
+    EXPECT_EQ(key(Qt::Key_Left), first.addDays(1));
+    // Across the month's ends, and a month at a time with the day kept where it can be.
+    const QDate last(first.year(), first.month(), first.daysInMonth());
+    EXPECT_EQ(key(Qt::Key_End), last);
+    EXPECT_EQ(key(Qt::Key_Right), last.addDays(1));
+    EXPECT_EQ(form->lblMonth->text(), form->lblPreviewMonth->text());
+    EXPECT_EQ(key(Qt::Key_Left), last);
+    EXPECT_EQ(key(Qt::Key_Home), first);
+    EXPECT_EQ(key(Qt::Key_Up), first.addDays(-7));
+    EXPECT_EQ(key(Qt::Key_Down), first);
+    EXPECT_EQ(key(Qt::Key_End), last);
+    EXPECT_EQ(key(Qt::Key_PageDown), last.addMonths(1));
+    EXPECT_EQ(key(Qt::Key_PageUp), last.addMonths(1).addMonths(-1));
+    EXPECT_EQ(key(Qt::Key_PageUp), last.addMonths(1).addMonths(-2));
+    Shot(form, "calendar_by_keys.png");
+}
+
+TEST_F(CalendarForm, TheRightClickMenuIsNotCoveredByTheHintOfACutOffLine)
+{
+    const QDate day(Today.year(), Today.month(), 10);
+    const QString name = "Позвонить в банк насчет переоформления вклада до конца месяца";
+    SaveNote(name, day);
+    TfrmCalendar *form = Open();
+    ASSERT_TRUE(form);
+    PumpEvents();
+    const TDrawnCalendarCell *cell = DrawnCellOf(form, day);
+    ASSERT_TRUE(cell);
+    ASSERT_EQ(cell->Lines.size(), 1);
+    ASSERT_TRUE(cell->Truncated.first());
+    const QPoint line = cell->Lines.first().center();
+    // Resting on the line, its whole name comes up.
+    QTest::mouseMove(form->pbMonth, line);
+    PumpEvents(TCalendarMonthGrid::HintPauseMs + 200);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), name);
+    // A right click there: the menu comes, and the hint goes.
+    QTest::mousePress(form->pbMonth, Qt::RightButton, {}, line);
+    PumpEvents();
+    EXPECT_TRUE(form->pmNew->isVisible());
+    EXPECT_FALSE(QToolTip::isVisible());
+    EXPECT_EQ(form->CurrentDate(), day);
+    form->pmNew->close();
+    QToolTip::hideText();
+    PumpEvents();
+    // Clicked at once, and the mouse stirs under the open menu (a window system may tell the grid so):
+    // the hint does not come up over the menu later.
+    QTest::mouseMove(form->pbMonth, line + QPoint(1, 0));
+    QTest::mousePress(form->pbMonth, Qt::RightButton, {}, line + QPoint(1, 0));
+    PumpEvents();
+    const QPoint global = form->pbMonth->mapToGlobal(line);
+    QMouseEvent stir(QEvent::MouseMove, QPointF(line), QPointF(global), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(form->pbMonth, &stir);
+    PumpEvents(TCalendarMonthGrid::HintPauseMs + 200);
+    EXPECT_TRUE(form->pmNew->isVisible());
+    EXPECT_FALSE(QToolTip::isVisible());
+    form->pmNew->close();
+    PumpEvents();
+}
+
+TEST_F(CalendarForm, TheWindowsIconThePreviewsColoursAndThePaneBesideTheMonth)
+{
+    TfrmCalendar *form = Open();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->SubWindow());
+    // The program's calendar picture, as its command in the main window shows it.
+    const auto image = [](const QIcon &icon) { return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); };
+    EXPECT_EQ(image(form->SubWindow()->windowIcon()), image(ImageListIcon(GetKernelImages().Find("siCalendar"))));
+    // The preview's header in the working-day colour, its month name in the month colour.
+    auto *header = form->findChild<QWidget *>("pnlPreviewHeader");
+    ASSERT_TRUE(header);
+    EXPECT_TRUE(header->isAncestorOf(form->lblPreviewMonth));
+    const QImage pane = form->frRight->grab().toImage();
+    const QPoint corner = header->mapTo(form->frRight, QPoint(header->width() / 2, 1));
+    EXPECT_EQ(QColor(pane.pixel(corner)), TfrmCalendar::WorkdayColor);
+    EXPECT_EQ(form->lblPreviewMonth->palette().color(QPalette::WindowText), TfrmCalendar::MonthColor);
+    EXPECT_TRUE(HasPixel(pane, QRect(form->lblPreviewMonth->mapTo(form->frRight, QPoint(0, 0)), form->lblPreviewMonth->size()),
+                         TfrmCalendar::MonthColor));
+    Shot(form, "calendar_window.png");
+    // A narrow window: the pane keeps beside the month, whose last column stays in view.
+    form->SubWindow()->resize(480, 520);
+    PumpEvents();
+    const QRect month(form->pbMonth->mapTo(form, QPoint(0, 0)), form->pbMonth->size());
+    const QRect right(form->frRight->mapTo(form, QPoint(0, 0)), form->frRight->size());
+    EXPECT_LT(month.right(), right.left());
+    EXPECT_LE(form->pbMonth->CellRect(6, 1).right(), form->pbMonth->width());
+    Shot(form, "calendar_window_narrow.png");
 }
 
 } // namespace

@@ -409,19 +409,19 @@ TEST_F(CreditCardTest, TheLendingCardOpens)
 
 namespace {
 
-TEST_F(CreditCardTest, TheIncreaseHintPointsAtTheColumnsOnlyForTheFirstIncreaseWhileItsColumnIsHidden)
+TEST_F(CreditCardTest, TheIncreaseColumnShowsAfterTheFirstIncreaseAndStaysAsTheUserLeftIt)
 {
-    enum TColumn { colNone, colHidden, colShown };
     struct TCase
     {
-        TColumn Column;
         int IncreasesBefore;
-        bool Hint;
+        bool ShownBefore;
+        bool ShownAfter;
     };
-    const TCase cases[] = {{colNone, 0, true}, {colHidden, 0, true}, {colShown, 0, false}, {colNone, 1, false}};
+    // The first increase shows its column; once there are increases, the user's choice stands.
+    const TCase cases[] = {{0, false, true}, {0, true, true}, {1, false, false}};
     int n = 0;
     for (const TCase &k : cases) {
-        SCOPED_TRACE(testing::Message() << "column " << k.Column << ", increases " << k.IncreasesBefore);
+        SCOPED_TRACE(testing::Message() << "increases " << k.IncreasesBefore << ", shown " << k.ShownBefore);
         auto c = NewCredit(QStringLiteral("Кредит %1").arg(++n), A, 1000, TDateTime(46000));
         c->SetAttrValue("MoneyType", Rub);
         for (int i = 0; i < k.IncreasesBefore; ++i)
@@ -430,13 +430,10 @@ TEST_F(CreditCardTest, TheIncreaseHintPointsAtTheColumnsOnlyForTheFirstIncreaseW
         TfrmCreditCard *card = OpenCard(c->Id());
         ASSERT_NE(card, nullptr);
         TDBGrid *grid = card->frPayments->ugGrid;
-        if (k.Column != colNone) {
-            QStringList fields;
-            for (int i = 0; i < grid->ColumnCount(); ++i)
-                fields << grid->Column(i)->FieldName();
-            grid->SetColumnFields(fields << "Increase");
-            FindGridColumn(grid, "Increase")->SetVisible(k.Column == colShown);
-        }
+        TGridColumn *column = FindGridColumn(grid, "Increase");
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->TitleCaption(), "Увеличение долга");
+        column->SetVisible(k.ShownBefore);
         card->btnIncrease->click();
         PumpEvents();
         ASSERT_EQ(Dialogs().size(), 1);
@@ -446,18 +443,52 @@ TEST_F(CreditCardTest, TheIncreaseHintPointsAtTheColumnsOnlyForTheFirstIncreaseW
         d->Payment()->SetAttrValue("Increase", 200.0);
         d->Payment()->SetAttrValue("IncreaseComm", Loan);
         d->Payment()->SetAttrValue("Account", A);
-        d->PerformOK();
+        d->btnOK->click();
         PumpEvents();
-        EXPECT_EQ(card->GetCredit()->Payments()->LoadedCount(), k.IncreasesBefore + 1);
-        EXPECT_EQ(card->bhIncreaseHint->isVisible(), k.Hint);
-        if (k.Hint) {
-            EXPECT_EQ(card->bhIncreaseHint->lblHeader->text(), "Отображение столбца увеличения долга");
-            EXPECT_EQ(card->bhIncreaseHint->lblText->text(), "Настройте столбцы для отображения увеличения долга...");
-            Shot(card, "BorrowingCard-increase-hint.png");
-        }
         EXPECT_TRUE(caught->Messages.isEmpty()) << caught->Messages.join("; ").toStdString();
+        ASSERT_EQ(card->GetCredit()->Payments()->LoadedCount(), k.IncreasesBefore + 1);
+        EXPECT_EQ(column->Visible(), k.ShownAfter);
+        const int row = k.IncreasesBefore;
+        EXPECT_EQ(grid->model()->index(row, column->Section()).data().toString(), "200,00");
+        if (k.ShownAfter && !k.ShownBefore) {
+            Shot(card, "BorrowingCard-increase-column.png");
+            // Kept with the card's columns.
+            card->PerformOK();
+            CloseAllForms();
+            card = OpenCard(c->Id());
+            ASSERT_NE(card, nullptr);
+            ASSERT_NE(FindGridColumn(card->frPayments->ugGrid, "Increase"), nullptr);
+            EXPECT_TRUE(FindGridColumn(card->frPayments->ugGrid, "Increase")->Visible());
+            FindGridColumn(card->frPayments->ugGrid, "Increase")->SetVisible(false);
+        }
         CloseAllForms();
     }
+}
+
+TEST_F(CreditCardTest, APaidPaymentsStateReadsAsDoneAsAnExecutedReminderDoes)
+{
+    TfrmCreditCard *card = OpenCard(SaveCredit("К", 1000));
+    ASSERT_NE(card, nullptr);
+    AddPayment(*card->GetCredit(), TDateTime(46010), 300, 5, cpsExecuted);
+    AddPayment(*card->GetCredit(), TDateTime(46040), 300, 5, cpsDecommissioned);
+    AddPayment(*card->GetCredit(), TDateTime(46070), 300, 5, cpsPlanned);
+    PumpEvents();
+    TDBGrid *grid = card->frPayments->ugGrid;
+    const TGridColumn *status = FindGridColumn(grid, "Status");
+    ASSERT_NE(status, nullptr);
+    const auto picture = [](const QIcon &icon) { return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); };
+    QList<QImage> shown;
+    for (int row = 0; row < 3; ++row) {
+        TGridCellParams params;
+        grid->OnGetCellParams(row, status, params);
+        shown << picture(params.Image);
+    }
+    // The check mark of the reminder card's "Выполнено"; the three states tell apart.
+    EXPECT_EQ(shown[0], picture(ImageListIcon(GetKernelImages().siChecked)));
+    EXPECT_NE(shown[0], shown[1]);
+    EXPECT_NE(shown[0], shown[2]);
+    EXPECT_NE(shown[1], shown[2]);
+    Shot(card, "BorrowingCard-states.png");
 }
 
 TEST_F(CreditCardTest, WhileTheScheduleIsIncorrectPassPicturesBlinkOnRebuild)

@@ -2,8 +2,11 @@
 #include "CreditFormsTestEnv.h"
 #include "UKBalloonHint.h"
 #include "UKDefaultSettingsManager.h"
+#include "UDBEditorLookup.h"
 #include "UVLCreditCard.h"
+#include "UVLCreditDefaultSettings.h"
 #include "UVLCreditList.h"
+#include "UVLCreditPaymentDlg.h"
 #include "UDBEditorFixedStates.h"
 #include "UVLCreditWizard.h"
 #include "UVLDM.h"
@@ -233,6 +236,304 @@ TEST_F(CreditWizardTest, ReadOnlyEditorsLookLikeTheCardsReadOnlyOnes)
     EXPECT_TRUE(w->edPeriodicity->isReadOnly());
     EXPECT_EQ(base(w->edPeriodicity), readOnlyLook);
     Shot(w, "BorrowingWizard-3-read-only.png");
+}
+
+} // namespace
+
+namespace {
+
+// One way through the wizard: the kind, the terms, the interest, and what the saved credit holds.
+struct TUVLCreditWizardCase
+{
+    const char *Wizard;
+    int Kind;
+    int Count;           // 0: the close date below instead
+    TDateTime CloseDate; // typed when Count is 0
+    int RateMode;        // 0 "Без процентов", 1 "Процентная ставка", 2 "Сумма платежа"
+    double Typed;        // the rate or the payment
+    TCreditInterestBase Base;
+    // The saved credit.
+    qint32 InterestType;
+    qint32 Periodicity;
+    int Payments;
+    double Rate;
+    double BaseSum;
+    // The first payment: principal, interest, increase; and the last payment's date.
+    double Principal, Interest, Increase;
+    TDateTime LastDate;
+};
+
+class CreditWizardToSavedCredit : public CreditWizardTest
+{
+protected:
+    // Through every page as a user goes: values typed, radio buttons clicked, "Далее".
+    TfrmCreditCard *RunWizard(const TUVLCreditWizardCase &c, const QString &shot = QString())
+    {
+        TfrmCreditWizard *w = OpenWizard(c.Wizard);
+        if (!w)
+            return nullptr;
+        FillMain(w);
+        w->Credit()->SetAttrValue("Name", "Ипотека");
+        w->Credit()->SetAttrValue("CreditSum", 120000.0);
+        w->Credit()->SetAttrValue("CreditDate", Day(2026, 11, 15));
+        w->Next();
+        EXPECT_EQ(w->pcSteps->currentIndex(), 1);
+        w->rbKinds[c.Kind]->click();
+        w->Next();
+        if (c.Kind == 5)
+            return OpenCardAfterWizard();
+        EXPECT_EQ(w->pcSteps->currentIndex(), 2);
+        w->codCredit->Edit();
+        if (c.Count) {
+            w->rbPaymentCount->click();
+            w->Credit()->SetAttrValue("PaymentCount", c.Count);
+        } else {
+            w->Credit()->SetAttrValue("CloseDate", c.CloseDate);
+        }
+        w->codCredit->Post();
+        PumpEvents();
+        StepThree = w->edCloseDate->text();
+        if (!shot.isEmpty())
+            Shot(w, shot + "-step3.png");
+        w->Next();
+        EXPECT_EQ(w->pcSteps->currentIndex(), 3);
+        QRadioButton *mode[] = {w->rbNoInterest, w->rbInterestRate, w->rbPaymentSum};
+        mode[c.RateMode]->click();
+        w->codCredit->Edit();
+        if (c.RateMode == 1)
+            w->Credit()->SetAttrValue("InterestRate", c.Typed);
+        else if (c.RateMode == 2)
+            w->Credit()->SetAttrValue("PaymentBaseSum", c.Typed);
+        if (c.RateMode)
+            w->Credit()->SetAttrValue("InterestBase", qint32(c.Base));
+        w->codCredit->Post();
+        w->Next();
+        return OpenCardAfterWizard();
+    }
+    TfrmCreditCard *OpenCardAfterWizard()
+    {
+        PumpEvents();
+        return OpenCard();
+    }
+    QString Table(const TUVLCreditWizardCase &c) const
+    {
+        return QLatin1String(c.Wizard) == QLatin1String("LendingWizard") ? "Lending" : "Borrowing";
+    }
+
+    TfrmCreditPaymentBaseDlg *PaymentDialog() const
+    {
+        for (TfrmUnique *f : manager.AllInstances())
+            if (auto *d = qobject_cast<TfrmCreditPaymentBaseDlg *>(f))
+                return d;
+        return nullptr;
+    }
+
+    QString StepThree;
+};
+
+TEST_F(CreditWizardToSavedCredit, EveryFieldAndPaymentKindReachesTheSavedCredit)
+{
+    // 120 000 from 15.11.2026. Annuity at 1 % a month over 12 months: 120 000 · 0.01 / (1 − 1.01^−12) = 10 661.85.
+    // Differential over 4: 30 000 a month; interest 1 % of 120 000, 90 000, ... = 1 200 first.
+    // Capitalised over 3: the first period adds 1 % of 120 000 = 1 200 to the debt.
+    // Percents only over 3: 1 200 of interest a month, the principal at the end.
+    // A payment of 11 000 over 12: the rate r with 120 000 · r / (1 − (1 + r)^−12) = 11 000, r = 1.4977 % a month,
+    //   17.97 % a year; interest 1 797.18 first, principal 11 000 − 1 797.18 = 9 202.82.
+    // Lending at 6 % by days over 6: 120 000 · 0.005 / (1 − 1.005^−6) = 20 351.45 a month; the first month
+    //   16.11–15.12.2026 is 30 days: 120 000 · 6 % · 30 / 365 = 591.78 of interest, principal 19 759.67.
+    // A custom schedule keeps what page 1 gave: one payment, no interest, 120 000 / 1 as the base payment.
+    const TUVLCreditWizardCase cases[] = {
+        {"BorrowingWizard", 1, 12, {}, 1, 12, cibPeriod, itAnnuity, ptMonthly, 12, 12, 10661.85, 9461.85, 1200, 0,
+         Day(2027, 11, 15)},
+        {"BorrowingWizard", 2, 4, {}, 1, 12, cibPeriod, itDifferential, ptMonthly, 4, 12, 30000, 30000, 1200, 0,
+         Day(2027, 3, 15)},
+        {"BorrowingWizard", 0, 0, Day(2027, 5, 15), 0, 0, cibDay, itAnnuity, ptOnce, 1, 0, 120000, 120000, 0, 0,
+         Day(2027, 5, 15)},
+        {"BorrowingWizard", 3, 3, {}, 1, 12, cibPeriod, itDebtIncrease, ptMonthly, 3, 12, 0, 0, 0, 1200,
+         Day(2027, 2, 15)},
+        {"BorrowingWizard", 4, 3, {}, 1, 12, cibPeriod, itPercentsOnly, ptMonthly, 3, 12, 0, 0, 1200, 0,
+         Day(2027, 2, 15)},
+        {"BorrowingWizard", 1, 12, {}, 2, 11000, cibPeriod, itAnnuity, ptMonthly, 12, 17.97, 11000, 9202.82, 1797.18,
+         0, Day(2027, 11, 15)},
+        {"LendingWizard", 1, 6, {}, 1, 6, cibDay, itAnnuity, ptMonthly, 6, 6, 20351.45, 19759.67, 591.78, 0,
+         Day(2027, 5, 15)},
+        {"BorrowingWizard", 5, 0, {}, 0, 0, cibDay, itAnnuity, ptMonthly, 0, 0, 120000, 0, 0, 0, {}},
+    };
+    int number = 0;
+    for (const TUVLCreditWizardCase &c : cases) {
+        SCOPED_TRACE(QString("%1, kind %2").arg(QLatin1String(c.Wizard)).arg(c.Kind).toStdString());
+        const QString shot = QString("CreditWizard-case%1").arg(++number);
+        TfrmCreditCard *card = RunWizard(c, shot);
+        ASSERT_NE(card, nullptr);
+        const QString table = Table(c);
+        const QString name = QString("Ипотека");
+        card->PerformOK();
+        PumpEvents();
+        ASSERT_TRUE(caught->Messages.isEmpty()) << caught->Messages.join("; ").toStdString();
+        const auto field = [&](const char *column) {
+            return Cell(QString("SELECT %1 FROM %2 WHERE Name = ?").arg(QLatin1String(column), table), {name});
+        };
+        EXPECT_EQ(DateToStr(field("CreditDate").AsDateTime()), DateToStr(Day(2026, 11, 15)));
+        EXPECT_DOUBLE_EQ(field("CreditSum").AsDouble(), 120000);
+        EXPECT_EQ(field("Account").AsInt64(), A);
+        EXPECT_EQ(field("MoneyType").AsInt64(), Rub);
+        EXPECT_EQ(field("Organization").AsInt64(), Bank);
+        EXPECT_EQ(field("Comm").AsInt64(), Loan);
+        EXPECT_EQ(field("UserVL").AsInt64(), User);
+        EXPECT_EQ(field("AutoBuildPayments").AsInteger(), c.Kind != 5);
+        EXPECT_EQ(field("InterestType").AsInteger(), c.InterestType);
+        EXPECT_EQ(field("Periodicity").AsInteger(), c.Periodicity);
+        EXPECT_EQ(field("InterestBase").AsInteger(), c.Base);
+        EXPECT_NEAR(field("InterestRate").AsDouble(), c.Rate, 0.005);
+        EXPECT_NEAR(field("PaymentBaseSum").AsDouble(), c.BaseSum, 0.001);
+        const TId credit = field("Id").AsInt64();
+        const QString payments = table + "Payment";
+        EXPECT_EQ(Cell(QString("SELECT COUNT(*) FROM %1 WHERE Credit = ?").arg(payments), {credit}).AsInteger(),
+                  c.Payments);
+        if (c.Payments) {
+            EXPECT_EQ(field("PaymentCount").AsInteger(), c.Payments);
+            EXPECT_EQ(DateToStr(field("CloseDate").AsDateTime()), DateToStr(c.LastDate));
+            const auto first = [&](const char *column) {
+                return Cell(QString("SELECT COALESCE(%1, 0) FROM %2 WHERE Credit = ? ORDER BY Indx ROWS 1")
+                                .arg(QLatin1String(column), payments),
+                            {credit})
+                    .AsDouble();
+            };
+            EXPECT_NEAR(first("Principal"), c.Principal, 0.001);
+            EXPECT_NEAR(first("Interest"), c.Interest, 0.001);
+            EXPECT_NEAR(first("Increase"), c.Increase, 0.001);
+            EXPECT_EQ(DateToStr(Cell(QString("SELECT MAX(PaymentDate) FROM %1 WHERE Credit = ?").arg(payments),
+                                     {credit})
+                                    .AsDateTime()),
+                      DateToStr(c.LastDate));
+            // What step 3 showed is what the schedule ends on.
+            if (c.Count) {
+                EXPECT_EQ(StepThree.trimmed(), DateToStr(c.LastDate));
+            }
+        }
+        Shot(card, shot + "-card.png");
+        CloseAllForms();
+        Exec(QString("DELETE FROM %1").arg(payments));
+        Exec(QString("DELETE FROM %1").arg(table));
+    }
+}
+
+TEST_F(CreditWizardToSavedCredit, ARecalculationAfterAPaymentAndAnIncreaseKeepsTheRate)
+{
+    const TUVLCreditWizardCase c{"BorrowingWizard", 1, 12, {}, 1, 12, cibPeriod, itAnnuity, ptMonthly, 12, 12,
+                                 10661.85, 9461.85, 1200, 0, Day(2027, 11, 15)};
+    TfrmCreditCard *card = RunWizard(c);
+    ASSERT_NE(card, nullptr);
+    card->PerformOK();
+    PumpEvents();
+    ASSERT_TRUE(caught->Messages.isEmpty()) << caught->Messages.join("; ").toStdString();
+    TfrmCard *reopened = nullptr;
+    const TId id = Cell("SELECT Id FROM Borrowing").AsInt64();
+    TfrmCard::OpenCard(manager, "BorrowingCard", id, nullptr, &reopened);
+    card = qobject_cast<TfrmCreditCard *>(reopened);
+    ASSERT_NE(card, nullptr);
+    PumpEvents();
+    EXPECT_DOUBLE_EQ(card->GetCredit()->InterestRate, 12);
+
+    // The first payment paid as planned (10 661.85 on 15.12.2026), then the debt grows by 20 000 on 20.12.2026.
+    card->aPay->trigger();
+    PumpEvents();
+    TfrmCreditPaymentBaseDlg *pay = PaymentDialog();
+    ASSERT_NE(pay, nullptr);
+    pay->Payment()->SetAttrValue("PrincipalComm", Loan);
+    pay->Payment()->SetAttrValue("InterestComm", Percent);
+    pay->PerformOK();
+    PumpEvents();
+    card->btnIncrease->click();
+    PumpEvents();
+    TfrmCreditPaymentBaseDlg *increase = PaymentDialog();
+    ASSERT_NE(increase, nullptr);
+    increase->Payment()->SetAttrValue("PaymentDate", Day(2026, 12, 20));
+    increase->Payment()->SetAttrValue("Increase", 20000.0);
+    increase->Payment()->SetAttrValue("IncreaseComm", Loan);
+    increase->PerformOK();
+    PumpEvents();
+    card->aRebuild->trigger();
+    PumpEvents();
+    ASSERT_TRUE(caught->Messages.isEmpty()) << caught->Messages.join("; ").toStdString();
+    TCredit *credit = card->GetCredit();
+    EXPECT_DOUBLE_EQ(credit->InterestRate, 12);
+    // After the first payment 120 000 − 9 461.85 = 110 538.15 is owed, 130 538.15 with the increase; the
+    // next month's interest at 1 % is 1 305.38.
+    TCreditPayments *list = credit->Payments();
+    ASSERT_GE(list->LoadedCount(), 4);
+    const TCreditPayment *next = list->Payment(2);
+    EXPECT_EQ(DateToStr(next->PaymentDate()), DateToStr(Day(2027, 1, 15)));
+    EXPECT_NEAR(next->Interest().ToDouble(), 1305.38, 0.001);
+    Shot(card, "BorrowingCard-recalculated.png");
+    card->PerformOK();
+    PumpEvents();
+    EXPECT_NEAR(Cell("SELECT InterestRate FROM Borrowing").AsDouble(), 12, 1e-9);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CreditWizardToSavedCredit, ThePaymentDialogsTakeTheNodesItemsAndNameAMissingOne)
+{
+    auto *node = GetDefaultSettingsManager()->GetNode<TBorrowingDefaultSettings>();
+    node->SetAttrValue("PrincipalComm", Loan);
+    node->SetAttrValue("InterestComm", Percent);
+    const TUVLCreditWizardCase c{"BorrowingWizard", 1, 12, {}, 1, 12, cibPeriod, itAnnuity, ptMonthly, 12, 12,
+                                 10661.85, 9461.85, 1200, 0, Day(2027, 11, 15)};
+    TfrmCreditCard *card = RunWizard(c);
+    ASSERT_NE(card, nullptr);
+    // The schedule the wizard built carries the node's items, as one the card rebuilds does.
+    TCreditPayments *list = card->GetCredit()->Payments();
+    ASSERT_EQ(list->LoadedCount(), 12);
+    for (int i = 0; i < list->LoadedCount(); ++i) {
+        EXPECT_EQ(list->Payment(i)->PrincipalComm, Loan) << i;
+        EXPECT_EQ(list->Payment(i)->InterestComm, Percent) << i;
+    }
+    // The first payment edited and marked paid: nothing more to type.
+    card->ccdPayments->Locate("Indx", 1);
+    card->aEdit->trigger();
+    PumpEvents();
+    TfrmCreditPaymentBaseDlg *d = PaymentDialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->findChild<TDBEditorLookup *>("edPrincipalComm")->text(), "Тело займа");
+    d->codPayment->Edit();
+    d->Payment()->SetAttrValue("Status", qint32(cpsExecuted));
+    d->btnOK->click();
+    PumpEvents();
+    EXPECT_TRUE(caught->Messages.isEmpty()) << caught->Messages.join("; ").toStdString();
+    EXPECT_EQ(PaymentDialog(), nullptr);
+    EXPECT_EQ(list->Payment(0)->Status(), cpsExecuted);
+
+    // The node names no item for increases: the dialog points at the field it wants.
+    card->btnIncrease->click();
+    PumpEvents();
+    d = PaymentDialog();
+    ASSERT_NE(d, nullptr);
+    auto *item = d->findChild<TDBEditorLookup *>("edIncreaseComm");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->text().isEmpty());
+    d->codPayment->Edit();
+    d->Payment()->SetAttrValue("Increase", 500.0);
+    d->btnOK->click();
+    PumpEvents();
+    EXPECT_EQ(caught->Messages, QStringList{"Operation aborted"}) << "the silent abort only";
+    EXPECT_EQ(PaymentDialog(), d);
+    EXPECT_TRUE(d->bhError->isVisible());
+    EXPECT_EQ(d->bhError->lblText->text(), "Требуется указать значение поля");
+    EXPECT_EQ(QApplication::focusWidget(), item);
+    Shot(d, "CreditIncreaseDlg-missing-item.png");
+    d->ForceClose();
+    PumpEvents();
+
+    // Given one, the next increase takes it.
+    node->SetAttrValue("Comm", Loan);
+    card->btnIncrease->click();
+    PumpEvents();
+    d = PaymentDialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->findChild<TDBEditorLookup *>("edIncreaseComm")->text(), "Тело займа");
 }
 
 } // namespace
