@@ -626,9 +626,10 @@ void TDBEditor::TextChanged()
             selStart = std::min(selStart, int(t.size()));
             selEnd = std::min(selEnd, int(t.size()));
         }
+        const bool refused = DropInvalidChars(t, selStart, selEnd);
         const QString before = t;
         FilterText(t, m_lastText, m_deleting, selStart, selEnd);
-        if (t != text() || cut >= 0 || t != before) {
+        if (t != text() || cut >= 0 || refused || t != before) {
             setText(t);
             if (selEnd > selStart)
                 setSelection(selStart, selEnd - selStart);
@@ -644,6 +645,31 @@ void TDBEditor::TextChanged()
         throw;
     }
     --m_updateCount;
+}
+
+bool TDBEditor::DropInvalidChars(QString &text, int &selStart, int &selEnd) const
+{
+    // Pasted, dropped or composed by an input method: refused as the same keys would be.
+    QString kept;
+    kept.reserve(text.size());
+    int start = selStart, end = selEnd;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() < 32 || IsValidChar(c)) {
+            kept += c;
+            continue;
+        }
+        if (i < selStart)
+            --start;
+        if (i < selEnd)
+            --end;
+    }
+    if (kept.size() == text.size())
+        return false;
+    text = kept;
+    selStart = start;
+    selEnd = end;
+    return true;
 }
 
 void TDBEditor::SetTextAsTyped(const QString &t, int selStart, int selLength)

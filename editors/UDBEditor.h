@@ -257,6 +257,8 @@ protected:
 
 private:
     void TextChanged();
+    // Takes out what IsValidChar refuses, the selection following; true when something went.
+    bool DropInvalidChars(QString &text, int &selStart, int &selEnd) const;
     void UpdateReadOnly();
     void UpdateAlignment();
     bool KeyWantedByButtons(QKeyEvent *event);

@@ -157,7 +157,7 @@ void TDropDownPopup::ShowDropDown(TDBEditorCustomLookup *editor, int triggerKey)
     if (m_form || !editor || !editor->AllowDropDownPopup())
         return;
     m_editor = editor;
-    m_value = editor->Value();
+    m_value = editor->ShownValue();
     m_ownParent = parentWidget();
     auto *form = new TDropDownForm(this);
     setParent(form);
@@ -200,6 +200,8 @@ void TDropDownPopup::CloseDropDown(bool accept)
     setParent(m_ownParent);
     resize(size);
     hide();
+    // Gone from the screen now: what the choice opens (a modal dialog) must not find it over itself.
+    m_form->hide();
     m_form->deleteLater();
     m_form = nullptr;
     m_editor = nullptr;
@@ -209,6 +211,14 @@ void TDropDownPopup::CloseDropDown(bool accept)
         if (accept)
             editor->AcceptValue(value);
     }
+}
+
+void TDropDownPopup::CloseAndPostShown()
+{
+    TDBEditorCustomLookup *editor = m_editor;
+    CloseDropDown(false);
+    if (editor)
+        editor->PostValue();
 }
 
 void TDropDownPopup::DoShowDropDown(TDBEditorCustomLookup *editor, int triggerKey)
@@ -313,6 +323,8 @@ int TStdLookupPopup::CurrentRow() const
 
 void TStdLookupPopup::ChooseCurrent()
 {
+    if (!TitleSelected() && CurrentRow() < 0)
+        return CloseAndPostShown();
     SetChosenValue(TitleSelected() ? TVariant::Null() : KeyOfRow(CurrentRow()));
     CloseDropDown(true);
 }
@@ -339,7 +351,8 @@ void TStdLookupPopup::DoShowDropDown(TDBEditorCustomLookup *editor, int triggerK
         m_grid->setColumnHidden(c, c != lookup->Index());
 
     const int rows = LookupRows::Count(ds);
-    int row = rows > 0 ? 0 : -1;
+    // No entry is current unless the field shows one: Enter never takes a row the user did not see chosen.
+    int row = -1;
     for (int r = 0; r < rows; ++r)
         if (SameKey(KeyOfRow(r), ChosenValue())) {
             row = r;
@@ -362,8 +375,10 @@ void TStdLookupPopup::DoShowDropDown(TDBEditorCustomLookup *editor, int triggerK
                            (m_hasTitle ? title->sizeHint().height() : 0) + ExtraHeight();
         resize(width, height);
     }
-    // The Null entry is current when no record holds the value.
-    m_titleSelected = m_hasTitle && (ChosenValue().IsNull() || ChosenValue().IsEmpty());
+    // The Null entry is current when the field shows Null.
+    m_titleSelected = m_hasTitle && ChosenValue().IsNull();
+    if (row < 0)
+        m_grid->scrollToTop();
     ShowCurrent(row);
 }
 
@@ -376,6 +391,9 @@ void TStdLookupPopup::ShowCurrent(int row)
         else
             m_grid->selectRow(row);
         m_grid->scrollTo(m_grid->currentIndex());
+    } else {
+        m_grid->setCurrentIndex(QModelIndex());
+        m_grid->clearSelection();
     }
     auto *title = findChild<QLabel *>(QStringLiteral("LookupTitle"));
     title->setBackgroundRole(m_titleSelected ? QPalette::Highlight : QPalette::Button);
@@ -384,14 +402,13 @@ void TStdLookupPopup::ShowCurrent(int row)
 
 void TStdLookupPopup::DoFollowTypedValue(const TVariant &value)
 {
-    const bool none = value.IsNull() || value.IsEmpty();
-    m_titleSelected = m_hasTitle && none;
-    if (none || !m_dataSet)
-        return ShowCurrent(CurrentRow());
-    const int rows = m_dataSet->rowCount();
-    for (int r = 0; r < rows; ++r)
+    m_titleSelected = m_hasTitle && value.IsNull();
+    int row = -1;
+    const int rows = m_dataSet && !value.IsNullOrEmpty() ? m_dataSet->rowCount() : 0;
+    for (int r = 0; r < rows && row < 0; ++r)
         if (SameKey(KeyOfRow(r), value))
-            return ShowCurrent(r);
+            row = r;
+    ShowCurrent(row);
 }
 
 void TStdLookupPopup::StepRow(int delta)
@@ -404,6 +421,10 @@ void TStdLookupPopup::StepRow(int delta)
             m_titleSelected = false;
             row = 0;
         }
+    } else if (row < 0) {
+        // From no entry: down to the first record, up to the Null entry where there is one.
+        m_titleSelected = delta < 0 && m_hasTitle;
+        row = 0;
     } else if (delta < 0 && row <= 0 && m_hasTitle) {
         m_titleSelected = true;
     } else if (rows > 0) {
@@ -572,6 +593,11 @@ bool TDBEditorCustomLookup::IsValidChar(QChar c) const
     return LimitToList() || TDBEditor::IsValidChar(c);
 }
 
+TVariant TDBEditorCustomLookup::ShownValue() const
+{
+    return TextNamesNoEntry() ? TVariant::Unassigned() : Value();
+}
+
 TVariant TDBEditorCustomLookup::FindKeyOfText(const QString &text, bool partial, QString *found) const
 {
     TCoatedDataSet *ds = m_params->CompletionDataSet();
@@ -617,20 +643,26 @@ void TDBEditorCustomLookup::FilterText(QString &text, const QString &oldText, bo
             selStart = typed;
             selEnd = int(found.size());
             SetValue(key);
-            if (m_openPopup)
-                m_openPopup->FollowTypedValue(key);
+            m_typedAway = false;
         } else if (longEnough && LimitToList()) {
+            // Refused: the old text, and whatever it showed, stand.
             const int caret = std::clamp(selStart - 1, 0, int(oldText.size()));
             text = oldText;
             selStart = caret;
             selEnd = caret;
+        } else {
+            m_typedAway = true;
         }
+    } else if (!text.isEmpty()) {
+        // Cut short: no entry's text any more.
+        m_typedAway = true;
     }
     if (text.isEmpty()) {
         SetValue(TVariant::Null());
-        if (m_openPopup)
-            m_openPopup->FollowTypedValue(TVariant::Null());
+        m_typedAway = false;
     }
+    if (m_openPopup)
+        m_openPopup->FollowTypedValue(ShownValue());
     if (DropDownOptions.ShowOnTyping && hasFocus()) {
         // After the typed text is shown, so the list opens on the completed entry.
         QPointer<TDBEditorCustomLookup> self(this);
@@ -661,12 +693,28 @@ void TDBEditorCustomLookup::CloseUp(bool accept)
         m_openPopup->CloseDropDown(accept);
 }
 
+void TDBEditorCustomLookup::PostChosen(const TVariant &value)
+{
+    SetValue(value);
+    m_typedAway = false;
+    PostValue();
+}
+
+void TDBEditorCustomLookup::DoBeforePost(TVariant &value, bool &doPost)
+{
+    if (m_typedAway) {
+        m_typedAway = false;
+        doPost = false;
+        return;
+    }
+    TDBEditor::DoBeforePost(value, doPost);
+}
+
 void TDBEditorCustomLookup::AcceptValue(const TVariant &value)
 {
     const TVariant old = Value();
-    SetValue(value);
     try {
-        PostValue();
+        PostChosen(value);
     } catch (...) {
         SetValue(old);
         ++m_updateCount;
@@ -701,8 +749,7 @@ bool TDBEditorCustomLookup::Navigate(int delta)
             break;
         }
     row = row < 0 ? 0 : std::clamp(row + delta, 0, rows - 1);
-    SetValue(LookupRows::Value(ds, row, key));
-    PostValue();
+    PostChosen(LookupRows::Value(ds, row, key));
     selectAll();
     return true;
 }

@@ -78,12 +78,15 @@ public:
     TDBEditorCustomLookup *Editor() const { return m_editor; }
     const TVariant &ChosenValue() const { return m_value; }
     void SetChosenValue(const TVariant &value) { m_value = value; }
-    // Typing into the editor completed to Value: the list stands on it, so that Enter takes what the field shows.
+    // The list stands on what the field shows after typing: the entry of Value, the Null entry for Null,
+    // and none for Unassigned (typed text that names no entry), so that Enter takes what the field shows.
     void FollowTypedValue(const TVariant &value)
     {
         m_value = value;
         DoFollowTypedValue(value);
     }
+    // Enter with no entry current: the list closes without a choice and the editor posts what it shows.
+    void CloseAndPostShown();
 
     void ShowDropDown(TDBEditorCustomLookup *editor, int triggerKey);
     void CloseDropDown(bool accept);
@@ -206,6 +209,10 @@ public:
     void CloseUp(bool accept);
     // The key of the text's entry, or Unassigned.
     TVariant FindKeyOfText(const QString &text, bool partial, QString *found = nullptr) const;
+    // The text was typed since the value was chosen and names no entry: posting refuses it.
+    bool TextNamesNoEntry() const { return Modified() && m_typedAway; }
+    // The value the field shows: the held one, or Unassigned when the text names no entry.
+    TVariant ShownValue() const;
 
     TDBEditorButton *ButtonAt(const QPoint &point) const override;
 
@@ -224,6 +231,8 @@ protected:
     void GetEditValue(TVariant &value) override;
     bool IsValidChar(QChar c) const override;
     void FilterText(QString &text, const QString &oldText, bool deleting, int &selStart, int &selEnd) override;
+    // Text that names no entry is refused: the field keeps its value and the text reverts.
+    void DoBeforePost(TVariant &value, bool &doPost) override;
 
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -234,6 +243,8 @@ protected:
 
 private:
     bool Navigate(int delta);
+    // Holds a chosen value and posts it, whatever text was typed before.
+    void PostChosen(const TVariant &value);
 
     std::unique_ptr<TDBLookupParams> m_params;
     QPointer<TDropDownPopup> m_customDropDown;
@@ -242,6 +253,7 @@ private:
     QPointer<TDropDownPopup> m_openPopup;
     QString m_nullValue;
     int m_lastKey = 0;
+    bool m_typedAway = false;
 };
 
 class TDBEditorLookup : public TDBEditorCustomLookup

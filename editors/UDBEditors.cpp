@@ -372,6 +372,28 @@ void TDBEditorNumeric::SetDisplayFormat(const QString &value)
     RefreshText();
 }
 
+namespace {
+
+// The general text of 15 significant digits, a tiny or huge number written out rather than with an
+// exponent: the editor takes no letter, so what it shows must be typable again.
+QString FloatTextWithoutExponent(double v)
+{
+    const QString general = FloatToStrF(v, 'g', 15, 0);
+    if (!general.contains(u'E') || !std::isfinite(v))
+        return general;
+    const int magnitude = int(std::floor(std::log10(std::fabs(v))));
+    QString fixed = FloatToStrF(v, 'f', 15, std::clamp(14 - magnitude, 0, 18));
+    if (fixed.contains(RuDecimalSeparator)) {
+        while (fixed.endsWith(u'0'))
+            fixed.chop(1);
+        if (fixed.endsWith(RuDecimalSeparator))
+            fixed.chop(1);
+    }
+    return fixed;
+}
+
+} // namespace
+
 void TDBEditorNumeric::FormatValue(const TVariant &value, bool displayText, QString &text)
 {
     text.clear();
@@ -385,11 +407,18 @@ void TDBEditorNumeric::FormatValue(const TVariant &value, bool displayText, QStr
     if (!fmt.isEmpty())
         text = FormatFloat(fmt, v);
     else if (f && f->DataType() == ftFloat)
-        text = FloatToStrF(v, 'g', 15, 0);
+        text = FloatTextWithoutExponent(v);
     else if (f && f->DataType() == ftCurrency)
-        text = FloatToStrF(v, displayText ? 'n' : 'f', 15, 2);
+        text = FloatToStrF(v, 'n', 15, 2); // a sum reads the same typed into or not, thousands apart
     else
         text = FloatToStr(v);
+}
+
+bool TDBEditorNumeric::IsValidChar(QChar c) const
+{
+    // What the field takes but letters (no exponent: the editor writes none), and the spaces that set
+    // thousands apart, as the editor shows them.
+    return (TDBEditor::IsValidChar(c) && !c.isLetter()) || c == RuThousandSeparator || c == u' ';
 }
 
 void TDBEditorNumeric::GetEditValue(TVariant &value)
@@ -401,6 +430,7 @@ void TDBEditorNumeric::GetEditValue(TVariant &value)
     }
     QString plain = t;
     plain.remove(RuThousandSeparator);
+    plain.remove(u' ');
     value = StrToFloat(plain);
 }
 

@@ -210,6 +210,8 @@ public:
     TDBEditorButton *SpinButton() const { return m_spin; }
 
 protected:
+    // Digits, a sign, the decimal separator and spaces between thousands: a letter is refused as it is typed.
+    bool IsValidChar(QChar c) const override;
     void FormatValue(const TVariant &value, bool displayText, QString &text) override;
     void GetEditValue(TVariant &value) override;
     void DoBeforePost(TVariant &value, bool &doPost) override;

@@ -208,7 +208,7 @@ QString TField::OwnTextOf(const TVariant &value, bool displayText) const
                                   : FloatToStrF(value.AsDouble(), displayText ? 'n' : 'f', 15, 2);
             break;
         case ftBoolean:
-            text = value.AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
+            text = VariantDisplayText(TVariant(value.AsBoolean()));
             break;
         case ftDate:
             text = DateToStr(value.AsDateTime());

@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSet>
 
 // The dataset seen through the columns: their captions, alignments and sort marks.
@@ -311,8 +313,72 @@ void TDBGrid::CurrentChanged(const QModelIndex &current)
         ds->SetCurrentRow(current.row());
 }
 
+QItemSelectionModel::SelectionFlags TDBGrid::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    QItemSelectionModel::SelectionFlags flags = QTableView::selectionCommand(index, event);
+    Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
+    if (event && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+                  event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonDblClick))
+        modifiers = static_cast<const QMouseEvent *>(event)->modifiers();
+    else if (event && event->type() == QEvent::KeyPress)
+        modifiers = static_cast<const QKeyEvent *>(event)->modifiers();
+    const bool gesture = modifiers & (Qt::ControlModifier | Qt::ShiftModifier);
+    // A plain click or key shows the current row as selected, which is no selection made.
+    m_plainCommand = !gesture && flags.testFlag(QItemSelectionModel::Clear);
+    if (m_plainCommand)
+        m_madeSelection = false;
+    // The first Ctrl-click starts a selection of its own: the row a plain click showed is not in it, and the
+    // clicked row is selected, the current one included.
+    if (gesture && !m_madeSelection && flags.testFlag(QItemSelectionModel::Toggle)) {
+        flags = (flags & ~QItemSelectionModel::SelectionFlags(QItemSelectionModel::Toggle)) |
+                QItemSelectionModel::ClearAndSelect;
+        m_madeSelection = true;
+        m_selectionOrder.clear();
+    }
+    return flags;
+}
+
+void TDBGrid::mousePressEvent(QMouseEvent *event)
+{
+    QTableView::mousePressEvent(event);
+    m_plainCommand = false;
+}
+
+void TDBGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    QTableView::mouseMoveEvent(event);
+    m_plainCommand = false;
+}
+
+void TDBGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableView::mouseReleaseEvent(event);
+    m_plainCommand = false;
+}
+
+void TDBGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    m_plainCommand = false;
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent *event)
+{
+    QTableView::keyPressEvent(event);
+    m_plainCommand = false;
+}
+
 void TDBGrid::SelectionChanged(const QItemSelection &selected, const QItemSelection &)
 {
+    // A plain command leaves the current row alone selected; a selection of more rows was made all the
+    // same (by code, after a plain command that changed nothing).
+    const bool wasMade = m_madeSelection;
+    if (!m_plainCommand || selectionModel()->selectedRows().size() > 1)
+        m_madeSelection = true;
+    m_plainCommand = false;
+    // A selection made over the row a plain click showed (a range, select-all) runs in row order.
+    if (m_madeSelection && !wasMade)
+        m_selectionOrder.clear();
     // Qt's selection keeps no order: rows newly selected join the end.
     m_selectionOrder.removeIf([this](const QPersistentModelIndex &i) {
         return !i.isValid() || !selectionModel()->isRowSelected(i.row());
@@ -320,17 +386,24 @@ void TDBGrid::SelectionChanged(const QItemSelection &selected, const QItemSelect
     QSet<int> known;
     for (const QPersistentModelIndex &i : std::as_const(m_selectionOrder))
         known.insert(i.row());
-    for (const QItemSelectionRange &range : selected)
+    QList<int> added;
+    for (const QItemSelectionRange &range : m_madeSelection && !wasMade ? selectionModel()->selection() : selected)
         for (int row = range.top(); row <= range.bottom(); ++row)
             if (!known.contains(row)) {
                 known.insert(row);
-                m_selectionOrder << QPersistentModelIndex(m_model->index(row, 0));
+                added << row;
             }
+    if (m_madeSelection && !wasMade)
+        std::sort(added.begin(), added.end());
+    for (int row : std::as_const(added))
+        m_selectionOrder << QPersistentModelIndex(m_model->index(row, 0));
 }
 
 QList<QPersistentModelIndex> TDBGrid::SelectedRows() const
 {
     QList<QPersistentModelIndex> rows;
+    if (!m_madeSelection)
+        return rows;
     QSet<int> known;
     for (const QPersistentModelIndex &i : m_selectionOrder)
         if (i.isValid() && selectionModel()->isRowSelected(i.row()) && !known.contains(i.row())) {
@@ -345,8 +418,6 @@ QList<QPersistentModelIndex> TDBGrid::SelectedRows() const
     std::sort(unheard.begin(), unheard.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
     for (const QModelIndex &i : std::as_const(unheard))
         rows << QPersistentModelIndex(m_model->mapToSource(i));
-    if (rows.size() == 1 && DataSet() && rows.first().row() == DataSet()->CurrentRow())
-        rows.clear();
     return rows;
 }
 

@@ -107,9 +107,10 @@ public:
     // The grid has no fixed columns.
     int FixedColumns() const { return 0; }
 
-    // The dataset rows the user selected, in the order they were selected;
-    // empty when the only selected row is the current one (a plain click
-    // selects it). They follow moves and go invalid when their row goes.
+    // The dataset rows the user selected, in the order they were selected.
+    // A plain click or key only moves the current row and selects nothing;
+    // Ctrl- and Shift-clicks and keys, select-all and code make a selection.
+    // They follow moves and go invalid when their row goes.
     QList<QPersistentModelIndex> SelectedRows() const;
 
     const TSortFields &SortedFields() const { return m_sortedFields; }
@@ -133,6 +134,15 @@ public:
     // Used by the columns.
     void ColumnChanged(const TGridColumn *column);
 
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     class TModel;
     void TitleClicked(int section);
@@ -143,7 +153,11 @@ private:
     std::unique_ptr<TModel> m_model;
     std::vector<std::unique_ptr<TGridColumn>> m_columns; // by section
     TSortFields m_sortedFields;
-    QList<QPersistentModelIndex> m_selectionOrder; // may hold rows no longer selected
+    mutable QList<QPersistentModelIndex> m_selectionOrder; // may hold rows no longer selected
+    // The selection was made (not only the current row shown by a plain click or key).
+    mutable bool m_madeSelection = false;
+    // The selection command of the user's event in hand has no Ctrl or Shift.
+    mutable bool m_plainCommand = false;
     int m_excludedCount = 0;
     bool m_editing = false;
     bool m_readOnly = false;

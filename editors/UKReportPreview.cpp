@@ -9,7 +9,7 @@
 #include "UKTranslate.h"
 
 #include <QAction>
-#include <QFileDialog>
+#include "UKFileDialog.h"
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -134,8 +134,7 @@ void TfrmReportPreview::PrintWithDialog()
 
 void TfrmReportPreview::SaveAsPdf()
 {
-    const QString fileName = QFileDialog::getSaveFileName(this, KTr("Сохранить отчет"), QString(),
-                                                          KTr("Документы PDF (*.pdf)"));
+    const QString fileName = AskSaveFileName(this, KTr("Сохранить отчет"), QString(), KTr("Документы PDF (*.pdf)"));
     if (!fileName.isEmpty())
         m_report->SavePreparedReport(fileName);
 }

@@ -72,8 +72,14 @@ TTreeDropDown::~TTreeDropDown()
 
 void TTreeDropDown::SelectValue(const TVariant &value)
 {
-    const TId id = value.IsNull() || value.IsEmpty() ? TClassifierFolder::AllFolderId : value.AsInt64();
     frGroup->tvTree->collapseAll();
+    // Typed text that names no group: no node is current, so Enter takes none.
+    if (value.IsEmpty()) {
+        frGroup->tvTree->setCurrentIndex(QModelIndex());
+        frGroup->tvTree->clearSelection();
+        return;
+    }
+    const TId id = value.IsNull() ? TClassifierFolder::AllFolderId : value.AsInt64();
     frGroup->SelectNode(frGroup->FindNodeById(id));
     frGroup->tvTree->scrollTo(frGroup->tvTree->currentIndex());
 }
@@ -122,6 +128,8 @@ void TTreeDropDown::DoProcessLookupMsg(QKeyEvent *event, bool &handled)
         handled = true;
         if (frGroup->tvTree->currentIndex().isValid())
             PickNode(frGroup->tvTree->currentIndex());
+        else
+            CloseAndPostShown();
         break;
     case Qt::Key_Left:
     case Qt::Key_Right:

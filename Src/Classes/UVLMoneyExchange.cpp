@@ -161,7 +161,9 @@ void TMoneyExchange::AttrEdited(int index)
         SetDerivedAttrValue(QStringLiteral("FeePercent"), SafeDivide(Fee.ToDouble(), source) * 100);
     else if (IsAttr(name, "FeePercent"))
         SetDerivedAttrValue(QStringLiteral("Fee"), source * FeePercent / 100);
-    if (m_recalc == 0 && AttrIndexIn(index, QLatin1String(FigureAttrs)))
+    // The figure just made the computed one follows the others at once, once there are amounts to follow.
+    const bool newComputed = IsAttr(name, "CalcField") && (source != 0 || DestAmount.ToDouble() != 0);
+    if (m_recalc == 0 && (newComputed || AttrIndexIn(index, QLatin1String(FigureAttrs))))
         Recalc();
 }
 

@@ -13,7 +13,7 @@
 #include "UVLStartup.h"
 
 #include <QDir>
-#include <QFileDialog>
+#include "UKFileDialog.h"
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -177,7 +177,7 @@ QString TfrmBackupSettingsDlg::FolderToBrowse() const
 
 void TfrmBackupSettingsDlg::SelectFolder()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QString(), FolderToBrowse());
+    const QString folder = AskExistingDirectory(this, QString(), FolderToBrowse());
     if (folder.isEmpty())
         return;
     codBackup->Edit();

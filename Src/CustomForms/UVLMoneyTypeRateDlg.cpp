@@ -57,6 +57,8 @@ TfrmMoneyTypeRateDlg::TfrmMoneyTypeRateDlg(const TFormContext &context, QWidget 
 
 TfrmMoneyTypeRateDlg::~TfrmMoneyTypeRateDlg()
 {
+    if (m_heldCard)
+        m_heldCard->setEnabled(true);
     m_moneyTypeLink.reset();
     codMoneyTypeRate->Close();
 }
@@ -78,6 +80,8 @@ void TfrmMoneyTypeRateDlg::InitForm()
     lblEffRate->setText(card->RateColumnCaption(QStringLiteral("EffRate")));
     connect(card, &TfrmMoneyTypeCard::RateCaptionsChanged, this,
             [this] { lblEffRate->setText(GetMoneyTypeCard()->RateColumnCaption(QStringLiteral("EffRate"))); });
+    m_heldCard = card;
+    card->setEnabled(false);
 }
 
 void TfrmMoneyTypeRateDlg::AfterConstruction()

@@ -6,6 +6,8 @@
 #include "UKGenericMDIDlg.h"
 #include "UVLMoneyTypeRate.h"
 
+#include <QPointer>
+
 class QLabel;
 class TfrmMoneyTypeCard;
 
@@ -37,5 +39,7 @@ protected:
 
 private:
     std::unique_ptr<TMoneyTypeCrossRate> m_rate;
+    // The card waits for the dialog, as for a modal one: it cannot be saved under a rate still being typed.
+    QPointer<TfrmMoneyTypeCard> m_heldCard;
     std::unique_ptr<TEventDataLink> m_moneyTypeLink;
 };

@@ -1,6 +1,7 @@
 #include "UVLUserVLCard.h"
 
 #include "UKException.h"
+#include "UKFileDialog.h"
 #include "UKGUIUtils.h"
 #include "UKApplication.h"
 #include "UKUtil.h"
@@ -12,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
@@ -116,13 +116,8 @@ TfrmUserVLCard::TfrmUserVLCard(const TFormContext &context, QWidget *parent)
     connect(miClearPassword, &QAction::triggered, this, Guarded([this] { miClearPasswordClick(); }));
     connect(miChangePassword, &QAction::triggered, this, Guarded([this] { miChangePasswordClick(); }));
     AskLauncherFileName = [this](const QString &proposed) {
-        QFileDialog dialog(this, QString(), QDir(QDir::homePath()).filePath(proposed), KTr("Ярлыки (*.desktop)"));
-        dialog.setObjectName(QStringLiteral("sdCreateShortCut"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("desktop"));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                         : QString();
+        return AskSaveFileName(this, QString(), QDir(QDir::homePath()).filePath(proposed), KTr("Ярлыки (*.desktop)"),
+                               QStringLiteral("desktop"), QStringLiteral("sdCreateShortCut"));
     };
     resize(360, 110);
 }

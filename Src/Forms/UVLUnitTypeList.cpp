@@ -10,7 +10,8 @@ void RegisterUnitTypeList(TFormManager &manager)
     reg.ItemClass = TUnitType::StoredClass();
     reg.CardFormId = QStringLiteral("UnitTypeCard");
     reg.OrderBy = QStringLiteral("Name_mir");
-    reg.Register(manager);
+    // Its single-pick list gives the unit lookups of cards their picker: F4, Shift+F4 and "Создать новый".
+    reg.RegisterWithPickLists(manager, false, true);
 }
 
 TUnitTypeMergeAction::TUnitTypeMergeAction(QObject *owner)

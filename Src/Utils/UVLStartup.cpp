@@ -12,6 +12,7 @@
 #include "UKGUIUtils.h"
 #include "UKObjectAsIni.h"
 #include "UKPrivateDatabaseFile.h"
+#include "UKQtRussian.h"
 #include "UKRegistryItemDM.h"
 #include "UKRegistryUpperMirror.h"
 #include "UKStorageConnect.h"
@@ -33,11 +34,9 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QTranslator>
 
 #include <cerrno>
 #include <csignal>
@@ -64,26 +63,6 @@ void TellShutdownStep(const QString &step)
     if (IStartupObserver *o = Observer())
         o->ShutdownStep(step);
 }
-
-// Qt's own texts (buttons of standard dialogs) in Russian, for the run.
-class TQtTranslation
-{
-public:
-    TQtTranslation()
-    {
-        if (m_translator.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            m_installed = QCoreApplication::installTranslator(&m_translator);
-    }
-    ~TQtTranslation()
-    {
-        if (m_installed)
-            QCoreApplication::removeTranslator(&m_translator);
-    }
-
-private:
-    QTranslator m_translator;
-    bool m_installed = false;
-};
 
 // SIGTERM and SIGINT (a logout, a system shutdown, Ctrl+C) end the run as
 // "Выход" does, through the message loop: the handler only writes to a pipe.
@@ -272,7 +251,7 @@ int Run(TRun &run, TStartupTerminationSignals &terminationSignals, const QString
 {
     // Steps 1-2: the application exists; the catalogues for our texts and Qt's.
     InitTranslation(QFileInfo(run.ProgramFile).absolutePath() + QStringLiteral("/locale"), QStringLiteral("ru"));
-    TQtTranslation qtTranslation;
+    TQtRussian qtRussian;
 
     // Step 3.
     QString subfolder, userParam;

@@ -274,3 +274,66 @@ TEST_F(Lookup, EnterTakesWhatTheFieldShows)
     }
     EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
 }
+
+// Typed text that names no entry is refused, list or no list: Enter and leaving store what the field
+// shows, and nothing when it shows no entry; the list has no entry current the user did not see chosen.
+TEST_F(Lookup, EnterStoresNothingTheFieldDidNotShow)
+{
+    struct TCase
+    {
+        const char *Name;
+        int StartKey;         // 0: the field is empty
+        int AutoCompleteChars;
+        bool List;            // the list drops down on typing
+        QString Typed;        // "\b" is Backspace
+        int EnterPresses;     // the last one, or Tab when 0
+        int Stored;
+        QString Shown;        // after Enter or Tab
+    };
+    const TCase cases[] = {
+        {"no name begins so, the list open", 0, 0, true, "Ябл", 1, 0, ""},
+        {"too short to refuse, the list open", 0, 3, true, "Ябл", 1, 0, ""},
+        {"too short to refuse, a value before", 2, 3, true, "На", 1, 2, "Масло"},
+        {"too short to refuse, no list", 0, 3, false, "На", 1, 0, ""},
+        {"too short to refuse, leaving", 0, 3, false, "На", 0, 0, ""},
+        {"a completion cut short by Backspace", 0, 0, true, "Мо\b", 2, 0, ""},
+        {"a completion cut short, no list", 3, 0, false, "Мо\b", 1, 3, "Хлеб"},
+        {"a completion cut short, leaving", 0, 0, false, "Мо\b", 0, 0, ""},
+        {"a completion is taken", 0, 3, true, "Мол", 1, 1, "Молоко"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        thing.SetAttrValue("Count", c.StartKey);
+        ed->AutoCompleteChars = c.AutoCompleteChars;
+        ed->DropDownOptions.ShowOnTyping = c.List;
+        ed->setFocus(Qt::OtherFocusReason);
+        WaitUntil([&] { return ed->hasFocus(); });
+        ed->RefreshText();
+        ed->selectAll();
+        for (QChar ch : c.Typed) {
+            if (ch == u'\b')
+                Key(Qt::Key_Backspace);
+            else
+                TypeText(ed, QString(ch));
+            PumpEvents();
+        }
+        if (c.List) {
+            ASSERT_NE(ed->OpenPopup(), nullptr);
+            // The rows are Молоко, Масло, Хлеб: a completion to Молоко stands on the first.
+            EXPECT_EQ(ed->StdPopup()->CurrentRow(), c.Stored == 1 ? 0 : -1);
+            if (c.AutoCompleteChars == 3 && c.StartKey == 0 && c.Stored == 0)
+                GrabWithDropDown(form.get(), ed, ed->StdPopup()->Form(), ShotPath("velmora-lookup-typed-no-entry.png"));
+        }
+        if (c.EnterPresses == 0) {
+            Leave();
+        } else {
+            for (int i = 0; i < c.EnterPresses; ++i)
+                Key(Qt::Key_Return);
+        }
+        EXPECT_EQ(ed->OpenPopup(), nullptr);
+        EXPECT_EQ(thing.Count, c.Stored);
+        EXPECT_EQ(ed->text(), c.Shown);
+    }
+    ed->AutoCompleteChars = 0;
+    EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
+}

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QInputMethodEvent>
 #include <QTextCursor>
 
 using namespace EditorTest;
@@ -751,4 +752,77 @@ TEST(EditorMessages, RefusedValueIsShownInTheMessageBoxAndTheEditorStays)
     EXPECT_TRUE(WaitUntil([&] { return form.focusWidget() == count; })) << "the editor keeps the focus of its window";
     EXPECT_EQ(count->text(), "500");
     EXPECT_EQ(thing.Count, 0);
+}
+
+// A number field takes no letter by any way in: typed, pasted or composed by an input method, it is
+// refused at once, and leaving the field never has a letter to complain about.
+TEST_F(Card, NumericEditorRefusesLettersHoweverTheyCome)
+{
+    auto *ed = Add<TDBEditorNumeric>("edRate", "Rate", "Курс:");
+    Show();
+    struct TCase
+    {
+        const char *Name;
+        std::function<void()> Enter;
+        QString Shown;
+        double Stored;
+    };
+    const TCase cases[] = {
+        {"typed", [&] { TypeText(ed, "a1бe,5E"); }, "1,5", 1.5},
+        {"pasted", [&] {
+             QApplication::clipboard()->setText("курс 2,25 руб");
+             ed->paste();
+         }, "2,25", 2.25},
+        {"composed by an input method", [&] {
+             QInputMethodEvent commit;
+             commit.setCommitString("x3y");
+             QApplication::sendEvent(ed, &commit);
+         }, "3", 3},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        FocusOn(ed);
+        ed->selectAll();
+        c.Enter();
+        Leave();
+        EXPECT_EQ(ed->text(), c.Shown);
+        EXPECT_DOUBLE_EQ(thing.Rate, c.Stored);
+    }
+    EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
+
+    // What the field shows can be typed again: no exponent, even for a number of 17 digits.
+    thing.SetAttrValue("Rate", 1e16);
+    ed->RefreshText();
+    FocusOn(ed);
+    EXPECT_EQ(ed->text(), "10000000000000000");
+    QTest::keyClick(ed, Qt::Key_End);
+    TypeText(ed, "0");
+    Leave();
+    EXPECT_DOUBLE_EQ(thing.Rate, 1e17);
+    EXPECT_EQ(ed->text(), "100000000000000000");
+}
+
+// A sum reads the same in every window and whether it is typed into or not: thousands set apart.
+TEST_F(Card, SumReadsTheSameTypedIntoOrNot)
+{
+    auto *ed = Add<TDBEditorNumeric>("edIncome", "Income", "Сумма:");
+    Show();
+    const auto plain = [](QString t) { return t.replace(QChar(0x00A0), u' '); };
+    thing.SetAttrValue("Income", TCurrency::FromDouble(10000));
+    ed->RefreshText();
+    EXPECT_EQ(plain(ed->text()), "10 000,00");
+    FocusOn(ed);
+    EXPECT_EQ(plain(ed->text()), "10 000,00") << "the same while typed into";
+    ed->selectAll();
+    TypeText(ed, "1 500,5");
+    Leave();
+    EXPECT_DOUBLE_EQ(thing.Income.ToDouble(), 1500.5);
+    EXPECT_EQ(plain(ed->text()), "1 500,50");
+    // A digit typed among the spaces keeps the number.
+    FocusOn(ed);
+    ed->setCursorPosition(1);
+    TypeText(ed, "2");
+    Leave();
+    EXPECT_DOUBLE_EQ(thing.Income.ToDouble(), 12500.5);
+    EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
 }

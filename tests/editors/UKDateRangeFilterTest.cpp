@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QEventLoop>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace WindowTest;
@@ -200,4 +202,43 @@ TEST(PeriodPickersMonth, EmptyYearKeepsTheDialogOpenWithTheBalloonAtTheYear)
     EXPECT_EQ(QApplication::focusWidget(), dlg->edYear);
     EXPECT_EQ(caught.Messages, QStringList{"Operation aborted"}) << "the silent abort only";
     Shot(dlg.get(), "SelectMonthDlgRequired.png");
+}
+
+// The list the period was chosen in is gone from the screen before the dialog its choice opens is
+// shown, so it never covers the dialog's fields.
+TEST_F(DateRangeFilterFrame, ChosenListIsGoneBeforeThePeriodDialogShows)
+{
+    TDateRange range;
+    frame->SetDateRange(&range);
+    TDBEditorCustomLookup *ed = frame->edDateRangeType;
+    ed->setFocus(Qt::OtherFocusReason);
+    WaitUntil([&] { return ed->hasFocus(); });
+    QStringList shownLists;
+    TDialogAnswerer answers;
+    answers.Then([&](QWidget *w) {
+        EXPECT_EQ(w->objectName(), "frmSelectDateRangeDlg");
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == "DropDownForm" && top->isVisible())
+                shownLists << top->objectName();
+        Shot(w, "SelectDateRangeDlg-from-the-list.png");
+        Click(static_cast<TfrmSelectDateRangeDlg *>(w)->btnCancel);
+    });
+    QTest::keyClick(ed, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_NE(ed->OpenPopup(), nullptr);
+    // Down to the last option, "Выбрать период...".
+    for (int i = 0; i < droCount; ++i)
+        QTest::keyClick(ed, Qt::Key_Down);
+    EXPECT_EQ(ed->StdPopup()->CurrentRow(), int(droSelectRange));
+    // Enter comes from the program's running event loop, as a user's key does, so that the dialog runs
+    // a loop of its own inside it.
+    QEventLoop running;
+    QTimer::singleShot(0, &running, [&] {
+        QTest::keyClick(ed, Qt::Key_Return);
+        running.quit();
+    });
+    running.exec();
+    PumpEvents();
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_TRUE(shownLists.isEmpty()) << "the list stayed over the dialog";
+    EXPECT_EQ(ed->OpenPopup(), nullptr);
 }

@@ -4,6 +4,7 @@
 #include "UKGridExport.h"
 #include "UKGridIterator.h"
 #include "UKRegistry.h"
+#include "UKRegistryBinding.h"
 #include "UKSysUtils.h"
 #include "WindowTestSupport.h"
 #include "XlsxTestReader.h"
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace EditorTest;
 
@@ -166,8 +168,8 @@ TEST_F(GridExportTest, IteratorLoops)
         {"selection", {5, 1, 8}, false, 3, {5, 1, 8}},
         {"all", {}, true, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {"current", {}, false, 1, {6}},
-        // A plain click selects the current row only: that is no selection.
-        {"click", {6}, true, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        // The current row selected on purpose is a selection (a plain click is none; see below).
+        {"the current row selected", {6}, true, 1, {6}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,4 +272,134 @@ TEST_F(GridExportTest, NoSpreadsheetProgramTellsTheWorkbooksPath)
         EXPECT_EQ(XlsxTest::TWorkbook(file).Cell("A2").Value, "Вещь 0");
         QFile::remove(file);
     }
+}
+
+namespace {
+// A float kept in percent and shown with the sign after it, as the program's percentages are.
+class TPercentFloat : public TRegistryFloat
+{
+public:
+    TPercentFloat()
+        : TRegistryFloat(2)
+    {
+    }
+    QString GetDisplayFormat() const override { return TRegistryFloat::GetDisplayFormat() + QStringLiteral("%"); }
+};
+} // namespace
+
+// A Boolean column reads as the list shows it, in the grid and in the workbook alike, and a percent
+// goes over as the fraction the percent format expects.
+TEST_F(GridExportTest, BooleansAsTheListShowsThemAndPercentsAsFractions)
+{
+    auto percent = std::make_shared<TPercentFloat>();
+    item.FindAttr(QStringLiteral("Rate"))->SetAttrType(percent);
+    things.GetItem(0)->SetAttrValue("Rate", 12.0);
+    things.GetItem(0)->SetAttrValue("Done", true);
+    FindGridColumn(&grid, "Done")->SetVisible(true);
+    FindGridColumn(&grid, "Done")->SetIndex(6);
+    struct TCase
+    {
+        const char *Name;
+        bool Registry; // the list's fields take their texts from the registry
+    };
+    for (const TCase &c : {TCase{"the field's own text", false}, TCase{"the registry's text", true}}) {
+        SCOPED_TRACE(c.Name);
+        if (c.Registry) {
+            item.Attrs().AddAttr(QStringLiteral("Done"));
+            ApplyRegistryToDataSetFields(&dataSet, &item);
+        }
+        const int doneColumn = dataSet.FieldByName("Done")->Index();
+        EXPECT_EQ(grid.model()->index(0, doneColumn).data().toString(), "Да");
+        EXPECT_EQ(grid.model()->index(1, doneColumn).data().toString(), "Нет");
+        XlsxTest::TWorkbook book = Export({});
+        EXPECT_EQ(book.Cell("G2").Value, "Да");
+        EXPECT_EQ(book.Cell("G3").Value, "Нет");
+        // 12 % is 0.12 under "#,0.00%", which shows it as 12,00 %; 0.25 % is 0.0025.
+        EXPECT_EQ(book.StyleOf("E2").NumFmt, "#,0.00%");
+        EXPECT_DOUBLE_EQ(book.Cell("E2").Value.toDouble(), 0.12);
+        EXPECT_DOUBLE_EQ(book.Cell("E3").Value.toDouble(), 0.0025);
+    }
+}
+
+TEST(SpreadsheetValue, OnlyAPercentSignOfTheFormatScales)
+{
+    struct TCase
+    {
+        const char *Format;
+        TVariant Value;
+        double Expected;
+    };
+    const TCase cases[] = {
+        {"#,0.00%", TVariant(12.0), 0.12},
+        {"0%", TVariant(qint32(50)), 0.5},
+        {"#,0.00", TVariant(12.0), 12},
+        {"0.00\"%\"", TVariant(12.0), 12},  // a quoted sign is text
+        {"0.00\\%", TVariant(12.0), 12},    // so is an escaped one
+        {"", TVariant(12.0), 12},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Format);
+        EXPECT_DOUBLE_EQ(SpreadsheetValueForFormat(c.Value, QString::fromUtf8(c.Format)).AsDouble(), c.Expected);
+    }
+    EXPECT_EQ(SpreadsheetValueForFormat(TVariant(QStringLiteral("12")), "0%").AsString(), "12");
+    EXPECT_TRUE(SpreadsheetValueForFormat(TVariant::Null(), "0%").IsNull());
+}
+
+// What the user does with the mouse and keys decides what the export writes: a plain click or key
+// only moves the current row; Ctrl- and Shift-clicks and select-all make the selection.
+TEST_F(GridExportTest, OnlyCtrlShiftAndSelectAllMakeASelection)
+{
+    grid.resize(600, 400);
+    grid.show();
+    WindowTest::PumpEvents();
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const QPoint at = grid.visualRect(grid.model()->index(row, dataSet.FieldByName("Name")->Index())).center();
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, modifiers, at);
+        WindowTest::PumpEvents();
+    };
+    const auto key = [&](int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(&grid, Qt::Key(k), modifiers);
+        WindowTest::PumpEvents();
+    };
+    const auto exported = [&] {
+        XlsxTest::TWorkbook book = Export({});
+        QStringList names;
+        for (int row = 2; row <= book.MaxRow + 1; ++row) // MaxRow counts from 0
+            names << book.Cell(QStringLiteral("A%1").arg(row)).Value;
+        return names;
+    };
+    QStringList all;
+    for (int i = 0; i < 10; ++i)
+        all << QStringLiteral("Вещь %1").arg(i);
+    struct TCase
+    {
+        const char *Name;
+        std::function<void()> Do;
+        QStringList Exported;
+        int Current; // the row the grid and the dataset stand on afterwards
+    };
+    const TCase cases[] = {
+        {"a plain click", [&] { click(2); }, all, 2},
+        {"a plain key", [&] { key(Qt::Key_Down); }, all, 1},
+        {"Ctrl-clicks after a plain click", [&] { click(2); click(5, Qt::ControlModifier); click(7, Qt::ControlModifier); },
+         {"Вещь 5", "Вещь 7"}, 7},
+        {"one Ctrl-click", [&] { click(2); click(4, Qt::ControlModifier); }, {"Вещь 4"}, 4},
+        {"a Ctrl-click on the current row", [&] { click(6); click(6, Qt::ControlModifier); }, {"Вещь 6"}, 6},
+        {"a Shift-click", [&] { click(1); click(3, Qt::ShiftModifier); }, {"Вещь 1", "Вещь 2", "Вещь 3"}, 3},
+        {"Shift and a key", [&] { click(8); key(Qt::Key_Down, Qt::ShiftModifier); }, {"Вещь 8", "Вещь 9"}, 9},
+        {"a plain click after a selection", [&] { click(2); click(5, Qt::ControlModifier); click(3); }, all, 3},
+        {"select-all", [&] { click(2); key(Qt::Key_A, Qt::ControlModifier); }, all, 2},
+        {"everything deselected again", [&] { click(2); click(4, Qt::ControlModifier); click(4, Qt::ControlModifier); },
+         all, 4},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        click(0);
+        c.Do();
+        EXPECT_EQ(exported().join(", ").toStdString(), c.Exported.join(", ").toStdString())
+            << grid.SelectedRows().size() << " selected";
+        EXPECT_EQ(dataSet.CurrentRow(), c.Current);
+        EXPECT_EQ(grid.currentIndex().row(), c.Current);
+    }
+    EXPECT_TRUE(WindowTest::GrabToPng(&grid, WindowTest::ShotPath("velmora-grid-ctrl-selection.png")));
 }

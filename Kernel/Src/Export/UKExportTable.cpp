@@ -1,5 +1,34 @@
 #include "UKExportTable.h"
 
+namespace {
+
+// A "%" that is no literal in quotes nor escaped.
+bool FormatScalesByHundred(const QString &format)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == u'"')
+            quoted = !quoted;
+        else if (c == u'\\' && !quoted)
+            ++i;
+        else if (c == u'%' && !quoted)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TVariant SpreadsheetValueForFormat(const TVariant &value, const QString &numberFormat)
+{
+    const bool number = value.Type() == TVarType::Double || value.Type() == TVarType::Currency ||
+                        value.Type() == TVarType::Integer || value.Type() == TVarType::Int64;
+    if (!number || !FormatScalesByHundred(numberFormat))
+        return value;
+    return TVariant(value.AsDouble() / 100);
+}
+
 std::shared_ptr<TExcelData> BuildExcelDataFromTable(IExportTable &table, const QStringList &totalFields)
 {
     auto data = std::make_shared<TExcelData>();
@@ -34,7 +63,7 @@ std::shared_ptr<TExcelData> BuildExcelDataFromTable(IExportTable &table, const Q
         const int row = data->GetRowCount();
         data->SetRowCount(row + 1);
         for (int c = 0; c < cols; ++c) {
-            data->SetValue(row, c, table.GetValue(c));
+            data->SetValue(row, c, SpreadsheetValueForFormat(table.GetValue(c), columnStyles[size_t(c)].NumberFormat));
             data->SetStyle(row, c, columnStyles[size_t(c)]);
         }
         table.Next();

@@ -25,6 +25,10 @@ public:
 };
 using IExportTablePtr = std::shared_ptr<IExportTable>;
 
+// A value as the spreadsheet must hold it to show it in the number format: the platform's format
+// writes a "%" as a sign, the spreadsheet multiplies by 100 for it, so a percent goes over as its fraction.
+TVariant SpreadsheetValueForFormat(const TVariant &value, const QString &numberFormat);
+
 // A header row, one row per table row and, for each total field that names a
 // column (without regard to case), a SUM of its data rows in one more row.
 std::shared_ptr<TExcelData> BuildExcelDataFromTable(IExportTable &table, const QStringList &totalFields = {});

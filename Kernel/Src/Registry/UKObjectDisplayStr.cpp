@@ -151,7 +151,7 @@ QString TObjectDisplayStr::Format(IObjectDisplayAdapter &adapter)
             const TVariant value = index < 0 ? TVariant::Null() : adapter.GetValue(index);
             if (!alternative.Attr) // an attribute registered later may still be found
                 alternative.Attr = FindPathAttr(alternative.Path);
-            text = alternative.Attr ? alternative.Attr->DisplayTextOrDefault(value, QString()) : value.AsString();
+            text = alternative.Attr ? alternative.Attr->DisplayTextOrDefault(value, QString()) : VariantDisplayText(value);
             if (!text.isEmpty())
                 break;
         }

@@ -46,7 +46,7 @@ Qt::Alignment RegistryAlignmentToAlignment(TRegistryDataAlignment alignment)
 
 QString TRegistryAttrType::DisplayText(const TVariant &value) const
 {
-    return DisplayValue(value).AsString();
+    return VariantDisplayText(DisplayValue(value));
 }
 
 TVariant TRegistryAttrType::DisplayValue(const TVariant &value) const
@@ -220,8 +220,8 @@ QString TRegistryAttr::DisplayTextOrDefault(const TVariant &value, const QString
 {
     if (const TRegistryAttrType *type = AttrType())
         return type->DisplayTextOrDefault(value, def);
-    const QString text = value.AsString();
-    return text.isEmpty() ? def : text;
+    const QString text = VariantDisplayText(value);
+    return value.AsString().isEmpty() ? def : text;
 }
 
 QStringList TRegistryAttr::DisplayTexts(const TVariantDynArray &values, const QString &def) const

@@ -412,6 +412,13 @@ QString FormatList(QStringView format, const QList<TVariant> &args)
     return out;
 }
 
+QString VariantDisplayText(const TVariant &value)
+{
+    if (value.Type() == TVarType::Boolean)
+        return value.AsBoolean() ? KTr("Да") : KTr("Нет");
+    return value.AsString();
+}
+
 QString FloatToStr(double v)
 {
     return GeneralText(v, 15);

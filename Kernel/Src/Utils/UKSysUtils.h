@@ -26,6 +26,9 @@ QString RuShortDayName(int dayOfWeek);
 QString Format(QStringView format, TVarArgs args);
 QString FormatList(QStringView format, const QList<TVariant> &args);
 
+// A value as lists and exports show it: Booleans as "Да" and "Нет", the rest as its text.
+QString VariantDisplayText(const TVariant &value);
+
 // The original's general float text: up to 15 significant digits, Russian separator.
 QString FloatToStr(double v);
 QString FloatToStrF(double v, char type, int precision, int digits); // type 'f', 'n', 'g', 'e'

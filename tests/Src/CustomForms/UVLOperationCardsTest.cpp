@@ -4,6 +4,7 @@
 #include "UDBDateEdit.h"
 #include "UDBEditorLookup.h"
 #include "UKDBEditorLookupPick.h"
+#include "UKBalloonHint.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKGridFrame.h"
 #include "UKList.h"
@@ -1110,9 +1111,10 @@ TEST_F(OperationCards, UntouchedCardsCloseQuietlyAndSavesNeedTheirRequiredFields
         ASSERT_FALSE(card.isNull()) << "a failed save keeps the card";
         const TRegistryAttr *attr = GetRegistryItemOfClass(card->ObjectClass())->FindAttr(c.Missing);
         ASSERT_NE(attr, nullptr);
-        // The handler words it with the field's caption; what reaches it names the field.
-        EXPECT_EQ(caught->Messages, QStringList{QStringLiteral("Требуется ввести значение поля \"%1\"").arg(c.Missing)});
+        // The field is pointed at where the user sees it, with no message: the silent abort only.
+        EXPECT_EQ(caught->Messages, QStringList{"Operation aborted"});
         caught->Messages.clear();
+        EXPECT_TRUE(card->bhError->isVisible());
         // The card's own keyboard place, which it gets back as the question box goes.
         QWidget *focused = card->focusWidget();
         EXPECT_EQ(focused ? focused->objectName().toStdString() : std::string(), c.MissingEditor);
@@ -1236,6 +1238,37 @@ TEST_F(OperationCards, ExchangeTakesTheRateOfItsDay)
     }
 }
 
+// A lock switched to a figure computes it from the figures already there, without another one typed
+// (the rate of the day stands proposed while "Получено" is still empty).
+TEST_F(OperationCards, SwitchingTheLockComputesTheFigureAtOnce)
+{
+    TMoneyTypeRate r;
+    r.SetAttrValue("BuyMoneyType", Usd);
+    r.SetAttrValue("SellMoneyType", Rub);
+    r.SetAttrValue("Rate", 90.0);
+    r.SetAttrValue("RateDate", Date());
+    r.Save();
+    {
+        SCOPED_TRACE("exchange: \"Получено\" from \"Отдано\" and the rate of the day");
+        GetDefaultSettingsManager()->GetNode<TMoneyExchangeDefaultSettings>()->SetAttrValue("CalcField",
+                                                                                          qint32(mecfRate));
+        auto *card = Open<TfrmMoneyExchangeCard>("MoneyExchangeCard");
+        ASSERT_NE(card, nullptr);
+        Fill(card->edSource, "Валютный");
+        Fill(card->edDest, "Кошелек");
+        Fill(card->edFeePercent, "0");
+        Fill(card->edSourceAmount, "100");
+        EXPECT_EQ(card->edDestAmount->text(), "");
+        Click(card->sbLockDestAmount);
+        PumpEvents();
+        // 100 $ at 90 руб. each.
+        EXPECT_DOUBLE_EQ(card->GetExchange()->DestAmount.ToDouble(), 9000);
+        EXPECT_EQ(Plain(card->edDestAmount->text()), "9 000,00");
+        Shot(card, "MoneyExchangeCard-lock-switched.png");
+        CloseAllForms();
+    }
+}
+
 // The fields a stored transfer cannot do without are marked as required; a save without one
 // of them puts the focus on the field the message is about.
 TEST_F(OperationCards, TransferRequiredFieldsAreMarkedAndFocused)
@@ -1275,10 +1308,13 @@ TEST_F(OperationCards, TransferRequiredFieldsAreMarkedAndFocused)
                 SetField(card, field, value);
         Click(card->btnOK);
         PumpEvents(50);
-        ASSERT_EQ(caught->Messages.size(), 1);
+        // The field the user sees is pointed at, with no message naming the stored class: the silent abort only.
+        EXPECT_EQ(caught->Messages, QStringList{"Operation aborted"});
         caught->Messages.clear();
         QWidget *focused = QApplication::focusWidget();
         EXPECT_EQ(focused ? focused->objectName().toStdString() : std::string(), c.MissingEditor);
+        EXPECT_TRUE(card->bhError->isVisible());
+        EXPECT_EQ(card->bhError->lblText->text(), "Требуется указать значение поля");
         if (c.Marked.size() == 2)
             Shot(card, "MoneyTransferCard-required.png");
         CloseAllForms();

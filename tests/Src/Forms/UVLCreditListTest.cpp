@@ -7,6 +7,9 @@
 #include "UVLDM.h"
 #include "UVLMoneyTypeTotalsGridFrame.h"
 #include "UVLUserVL.h"
+#include "UKExcelData.h"
+#include "UKRegistryBinding.h"
+#include "XlsxTestReader.h"
 
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -235,4 +238,61 @@ TEST_F(CreditLists, ColumnsAndTheShownList)
         EXPECT_TRUE(FindWidget<QWidget>(list, name)) << name;
     EXPECT_EQ(list->cbActiveOnly->text(), "Только актуальные");
     Shot(list, "BorrowingList.png");
+}
+
+// The list's export writes what the list shows: the rate as the fraction its percent format expects
+// (12 shown as 12,00 %), and "Закрыт" as "Да" or "Нет", in the list and in the workbook alike.
+TEST_F(CreditLists, ExportWritesPercentsAsFractionsAndBooleansAsShown)
+{
+    Exec("UPDATE " + TBorrowing::StoredClass()->GetTableName() + " SET InterestRate = 12 WHERE Id = ?", {K1});
+    TfrmCreditList *list = Open("BorrowingList");
+    ASSERT_TRUE(list);
+    if (list->cbActiveOnly->isChecked())
+        Click(list->cbActiveOnly);
+    PumpEvents();
+    // "Закрыт" put first among the list's columns, as the column settings do.
+    list->ugItems->SetColumnFields({"IsClosed", "CreditDate", "Name", "CreditSum", "Organization", "InterestRate",
+                                    "InterestType", "PaymentBaseSum", "CloseDate"});
+    ApplyRegistryToGridColumns(list->ugItems, list->GetRegistryItem());
+    TGridColumn *closed = FindGridColumn(list->ugItems, "IsClosed");
+    ASSERT_NE(closed, nullptr);
+    // The workbook's column of a field: the visible columns in the grid's order.
+    int rateColumn = -1;
+    for (int i = 0, shown = 0; i < list->ugItems->ColumnCount(); ++i)
+        if (TGridColumn *c = list->ugItems->Column(i); c && c->Visible())
+        {
+            if (c->FieldName() == "InterestRate")
+                rateColumn = shown;
+            ++shown;
+        }
+    ASSERT_GT(rateColumn, 0);
+    const int k1 = int(RowIds(list).indexOf(K1));
+    const int k4 = int(RowIds(list).indexOf(K4));
+    ASSERT_GE(k1, 0);
+    ASSERT_GE(k4, 0);
+    QAbstractItemModel *model = list->ugItems->model();
+    const int closedSection = closed->Section();
+    EXPECT_EQ(model->index(k1, closedSection).data().toString(), "Нет");
+    EXPECT_EQ(model->index(k4, closedSection).data().toString(), "Да");
+    Shot(list, "BorrowingList-closed-column.png");
+
+    QString opened;
+    TExcelData::TOpener old = TExcelData::SetOpener([&opened](const QString &f) {
+        opened = f;
+        return true;
+    });
+    list->aExcelExport->trigger();
+    PumpEvents();
+    TExcelData::SetOpener(old);
+    ASSERT_FALSE(opened.isEmpty());
+    XlsxTest::TWorkbook book(opened);
+    const auto cell = [](int column, int row) {
+        return QString(QChar(u'A' + column)) + QString::number(row + 2); // row 1 is the header
+    };
+    EXPECT_EQ(book.Cell(cell(0, -1)).Value, "Закрыт");
+    EXPECT_EQ(book.Cell(cell(0, k1)).Value, "Нет");
+    EXPECT_EQ(book.Cell(cell(0, k4)).Value, "Да");
+    EXPECT_DOUBLE_EQ(book.Cell(cell(rateColumn, k1)).Value.toDouble(), 0.12);
+    EXPECT_EQ(book.StyleOf(cell(rateColumn, k1)).NumFmt, "#,0.00%");
+    QFile::remove(opened);
 }

@@ -2,6 +2,7 @@
 #include "../../editors/EditorTestSupport.h"
 #include "../../editors/MdiTestHost.h"
 #include "UKBalloonHint.h"
+#include "UKDBEditorLookupPick.h"
 #include "UKClassifier.h"
 #include "UKCommandLineParams.h"
 #include "UKDefaultSettingsManager.h"
@@ -877,4 +878,78 @@ TEST_F(RefBookWindows, EnterRateSaysWhatIsMissingAndTheCardComesBack)
         CloseAllForms();
         PumpEvents();
     }
+}
+
+// "Ед. изм." of the item card has its picker: Shift+F4 opens the card of a new unit, whose save fills
+// the field; F4 then opens the unit's own card.
+TEST_F(RefBookWindows, ItemCardUnitTakesANewUnitByShiftF4)
+{
+    GetDBEditorLookupPickManager().Listen(manager);
+    // The saved unit reaches the card's list of units through the notifier, as in the program.
+    const TStoredObjectSaveNotifierPtr notifier = TStoredObjectSaveNotifier::Create(Storage);
+    auto *card = OpenCard<TfrmCommodityCard>("CommodityCard");
+    ASSERT_NE(card, nullptr);
+    TDBEditorLookup *ed = card->edUnitType;
+    ed->setFocus(Qt::OtherFocusReason);
+    WaitUntil([&] { return ed->hasFocus(); });
+    QTest::keyClick(ed, Qt::Key_F4, Qt::ShiftModifier);
+    PumpEvents(20);
+    const QList<TfrmUnique *> units = manager.FindInstances("UnitTypeCard", QString());
+    ASSERT_EQ(units.size(), 1) << "Shift+F4 opens a new unit's card";
+    auto *unit = dynamic_cast<TfrmCard *>(units.first());
+    ASSERT_NE(unit, nullptr);
+    SetValue(unit->codCardData, "Name", QStringLiteral("ящик"));
+    SetValue(unit->codCardData, "ShortName", QStringLiteral("ящ."));
+    unit->aOK->trigger();
+    PumpEvents(50);
+    EXPECT_TRUE(manager.FindInstances("UnitTypeCard", QString()).isEmpty());
+    const TId saved = Cell("SELECT Id FROM UnitType WHERE Name = ?", {"ящик"}).AsInt64();
+    ASSERT_NE(saved, 0);
+    EXPECT_EQ(card->GetCommodity()->UnitType, saved);
+    EXPECT_EQ(ed->text(), "ящ.");
+    Shot(card, "CommodityCard-new-unit.png");
+
+    ed->setFocus(Qt::OtherFocusReason);
+    WaitUntil([&] { return ed->hasFocus(); });
+    QTest::keyClick(ed, Qt::Key_F4);
+    PumpEvents(20);
+    const QList<TfrmUnique *> opened = manager.FindInstances("UnitTypeCard", IdToStr(saved));
+    EXPECT_EQ(opened.size(), 1) << "F4 opens the unit's card";
+}
+
+// The card waits for its rate dialog as for a modal one: it cannot be saved under a rate still being
+// typed, and the rate typed reaches the database with the card afterwards.
+TEST_F(RefBookWindows, RateDialogHoldsItsCardUntilItCloses)
+{
+    SetDefaultMoneyType(Rub);
+    auto *card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", Usd);
+    ASSERT_NE(card, nullptr);
+    SetValue(card->codCardData, "Sign", QStringLiteral("USD"));
+    card->frRates->aAdd->trigger();
+    PumpEvents();
+    const QList<TfrmUnique *> dialogs =
+        manager.FindInstances("MoneyTypeRateDlg", PointerToHex(card) + QChar(0) + IdToStr(Rub));
+    ASSERT_EQ(dialogs.size(), 1);
+    auto *dialog = dynamic_cast<TfrmMoneyTypeRateDlg *>(dialogs.first());
+    ASSERT_NE(dialog, nullptr);
+    dialog->edEffInvRate->setFocus(Qt::MouseFocusReason);
+    PumpEvents();
+    TypeText(dialog->edEffInvRate, "80");
+    EXPECT_FALSE(card->isEnabled());
+    EXPECT_FALSE(card->btnOK->isEnabled());
+    Shot(card, "MoneyTypeCard-with-its-rate-dialog.png");
+    // The user tries the card's button and its keys while the dialog is open.
+    Click(card->btnOK);
+    QTest::keyClick(card, Qt::Key_Return, Qt::ControlModifier);
+    PumpEvents();
+    ASSERT_EQ(manager.FindInstances("MoneyTypeCard", IdToStr(Usd)).size(), 1) << "the card stays";
+    ASSERT_EQ(manager.FindInstances("MoneyTypeRateDlg", dialog->Key()).size(), 1) << "the dialog stays";
+    EXPECT_EQ(dialog->edEffInvRate->text(), "80");
+    dialog->aOK->trigger();
+    PumpEvents();
+    EXPECT_TRUE(card->isEnabled());
+    ASSERT_EQ(RowCount(card->frRates), 1);
+    card->aOK->trigger();
+    PumpEvents();
+    EXPECT_EQ(Cell("SELECT COUNT(*) FROM MoneyTypeRate").AsInteger(), 1) << "the typed rate is stored with the card";
 }

@@ -171,8 +171,9 @@ void TfrmGenericMDIDlg::PerformOK()
     }
     catch (const EFieldRequired &e)
     {
-        // A value of the dialog's own, no stored class's: the hint points at its field, as in modal dialogs.
-        QWidget *control = e.TableName.isEmpty() ? FocusControlByFieldNames(this, {e.FieldName}, false, e.Obj) : nullptr;
+        // The hint points at the field the user sees, as in modal dialogs, rather than a message naming the
+        // stored class; a field the dialog shows nowhere (a line's, another object's) keeps the message.
+        QWidget *control = FocusControlByFieldNames(this, {e.FieldName}, false, e.Obj);
         if (!control)
             throw;
         bhError->ActivateHint(control, KTr("Требуется указать значение поля"), 5000);
