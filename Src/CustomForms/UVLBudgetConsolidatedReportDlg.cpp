@@ -2,15 +2,26 @@
 
 #include "UDBEditors.h"
 #include "UKCoatedDataSet.h"
+#include "UKCoatedObjectRegistry.h"
 #include "UKDateRangeFilter.h"
 #include "UKDelayedCursor.h"
 #include "UKException.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
+#include "UKUserSettings.h"
 #include "UVLBudgetConsolidatedReport.h"
 
 #include <QGroupBox>
 #include <QVBoxLayout>
+
+namespace {
+const TCoatedClassRegistrar<TBudgetConsolidatedReportSettings> UVLBudgetConsolidatedReportDlgRegistered;
+
+QString UVLBudgetConsolidatedReportDlgKey()
+{
+    return QStringLiteral("BudgetConsolidatedReportDlg");
+}
+} // namespace
 
 void SetBudgetConsolidatedReportDefaults(TDateRange &range, const TBudget &budget, TDateTime today)
 {
@@ -99,6 +110,11 @@ TfrmBudgetConsolidatedReportDlg::TfrmBudgetConsolidatedReportDlg(const TBudgetRe
     if (!m_lines.isEmpty())
         if (TBudget *budget = m_lines.first().Source->GetBudget())
             SetBudgetConsolidatedReportDefaults(*m_settings->DateRange, *budget, DateRangeToday());
+    // The options the user chose last time; the range follows the budget at hand.
+    TBudgetConsolidatedReportSettings stored;
+    if (GetUserSettingsManager()->TryLoad(&stored, UVLBudgetConsolidatedReportDlgKey()))
+        for (const char *name : {"IncludeFuturePeriod", "ShowAverage", "ShowDiff", "ShowFact", "ShowPlan", "ShowProgress"})
+            m_settings->SetAttrValue(QLatin1String(name), stored.GetAttrValue(QLatin1String(name)));
     frDateRange->SetDateRange(m_settings->DateRange.get());
     resize(340, 300);
 }
@@ -117,6 +133,7 @@ void TfrmBudgetConsolidatedReportDlg::DoOK()
     m_settings->DateRange->GetBounds(begin, end);
     if (begin.IsNullOrEmpty() || end.IsNullOrEmpty())
         throw EKernel(KTr("Необходимо указать ограниченный период"));
+    GetUserSettingsManager()->Save(m_settings.get(), UVLBudgetConsolidatedReportDlgKey());
     TBudgetConsolidatedKinds kinds;
     const std::pair<bool, TBudgetConsolidatedKind> chosen[] = {{m_settings->ShowPlan, bckPlan},
                                                                {m_settings->ShowFact, bckFact},

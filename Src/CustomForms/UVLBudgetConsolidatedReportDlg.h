@@ -40,6 +40,7 @@ public:
 // The default range of periods by the budget's period type, seen from today.
 void SetBudgetConsolidatedReportDefaults(TDateRange &range, const TBudget &budget, TDateTime today);
 
+// Keeps the options but the range, which follows each budget, per user for the next time.
 class TfrmBudgetConsolidatedReportDlg : public TfrmGenericDialog
 {
     Q_OBJECT

@@ -1,3 +1,4 @@
+#include "../../editors/EditorTestSupport.h"
 #include "BudgetTestEnv.h"
 #include "IncomeExpenseReportsTestEnv.h"
 #include "QtPrinters.h"
@@ -143,6 +144,8 @@ TEST_F(BudgetConsolidated, TheCurrentPeriodIsLeftOutUnlessAskedAndTheAveragesSta
 // stops the report, naming the money types and the day, run after run, and never gives zeros.
 TEST_F(BudgetConsolidated, EveryAccountWithAndWithoutTheMainMoneyTypeAndAMissingRate)
 {
+    // A message shown on the way, rather than raised, is a failure of its own.
+    TCaughtExceptions shown;
     TMoneyTypeDefaultSettings *main = GetDefaultSettingsManager()->GetNode<TMoneyTypeDefaultSettings>();
     struct TCase
     {
@@ -200,6 +203,7 @@ TEST_F(BudgetConsolidated, EveryAccountWithAndWithoutTheMainMoneyTypeAndAMissing
         }
     }
     main->MoneyType = 0;
+    EXPECT_TRUE(shown.Messages.isEmpty()) << shown.Messages.join("; ").toStdString();
 }
 
 TEST_F(BudgetConsolidated, PeriodCaptionsFollowThePeriodType)

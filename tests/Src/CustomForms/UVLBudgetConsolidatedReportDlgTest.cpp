@@ -83,4 +83,53 @@ TEST_F(BudgetConsolidatedDlg, AnUnboundedPeriodIsRefusedAndABoundedOneShowsTheSh
     QFile::remove(opened.first());
 }
 
+// What the user chose comes back the next time; the range follows the budget again.
+TEST_F(BudgetConsolidatedDlg, TheOptionsComeBackTheRangeFollowsTheBudget)
+{
+    TTestBudgetLinePtr root = Root();
+    TBudgetReportLines lines;
+    root->Flatten(lines);
+    QStringList opened;
+    const TExcelData::TOpener old = TExcelData::SetOpener([&opened](const QString &file) {
+        opened << file;
+        return true;
+    });
+    {
+        TfrmBudgetConsolidatedReportDlg dlg(lines);
+        dlg.show();
+        dlg.cbIncludeFuturePeriod->click();
+        dlg.cbShowAverage->click();
+        dlg.cbShowDiff->click();
+        TDateRangeChange change(*dlg.Settings()->DateRange);
+        dlg.Settings()->DateRange->SetDateRangeType(drtCustom);
+        dlg.Settings()->DateRange->SetAttrValue("BeginDate", Day(2026, 1, 1));
+        dlg.Settings()->DateRange->SetAttrValue("EndDate", Day(2026, 2, 28));
+    }
+    {
+        TfrmBudgetConsolidatedReportDlg dlg(lines);
+        EXPECT_FALSE(dlg.Settings()->IncludeFuturePeriod); // nothing kept without OK
+        dlg.show();
+        dlg.cbIncludeFuturePeriod->click();
+        dlg.cbShowAverage->click();
+        dlg.cbShowDiff->click();
+        {
+            TDateRangeChange change(*dlg.Settings()->DateRange);
+            dlg.Settings()->DateRange->SetDateRangeType(drtCustom);
+            dlg.Settings()->DateRange->SetAttrValue("BeginDate", Day(2026, 1, 1));
+            dlg.Settings()->DateRange->SetAttrValue("EndDate", Day(2026, 2, 28));
+        }
+        dlg.PerformOK();
+    }
+    TExcelData::SetOpener(old);
+    for (const QString &file : std::as_const(opened))
+        QFile::remove(file);
+    TfrmBudgetConsolidatedReportDlg again(lines);
+    EXPECT_TRUE(again.Settings()->IncludeFuturePeriod);
+    EXPECT_FALSE(again.Settings()->ShowAverage);
+    EXPECT_FALSE(again.Settings()->ShowDiff);
+    EXPECT_TRUE(again.Settings()->ShowPlan);
+    EXPECT_TRUE(again.cbIncludeFuturePeriod->isChecked());
+    EXPECT_EQ(again.Settings()->DateRange->GetDateRangeType(), drtYear);
+}
+
 } // namespace
