@@ -33,11 +33,15 @@ TCalendarRemindCheckSchedule::TCalendarRemindCheckSchedule(TCalendarRemindNotifi
     , m_since(since)
     , m_due(due)
     , m_timer(new QTimer(this))
+    , m_wallClock(new QTimer(this))
 {
     m_timer->setSingleShot(true);
     // A coarse timer may be 5 % late: minutes on an interval of hours.
     m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, [this] { Timeout(); });
+    m_wallClock->setInterval(WallClockMs);
+    connect(m_wallClock, &QTimer::timeout, this, [this] { CheckWallClock(); });
+    m_wallClock->start();
     SetTimerInterval(UVLCalendarRemindNotifierMsBetween(Now(), due));
     m_tables = GetCalendarClassesRegistry().GetRepositoryNames();
     GetNotifier().SubscribeMany(m_tables, TNotificationHandler::Of(this, &TCalendarRemindCheckSchedule::Recheck));
@@ -51,17 +55,31 @@ TCalendarRemindCheckSchedule::~TCalendarRemindCheckSchedule()
 void TCalendarRemindCheckSchedule::Detach()
 {
     m_timer->stop();
+    m_wallClock->stop();
     GetNotifier().UnsubscribeMany(m_tables, TNotificationHandler::Of(this, &TCalendarRemindCheckSchedule::Recheck));
     m_tables.clear();
+}
+
+void TCalendarRemindCheckSchedule::CheckWallClock()
+{
+    if (m_timer->isActive() && Now().Value >= m_armedFor.Value)
+        Timeout();
 }
 
 void TCalendarRemindCheckSchedule::SetTimerInterval(qint64 ms)
 {
     m_timer->stop();
-    m_timer->start(int(std::clamp<qint64>(ms, 0, INT_MAX)));
+    const int interval = int(std::clamp<qint64>(ms, 0, INT_MAX));
+    m_armedFor = TDateTime(Now().Value + interval / 86400000.0);
+    m_timer->start(interval);
 }
 
 void TCalendarRemindCheckSchedule::Recheck(const TNotification &)
+{
+    MoveToNextObject();
+}
+
+void TCalendarRemindCheckSchedule::MoveToNextObject()
 {
     const TDateTime now = Now();
     const TCalendar calendar = UVLCalendarRemindNotifierDueCalendar({}, now, m_due);
@@ -98,19 +116,35 @@ void TCalendarRemindNotifier::CheckReminders(bool rearm, TDateTime since)
     const TDateTime today = DateOf(now);
     TDateTime nextDue = today + 1;
     auto *settings = GetDefaultSettingsManager()->GetNode<TCalendarRemindDefaultSettings>();
-    for (const ICalendarObjectClassPtr &cls : GetCalendarClassesRegistry().GetItems()) {
-        const qint32 lifeSpan = settings->GetLifeSpanItem(cls->GetName())->LifeSpan;
-        const TDateTime windowStart(qMax(since.Value, (today - lifeSpan).Value));
-        const TCalendar calendar = UVLCalendarRemindNotifierDueCalendar({cls}, windowStart, now);
-        for (TCalendarObject *object : calendar.GetObjectsBetween(windowStart, now)) {
-            if (object->DateTime.Value <= now.Value)
-                GetCalendarObjectCardManagerRegistry().ShowCard(object);
-            else if (DateOf(object->DateTime).Value == today.Value && object->DateTime.Value < nextDue.Value)
-                nextDue = object->DateTime;
+    try {
+        for (const ICalendarObjectClassPtr &cls : GetCalendarClassesRegistry().GetItems()) {
+            const qint32 lifeSpan = settings->GetLifeSpanItem(cls->GetName())->LifeSpan;
+            const TDateTime windowStart(qMax(since.Value, (today - lifeSpan).Value));
+            const TCalendar calendar = UVLCalendarRemindNotifierDueCalendar({cls}, windowStart, now);
+            for (TCalendarObject *object : calendar.GetObjectsBetween(windowStart, now)) {
+                if (object->DateTime.Value <= now.Value)
+                    GetCalendarObjectCardManagerRegistry().ShowCard(object);
+                else if (DateOf(object->DateTime).Value == today.Value && object->DateTime.Value < nextDue.Value)
+                    nextDue = object->DateTime;
+            }
         }
+    } catch (...) {
+        if (rearm)
+            ScheduleAfterFailure(since, today + 1);
+        throw;
     }
     if (rearm)
         Schedule(now, nextDue);
+}
+
+void TCalendarRemindNotifier::ScheduleAfterFailure(TDateTime since, TDateTime due)
+{
+    Schedule(since, due);
+    try {
+        m_schedule->MoveToNextObject();
+    } catch (...) {
+        // The check's own failure is what the user is told; the schedule keeps midnight.
+    }
 }
 
 void TCalendarRemindNotifier::Schedule(TDateTime since, TDateTime due)

@@ -14,8 +14,8 @@
 class QTimer;
 class TCalendarRemindNotifier;
 
-// One armed check. The timer counts monotonic time, which stops while the
-// machine sleeps: a check armed before a suspend comes that much later.
+// One armed check. Its timer counts waking time only, so a look at the wall
+// clock once a minute runs the check whose moment passed while the machine slept.
 class TCalendarRemindCheckSchedule : public QObject
 {
     Q_OBJECT
@@ -37,11 +37,19 @@ public:
     void Timeout();
     // Replaced: neither the timer nor the notices reach it any more.
     void Detach();
+    // The check runs now when the wall clock has passed the moment the timer waits for.
+    void CheckWallClock();
+    QTimer *WallClockTimer() const { return m_wallClock; }
+    static constexpr int WallClockMs = 60000;
+    // The timer moves to the earliest object after now up to the end of Due's day; none: it stays.
+    void MoveToNextObject();
 
 private:
     TCalendarRemindNotifier *m_notifier;
     TDateTime m_since, m_due;
+    TDateTime m_armedFor; // the wall-clock moment the timer waits for
     QTimer *m_timer;
+    QTimer *m_wallClock;
     QStringList m_tables;
 };
 
@@ -61,6 +69,8 @@ public:
     TCalendarRemindCheckSchedule *CurrentSchedule() const { return m_schedule; }
 
 private:
+    // A failed check leaves the next one armed from the same Since, so that it shows what this one missed.
+    void ScheduleAfterFailure(TDateTime since, TDateTime due);
     // Parent of the schedules, so that one replaced but not yet freed goes with the notifier.
     QObject m_schedules;
     QPointer<TCalendarRemindCheckSchedule> m_schedule;

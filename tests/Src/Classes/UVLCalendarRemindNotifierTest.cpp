@@ -1,6 +1,7 @@
 // The reminder notifier over real reminder cards, with the clock pinned: no
 // test waits for real time, each reads the armed interval and fires the check.
 #include "../CustomForms/RemindCardTestEnv.h"
+#include "../../editors/EditorTestSupport.h"
 #include "UKDefaultSettingsManager.h"
 #include "UVLCalendarRemindDefaultSettings.h"
 #include "UVLCalendarRemindNotifier.h"
@@ -162,6 +163,61 @@ TEST_F(CalendarRemindNotifier, AnIntervalBeyondTheTimersRangeIsClamped)
     EXPECT_EQ(Schedule()->Timer()->interval(), INT_MAX);
     Schedule()->SetTimerInterval(-5);
     EXPECT_EQ(Schedule()->Timer()->interval(), 0);
+}
+
+// The machine sleeps from 11:00 to 16:00: the timer, which counts only waking
+// time, still waits; the next look at the wall clock brings what fell due.
+TEST_F(CalendarRemindNotifier, AReminderDueDuringASleepComesAtTheNextLookAtTheClock)
+{
+    SaveNote("Врач", Today() + At(15, 0), ptOnce, User);
+    Notifier->CheckReminders();
+    ASSERT_TRUE(Schedule());
+    EXPECT_EQ(Schedule()->Timer()->interval(), MsTo(Today() + At(15, 0)));
+    EXPECT_TRUE(Schedule()->WallClockTimer()->isActive());
+    SetClock(Today() + At(14, 59));
+    Schedule()->CheckWallClock();
+    PumpEvents();
+    EXPECT_TRUE(OpenCards().isEmpty());
+
+    SetClock(Today() + At(16, 0));
+    QPointer<TCalendarRemindCheckSchedule> slept = Schedule();
+    Schedule()->CheckWallClock();
+    PumpEvents();
+    EXPECT_EQ(OpenTopics(), QStringList{"Врач"});
+    // That look was the check: the schedule was replaced from 16:00 on, armed for midnight.
+    EXPECT_TRUE(slept.isNull());
+    ASSERT_TRUE(Schedule());
+    EXPECT_EQ(DateTimeToStr(Schedule()->Since()), DateTimeToStr(Today() + At(16, 0)));
+    EXPECT_EQ(Schedule()->Timer()->interval(), MsTo(Today() + 1));
+}
+
+// A check that fails (here its card cannot open) is reported, and the next one
+// runs as scheduled and shows what the failed one missed.
+TEST_F(CalendarRemindNotifier, AFailedCheckIsFollowedByTheNextOnSchedule)
+{
+    SaveNote("Первое", Today() + At(11, 0), ptOnce, User);
+    SaveNote("Второе", Today() + At(12, 0), ptOnce, User);
+    Notifier->CheckReminders();
+    ASSERT_EQ(Schedule()->Timer()->interval(), MsTo(Today() + At(11, 0)));
+    TCaughtExceptions caught;
+    {
+        class TFailingCards : public ICalendarObjectCardManager
+        {
+        public:
+            void ShowCard(TCalendarObject *) override { throw EKernel(QStringLiteral("Карточка не открылась")); }
+        };
+        TCardManagerStandIn failing(TRemindCalendarObject::StaticClass(), std::make_shared<TFailingCards>());
+        FireAt(Today() + At(11, 0));
+    }
+    EXPECT_EQ(caught.Messages, QStringList{"Карточка не открылась"});
+    EXPECT_TRUE(OpenCards().isEmpty());
+    ASSERT_TRUE(Schedule());
+    EXPECT_TRUE(Schedule()->Timer()->isActive());
+    EXPECT_EQ(Schedule()->Timer()->interval(), MsTo(Today() + At(12, 0)));
+
+    FireAt(Today() + At(12, 0));
+    EXPECT_EQ(OpenTopics(), (QStringList{"Второе", "Первое"}));
+    EXPECT_EQ(Schedule()->Timer()->interval(), MsTo(Today() + 1));
 }
 
 } // namespace
