@@ -1,5 +1,6 @@
 #include "../../editors/MdiTestHost.h"
 #include "../Classes/BudgetTestEnv.h"
+#include "UDBEditorLookup.h"
 #include "UVLBudgetNodeChildAddCard.h"
 #include "UVLBudgetNodeChildEditCard.h"
 #include "UVLDM.h"
