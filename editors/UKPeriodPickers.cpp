@@ -4,7 +4,9 @@
 #include "UDBEditorLookup.h"
 #include "UDBEditors.h"
 #include "UKCoatedDataSet.h"
+#include "UKBalloonHint.h"
 #include "UKException.h"
+#include "UKGUIUtils.h"
 #include "UKStorageException.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
@@ -104,6 +106,18 @@ void TfrmObjectPickerDlg::Require(const QString &attrName)
 {
     if (m_object->IsAttrNull(attrName))
         throw EFieldRequired(QString(), m_object.get(), attrName);
+}
+
+void TfrmObjectPickerDlg::RequireOrderedPeriod(const QString &beginAttr, const QString &endAttr)
+{
+    if (m_object->IsAttrNull(beginAttr) || m_object->IsAttrNull(endAttr))
+        return;
+    if (DateOf(m_object->GetAttrValue(beginAttr).AsDateTime()).Value <=
+        DateOf(m_object->GetAttrValue(endAttr).AsDateTime()).Value)
+        return;
+    QWidget *control = FocusControlByFieldNames(this, {endAttr}, false, m_object.get());
+    bhError->ActivateHint(control ? control : btnOk, KTr("Конец периода не может быть раньше его начала"), 5000);
+    Abort();
 }
 
 template <class E>
@@ -249,6 +263,16 @@ TfrmDateRangeDlg::TfrmDateRangeDlg(QWidget *parent)
     edBeginDate = AddDateEdit(Rows(), QStringLiteral("edBeginDate"), QStringLiteral("BeginDate"), KTr("От:"));
     edEndDate = AddDateEdit(Rows(), QStringLiteral("edEndDate"), QStringLiteral("EndDate"), KTr("До:"));
     DataSet()->Open();
+}
+
+void TfrmSelectDateRangeDlg::CheckValues()
+{
+    RequireOrderedPeriod(QStringLiteral("BeginDate"), QStringLiteral("EndDate"));
+}
+
+void TfrmDateRangeDlg::CheckValues()
+{
+    RequireOrderedPeriod(QStringLiteral("BeginDate"), QStringLiteral("EndDate"));
 }
 
 void TfrmDateRangeDlg::Start(const TVariant &begin, const TVariant &end)

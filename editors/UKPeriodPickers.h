@@ -146,6 +146,8 @@ protected:
     // Raises EFieldRequired for the first missing value.
     virtual void CheckValues() {}
     void Require(const QString &attrName);
+    // A period whose end lies before its begin is refused at the end's editor.
+    void RequireOrderedPeriod(const QString &beginAttr, const QString &endAttr);
 
     template <class E>
     E *AddEditor(QGridLayout *grid, const QString &name, const QString &field, const QString &caption,
@@ -228,6 +230,9 @@ public:
     TSelectDateRangeDlgRange *Range() const { return static_cast<TSelectDateRangeDlgRange *>(Object()); }
     TDBDateEdit *edBeginDate;
     TDBDateEdit *edEndDate;
+
+protected:
+    void CheckValues() override;
 };
 
 // Edits a begin and an end date in edit state: posted on OK, cancelled on Cancel.
@@ -243,6 +248,7 @@ public:
     void Start(const TVariant &begin, const TVariant &end);
 
 protected:
+    void CheckValues() override;
     void DoCancel() override;
 };
 

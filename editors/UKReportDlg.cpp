@@ -5,6 +5,7 @@
 #include "UKCoatedObjectRegistry.h"
 #include "UKDelayedCursor.h"
 #include "UKGraph.h"
+#include "UKReportNamedError.h"
 #include "UKTranslate.h"
 
 #include <QAction>
@@ -125,10 +126,15 @@ void TfrmReportDlg::DoOK()
 {
     TfrmGenericMDIDlg::DoOK();
     const ICursorHolderPtr cursor = GetDelayedCursor();
-    if (m_pendingAction)
-        m_pendingAction();
-    else
-        ShowReport();
+    try {
+        if (m_pendingAction)
+            m_pendingAction();
+        else
+            ShowReport();
+    } catch (IReportNamedError &e) {
+        e.NameReport(windowTitle());
+        throw;
+    }
 }
 
 void TfrmReportDlg::ShowReport()

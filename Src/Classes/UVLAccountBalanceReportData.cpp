@@ -12,6 +12,8 @@
 #include "UVLRefBookRegistry.h"
 #include "UVLReportUtil.h"
 
+#include <cmath>
+
 namespace {
 const TCoatedClassRegistrar<TAccountBalanceReportFilter> UVLAccountBalanceReportFilterRegistrar;
 } // namespace
@@ -96,8 +98,10 @@ void TAccountBalanceReportData::DoAfterLoad()
     const QString targetSign = DataModule<TdmMoneyTypeRegistry>()->rrtMoneyTypeSign->DisplayText(TVariant(target));
     for (int i = 0; i < RowCount(); ++i) {
         TAttrList *row = GetRow(i);
-        row->SetValue(balance, row->GetValue(balance).AsDouble() *
-                                   getter.GetRate(today, row->GetValue(moneyType).AsInt64()));
+        // An empty account needs no rate.
+        const double amount = row->GetValue(balance).AsDouble();
+        if (std::abs(amount) > 0.00001)
+            row->SetValue(balance, amount * getter.GetRate(today, row->GetValue(moneyType).AsInt64()));
         row->SetValue(moneyType, TVariant(target));
         row->SetValue(sign, targetSign);
     }

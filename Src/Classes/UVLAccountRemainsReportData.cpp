@@ -139,9 +139,10 @@ TAccountRemainsReportData::TAccountRemainsReportData(const TAccountRemainsFilter
           QStringList{QStringLiteral("PeriodName"), QStringLiteral("Min"), QStringLiteral("Max")},
           QList<TAttrType>{atString, atFloat, atFloat}))
 {
+    // The caller's filter is named, so that a dialog finds the editor of the missing value.
+    if (filter->MoneyType == 0)
+        throw EFieldRequired(QString(), const_cast<TAccountRemainsFilter *>(filter), QStringLiteral("MoneyType"));
     filter->AssignTo(*m_filter);
-    if (m_filter->MoneyType == 0)
-        throw EFieldRequired(QString(), m_filter.get(), QStringLiteral("MoneyType"));
 }
 
 TAccountRemainsReportData::~TAccountRemainsReportData()
@@ -308,7 +309,8 @@ double TAccountRemainsReportData::UpdateAccount(TId accountId, double total, TDa
 {
     const auto account = m_accountInfo.find(accountId);
     const TId moneyType = account == m_accountInfo.end() ? 0 : account->second.first;
-    const double converted = UVLAccountRemainsRound(total * GetRate(date, moneyType));
+    // An empty account needs no rate.
+    const double converted = std::abs(total) > 0.00001 ? UVLAccountRemainsRound(total * GetRate(date, moneyType)) : 0.0;
     const auto found = m_index.find(accountId);
     if (found != m_index.end()) {
         TAccountData &account = *m_accounts[found->second];
@@ -376,9 +378,10 @@ void TAccountRemainsDataItems::Fill(const TAccountRemainsFilter *filter)
     TAccountRemainsReportData data(filter);
     data.Execute();
     while (data.Next()) {
-        auto *item = static_cast<TAccountRemainsDataItem *>(Add());
-        item->PeriodName = data.GetValue(0).AsString();
-        item->Min = data.GetValue(1).AsDouble();
-        item->Max = data.GetValue(2).AsDouble();
+        // Through the attributes: a member written directly would still read as Null.
+        TCoatedObject *item = Add();
+        item->SetAttrValue(QStringLiteral("PeriodName"), data.GetValue(0));
+        item->SetAttrValue(QStringLiteral("Min"), data.GetValue(1));
+        item->SetAttrValue(QStringLiteral("Max"), data.GetValue(2));
     }
 }

@@ -301,7 +301,8 @@ void TCashFlowReportData::DoAfterLoad()
     const auto collapse = [&](const QList<double> &values, TDateTime date) {
         double sum = 0;
         for (qsizetype k = 0; k < values.size(); ++k)
-            sum = UVLCashFlowRound(sum + getter.GetRate(date, m_moneyTypes.at(k)) * values.at(k));
+            if (std::abs(values.at(k)) > 0.00001) // no amount of that money type: no rate to ask for
+                sum = UVLCashFlowRound(sum + getter.GetRate(date, m_moneyTypes.at(k)) * values.at(k));
         return sum;
     };
     const double closingValue = closing ? collapse(closingValues, TDateTime(endDay)) : 0;

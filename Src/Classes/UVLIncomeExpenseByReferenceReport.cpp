@@ -181,6 +181,14 @@ void TIncomeExpenseByReferenceGraphDataDescription::GetLabelFields(QStringList &
     names = {m_data->GetReferenceField() + (byField ? QStringLiteral(".Name") : QStringLiteral(".Parent.Name"))};
 }
 
+bool TIncomeExpenseByReferenceGraphDataDescription::GetXField(QString &name, bool &isNumeric)
+{
+    const bool byField = m_data->ReferenceFilter()->Groupping != ierrgGroup;
+    name = m_data->GetReferenceField() + (byField ? QString() : QStringLiteral(".Parent"));
+    isNumeric = false;
+    return true;
+}
+
 void TIncomeExpenseByReferenceGraphDataDescription::BeforeCreateQuery()
 {
     m_data->ForReport = false;

@@ -77,6 +77,8 @@ public:
     void GetKeyFields(QStringList &names) override;
     void GetValueFields(QStringList &names) override;
     void GetLabelFields(QStringList &names) override;
+    // The reference (or its group) itself: items of one name stay apart, and both sides meet in it.
+    bool GetXField(QString &name, bool &isNumeric) override;
     TChartTypes GetChartTypes() override { return {ctHistogram, ctPie}; }
 
 protected:
@@ -116,6 +118,12 @@ public:
     void GetKeyFields(QStringList &names) override { names.clear(); }
     void GetValueFields(QStringList &names) override;
     void GetLabelFields(QStringList &names) override { names = {QStringLiteral("UserVL.Name")}; }
+    bool GetXField(QString &name, bool &isNumeric) override
+    {
+        name = QStringLiteral("UserVL");
+        isNumeric = false;
+        return true;
+    }
     QString GetSettingsId() override { return QStringLiteral("{1DAABBB2-EEFE-4EDB-93E9-B7C9375D2629}"); }
     TChartTypes GetChartTypes() override { return {ctHistogram, ctPie}; }
 };

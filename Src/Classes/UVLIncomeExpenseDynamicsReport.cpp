@@ -2,6 +2,7 @@
 
 #include "UKGraphBuilder.h"
 #include "UKTranslate.h"
+#include "UVLIncomeExpenseDynamicsReportData.h"
 #include "UVLIncomeExpenseReportData.h"
 #include "UVLReportUtil.h"
 
@@ -52,6 +53,10 @@ void TIncomeExpenseDynamicsGraphDataDescription::GraphsBuilt(TGraphBuilder *buil
 
 QStringList TIncomeExpenseDynamicsReportTableExporter::GetColumns()
 {
-    return {QStringLiteral("TransferDateDisplay"), QStringLiteral("Income"), QStringLiteral("Expense"),
-            QStringLiteral("Balance"), QStringLiteral("MoneyType")};
+    // A line of a day carries the day itself, a date in the sheet; weeks, months and years their texts.
+    auto *data = dynamic_cast<TIncomeExpenseReportData *>(Builder());
+    auto *filter = data ? dynamic_cast<TIncomeExpenseDynamicsReportFilter *>(data->Filter()) : nullptr;
+    const bool days = filter && filter->Groupping == iedrgDay;
+    return {days ? QStringLiteral("TransferDate") : QStringLiteral("TransferDateDisplay"), QStringLiteral("Income"),
+            QStringLiteral("Expense"), QStringLiteral("Balance"), QStringLiteral("MoneyType")};
 }

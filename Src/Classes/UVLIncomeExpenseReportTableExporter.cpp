@@ -2,7 +2,9 @@
 
 #include "UKRegistryItemDM.h"
 #include "UKTranslate.h"
+#include "UKUtil.h"
 #include "UKRegistryTypes.h"
+#include "UVLDocumentRegistry.h"
 #include "UVLIncomeExpenseReportData.h"
 #include "UVLTransactionRegistry.h"
 
@@ -14,7 +16,15 @@ TIncomeExpenseReportTableExporter::TIncomeExpenseReportTableExporter(TQueryBuild
     m_ownAttrs->Attrs().AddAttr(QStringLiteral("Income"), KTr("Доход"))->SetAttrType(money);
     m_ownAttrs->Attrs().AddAttr(QStringLiteral("Expense"), KTr("Расход"))->SetAttrType(money);
     m_ownAttrs->Attrs().AddAttr(QStringLiteral("Balance"), KTr("Баланс"))->SetAttrType(money);
-    m_ownAttrs->Attrs().AddAttr(QStringLiteral("IsIncome"), KTr("Доход"));
+    // The period of a line as the dynamics report names it.
+    m_ownAttrs->Attrs().AddAttr(QStringLiteral("TransferDateDisplay"), KTr("Период"));
+    m_side = std::make_shared<TRegistryEnumType>();
+    m_side->Enums.AddEnum(QStringLiteral("0"), KTr("Расход"));
+    m_side->Enums.AddEnum(QStringLiteral("1"), KTr("Доход"));
+    m_ownAttrs->Attrs()
+        .AddAttr(QStringLiteral("IsIncome"), Format(u"%s / %s", {DataModule<TdmIncomeRegistry>()->riRepository->ObjectName,
+                                                                 DataModule<TdmExpenseRegistry>()->riRepository->ObjectName}))
+        ->SetAttrType(m_side);
 }
 
 TIncomeExpenseReportTableExporter::~TIncomeExpenseReportTableExporter() = default;
@@ -27,11 +37,12 @@ QString TIncomeExpenseReportTableExporter::GetTitle()
 
 TRegistryAttr *TIncomeExpenseReportTableExporter::GetFieldAttr(const QString &column)
 {
+    // The family's own columns first: the registries know other columns of these names.
+    if (TRegistryAttr *attr = m_ownAttrs->FindAttr(column))
+        return attr;
     if (TRegistryAttr *attr = DataModule<TdmTransactionRegistry>()->riRepository->FindAttr(column))
         return attr;
     if (TRegistryAttr *attr = DataModule<TdmTransferItemInListRegistry>()->riRepository->FindAttr(column))
-        return attr;
-    if (TRegistryAttr *attr = m_ownAttrs->FindAttr(column))
         return attr;
     return TReportDataTableExporter::GetFieldAttr(column);
 }

@@ -17,6 +17,8 @@ protected:
     TRegistryAttr *GetFieldAttr(const QString &column) override;
 
 private:
-    // "Income", "Expense", "Balance", "IsIncome".
+    // "Income", "Expense", "Balance", "TransferDateDisplay", "IsIncome"; the side an enumeration of
+    // "Расход" and "Доход".
     std::unique_ptr<TRegistryItem> m_ownAttrs;
+    std::shared_ptr<TRegistryEnumType> m_side;
 };

@@ -523,6 +523,12 @@ EMoneyTypeRateNotFound::EMoneyTypeRateNotFound(TId moneyType1, TId moneyType2, T
 {
 }
 
+void EMoneyTypeRateNotFound::NameReport(const QString &report)
+{
+    SetMessage(Format(KTr("Для отчета \"%3:s\" не найден курс обмена валют \"%0:s\" и \"%1:s\" на %2:s"),
+                      {MoneyTypeName(MoneyType1), MoneyTypeName(MoneyType2), DateToStr(Date), report}));
+}
+
 // ---------------------------------------------------------------------------
 // TMoneyTypeRate
 

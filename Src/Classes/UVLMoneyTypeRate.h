@@ -4,6 +4,7 @@
 // and one rate a day, in which days without a rate of the pair itself are
 // filled with cross rates through a third money type.
 
+#include "UKReportNamedError.h"
 #include "UKStorageUtil.h"
 #include "UKStoredObject.h"
 #include "UKSysTypes.h"
@@ -140,11 +141,12 @@ IQueryPtr OpenRatesForDaysQuery(TDateTime firstDay, TDateTime endDate, TId money
 IQueryPtr OpenCrossRatesQuery(const TVariant &beginDate, const TVariant &endDate, TId moneyType1, TId moneyType2,
                               const IStoragePtr &storage = nullptr);
 
-// No rate between two money types on a day.
-class EMoneyTypeRateNotFound : public EGUIException
+// No rate between two money types on a day; a report that needed it is named.
+class EMoneyTypeRateNotFound : public EGUIException, public IReportNamedError
 {
 public:
     EMoneyTypeRateNotFound(TId moneyType1, TId moneyType2, TDateTime date);
+    void NameReport(const QString &report) override;
     TId MoneyType1;
     TId MoneyType2;
     TDateTime Date;

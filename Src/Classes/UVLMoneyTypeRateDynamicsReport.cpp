@@ -64,9 +64,10 @@ TMoneyTypeRateDynamicsReport::~TMoneyTypeRateDynamicsReport() = default;
 
 qint64 TMoneyTypeRateDynamicsReport::EffBuyMoneyType()
 {
+    // The money types of the rate the report stands on.
     TVariant buy, sell;
-    TCoatedCollectionReport::GetValue(QStringLiteral("BuyMoneyType"), buy);
-    TCoatedCollectionReport::GetValue(QStringLiteral("SellMoneyType"), sell);
+    CurrentFieldValue(QStringLiteral("BuyMoneyType"), buy);
+    CurrentFieldValue(QStringLiteral("SellMoneyType"), sell);
     return buy.AsInt64() != m_filter->SellMoneyType ? buy.AsInt64() : sell.AsInt64();
 }
 

@@ -181,3 +181,12 @@ QStringList TPriceDynamicsReportTableExporter::GetColumns()
     return {QStringLiteral("TransferDate"), QStringLiteral("Price"), QStringLiteral("Expense.MoneyType"),
             QStringLiteral("TradePlace")};
 }
+
+TRegistryAttr *TPriceDynamicsReportTableExporter::GetFieldAttr(const QString &column)
+{
+    if (TRegistryAttr *attr = TReportDataTableExporter::GetFieldAttr(column))
+        return attr;
+    if (column.compare(QLatin1String("TransferDate"), Qt::CaseInsensitive) == 0)
+        return DataModule<TdmExpenseRegistry>()->riRepository->FindAttr(column);
+    return nullptr;
+}

@@ -74,6 +74,8 @@ public:
 protected:
     QString GetTitle() override;
     QStringList GetColumns() override;
+    // The purchase day is captioned as the expense's date.
+    TRegistryAttr *GetFieldAttr(const QString &column) override;
 
 private:
     TPriceDynamicsReportData *m_data;

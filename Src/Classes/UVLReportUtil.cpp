@@ -66,14 +66,17 @@ void TValuesMoneyTypeConverter::Execute()
     QHash<TId, TLastRate> last;
     const TVariant target(m_target);
     for (const TDatedRow &dated : rows) {
+        TAttrList &row = *dated.Row;
+        // A rate is needed only for an amount to convert: nothing times any rate is nothing.
+        const bool amounts = std::any_of(m_valueColumns.cbegin(), m_valueColumns.cend(),
+                                         [&row](int column) { return std::abs(row.GetDouble(column)) > 0.00001; });
         double rate = 1;
-        if (dated.MoneyType != m_target) {
+        if (dated.MoneyType != m_target && amounts) {
             auto it = last.find(dated.MoneyType);
             if (it == last.end() || it->Day != dated.Day)
                 it = last.insert(dated.MoneyType, {dated.Day, getter.GetRate(TDateTime(dated.Day), dated.MoneyType)});
             rate = it->Rate;
         }
-        TAttrList &row = *dated.Row;
         for (int column : std::as_const(m_valueColumns))
             row.SetValue(column, row.GetDouble(column) * rate);
         row.SetValue(m_moneyTypeColumn, target);

@@ -124,6 +124,13 @@ void TAccountBalanceGraphDataDescription::GetLabelFields(QStringList &names)
     names = {m_data->Filter()->Groupping == abrgAccountGroup ? QStringLiteral("Parent.Name") : QStringLiteral("Name")};
 }
 
+bool TAccountBalanceGraphDataDescription::GetXField(QString &name, bool &isNumeric)
+{
+    name = m_data->Filter()->Groupping == abrgAccountGroup ? QStringLiteral("Parent") : QStringLiteral("Id");
+    isNumeric = false;
+    return true;
+}
+
 void TAccountBalanceGraphDataDescription::GetValueFormats(QStringList &formats)
 {
     formats = {UVLAccountBalanceFormat()};

@@ -48,6 +48,8 @@ public:
     void GetKeyFields(QStringList &names) override { names.clear(); }
     void GetValueFields(QStringList &names) override { names = {QStringLiteral("Balance")}; }
     void GetLabelFields(QStringList &names) override;
+    // The account or group itself, so that two of one name keep a bar each.
+    bool GetXField(QString &name, bool &isNumeric) override;
     void GetValueFormats(QStringList &formats) override;
     QString GetSettingsId() override { return QStringLiteral("{5BFDEC0A-8DD3-444B-B203-47D87CD2C905}"); }
     TChartTypes GetChartTypes() override { return {ctHistogram, ctPie}; }

@@ -153,17 +153,29 @@ void TAccountRemainsReportTableExporter::PrepareQuery(IQueryPtr &query, QStringL
 {
     query = std::make_shared<TAccountRemainsReportData>(m_filter);
     query->Execute();
-    columns = {QStringLiteral("PeriodName"), QStringLiteral("Min"), QStringLiteral("Max")};
+    // Days as dates; weeks, months and years by their names.
+    columns = {m_filter->GroupType == argtDays ? QStringLiteral("PeriodDate") : QStringLiteral("PeriodName"),
+               QStringLiteral("Min"), QStringLiteral("Max")};
     rowCount = 0;
 }
 
 TRegistryAttr *TAccountRemainsReportTableExporter::GetFieldAttr(const QString &column)
 {
+    if (column.compare(QLatin1String("PeriodDate"), Qt::CaseInsensitive) == 0)
+        return m_attrs[0].get();
     static const char *const names[] = {"PeriodName", "Min", "Max"};
     for (size_t i = 0; i < std::size(names); ++i)
         if (column.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0)
             return m_attrs[i].get();
     return nullptr;
+}
+
+TVariant TAccountRemainsReportTableExporter::GetCalculatedValue(IQuery &query, int, const QString &column)
+{
+    if (column.compare(QLatin1String("PeriodDate"), Qt::CaseInsensitive) == 0)
+        if (auto *data = dynamic_cast<TAccountRemainsReportData *>(&query))
+            return data->PeriodStart();
+    return TVariant::Null();
 }
 
 // ---- dialog

@@ -71,6 +71,8 @@ protected:
     QString GetTitle() override;
     void PrepareQuery(IQueryPtr &query, QStringList &columns, int &rowCount) override;
     TRegistryAttr *GetFieldAttr(const QString &column) override;
+    // "PeriodDate": the day of a line of days, a date in the sheet.
+    TVariant GetCalculatedValue(IQuery &query, int rowIndex, const QString &column) override;
 
 private:
     const TAccountRemainsFilter *m_filter;

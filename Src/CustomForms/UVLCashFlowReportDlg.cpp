@@ -5,6 +5,7 @@
 #include "UKDateRangeFilter.h"
 #include "UKObjectSelectList.h"
 #include "UKRegistryItemDM.h"
+#include "UKRegistryTypes.h"
 #include "UKStorageException.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
@@ -150,6 +151,8 @@ TCashFlowReportTableExporter::TCashFlowReportTableExporter(TCashFlowReportData *
     own(kind ? kind->Caption : KTr("Тип"), kind, rdaDefault);
     own(KTr("Остаток"), nullptr, rdaRight);
     own(KTr("Валюта"), nullptr, rdaDefault);
+    // Remains of one money type are written as money.
+    m_own[2]->SetAttrType(DataModule<TdmRegistryTypes>()->rfMoney);
 }
 
 QString TCashFlowReportTableExporter::GetTitle()
@@ -159,7 +162,10 @@ QString TCashFlowReportTableExporter::GetTitle()
 
 QStringList TCashFlowReportTableExporter::GetColumns()
 {
-    QStringList columns{QStringLiteral("TransactionDateDisplay"), QStringLiteral("ObjectTypeDisplay")};
+    // Lines of a day carry the day itself, a date in the sheet; weeks, months and years their texts.
+    const bool days = m_data->Filter()->GroupType == cfgtNone || m_data->Filter()->GroupType == cfgtDay;
+    QStringList columns{days ? QStringLiteral("TransactionDate") : QStringLiteral("TransactionDateDisplay"),
+                        QStringLiteral("ObjectTypeDisplay")};
     if (m_data->Filter()->GroupType == cfgtNone)
         columns << QStringLiteral("Account");
     columns << QStringLiteral("Amount") << QStringLiteral("MoneyType") << QStringLiteral("Remains")
@@ -169,6 +175,8 @@ QStringList TCashFlowReportTableExporter::GetColumns()
 
 TRegistryAttr *TCashFlowReportTableExporter::GetFieldAttr(const QString &column)
 {
+    if (UVLCashFlowIs(column, "TransactionDate"))
+        return m_own[0].get();
     static const char *const ownNames[] = {"TransactionDateDisplay", "ObjectTypeDisplay", "Remains", "MoneyTypes"};
     for (size_t i = 0; i < std::size(ownNames); ++i)
         if (UVLCashFlowIs(column, ownNames[i]))
@@ -181,6 +189,9 @@ TVariant TCashFlowReportTableExporter::GetCalculatedValue(IQuery &, int rowIndex
     if (UVLCashFlowIs(column, "Remains")) {
         QList<double> remains;
         m_data->GetRemains(rowIndex, remains);
+        // One money type: a number the sheet can add up; several: one line each.
+        if (remains.size() == 1)
+            return remains.first();
         return CashFlowAmountsText(remains);
     }
     if (UVLCashFlowIs(column, "MoneyTypes"))

@@ -45,6 +45,13 @@ public:
     void GetKeyFields(QStringList &names) override { names.clear(); }
     void GetValueFields(QStringList &names) override { names = {QStringLiteral("Amount")}; }
     void GetLabelFields(QStringList &names) override { names = {QStringLiteral("ObjectTypeDisplay")}; }
+    // The kind: a transfer's two sides share their text and keep a bar each.
+    bool GetXField(QString &name, bool &isNumeric) override
+    {
+        name = QStringLiteral("ObjectType");
+        isNumeric = true;
+        return true;
+    }
     void GetValueFormats(QStringList &formats) override;
     QString GetSettingsId() override { return QStringLiteral("{AA0FADDC-1994-4D8D-8589-964561068F03}"); }
     TChartTypes GetChartTypes() override { return {ctHistogram}; }

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 using namespace WindowTest;
 
 namespace {
@@ -183,6 +185,44 @@ TEST(PeriodPickers, SelectDateRangeWritesBothBoundsBack)
     SelectDateRange(begin, end);
     EXPECT_TRUE(begin.IsNull()) << "either bound may be emptied";
     EXPECT_TRUE(end.AsDateTime() == D(2024, 3, 17));
+}
+
+TEST(PeriodPickers, AReversedPeriodIsRefusedAtItsEnd)
+{
+    // 31.12 - 01.10 as typed; each range dialog keeps it open with the balloon at the end.
+    struct TCase
+    {
+        const char *Name;
+        std::function<std::unique_ptr<TfrmObjectPickerDlg>()> Make;
+    };
+    const TCase cases[] = {
+        {"select", [] { return std::unique_ptr<TfrmObjectPickerDlg>(ShowPicker<TfrmSelectDateRangeDlg>().release()); }},
+        {"range", [] { return std::unique_ptr<TfrmObjectPickerDlg>(ShowPicker<TfrmDateRangeDlg>().release()); }},
+    };
+    for (const TCase &c : cases) {
+        auto dlg = c.Make();
+        auto *begin = dlg->findChild<QLineEdit *>("edBeginDate");
+        auto *end = dlg->findChild<QLineEdit *>("edEndDate");
+        ASSERT_TRUE(begin && end) << c.Name;
+        Retype(begin, "31122025");
+        Retype(end, "01102025");
+        TCaughtExceptions caught;
+        auto noBoxes = std::make_unique<TDialogAnswerer>();
+        Click(dlg->btnOk);
+        PumpEvents();
+        EXPECT_TRUE(dlg->isVisible()) << c.Name;
+        EXPECT_NE(dlg->result(), int(QDialog::Accepted)) << c.Name;
+        ASSERT_TRUE(dlg->bhError->isVisible()) << c.Name;
+        EXPECT_EQ(dlg->bhError->lblText->text(), "Конец периода не может быть раньше его начала") << c.Name;
+        EXPECT_EQ(QApplication::focusWidget(), end) << c.Name;
+        EXPECT_TRUE(noBoxes->SeenTexts().isEmpty()) << c.Name;
+        Shot(dlg.get(), QStringLiteral("ReversedPeriod-%1.png").arg(c.Name));
+        // Put right, the period is taken.
+        Retype(end, "31122026");
+        Click(dlg->btnOk);
+        PumpEvents();
+        EXPECT_EQ(dlg->result(), int(QDialog::Accepted)) << c.Name;
+    }
 }
 
 TEST(PeriodPickers, DateRangeDialogAnswersFalseOnCancelAndLeavesItsVariables)

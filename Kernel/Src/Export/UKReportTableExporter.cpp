@@ -1,7 +1,6 @@
 #include "UKReportTableExporter.h"
 
 #include "UKRegistry.h"
-#include "UKSysUtils.h"
 
 #include <vector>
 
@@ -85,8 +84,7 @@ void TReportTableExporter::ExportTable(IExcelData &data)
             TVariant value = index >= 0 ? query->GetValue(index) : GetCalculatedValue(*query, n, columns[c]);
             if (attrs[size_t(c)])
                 value = attrs[size_t(c)]->DisplayValue(value);
-            if (value.Type() == TVarType::DateTime)
-                value = DateTimeToStr(value.AsDateTime());
+            // A date stays a date: the sheet shows it in its date format and can sort and filter by it.
             data.SetValue(row, c, value);
             data.SetStyle(row, c, styles[size_t(c)]);
         }

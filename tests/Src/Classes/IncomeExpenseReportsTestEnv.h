@@ -36,48 +36,6 @@ protected:
         SaveLines<TIncome>(B, Day(2026, 3, 10), {{Salary, 200}});
     }
 
-    struct TItem
-    {
-        TId Comm;
-        double Qty, Price;
-    };
-    template <class D>
-    void SaveItems(TId account, TDateTime date, const QList<TItem> &items)
-    {
-        D d;
-        d.SetAttrValue("Account", account);
-        d.SetAttrValue("TransferDate", date);
-        d.SetAttrValue("UserVL", User);
-        for (const TItem &i : items) {
-            auto *line = static_cast<TContentItem *>(d.Items->Add());
-            line->SetAttrValue("Comm", i.Comm);
-            line->SetAttrValue("Qty", i.Qty);
-            line->SetAttrValue("Price", i.Price);
-        }
-        d.Save();
-    }
-    void SetSign(TId moneyType, const QString &sign)
-    {
-        TMoneyType m;
-        m.LoadById(moneyType);
-        m.SetAttrValue("Sign", sign);
-        m.Save();
-    }
-    TId NewUnit(const QString &name, const QString &shortName)
-    {
-        TUnitType u;
-        u.SetAttrValue("Name", name);
-        u.SetAttrValue("ShortName", shortName);
-        u.Save();
-        return u.Id();
-    }
-    void SetUnit(TId comm, TId unit)
-    {
-        TCommodity c;
-        c.LoadById(comm);
-        c.SetAttrValue("UnitType", unit);
-        c.Save();
-    }
     // March 2026.
     static void SetPeriod(TIncomeExpenseReportFilter &filter)
     {

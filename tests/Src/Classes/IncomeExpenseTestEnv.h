@@ -10,6 +10,7 @@
 #include "UVLMoneyExchange.h"
 #include "UVLMoneyTransfer.h"
 #include "UVLMoneyTypeRate.h"
+#include "UVLUnitType.h"
 #include "UKUtil.h"
 
 
@@ -119,6 +120,50 @@ protected:
         d.Save();
     }
 
+    struct TItem
+    {
+        TId Comm;
+        double Qty, Price;
+    };
+    template <class D>
+    void SaveItems(TId account, TDateTime date, const QList<TItem> &items, TId tradePlace = 0)
+    {
+        D d;
+        d.SetAttrValue("Account", account);
+        d.SetAttrValue("TransferDate", date);
+        d.SetAttrValue("UserVL", User);
+        for (const TItem &i : items) {
+            auto *line = static_cast<TContentItem *>(d.Items->Add());
+            line->SetAttrValue("Comm", i.Comm);
+            line->SetAttrValue("Qty", i.Qty);
+            line->SetAttrValue("Price", i.Price);
+            if (tradePlace)
+                line->SetAttrValue("TradePlace", tradePlace);
+        }
+        d.Save();
+    }
+    void SetSign(TId moneyType, const QString &sign)
+    {
+        TMoneyType m;
+        m.LoadById(moneyType);
+        m.SetAttrValue("Sign", sign);
+        m.Save();
+    }
+    TId NewUnit(const QString &name, const QString &shortName)
+    {
+        TUnitType u;
+        u.SetAttrValue("Name", name);
+        u.SetAttrValue("ShortName", shortName);
+        u.Save();
+        return u.Id();
+    }
+    void SetUnit(TId comm, TId unit)
+    {
+        TCommodity c;
+        c.LoadById(comm);
+        c.SetAttrValue("UnitType", unit);
+        c.Save();
+    }
     void SaveTransfer(double amount, double destAmount, TDateTime date)
     {
         TMoneyTransfer t;

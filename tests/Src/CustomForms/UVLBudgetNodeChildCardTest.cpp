@@ -1,6 +1,7 @@
 #include "../../editors/EditorTestSupport.h"
 #include "../../editors/MdiTestHost.h"
 #include "../Classes/BudgetTestEnv.h"
+#include "UDBEditorLookup.h"
 #include "UKCurrentUser.h"
 #include "UKFormSettings.h"
 #include "UKGUIUtils.h"

@@ -196,7 +196,9 @@ TEST_F(CreditReportDlg, OKPreviewsTheReportExcelExportsAndAMissingRateShowsNothi
     dlg->aOK->trigger();
     WindowTest::PumpEvents();
     EXPECT_EQ(caught->Messages,
-              QStringList{QStringLiteral("Не найден курс обмена валют \"Рубль\" и \"Доллар\" на %1").arg(DateToStr(Date()))});
+              QStringList{QStringLiteral("Для отчета \"Кредиты и займы\" не найден курс обмена валют \"Рубль\" и "
+                                         "\"Доллар\" на %1")
+                              .arg(DateToStr(Date()))});
     caught->Messages.clear();
     EXPECT_EQ(Previews(), 1);
 }

@@ -56,3 +56,8 @@ void TCoatedCollectionReport::BeforePrepare(TReportDocument &document)
     m_dataset->Load(m_collection);
     SetDataSource(m_dataset.get());
 }
+
+bool TCoatedCollectionReport::CurrentFieldValue(const QString &name, TVariant &value) const
+{
+    return m_dataset->GetFieldValue(name, value);
+}

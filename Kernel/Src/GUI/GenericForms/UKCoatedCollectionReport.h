@@ -17,6 +17,8 @@ public:
 
 protected:
     void BeforePrepare(TReportDocument &document) override;
+    // The field of the item the report stands on; false when there is no such field or item.
+    bool CurrentFieldValue(const QString &name, TVariant &value) const;
 
 private:
     class TCollectionDataset;

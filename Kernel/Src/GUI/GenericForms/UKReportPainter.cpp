@@ -32,7 +32,8 @@ void PaintPreparedPage(QPainter &painter, const TPreparedPage &page)
         switch (item.Kind) {
         case TReportItemKind::Text: {
             painter.setFont(ReportItemFont(item.FontFamily, item.FontSize, item.Bold, item.Italic));
-            painter.drawText(rect, int(item.Align) | (item.Wrap ? Qt::TextWordWrap : 0), item.Text);
+            painter.drawText(toDevice(ReportTextRect(item.Rect, item.Framed)),
+                             int(item.Align) | (item.Wrap ? Qt::TextWordWrap : 0), item.Text);
             if (item.Framed)
                 painter.drawRect(rect);
             break;

@@ -67,6 +67,11 @@ QStringList TPreparedPage::Texts() const
     return texts;
 }
 
+QRectF ReportTextRect(const QRectF &box, bool framed)
+{
+    return framed ? box.adjusted(1.0, 0.5, -1.0, -0.5) : box;
+}
+
 QFont ReportItemFont(const QString &family, double size, bool bold, bool italic)
 {
     QFont font(family);
@@ -333,9 +338,10 @@ QList<TPreparedItem> TReportPreparer::LayOut(const TReportBand &band, int first,
             for (const TReportTextPart &part : *parsed)
                 item.Text += part.Expr ? DisplayText(Evaluate(*part.Expr, first, last), source) : part.Literal;
             if (source.Stretch) {
+                const double frame = item.Rect.height() - ReportTextRect(item.Rect, item.Framed).height();
                 const double needed = TextHeight(ReportItemFont(item.FontFamily, item.FontSize, item.Bold, item.Italic),
-                                                 item.Text, item.Rect.width(), true);
-                item.Rect.setHeight(std::max(item.Rect.height(), needed));
+                                                 item.Text, ReportTextRect(item.Rect, item.Framed).width(), true);
+                item.Rect.setHeight(std::max(item.Rect.height(), needed + frame));
             }
         }
         height = std::max(height, source.Kind == TReportItemKind::Line ? std::max(item.Rect.top(), item.Rect.bottom())

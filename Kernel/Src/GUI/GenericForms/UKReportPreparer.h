@@ -61,6 +61,10 @@ public:
 };
 
 QFont ReportItemFont(const QString &family, double size, bool bold, bool italic);
+// Where a text is laid within its box (millimetres): a framed text keeps 1 mm from the
+// frame's sides and 0.5 mm from its top and bottom, so that it never touches the line
+// or runs into the text of the next framed box.
+QRectF ReportTextRect(const QRectF &box, bool framed);
 
 class TReportPreparer
 {

@@ -10,6 +10,7 @@
 #include <QChart>
 #include <QCursor>
 #include <QDateTimeAxis>
+#include <QFontMetricsF>
 #include <QHorizontalBarSeries>
 #include <QHorizontalStackedBarSeries>
 #include <QLegend>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <map>
 
 QColor GraphColorToQColor(TColor color)
 {
@@ -72,6 +74,19 @@ TValueAxisRange FitValueAxis(const QList<double> &values, TChartYScaleBase base,
     return r;
 }
 
+TValueAxisTicks ValueAxisTicks(double min, double max)
+{
+    TValueAxisTicks ticks;
+    const double raw = (max - min) / 5;
+    if (!(raw > 0) || !std::isfinite(raw))
+        return ticks;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    const double f = raw / power;
+    ticks.Interval = (f < 1.5 ? 1 : f < 3 ? 2 : f < 7 ? 5 : 10) * power;
+    ticks.Decimals = std::max(0, -int(std::floor(std::log10(ticks.Interval) + 1e-9)));
+    return ticks;
+}
+
 std::optional<double> LineValueNear(const QList<QPointF> &screenPoints, const QList<double> &values,
                                     const QPointF &mouse)
 {
@@ -87,6 +102,59 @@ std::optional<double> LineValueNear(const QList<QPointF> &screenPoints, const QL
             return values[i] + t * (values[i + 1] - values[i]);
     }
     return std::nullopt;
+}
+
+TBarCategories BarCategories(const QList<TGraph *> &graphs, bool byX)
+{
+    TBarCategories result;
+    // Each point's category key: its X, or its label.
+    std::map<double, QString> xs;
+    QHash<QString, int> labelIndex;
+    for (const TGraph *g : graphs)
+        for (const TGraphPoint &p : g->Points()) {
+            if (byX)
+                xs.emplace(p.X, p.Label);
+            else if (!labelIndex.contains(p.Label)) {
+                labelIndex.insert(p.Label, int(result.Labels.size()));
+                result.Labels.append(p.Label);
+            }
+        }
+    QHash<double, int> xIndex;
+    if (byX)
+        for (const auto &[x, label] : xs) {
+            xIndex.insert(x, int(result.Labels.size()));
+            result.Labels.append(label);
+        }
+    const qsizetype count = result.Labels.size();
+    for (const TGraph *g : graphs) {
+        QList<int> at(count, -1);
+        QList<double> values(count, 0.0);
+        for (int i = 0; i < g->PointCount(); ++i) {
+            const TGraphPoint &p = g->Point(i);
+            const int c = byX ? xIndex.value(p.X) : labelIndex.value(p.Label);
+            if (at[c] < 0)
+                at[c] = i;
+            values[c] += p.Value;
+        }
+        result.PointAt.append(at);
+        result.Values.append(values);
+    }
+    return result;
+}
+
+QStringList DistinctCategoryTexts(const QStringList &labels)
+{
+    QStringList texts;
+    QSet<QString> taken;
+    for (qsizetype c = 0; c < labels.size(); ++c) {
+        QString text = labels.at(c).isEmpty() ? QString::number(c + 1) : labels.at(c);
+        // Zero-width spaces tell a repeated text apart without showing.
+        while (taken.contains(text))
+            text += QChar(0x200B);
+        taken.insert(text);
+        texts.append(text);
+    }
+    return texts;
 }
 
 namespace {
@@ -313,6 +381,11 @@ QString TGraph::LineHint(double value) const
 TGraphBuilder::TGraphBuilder(QChart *chart)
     : m_chart(chart)
 {
+    // Axis and value labels in the program's number format, whatever the machine's.
+    if (m_chart) {
+        m_chart->setLocalizeNumbers(true);
+        m_chart->setLocale(QLocale(QLocale::Russian));
+    }
 }
 
 TGraphBuilder::~TGraphBuilder()
@@ -377,6 +450,7 @@ void TGraphBuilder::Build(IGraphDataDescription &description)
     if (description.GetXField(xName, xNumeric))
         xIdx = meta->FieldIndex(xName);
     m_xIsDate = xIdx >= 0 && xNumeric && meta->FieldInfo(xIdx).FieldType == atDateTime;
+    m_categoriesByX = xIdx >= 0;
     m_legendShowsPercent = description.LegendShowsPercent();
     const bool stacked = description.StackedBars();
     const TGraphColors palette({});
@@ -517,9 +591,11 @@ void TGraphBuilder::FitAxis()
 void TGraphBuilder::Fill()
 {
     ++m_fillCount;
+    m_barCategories.clear();
     for (const auto &g : m_graphs) {
         g->m_series = nullptr;
         g->m_barSets.clear();
+        g->m_barPoints.clear();
     }
     if (!m_chart)
         return;
@@ -570,11 +646,32 @@ QBrush GradientBrush(const QColor &color, bool horizontal)
     return QBrush(gradient);
 }
 
+// Category labels stand upright when they do not fit side by side, rather than
+// being cut to "Зарпл..." or running into one another.
+void FitCategoryLabels(const QChart *chart, QBarCategoryAxis *axis)
+{
+    axis->setTruncateLabels(false);
+    const QFontMetricsF metrics(axis->labelsFont());
+    double widest = 0;
+    for (const QString &category : axis->categories())
+        widest = std::max(widest, metrics.horizontalAdvance(category));
+    const double slot = chart->plotArea().width() / std::max(1, int(axis->count()));
+    const int angle = widest + metrics.height() <= slot ? 0 : -90;
+    if (axis->labelsAngle() != angle)
+        axis->setLabelsAngle(angle);
+}
+
 void SetValueAxis(QValueAxis *axis, const TValueAxisRange &range)
 {
     if (range.Automatic)
         return;
     axis->setRange(range.Min, range.Max);
+    // Round ticks from zero, their numbers in the chart's (Russian) format: "126 900", not "126900.0".
+    const TValueAxisTicks ticks = ValueAxisTicks(range.Min, range.Max);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(ticks.Interval);
+    axis->setLabelFormat(QStringLiteral("%.") + QString::number(ticks.Decimals) + QLatin1Char('f'));
 }
 
 } // namespace
@@ -589,26 +686,24 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, bool horizontal)
                          : new QHorizontalBarSeries;
     else
         series = stacked ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries) : new QBarSeries;
-    // Categories: the labels of the longest series.
-    const TGraph *longest = graphs.first();
-    for (const TGraph *g : graphs)
-        if (g->PointCount() > longest->PointCount())
-            longest = g;
-    QStringList categories;
-    for (int i = 0; i < longest->PointCount(); ++i) {
-        const QString label = longest->Point(i).Label;
-        categories.append(label.isEmpty() ? QString::number(i + 1) : label);
-    }
+    const TBarCategories categories = BarCategories(graphs, m_categoriesByX);
+    m_barCategories = categories.Labels;
+    const qsizetype count = categories.Labels.size();
     bool marks = false;
     if (byPoint) {
         TGraph *g = graphs.first();
+        g->m_barPoints = categories.PointAt.first();
         QList<QBarSet *> sets;
-        for (int i = 0; i < g->PointCount(); ++i) {
+        for (qsizetype c = 0; c < count; ++c) {
+            const int i = g->m_barPoints.at(c);
+            if (i < 0)
+                continue;
             auto *set = new QBarSet(LegendLine(*g, i, m_legendShowsPercent));
-            QList<qreal> values(g->PointCount(), 0.0);
-            values[i] = g->Point(i).Value;
+            QList<qreal> values(count, 0.0);
+            values[c] = categories.Values.first().at(c);
             set->append(values);
             set->setBrush(GradientBrush(GraphColorToQColor(g->Point(i).Color), horizontal));
+            set->setLabelColor(Qt::black); // beside the bar, on the chart's white
             QObject::connect(set, &QBarSet::hovered, set, [g, i](bool status, int) {
                 if (status)
                     ShowHint(g->PointHint(i));
@@ -620,19 +715,17 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, bool horizontal)
         marks = g->MarksVisible();
         g->m_series = series;
     } else {
-        int index = 0;
         QList<QBarSet *> sets;
-        for (TGraph *g : graphs) {
+        for (qsizetype k = 0; k < graphs.size(); ++k) {
+            TGraph *g = graphs.at(k);
+            g->m_barPoints = categories.PointAt.at(k);
             auto *set = new QBarSet(g->Title());
-            QList<qreal> values;
-            values.reserve(g->PointCount());
-            for (const TGraphPoint &p : g->Points())
-                values.append(p.Value);
-            set->append(values);
-            set->setBrush(GradientBrush(SeriesColor(*g, index++), horizontal));
-            QObject::connect(set, &QBarSet::hovered, set, [g](bool status, int i) {
-                if (status)
-                    ShowHint(g->PointHint(i));
+            set->append(categories.Values.at(k));
+            set->setBrush(GradientBrush(SeriesColor(*g, int(k)), horizontal));
+            set->setLabelColor(Qt::black); // beside the bar, on the chart's white
+            QObject::connect(set, &QBarSet::hovered, set, [g](bool status, int c) {
+                if (status && c >= 0 && c < g->m_barPoints.size())
+                    ShowHint(g->PointHint(g->m_barPoints.at(c)));
             });
             g->m_barSets = {set};
             g->m_series = series;
@@ -642,15 +735,28 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, bool horizontal)
         series->append(sets);
     }
     series->setLabelsVisible(marks);
+    // Marks beyond their bars' ends, along the bars: a mark is no wider than its bar, so the marks
+    // of neighbouring bars never cover one another; whole numbers, never "1,2e+06".
+    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    series->setLabelsAngle(horizontal ? 0 : -90);
+    series->setLabelsPrecision(15);
     m_chart->addSeries(series);
     auto *categoryAxis = new QBarCategoryAxis;
-    categoryAxis->append(categories);
+    categoryAxis->append(DistinctCategoryTexts(categories.Labels));
     auto *valueAxis = new QValueAxis;
     SetValueAxis(valueAxis, m_range);
     m_chart->addAxis(categoryAxis, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     m_chart->addAxis(valueAxis, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(categoryAxis);
     series->attachAxis(valueAxis);
+    categoryAxis->setTruncateLabels(false);
+    if (!horizontal) {
+        // The room of a category is known once the chart is laid out, and changes with its size.
+        FitCategoryLabels(m_chart, categoryAxis);
+        QChart *chart = m_chart;
+        QObject::connect(chart, &QChart::plotAreaChanged, categoryAxis,
+                         [chart, categoryAxis] { FitCategoryLabels(chart, categoryAxis); });
+    }
 }
 
 void TGraphBuilder::FillLines(const QList<TGraph *> &graphs)

@@ -55,10 +55,36 @@ struct TValueAxisRange
 };
 TValueAxisRange FitValueAxis(const QList<double> &values, TChartYScaleBase base, TChartType chartType);
 
+// Ticks of a value axis at round values (1, 2 or 5 times a power of ten), about
+// five over the range, and the decimals their labels need.
+struct TValueAxisTicks
+{
+    double Interval = 1;
+    int Decimals = 0;
+};
+TValueAxisTicks ValueAxisTicks(double min, double max);
+
 // The value of a line at the mouse, when the mouse lies within 4 pixels of it;
 // screen points in the order of the line.
 std::optional<double> LineValueNear(const QList<QPointF> &screenPoints, const QList<double> &values,
                                     const QPointF &mouse);
+
+class TGraph;
+
+// The categories of a bar chart and where each graph's points stand among
+// them. A category is an X value when the points stand at the values of an X
+// column (ordered by X), else a label (in order of first appearance); points
+// of different graphs meet in their category, whatever their positions.
+struct TBarCategories
+{
+    QStringList Labels;          // the label of each category, as the points give it
+    QList<QList<int>> PointAt;   // per graph and category: the point's index, -1 for none
+    QList<QList<double>> Values; // per graph and category: the value (several points add up)
+};
+TBarCategories BarCategories(const QList<TGraph *> &graphs, bool byX);
+// The labels as a category axis can take them: each distinct (an axis drops a
+// repeated text), and empty ones numbered by their position.
+QStringList DistinctCategoryTexts(const QStringList &labels);
 
 class TGraphColors
 {
@@ -145,6 +171,8 @@ public:
     // for bars and when hidden; the bar set of a bar chart.
     QAbstractSeries *VisibleSeries() const { return m_series; }
     const QList<QBarSet *> &BarSets() const { return m_barSets; }
+    // Per category of the bar chart now shown: the point standing there, -1 for none.
+    const QList<int> &BarPoints() const { return m_barPoints; }
 
 private:
     friend class TGraphBuilder;
@@ -173,6 +201,7 @@ private:
     // Made by the builder at each fill; owned by the chart.
     QAbstractSeries *m_series = nullptr;
     QList<QBarSet *> m_barSets;
+    QList<int> m_barPoints;
 };
 
 class TGraphBuilder
@@ -207,6 +236,11 @@ public:
     // Whether X comes from a date-time column.
     bool XIsDate() const { return m_xIsDate; }
     void SetXIsDate(bool value) { m_xIsDate = value; }
+    // Whether bars meet by their X values (the description has an X column), else by their labels.
+    bool CategoriesByX() const { return m_categoriesByX; }
+    void SetCategoriesByX(bool value) { m_categoriesByX = value; }
+    // The labels of the bar chart's categories as last shown.
+    const QStringList &BarCategoryLabels() const { return m_barCategories; }
     bool LegendShowsPercent() const { return m_legendShowsPercent; }
     void SetLegendShowsPercent(bool value) { m_legendShowsPercent = value; }
     bool LegendVisible() const { return m_legendVisible; }
@@ -232,6 +266,8 @@ private:
     TChartType m_chartType = ctHistogram;
     TValueAxisRange m_range;
     bool m_xIsDate = false;
+    bool m_categoriesByX = false;
+    QStringList m_barCategories;
     bool m_legendShowsPercent = true;
     bool m_legendVisible = false;
     int m_fillCount = 0;

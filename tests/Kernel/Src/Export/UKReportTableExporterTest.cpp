@@ -116,9 +116,11 @@ TEST_F(ReportTableExporterTest, TitleHeaderAndRegistryShownRows)
             EXPECT_EQ(b, "thin") << cell;
     }
 
-    // Dates as text in the user's format, money with its digits, enum texts, raw values.
-    EXPECT_EQ(book.Cell("A4").Value, DateTimeToStr(EncodeDate(2024, 3, 5)));
-    EXPECT_EQ(book.Cell("A4").Type, "s");
+    // Dates as dates (2024-03-05 is day 45356 after 1899-12-30: 45292 for 1 January, 31 + 29 + 4 more),
+    // money with its digits, enum texts, raw values.
+    EXPECT_EQ(book.Cell("A4").Value, "45356");
+    EXPECT_EQ(book.Cell("A4").Type, "");
+    EXPECT_EQ(book.StyleOf("A4").NumFmt, "dd.mm.yyyy");
     EXPECT_EQ(book.StyleOf("A4").Horizontal, "center");
     EXPECT_DOUBLE_EQ(book.Cell("B4").Value.toDouble(), 1234.5);
     EXPECT_EQ(book.StyleOf("B4").NumFmt, "#,0.00");

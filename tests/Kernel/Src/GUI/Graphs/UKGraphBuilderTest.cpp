@@ -4,6 +4,7 @@
 #include "UKGraphUtil.h"
 #include "UKUtil.h"
 
+#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QLineSeries>
@@ -78,6 +79,88 @@ TEST(GraphBuilder, XColumnsPlaceThePoints)
     c.Builder.Build(d);
     EXPECT_EQ(c.Builder.GetGraph(0)->Point(2).X, 45003.0);
     EXPECT_TRUE(c.Builder.XIsDate());
+}
+
+namespace {
+// The value each bar set shows under each category label of the chart's category axis.
+QMap<QString, double> UKGraphBuilderBars(const QChart &chart, const QBarSet *set)
+{
+    QMap<QString, double> bars;
+    auto *axis = qobject_cast<QBarCategoryAxis *>(chart.axes(Qt::Horizontal).value(0));
+    if (!axis)
+        return bars;
+    const QStringList categories = axis->categories();
+    for (qsizetype c = 0; c < categories.size() && c < set->count(); ++c)
+        bars[QString(categories.at(c)).remove(QChar(0x200B))] = set->at(c);
+    return bars;
+}
+} // namespace
+
+TEST(GraphBuilder, BarsMeetByCategoryNotByPosition)
+{
+    // One income under "Зарплата"; two expenses under "Разное" and "Еда". By position the
+    // income would stand under "Разное", the first label of the longer series.
+    struct TCase
+    {
+        const char *Name;
+        QString XField;
+        bool XNumeric;
+    };
+    const TCase cases[] = {{"by the labels", QString(), false},
+                           {"by a text X column", "Id", false},
+                           {"by a numeric X column", "Num", true}};
+    for (const TCase &k : cases) {
+        TTestGraphDescription d;
+        d.Columns = {"Side", "Id", "Num", "Name", "Total"};
+        d.Types = {atInteger, atString, atFloat, atString, atFloat};
+        d.Rows = {{1, "3", 3.0, "Зарплата", 170000.0}, {0, "1", 1.0, "Разное", 300.0}, {0, "2", 2.0, "Еда", 50.0}};
+        d.KeyFields = {"Side"};
+        d.ValueFields = {"Total"};
+        d.LabelFields = {"Name"};
+        d.XField = k.XField;
+        d.XNumeric = k.XNumeric;
+        d.Types_ = {ctHistogram};
+        BuiltChart c;
+        c.Builder.Build(d);
+        ASSERT_EQ(c.Builder.GetGraphCount(), 2) << k.Name;
+        const QMap<QString, double> income = UKGraphBuilderBars(c.Chart, c.Builder.GetGraph(0)->BarSets().value(0));
+        const QMap<QString, double> expense = UKGraphBuilderBars(c.Chart, c.Builder.GetGraph(1)->BarSets().value(0));
+        EXPECT_EQ(income.value("Зарплата"), 170000.0) << k.Name;
+        EXPECT_EQ(income.value("Разное"), 0.0) << k.Name;
+        EXPECT_EQ(expense.value("Разное"), 300.0) << k.Name;
+        EXPECT_EQ(expense.value("Еда"), 50.0) << k.Name;
+        EXPECT_EQ(expense.value("Зарплата"), 0.0) << k.Name;
+        // A hint names the point standing in the category, not the one at that position.
+        const int salary = int(c.Builder.BarCategoryLabels().indexOf("Зарплата"));
+        EXPECT_EQ(c.Builder.GetGraph(0)->BarPoints().value(salary), 0) << k.Name;
+    }
+}
+
+TEST(GraphBuilder, RepeatedLabelsOfDistinctCategoriesKeepTheirBars)
+{
+    // Two kinds of one name (a transfer's two sides) and a third: three bars, three labels.
+    TTestGraphDescription d;
+    d.Columns = {"Kind", "Name", "Amount"};
+    d.Types = {atInteger, atString, atFloat};
+    d.Rows = {{0, "Перевод", -100.0}, {1, "Перевод", 100.0}, {5, "Курсовая разница", 5000.0}};
+    d.ValueFields = {"Amount"};
+    d.LabelFields = {"Name"};
+    d.XField = "Kind";
+    d.XNumeric = true;
+    d.Types_ = {ctHistogram};
+    d.ByPoint = true;
+    BuiltChart c;
+    c.Builder.Build(d);
+    c.Builder.GetGraph(0)->SetColoredByPoint(true);
+    auto *axis = qobject_cast<QBarCategoryAxis *>(c.Chart.axes(Qt::Horizontal).value(0));
+    ASSERT_NE(axis, nullptr);
+    ASSERT_EQ(axis->count(), 3);
+    const QList<QBarSet *> &sets = c.Builder.GetGraph(0)->BarSets();
+    ASSERT_EQ(sets.size(), 3);
+    EXPECT_EQ(QString(axis->at(2)), "Курсовая разница");
+    EXPECT_EQ(sets.at(2)->at(2), 5000.0);
+    EXPECT_EQ(QString(axis->at(1)).remove(QChar(0x200B)), "Перевод");
+    EXPECT_EQ(sets.at(1)->at(1), 100.0);
 }
 
 TEST(GraphBuilder, PointsTakePaletteColoursInOrderAndNullValuesCountAsZero)
