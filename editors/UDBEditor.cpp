@@ -4,6 +4,7 @@
 
 #include "UKAppException.h"
 #include "UKApplication.h"
+#include "UKGUIUtils.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
 
@@ -851,8 +852,11 @@ void TDBEditor::focusOutEvent(QFocusEvent *e)
         try {
             PostValue();
         } catch (...) {
-            ShowFailureAndStay(std::current_exception());
-            return;
+            // A cancelled dialog drops what it cannot keep.
+            if (!IsDialogCancelling(this)) {
+                ShowFailureAndStay(std::current_exception());
+                return;
+            }
         }
     }
     m_editing = false;

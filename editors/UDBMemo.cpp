@@ -2,6 +2,7 @@
 
 #include "UKAppException.h"
 #include "UKApplication.h"
+#include "UKGUIUtils.h"
 
 #include <QFocusEvent>
 #include <QPointer>
@@ -100,6 +101,11 @@ void TDBMemo::focusOutEvent(QFocusEvent *event)
     try {
         PostValue();
     } catch (...) {
+        // A cancelled dialog drops what it cannot keep.
+        if (IsDialogCancelling(this)) {
+            Refresh();
+            return;
+        }
         // The refused text stays for the user to mend; the message comes once the focus has moved.
         const std::exception_ptr e = std::current_exception();
         QPointer<TDBMemo> self(this);

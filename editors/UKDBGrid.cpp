@@ -11,6 +11,8 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QStyle>
 #include <QSet>
 
 // The dataset seen through the columns: their captions, alignments and sort marks.
@@ -197,6 +199,12 @@ TDBGrid::TDBGrid(QWidget *parent)
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int s) { TitleClicked(s); });
+    // Only a press on the header tells a person's resize from the program's.
+    horizontalHeader()->viewport()->installEventFilter(this);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (m_headerPressed)
+            m_userResized = true;
+    });
     setModel(m_model.get());
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { CurrentChanged(current); });
@@ -265,6 +273,113 @@ TGridColumn *TDBGrid::Column(int index) const
         return nullptr;
     const int section = horizontalHeader()->logicalIndex(index);
     return section >= 0 && section < int(m_columns.size()) ? m_columns[size_t(section)].get() : nullptr;
+}
+
+bool TDBGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == horizontalHeader()->viewport())
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            m_headerPressed = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_headerPressed = false;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+namespace {
+// Dates, times, numbers and flags are read whole or misread: they never give up room.
+bool UKDBGridKeepsItsWidth(const TField *field)
+{
+    switch (field ? field->DataType() : ftUnknown)
+    {
+    case ftSmallint: case ftInteger: case ftWord: case ftBoolean: case ftFloat: case ftCurrency: case ftBCD:
+    case ftDate: case ftTime: case ftDateTime: case ftAutoInc:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+int TDBGrid::TitleWidth(int section) const
+{
+    // The header draws its text inside its margins on both sides.
+    const QHeaderView *header = horizontalHeader();
+    const QString title = model()->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+    return header->fontMetrics().horizontalAdvance(title) +
+           2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+}
+
+int TDBGrid::ScreenRows() const
+{
+    const QScreen *shown = screen();
+    const int height = std::max(viewport()->height(), shown ? shown->availableGeometry().height() : 0);
+    return std::max(1, height / std::max(1, verticalHeader()->defaultSectionSize()));
+}
+
+void TDBGrid::FitColumnsToContents()
+{
+    struct TNeed
+    {
+        TGridColumn *Column;
+        int Title;
+        int Need;
+        bool Keeps;
+    };
+    QList<TNeed> needs;
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    const int first = std::max(0, rowAt(0));
+    const int last = std::min(model()->rowCount(), first + ScreenRows());
+    const int gridLine = showGrid() ? 1 : 0;
+    int sumNeed = 0, sumWant = 0;
+    for (int i = 0; i < ColumnCount(); ++i)
+    {
+        TGridColumn *column = Column(i);
+        if (!column || !column->Visible())
+            continue;
+        const int section = column->Section();
+        TNeed need{column, horizontalHeader()->isVisible() ? TitleWidth(section) : 0, 0,
+                   UKDBGridKeepsItsWidth(column->Field())};
+        need.Need = need.Title;
+        for (int row = first; row < last; ++row)
+            need.Need = std::max(need.Need, sizeHintForIndex(model()->index(row, section)).width() + gridLine);
+        needs << need;
+        sumNeed += need.Need;
+        sumWant += std::max(need.Need, column->Width());
+    }
+    // The viewport's width as the grid's size gives it, less a vertical scroll bar when the rows need one.
+    const QSize viewportSize = maximumViewportSize();
+    int room = viewportSize.width();
+    if (qint64(model()->rowCount()) * rowHeight > viewportSize.height())
+        room -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    if (sumWant <= room)
+    {
+        for (const TNeed &n : needs)
+            n.Column->SetWidth(std::max(n.Need, n.Column->Width()));
+        return;
+    }
+    if (sumNeed <= room)
+    {
+        for (const TNeed &n : needs)
+            n.Column->SetWidth(n.Need);
+        return;
+    }
+    // Texts keep their titles and share what the dates, numbers and titles leave in
+    // proportion to how much wider than its title each one's cells are.
+    int kept = 0, titles = 0, excess = 0;
+    for (const TNeed &n : needs)
+        if (n.Keeps)
+            kept += n.Need;
+        else
+        {
+            titles += n.Title;
+            excess += n.Need - n.Title;
+        }
+    const int left = std::max(0, room - kept - titles);
+    for (const TNeed &n : needs)
+        n.Column->SetWidth(n.Keeps || excess == 0 ? n.Need
+                                                  : n.Title + int(qint64(n.Need - n.Title) * left / excess));
 }
 
 void TDBGrid::ColumnChanged(const TGridColumn *column)

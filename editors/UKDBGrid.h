@@ -131,6 +131,18 @@ public:
     // An open inline editor writes its value and closes, and the row is posted.
     void PostEditor();
 
+    // Each visible column as wide as its title and the cells of a screen of rows
+    // need, and no narrower than it is while the grid has room for that; when even
+    // the needs do not fit, text columns give up room before dates and numbers,
+    // which keep what they need.
+    void FitColumnsToContents();
+    // The rows a screen shows: what a column's width is measured on, whatever the grid's height is yet.
+    int ScreenRows() const;
+    // The least width that shows the column's title whole.
+    int TitleWidth(int section) const;
+    // A person dragged a column's edge: the widths are theirs from then on.
+    bool ColumnsResizedByUser() const { return m_userResized; }
+
     // Used by the columns.
     void ColumnChanged(const TGridColumn *column);
 
@@ -142,6 +154,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class TModel;
@@ -159,6 +172,8 @@ private:
     // The selection command of the user's event in hand has no Ctrl or Shift.
     mutable bool m_plainCommand = false;
     int m_excludedCount = 0;
+    bool m_headerPressed = false;
+    bool m_userResized = false;
     bool m_editing = false;
     bool m_readOnly = false;
 };

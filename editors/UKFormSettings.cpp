@@ -1,6 +1,7 @@
 #include "UKFormSettings.h"
 #include "UKAppException.h"
 #include "UKCoatedObjectRegistry.h"
+#include "UKGenericMDIDlg.h"
 #include <QMdiSubWindow>
 #include <QMetaObject>
 #include <QEvent>
@@ -220,6 +221,9 @@ void TUniqueFormSizePosSettings::ApplyToForm()
         size.setHeight(limit(Height, form->minimumHeight(), form->maximumHeight(), frame.height()));
     if (!IsAttrNull(QStringLiteral("Width")))
         size.setWidth(limit(Width, form->minimumWidth(), form->maximumWidth(), frame.width()));
+    // A card or dialog smaller than its layout's least size would squeeze its captions and fields.
+    if (dynamic_cast<TfrmGenericMDIDlg *>(form))
+        size = size.expandedTo(form->minimumSizeHint() + frame);
     window->resize(size);
 }
 

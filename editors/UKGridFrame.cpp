@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,8 +43,18 @@ public:
     {
     }
     void ActiveChanged() override { m_frame->UpdateActionState(); }
-    void EditingChanged() override { m_frame->UpdateActionState(); }
-    void DataSetChanged() override { m_frame->UpdateActionState(); }
+    void EditingChanged() override
+    {
+        m_frame->UpdateActionState();
+        // A line just written may be wider than the columns.
+        if (DataSet() && DataSet()->State() == TDataSetState::dsBrowse)
+            m_frame->FitColumns();
+    }
+    void DataSetChanged() override
+    {
+        m_frame->UpdateActionState();
+        m_frame->FitColumns();
+    }
 
 private:
     TfrGrid *m_frame;
@@ -249,9 +260,56 @@ void TfrGrid::Setup(TRegistryItem *registryItem, const QString &settingsName, TP
     RunGuarded(nullptr, [this] {
         TfrGridSettings settings;
         if (GetUserSettingsManager()->TryLoad(&settings, m_settingsKey))
+        {
             settings.Grid->ApplyToGrid(ugGrid);
+            m_layoutApplied = settings.Grid->Columns->Count() > 0;
+        }
     });
     UpdateActionState();
+}
+
+void TfrGrid::FitColumns()
+{
+    // Laid out and shown; a stored layout or a person's resize keeps its widths.
+    if (ugGrid->isVisible() && !m_layoutApplied && !ugGrid->ColumnsResizedByUser() && !ugGrid->EditorOpen())
+        RunGuarded(nullptr, [this] { ugGrid->FitColumnsToContents(); });
+}
+
+bool TfrGrid::TypeIntoNewLine(QKeyEvent *key)
+{
+    TCoatedColDataSet *ds = ugGrid->DataSet();
+    const QString text = key->text();
+    if (ugGrid->EditorOpen() || !ds || !ds->Active() || !ds->IsEmpty() || !aAdd->isEnabled() || text.isEmpty() ||
+        !text.at(0).isPrint())
+        return false;
+    // Typing into an empty grid starts its first line, as it does in a line's cell.
+    aAdd->trigger();
+    if (!ugGrid->EditorOpen())
+    {
+        QModelIndex index = ugGrid->currentIndex();
+        for (int i = 0; !index.isValid() && i < ugGrid->ColumnCount(); ++i)
+            if (const TGridColumn *c = ugGrid->Column(i); c && c->Visible())
+                index = ugGrid->model()->index(std::max(0, ds->CurrentRow()), c->Section());
+        if (index.isValid())
+        {
+            ugGrid->setCurrentIndex(index);
+            ugGrid->edit(index);
+        }
+    }
+    QWidget *editor = QApplication::focusWidget();
+    if (ugGrid->EditorOpen() && editor && ugGrid->isAncestorOf(editor))
+    {
+        QKeyEvent typed(key->type(), key->key(), key->modifiers(), text, key->isAutoRepeat(), ushort(key->count()));
+        QApplication::sendEvent(editor, &typed);
+    }
+    return true;
+}
+
+void TfrGrid::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Once the card has its size in the area.
+    QTimer::singleShot(0, this, [this] { FitColumns(); });
 }
 
 void TfrGrid::UpdateActionState()
@@ -384,6 +442,8 @@ bool TfrGrid::eventFilter(QObject *watched, QEvent *event)
                     button->click();
                 return true;
             }
+            if (TypeIntoNewLine(key))
+                return true;
             if (key->key() == Qt::Key_Escape)
             {
                 TCoatedColDataSet *ds = ugGrid->DataSet();

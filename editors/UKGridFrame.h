@@ -12,6 +12,7 @@
 #include <functional>
 
 class QFrame;
+class QKeyEvent;
 class QMenu;
 class QToolButton;
 class TRegistryItem;
@@ -60,14 +61,19 @@ public:
     // The editor of a column, parented to the given widget and named "EditCtrl" + the field name.
     QWidget *CreateInlineEditor(const TGridColumn *column, QWidget *parent) const;
     void UpdateActionState();
+    // Without a stored layout the columns fit the titles and lines, until a person resizes one.
+    void FitColumns();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     class TDelegate;
     class TLink;
     void StoreSettings();
+    // A key typed into the empty grid of an editable dataset appends a line and goes into its cell.
+    bool TypeIntoNewLine(QKeyEvent *key);
     TRegistryReferenceType *ReferenceTypeOf(const TField *field) const;
     // A borderless lookup over the referenced class's lookup collection.
     TDBEditorLookup *CreateLookupEditor(const TField *field, QWidget *parent) const;
@@ -75,6 +81,7 @@ private:
     TRegistryItem *m_item = nullptr;
     QStringList m_excluded;
     QString m_settingsKey;
+    bool m_layoutApplied = false;
     TPickCallback m_pick;
     TfrmUnique *m_ownerCard = nullptr;
     std::unique_ptr<TLink> m_link;

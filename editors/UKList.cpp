@@ -28,6 +28,7 @@
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -882,13 +883,6 @@ void TfrmList::InitForm()
 }
 
 namespace {
-// The rows of a screen decide a column's width, as the rows the grid shows:
-// measuring every loaded row formats each of them once more.
-int UKListScreenRows(const TDBGrid *grid)
-{
-    return std::max(1, grid->viewport()->height() / std::max(1, grid->verticalHeader()->defaultSectionSize()));
-}
-
 // A stored width may be older than the values now shown: a cut number or date
 // reads as another one, so those columns grow to their contents; texts keep the
 // user's width.
@@ -907,7 +901,9 @@ void UKListWidenNumberAndDateColumns(TDBGrid *grid)
             continue;
         }
         int need = 0;
-        const int rows = std::min(grid->model()->rowCount(), UKListScreenRows(grid));
+        // The rows of a screen decide a column's width: measuring every loaded row
+        // formats each of them once more.
+        const int rows = std::min(grid->model()->rowCount(), grid->ScreenRows());
         for (int row = 0; row < rows; ++row)
             need = std::max(need, grid->sizeHintForIndex(grid->model()->index(row, column->Section())).width());
         need += grid->showGrid() ? 1 : 0;
@@ -921,13 +917,6 @@ void TfrmList::AfterConstruction()
 {
     TfrmUnique::AfterConstruction();
     LoadItems();
-    if (!m_layoutApplied)
-    {
-        ugItems->horizontalHeader()->setResizeContentsPrecision(UKListScreenRows(ugItems));
-        ugItems->resizeColumnsToContents();
-    }
-    else
-        UKListWidenNumberAndDateColumns(ugItems);
     m_filterConsumer = std::make_unique<TFilterConsumer>(this);
     m_filter->SetSpecialConsumer(m_filterConsumer.get());
     codFilter->SetObject(m_filter.get());
@@ -1091,6 +1080,32 @@ void TfrmList::LoadItems()
                                                   QItemSelectionModel::NoUpdate);
     UpdateActionState();
     UpdateFooter();
+    FitColumns();
+}
+
+void TfrmList::FitColumns()
+{
+    if (m_layoutApplied)
+        UKListWidenNumberAndDateColumns(ugItems);
+    // Laid out and shown: the widths follow the rows a person sees.
+    else if (ugItems->isVisible() && !ugItems->ColumnsResizedByUser())
+        ugItems->FitColumnsToContents();
+}
+
+void TfrmList::showEvent(QShowEvent *event)
+{
+    TfrmUnique::showEvent(event);
+    if (!m_shownOnce)
+    {
+        m_shownOnce = true;
+        // Once the window has its size in the area.
+        QTimer::singleShot(0, this, [this] { RunGuarded(nullptr, [this] { FitColumns(); }); });
+    }
+}
+
+QWidget *TfrmList::FirstFocusWidget()
+{
+    return ugItems->isVisible() ? ugItems : TfrmUnique::FirstFocusWidget();
 }
 
 void TfrmList::GridUserSort(TDBGrid *grid)

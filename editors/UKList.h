@@ -311,6 +311,9 @@ protected:
     void InitForm() override;
     void AfterConstruction() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    // The grid.
+    QWidget *FirstFocusWidget() override;
 
     // The grid's double click or Enter on a row.
     void GridPickup(bool byEnter);
@@ -321,6 +324,9 @@ protected:
 
 private:
     class TFilterConsumer;
+    // With a stored layout, numbers and dates widen to their values; without, the
+    // columns fit their contents until a person resizes one.
+    void FitColumns();
     void BuildSelectionPanel();
     void DeleteSelected();
     void EditSelected();
@@ -344,6 +350,7 @@ private:
     TIdArray m_rememberedSelection;
     int m_userSortReload = 0;
     bool m_layoutApplied = false;
+    bool m_shownOnce = false;
     IObjectDisplayByIdPtr m_display;
     std::unique_ptr<TCoatedObjectInitializers> m_initializers;
     QString m_tableName;

@@ -362,7 +362,9 @@ TfrCalendarRemindDefaultSettings::TfrCalendarRemindDefaultSettings(QWidget *pare
     outer->setContentsMargins(gap, gap, gap, gap);
     gbLifeSpan = new QGroupBox(KTr(" Время жизни напоминаний, дней "), this);
     gbLifeSpan->setObjectName(QStringLiteral("gbLifeSpan"));
-    gbLifeSpan->installEventFilter(this);
+    // Captions take the room their texts need; the editors the rest.
+    m_lifeSpanGrid = new QGridLayout(gbLifeSpan);
+    m_lifeSpanGrid->setColumnStretch(1, 1);
     outer->addWidget(gbLifeSpan);
     outer->addStretch(1);
     resize(ScaleToScreenDPI(380), ScaleToScreenDPI(120));
@@ -405,8 +407,6 @@ void TfrCalendarRemindDefaultSettings::NodeAssigned()
         const TRegistryItem *item = GetRegistry().FindItem(name);
         auto *label = new QLabel((item ? item->ObjectName : name) + QLatin1Char(':'), gbLifeSpan);
         label->setObjectName(QStringLiteral("lbl") + name);
-        label->move(ScaleToScreenDPI(8), ScaleToScreenDPI(28 + 32 * i));
-        label->show();
         auto *data = new TCoatedObjDataSet(this);
         data->SetObject(node->GetLifeSpanItem(name));
         data->Open();
@@ -417,30 +417,13 @@ void TfrCalendarRemindDefaultSettings::NodeAssigned()
         editor->SetDataSource(source);
         editor->SetDataField(QStringLiteral("LifeSpan"));
         editor->RangeOptions = nroUseMinValue;
-        editor->move(ScaleToScreenDPI(132), ScaleToScreenDPI(24 + 32 * i));
-        editor->show();
         label->setBuddy(editor);
+        m_lifeSpanGrid->addWidget(label, i, 0);
+        m_lifeSpanGrid->addWidget(editor, i, 1);
         m_items << data;
         m_editors << editor;
         m_labels << label;
     }
-    gbLifeSpan->setMinimumHeight(ScaleToScreenDPI(24 + 32 * int(classes.size()) + 8));
-    StretchEditors();
-}
-
-bool TfrCalendarRemindDefaultSettings::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == gbLifeSpan && event->type() == QEvent::Resize)
-        StretchEditors();
-    return TfrDefaultSettingsNode::eventFilter(watched, event);
-}
-
-void TfrCalendarRemindDefaultSettings::StretchEditors()
-{
-    const int left = ScaleToScreenDPI(132);
-    const int width = std::max(0, gbLifeSpan->contentsRect().width() - left - ScaleToScreenDPI(8));
-    for (TDBEditorNumeric *e : std::as_const(m_editors))
-        e->resize(width, e->height());
 }
 
 namespace {

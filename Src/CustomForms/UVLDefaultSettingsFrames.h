@@ -216,11 +216,10 @@ public:
 
 protected:
     void NodeAssigned() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void ClearEditors();
-    void StretchEditors();
+    QGridLayout *m_lifeSpanGrid;
     QList<TCoatedObjDataSet *> m_items;
     QList<TDBEditorNumeric *> m_editors;
     QList<QLabel *> m_labels;

@@ -69,6 +69,13 @@ void TfrmIncomeExpensePlanCard::InitForm()
     cbUpdatePrices->setText(attr ? attr->Caption : QString());
 }
 
+void TfrmIncomeExpensePlanCard::AfterConstruction()
+{
+    TfrmEarnSpendCard::AfterConstruction();
+    // A template is named first.
+    edName->setFocus(Qt::OtherFocusReason);
+}
+
 void TfrmIncomeExpensePlanCard::InitNewObject()
 {
     TfrmEarnSpendCard::InitNewObject();

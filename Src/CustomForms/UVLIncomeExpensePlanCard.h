@@ -29,6 +29,7 @@ public:
 
 protected:
     void InitForm() override;
+    void AfterConstruction() override;
     void InitNewObject() override;
     QStringList RequiredFields() const override { return {QStringLiteral("Name"), QStringLiteral("MoneyType")}; }
     // The node of the plan kind's default account.

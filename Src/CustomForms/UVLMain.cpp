@@ -8,6 +8,7 @@
 #include "UKException.h"
 #include "UKExceptionHandlers.h"
 #include "UKFormManager.h"
+#include "UKGUIUtils.h"
 #include "UKKernelImages.h"
 #include "UKList.h"
 #include "UKNotifier.h"
@@ -522,6 +523,10 @@ void TfrmMain::CreateToolBar()
 
 void TfrmMain::SetImagesAndCaptions()
 {
+    // The program's picture marks every window that has none of its own.
+    const QIcon logo = ImageIcon(TdmIcons::siLogo);
+    setWindowIcon(logo);
+    QApplication::setWindowIcon(logo);
     aCalendar->setIcon(ImageIcon(TdmIcons::siCalendar));
     aBackupSettings->setIcon(ImageIcon(TdmIcons::siBackup));
     if (TRegistryItem *settings = GetRegistry().FindItem(TDefaultSettings::GetTableName())) {
@@ -600,7 +605,7 @@ void TfrmMain::UpdateCaption()
         description = db->GetDescription();
     const QString title = ConcatWithSeparator(QStringLiteral("Velmora"), description, QStringLiteral(" - "));
     setWindowTitle(title);
-    QGuiApplication::setApplicationDisplayName(title);
+    SetApplicationTitle(title);
 }
 
 void TfrmMain::UpdateWindowMenu()

@@ -10,6 +10,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TfrmTransferCard::TfrmTransferCard(const TFormContext &context, QWidget *parent)
@@ -66,6 +67,18 @@ void TfrmTransferCard::AfterConstruction()
     if (TGridColumn *comm = FindGridColumn(frItems->ugGrid, QStringLiteral("Comm")))
         frItems->ugGrid->setCurrentIndex(frItems->ugGrid->model()->index(0, comm->Section()));
     frItems->ugGrid->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmTransferCard::showEvent(QShowEvent *event)
+{
+    TfrmEarnSpendCard::showEvent(event);
+    // Once the keyboard is in the line grid: the first line's article in its editor, ready to type.
+    QTimer::singleShot(0, this, [this] {
+        TDBGrid *grid = frItems->ugGrid;
+        const QModelIndex current = grid->currentIndex();
+        if (grid->hasFocus() && current.isValid() && !grid->EditorOpen())
+            grid->edit(current);
+    });
 }
 
 void TfrmTransferCard::InitNewObject()

@@ -28,4 +28,5 @@ protected:
     void InitForm() override;
     void AfterConstruction() override;
     void InitNewObject() override;
+    void showEvent(QShowEvent *event) override;
 };

@@ -478,6 +478,51 @@ TEST_F(ListTest, AStoredWidthNeverCutsANumberButATextKeepsIt)
     list->ForceClose();
 }
 
+// With no stored layout every column shows its title and the rows a screen shows whole,
+// the widest row anywhere on it; when the window is too narrow for all of them, the
+// names give up room and the numbers keep theirs.
+TEST_F(ListTest, ColumnsFitTheRowsOfAScreenAndNamesGiveWayFirst)
+{
+    Register();
+    db->AddThing("Арбуз", 0, 0, 7);
+    db->AddThing("Банан", 0, 0, 12);
+    db->AddThing("Виноград кишмиш без косточек, крупный, из южной долины", 0, 0, 1234567890);
+    TfrmThingList *list = Open("ThingList");
+    ASSERT_NE(list, nullptr);
+    PumpEvents();
+    ASSERT_FALSE(list->ColumnLayoutApplied());
+    TDBGrid *grid = list->ugItems;
+    // Room for every column.
+    list->SubWindow()->resize(880, list->SubWindow()->height());
+    PumpEvents();
+    list->LoadItems();
+    PumpEvents();
+    const auto fits = [grid](const char *field, bool *anyCut = nullptr) {
+        const TGridColumn *c = FindGridColumn(grid, field);
+        bool all = TextFitsColumn(grid, c->TitleCaption(), c->Width(), false, true);
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            all = TextFitsColumn(grid, grid->model()->index(row, c->Section()).data().toString(), c->Width(), false) && all;
+        if (anyCut)
+            *anyCut = !all;
+        return all;
+    };
+    for (const char *field : {"Name", "Kind", "Amount"})
+        EXPECT_TRUE(fits(field)) << field;
+    Shot(list, "list_columns_fit.png");
+
+    // Too narrow for the long name: it gives way, the number does not.
+    list->SubWindow()->resize(260, list->SubWindow()->height());
+    PumpEvents();
+    list->LoadItems();
+    PumpEvents();
+    Shot(list, "list_columns_narrow.png");
+    EXPECT_TRUE(fits("Amount"));
+    bool nameCut = false;
+    fits("Name", &nameCut);
+    EXPECT_TRUE(nameCut);
+    list->ForceClose();
+}
+
 TEST_F(ListTest, EachFormIdKeepsItsOwnColumnLayoutPerUser)
 {
     Register();

@@ -297,8 +297,21 @@ TEST_F(DefaultSettingsPages, TheLifeSpanPageWritesItsNode)
         if (card->PageFrame(i) == page)
             card->frNodes->SetSelectedIndex(i);
     PumpEvents();
-    // Stretched to the group box, less its left and a margin.
-    EXPECT_EQ(note->geometry().right() + 1, page->gbLifeSpan->contentsRect().width() - ScaleToScreenDPI(8));
+    // Every caption whole; the editors right of the widest, stretched to the group box's margin.
+    ASSERT_NE(page->gbLifeSpan->layout(), nullptr) << "captions and editors placed by hand";
+    int captions = 0;
+    for (QLabel *l : page->gbLifeSpan->findChildren<QLabel *>())
+    {
+        EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
+        captions = std::max(captions, l->geometry().right());
+    }
+    for (TDBEditorNumeric *e : page->LifeSpanEditors())
+    {
+        EXPECT_GT(e->geometry().left(), captions) << e->objectName().toStdString();
+        EXPECT_EQ(e->geometry().right(), page->gbLifeSpan->contentsRect().right() -
+                                             page->gbLifeSpan->layout()->contentsMargins().right())
+            << e->objectName().toStdString();
+    }
     EXPECT_TRUE(GrabToPng(Shown(card), ShotPath(QStringLiteral("velmora-defaults-lifespan.png"))));
 
     auto *node = static_cast<TCalendarRemindDefaultSettings *>(page->Node());

@@ -3,6 +3,7 @@
 #include "../Classes/FinanceTestEnv.h"
 #include "RaisedMessage.h"
 #include "UKDefaultSettingsManager.h"
+#include "UKGUIUtils.h"
 #include "UKFormManager.h"
 #include "UKList.h"
 #include "UKNotifier.h"
@@ -261,9 +262,36 @@ TEST_F(MainWindow, TitleNamesThePlugInsDescriptionAndTheStatusBarTheUser)
     SetDatabase(db);
     CreateAndShow();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmora - Дача"));
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Velmora - Дача"));
+    EXPECT_EQ(MessageBoxCaption(), QStringLiteral("Velmora - Дача"));
     // The plug-in's introduction once the window is up.
     EXPECT_EQ(db->IntroShown, 1);
+}
+
+// A maximised child joins its title to the main window's as "Velmora - [Кредит]"; a
+// desktop appends the application's display name to every title that does not end
+// with it, so the program sets none. Windows without a picture of their own wear the program's.
+TEST_F(MainWindow, AMaximisedChildTitlesTheWindowOnceAndEveryWindowWearsTheProgramsPicture)
+{
+    CreateAndShow();
+    RegisterStub(QStringLiteral("MainTestStubForm"), false);
+    TfrmUnique *form = nullptr;
+    GetFormManager().OpenForm(QStringLiteral("MainTestStubForm"), QString(), nullptr, &form);
+    ASSERT_NE(form, nullptr);
+    form->setWindowTitle(QStringLiteral("Кредит"));
+    form->SetWindowState(2);
+    PumpEvents(20);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmora - [Кредит]"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName())
+        << "a display name would be appended: " << QGuiApplication::applicationDisplayName().toStdString();
+    form->SetWindowState(0);
+    PumpEvents(20);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmora"));
+    EXPECT_FALSE(window->windowIcon().isNull());
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_EQ(form->SubWindow()->windowIcon().cacheKey(), window->windowIcon().cacheKey())
+        << "a child window without a picture shows Qt's logo in its frame";
+    form->CloseForm();
+    PumpEvents();
 }
 
 // Every tool button of a built window wears its picture; no menu shows a blank item.

@@ -8,10 +8,14 @@
 #include "UKTranslate.h"
 #include "UKUtil.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
 
 // ---- Registrations ----
@@ -173,13 +177,86 @@ void TfrmUnique::closeEvent(QCloseEvent *event)
     QMdiSubWindow *sub = SubWindow();
     if (!sub)
         setAttribute(Qt::WA_DeleteOnClose);
-    // After the area has activated a window of its own choice.
+    // After the area has activated a window of its own choice; a window that came
+    // forward since (a card the closing one opened as it went) stays in front.
     const QPointer<QMdiSubWindow> opener = FormManagerOpeners().take(this);
     if (opener && opener != sub && !m_forceClose)
-        QTimer::singleShot(0, opener.data(), [opener] {
-            if (opener && opener->isVisible())
+        QTimer::singleShot(0, opener.data(), [opener, seen = FormsBroughtToFront()] {
+            if (opener && opener->isVisible() && FormsBroughtToFront() == seen)
                 BringFormToFront(opener->widget());
         });
+}
+
+void TfrmUnique::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shownOnce)
+    {
+        m_shownOnce = true;
+        WidenForToolBars();
+    }
+    // After the area has activated the window, which leaves the keyboard on its first button.
+    QTimer::singleShot(0, this, [this] { TakeKeyboard(); });
+}
+
+namespace {
+// A button that runs a command, not a field (check boxes and radio buttons are fields).
+bool UKFormManagerIsCommandButton(const QWidget *w)
+{
+    return qobject_cast<const QPushButton *>(w) || qobject_cast<const QToolButton *>(w);
+}
+} // namespace
+
+QWidget *TfrmUnique::FirstFocusWidget()
+{
+    QWidget *button = nullptr;
+    int left = 2000; // the chain is the whole window's
+    for (QWidget *w = nextInFocusChain(); w && w != this && left > 0; w = w->nextInFocusChain(), --left)
+    {
+        if (!isAncestorOf(w) || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (!UKFormManagerIsCommandButton(w))
+            return w;
+        if (!button)
+            button = w;
+    }
+    return button;
+}
+
+void TfrmUnique::TakeKeyboard()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!isVisible() || (focus && isAncestorOf(focus) && focus->isVisible() && !UKFormManagerIsCommandButton(focus)))
+        return;
+    // A window behind another keeps its hands off the keyboard.
+    if (QMdiSubWindow *sub = SubWindow(); sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub)
+        return;
+    if (!SubWindow() && !isActiveWindow())
+        return;
+    if (QWidget *first = FirstFocusWidget())
+        first->setFocus(Qt::TabFocusReason);
+}
+
+void TfrmUnique::WidenForToolBars()
+{
+    int missing = 0;
+    for (QToolBar *bar : findChildren<QToolBar *>())
+        if (bar->isVisible() && bar->orientation() == Qt::Horizontal)
+            missing = std::max(missing, bar->sizeHint().width() - bar->width());
+    if (missing <= 0)
+        return;
+    QMdiSubWindow *sub = SubWindow();
+    QWidget *frame = sub ? static_cast<QWidget *>(sub) : this;
+    QRect bounds = frame->geometry();
+    int room = bounds.width() + missing;
+    if (sub && sub->mdiArea())
+        room = std::min(room, sub->mdiArea()->viewport()->width());
+    if (room <= bounds.width() || (sub && (sub->isMaximized() || sub->isMinimized())))
+        return;
+    bounds.setWidth(room);
+    if (sub && sub->mdiArea())
+        bounds.moveLeft(std::clamp(bounds.left(), 0, std::max(0, sub->mdiArea()->viewport()->width() - room)));
+    frame->setGeometry(bounds);
 }
 
 void TfrmUnique::AfterInitForm()
@@ -238,9 +315,6 @@ void TfrmUnique::ToggleMaximized()
 }
 
 // ---- The manager ----
-
-// Room for the icon and the three buttons of a child window's caption.
-static constexpr int CaptionButtonsWidth = 110;
 
 TFormManager::TFormManager() = default;
 
@@ -302,8 +376,7 @@ void TFormManager::PlaceForm(TfrmUnique *form)
     // size, wide enough for its caption, and never more than the area.
     QSize size = form->testAttribute(Qt::WA_Resized) ? form->size() + (sub->sizeHint() - form->sizeHint())
                                                      : sub->sizeHint();
-    const int captionWidth = sub->fontMetrics().horizontalAdvance(form->windowTitle()) + CaptionButtonsWidth;
-    size.setWidth(std::max(size.width(), captionWidth));
+    size.setWidth(std::max(size.width(), WindowWidthForTitle(form)));
     size = size.expandedTo(sub->minimumSizeHint()).boundedTo(m_mdiArea->viewport()->size());
     sub->resize(size);
 }

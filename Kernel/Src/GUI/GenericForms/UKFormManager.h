@@ -128,6 +128,10 @@ public:
 protected:
     void AfterInitForm() override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    // The widget the window gives the keyboard to when it is shown and nothing of it has it
+    // yet: the first field in Tab order that is not a button (else the first Tab stop).
+    virtual QWidget *FirstFocusWidget();
     // Centred in the multiple-document area when opened.
     bool m_centerOnOpen = false;
 
@@ -137,6 +141,10 @@ private:
     bool HandleClose();
     void LeaveOwner();
     void FollowSubWindowState();
+    // Unless the keyboard is in the window already (a button counts as not yet).
+    void TakeKeyboard();
+    // A tool bar that hides tools behind its extension button widens the window, as far as the area lets it.
+    void WidenForToolBars();
 
     QString m_key;
     TRegInfo *m_registration;
@@ -147,6 +155,7 @@ private:
     int m_windowState = 0;
     bool m_forceClose = false;
     bool m_closed = false;
+    bool m_shownOnce = false;
 };
 
 class TFormManager

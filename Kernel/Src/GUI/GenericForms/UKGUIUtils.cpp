@@ -5,6 +5,7 @@
 #include "UKTranslate.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLinearGradient>
 #include <QMdiArea>
@@ -25,10 +26,23 @@
 
 // ---- Message boxes ----
 
+namespace {
+QString &UKGUIUtilsApplicationTitle()
+{
+    static QString title;
+    return title;
+}
+} // namespace
+
 QString MessageBoxCaption()
 {
-    const QString name = QGuiApplication::applicationDisplayName();
-    return name.isEmpty() ? QCoreApplication::applicationName() : name;
+    const QString &title = UKGUIUtilsApplicationTitle();
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
+}
+
+void SetApplicationTitle(const QString &title)
+{
+    UKGUIUtilsApplicationTitle() = title;
 }
 
 namespace {
@@ -139,10 +153,24 @@ int AskYesNoCancel(const QString &text, int iconKind, int defaultAnswer)
 
 // ---- Forms and controls ----
 
+namespace {
+quint64 &UKGUIUtilsFormsBroughtToFront()
+{
+    static quint64 count = 0;
+    return count;
+}
+} // namespace
+
+quint64 FormsBroughtToFront()
+{
+    return UKGUIUtilsFormsBroughtToFront();
+}
+
 void BringFormToFront(QWidget *form)
 {
     if (!form)
         return;
+    ++UKGUIUtilsFormsBroughtToFront();
     if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
     {
         if (sub->isMinimized())
@@ -159,6 +187,41 @@ void BringFormToFront(QWidget *form)
         window->showNormal();
     window->raise();
     window->activateWindow();
+}
+
+namespace {
+const char *const UKGUIUtilsCancellingProperty = "velmoraCancelling";
+} // namespace
+
+TDialogCancelScope::TDialogCancelScope(QWidget *dialog)
+    : m_dialog(dialog)
+    , m_wasCancelling(dialog && dialog->property(UKGUIUtilsCancellingProperty).toBool())
+{
+    if (m_dialog)
+        m_dialog->setProperty(UKGUIUtilsCancellingProperty, true);
+}
+
+TDialogCancelScope::~TDialogCancelScope()
+{
+    if (m_dialog)
+        m_dialog->setProperty(UKGUIUtilsCancellingProperty, m_wasCancelling);
+}
+
+bool IsDialogCancelling(const QWidget *control)
+{
+    for (const QWidget *w = control; w; w = w->parentWidget())
+        if (w->property(UKGUIUtilsCancellingProperty).toBool())
+            return true;
+    return false;
+}
+
+int WindowWidthForTitle(const QWidget *window)
+{
+    // Room for the picture and the three buttons of a caption.
+    constexpr int CaptionButtonsWidth = 110;
+    QFont font = window->font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + CaptionButtonsWidth;
 }
 
 void TControlWalker::Walk(QWidget *root)

@@ -58,14 +58,41 @@ void ShowMessageOK(const QString &text, int iconKind = mikInformation);
 bool AskYesNo(const QString &text, int iconKind = mikQuestion, bool yesIsDefault = true);
 // 2 Yes, 1 No, 0 Cancel; Default uses the same coding. Escape answers Cancel.
 int AskYesNoCancel(const QString &text, int iconKind = mikQuestion, int defaultAnswer = 2);
-// The caption of every message box: the application's name.
+// The caption of every message box: the application's title, else its name.
 QString MessageBoxCaption();
+// The application's title, as the main window names the program. It is not the
+// platform's display name, which a desktop would append to every window's title.
+void SetApplicationTitle(const QString &title);
 
 // ---- Forms and controls ----
 
 // Brings the window to the front, restoring it when minimized; a child of the
 // multiple-document area becomes its active child.
 void BringFormToFront(QWidget *form);
+// The least width of a window whose title bar shows its title whole: the title
+// in a bold face, the window's picture and its three buttons.
+int WindowWidthForTitle(const QWidget *window);
+
+// How many times a window was brought to the front so far: a deferred return to
+// another window knows by it whether a newer window came forward meanwhile.
+quint64 FormsBroughtToFront();
+
+// While a dialog cancels, an editor of it that cannot write what was typed drops
+// the text instead of holding the keyboard with a message: Cancel always cancels.
+class TDialogCancelScope
+{
+public:
+    explicit TDialogCancelScope(QWidget *dialog);
+    ~TDialogCancelScope();
+    TDialogCancelScope(const TDialogCancelScope &) = delete;
+    TDialogCancelScope &operator=(const TDialogCancelScope &) = delete;
+
+private:
+    QWidget *m_dialog;
+    bool m_wasCancelling;
+};
+// Whether the dialog that holds the control is cancelling.
+bool IsDialogCancelling(const QWidget *control);
 
 // Walks a widget tree depth-first in child order.
 class TControlWalker

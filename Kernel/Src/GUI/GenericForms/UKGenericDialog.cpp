@@ -63,6 +63,14 @@ void TfrmGenericDialog::CloseWith(bool ok)
     }
 }
 
+void TfrmGenericDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    const int width = WindowWidthForTitle(this);
+    if (this->width() < width)
+        resize(std::min(width, maximumWidth()), height());
+}
+
 void TfrmGenericDialog::PerformOK()
 {
     try
@@ -97,7 +105,10 @@ void TfrmGenericDialog::btnOkClick()
 
 void TfrmGenericDialog::btnCancelClick()
 {
-    btnCancel->setFocus(Qt::OtherFocusReason);
+    {
+        const TDialogCancelScope cancelling(this);
+        btnCancel->setFocus(Qt::OtherFocusReason);
+    }
     CloseWith(false);
 }
 

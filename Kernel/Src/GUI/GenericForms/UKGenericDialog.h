@@ -39,6 +39,8 @@ public:
     void reject() override;
 
 protected:
+    // Opens at least as wide as its title.
+    void showEvent(QShowEvent *event) override;
     QVBoxLayout *ClientLayout() const { return m_clientLayout; }
     virtual void DoOK() {}
     virtual void DoCancel() {}

@@ -15,14 +15,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include <QTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TEventDialogActionHandler::TEventDialogActionHandler(TEvent beforeOK, TEvent afterOK, TEvent beforeCancel,
@@ -110,22 +108,8 @@ QString TfrmGenericMDIDlg::GetSaveQuestion()
     return KTr("Сохранить изменения?");
 }
 
-void TfrmGenericMDIDlg::showEvent(QShowEvent *event)
+QWidget *TfrmGenericMDIDlg::FirstFocusWidget()
 {
-    TfrmUnique::showEvent(event);
-    // After the area has activated the window, which leaves the keyboard on the frame.
-    QTimer::singleShot(0, this, [this] { FocusFirstField(); });
-}
-
-void TfrmGenericMDIDlg::FocusFirstField()
-{
-    // A button holds the keyboard only because the area gave it the first place in the chain.
-    QWidget *focus = QApplication::focusWidget();
-    if (!isVisible() || (focus && isAncestorOf(focus) && !qobject_cast<QAbstractButton *>(focus)))
-        return;
-    // A window behind another keeps its hands off the keyboard.
-    if (QMdiSubWindow *sub = SubWindow(); sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub)
-        return;
     QWidget *fallback = nullptr;
     int left = 2000; // the chain is the whole window's
     for (QWidget *w = nextInFocusChain(); w && w != this && left > 0; w = w->nextInFocusChain(), --left)
@@ -135,15 +119,12 @@ void TfrmGenericMDIDlg::FocusFirstField()
             continue;
         if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w) ||
             qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
-        {
-            w->setFocus(Qt::TabFocusReason);
-            return;
-        }
-        if (!fallback)
+            return w;
+        if (!fallback && !qobject_cast<QPushButton *>(w) && !qobject_cast<QToolButton *>(w))
             fallback = w;
     }
-    if (fallback)
-        fallback->setFocus(Qt::TabFocusReason);
+    // No field to type in: the first field of another kind (a list, a check box), else the first button.
+    return fallback ? fallback : TfrmUnique::FirstFocusWidget();
 }
 
 void TfrmGenericMDIDlg::AddActionHandler(const IDialogActionHandlerPtr &handler)
@@ -271,7 +252,10 @@ void TfrmGenericMDIDlg::aOKExecute()
 
 void TfrmGenericMDIDlg::aCancelExecute()
 {
-    btnCancel->setFocus(Qt::OtherFocusReason);
+    {
+        const TDialogCancelScope cancelling(this);
+        btnCancel->setFocus(Qt::OtherFocusReason);
+    }
     CloseAfterAction(false);
 }
 

@@ -97,10 +97,9 @@ public:
 
 protected:
     void InitForm() override;
-    void showEvent(QShowEvent *event) override;
     QVBoxLayout *ClientLayout() const { return m_clientLayout; }
-    // Unless the keyboard is in the dialog already: its first editable field in Tab order.
-    void FocusFirstField();
+    // The first editable field in Tab order.
+    QWidget *FirstFocusWidget() override;
 
     virtual void DoOK() {}
     virtual void DoCancel() {}

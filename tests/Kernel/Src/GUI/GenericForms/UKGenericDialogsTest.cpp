@@ -454,3 +454,16 @@ TEST_F(UKGenericDialogsTest, DialogsOpenWithTheirImageAndTheKeyboardInTheFirstFi
     QWidget *focused = QApplication::focusWidget();
     EXPECT_EQ(focused ? focused->objectName() : QString(), "edName");
 }
+
+// A desktop cuts a title wider than its window: a dialog opens wide enough for its title,
+// its picture and the three buttons of its frame.
+TEST(UKGenericDialogTest, ADialogOpensAsWideAsItsTitle)
+{
+    std::unique_ptr<TfrmTestPlainDialog> dlg(CreateForm<TfrmTestPlainDialog>());
+    dlg->setWindowTitle("Выберите период для построения отчета по доходам и расходам");
+    dlg->show();
+    PumpEvents();
+    QFont bold = dlg->font();
+    bold.setBold(true);
+    EXPECT_GE(dlg->width(), QFontMetrics(bold).horizontalAdvance(dlg->windowTitle()) + 110);
+}

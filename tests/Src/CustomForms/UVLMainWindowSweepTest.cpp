@@ -1,0 +1,793 @@
+// Every window the main window opens, as a person meets it: each action of the
+// menus and the tool bar on a small household with a row in every list, and
+// each card those lists open. A failure names the form id and the widget.
+#include "UVLMain.h"
+
+#include "../Classes/FinanceTestEnv.h"
+#include "../../editors/EditorTestSupport.h"
+#include "UDBEditor.h"
+#include "UDBEditorLookup.h"
+#include "UDBMemo.h"
+#include "UKCard.h"
+#include "UKDBGrid.h"
+#include "UKFormManager.h"
+#include "UKGUIUtils.h"
+#include "UKList.h"
+#include "UKMultiPageSettings.h"
+#include "UKNotifier.h"
+#include "UKFormSettings.h"
+#include "UKUserSettings.h"
+#include "UVLBudget.h"
+#include "UVLCalendarEvent.h"
+#include "UVLCalendarLabel.h"
+#include "UVLCalendarNote.h"
+#include "UVLCalendarObjectCardManager.h"
+#include "UVLCalendarRemind.h"
+#include "UVLCommodity.h"
+#include "UVLContent.h"
+#include "UVLCredit.h"
+#include "UVLDM.h"
+#include "UVLEarnSpend.h"
+#include "UVLDatabase.h"
+#include "UVLExpense.h"
+#include "UVLExpensePlan.h"
+#include "UVLIncome.h"
+#include "UVLIncomeExpenseDynamicsReportData.h"
+#include "UVLIncomePlan.h"
+#include "UVLMoneyExchange.h"
+#include "UVLMoneyTransfer.h"
+#include "UVLMoneyTransferPlan.h"
+#include "UVLMoneyTypeRate.h"
+#include "UVLMoneyTypeRateSource.h"
+#include "UVLOrganization.h"
+#include "UVLStoredReport.h"
+#include "UVLUnitType.h"
+#include "UVLUserVL.h"
+#include "WindowSweepChecks.h"
+#include "WindowTestSupport.h"
+
+#include <QClipboard>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// Where a window's Part puts the focus when it is not its first field (a list: its grid).
+struct TUVLMainWindowSweepFocusPlace
+{
+    const char *FormId;
+    const char *Widget;      // the widget's objectName
+    const char *GridColumn;  // a grid's current column, with its editor open; null: none
+};
+const TUVLMainWindowSweepFocusPlace UVLMainWindowSweepFocusPlaces[] = {
+    {"ExpenseCard", "frItems", "Comm"},
+    {"IncomeCard", "frItems", "Comm"},
+    {"IncomePlanCard", "edName", nullptr},
+    {"ExpensePlanCard", "edName", nullptr},
+    {"MoneyTransferPlanCard", "edName", nullptr},
+    {"OrganizationCard", "edName", nullptr},
+    // A list of named objects in groups opens with the keyboard in its name filter.
+    {"OrganizationList", "edName", nullptr},
+    {"CommodityList", "edName", nullptr},
+    {"AccountList", "edName", nullptr},
+    {"StoredReportList", "edName", nullptr},
+    {"MoneyTransferCard (new)", "edSource", nullptr},
+    {"MoneyExchangeCard (new)", "edSource", nullptr},
+};
+
+// The actions that open no window.
+bool UVLMainWindowSweepOpensNoWindow(const QString &name)
+{
+    static const QStringList names{"miExit",           "aWindowCascade",     "aWindowTileVertical",
+                                   "aWindowTileHorizontal", "aWindowMinimizeAll", "aWindowCloseAll",
+                                   "aHelpContents"};
+    return names.contains(name);
+}
+
+class MainWindowSweep : public TFinanceDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TFinanceDbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        MakeHousehold();
+        // A laptop's screen: the main window as the user left it, 1280 by 800.
+        TAppSettings placement;
+        placement.SetAttrValue("WindowState", 0);
+        placement.SetAttrValue("Left", 0);
+        placement.SetAttrValue("Top", 0);
+        placement.SetAttrValue("Width", 1280);
+        placement.SetAttrValue("Height", 800);
+        GetUserSettingsManager()->Save(&placement, QStringLiteral("TAppSettings"));
+        // The program's folder, as the backup settings find it.
+        SetDatabase(std::make_shared<TDatabase>(QString(), ProgramFolder.filePath(QStringLiteral("Velmora")), false));
+        dm = std::make_unique<TDM>();
+        ModalPoll.setInterval(10);
+        QObject::connect(&ModalPoll, &QTimer::timeout, [this] { PollModals(); });
+        ModalPoll.start();
+        window = CreateForm<TfrmMain>();
+        window->show();
+        QApplication::setActiveWindow(window);
+        WindowTest::PumpEvents(50);
+    }
+    void TearDown() override
+    {
+        ModalPoll.stop();
+        for (TfrmUnique *f : GetFormManager().AllInstances())
+            f->ForceClose();
+        WindowTest::PumpEvents();
+        delete window;
+        WindowTest::PumpEvents();
+        dm.reset();
+        SetDatabase(nullptr);
+        SetCurrentUserId(0);
+        TFinanceDbTest::TearDown();
+    }
+
+    // An object of class T with these attribute values (and what More adds), saved.
+    template <class T>
+    static TId Saved(std::initializer_list<std::pair<const char *, TVariant>> values,
+                     const std::function<void(T &)> &more = {})
+    {
+        T object;
+        for (const auto &[name, value] : values)
+            object.SetAttrValue(QLatin1String(name), value);
+        if (more)
+            more(object);
+        object.Save();
+        return object.Id();
+    }
+    // Adds a line of an article to a document or plan.
+    static std::function<void(TEarnSpend &)> Line(TId comm, TId place, double qty, double price)
+    {
+        return [=](TEarnSpend &doc) {
+            TCoatedObject *line = doc.Lines()->Add();
+            line->SetAttrValue("Comm", comm);
+            if (place)
+                line->SetAttrValue("TradePlace", place);
+            line->SetAttrValue("Qty", qty);
+            line->SetAttrValue("Price", price);
+        };
+    }
+    // A once event of the subject on the day; answers its id.
+    static TId SaveEvent(const QString &subjectType, const QString &subjectAttr, const TVariant &subject, TDateTime day,
+                         const TVariant &remindTime = TVariant::Null())
+    {
+        return Saved<TCalendarEvent>({{"SubjectType", subjectType},
+                                      {"Periodicity", qint32(ptOnce)},
+                                      {"StartDate", day},
+                                      {"RemindTime", remindTime}},
+                                     [&](TCalendarEvent &e) { e.GetSubject()->SetAttrValue(subjectAttr, subject); });
+    }
+
+    // A household with a row in every list, with names and sums as wide as people's.
+    void MakeHousehold()
+    {
+        const TId user = Saved<TUserVL>({{"Name", "Анна Петровна"}});
+        SetCurrentUserId(user);
+        const TId rub = Saved<TMoneyType>({{"Name", "Российский рубль"}, {"Sign", "р."}, {"Code", "RUB"}});
+        const TId usd = Saved<TMoneyType>({{"Name", "Доллар США"}, {"Sign", "$"}, {"Code", "USD"}});
+        const TDateTime today = Date();
+        Saved<TMoneyTypeRate>({{"BuyMoneyType", usd}, {"SellMoneyType", rub}, {"RateDate", today}, {"Rate", 92.5}});
+        const TId piece = Saved<TUnitType>({{"Name", "штука"}, {"ShortName", "шт"}});
+        Saved<TCalendarLabel>({{"Name", "Семейные дела"}});
+        ShopId = Saved<TOrganization>({{"Name", "Супермаркет у дома"}});
+        const TId bank = Saved<TOrganization>({{"Name", "Потребительский банк"}});
+        const TId bread = Saved<TCommodity>({{"Name", "Хлеб бородинский"}, {"UnitType", piece}});
+        const TId salary = Saved<TCommodity>({{"Name", "Заработная плата"}});
+        const TId move = Saved<TCommodity>({{"Name", "Перевод между счетами"}});
+        const TId cash = NewAccount("Наличные в кошельке", rub);
+        const TId card = NewAccount("Банковская карта", rub);
+        const TId dollars = NewAccount("Валютный вклад", usd);
+        IncomeId = Saved<TIncome>({{"Account", card}, {"TransferDate", today}}, Line(salary, bank, 1, 115000));
+        Saved<TExpense>({{"Account", cash}, {"TransferDate", today}}, Line(bread, ShopId, 2, 625));
+        Saved<TMoneyTransfer>({{"CalcField", qint32(mtcfFee)}, {"Source", card}, {"Dest", cash}, {"Amount", 15000},
+                               {"DestAmount", 15000}, {"Comm", move}, {"Organization", bank}, {"TransferDate", today}});
+        ExchangeId = Saved<TMoneyExchange>({{"CalcField", qint32(mecfRate)}, {"Source", card}, {"Dest", dollars},
+                                            {"SourceAmount", 9250}, {"DestAmount", 100}, {"Comm", move},
+                                            {"TradePlace", bank}, {"ExchangeDate", today}});
+        SaveCredit<TBorrowing>("Потребительский кредит", card, bank, move, today);
+        SaveCredit<TLending>("Заём соседу", cash, ShopId, move, today);
+        SaveEvent("CalendarNote", "Subject", "Оплатить квартиру", today + 3, EncodeTime(6, 55, 0, 0));
+        const TId income = Saved<TIncomePlan>({{"Name", "Зарплата за месяц"}, {"MoneyType", rub}, {"Account", card}},
+                                              Line(salary, 0, 1, 115000));
+        SaveEvent("CalendarIncome", "IncomePlan", income, today + 5);
+        const TId expense = Saved<TExpensePlan>({{"Name", "Продукты на неделю"}, {"MoneyType", rub}, {"Account", cash}},
+                                                Line(bread, 0, 4, 625));
+        ExpensePlanEvent = SaveEvent("CalendarExpense", "ExpensePlan", expense, today);
+        const TId transfer = Saved<TMoneyTransferPlan>({{"Name", "Пополнение кошелька"}, {"CalcField", qint32(mtcfFee)},
+                                                        {"Source", card}, {"Dest", cash}, {"Amount", 9000},
+                                                        {"DestAmount", 9000}, {"Comm", move}});
+        SaveEvent("CalendarMoneyTransfer", "MoneyTransferPlan", transfer, today + 7);
+        Saved<TMoneyTypeRateSource>(
+            {{"Name", "Центральный банк"}, {"Code", "CBR"}, {"UpdateKind", 0}, {"UpdateInterval", 1}});
+        Saved<TBudget>({{"Name", "Семейный бюджет"}, {"MoneyType", rub}});
+        Saved<TStoredReport>({{"Name", "Расходы по месяцам"}, {"ReportType", "IncomeExpenseDynamicsReportDlg"}},
+                             [](TStoredReport &r) {
+                                 TIncomeExpenseDynamicsReportFilter filter;
+                                 r.SaveFilter(&filter);
+                             });
+        GetNotifier().Notify({});
+    }
+    template <class C>
+    static void SaveCredit(const QString &name, TId account, TId organization, TId comm, TDateTime date)
+    {
+        Saved<C>({{"Name", name}, {"Account", account}, {"Comm", comm}, {"Organization", organization},
+                  {"UserVL", CurrentUserId()}, {"CreditDate", date}, {"CreditSum", 250000}},
+                 [&](C &c) {
+                     auto *p = static_cast<TCreditPayment *>(c.Payments()->Add());
+                     p->SetAttrValue("PaymentDate", date + 30);
+                     p->SetAttrValue("Principal", 25000);
+                     p->SetAttrValue("Interest", 1250);
+                     p->SetAttrValue("PrincipalComm", comm);
+                     p->SetAttrValue("InterestComm", comm);
+                     p->SetAttrValue("Account", account);
+                     p->SetAttrValue("UserVL", CurrentUserId());
+                 });
+    }
+
+    // ---- the walk ----
+
+    QMdiArea *Area() const { return window->MdiArea(); }
+    TfrmUnique *ActiveForm() const
+    {
+        QMdiSubWindow *sub = Area()->activeSubWindow();
+        return sub ? dynamic_cast<TfrmUnique *>(sub->widget()) : nullptr;
+    }
+    static QString FormIdOf(const TfrmUnique *f)
+    {
+        return f && f->Registration() ? f->Registration()->Id : QStringLiteral("(unregistered)");
+    }
+    void Find(const QString &formId, const QString &what) { Findings << formId + QStringLiteral(": ") + what; }
+    void Find(const QString &formId, const QStringList &whats)
+    {
+        for (const QString &w : whats)
+            Find(formId, w);
+    }
+
+    // Pumps; the modal windows that show up meanwhile are checked and closed by the poll.
+    void PumpChecking(int ms) { WindowTest::PumpEvents(ms); }
+    // Each modal window that shows up, even inside the modal loop of the code that
+    // shows it: a message box is read and closed, any other dialog checked and closed.
+    void PollModals()
+    {
+        if (PollPaused)
+            return;
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal == LastModal)
+            return;
+        // Once the window has the keyboard, or has had its chance to take it.
+        if (modal != SeenModal)
+        {
+            SeenModal = modal;
+            SeenModalSince.start();
+        }
+        if (!modal->isActiveWindow() && SeenModalSince.elapsed() < 500)
+            return;
+        LastModal = modal;
+        CheckModal(modal);
+    }
+    void CheckModal(QWidget *modal)
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+        {
+            Find(QStringLiteral("message box"), WindowSweep::EnglishFindings(box));
+            Boxes << box->text();
+            box->close();
+            return;
+        }
+        const QString id = modal->objectName();
+        CheckWindow(modal, id, wkDialog);
+        if (auto *d = qobject_cast<QDialog *>(modal))
+            d->reject();
+        else
+            modal->close();
+    }
+
+    // The checks every window gets: focus, texts and columns whole, Russian only, its picture.
+    enum TKind
+    {
+        // A list: the keyboard on its grid, unless its Part names another place.
+        wkList,
+        // A card or dialog: the keyboard on its first editable field.
+        wkDialog,
+        // Any other window (calendar, dashboard): the keyboard in it.
+        wkWindow
+    };
+    static TKind KindOf(QWidget *form)
+    {
+        if (dynamic_cast<TfrmList *>(form))
+            return wkList;
+        if (dynamic_cast<TfrmGenericMDIDlg *>(form) || qobject_cast<QDialog *>(form))
+            return wkDialog;
+        return wkWindow;
+    }
+    void CheckWindow(QWidget *form, const QString &id, TKind kind)
+    {
+        QWidget *frame = form;
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
+            frame = sub;
+        WindowTest::GrabToPng(frame, WindowTest::ShotPath(id + QStringLiteral(".png")));
+        CheckFocus(form, id, kind);
+        Find(id, WindowSweep::CutTextFindings(form));
+        Find(id, WindowSweep::CutColumnFindings(form));
+        Find(id, WindowSweep::EnglishFindings(form));
+        Find(id, WindowSweep::IconFindings(form));
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
+        {
+            if (!WindowSweep::TitleFits(sub))
+                Find(id, QStringLiteral("%1: the title \"%2\" is cut").arg(WindowSweep::NameOf(form), sub->windowTitle()));
+        }
+        else if (form->isWindow() && !WindowSweep::TopLevelTitleFits(form))
+            Find(id, QStringLiteral("%1: the title \"%2\" is cut").arg(WindowSweep::NameOf(form), form->windowTitle()));
+    }
+
+    void CheckFocus(QWidget *form, const QString &id, TKind kind)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || !form->isAncestorOf(focus))
+        {
+            Find(id, QStringLiteral("the focus is not in the window (it is on %1)").arg(WindowSweep::NameOf(focus)));
+            return;
+        }
+        if (!focus->isVisible())
+            Find(id, QStringLiteral("%1: the focused widget is not visible").arg(WindowSweep::NameOf(focus)));
+        // A place named for the window as opened (a new card), else for its form id.
+        const TUVLMainWindowSweepFocusPlace *found = nullptr;
+        for (const TUVLMainWindowSweepFocusPlace &place : UVLMainWindowSweepFocusPlaces)
+            if (id == QLatin1String(place.FormId))
+                found = &place;
+        for (const TUVLMainWindowSweepFocusPlace &place : UVLMainWindowSweepFocusPlaces)
+            if (!found && id.section(QLatin1Char(' '), 0, 0) == QLatin1String(place.FormId))
+                found = &place;
+        if (const TUVLMainWindowSweepFocusPlace *placed = found)
+        {
+            const TUVLMainWindowSweepFocusPlace &place = *placed;
+            QWidget *expected = form->findChild<QWidget *>(QLatin1String(place.Widget));
+            if (!WindowSweep::FocusIsIn(focus, expected))
+            {
+                Find(id, QStringLiteral("the focus is on %1, not on %2").arg(WindowSweep::NameOf(focus), QLatin1String(place.Widget)));
+                return;
+            }
+            // An empty grid has no cell to edit yet: typing starts its first line (tested on its own).
+            auto *grid = place.GridColumn ? expected->findChild<TDBGrid *>() : nullptr;
+            if (grid && grid->model()->rowCount() > 0)
+            {
+                const TGridColumn *column =
+                    grid ? FindGridColumn(grid, QLatin1String(place.GridColumn)) : nullptr;
+                if (!column || grid->currentIndex().column() != column->Section())
+                    Find(id, QStringLiteral("%1: the current column is not \"%2\"")
+                                 .arg(WindowSweep::NameOf(grid), QLatin1String(place.GridColumn)));
+                else if (!grid->EditorOpen())
+                    Find(id, QStringLiteral("%1: the editor of \"%2\" is not open")
+                                 .arg(WindowSweep::NameOf(grid), QLatin1String(place.GridColumn)));
+            }
+            return;
+        }
+        if (kind == wkWindow)
+            return;
+        if (kind == wkList)
+        {
+            if (!qobject_cast<QAbstractItemView *>(focus) && !FindParentOfAbstractItemView(focus))
+                Find(id, QStringLiteral("the focus is on %1, not on the list's grid").arg(WindowSweep::NameOf(focus)));
+            return;
+        }
+        QWidget *first = WindowSweep::FirstEditableField(form);
+        if (first && !WindowSweep::FocusIsIn(focus, first))
+            Find(id, QStringLiteral("the focus is on %1, not on the first field %2").arg(WindowSweep::NameOf(focus), WindowSweep::NameOf(first)));
+    }
+    static bool FindParentOfAbstractItemView(QWidget *w)
+    {
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            if (qobject_cast<QAbstractItemView *>(p))
+                return true;
+        return false;
+    }
+
+    // Forms that were opened since Before, owner-less first.
+    QList<TfrmUnique *> NewForms(const QList<TfrmUnique *> &before) const
+    {
+        QList<TfrmUnique *> made;
+        for (TfrmUnique *f : GetFormManager().AllInstances())
+            if (!before.contains(f))
+                made << f;
+        return made;
+    }
+
+    void CloseForm(TfrmUnique *form)
+    {
+        QPointer<TfrmUnique> f(form);
+        // As a person does: Escape, and the window's close box when Escape does not close it.
+        for (int i = 0; i < 3 && f && f->isVisible(); ++i)
+        {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus && f->isAncestorOf(focus) ? focus : f.data(), Qt::Key_Escape);
+            PumpChecking(20);
+        }
+        if (f)
+            f->CloseForm();
+        PumpChecking(20);
+        if (f)
+            f->ForceClose();
+        WindowTest::PumpEvents();
+    }
+
+    // A card opened from the list: in front, checked; with a change typed and Escape it asks; the list comes back.
+    void WalkCard(TfrmList *list, const QString &listId, QAction *action, bool typeChange)
+    {
+        // The window a box was answered in has the keyboard back (a desktop gives it back).
+        ActivateMainWindow();
+        const QList<TfrmUnique *> before = GetFormManager().AllInstances();
+        action->trigger();
+        PumpChecking(100);
+        const QList<TfrmUnique *> made = NewForms(before);
+        auto *card = made.isEmpty() ? nullptr : dynamic_cast<TfrmCard *>(made.first());
+        if (!card)
+        {
+            // A new row of some lists is chosen from a menu of kinds or made elsewhere.
+            if (typeChange)
+                Find(listId, QStringLiteral("%1 opened no card").arg(action->objectName()));
+            for (TfrmUnique *f : made)
+                CloseForm(f);
+            return;
+        }
+        const QString id = FormIdOf(card) + (typeChange ? QString() : QStringLiteral(" (new)"));
+        if (ActiveForm() != card || Area()->subWindowList(QMdiArea::StackingOrder).last() != card->SubWindow())
+            Find(id, QStringLiteral("the card opened from %1 is not in front").arg(listId));
+        CheckWindow(card, id, wkDialog);
+        QPointer<TfrmCard> alive(card);
+        if (typeChange)
+            TypeChangeAndEscape(card, id);
+        const int boxes = int(Boxes.size());
+        CloseForm(alive.data());
+        if (!typeChange && Boxes.mid(boxes).contains(QStringLiteral("Сохранить изменения?")))
+            Find(id, QStringLiteral("an untouched card asks whether to save it"));
+        if (alive)
+            return;
+        if (ActiveForm() != list)
+            Find(id, QStringLiteral("after the card closed, %1 is active instead of %2")
+                         .arg(FormIdOf(ActiveForm()), listId));
+    }
+
+    // A text field of the card a person may type a word into: a memo, a plain edit.
+    static QWidget *TypingField(QWidget *card)
+    {
+        for (QWidget *w : WindowSweep::TabFields(card))
+            if (auto *memo = qobject_cast<TDBMemo *>(w); memo && !memo->EffectiveReadOnly())
+                return w;
+        for (QWidget *w : WindowSweep::TabFields(card))
+        {
+            auto *e = qobject_cast<TDBEditor *>(w);
+            const QByteArray cls = w->metaObject()->className();
+            if (e && !e->isReadOnly() && (cls == "TDBEditor" || cls == "TDBEditorText"))
+                return w;
+        }
+        return nullptr;
+    }
+    void TypeChangeAndEscape(TfrmCard *card, const QString &id)
+    {
+        QWidget *field = TypingField(card);
+        if (!field)
+            return;
+        field->setFocus(Qt::MouseFocusReason);
+        WindowTest::PumpEvents();
+        QTest::keyClick(field, Qt::Key_End);
+        TypeText(field, QStringLiteral(" и ещё"));
+        QTest::keyClick(field, Qt::Key_Tab);
+        WindowTest::PumpEvents();
+        QPointer<TfrmCard> alive(card);
+        PollPaused = true;
+        WindowTest::TDialogAnswerer answers;
+        answers.ThenClick(QMessageBox::No);
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus && card->isAncestorOf(focus) ? focus : card, Qt::Key_Escape);
+        WindowTest::PumpEvents(50);
+        PollPaused = false;
+        if (!answers.AllAnswered())
+            Find(id, QStringLiteral("%1: Escape after a typed change asked nothing (%2)")
+                         .arg(WindowSweep::NameOf(field), alive ? QStringLiteral("the card stays open") : QStringLiteral("the change was dropped")));
+        else if (!answers.SeenTexts().contains(QStringLiteral("Сохранить изменения?")))
+            Find(id, QStringLiteral("Escape asked %1").arg(answers.SeenTexts().join(QStringLiteral(" / "))));
+    }
+
+    // The list and its cards: the card of the current row (with a change) and a new one.
+    void WalkList(TfrmList *list, const QString &id)
+    {
+        if (!list->Collection() || !list->Collection()->HasItem(0))
+            Find(id, QStringLiteral("the household gives the list no row"));
+        if (list->GetCardFormId().isEmpty() || !GetFormManager().FindRegInfo(list->GetCardFormId()))
+            return;
+        if (list->aEdit->isEnabled())
+            WalkCard(list, id, list->aEdit, true);
+        if (list->aAdd->isEnabled() && list->aAdd->isVisible())
+            WalkCard(list, id, list->aAdd, false);
+    }
+
+    // Every page of the default-settings card.
+    void WalkSettingsPages(TfrmUnique *card, const QString &id)
+    {
+        auto *pages = card->findChild<TfrMultiPageSettings *>();
+        if (!pages)
+            return;
+        for (int i = 0; i < pages->lbPages->count(); ++i)
+        {
+            pages->lbPages->setCurrentRow(i);
+            pages->ShowSelectedPage();
+            WindowTest::PumpEvents();
+            const QString page = id + QStringLiteral(" / ") + pages->lbPages->item(i)->text();
+            WindowTest::GrabToPng(card->SubWindow() ? static_cast<QWidget *>(card->SubWindow()) : card,
+                      WindowTest::ShotPath(QStringLiteral("DefaultSettingsCard-%1.png").arg(i)));
+            Find(page, WindowSweep::CutTextFindings(card));
+            Find(page, WindowSweep::CutColumnFindings(card));
+            Find(page, WindowSweep::EnglishFindings(card));
+        }
+    }
+
+    // The main window has the keyboard, as when a person chooses a menu item.
+    void ActivateMainWindow()
+    {
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        WindowTest::WaitUntil([this] { return window->isActiveWindow(); }, 1000);
+    }
+
+    void WalkAction(QAction *action)
+    {
+        ActivateMainWindow();
+        const QList<TfrmUnique *> before = GetFormManager().AllInstances();
+        const int boxes = int(Boxes.size());
+        action->trigger();
+        PumpChecking(150);
+        const QList<TfrmUnique *> made = NewForms(before);
+        if (made.isEmpty())
+        {
+            if (int(Boxes.size()) == boxes && !Modals.contains(action->objectName()))
+                Find(action->objectName(), QStringLiteral("opened no window"));
+            return;
+        }
+        TfrmUnique *form = made.first();
+        const QString id = FormIdOf(form);
+        Opened << id;
+        if (ActiveForm() != form)
+            Find(id, QStringLiteral("opened by %1, it is not the active window").arg(action->objectName()));
+        auto *list = dynamic_cast<TfrmList *>(form);
+        CheckWindow(form, id, KindOf(form));
+        if (list)
+            WalkList(list, id);
+        if (id == QLatin1String("DefaultSettingsCard"))
+            WalkSettingsPages(form, id);
+        for (TfrmUnique *f : NewForms(before))
+            CloseForm(f);
+    }
+
+    // Menu items and tool bar buttons in their order, each action once.
+    QList<QAction *> WindowActions() const
+    {
+        QList<QAction *> actions;
+        std::function<void(QMenu *)> collect = [&](QMenu *menu) {
+            for (QAction *a : menu->actions())
+                if (a->menu())
+                    collect(a->menu());
+                else if (!a->isSeparator() && !a->objectName().isEmpty() && !actions.contains(a))
+                    actions << a;
+        };
+        for (QAction *top : window->mmMain->actions())
+            if (top->menu())
+                collect(top->menu());
+        return actions;
+    }
+
+    QTemporaryDir ProgramFolder;
+    std::unique_ptr<TDM> dm;
+    QPointer<TfrmMain> window;
+    TId ExpensePlanEvent = 0, ShopId = 0, IncomeId = 0, ExchangeId = 0;
+    QStringList Findings;
+    QStringList Opened;
+    QStringList Boxes;
+    // Actions whose window is modal (checked while it is shown).
+    QStringList Modals{QStringLiteral("aAbout")};
+    QTimer ModalPoll;
+    QPointer<QWidget> LastModal;
+    QPointer<QWidget> SeenModal;
+    QElapsedTimer SeenModalSince;
+    bool PollPaused = false;
+};
+
+} // namespace
+
+TEST_F(MainWindowSweep, EveryWindowOfTheMenusAndToolBar)
+{
+    ASSERT_TRUE(window);
+    QList<QAction *> actions = WindowActions();
+    int walked = 0;
+    for (QAction *a : actions)
+    {
+        if (UVLMainWindowSweepOpensNoWindow(a->objectName()) || !a->isEnabled() || !a->isVisible())
+            continue;
+        WalkAction(a);
+        ++walked;
+    }
+    // The tool bar's buttons open the windows of their actions and bring them forward.
+    for (QToolButton *b : window->tbMain->findChildren<QToolButton *>())
+    {
+        if (b->menu() || !b->isEnabled() || !b->isVisible())
+            continue;
+        ActivateMainWindow();
+        const QList<TfrmUnique *> before = GetFormManager().AllInstances();
+        WindowTest::Click(b);
+        PumpChecking(100);
+        const QList<TfrmUnique *> made = NewForms(before);
+        if (made.isEmpty())
+            Find(b->objectName(), QStringLiteral("opened no window"));
+        else if (ActiveForm() != made.first())
+            Find(FormIdOf(made.first()), QStringLiteral("opened by %1, it is not the active window").arg(b->objectName()));
+        for (TfrmUnique *f : made)
+            CloseForm(f);
+    }
+    EXPECT_GE(walked, 39);
+    for (const QString &f : std::as_const(Findings))
+        ADD_FAILURE() << f.toStdString();
+    std::cout << "Windows walked: " << Opened.join(QStringLiteral(", ")).toStdString() << std::endl;
+}
+
+// A plan executed from its reminder on the calendar: the reminder card closes and the
+// expense card it opens comes to the front over the calendar; when the expense card
+// closes, the calendar is the active window again.
+TEST_F(MainWindowSweep, APlanExecutedFromTheCalendarOpensItsCardInFront)
+{
+    ASSERT_TRUE(window);
+    ActivateMainWindow();
+    window->aCalendar->trigger();
+    WindowTest::PumpEvents(50);
+    TfrmUnique *calendar = ActiveForm();
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_EQ(FormIdOf(calendar), "CalendarForm");
+    TRemindCalendarObject occurrence;
+    occurrence.EventId = ExpensePlanEvent;
+    occurrence.DateTime = Date();
+    GetCalendarObjectCardManagerRegistry().ShowCard(&occurrence);
+    WindowTest::PumpEvents(20);
+    TfrmUnique *remind = ActiveForm();
+    ASSERT_NE(remind, nullptr);
+    ASSERT_EQ(FormIdOf(remind), "CalendarRemindCard");
+    auto *execute = remind->findChild<QPushButton *>("btnExecute");
+    ASSERT_NE(execute, nullptr);
+    // The new reminder is saved first, as the card asks.
+    PollPaused = true;
+    WindowTest::TDialogAnswerer answerer;
+    answerer.ThenClick(QStringLiteral("Да"));
+    WindowTest::Click(execute);
+    EXPECT_TRUE(WindowTest::WaitUntil([&] { return !GetFormManager().FindInstances("ExpenseCard", QString()).isEmpty(); }));
+    WindowTest::PumpEvents(50);
+    const QList<TfrmUnique *> cards = GetFormManager().FindInstances("ExpenseCard", QString());
+    PollPaused = false;
+    ASSERT_EQ(cards.size(), 1) << answerer.SeenTexts().join(QStringLiteral(" / ")).toStdString();
+    TfrmUnique *card = cards.first();
+    WindowTest::GrabToPng(window, WindowTest::ShotPath("plan_executed_from_calendar.png"));
+    EXPECT_EQ(FormIdOf(ActiveForm()), "ExpenseCard");
+    EXPECT_EQ(Area()->subWindowList(QMdiArea::StackingOrder).last(), card->SubWindow()) << "the card is behind another window";
+    card->CloseForm();
+    WindowTest::PumpEvents(50);
+    EXPECT_EQ(FormIdOf(ActiveForm()), "CalendarForm");
+}
+
+// A remark longer than its column can hold (4,096 characters) is refused when it is
+// written. Cancel and Escape still cancel: a card with other changes asks whether to
+// save them, as it always does, and says nothing of the remark; answered "Нет", it
+// closes and the stored texts stay as they were.
+TEST_F(MainWindowSweep, CancelClosesACardWhoseMemoIsTooLongToKeep)
+{
+    ASSERT_TRUE(window);
+    for (const bool escape : {false, true})
+    {
+        SCOPED_TRACE(escape ? "Escape" : "Отмена");
+        ActivateMainWindow();
+        const QString stored = QStringLiteral("SELECT Name || '|' || COALESCE(Remarks, '') FROM Organization WHERE Id = ?");
+        const QString before = Cell(stored, {ShopId}).AsString();
+        TfrmCard *opened = nullptr;
+        TfrmCard::OpenCard(GetFormManager(), QStringLiteral("OrganizationCard"), ShopId, nullptr, &opened);
+        QPointer<TfrmCard> card = opened;
+        ASSERT_NE(card, nullptr);
+        WindowTest::PumpEvents(20);
+        auto *name = card->findChild<QWidget *>("edName");
+        auto *remarks = card->findChild<QPlainTextEdit *>("edRemarks");
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(remarks, nullptr);
+        name->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(name, Qt::Key_End);
+        TypeText(name, QStringLiteral(" и ещё"));
+        QTest::keyClick(name, Qt::Key_Tab);
+        ShowTabPagesOf(remarks);
+        remarks->setFocus(Qt::MouseFocusReason);
+        WindowTest::PumpEvents();
+        // 4,097 characters pasted into the memo, one more than the column holds.
+        QApplication::clipboard()->setText(QString(4097, QLatin1Char('x')));
+        QTest::keyClick(remarks, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(remarks->toPlainText().size(), 4097);
+        PollPaused = true;
+        {
+            WindowTest::TDialogAnswerer answerer;
+            answerer.ThenClick(QMessageBox::No);
+            if (escape)
+                QTest::keyClick(remarks, Qt::Key_Escape);
+            else
+                WindowTest::Click(card->btnCancel);
+            WindowTest::PumpEvents(50);
+            EXPECT_EQ(answerer.SeenTexts(), QStringList{QStringLiteral("Сохранить изменения?")});
+        }
+        PollPaused = false;
+        EXPECT_TRUE(card.isNull()) << "the card stays open";
+        if (card)
+            card->ForceClose();
+        WindowTest::PumpEvents();
+        EXPECT_EQ(Cell(stored, {ShopId}).AsString(), before);
+    }
+}
+
+// A new document's card has the keyboard in its empty line grid: the first letter typed
+// starts a line and goes into its article's editor, so nothing typed is lost.
+TEST_F(MainWindowSweep, TypingIntoANewDocumentStartsItsFirstLine)
+{
+    ASSERT_TRUE(window);
+    for (const char *formId : {"ExpenseCard", "IncomeCard"})
+    {
+        SCOPED_TRACE(formId);
+        ActivateMainWindow();
+        TfrmCard *opened = nullptr;
+        TfrmCard::OpenCard(GetFormManager(), QLatin1String(formId), 0, nullptr, &opened);
+        QPointer<TfrmCard> card = opened;
+        ASSERT_NE(card, nullptr);
+        WindowTest::PumpEvents(50);
+        auto *grid = card->findChild<TDBGrid *>("ugGrid");
+        ASSERT_NE(grid, nullptr);
+        ASSERT_EQ(grid->model()->rowCount(), 0);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(WindowSweep::FocusIsIn(focus, grid)) << WindowSweep::NameOf(focus).toStdString();
+        TypeText(focus, QStringLiteral("Хле"));
+        WindowTest::PumpEvents(20);
+        EXPECT_EQ(grid->model()->rowCount(), 1);
+        EXPECT_TRUE(grid->EditorOpen());
+        const TGridColumn *comm = FindGridColumn(grid, QStringLiteral("Comm"));
+        ASSERT_NE(comm, nullptr);
+        EXPECT_EQ(grid->currentIndex().column(), comm->Section());
+        auto *editor = grid->findChild<QLineEdit *>(QStringLiteral("EditCtrlComm"));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->text().startsWith(QStringLiteral("Хле"))) << editor->text().toStdString();
+        WindowTest::GrabToPng(card->SubWindow(), WindowTest::ShotPath(QStringLiteral("%1-typed.png").arg(QLatin1String(formId))));
+        card->ForceClose();
+        WindowTest::PumpEvents();
+    }
+}
+
+// A card's stored size smaller than its fields need (left by another screen or an older
+// layout) gives way to them: no caption or field of the card is cut.
+TEST_F(MainWindowSweep, AStoredSizeTooSmallForACardsFieldsGivesWay)
+{
+    ASSERT_TRUE(window);
+    TUniqueFormSizePosSettings stored;
+    stored.SetAttrValue("WindowState", 0);
+    stored.SetAttrValue("Left", 10);
+    stored.SetAttrValue("Top", 10);
+    stored.SetAttrValue("Width", 240);
+    stored.SetAttrValue("Height", 200);
+    GetUserSettingsManager()->Save(&stored, QStringLiteral("MoneyExchangeCard"));
+    ActivateMainWindow();
+    TfrmCard *card = nullptr;
+    TfrmCard::OpenCard(GetFormManager(), QStringLiteral("MoneyExchangeCard"), ExchangeId, nullptr, &card);
+    ASSERT_NE(card, nullptr);
+    WindowTest::PumpEvents(50);
+    WindowTest::GrabToPng(card->SubWindow(), WindowTest::ShotPath(QStringLiteral("MoneyExchangeCard-stored-small.png")));
+    EXPECT_EQ(WindowSweep::CutTextFindings(card), QStringList());
+    EXPECT_GE(card->SubWindow()->width(), card->SubWindow()->minimumSizeHint().width());
+    card->ForceClose();
+    WindowTest::PumpEvents();
+}

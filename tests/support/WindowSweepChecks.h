@@ -1,0 +1,499 @@
+#pragma once
+// What every window owes a person, checked on any widget tree: the focus on a
+// visible field, texts and columns shown whole, no English words, no window
+// without its own picture. Each check answers its findings as texts that name
+// the widget ("objectName: what"), so that a sweep over many windows can say
+// which window and which widget failed.
+
+#include "WindowTestSupport.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStyleOptionButton>
+#include <QStyleOptionTitleBar>
+#include <QTabBar>
+#include <QTableView>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace WindowSweep {
+
+// The widget's name for a finding: its objectName, else its class and the nearest named parent.
+inline QString NameOf(const QWidget *w)
+{
+    if (!w)
+        return QStringLiteral("(none)");
+    if (!w->objectName().isEmpty())
+        return w->objectName();
+    QString name = QString::fromLatin1(w->metaObject()->className());
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (!p->objectName().isEmpty())
+            return name + QStringLiteral(" in ") + p->objectName();
+    return name;
+}
+
+// Widgets of the tree that a person sees.
+template <class W>
+QList<W *> VisibleOf(QWidget *root)
+{
+    QList<W *> found;
+    if (auto *self = qobject_cast<W *>(root); self && root->isVisible())
+        found << self;
+    for (W *w : root->findChildren<W *>())
+        if (w->isVisible())
+            found << w;
+    return found;
+}
+
+inline bool IsTextField(const QWidget *w)
+{
+    if (const auto *e = qobject_cast<const QLineEdit *>(w))
+        return !e->isReadOnly();
+    if (const auto *e = qobject_cast<const QPlainTextEdit *>(w))
+        return !e->isReadOnly();
+    if (const auto *e = qobject_cast<const QTextEdit *>(w))
+        return !e->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w);
+}
+
+// A field of the window a person may type or choose in (buttons and tab bars are none).
+inline bool IsField(const QWidget *w)
+{
+    if (qobject_cast<const QPushButton *>(w) || qobject_cast<const QToolButton *>(w) || qobject_cast<const QTabBar *>(w))
+        return false;
+    if (w->property("readOnly").toBool())
+        return false;
+    return true;
+}
+
+// The fields of the window in Tab order that take the keyboard.
+inline QList<QWidget *> TabFields(QWidget *window)
+{
+    QList<QWidget *> fields;
+    int left = 3000;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window && left > 0; w = w->nextInFocusChain(), --left)
+        if (window->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            IsField(w))
+            fields << w;
+    return fields;
+}
+
+// The first editable field a card or dialog should open on: the first text, number
+// or choice field in Tab order, else the first field of any kind.
+inline QWidget *FirstEditableField(QWidget *window)
+{
+    const QList<QWidget *> fields = TabFields(window);
+    for (QWidget *w : fields)
+        if (IsTextField(w))
+            return w;
+    return fields.isEmpty() ? nullptr : fields.first();
+}
+
+// The widget itself, or the editor of the field it belongs to (a combo box's line, a
+// grid's cell editor) counts as the same place.
+inline bool FocusIsIn(const QWidget *focus, const QWidget *place)
+{
+    return focus && place && (focus == place || place->isAncestorOf(focus));
+}
+
+// ---- Texts shown whole ----
+
+inline QString PlainText(const QString &text, Qt::TextFormat format)
+{
+    if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text)))
+    {
+        QTextDocument doc;
+        doc.setHtml(text);
+        return doc.toPlainText();
+    }
+    return text;
+}
+
+inline QString WithoutMnemonics(QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+// Labels, buttons, check boxes, group boxes and tabs that cut their text.
+inline QStringList CutTextFindings(QWidget *window)
+{
+    QStringList findings;
+    for (QLabel *l : VisibleOf<QLabel>(window))
+    {
+        if (l->wordWrap() || !l->pixmap().isNull() || l->text().isEmpty())
+            continue;
+        const QString text = PlainText(l->text(), l->textFormat());
+        const int room = l->contentsRect().width() - 2 * l->margin() - std::max(0, l->indent());
+        int widest = 0;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+        {
+            const QString shown = WithoutMnemonics(line);
+            widest = std::max(widest, l->fontMetrics().horizontalAdvance(shown));
+            if (l->fontMetrics().horizontalAdvance(shown) > room)
+                findings << QStringLiteral("%1: the label \"%2\" is cut (%3 of %4 pixels)")
+                                .arg(NameOf(l), shown)
+                                .arg(room)
+                                .arg(l->fontMetrics().horizontalAdvance(shown));
+        }
+        // A widget stacked over the text hides its end as surely as a narrow label.
+        if (QWidget *parent = l->parentWidget(); parent && !(l->alignment() & (Qt::AlignRight | Qt::AlignHCenter)))
+        {
+            const QRect textRect(l->geometry().topLeft(), QSize(std::min(widest, room), l->height()));
+            bool above = false;
+            for (QObject *child : parent->children())
+            {
+                if (child == l)
+                {
+                    above = true;
+                    continue;
+                }
+                auto *w = qobject_cast<QWidget *>(child);
+                if (above && w && w->isVisible() && !w->isWindow() && w->geometry().intersects(textRect))
+                    findings << QStringLiteral("%1: the label \"%2\" is covered by %3")
+                                    .arg(NameOf(l), WithoutMnemonics(text), NameOf(w));
+            }
+        }
+    }
+    for (QAbstractButton *b : VisibleOf<QAbstractButton>(window))
+    {
+        const QString text = WithoutMnemonics(b->text());
+        if (text.isEmpty() || qobject_cast<QToolButton *>(b))
+            continue;
+        if (qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b))
+        {
+            if (b->width() < b->sizeHint().width())
+                findings << QStringLiteral("%1: the text \"%2\" is cut (%3 of %4 pixels)")
+                                .arg(NameOf(b), text)
+                                .arg(b->width())
+                                .arg(b->sizeHint().width());
+            continue;
+        }
+        if (auto *p = qobject_cast<QPushButton *>(b))
+        {
+            QStyleOptionButton option;
+            option.initFrom(p);
+            option.text = p->text();
+            option.icon = p->icon();
+            option.iconSize = p->iconSize();
+            const QRect contents = p->style()->subElementRect(QStyle::SE_PushButtonContents, &option, p);
+            int need = p->fontMetrics().horizontalAdvance(text);
+            if (!p->icon().isNull())
+                need += p->iconSize().width() + 4;
+            if (p->menu())
+                need += p->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, p);
+            if (contents.width() < need)
+                findings << QStringLiteral("%1: the button \"%2\" is cut (%3 of %4 pixels)")
+                                .arg(NameOf(p), text)
+                                .arg(contents.width())
+                                .arg(need);
+        }
+    }
+    for (QGroupBox *g : VisibleOf<QGroupBox>(window))
+    {
+        const QString title = WithoutMnemonics(g->title());
+        if (title.trimmed().isEmpty())
+            continue;
+        QFont font = g->font();
+        const int need = QFontMetrics(font).horizontalAdvance(title) + 2 * 8 + (g->isCheckable() ? 20 : 0);
+        if (g->width() < need)
+            findings << QStringLiteral("%1: the group title \"%2\" is cut").arg(NameOf(g), title.trimmed());
+    }
+    for (QTabBar *bar : VisibleOf<QTabBar>(window))
+        for (int i = 0; i < bar->count(); ++i)
+        {
+            const QString text = WithoutMnemonics(bar->tabText(i));
+            const int need = bar->fontMetrics().horizontalAdvance(text) +
+                             bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+            if (bar->isTabVisible(i) && bar->tabRect(i).width() < need)
+                findings << QStringLiteral("%1: the tab \"%2\" is cut").arg(NameOf(bar), text);
+        }
+    return findings;
+}
+
+// Whether the title of a child window of the area is shown whole in its title bar.
+inline bool TitleFits(QMdiSubWindow *sub)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(sub);
+    option.text = sub->windowTitle();
+    option.titleBarFlags = sub->windowFlags();
+    option.titleBarState = sub->windowState();
+    option.subControls = QStyle::SC_All;
+    option.icon = sub->windowIcon();
+    option.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
+    const QRect label = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, sub);
+    // The style elides the title 14 pixels short of its label's width.
+    return sub->fontMetrics().horizontalAdvance(sub->windowTitle()) <= label.width() - 14;
+}
+
+// A window of its own (a dialog) shows its title whole when it is wider than the
+// title and the picture and three buttons of its frame.
+inline bool TopLevelTitleFits(QWidget *window)
+{
+    QFont font = window->font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + 110 <= window->width();
+}
+
+// ---- Columns ----
+
+enum TColumnKind
+{
+    ckText,
+    ckDate,
+    ckMoney
+};
+
+inline TColumnKind KindOfText(const QString &text)
+{
+    static const QRegularExpression date(QStringLiteral(R"(^(\d{2}\.\d{2}\.\d{4})?( ?\d{1,2}:\d{2}(:\d{2})?)?$)"));
+    static const QRegularExpression money(
+        QStringLiteral(R"(^[^\d\s]{0,4}\s?[-−]?\d{1,3}([ \x{00A0}\x{202F}]?\d{3})*(,\d+)?\s?[^\d\s]{0,5}$)"));
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return ckText;
+    if (date.match(t).hasMatch())
+        return ckDate;
+    if (money.match(t).hasMatch())
+        return ckMoney;
+    return ckText;
+}
+
+// The least width of a column that shows the text whole.
+inline int NeedOfText(const QTableView *view, const QString &text, bool bold, bool title)
+{
+    if (text.isEmpty())
+        return 0;
+    const int start = QFontMetrics(view->font()).horizontalAdvance(text) / 2;
+    for (int w = start; w < start + 4000; ++w)
+        if (WindowTest::TextFitsColumn(view, text, w, bold, title))
+            return w;
+    return start + 4000;
+}
+
+struct TColumnNeed
+{
+    int Column = 0;
+    QString Title;
+    int Width = 0;
+    int TitleNeed = 0;
+    int CellNeed = 0;
+    QString WidestCell;
+    TColumnKind Kind = ckText;
+};
+
+// The visible columns of a table with what their titles and visible cells need.
+inline QList<TColumnNeed> ColumnNeeds(const QTableView *view)
+{
+    QList<TColumnNeed> needs;
+    const QAbstractItemModel *model = view->model();
+    if (!model)
+        return needs;
+    const QHeaderView *header = view->horizontalHeader();
+    const int first = std::max(0, view->rowAt(0));
+    int last = view->rowAt(view->viewport()->height() - 1);
+    if (last < 0)
+        last = model->rowCount() - 1;
+    for (int c = 0; c < model->columnCount(); ++c)
+    {
+        if (header->isSectionHidden(c) || view->isColumnHidden(c))
+            continue;
+        TColumnNeed need;
+        need.Column = c;
+        need.Title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        need.Width = view->columnWidth(c);
+        if (header->isVisible())
+        {
+            need.TitleNeed = NeedOfText(view, need.Title, false, true);
+            if (header->isSortIndicatorShown() && header->sortIndicatorSection() == c)
+                need.TitleNeed += header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+        }
+        bool anyText = false, allDates = true, allMoney = true;
+        for (int r = first; r <= last && r < model->rowCount(); ++r)
+        {
+            const QModelIndex index = model->index(r, c);
+            if (view->isRowHidden(r))
+                continue;
+            const QString text = model->data(index, Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            const QVariant font = model->data(index, Qt::FontRole);
+            const bool bold = font.isValid() && font.value<QFont>().bold();
+            int cell = NeedOfText(view, text, bold, false);
+            const QVariant icon = model->data(index, Qt::DecorationRole);
+            if (icon.isValid() && !icon.isNull())
+                cell += view->iconSize().isValid() ? view->iconSize().width() + 4 : 20;
+            if (cell > need.CellNeed)
+            {
+                need.CellNeed = cell;
+                need.WidestCell = text;
+            }
+            anyText = true;
+            const TColumnKind kind = KindOfText(text);
+            allDates = allDates && kind == ckDate;
+            allMoney = allMoney && kind == ckMoney;
+        }
+        need.Kind = !anyText ? ckText : allDates ? ckDate : allMoney ? ckMoney : ckText;
+        needs << need;
+    }
+    return needs;
+}
+
+// With no stored layout: every visible column shows its title and cells whole
+// when their sum fits the table; otherwise dates and money still do.
+inline QStringList CutColumnFindings(QWidget *window)
+{
+    QStringList findings;
+    for (QTableView *view : VisibleOf<QTableView>(window))
+    {
+        if (!view->model() || view->viewport()->width() < 20)
+            continue;
+        const QList<TColumnNeed> needs = ColumnNeeds(view);
+        int sum = 0;
+        for (const TColumnNeed &n : needs)
+            sum += std::max(n.TitleNeed, n.CellNeed);
+        const bool roomForAll = sum <= view->viewport()->width();
+        for (const TColumnNeed &n : needs)
+        {
+            if (!roomForAll && n.Kind == ckText)
+                continue;
+            if (n.Width < n.TitleNeed)
+                findings << QStringLiteral("%1: the title of column \"%2\" is cut (%3 of %4 pixels)")
+                                .arg(NameOf(view), n.Title)
+                                .arg(n.Width)
+                                .arg(n.TitleNeed);
+            if (n.Width < n.CellNeed)
+                findings << QStringLiteral("%1: column \"%2\" cuts \"%3\" (%4 of %5 pixels)")
+                                .arg(NameOf(view), n.Title, n.WidestCell)
+                                .arg(n.Width)
+                                .arg(n.CellNeed);
+        }
+    }
+    return findings;
+}
+
+// ---- Russian only ----
+
+// Latin words a Russian window may show: the program's and its maker's names, the
+// names of a standard button and of a program, "Web" and "e-mail" as Russians write them.
+inline const QSet<QString> &AllowedLatinWords()
+{
+    static const QSet<QString> words{QStringLiteral("Velmora"), QStringLiteral("Quorvane"), QStringLiteral("OK"),
+                                     QStringLiteral("Excel"),   QStringLiteral("Web"),      QStringLiteral("e"),
+                                     QStringLiteral("mail")};
+    return words;
+}
+
+// The Latin words of a text that are not allowed; links and addresses are names, not words.
+inline QStringList EnglishWords(QString text)
+{
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]+\\d*"));
+    static const QRegularExpression links(QStringLiteral(R"((https?://|www\.)\S+|\S+@\S+)"));
+    text.remove(links);
+    QStringList words;
+    // Codes of money types and rate sources are ids, and F1 to F12 the names of keys, not words.
+    static const QRegularExpression code(QStringLiteral("^([A-Z]{2,4}|F\\d{1,2})$"));
+    for (auto it = latin.globalMatch(text); it.hasNext();)
+    {
+        const QString word = it.next().captured();
+        if (!AllowedLatinWords().contains(word) && !code.match(word).hasMatch())
+            words << word;
+    }
+    return words;
+}
+
+// The texts of the window a person sees, each with the widget that shows it.
+inline QList<std::pair<QString, QString>> VisibleTexts(QWidget *window)
+{
+    QList<std::pair<QString, QString>> texts;
+    const auto add = [&texts](const QWidget *w, const QString &text) {
+        if (!text.trimmed().isEmpty())
+            texts << std::pair{NameOf(w), text};
+    };
+    add(window, window->windowTitle());
+    for (QLabel *l : VisibleOf<QLabel>(window))
+        add(l, PlainText(l->text(), l->textFormat()));
+    for (QAbstractButton *b : VisibleOf<QAbstractButton>(window))
+        if (!qobject_cast<QToolButton *>(b) || static_cast<QToolButton *>(b)->toolButtonStyle() != Qt::ToolButtonIconOnly)
+            add(b, WithoutMnemonics(b->text()));
+    for (QGroupBox *g : VisibleOf<QGroupBox>(window))
+        add(g, g->title());
+    for (QTabBar *bar : VisibleOf<QTabBar>(window))
+        for (int i = 0; i < bar->count(); ++i)
+            add(bar, WithoutMnemonics(bar->tabText(i)));
+    for (QLineEdit *e : VisibleOf<QLineEdit>(window))
+        add(e, e->text().isEmpty() ? e->placeholderText() : e->text());
+    for (QComboBox *c : VisibleOf<QComboBox>(window))
+        add(c, c->currentText());
+    for (QAbstractItemView *v : VisibleOf<QAbstractItemView>(window))
+    {
+        const QAbstractItemModel *m = v->model();
+        if (!m || qobject_cast<QHeaderView *>(v))
+            continue;
+        auto *table = qobject_cast<QTableView *>(v);
+        const auto shown = [table](int column) { return !table || !table->isColumnHidden(column); };
+        if (table && table->horizontalHeader()->isVisible())
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (shown(c))
+                    add(v, m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        const int rows = std::min(m->rowCount(), 60);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (shown(c) && !(table && table->isRowHidden(r)))
+                    add(v, m->data(m->index(r, c), Qt::DisplayRole).toString());
+    }
+    return texts;
+}
+
+inline QStringList EnglishFindings(QWidget *window)
+{
+    QStringList findings;
+    QSet<QString> seen;
+    for (const auto &[widget, text] : VisibleTexts(window))
+    {
+        const QStringList words = EnglishWords(text);
+        if (words.isEmpty())
+            continue;
+        const QString finding = QStringLiteral("%1: English text \"%2\"").arg(widget, text.left(80));
+        if (!seen.contains(finding))
+            findings << finding;
+        seen.insert(finding);
+    }
+    return findings;
+}
+
+// ---- Pictures ----
+
+// A child window of the area or a window of its own without a picture of its own
+// shows Qt's logo in its frame.
+inline QStringList IconFindings(QWidget *form)
+{
+    QStringList findings;
+    QWidget *frame = form;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
+        frame = sub;
+    else
+        frame = form->window();
+    if (frame->windowIcon().isNull())
+        findings << QStringLiteral("%1: the window shows Qt's default icon").arg(NameOf(form));
+    return findings;
+}
+
+} // namespace WindowSweep
