@@ -119,6 +119,13 @@ void TfrCalendarPlan::Arrange(bool isNewEvent, bool subjectFixed, int columnInde
         edPlan->SetDataSource(dsSubject);
         edPlan->SetDataField(PlanAttrName());
         SetLookupList(edPlan, GetRegistry().FindItem(GetSubjectClass()->GetTableName()));
+        m_planLink = std::make_unique<TEventDataLink>();
+        m_planLink->OnRecordChanged = [this](TField *field) {
+            if (!field || field->FieldName() == edPlan->DataField())
+                UpdatePlanButton();
+        };
+        m_planLink->OnDataSetChanged = [this] { UpdatePlanButton(); };
+        m_planLink->SetDataSource(dsSubject);
     }
     const bool readOnly = Reminder() || !isNewEvent || subjectFixed;
     edPlan->SetReadOnly(readOnly);

@@ -36,6 +36,8 @@ public:
 private:
     QString PlanAttrName() const;
     void UpdatePlanButton();
+    // The plan button follows the plan attribute as it is edited.
+    std::unique_ptr<TEventDataLink> m_planLink;
     bool m_bound = false;
     TId m_planId = 0;
     std::unique_ptr<TStoredObject> m_plan;

@@ -581,4 +581,62 @@ TEST_F(CalendarForm, TheWindowsIconThePreviewsColoursAndThePaneBesideTheMonth)
     Shot(form, "calendar_window_narrow.png");
 }
 
+// The filter is saved with the window when it closes and comes back when it opens again:
+// the month is built by the restored filter, and its editors show it.
+TEST_F(CalendarForm, TheFilterComesBackWhenTheWindowOpensAgain)
+{
+    const TId other = NewNamed<TUserVL>("Гость");
+    QDate day(Today.year(), Today.month(), 1);
+    const TId removed = SaveNote("Удаленная", day);
+    StoreRemind(removed, day, false, true);
+    SaveNote("Открытая", day);
+    Exec("UPDATE CalendarEvent SET UserVL = ?", {User}); // an event of no user shows for every user
+    const auto names = [this](TfrmCalendar *form, const QDate &d) {
+        Grab(form);
+        QStringList list;
+        const TDrawnCalendarCell *cell = DrawnCellOf(form, d);
+        for (int i = 0; cell && i < cell->Objects.size(); ++i)
+            list << cell->Objects.at(i)->Name;
+        list.sort();
+        return list;
+    };
+    struct TCase
+    {
+        const char *What;
+        bool ShowDeleted;
+        TVariant SubjectType, UserVL;
+        QStringList Shown;
+    };
+    const TCase cases[] = {
+        {"deleted shown, notes only", true, "CalendarNote", TVariant::Null(), {"Открытая", "Удаленная"}},
+        {"another user's", false, TVariant::Null(), other, {}},
+        {"all again", false, TVariant::Null(), TVariant::Null(), {"Открытая"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        TfrmCalendar *form = Open();
+        ASSERT_TRUE(form);
+        form->Filter()->BeginChange();
+        form->Filter()->SetAttrValue("ShowDeleted", c.ShowDeleted);
+        form->Filter()->SetAttrValue("SubjectType", c.SubjectType);
+        form->Filter()->SetAttrValue("UserVL", c.UserVL);
+        form->Filter()->EndChange();
+        EXPECT_EQ(names(form, day), c.Shown);
+        ASSERT_TRUE(form->CloseForm());
+        PumpEvents();
+
+        form = Open();
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->Filter()->GetAttrValue("ShowDeleted").AsBoolean(), c.ShowDeleted);
+        EXPECT_EQ(form->Filter()->GetAttrValue("SubjectType").AsString(), c.SubjectType.AsString());
+        EXPECT_EQ(form->Filter()->GetAttrValue("UserVL").IsNullOrEmpty(), c.UserVL.IsNullOrEmpty());
+        EXPECT_EQ(form->cbShowDeleted->isChecked(), c.ShowDeleted);
+        EXPECT_EQ(names(form, day), c.Shown);
+        if (c.ShowDeleted)
+            Shot(form, "calendar_filter_restored.png");
+        ASSERT_TRUE(form->CloseForm());
+        PumpEvents();
+    }
+}
+
 } // namespace

@@ -1,11 +1,14 @@
 // Plans in windows: executing from a reminder card and from a plan list, the
 // plan cards with their calendar frame, the quick cards.
 #include "LoggedQuery.h"
+#include "UKFormSettings.h"
 #include "RemindCardTestEnv.h"
 #include "UDBEditorLookup.h"
 #include "UKList.h"
 #include "UKStorageException.h"
 #include "UVLCalendarFastAction.h"
+#include "UVLCalendarEventCard.h"
+#include "UVLCalendarEventForPlanList.h"
 #include "UVLCalendarFastExpenseCard.h"
 #include "UVLCalendarIncomeExpensePlan.h"
 #include "UVLCalendarPlanFrame.h"
@@ -53,10 +56,10 @@ protected:
         GetPlanCalendarFrameRegistry().Listen(manager);
     }
 
-    TId SaveIncomePlan()
+    TId SaveIncomePlan(const QString &name = QStringLiteral("Зарплата"))
     {
         TIncomePlan plan;
-        plan.SetAttrValue("Name", "Зарплата");
+        plan.SetAttrValue("Name", name);
         plan.SetAttrValue("MoneyType", Rub);
         plan.SetAttrValue("Account", Account);
         for (const auto &[comm, total] : {std::pair{Salary, 100.0}, std::pair{Bonus, 50.0}}) {
@@ -326,6 +329,160 @@ TEST_F(PlanWindows, TheFastActionWantsADateAndActsOnlyOnTheFirstSave)
     plan.Save();
     EXPECT_EQ(Cell("SELECT COUNT(*) FROM CalendarEvent").AsInteger(), 1);
     EXPECT_EQ(Cell("SELECT COUNT(*) FROM CalendarExpense").AsInteger(), 1);
+}
+
+// "Все события..." lists the events of this plan alone under a caption that names it; the list's
+// filter, saved and restored with its settings, keeps to the plan.
+TEST_F(PlanWindows, AllEventsOfAPlanListItsEventsAloneUnderItsName)
+{
+    AssociateFormSettings<TfrmCalendarEventList, TListSettings>(manager);
+    RegisterCalendarEventForPlanList(manager);
+    const TId salary = SaveIncomePlan();
+    const TId other = SaveIncomePlan("Аренда");
+    const TId first = SaveIncomeEvent(salary, TDateTime(Today().Value + 1));
+    const TId ended = SaveIncomeEvent(salary, TDateTime(Today().Value - 5));
+    SaveIncomeEvent(other, TDateTime(Today().Value + 1));
+    TfrmCard *card = nullptr;
+    TfrmCard::OpenCard(manager, "IncomePlanCard", salary, nullptr, &card);
+    PumpEvents();
+    ASSERT_TRUE(card);
+    auto *frame = card->findChild<TfrPlanCalendar *>(QStringLiteral("frPlanCalendar"));
+    ASSERT_TRUE(frame);
+    const auto listed = [](TfrmList *list) {
+        TIdArray ids;
+        for (int i = 0; list->Collection()->HasItem(i); ++i)
+            ids << list->Collection()->GetItem(i)->GetAttrValue("Id").AsInt64();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const auto openList = [this] {
+        const QList<TfrmCalendarEventForPlanList *> lists = Open<TfrmCalendarEventForPlanList>();
+        return lists.size() == 1 ? lists.first() : nullptr;
+    };
+    {
+        TDialogAnswerer answers; // a stored plan is not asked to be saved
+        frame->miShowAllEvents->trigger();
+        PumpEvents();
+    }
+    TfrmCalendarEventForPlanList *list = openList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->Key(), IdToStr(salary));
+    // "События" lower-cased into the frame, then the first letter raised again.
+    EXPECT_EQ(list->windowTitle(), "События для шаблона \"Зарплата (150,00 руб.)\"");
+    EXPECT_EQ(listed(list), (TIdArray{first, ended}));
+    Shot(list, "calendar_event_for_plan_list.png");
+
+    list->GetFilter()->SetAttrValue("ValidOnly", true);
+    PumpEvents();
+    EXPECT_EQ(listed(list), TIdArray{first});
+    ASSERT_TRUE(list->CloseForm());
+    PumpEvents();
+    frame->miShowAllEvents->trigger();
+    PumpEvents();
+    list = openList();
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->GetFilter()->GetAttrValue("ValidOnly").AsBoolean());
+    EXPECT_EQ(listed(list), TIdArray{first});
+}
+
+// "Новое событие..." makes an event of this plan, its subject fixed; a new plan is saved first,
+// and a "Нет" to that question ends both commands with nothing opened.
+TEST_F(PlanWindows, TheNewEventOfAPlanIsOfThatPlanAndANewPlanIsSavedFirst)
+{
+    RegisterCalendarEventForPlanList(manager);
+    auto *card = OpenNew<TfrmIncomePlanCard>("IncomePlanCard");
+    ASSERT_TRUE(card);
+    auto *frame = card->findChild<TfrPlanCalendar *>(QStringLiteral("frPlanCalendar"));
+    ASSERT_TRUE(frame);
+    card->GetEarnSpend()->SetAttrValue("Name", "Премия");
+    card->GetEarnSpend()->SetAttrValue("MoneyType", Rub);
+    card->AddCommodities({Bonus});
+    for (QAction *command : {frame->miCreateEvent, frame->miShowAllEvents}) {
+        TDialogAnswerer answers;
+        answers.ThenClick(QMessageBox::No);
+        command->trigger();
+        PumpEvents();
+        EXPECT_TRUE(answers.AllAnswered()) << command->text().toStdString();
+    }
+    EXPECT_TRUE(Open<TfrmCalendarEventCard>().isEmpty());
+    EXPECT_TRUE(Open<TfrmCalendarEventForPlanList>().isEmpty());
+    EXPECT_EQ(Cell("SELECT COUNT(*) FROM IncomePlan").AsInteger(), 0);
+
+    {
+        TDialogAnswerer answers;
+        answers.ThenClick(QMessageBox::Yes);
+        frame->miCreateEvent->trigger();
+        PumpEvents();
+        EXPECT_TRUE(answers.AllAnswered());
+    }
+    ASSERT_EQ(Cell("SELECT COUNT(*) FROM IncomePlan").AsInteger(), 1);
+    const TId plan = card->Object()->Id();
+    EXPECT_EQ(Cell("SELECT Id FROM IncomePlan").AsInt64(), plan);
+    ASSERT_EQ(Open<TfrmCalendarEventCard>().size(), 1);
+    TfrmCalendarEventCard *eventCard = Open<TfrmCalendarEventCard>().first();
+    EXPECT_EQ(eventCard->GetEvent()->SubjectType(), "CalendarIncome");
+    EXPECT_EQ(eventCard->GetEvent()->GetSubject()->GetAttrValue("IncomePlan").AsInt64(), plan);
+    auto *subjectFrame = eventCard->findChild<TfrCalendarPlan *>();
+    ASSERT_TRUE(subjectFrame);
+    EXPECT_TRUE(subjectFrame->edPlan->ReadOnly()); // the subject is fixed
+    EXPECT_EQ(subjectFrame->edPlan->text(), "Премия (0,00 руб.)");
+    Shot(eventCard, "plan_new_event_card.png");
+    // The unsaved event is already an entry of the plan's menu; saved, it is one entry still.
+    frame->pmCalendarPopup();
+    EXPECT_EQ(frame->pmCalendar->actions().size(), 4);
+    Click(eventCard->btnOK);
+    ASSERT_TRUE(WaitUntil([&] { return Open<TfrmCalendarEventCard>().isEmpty(); }));
+    EXPECT_EQ(Cell("SELECT IncomePlan FROM CalendarIncome").AsInt64(), plan);
+    frame->pmCalendarPopup();
+    EXPECT_EQ(frame->pmCalendar->actions().size(), 4);
+}
+
+// The plan button of an event's plan subject: "new plan" until the event has one, which the
+// new plan's OK gives it; then it opens that plan's card. A plan picked in the editor turns it too.
+TEST_F(PlanWindows, ThePlanSubjectsButtonMakesANewPlanOrShowsTheChosenOne)
+{
+    const TId rent = SaveIncomePlan("Аренда");
+    TfrmCalendarEventCard *eventCard = OpenEventCard(manager, "CalendarIncome", false);
+    PumpEvents();
+    ASSERT_TRUE(eventCard);
+    auto *frame = eventCard->findChild<TfrCalendarPlan *>();
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(frame->edPlan->ReadOnly());
+    EXPECT_EQ(frame->sbPlan->defaultAction(), frame->aNewPlan);
+    frame->aNewPlan->trigger();
+    PumpEvents();
+    ASSERT_EQ(Open<TfrmIncomePlanCard>().size(), 1);
+    TfrmIncomePlanCard *planCard = Open<TfrmIncomePlanCard>().first();
+    planCard->GetEarnSpend()->SetAttrValue("Name", "Премия");
+    planCard->GetEarnSpend()->SetAttrValue("MoneyType", Rub);
+    planCard->AddCommodities({Bonus});
+    Click(planCard->btnOK);
+    ASSERT_TRUE(WaitUntil([&] { return Open<TfrmIncomePlanCard>().isEmpty(); }));
+    const TId bonus = Cell("SELECT Id FROM IncomePlan WHERE Name = 'Премия'").AsInt64();
+    ASSERT_NE(bonus, 0);
+    EXPECT_EQ(eventCard->GetEvent()->GetSubject()->GetAttrValue("IncomePlan").AsInt64(), bonus);
+    EXPECT_EQ(frame->sbPlan->defaultAction(), frame->aShowPlan);
+    EXPECT_EQ(frame->edPlan->text(), "Премия (0,00 руб.)");
+    Shot(eventCard, "plan_subject_frame.png");
+    frame->aShowPlan->trigger();
+    PumpEvents();
+    ASSERT_EQ(Open<TfrmIncomePlanCard>().size(), 1);
+    EXPECT_EQ(Open<TfrmIncomePlanCard>().first()->Object()->Id(), bonus);
+    Open<TfrmIncomePlanCard>().first()->ForceClose();
+    PumpEvents();
+
+    // Cleared, the button makes a new plan again; a plan picked in the editor is the one it shows.
+    frame->codSubject->Edit();
+    frame->codSubject->FieldByName("IncomePlan")->Clear();
+    PumpEvents();
+    EXPECT_EQ(frame->sbPlan->defaultAction(), frame->aNewPlan);
+    frame->codSubject->FieldByName("IncomePlan")->SetValue(rent);
+    PumpEvents();
+    EXPECT_EQ(frame->sbPlan->defaultAction(), frame->aShowPlan);
+    frame->aShowPlan->trigger();
+    PumpEvents();
+    ASSERT_EQ(Open<TfrmIncomePlanCard>().size(), 1);
+    EXPECT_EQ(Open<TfrmIncomePlanCard>().first()->Object()->Id(), rent);
 }
 
 } // namespace
