@@ -194,6 +194,9 @@ TEST_F(ReportHouseholdFigures, EveryChartShowsTheFiguresUnderTheirOwnLabels)
          [](TCoatedObject *f) { f->SetAttrValue("Groupping", qint32(ierrgGroup)); },
          {{"Доходы", {"Работа (проба) = 58000", "Еда (проба) = 0", "Неклассифицированные = 0"}},
           {"Расходы", {"Работа (проба) = 0", "Еда (проба) = 1110", "Неклассифицированные = 1800"}}}},
+        // The salaries at the bank, every expense at the shop.
+        {"IncomeExpenseByOrganizationReportDlg", "ByOrganization", {},
+         {{"Доходы", {"Банк = 58000", "Магазин (проба) = 0"}}, {"Расходы", {"Банк = 0", "Магазин (проба) = 2910"}}}},
         {"IncomeExpenseByUserVLReportDlg", "ByUser", {},
          {{"Доходы", {user + " = 58000"}}, {"Расходы", {user + " = 2910"}}, {"Баланс", {user + " = 55090"}}}},
         {"IncomeExpenseByAccountReportDlg", "ByAccount", {},

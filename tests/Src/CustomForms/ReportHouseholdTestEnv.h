@@ -176,31 +176,6 @@ protected:
         return std::make_unique<XlsxTest::TWorkbook>(m_opened.last());
     }
 
-    // Per series title, the bars under each category label, as the chart shows them.
-    static QMap<QString, QMap<QString, double>> Bars(const TfrmGraph *graph)
-    {
-        QMap<QString, QMap<QString, double>> bars;
-        const TGraphBuilder *builder = graph->Builder();
-        const QChart *chart = builder->Chart();
-        QBarCategoryAxis *axis = nullptr;
-        for (QAbstractAxis *a : chart->axes())
-            if ((axis = qobject_cast<QBarCategoryAxis *>(a)))
-                break;
-        if (!axis)
-            return bars;
-        QStringList labels = axis->categories();
-        for (QString &l : labels)
-            l.remove(QChar(0x200B));
-        for (int g = 0; g < builder->GetGraphCount(); ++g) {
-            const TGraph *graph = builder->GetGraph(g);
-            for (const QBarSet *set : graph->BarSets())
-                for (qsizetype c = 0; c < labels.size() && c < set->count(); ++c)
-                    if (set->at(c) != 0 || graph->BarSets().size() == 1)
-                        bars[graph->Title()][labels.at(c)] += set->at(c);
-        }
-        return bars;
-    }
-
 private:
     TExcelData::TOpener m_oldOpener;
     QStringList m_opened;

@@ -703,7 +703,6 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, bool horizontal)
             values[c] = categories.Values.first().at(c);
             set->append(values);
             set->setBrush(GradientBrush(GraphColorToQColor(g->Point(i).Color), horizontal));
-            set->setLabelColor(Qt::black); // beside the bar, on the chart's white
             QObject::connect(set, &QBarSet::hovered, set, [g, i](bool status, int) {
                 if (status)
                     ShowHint(g->PointHint(i));
@@ -722,7 +721,6 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, bool horizontal)
             auto *set = new QBarSet(g->Title());
             set->append(categories.Values.at(k));
             set->setBrush(GradientBrush(SeriesColor(*g, int(k)), horizontal));
-            set->setLabelColor(Qt::black); // beside the bar, on the chart's white
             QObject::connect(set, &QBarSet::hovered, set, [g](bool status, int c) {
                 if (status && c >= 0 && c < g->m_barPoints.size())
                     ShowHint(g->PointHint(g->m_barPoints.at(c)));
@@ -741,6 +739,10 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, bool horizontal)
     series->setLabelsAngle(horizontal ? 0 : -90);
     series->setLabelsPrecision(15);
     m_chart->addSeries(series);
+    // Dark marks beside the bars, on the chart's white. Set once the chart holds the series: set before,
+    // the marks were drawn white, unseen.
+    for (QBarSet *set : series->barSets())
+        set->setLabelColor(Qt::black);
     auto *categoryAxis = new QBarCategoryAxis;
     categoryAxis->append(DistinctCategoryTexts(categories.Labels));
     auto *valueAxis = new QValueAxis;
