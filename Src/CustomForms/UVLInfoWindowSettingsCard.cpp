@@ -24,9 +24,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QMdiSubWindow>
 #include <QSplitter>
 #include <QTabBar>
 #include <QToolBar>
@@ -270,7 +273,12 @@ TfrmInfoWindowSettingsCard::TfrmInfoWindowSettingsCard(const TFormContext &conte
     frModules->layout()->removeWidget(frModules->pnlPages);
     frModules->layout()->removeWidget(frModules->pnlFrame);
     splModules->addWidget(frModules->pnlPages);
-    splModules->addWidget(frModules->pnlFrame);
+    // A frame that grows once it has its module scrolls rather than pushing the cells aside.
+    scModuleFrame = UVLInfoWindowSettingsCardNamed(new QScrollArea(splModules), "scModuleFrame");
+    scModuleFrame->setFrameShape(QFrame::NoFrame);
+    scModuleFrame->setWidgetResizable(true);
+    scModuleFrame->setWidget(frModules->pnlFrame);
+    splModules->addWidget(scModuleFrame);
     splModules->setStretchFactor(1, 1);
     splModules->setSizes({ScaleToScreenDPI(150), ScaleToScreenDPI(220)});
     frModules->layout()->addWidget(splModules);
@@ -507,6 +515,45 @@ void TfrmInfoWindowSettingsCard::AddModulePage(TInfoWindowModule *module)
     TfrInfoWindowModuleSettings *frame = gui->GetSettingsFrameClass()(this);
     frame->setObjectName(QString());
     InsertModulePage(frame, module);
+    FitModulePanes();
+}
+
+void TfrmInfoWindowSettingsCard::FitModulePanes()
+{
+    QSize list, frame;
+    frModules->GetSizes(list, frame);
+    for (int i = 0; i < frModules->PageCount(); ++i)
+        frame = frame.expandedTo(frModules->Page(i)->sizeHint());
+    // Whichever module is shown, the settings area keeps its size: the cells beside it stay put.
+    frModules->pnlPages->setMinimumWidth(list.width());
+    scModuleFrame->setMinimumWidth(frame.width());
+    const QList<int> sizes = splModules->sizes();
+    if (sizes.size() == 2 && (sizes.at(0) < list.width() || sizes.at(1) < frame.width()))
+        splModules->setSizes({std::max(sizes.at(0), list.width()), std::max(sizes.at(1), frame.width())});
+    // The window grows to hold both, within the main window's area: a splitter pressed
+    // below its panes' minimum would cut them.
+    if (layout())
+        layout()->activate();
+    const QSize grow = minimumSizeHint().expandedTo(size()) - size();
+    if (grow.width() <= 0 && grow.height() <= 0)
+        return;
+    if (QMdiSubWindow *sub = SubWindow()) {
+        QSize target = sub->size() + grow;
+        if (sub->mdiArea())
+            target = target.boundedTo(sub->mdiArea()->viewport()->size());
+        sub->resize(target);
+    } else
+        resize(size() + grow);
+}
+
+void TfrmInfoWindowSettingsCard::showEvent(QShowEvent *event)
+{
+    TfrmGenericMDIDlg::showEvent(event);
+    // Placed in its frame now, the card can take the room its panes need.
+    if (!m_fitted) {
+        m_fitted = true;
+        FitModulePanes();
+    }
 }
 
 int TfrmInfoWindowSettingsCard::InsertModulePage(TfrInfoWindowModuleSettings *frame, TInfoWindowModule *module)

@@ -13,6 +13,7 @@
 class QAction;
 class QListWidget;
 class QMimeData;
+class QScrollArea;
 class QSplitter;
 class QTabBar;
 class QToolBar;
@@ -101,6 +102,7 @@ public:
     TDataSource *dsSettings;
     QSplitter *pnlWork;
     QSplitter *splModules;
+    QScrollArea *scModuleFrame;
     QWidget *pnlModules;
     QWidget *pnlWindow;
     TfrMultiPageSettings *frModules;
@@ -151,12 +153,15 @@ protected:
     void QueryCloseHook(bool &canClose) override;
     bool ConfirmSaveOnClose() override { return m_askOnClose; }
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     friend class TInfoWindowCellsBox;
     void RefreshPages();
     void PageChanged();
     void AddModulePage(TInfoWindowModule *module);
+    // The list wide enough for its entries, the settings area for the widest module's frame.
+    void FitModulePanes();
     int InsertModulePage(TfrInfoWindowModuleSettings *frame, TInfoWindowModule *module);
     void ModulePageChanged();
     void ShowModuleEntry(int index);
@@ -172,6 +177,7 @@ private:
     TInfoModuleCellPopupMenu *m_cellMenu = nullptr;
     int m_selectedCell = -1;
     int m_selectionLock = 0;
+    bool m_fitted = false;
     bool m_modified = false;
     bool m_askOnClose = false;
 };

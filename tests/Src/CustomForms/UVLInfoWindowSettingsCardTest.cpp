@@ -38,6 +38,8 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <gtest/gtest.h>
 
@@ -646,4 +648,52 @@ TEST_F(InfoWindowCardModules, EveryModulesSettingsReadBackAfterReopeningAndInANe
     ASSERT_TRUE(child.Start()) << child.Output();
     EXPECT_TRUE(child.WaitFor("same", 120000)) << child.Output();
     EXPECT_EQ(child.WaitForEnd(60000), 0) << child.Output();
+}
+
+// Going through the modules of every kind: each entry of the list shows whole, each
+// settings frame whole, and the cells beside them stay where they are.
+TEST_F(InfoWindowCardModules, EveryKindsSettingsShowWholeAndTheCellsStayPut)
+{
+    Start({"InfoWindow", "InfoWindowSettingsCard", "MoneyTypeMultiPickList", "IncomePlanMultiPickList",
+           "ExpensePlanMultiPickList", "MoneyTransferPlanMultiPickList", "BorrowingMultiPickList",
+           "LendingMultiPickList"});
+    const char *const kinds[] = {"Account", "IncomeExpenseBalance", "IncomeTop", "ExpenseTop", "MoneyTypeRate",
+                                 "Plan", "Budget", "Calendar", "Credit"};
+    QList<std::pair<QString, QString>> modules;
+    for (const char *kind : kinds)
+        modules.append({QLatin1String(kind), QLatin1String(kind)});
+    auto settings = MakeTestInfoSettings(modules, {{QStringLiteral("Account")}});
+    manager.OpenForm("InfoWindow", QString(), nullptr, window);
+    ASSERT_NE(window, nullptr);
+    window->Settings()->Assign(*settings);
+    window->RebuildTiles();
+    auto *card = dynamic_cast<TfrmInfoWindowSettingsCard *>(window->OpenSettingsCard());
+    ASSERT_NE(card, nullptr);
+    WindowTest::PumpEvents();
+    const QListWidget *list = card->frModules->lbPages;
+    const QFontMetrics fm(list->font());
+    int cellsLeft = -1;
+    for (const char *kind : kinds) {
+        SCOPED_TRACE(kind);
+        card->SelectModule(QLatin1String(kind));
+        WindowTest::PumpEvents();
+        const QWidget *frame = card->frModules->Page(card->frModules->SelectedIndex());
+        ASSERT_NE(frame, nullptr);
+        // Neither pressed below what it needs nor cut off: what does not fit scrolls.
+        EXPECT_GE(frame->width(), frame->minimumSizeHint().width());
+        EXPECT_GE(frame->x(), 0);
+        const QScrollArea *area = card->scModuleFrame;
+        if (frame->width() > area->viewport()->width()) {
+            EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
+        }
+        EXPECT_GE(area->mapTo(card, QPoint()).x(), list->mapTo(card, QPoint(list->width(), 0)).x());
+        for (int i = 0; i < list->count(); ++i)
+            EXPECT_GE(list->viewport()->width(), fm.horizontalAdvance(list->item(i)->text())) << list->item(i)->text().toStdString();
+        const int left = card->pbCells->mapTo(card, QPoint()).x();
+        if (cellsLeft < 0)
+            cellsLeft = left;
+        EXPECT_EQ(left, cellsLeft);
+        EXPECT_LE(card->pbCells->mapTo(card, QPoint(card->pbCells->width(), 0)).x(), card->width());
+    }
+    Shot(card, "info-card-every-kind.png");
 }

@@ -78,6 +78,7 @@ TEST_F(InfoIncomeExpenseBalanceModule, ThreeLinesAnExpenseRefreshesThemAnExclude
 
     auto chart = Module(Rub);
     chart->DisplayKind = gtdkHistogram;
+    frame->hide(); // the chart alone, at a tile's size
     auto *graph = Show<TfrInfoIncomeExpenseBalance>(chart.get(), 360, 300);
     TGraphBuilder *builder = graph->GraphFrame()->Builder();
     ASSERT_EQ(builder->GetGraphCount(), 3);
@@ -85,7 +86,7 @@ TEST_F(InfoIncomeExpenseBalanceModule, ThreeLinesAnExpenseRefreshesThemAnExclude
     EXPECT_EQ(builder->GetGraph(2)->Title(), QStringLiteral("Баланс"));
     // This one counts the transfer's fee of 5.
     EXPECT_EQ(builder->GetGraph(1)->Point(0).Value, 155);
-    Shot(host.get(), "info-income-expense-chart.png");
+    Shot(graph, "info-income-expense-chart.png");
 }
 
 TEST_F(InfoIncomeExpenseBalanceModule, WithoutAnyMoneyTypeTheTileGetsTheRequiredFieldError)
