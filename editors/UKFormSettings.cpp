@@ -220,7 +220,11 @@ void TUniqueFormSizePosSettings::ApplyToForm()
     if (!IsAttrNull(QStringLiteral("Height")))
         size.setHeight(limit(Height, form->minimumHeight(), form->maximumHeight(), frame.height()));
     if (!IsAttrNull(QStringLiteral("Width")))
+    {
         size.setWidth(limit(Width, form->minimumWidth(), form->maximumWidth(), frame.width()));
+        // The form does not widen itself for its tool bars over the user's width.
+        form->setProperty("velmoraStoredWidth", true);
+    }
     // A card or dialog smaller than its layout's least size would squeeze its captions and fields.
     if (dynamic_cast<TfrmGenericMDIDlg *>(form))
         size = size.expandedTo(form->minimumSizeHint() + frame);

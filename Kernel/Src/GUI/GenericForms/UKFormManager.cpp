@@ -239,6 +239,9 @@ void TfrmUnique::TakeKeyboard()
 
 void TfrmUnique::WidenForToolBars()
 {
+    // A width the user left (set by the stored layout) stays as it is.
+    if (property("velmoraStoredWidth").toBool())
+        return;
     int missing = 0;
     for (QToolBar *bar : findChildren<QToolBar *>())
         if (bar->isVisible() && bar->orientation() == Qt::Horizontal)
