@@ -453,28 +453,12 @@ QItemSelectionModel::SelectionFlags TDBGrid::selectionCommand(const QModelIndex 
     return flags;
 }
 
-void TDBGrid::mousePressEvent(QMouseEvent *event)
+bool TDBGrid::viewportEvent(QEvent *event)
 {
-    QTableView::mousePressEvent(event);
+    // The command of a mouse event counts for the selection change it makes, and no longer.
+    const bool handled = QTableView::viewportEvent(event);
     m_plainCommand = false;
-}
-
-void TDBGrid::mouseMoveEvent(QMouseEvent *event)
-{
-    QTableView::mouseMoveEvent(event);
-    m_plainCommand = false;
-}
-
-void TDBGrid::mouseReleaseEvent(QMouseEvent *event)
-{
-    QTableView::mouseReleaseEvent(event);
-    m_plainCommand = false;
-}
-
-void TDBGrid::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    QTableView::mouseDoubleClickEvent(event);
-    m_plainCommand = false;
+    return handled;
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent *event)

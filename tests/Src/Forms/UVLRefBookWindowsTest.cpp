@@ -136,6 +136,15 @@ protected:
         ds->Post();
         PumpEvents();
     }
+    // The card's rate dialog, as "Ввести курс" opens it; nil when none or more opened.
+    TfrmMoneyTypeRateDlg *OpenRateDialog(TfrmMoneyTypeCard *card)
+    {
+        card->frRates->aAdd->trigger();
+        PumpEvents();
+        const QList<TfrmUnique *> dialogs =
+            manager.FindInstances("MoneyTypeRateDlg", PointerToHex(card) + QChar(0) + IdToStr(Rub));
+        return dialogs.size() == 1 ? dynamic_cast<TfrmMoneyTypeRateDlg *>(dialogs.first()) : nullptr;
+    }
     static int RowCount(TfrGrid *frame)
     {
         TCoatedColDataSet *ds = frame->ugGrid->DataSet();
@@ -312,11 +321,7 @@ TEST_F(RefBookWindows, RateDialogRequiresTheRate)
     SetDefaultMoneyType(Rub);
     auto *card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", Usd);
     ASSERT_NE(card, nullptr);
-    card->frRates->aAdd->trigger();
-    PumpEvents();
-    const QList<TfrmUnique *> dialogs = manager.FindInstances("MoneyTypeRateDlg", PointerToHex(card) + QChar(0) + IdToStr(Rub));
-    ASSERT_EQ(dialogs.size(), 1);
-    auto *dialog = dynamic_cast<TfrmMoneyTypeRateDlg *>(dialogs.first());
+    TfrmMoneyTypeRateDlg *dialog = OpenRateDialog(card);
     ASSERT_NE(dialog, nullptr);
     dialog->aOK->trigger();
     PumpEvents();
@@ -346,12 +351,7 @@ TEST_F(RefBookWindows, RateDialogTakesARateTypedIntoEitherField)
         SCOPED_TRACE(c.Editor);
         auto *card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", Usd);
         ASSERT_NE(card, nullptr);
-        card->frRates->aAdd->trigger();
-        PumpEvents();
-        const QList<TfrmUnique *> dialogs =
-            manager.FindInstances("MoneyTypeRateDlg", PointerToHex(card) + QChar(0) + IdToStr(Rub));
-        ASSERT_EQ(dialogs.size(), 1);
-        auto *dialog = dynamic_cast<TfrmMoneyTypeRateDlg *>(dialogs.first());
+        TfrmMoneyTypeRateDlg *dialog = OpenRateDialog(card);
         ASSERT_NE(dialog, nullptr);
         auto *editor = dialog->findChild<TDBEditorNumeric *>(c.Editor);
         ASSERT_NE(editor, nullptr);
@@ -925,12 +925,7 @@ TEST_F(RefBookWindows, RateDialogHoldsItsCardUntilItCloses)
     auto *card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", Usd);
     ASSERT_NE(card, nullptr);
     SetValue(card->codCardData, "Sign", QStringLiteral("USD"));
-    card->frRates->aAdd->trigger();
-    PumpEvents();
-    const QList<TfrmUnique *> dialogs =
-        manager.FindInstances("MoneyTypeRateDlg", PointerToHex(card) + QChar(0) + IdToStr(Rub));
-    ASSERT_EQ(dialogs.size(), 1);
-    auto *dialog = dynamic_cast<TfrmMoneyTypeRateDlg *>(dialogs.first());
+    TfrmMoneyTypeRateDlg *dialog = OpenRateDialog(card);
     ASSERT_NE(dialog, nullptr);
     dialog->edEffInvRate->setFocus(Qt::MouseFocusReason);
     PumpEvents();
