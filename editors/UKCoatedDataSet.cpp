@@ -710,7 +710,7 @@ QVariant TCoatedDataSet::data(const QModelIndex &index, int role) const
     // A value read that the attribute could not hold is an error in its cell,
     // told in its tool tip; the other cells and rows show what they hold.
     if (role != Qt::EditRole) {
-        const QString unreadable = obj->UnreadableReason(f.AttrIndex());
+        const QString unreadable = obj->HasUnreadable() ? obj->UnreadableReason(f.AttrIndex()) : QString();
         if (role == Qt::ToolTipRole)
             return unreadable.isEmpty() ? QVariant() : QVariant(unreadable);
         if (role == Qt::ForegroundRole)

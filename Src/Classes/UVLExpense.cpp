@@ -62,6 +62,8 @@ TCurrency TExpense::GetTotal() const
 
 QString TExpense::UnreadableReason(int index) const
 {
+    if (!HasUnreadable())
+        return {};
     QString reason = TTransfer::UnreadableReason(index);
     if (reason.isEmpty() && AttrIndexIn(index, QStringLiteral("Total")))
         reason = TTransfer::UnreadableReason(AttrIndex(QStringLiteral("Disc")));

@@ -108,6 +108,8 @@ bool TTransfer::IsCalcAttrNull(const QString &name) const
 
 QString TTransfer::UnreadableReason(int index) const
 {
+    if (!HasUnreadable())
+        return {};
     if (AttrIndexIn(index, QStringLiteral("Total")))
         return TEarnSpend::UnreadableReason(AttrIndex(QStringLiteral("TotalItems")));
     return TEarnSpend::UnreadableReason(index);

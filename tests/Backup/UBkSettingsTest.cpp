@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include <functional>
+#include <unistd.h>
 
 using namespace WindowTest;
 
@@ -97,6 +98,18 @@ TEST_F(UBkSettingsTest, AFailedUnattendedBackupShowsItsMessageAndEndsWithAnError
                                                 "найден.\r\nGBak вернул код ошибки")
                                      .arg(Path(QStringLiteral("missing.fdb")))))
         << shown.toStdString();
+}
+
+TEST_F(UBkSettingsTest, ADatabaseFileOfAnotherUserIsNotBackedUp)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of another user are made by root only";
+    ASSERT_EQ(::chown(QFile::encodeName(DatabasePath()).constData(), 65534, 65534), 0);
+    QString shown;
+    EXPECT_EQ(Run({QStringLiteral("-b")}, &shown), 1);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Файл базы данных \"%1\" принадлежит другому пользователю.").arg(DatabasePath())))
+        << shown.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(BackupDir()));
 }
 
 TEST_F(UBkSettingsTest, AKilledRestoresLeftoverIsRemovedAtStartWhenNoRestoreRuns)

@@ -578,6 +578,12 @@ void TCoatedObject::ClearUnreadable()
     }
 }
 
+bool TCoatedObject::HasUnreadable() const
+{
+    const TExtra *extra = FindExtra();
+    return extra && extra->Unreadable;
+}
+
 QString TCoatedObject::UnreadableReason(int index) const
 {
     const TExtra *extra = FindExtra();

@@ -206,6 +206,8 @@ public:
     // the read goes on. Forgotten when the attribute holds a value again.
     void SetUnreadable(int index, const QString &reason);
     void ClearUnreadable();
+    // Whether any value read could not be held (the cheap question views ask first).
+    bool HasUnreadable() const;
     // Why the attribute shows no value although one was read; empty when it
     // shows what it holds. A computed attribute answers for the values it is
     // computed from.
