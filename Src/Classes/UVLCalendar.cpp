@@ -289,12 +289,17 @@ TCalendar::TCalendar(const TIdArray &userIds, const QList<ICalendarObjectClassPt
         if (ICalendarObjectIteratorPtr it = cls->CreateIterator(f))
             it->AddAll(m_store);
     const std::vector<TCalendarObject *> &gathered = m_store.Objects();
+    // One event's objects come together and share their name's text.
+    const auto sameName = [&gathered](size_t i) {
+        const QString &a = gathered[i]->Name, &b = gathered[i - 1]->Name;
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    };
     // Names are ranked once by the collator, so that the sort compares numbers
     // (most objects share their name with many others); equal keys keep their order.
     const QCollator &collator = RussianCollator(Qt::CaseInsensitive);
     QHash<QString, int> nameRanks;
     for (size_t i = 0; i < gathered.size(); ++i)
-        if (i == 0 || gathered[i]->Name != gathered[i - 1]->Name) // one event's objects come together
+        if (i == 0 || !sameName(i))
             nameRanks.insert(gathered[i]->Name, 0);
     QStringList names = nameRanks.keys();
     std::sort(names.begin(), names.end(),
@@ -307,8 +312,7 @@ TCalendar::TCalendar(const TIdArray &userIds, const QList<ICalendarObjectClassPt
     }
     std::vector<int> ranks(gathered.size());
     for (size_t i = 0; i < gathered.size(); ++i) {
-        const bool sameName = i > 0 && gathered[i]->Name == gathered[i - 1]->Name;
-        ranks[i] = sameName ? ranks[i - 1] : nameRanks.value(gathered[i]->Name);
+        ranks[i] = i > 0 && sameName(i) ? ranks[i - 1] : nameRanks.value(gathered[i]->Name);
     }
     const std::vector<quint32> order = CalendarOrder(gathered, ranks);
     m_objects.reserve(order.size());

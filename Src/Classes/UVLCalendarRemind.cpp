@@ -8,6 +8,8 @@
 #include "UVLCalendarEvent.h"
 #include "UVLRefBookUtil.h"
 
+#include "UKFetchOnDemand.h"
+#include "UKKeptStatements.h"
 #include "UKQueryWorks.h"
 
 #include <algorithm>
@@ -277,7 +279,12 @@ TRemindCalendarObjectIterator::TRemindCalendarObjectIterator(const TCalendarEven
 
 IQueryPtr TRemindCalendarObjectIterator::Prepare(const IQueryTextPtr &text) const
 {
-    IQueryPtr q = m_storage->CreateQuery(text);
+    // Prepared once and run again: the calendar is built at every change. Its
+    // rows go straight into the calendar, without an implicit transaction,
+    // whose commit would first read them all into a buffer.
+    IQueryPtr q = GetKeptStatement(*m_storage, m_storage->GetSQLText(text));
+    if (auto *onDemand = dynamic_cast<IFetchOnDemand *>(q.get()))
+        onDemand->SetFetchOnDemand(true);
     // The last day counts whole, whatever time of day a start has.
     const TDateTime lastMoment(DateOf(m_args.LastDay).Value + EncodeTime(23, 59, 59, 999).Value);
     for (const auto &[name, value] :

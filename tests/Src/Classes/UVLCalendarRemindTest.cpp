@@ -258,6 +258,24 @@ TEST_F(CalendarRemindTest, MoneyLinesReachTheirObjects)
     EXPECT_EQ(actual.GetAllObjects().first()->FinanceItems.Item(0).Val, done + 4000);
 }
 
+// The calendar's statements are kept and run again: each build reads the events
+// as they stand, those of an open transaction included.
+TEST_F(CalendarRemindTest, EachBuildReadsTheEventsAsTheyStand)
+{
+    SaveNote("Планерка", ptOnce, EncodeDate(2024, 3, 4), EncodeTime(9, 0, 0, 0));
+    const QStringList first{"04.03 09:00 Планерка"};
+    EXPECT_EQ(March(), first);
+    SaveNote("Обед", ptOnce, EncodeDate(2024, 3, 5), EncodeTime(13, 0, 0, 0));
+    const QStringList both{"04.03 09:00 Планерка", "05.03 13:00 Обед"};
+    EXPECT_EQ(March(), both);
+
+    Storage->StartTransaction();
+    SaveNote("Ужин", ptOnce, EncodeDate(2024, 3, 6), EncodeTime(19, 0, 0, 0));
+    EXPECT_EQ(March(), both + QStringList{"06.03 19:00 Ужин"});
+    Storage->Rollback();
+    EXPECT_EQ(March(), both);
+}
+
 TEST_F(CalendarRemindTest, RemovingFromTheCalendarStoresADeletedReminder)
 {
     const TId user = NewNamed<TUserVL>("Анна");
