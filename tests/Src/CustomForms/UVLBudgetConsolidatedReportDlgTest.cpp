@@ -94,8 +94,8 @@ TEST_F(BudgetConsolidatedDlg, TheOptionsComeBackTheRangeFollowsTheBudget)
         opened << file;
         return true;
     });
-    {
-        TfrmBudgetConsolidatedReportDlg dlg(lines);
+    // The user's choices: unfinished periods in, no averages, no difference, January and February.
+    const auto choose = [](TfrmBudgetConsolidatedReportDlg &dlg) {
         dlg.show();
         dlg.cbIncludeFuturePeriod->click();
         dlg.cbShowAverage->click();
@@ -104,20 +104,15 @@ TEST_F(BudgetConsolidatedDlg, TheOptionsComeBackTheRangeFollowsTheBudget)
         dlg.Settings()->DateRange->SetDateRangeType(drtCustom);
         dlg.Settings()->DateRange->SetAttrValue("BeginDate", Day(2026, 1, 1));
         dlg.Settings()->DateRange->SetAttrValue("EndDate", Day(2026, 2, 28));
+    };
+    {
+        TfrmBudgetConsolidatedReportDlg dlg(lines);
+        choose(dlg);
     }
     {
         TfrmBudgetConsolidatedReportDlg dlg(lines);
         EXPECT_FALSE(dlg.Settings()->IncludeFuturePeriod); // nothing kept without OK
-        dlg.show();
-        dlg.cbIncludeFuturePeriod->click();
-        dlg.cbShowAverage->click();
-        dlg.cbShowDiff->click();
-        {
-            TDateRangeChange change(*dlg.Settings()->DateRange);
-            dlg.Settings()->DateRange->SetDateRangeType(drtCustom);
-            dlg.Settings()->DateRange->SetAttrValue("BeginDate", Day(2026, 1, 1));
-            dlg.Settings()->DateRange->SetAttrValue("EndDate", Day(2026, 2, 28));
-        }
+        choose(dlg);
         dlg.PerformOK();
     }
     TExcelData::SetOpener(old);

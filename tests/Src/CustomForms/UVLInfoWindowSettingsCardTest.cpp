@@ -347,6 +347,18 @@ protected:
         plan.Save();
         return plan.Id();
     }
+    // The window over the settings, and its card, shown.
+    TfrmInfoWindowSettingsCard *OpenCard(const TInfoWindowSettings &settings)
+    {
+        manager.OpenForm("InfoWindow", QString(), nullptr, window);
+        if (!window)
+            return nullptr;
+        window->Settings()->Assign(settings);
+        window->RebuildTiles();
+        auto *card = dynamic_cast<TfrmInfoWindowSettingsCard *>(window->OpenSettingsCard());
+        WindowTest::PumpEvents();
+        return card;
+    }
     TfrmInfoWindow *window = nullptr;
 };
 
@@ -390,14 +402,8 @@ TEST_F(InfoWindowCardModules, EachKindsSettingsFrameEditsTheCardsModuleAndOkHand
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Type);
         auto settings = MakeTestInfoSettings({{QLatin1String(c.Type), QStringLiteral("M")}}, {{QStringLiteral("M")}});
-        manager.OpenForm("InfoWindow", QString(), nullptr, window);
-        ASSERT_NE(window, nullptr);
-        window->Settings()->Assign(*settings);
-        window->RebuildTiles();
-        auto *card = dynamic_cast<TfrmInfoWindowSettingsCard *>(window->OpenSettingsCard());
+        auto *card = OpenCard(*settings);
         ASSERT_NE(card, nullptr);
-        card->resize(900, 640);
-        WindowTest::PumpEvents();
         TInfoWindowModule *module = card->EditedSettings()->Modules->FindModule(QStringLiteral("M"));
         ASSERT_EQ(card->SelectedModule(), module);
         auto *frame = dynamic_cast<TfrInfoWindowModuleSettings *>(card->frModules->Page(card->frModules->SelectedIndex()));
@@ -581,14 +587,8 @@ TEST_F(InfoWindowCardModules, EveryModulesSettingsReadBackAfterReopeningAndInANe
     auto settings = MakeTestInfoSettings(modules, {cells});
     settings->GetActivePage()->XDim = 3;
     settings->GetActivePage()->YDim = 3;
-    manager.OpenForm("InfoWindow", QString(), nullptr, window);
-    ASSERT_NE(window, nullptr);
-    window->Settings()->Assign(*settings);
-    window->RebuildTiles();
-    auto *card = dynamic_cast<TfrmInfoWindowSettingsCard *>(window->OpenSettingsCard());
+    auto *card = OpenCard(*settings);
     ASSERT_NE(card, nullptr);
-    card->resize(960, 660);
-    WindowTest::PumpEvents();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Type);
         card->SelectModule(QLatin1String(c.Type));
@@ -663,13 +663,8 @@ TEST_F(InfoWindowCardModules, EveryKindsSettingsShowWholeAndTheCellsStayPut)
     for (const char *kind : kinds)
         modules.append({QLatin1String(kind), QLatin1String(kind)});
     auto settings = MakeTestInfoSettings(modules, {{QStringLiteral("Account")}});
-    manager.OpenForm("InfoWindow", QString(), nullptr, window);
-    ASSERT_NE(window, nullptr);
-    window->Settings()->Assign(*settings);
-    window->RebuildTiles();
-    auto *card = dynamic_cast<TfrmInfoWindowSettingsCard *>(window->OpenSettingsCard());
+    auto *card = OpenCard(*settings);
     ASSERT_NE(card, nullptr);
-    WindowTest::PumpEvents();
     const QListWidget *list = card->frModules->lbPages;
     const QFontMetrics fm(list->font());
     int cellsLeft = -1;
