@@ -63,6 +63,20 @@ TEST(InfoWindowCardCells, SevenColumnsOver200PixelsAre28WideAndTheLastReachesThe
 
 namespace {
 
+// The info window over the settings, and its card, shown.
+TfrmInfoWindowSettingsCard *OpenInfoWindowSettingsCard(TFormManager &manager, TfrmInfoWindow *&window,
+                                                      const TInfoWindowSettings &settings)
+{
+    manager.OpenForm("InfoWindow", QString(), nullptr, window);
+    if (!window)
+        return nullptr;
+    window->Settings()->Assign(settings);
+    window->RebuildTiles();
+    auto *card = dynamic_cast<TfrmInfoWindowSettingsCard *>(window->OpenSettingsCard());
+    WindowTest::PumpEvents();
+    return card;
+}
+
 class InfoWindowCard : public TFinanceDbTest, protected TMdiTestHost
 {
 protected:
@@ -83,14 +97,7 @@ protected:
     // The window with the settings, and its card.
     TfrmInfoWindowSettingsCard *OpenCard(const TInfoWindowSettings &settings)
     {
-        manager.OpenForm("InfoWindow", QString(), nullptr, window);
-        if (!window)
-            return nullptr;
-        window->Settings()->Assign(settings);
-        window->RebuildTiles();
-        auto *card = dynamic_cast<TfrmInfoWindowSettingsCard *>(window->OpenSettingsCard());
-        WindowTest::PumpEvents();
-        return card;
+        return OpenInfoWindowSettingsCard(manager, window, settings);
     }
 
     // An answer to the module dialog: the name typed, the kind chosen when given, then OK.
@@ -350,14 +357,7 @@ protected:
     // The window over the settings, and its card, shown.
     TfrmInfoWindowSettingsCard *OpenCard(const TInfoWindowSettings &settings)
     {
-        manager.OpenForm("InfoWindow", QString(), nullptr, window);
-        if (!window)
-            return nullptr;
-        window->Settings()->Assign(settings);
-        window->RebuildTiles();
-        auto *card = dynamic_cast<TfrmInfoWindowSettingsCard *>(window->OpenSettingsCard());
-        WindowTest::PumpEvents();
-        return card;
+        return OpenInfoWindowSettingsCard(manager, window, settings);
     }
     TfrmInfoWindow *window = nullptr;
 };

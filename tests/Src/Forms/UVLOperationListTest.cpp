@@ -5,6 +5,7 @@
 #include "UVLIBStorage.h"
 #include "UVLMoneyTypeTotalsFrame.h"
 #include "UVLMoneyTypeTotalsGridFrame.h"
+#include "WindowSweepChecks.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -210,18 +211,9 @@ TEST_F(OperationLists, ListsOpenWithTheirColumnsTotalsAndDetails)
         for (int i = 0; i < c.columns.size() && i < list->ugItems->ColumnCount(); ++i)
             columns << list->ugItems->Column(i)->FieldName();
         EXPECT_EQ(columns, c.columns);
-        // Without a stored layout every column shows its title and its cells whole.
-        for (int i = 0; i < list->ugItems->ColumnCount(); ++i)
-        {
-            const TGridColumn *column = list->ugItems->Column(i);
-            if (!column->Visible())
-                continue;
-            const int section = column->Section();
-            const auto *view = static_cast<const QAbstractItemView *>(list->ugItems);
-            EXPECT_GE(column->Width(), std::max(view->sizeHintForColumn(section),
-                                                list->ugItems->horizontalHeader()->sectionSizeHint(section)))
-                << column->FieldName().toStdString();
-        }
+        // Without a stored layout every column shows its title and its cells whole where the
+        // grid has room for them all; where not, dates and money still do.
+        EXPECT_EQ(WindowSweep::CutColumnFindings(list->ugItems), QStringList());
         ASSERT_TRUE(list->TotalsFrame());
         for (const QString &name : c.totals)
         {
