@@ -111,6 +111,7 @@ void TfrmBudgetNodeChildEditCard::ApplyElement(const QString &name, IBudgetLineS
 void TfrmBudgetNodeChildEditCard::Recalculate()
 {
     TfrmBudgetNodeChildCard::Recalculate();
+    Grid->WidenToContents();
     Grid->viewport()->update();
 }
 

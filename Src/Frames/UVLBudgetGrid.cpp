@@ -77,7 +77,10 @@ void DrawProgressValue(QPainter *painter, const QWidget *control, const QRect &r
     DrawPercentBar(painter, palette, rect, selected, textColor, false, UVLBudgetGridBgr(color), v);
 }
 
-void FitBudgetGridColumn(TDBGrid *grid, TGridColumn *column, int least)
+namespace {
+
+// The least width of a column that shows its title and every cell whole.
+int BudgetGridColumnNeed(TDBGrid *grid, TGridColumn *column, int least)
 {
     grid->ensurePolished();
     const int section = column->Section();
@@ -92,7 +95,14 @@ void FitBudgetGridColumn(TDBGrid *grid, TGridColumn *column, int least)
         width = std::max(width, grid->sizeHintForIndex(index).width() + boldMetrics.horizontalAdvance(text)
                                     - plainMetrics.horizontalAdvance(text));
     }
-    column->SetWidth(width);
+    return width;
+}
+
+} // namespace
+
+void FitBudgetGridColumn(TDBGrid *grid, TGridColumn *column, int least)
+{
+    column->SetWidth(BudgetGridColumnNeed(grid, column, least));
 }
 
 void DrawProgressCell(QPainter *painter, const QWidget *control, const QModelIndex &index, const QRect &rect,
@@ -271,18 +281,24 @@ TBudgetGrid::TBudgetGrid(QWidget *parent)
 
 TBudgetGrid::~TBudgetGrid() = default;
 
+namespace {
+
+const struct
+{
+    const char *Field;
+    int Width;
+} BudgetGridColumns[] = {{"Included", 16},           {"Name", 224},              {"ConstraintSum", 60},
+                         {"FactVal", 60},            {"Progress", 80},           {"DiffVal", 60},
+                         {"ConstraintTodaySum", 60}, {"ProgressToday", 80},      {"DiffTodayVal", 60},
+                         {"ConstraintPlanned", 64},  {"ConstraintCalendar", 64}, {"ConstraintValue", 72},
+                         {"ConstraintType", 28},     {"Remarks", 72}};
+
+} // namespace
+
 void TBudgetGrid::SetLinesSource(TDataSource *source, bool withIncluded)
 {
     SetDataSource(source);
-    static const struct
-    {
-        const char *Field;
-        int Width;
-    } columns[] = {{"Included", 16},           {"Name", 224},          {"ConstraintSum", 60},
-                   {"FactVal", 60},            {"Progress", 80},       {"DiffVal", 60},
-                   {"ConstraintTodaySum", 60}, {"ProgressToday", 80},  {"DiffTodayVal", 60},
-                   {"ConstraintPlanned", 64},  {"ConstraintCalendar", 64}, {"ConstraintValue", 72},
-                   {"ConstraintType", 28},     {"Remarks", 72}};
+    const auto &columns = BudgetGridColumns;
     QStringList fields;
     for (const auto &c : columns)
         if (withIncluded || !UVLBudgetGridIs(QLatin1String(c.Field), "Included"))
@@ -295,6 +311,14 @@ void TBudgetGrid::SetLinesSource(TDataSource *source, bool withIncluded)
     for (const auto &c : columns)
         if (TGridColumn *column = FindGridColumn(this, QLatin1String(c.Field)))
             FitBudgetGridColumn(this, column, c.Width);
+}
+
+void TBudgetGrid::WidenToContents()
+{
+    // Recalculated figures may outgrow their columns; a width the user gave is never taken back.
+    for (const auto &c : BudgetGridColumns)
+        if (TGridColumn *column = FindGridColumn(this, QLatin1String(c.Field)); column && column->Visible())
+            column->SetWidth(std::max(column->Width(), BudgetGridColumnNeed(this, column, 0)));
 }
 
 TBudgetLines *TBudgetGrid::Lines() const

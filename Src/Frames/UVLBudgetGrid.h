@@ -35,6 +35,8 @@ public:
     // Binds the grid to an open dataset over a TBudgetLines: its columns, widths and captions;
     // without the "included" box when asked.
     void SetLinesSource(TDataSource *source, bool withIncluded = true);
+    // Widens the columns whose figures no longer fit.
+    void WidenToContents();
     TBudgetLines *Lines() const;
     TBudgetLine *LineAt(int row) const;
     TBudgetLine *CurrentLine() const;

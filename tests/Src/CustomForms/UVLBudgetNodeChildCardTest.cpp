@@ -195,6 +195,12 @@ TEST_F(BudgetNodeChildCardTest, TheEditCardsLinesPreviewAChangedConstraintBefore
     Choose(card->bgConstraintType, bctAmount);
     Fill(card->edConstrValue, "2000");
     Shot(card, "BudgetNodeChildEditCard-preview.png");
+    // The previewed plan outgrew the 1 000 the column was fitted to: its bold root row shows whole.
+    const int plan = FindGridColumn(card->Grid, "ConstraintSum")->Section();
+    const QString rootPlan = card->Grid->model()->index(0, plan).data().toString();
+    EXPECT_EQ(rootPlan.simplified(), QStringLiteral("2 000,00"));
+    EXPECT_TRUE(WindowTest::TextFitsColumn(card->Grid, rootPlan, card->Grid->columnWidth(plan), true))
+        << card->Grid->columnWidth(plan);
     // Opened at its own size, the progress shows beside the plan and the fact without scrolling.
     const int progress = FindGridColumn(card->Grid, "Progress")->Section();
     EXPECT_LE(card->Grid->columnViewportPosition(progress) + card->Grid->columnWidth(progress),
