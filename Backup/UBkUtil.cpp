@@ -450,7 +450,7 @@ void BackupLockedDatabaseToFile(const QString &fileName)
             throw;
         }
     } catch (const Exception &e) {
-        RaiseKernelErrorFmt(KTr("Ошибка при резервном копировании базы даных:\r\n%s"), {e.Message()});
+        RaiseKernelErrorFmt(KTr("Ошибка при резервном копировании базы данных:\r\n%s"), {e.Message()});
     }
     if (!BackupSettings().Backup->Verify)
         return;
@@ -478,7 +478,7 @@ std::unique_ptr<TBackupFolderLock> LockBackupFolder(const QString &folder)
     try {
         return std::make_unique<TBackupFolderLock>(folder);
     } catch (const Exception &e) {
-        RaiseKernelErrorFmt(KTr("Ошибка при резервном копировании базы даных:\r\n%s"), {e.Message()});
+        RaiseKernelErrorFmt(KTr("Ошибка при резервном копировании базы данных:\r\n%s"), {e.Message()});
     }
 }
 

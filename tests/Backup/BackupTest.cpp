@@ -75,7 +75,7 @@ TEST_F(BackupProgram, UnattendedWithoutADisplayMakesItsBackupAndTellsByExitCodeA
         });
         const TRun failed = RunUnattended(c.Display);
         EXPECT_EQ(failed.Exit, 1) << failed.Errors.toStdString();
-        const QString head = QStringLiteral("Ошибка при резервном копировании базы даных:\n");
+        const QString head = QStringLiteral("Ошибка при резервном копировании базы данных:\n");
         EXPECT_TRUE(failed.Errors.startsWith(head)) << failed.Errors.toStdString();
         EXPECT_TRUE(Log().contains(head)) << Log().toStdString();
         EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")), backups);
@@ -94,7 +94,7 @@ TEST_F(BackupProgram, ADataFolderWhereTheEngineCannotKeepItsLocksIsNamed)
     QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), Path(QString())});
     EXPECT_EQ(run.Exit, 1) << run.Errors.toStdString();
     EXPECT_TRUE(run.Errors.startsWith(
-        QStringLiteral("Ошибка при резервном копировании базы даных:\nНе удается открыть файл базы данных \"%1\": не "
+        QStringLiteral("Ошибка при резервном копировании базы данных:\nНе удается открыть файл базы данных \"%1\": не "
                        "удается создать или открыть папку блокировок \"%2/.fblock\". Возможно, папка \"%2\" доступна "
                        "только для чтения.\n")
             .arg(DatabasePath(), QFileInfo(DatabasePath()).absolutePath())))

@@ -94,7 +94,7 @@ TEST_F(UBkSettingsTest, AFailedUnattendedBackupShowsItsMessageAndEndsWithAnError
     WriteMainIni(QString(), [](TBackupIni &ini) { ini.DB->SetAttrValue(QStringLiteral("DatabaseName"), QStringLiteral("missing.fdb")); });
     QString shown;
     EXPECT_EQ(Run({QStringLiteral("-b")}, &shown), 1);
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("Ошибка при резервном копировании базы даных:\r\nФайл базы данных \"%1\" не "
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Ошибка при резервном копировании базы данных:\r\nФайл базы данных \"%1\" не "
                                                 "найден.\r\nGBak вернул код ошибки")
                                      .arg(Path(QStringLiteral("missing.fdb")))))
         << shown.toStdString();

@@ -84,7 +84,7 @@ TEST_F(UBkUtilFaultTest, ABackupOnAFullDiskLeavesNoFileAndKeepsTheOlderOnes)
     const QString message = RaisedMessage([] { MakeBackup(true); });
     program->Disconnect();
     // gbak asks for the next volume where the file cannot grow: that is the full disk.
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Ошибка при резервном копировании базы даных:\r\nНа диске, где находится "
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Ошибка при резервном копировании базы данных:\r\nНа диске, где находится "
                                                   "папка \"%1\", не осталось свободного места.\r\n")
                                        .arg(BackupDir())))
         << message.toStdString();
@@ -108,7 +108,7 @@ TEST_F(UBkUtilFaultTest, ABackupOnAFullDiskFromATerminalSaysSoAndNeverWaitsForAn
     EXPECT_TRUE(child.WaitFor("done", 180000)) << child.Output();
     EXPECT_EQ(child.WaitForEnd(60000), 0) << child.Output();
     const QString message = QString::fromUtf8(Bytes(Path(QStringLiteral("message.txt"))));
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Ошибка при резервном копировании базы даных:\r\nНа диске, где находится "
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Ошибка при резервном копировании базы данных:\r\nНа диске, где находится "
                                                   "папка \"%1\", не осталось свободного места.\r\n")
                                        .arg(BackupDir())))
         << message.toStdString();
@@ -160,7 +160,7 @@ TEST_F(UBkUtilFaultTest, EachFaultIsToldInWordsWithItsPath)
     const QString good = MakeBackup(false);
     const QString cut = CutInHalf(good);
     const QByteArray database = Bytes(DatabasePath());
-    const QString backupHead = QStringLiteral("Ошибка при резервном копировании базы даных:\r\n");
+    const QString backupHead = QStringLiteral("Ошибка при резервном копировании базы данных:\r\n");
     const QString restoreHead = QStringLiteral("Ошибка при восстановлении базы данных:\r\n");
     const struct {
         const char *Fault;
@@ -262,7 +262,7 @@ TEST_F(UBkUtilFaultTest, AnIniCutInTheMiddleOfALineLoadsWhatItHoldsAndABackupFro
     FreeBackupSettings();
     LoadBackupSettings(ProgramFile(), {});
     const QString message = RaisedMessage([] { MakeBackup(true); });
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Ошибка при резервном копировании базы даных:\r\n"))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Ошибка при резервном копировании базы данных:\r\n"))) << message.toStdString();
     EXPECT_TRUE(message.contains(Path(QStringLiteral("vl.f")))) << message.toStdString();
     EXPECT_EQ(FilesIn(BackupDir()), QStringList());
 

@@ -194,7 +194,7 @@ TEST_F(UBkUtilServerTest, TheBackupFolderIsTheServersAndItsLackIsToldAsTheServer
             EXPECT_EQ(RestoredRows(serverOnly + u'/' + made.first()), 20000);
         } else {
             EXPECT_TRUE(message.startsWith(
-                QStringLiteral("Ошибка при резервном копировании базы даных:\r\nНа сервере баз данных \"%1\" нет папки "
+                QStringLiteral("Ошибка при резервном копировании базы данных:\r\nНа сервере баз данных \"%1\" нет папки "
                                "\"%2\" или в нее нельзя записывать.\r\n")
                     .arg(s_server->ServerName(), missing)))
                 << message.toStdString();
@@ -214,7 +214,7 @@ TEST_F(UBkUtilServerTest, AServerThatRefusesTheBackupIsNamedWithWhy)
     TTestFirebirdServer clear;
     clear.SetOffered(TWireCrypt::Disabled, false);
     ASSERT_EQ(clear.Start(), QString());
-    const QString head = QStringLiteral("Ошибка при резервном копировании базы даных:\r\n");
+    const QString head = QStringLiteral("Ошибка при резервном копировании базы данных:\r\n");
     const struct {
         const char *Name;
         QString Server;

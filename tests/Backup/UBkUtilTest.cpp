@@ -125,7 +125,7 @@ TEST_F(UBkUtilTest, TwoOverlappingBackupsLeaveRestorableFilesOrAClearRefusal)
     first.join();
 
     EXPECT_EQ(firstMessage, QString());
-    EXPECT_EQ(secondMessage, QStringLiteral("Ошибка при резервном копировании базы даных:\r\nВ папку \"") + BackupDir()
+    EXPECT_EQ(secondMessage, QStringLiteral("Ошибка при резервном копировании базы данных:\r\nВ папку \"") + BackupDir()
                                  + QStringLiteral("\" уже выполняется резервное копирование другой программой. "
                                                   "Повторите его, когда оно закончится."));
     // The first run's backup replaced the earlier one of the day, and is whole.
@@ -290,7 +290,7 @@ TEST_F(UBkUtilTest, AFailingGBakReportsItsLogAndLeavesNoBackup)
     });
     MakeFiles({{"2024-01-01 00_00.fbk", 10}});
     const QString message = RaisedMessage([] { MakeBackup(true); });
-    const QString head = QStringLiteral("Ошибка при резервном копировании базы даных:\r\nФайл базы данных \"%1\" не найден.\r\n"
+    const QString head = QStringLiteral("Ошибка при резервном копировании базы данных:\r\nФайл базы данных \"%1\" не найден.\r\n"
                                         "GBak вернул код ошибки 1\r\n")
                              .arg(Path(QStringLiteral("missing.fdb")));
     EXPECT_TRUE(message.startsWith(head)) << message.toStdString();
@@ -299,7 +299,7 @@ TEST_F(UBkUtilTest, AFailingGBakReportsItsLogAndLeavesNoBackup)
 
     SetGBakProgram(Path(QStringLiteral("no-such-gbak")));
     EXPECT_TRUE(RaisedMessage([] { MakeBackup(false); })
-                    .startsWith(QStringLiteral("Ошибка при резервном копировании базы даных:\r\nНе удалось запустить GBak (")));
+                    .startsWith(QStringLiteral("Ошибка при резервном копировании базы данных:\r\nНе удалось запустить GBak (")));
 }
 
 TEST_F(UBkUtilTest, GBakGetsThePasswordOnlyThroughItsEnvironment)
