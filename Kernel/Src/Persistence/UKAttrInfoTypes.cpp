@@ -29,36 +29,26 @@ constexpr TBoundTexts FloatTexts{"Значение должно быть бол�
 constexpr TBoundTexts DateTexts{"Значение должно быть больше или равно %s", "Значение должно быть больше %s",
                                 "Значение должно быть меньше или равно %s", "Значение должно быть меньше %s"};
 
-// Appends the minimum and maximum checks the flags ask for. Shown converts a
-// bound into the Variant its message shows.
+// Raises the message of the first bound the value breaks. Shown converts a bound
+// into the Variant its message shows.
+template <class T, class Shown>
+void CheckBounds(T v, T min, T max, quint8 flags, const TBoundTexts &texts, Shown shown)
+{
+    if ((flags & afHasMin) && ((flags & afMinExclusive) ? !(v > min) : !(v >= min)))
+        RaiseGUIErrorFmt(KTr((flags & afMinExclusive) ? texts.MinExcl : texts.MinIncl), {shown(min)});
+    if ((flags & afHasMax) && ((flags & afMaxExclusive) ? !(v < max) : !(v <= max)))
+        RaiseGUIErrorFmt(KTr((flags & afMaxExclusive) ? texts.MaxExcl : texts.MaxIncl), {shown(max)});
+}
+
+// Appends the minimum and maximum checks the flags ask for.
 template <class Info, class T, class Shown>
 void AddBoundChecks(Info &info, T min, T max, quint8 flags, const TBoundTexts &texts, Shown shown)
 {
     using Proc = typename Info::TProcessProc;
-    if (flags & afHasMin) {
-        if (flags & afMinExclusive)
-            info.AddProcessProc(Proc([min, texts, shown](TCoatedObject *, int, auto &v, bool &) {
-                if (!(T(v) > min))
-                    RaiseGUIErrorFmt(KTr(texts.MinExcl), {shown(min)});
-            }));
-        else
-            info.AddProcessProc(Proc([min, texts, shown](TCoatedObject *, int, auto &v, bool &) {
-                if (!(T(v) >= min))
-                    RaiseGUIErrorFmt(KTr(texts.MinIncl), {shown(min)});
-            }));
-    }
-    if (flags & afHasMax) {
-        if (flags & afMaxExclusive)
-            info.AddProcessProc(Proc([max, texts, shown](TCoatedObject *, int, auto &v, bool &) {
-                if (!(T(v) < max))
-                    RaiseGUIErrorFmt(KTr(texts.MaxExcl), {shown(max)});
-            }));
-        else
-            info.AddProcessProc(Proc([max, texts, shown](TCoatedObject *, int, auto &v, bool &) {
-                if (!(T(v) <= max))
-                    RaiseGUIErrorFmt(KTr(texts.MaxIncl), {shown(max)});
-            }));
-    }
+    if (flags & (afHasMin | afHasMax))
+        info.AddProcessProc(Proc([min, max, flags, texts, shown](TCoatedObject *, int, auto &v, bool &) {
+            CheckBounds(T(v), min, max, flags, texts, shown);
+        }));
 }
 
 TVariant AsIs(qint64 v)
@@ -81,10 +71,7 @@ TVariant DateTimeBoundText(double bound)
 
 void CheckFloatBounds(double value, double min, double max, quint8 flags)
 {
-    if ((flags & afHasMin) && ((flags & afMinExclusive) ? !(value > min) : !(value >= min)))
-        RaiseGUIErrorFmt(KTr((flags & afMinExclusive) ? FloatTexts.MinExcl : FloatTexts.MinIncl), {min});
-    if ((flags & afHasMax) && ((flags & afMaxExclusive) ? !(value < max) : !(value <= max)))
-        RaiseGUIErrorFmt(KTr((flags & afMaxExclusive) ? FloatTexts.MaxExcl : FloatTexts.MaxIncl), {max});
+    CheckBounds(value, min, max, flags, FloatTexts, [](double b) { return TVariant(b); });
 }
 
 void TIntegerAttrInfo::AddOwnProcessProcs()
