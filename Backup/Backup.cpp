@@ -5,6 +5,7 @@
 #include "UKTranslate.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 
 #include <memory>
 
@@ -18,6 +19,27 @@ bool HasDisplay()
         return !platform.startsWith(QLatin1String("offscreen")) && !platform.startsWith(QLatin1String("minimal"));
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
+
+// The unattended backup where a display is named but its server may be gone
+// (the end of a session): Qt aborts on a display it cannot reach, so the
+// native platform is tried with offscreen as the fallback, quietly, and an
+// offscreen result counts as no display.
+std::unique_ptr<QCoreApplication> UnattendedApplication(int &argc, char **argv)
+{
+    if (!HasDisplay())
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return std::make_unique<QApplication>(argc, argv);
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb;offscreen" : "wayland;xcb;offscreen");
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.*=false"));
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QLoggingCategory::setFilterRules(QString());
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        return app;
+    app.reset();
+    qunsetenv("QT_QPA_PLATFORM");
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -28,11 +50,9 @@ int main(int argc, char **argv)
     // The unattended backup runs also where no display is (the end of a session,
     // cron): there it needs no windowing platform and tells by its exit code,
     // its standard error and its log.
-    std::unique_ptr<QCoreApplication> app;
-    if (IsUnattendedBackup(arguments) && !HasDisplay())
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    else
-        app = std::make_unique<QApplication>(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = IsUnattendedBackup(arguments)
+        ? UnattendedApplication(argc, argv)
+        : std::make_unique<QApplication>(argc, argv);
     InitTranslation(QCoreApplication::applicationDirPath() + QStringLiteral("/locale"), QStringLiteral("ru"));
     arguments = QCoreApplication::arguments();
     arguments.removeFirst();

@@ -55,6 +55,8 @@ TEST_F(BackupProgram, UnattendedWithoutADisplayMakesItsBackupAndTellsByExitCodeA
         {"no display at all", {}},
         // As the program runs invisibly, and starts the utility at its exit.
         {"the offscreen platform", {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}}},
+        // At the end of a session the variable outlives the server it names.
+        {"a display whose server is gone", {{QStringLiteral("DISPLAY"), QStringLiteral(":1997")}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
