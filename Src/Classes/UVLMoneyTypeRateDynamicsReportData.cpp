@@ -81,13 +81,14 @@ void TSingleMoneyTypeRateQuery::DoExecute()
 TMoneyTypeRateDynamicsReportQuery::TMoneyTypeRateDynamicsReportQuery(const TMoneyTypeRateDynamicsReportFilter *filter)
     : m_sell(filter->SellMoneyType)
 {
+    // Named as the filter's frame shows them: the message reaches dashboard tiles, where no editor is.
     if (m_sell == 0)
         throw EFieldRequired(QString(), const_cast<TMoneyTypeRateDynamicsReportFilter *>(filter),
-                             QStringLiteral("SellMoneyType"));
+                             QStringLiteral("SellMoneyType"), KTr("Продаем"));
     filter->GetBuyMoneyTypes(m_buy);
     if (m_buy.isEmpty())
         throw EFieldRequired(QString(), const_cast<TMoneyTypeRateDynamicsReportFilter *>(filter),
-                             QStringLiteral("BuyMoneyType"));
+                             QStringLiteral("BuyMoneyType"), KTr("Покупаем"));
     filter->DateRange->GetBounds(m_begin, m_end);
 }
 

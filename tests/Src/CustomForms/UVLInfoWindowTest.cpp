@@ -311,6 +311,12 @@ protected:
     {
         GetDefaultSettingsManager()->GetNode<TMoneyTypeDefaultSettings>()->MoneyType = moneyType;
     }
+    // A money-type module's error where neither it nor the default settings name one.
+    static QString NoMainMoneyType()
+    {
+        return QStringLiteral("Требуется ввести значение поля \"Отображать в\". Основная валюта задается в окне "
+                              "\"Значения по умолчанию\" (меню \"Сервис\"), поле \"Основная валюта\" на странице \"Валюты\"");
+    }
     // Its stored settings read when it opens.
     TfrmInfoWindow *OpenWindow()
     {
@@ -412,10 +418,8 @@ TEST_F(InfoWindowOnANewDatabase, EveryModuleKindFromTheTileMenuWithAndWithoutAMa
     for (int cell = 0; cell < 9; ++cell)
         EXPECT_EQ(window->Settings()->GetActivePage()->Cells->ModuleNameAt(cell), kinds.at(cell));
 
-    const QString noMoneyType = QStringLiteral(
-        "!Ошибка при отображении модуля \"%1\". Модуль не будет показан.\r\nТребуется ввести значение поля "
-        "\"Отображать в\". Основная валюта задается в окне \"Значения по умолчанию\" (меню \"Сервис\"), поле "
-        "\"Основная валюта\" на странице \"Валюты\".");
+    const QString noMoneyType =
+        QStringLiteral("!Ошибка при отображении модуля \"%1\". Модуль не будет показан.\r\n") + NoMainMoneyType() + u'.';
     const QString noRate = QStringLiteral(
         "!Ошибка при отображении модуля \"%1\". Модуль не будет показан.\r\nНе найден курс обмена валют \"Доллар\" и "
         "\"Рубль\" на %2.").arg(QStringLiteral("%1"), DateToStr(Date()));
@@ -460,4 +464,41 @@ TEST_F(InfoWindowOnANewDatabase, EveryModuleKindFromTheTileMenuWithAndWithoutAMa
         EXPECT_EQ(tiles, c.Tiles);
         Shot(window, QStringLiteral("info-window-new-%1.png").arg(&c - cases));
     }
+}
+
+// As charts the modules build their queries, whose checks name a missing field as its settings show it.
+TEST_F(InfoWindowOnANewDatabase, ChartsNameAMissingFieldByItsCaption)
+{
+    TfrmInfoWindow *window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    TInfoWindowCellsPage *page = window->Settings()->GetActivePage();
+    page->XDim = 3;
+    page->YDim = 1;
+    window->RebuildTiles();
+    auto *menu = window->findChild<TInfoWindowCellPopupMenu *>();
+    ASSERT_NE(menu, nullptr);
+    const QStringList kinds{"Доходы и расходы", "Курсы валют", "Топ расходов"};
+    for (int cell = 0; cell < 3; ++cell) {
+        menu->CellIndex = cell;
+        menu->BuildItems();
+        auto *newModule = menu->findChild<QMenu *>(QStringLiteral("miNewModule"));
+        ASSERT_NE(newModule, nullptr);
+        for (QAction *a : newModule->actions())
+            if (a->text() == kinds.at(cell))
+                a->trigger();
+        WindowTest::PumpEvents();
+        auto *module = dynamic_cast<TInfoWindowGraphTextModule *>(window->Settings()->ModuleAt(cell, 0));
+        ASSERT_NE(module, nullptr) << kinds.at(cell).toStdString();
+        module->DisplayKind = gtdkGraph;
+    }
+    EXPECT_TRUE(window->CloseForm());
+    WindowTest::PumpEvents();
+    window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    const QString failed = QStringLiteral("Ошибка при отображении модуля \"%1\". Модуль не будет показан.\r\n%2.");
+    EXPECT_EQ(TileText(window, 0, 0), QStringLiteral("!") + failed.arg(kinds.at(0), NoMainMoneyType()));
+    EXPECT_EQ(TileText(window, 1, 0),
+              QStringLiteral("!") + failed.arg(kinds.at(1), QStringLiteral("Требуется ввести значение поля \"Продаем\"")));
+    EXPECT_EQ(TileText(window, 2, 0), QStringLiteral("!") + failed.arg(kinds.at(2), NoMainMoneyType()));
+    Shot(window, "info-window-new-charts.png");
 }
