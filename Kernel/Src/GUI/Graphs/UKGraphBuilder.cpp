@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <map>
 
@@ -74,16 +75,31 @@ TValueAxisRange FitValueAxis(const QList<double> &values, TChartYScaleBase base,
     return r;
 }
 
-TValueAxisTicks ValueAxisTicks(double min, double max)
+TValueAxisTicks ValueAxisTicks(double min, double max, int intervals)
 {
     TValueAxisTicks ticks;
-    const double raw = (max - min) / 5;
+    const double raw = (max - min) / std::max(1, intervals);
     if (!(raw > 0) || !std::isfinite(raw))
         return ticks;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     const double f = raw / power;
     ticks.Interval = (f < 1.5 ? 1 : f < 3 ? 2 : f < 7 ? 5 : 10) * power;
     ticks.Decimals = std::max(0, -int(std::floor(std::log10(ticks.Interval) + 1e-9)));
+    return ticks;
+}
+
+TDateAxisTicks DateAxisTicks(double firstDay, double lastDay, int maxIntervals)
+{
+    TDateAxisTicks ticks;
+    ticks.First = std::floor(firstDay);
+    const double span = std::max(1.0, std::ceil(lastDay) - ticks.First);
+    if (!std::isfinite(span) || span > 1e7)
+        return ticks;
+    const int days = int(span);
+    ticks.Intervals = std::clamp(maxIntervals, 1, days);
+    ticks.Step = (days + ticks.Intervals - 1) / ticks.Intervals;
+    // The fewest ticks at that step that still reach the last day.
+    ticks.Intervals = (days + ticks.Step - 1) / ticks.Step;
     return ticks;
 }
 
@@ -661,17 +677,67 @@ void FitCategoryLabels(const QChart *chart, QBarCategoryAxis *axis)
         axis->setLabelsAngle(angle);
 }
 
-void SetValueAxis(QValueAxis *axis, const TValueAxisRange &range)
+// How many gaps between labels of that size the axis has room for, a label's
+// height between neighbours; before the chart is laid out, any number.
+int AxisRoom(const QChart *chart, Qt::Orientation orientation, double labelWidth, double labelHeight)
+{
+    const QRectF plot = chart->plotArea();
+    const double length = orientation == Qt::Horizontal ? plot.width() : plot.height();
+    const double label = (orientation == Qt::Horizontal ? labelWidth : labelHeight) + labelHeight;
+    if (length < 1 || label < 1)
+        return INT_MAX;
+    return std::max(1, int(length / label));
+}
+
+// Round ticks from zero, no more than the axis has room for, their numbers in the
+// chart's (Russian) format: "126 900", not "126900.0", and never cut to "1 0...".
+void FitValueAxisTicks(const QChart *chart, QValueAxis *axis, const TValueAxisRange &range)
+{
+    const QFontMetricsF metrics(axis->labelsFont());
+    TValueAxisTicks ticks;
+    for (int intervals = 5; intervals >= 1; --intervals) {
+        ticks = ValueAxisTicks(range.Min, range.Max, intervals);
+        const double first = std::ceil(range.Min / ticks.Interval - 1e-9) * ticks.Interval;
+        const double last = std::floor(range.Max / ticks.Interval + 1e-9) * ticks.Interval;
+        const double widest = std::max(metrics.horizontalAdvance(chart->locale().toString(first, 'f', ticks.Decimals)),
+                                       metrics.horizontalAdvance(chart->locale().toString(last, 'f', ticks.Decimals)));
+        const double gaps = std::round((last - first) / ticks.Interval);
+        if (gaps <= AxisRoom(chart, axis->orientation(), widest, metrics.height()))
+            break;
+    }
+    if (axis->tickInterval() != ticks.Interval)
+        axis->setTickInterval(ticks.Interval);
+    const QString labelFormat = QStringLiteral("%.") + QString::number(ticks.Decimals) + QLatin1Char('f');
+    if (axis->labelFormat() != labelFormat)
+        axis->setLabelFormat(labelFormat);
+}
+
+void SetValueAxis(QChart *chart, QValueAxis *axis, const TValueAxisRange &range)
 {
     if (range.Automatic)
         return;
     axis->setRange(range.Min, range.Max);
-    // Round ticks from zero, their numbers in the chart's (Russian) format: "126 900", not "126900.0".
-    const TValueAxisTicks ticks = ValueAxisTicks(range.Min, range.Max);
     axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0);
-    axis->setTickInterval(ticks.Interval);
-    axis->setLabelFormat(QStringLiteral("%.") + QString::number(ticks.Decimals) + QLatin1Char('f'));
+    FitValueAxisTicks(chart, axis, range);
+    // The room is known once the chart is laid out, and changes with its size.
+    QObject::connect(chart, &QChart::plotAreaChanged, axis, [chart, axis, range] { FitValueAxisTicks(chart, axis, range); });
+}
+
+// Dates on whole days, each label a day of its own and shown whole.
+void FitDateAxis(const QChart *chart, QDateTimeAxis *axis, double firstDay, double lastDay)
+{
+    const QFontMetricsF metrics(axis->labelsFont());
+    const double width = metrics.horizontalAdvance(QStringLiteral("00.00.0000"));
+    // Qt's usual five at most.
+    const int room = std::min(4, AxisRoom(chart, Qt::Horizontal, width, metrics.height()));
+    const TDateAxisTicks ticks = DateAxisTicks(firstDay, lastDay, room);
+    const QDateTime min = DateTimeToQDateTime(TDateTime(ticks.First));
+    const QDateTime max = DateTimeToQDateTime(TDateTime(ticks.First + double(ticks.Step) * ticks.Intervals));
+    if (axis->min() != min || axis->max() != max)
+        axis->setRange(min, max);
+    if (axis->tickCount() != ticks.Intervals + 1)
+        axis->setTickCount(ticks.Intervals + 1);
 }
 
 } // namespace
@@ -746,7 +812,7 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, bool horizontal)
     auto *categoryAxis = new QBarCategoryAxis;
     categoryAxis->append(DistinctCategoryTexts(categories.Labels));
     auto *valueAxis = new QValueAxis;
-    SetValueAxis(valueAxis, m_range);
+    SetValueAxis(m_chart, valueAxis, m_range);
     m_chart->addAxis(categoryAxis, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     m_chart->addAxis(valueAxis, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(categoryAxis);
@@ -779,7 +845,10 @@ void TGraphBuilder::FillLines(const QList<TGraph *> &graphs)
     if (m_xIsDate) {
         auto *axis = new QDateTimeAxis;
         axis->setFormat(QStringLiteral("dd.MM.yyyy"));
-        axis->setRange(DateTimeToQDateTime(TDateTime(xMin)), DateTimeToQDateTime(TDateTime(xMax)));
+        FitDateAxis(m_chart, axis, xMin, xMax);
+        QChart *chart = m_chart;
+        QObject::connect(chart, &QChart::plotAreaChanged, axis,
+                         [chart, axis, xMin, xMax] { FitDateAxis(chart, axis, xMin, xMax); });
         xAxis = axis;
     } else {
         auto *axis = new QValueAxis;
@@ -787,7 +856,7 @@ void TGraphBuilder::FillLines(const QList<TGraph *> &graphs)
         xAxis = axis;
     }
     auto *valueAxis = new QValueAxis;
-    SetValueAxis(valueAxis, m_range);
+    SetValueAxis(m_chart, valueAxis, m_range);
     m_chart->addAxis(xAxis, Qt::AlignBottom);
     m_chart->addAxis(valueAxis, Qt::AlignLeft);
     int index = 0;

@@ -56,13 +56,24 @@ struct TValueAxisRange
 TValueAxisRange FitValueAxis(const QList<double> &values, TChartYScaleBase base, TChartType chartType);
 
 // Ticks of a value axis at round values (1, 2 or 5 times a power of ten), about
-// five over the range, and the decimals their labels need.
+// the given number of intervals over the range, and the decimals their labels need.
 struct TValueAxisTicks
 {
     double Interval = 1;
     int Decimals = 0;
 };
-TValueAxisTicks ValueAxisTicks(double min, double max);
+TValueAxisTicks ValueAxisTicks(double min, double max, int intervals = 5);
+
+// Ticks of a date axis on whole days, no more intervals than given: the first
+// day, the days between ticks and their count. The last tick may lie past the
+// last day, so that each label names a day of its own.
+struct TDateAxisTicks
+{
+    double First = 0;
+    int Step = 1;
+    int Intervals = 1;
+};
+TDateAxisTicks DateAxisTicks(double firstDay, double lastDay, int maxIntervals);
 
 // The value of a line at the mouse, when the mouse lies within 4 pixels of it;
 // screen points in the order of the line.

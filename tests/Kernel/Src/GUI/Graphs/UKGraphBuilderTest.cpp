@@ -3,14 +3,18 @@
 #include "GraphTestDescription.h"
 #include "UKGraphUtil.h"
 #include "UKUtil.h"
+#include "WindowTestSupport.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QScatterSeries>
 #include <QStackedBarSeries>
+#include <QValueAxis>
 
 #include <gtest/gtest.h>
 
@@ -390,4 +394,79 @@ TEST(TrendSeries, LargeIndexSeriesKeepsPrecision)
     FillTrendSeries(source, trend);
     EXPECT_NEAR(trend.Point(0).Value, 1000000, 1e-6);
     EXPECT_NEAR(trend.Point(1).Value, 1000000 + 2.0 * (n - 1), 1e-6);
+}
+
+TEST(GraphBuilder, DateAxisTicksFallOnWholeDaysWithinTheRoom)
+{
+    const struct {
+        double FirstDay, LastDay;
+        int Room;
+        double First;
+        int Step, Intervals;
+    } cases[] = {
+        {45000, 45002, 4, 45000, 1, 2},     // two days: a tick a day, never half a day
+        {45000.5, 45002.2, 4, 45000, 1, 3}, // times of day widen to whole days
+        {45000, 45000, 4, 45000, 1, 1},     // one day
+        {45000, 45008, 4, 45000, 2, 4},
+        {45000, 45009, 4, 45000, 3, 3},     // the last tick, 45009, is the last day
+        {45000, 45030, 4, 45000, 8, 4},     // a month: the last tick, 45032, lies past it
+        {45000, 45029, 1, 45000, 29, 1},    // room for the ends only
+        {45000, 45365, 4, 45000, 92, 4},
+    };
+    for (const auto &c : cases) {
+        const TDateAxisTicks t = DateAxisTicks(c.FirstDay, c.LastDay, c.Room);
+        EXPECT_EQ(t.First, c.First) << c.FirstDay << ".." << c.LastDay;
+        EXPECT_EQ(t.Step, c.Step) << c.FirstDay << ".." << c.LastDay;
+        EXPECT_EQ(t.Intervals, c.Intervals) << c.FirstDay << ".." << c.LastDay;
+    }
+}
+
+// A chart in a dashboard tile: the labels under it name each day once and are never cut to "01.03.2...";
+// the numbers of a horizontal bar chart's value axis are not either.
+TEST(GraphBuilder, AxisLabelsOfASmallChartStandWholeSideBySide)
+{
+    TTestGraphDescription lines;
+    lines.Columns = {"Total", "Day"};
+    lines.Types = {atFloat, atDateTime};
+    lines.Rows = {{90.0, 45000.0}, {91.0, 45001.0}, {92.25, 45002.0}};
+    lines.ValueFields = {"Total"};
+    lines.XField = "Day";
+    lines.Types_ = {ctGraph};
+    auto bars = TTestGraphDescription::Simple({-200, 0, 700});
+    bars->Types_ = {ctHorHistogram};
+    for (int width : {180, 260, 420, 900}) {
+        SCOPED_TRACE(width);
+        QChartView view;
+        TGraphBuilder builder(view.chart());
+        view.resize(width, 220);
+        view.show();
+        builder.Build(lines);
+        WindowTest::PumpEvents();
+        auto *dates = qobject_cast<QDateTimeAxis *>(view.chart()->axes(Qt::Horizontal).value(0));
+        ASSERT_NE(dates, nullptr);
+        const double days = dates->min().daysTo(dates->max());
+        const int gaps = dates->tickCount() - 1;
+        ASSERT_GE(gaps, 1);
+        EXPECT_EQ(std::fmod(days, gaps), 0) << days << " days in " << gaps;
+        EXPECT_GE(days, 2);
+        EXPECT_LE(dates->min(), QDateTime(QDate(2023, 3, 15), QTime()));
+        EXPECT_GE(dates->max(), QDateTime(QDate(2023, 3, 17), QTime()));
+        const QFontMetricsF dateMetrics(dates->labelsFont());
+        // One gap, the two ends, is the least a date axis shows.
+        if (gaps > 1)
+            EXPECT_LE(gaps * dateMetrics.horizontalAdvance(QStringLiteral("17.03.2023")), view.chart()->plotArea().width());
+
+        builder.Build(*bars);
+        WindowTest::PumpEvents();
+        auto *values = qobject_cast<QValueAxis *>(view.chart()->axes(Qt::Horizontal).value(0));
+        ASSERT_NE(values, nullptr);
+        const double interval = values->tickInterval();
+        const double first = std::ceil(values->min() / interval - 1e-9) * interval;
+        const double valueGaps = std::round((std::floor(values->max() / interval + 1e-9) * interval - first) / interval);
+        const QFontMetricsF valueMetrics(values->labelsFont());
+        // "-200" and "700" are the widest labels of any ticks a range of -200..700 can have.
+        EXPECT_LE(valueGaps * valueMetrics.horizontalAdvance(QStringLiteral("-200")), view.chart()->plotArea().width())
+            << interval;
+        EXPECT_GE(valueGaps, 1);
+    }
 }
