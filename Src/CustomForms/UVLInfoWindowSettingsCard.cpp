@@ -335,16 +335,24 @@ TfrmInfoWindowSettingsCard::TfrmInfoWindowSettingsCard(const TFormContext &conte
     edYDim = UVLInfoWindowSettingsCardNamed(new TDBEditorNumeric(pnlDims), "edYDim");
     const std::tuple<const char *, TDBEditor *, const char *> editors[] = {
         {"Название:", edPageName, "PageName"}, {"Ширина:", edXDim, "XDim"}, {"Высота:", edYDim, "YDim"}};
-    int column = 0;
+    // The name on a line of its own, the width and height below it: a name has room
+    // to show whole, and the cells beside the module's settings need less width.
+    int cell = 0;
     for (const auto &[caption, editor, field] : editors) {
         auto *label = new QLabel(KTr(caption), pnlDims);
         label->setBuddy(editor);
         editor->SetDataSource(dsCellsPage);
         editor->SetDataField(QLatin1String(field));
-        dims->addWidget(label, 0, column++);
-        dims->addWidget(editor, 0, column++);
+        const int row = cell == 0 ? 0 : 1;
+        const int column = cell == 0 ? 0 : 2 * (cell - 1);
+        dims->addWidget(label, row, column);
+        if (cell == 0)
+            dims->addWidget(editor, row, 1, 1, 4);
+        else
+            dims->addWidget(editor, row, column + 1);
+        ++cell;
     }
-    dims->setColumnStretch(1, 1);
+    dims->setColumnStretch(4, 1);
     for (TDBEditorNumeric *e : {edXDim, edYDim}) {
         e->setMaximumWidth(70);
         connect(e, &QLineEdit::textEdited, this, [this, e] { RunGuarded(nullptr, [this, e] { DimTextChanged(e); }); });
@@ -534,16 +542,30 @@ void TfrmInfoWindowSettingsCard::FitModulePanes()
     // below its panes' minimum would cut them.
     if (layout())
         layout()->activate();
-    const QSize grow = minimumSizeHint().expandedTo(size()) - size();
-    if (grow.width() <= 0 && grow.height() <= 0)
+    // Taller too, where the area has room, so that the settings need no scrolling.
+    const QSize grow = (minimumSizeHint().expandedTo(size()) - size())
+                           .expandedTo(QSize(0, frame.height() - scModuleFrame->viewport()->height()));
+    if (grow.width() > 0 || grow.height() > 0) {
+        if (QMdiSubWindow *sub = SubWindow()) {
+            QSize target = sub->size() + grow;
+            if (sub->mdiArea())
+                target = target.boundedTo(sub->mdiArea()->viewport()->size());
+            sub->resize(target);
+        } else
+            resize(size() + grow);
+        if (layout())
+            layout()->activate();
+    }
+    // Where the area is too small for all three panes, the settings scroll rather than being cut.
+    const int spare = pnlWork->width() - pnlWork->handleWidth() - pnlWindow->minimumSizeHint().width()
+                      - pnlModules->minimumSizeHint().width();
+    if (spare >= 0 || !isVisible())
         return;
-    if (QMdiSubWindow *sub = SubWindow()) {
-        QSize target = sub->size() + grow;
-        if (sub->mdiArea())
-            target = target.boundedTo(sub->mdiArea()->viewport()->size());
-        sub->resize(target);
-    } else
-        resize(size() + grow);
+    const int settings = std::max(ScaleToScreenDPI(120), scModuleFrame->minimumWidth() + spare);
+    const int modules = pnlModules->minimumSizeHint().width() - (scModuleFrame->minimumWidth() - settings);
+    scModuleFrame->setMinimumWidth(settings);
+    splModules->setSizes({list.width(), settings});
+    pnlWork->setSizes({modules, pnlWork->width() - pnlWork->handleWidth() - modules});
 }
 
 void TfrmInfoWindowSettingsCard::showEvent(QShowEvent *event)

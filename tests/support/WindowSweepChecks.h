@@ -227,6 +227,51 @@ inline QStringList CutTextFindings(QWidget *window)
     return findings;
 }
 
+// Fields and buttons that a panel too small for them cuts: a splitter pressed below
+// its panes' least sizes, a layout squeezed by its window. Within a scrolled area
+// a person can reach the rest, so only the part in its viewport counts further up.
+inline QStringList CutFieldFindings(QWidget *window)
+{
+    QStringList findings;
+    for (QWidget *w : VisibleOf<QWidget>(window))
+    {
+        if (!IsTextField(w) && !qobject_cast<QAbstractButton *>(w))
+            continue;
+        // A combo box's or spin box's own line edit is judged as its box.
+        if (qobject_cast<QLineEdit *>(w) && (qobject_cast<QComboBox *>(w->parentWidget()) ||
+                                             qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
+            continue;
+        QRect r = w->rect();
+        const QWidget *child = w;
+        for (const QWidget *p = w->parentWidget(); p && child != window; child = p, p = p->parentWidget())
+        {
+            r.translate(child->pos());
+            if (qobject_cast<const QAbstractScrollArea *>(p->parentWidget()) &&
+                static_cast<const QAbstractScrollArea *>(p->parentWidget())->viewport() == p)
+            {
+                // What lies beyond the viewport scrolls into it; the viewport itself must show.
+                r = r.intersected(p->rect());
+                if (r.isEmpty())
+                    break;
+                continue;
+            }
+            const QRect shown = r.intersected(p->rect());
+            if (shown.width() < r.width() - 2 || shown.height() < r.height() - 2)
+            {
+                findings << QStringLiteral("%1 is cut by %2 (%3 of %4 pixels wide, %5 of %6 high)")
+                                .arg(NameOf(w), NameOf(p))
+                                .arg(shown.width())
+                                .arg(r.width())
+                                .arg(shown.height())
+                                .arg(r.height());
+                break;
+            }
+            r = shown;
+        }
+    }
+    return findings;
+}
+
 // Whether the title of a child window of the area is shown whole in its title bar.
 inline bool TitleFits(QMdiSubWindow *sub)
 {

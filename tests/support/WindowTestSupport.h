@@ -12,12 +12,14 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
@@ -292,6 +294,19 @@ inline bool TextFitsColumn(const QTableView *view, const QString &text, int widt
                              : view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
     const int gridLine = !title && view->showGrid() ? 1 : 0;
     return QFontMetrics(font).horizontalAdvance(text) + 2 * margin + gridLine <= width;
+}
+
+// Whether a line edit shows its whole text, within its frame and margins.
+inline bool TextFitsLineEdit(const QLineEdit *edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    const QMargins margins = edit->textMargins();
+    // Qt keeps two pixels on each side of the text besides.
+    const int room = contents.width() - margins.left() - margins.right() - 4;
+    return edit->fontMetrics().horizontalAdvance(edit->displayText()) <= room;
 }
 
 // Counts the distinct colours of an image, to tell a rendered window from a blank one.

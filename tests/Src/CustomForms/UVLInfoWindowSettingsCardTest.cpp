@@ -1,5 +1,6 @@
 #include "../../editors/MdiTestHost.h"
 #include "CrashHarness.h"
+#include "WindowSweepChecks.h"
 #include "../Classes/FinanceTestEnv.h"
 #include "../Frames/InfoModuleTestEnv.h"
 #include "../Frames/InfoWindowTestModules.h"
@@ -418,6 +419,9 @@ TEST_F(InfoWindowCardModules, EachKindsSettingsFrameEditsTheCardsModuleAndOkHand
         EXPECT_EQ(card->btnOK->text(), card->aOK->text());
         EXPECT_NE(card->btnOK->text(), QStringLiteral("Сохранить"));
         Shot(card, QStringLiteral("info-card-%1.png").arg(QLatin1String(c.Type)));
+        // Whole in a main window 1000 pixels wide: the module's settings and the page's name.
+        EXPECT_EQ(WindowSweep::CutFieldFindings(card), QStringList());
+        EXPECT_TRUE(WindowTest::TextFitsLineEdit(card->edPageName)) << card->edPageName->width();
 
         c.Edit(frame);
         WindowTest::PumpEvents();
@@ -689,6 +693,7 @@ TEST_F(InfoWindowCardModules, EveryKindsSettingsShowWholeAndTheCellsStayPut)
             cellsLeft = left;
         EXPECT_EQ(left, cellsLeft);
         EXPECT_LE(card->pbCells->mapTo(card, QPoint(card->pbCells->width(), 0)).x(), card->width());
+        EXPECT_EQ(WindowSweep::CutFieldFindings(card), QStringList());
     }
     Shot(card, "info-card-every-kind.png");
 }

@@ -319,6 +319,7 @@ protected:
         WindowTest::GrabToPng(frame, WindowTest::ShotPath(id + QStringLiteral(".png")));
         CheckFocus(form, id, kind);
         Find(id, WindowSweep::CutTextFindings(form));
+        Find(id, WindowSweep::CutFieldFindings(form));
         Find(id, WindowSweep::CutColumnFindings(form));
         Find(id, WindowSweep::EnglishFindings(form));
         Find(id, WindowSweep::IconFindings(form));
@@ -527,6 +528,7 @@ protected:
             WindowTest::GrabToPng(card->SubWindow() ? static_cast<QWidget *>(card->SubWindow()) : card,
                       WindowTest::ShotPath(QStringLiteral("DefaultSettingsCard-%1.png").arg(i)));
             Find(page, WindowSweep::CutTextFindings(card));
+            Find(page, WindowSweep::CutFieldFindings(card));
             Find(page, WindowSweep::CutColumnFindings(card));
             Find(page, WindowSweep::EnglishFindings(card));
         }

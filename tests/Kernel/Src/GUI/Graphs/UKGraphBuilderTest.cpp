@@ -453,8 +453,9 @@ TEST(GraphBuilder, AxisLabelsOfASmallChartStandWholeSideBySide)
         EXPECT_GE(dates->max(), QDateTime(QDate(2023, 3, 17), QTime()));
         const QFontMetricsF dateMetrics(dates->labelsFont());
         // One gap, the two ends, is the least a date axis shows.
-        if (gaps > 1)
+        if (gaps > 1) {
             EXPECT_LE(gaps * dateMetrics.horizontalAdvance(QStringLiteral("17.03.2023")), view.chart()->plotArea().width());
+        }
 
         builder.Build(*bars);
         WindowTest::PumpEvents();
