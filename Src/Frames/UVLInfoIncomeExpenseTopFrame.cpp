@@ -39,6 +39,8 @@ TfrInfoIncomeExpenseTop::TfrInfoIncomeExpenseTop(QWidget *owner)
     pnlTopTotalPart = new QLabel(this);
     pnlTopTotalPart->setObjectName(QStringLiteral("pnlTopTotalPart"));
     pnlTopTotalPart->setContentsMargins(4, 2, 4, 2);
+    // A narrow tile wraps the line rather than cutting it.
+    pnlTopTotalPart->setWordWrap(true);
     layout()->addWidget(pnlTopTotalPart);
 }
 

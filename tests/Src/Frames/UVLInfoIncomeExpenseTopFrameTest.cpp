@@ -100,6 +100,15 @@ TEST_F(InfoIncomeExpenseTopModule, TheLargestOrSmallestRowsAndTheirShareOfTheWho
         EXPECT_EQ(frame->pnlTopTotalPart->text(), QString::fromUtf8(c.Panel));
         if (c.Order == iietsoDESC)
             Shot(host.get(), "info-top-text.png");
+        // A tile narrower than the share's line (the window gives its tiles their sizes) wraps it rather
+        // than cutting it.
+        frame->hide();
+        auto *narrow = Show<TfrInfoIncomeExpenseTop>(m.get(), 160, 240);
+        EXPECT_LE(narrow->minimumSizeHint().width(), 160);
+        const QLabel *share = narrow->pnlTopTotalPart;
+        EXPECT_TRUE(share->fontMetrics().horizontalAdvance(share->text()) <= share->contentsRect().width()
+                    || (share->wordWrap() && share->height() >= share->heightForWidth(share->width())))
+            << share->width();
     }
     auto incomes = Module<TInfoIncomeTopModule>(iietsoDESC);
     auto *frame = Show<TfrInfoIncomeExpenseTop>(incomes.get());
