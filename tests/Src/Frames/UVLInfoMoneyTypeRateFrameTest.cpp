@@ -12,6 +12,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -111,6 +112,20 @@ TEST_F(InfoMoneyTypeRateModule, TheChartIsTitledWithThePeriodAndTheSoldMoneyType
     EXPECT_EQ(builder->YScaleBase(), sbOrigin);
     EXPECT_EQ(frame->GraphFrame()->chChart->chart()->title(), QStringLiteral("01.03.2026 - 31.03.2026, Рубль"));
     Shot(host.get(), "info-rates-chart.png");
+    // In a narrow tile the title takes lines of its own rather than being cut to "01.03.2026 - 31.0...".
+    frame->hide();
+    QChart *narrow = Show<TfrInfoMoneyTypeRate>(m.get(), 200, 200)->GraphFrame()->chChart->chart();
+    WindowTest::PumpEvents();
+    const QString shown = narrow->title();
+    ASSERT_TRUE(shown.startsWith(QStringLiteral("<center>")) && shown.endsWith(QStringLiteral("</center>")))
+        << shown.toStdString();
+    const QStringList lines = shown.mid(8, shown.size() - 17).split(QStringLiteral("<br>"));
+    EXPECT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.join(u' '), QStringLiteral("01.03.2026 - 31.03.2026, Рубль"));
+    const double room = narrow->size().width() - narrow->margins().left() - narrow->margins().right();
+    for (const QString &line : lines)
+        EXPECT_LE(QFontMetricsF(narrow->titleFont()).horizontalAdvance(line), room) << line.toStdString();
+    Shot(host.get(), "info-rates-chart-narrow.png");
 
     TfrInfoMoneyTypeRateSettings settings;
     settings.resize(480, 420);

@@ -728,7 +728,16 @@ void SetValueAxis(QChart *chart, QValueAxis *axis, const TValueAxisRange &range)
 void FitDateAxis(const QChart *chart, QDateTimeAxis *axis, double firstDay, double lastDay)
 {
     const QFontMetricsF metrics(axis->labelsFont());
-    const double width = metrics.horizontalAdvance(QStringLiteral("00.00.0000"));
+    // Where even the two ends have no room for whole dates, shorter ones (Qt cuts
+    // an end's label to about twice its room beyond the plot's edge).
+    const double plot = chart->plotArea().width();
+    QString format = QStringLiteral("dd.MM.yyyy");
+    for (const QString &shorter : {QStringLiteral("dd.MM.yy"), QStringLiteral("dd.MM")})
+        if (plot >= 1 && 2 * metrics.horizontalAdvance(QDate(2000, 12, 28).toString(format)) > plot)
+            format = shorter;
+    if (axis->format() != format)
+        axis->setFormat(format);
+    const double width = metrics.horizontalAdvance(QDate(2000, 12, 28).toString(format));
     // Qt's usual five at most.
     const int room = std::min(4, AxisRoom(chart, Qt::Horizontal, width, metrics.height()));
     const TDateAxisTicks ticks = DateAxisTicks(firstDay, lastDay, room);

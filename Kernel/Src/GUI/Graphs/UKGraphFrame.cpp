@@ -2,8 +2,29 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QLegend>
 #include <QVBoxLayout>
+
+QString WrappedChartTitle(const QString &title, const QFont &font, double width)
+{
+    const QFontMetricsF metrics(font);
+    if (title.isEmpty() || metrics.horizontalAdvance(title) <= width)
+        return title;
+    QStringList lines;
+    QString line;
+    for (const QString &word : title.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            lines << line.toHtmlEscaped();
+            line = word;
+        } else
+            line = longer;
+    }
+    lines << line.toHtmlEscaped();
+    return QStringLiteral("<center>") + lines.join(QStringLiteral("<br>")) + QStringLiteral("</center>");
+}
 
 TfrGraph::TfrGraph(QWidget *parent)
     : QFrame(parent)
@@ -20,6 +41,33 @@ TfrGraph::TfrGraph(QWidget *parent)
     chChart->setRubberBand(QChartView::NoRubberBand); // no zoom
     layout->addWidget(chChart);
     m_builder = std::make_unique<TGraphBuilder>(chart);
+    chChart->installEventFilter(this);
+    // A rebuilt chart is laid out anew, and its owner may have given it a new title.
+    connect(chart, &QChart::plotAreaChanged, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { FitTitle(); }, Qt::QueuedConnection);
+    });
+}
+
+bool TfrGraph::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == chChart && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        FitTitle();
+    return QFrame::eventFilter(watched, event);
+}
+
+void TfrGraph::FitTitle()
+{
+    QChart *chart = chChart->chart();
+    const QString title = chart->title();
+    // A title other than the one shown last was set by the chart's owner.
+    if (title != m_shownTitle)
+        m_plainTitle = title;
+    const QMargins margins = chart->margins();
+    // Less the chart's margins and the frame of its background.
+    const double room = chChart->width() - margins.left() - margins.right() - 24;
+    m_shownTitle = WrappedChartTitle(m_plainTitle, chart->titleFont(), room);
+    if (m_shownTitle != title)
+        chart->setTitle(m_shownTitle);
 }
 
 TfrGraph::~TfrGraph()

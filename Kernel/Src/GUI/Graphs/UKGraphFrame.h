@@ -7,6 +7,12 @@
 #include <QFrame>
 
 class QChartView;
+class QFont;
+
+// A chart's title broken into lines at its spaces, as HTML centred lines, where
+// it is wider than the room: the chart would cut it to "01.03.2026 - 31.0...".
+// A title that fits comes back as it is.
+QString WrappedChartTitle(const QString &title, const QFont &font, double width);
 
 class TfrGraph : public QFrame
 {
@@ -22,7 +28,13 @@ public:
 
     void Build(const IGraphDataDescriptionPtr &description);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The title as its owner set it, wrapped to the chart's width.
+    void FitTitle();
+    QString m_plainTitle, m_shownTitle;
     std::unique_ptr<TGraphBuilder> m_builder;
     IGraphDataDescriptionPtr m_description;
 };

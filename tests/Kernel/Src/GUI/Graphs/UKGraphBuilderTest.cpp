@@ -452,9 +452,12 @@ TEST(GraphBuilder, AxisLabelsOfASmallChartStandWholeSideBySide)
         EXPECT_LE(dates->min(), QDateTime(QDate(2023, 3, 15), QTime()));
         EXPECT_GE(dates->max(), QDateTime(QDate(2023, 3, 17), QTime()));
         const QFontMetricsF dateMetrics(dates->labelsFont());
-        // One gap, the two ends, is the least a date axis shows.
-        if (gaps > 1) {
-            EXPECT_LE(gaps * dateMetrics.horizontalAdvance(QStringLiteral("17.03.2023")), view.chart()->plotArea().width());
+        // Where whole dates have no room, shorter ones; never "17.03.2...".
+        const QString shown = QDate(2023, 3, 17).toString(dates->format());
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("17.03"))) << shown.toStdString();
+        EXPECT_LE(gaps * dateMetrics.horizontalAdvance(shown), view.chart()->plotArea().width()) << shown.toStdString();
+        if (width >= 420) {
+            EXPECT_EQ(shown, QStringLiteral("17.03.2023"));
         }
 
         builder.Build(*bars);
