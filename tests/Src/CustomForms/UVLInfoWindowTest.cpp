@@ -311,6 +311,15 @@ protected:
     {
         GetDefaultSettingsManager()->GetNode<TMoneyTypeDefaultSettings>()->MoneyType = moneyType;
     }
+    // The page's cells, x by y, and the tiles' menu.
+    static TInfoWindowCellPopupMenu *SetGrid(TfrmInfoWindow *window, int x, int y)
+    {
+        TInfoWindowCellsPage *page = window->Settings()->GetActivePage();
+        page->XDim = x;
+        page->YDim = y;
+        window->RebuildTiles();
+        return window->findChild<TInfoWindowCellPopupMenu *>();
+    }
     // A money-type module's error where neither it nor the default settings name one.
     static QString NoMainMoneyType()
     {
@@ -366,11 +375,7 @@ TEST_F(InfoWindowOnANewDatabase, EveryModuleKindFromTheTileMenuWithAndWithoutAMa
     ASSERT_EQ(window->Settings()->Pages->LoadedCount(), 1);
     EXPECT_EQ(window->Tile(0, 0)->ShownText(), QStringLiteral("Щелкните правой кнопкой мыши для выбора модуля"));
     Shot(window, "info-window-new.png");
-    TInfoWindowCellsPage *page = window->Settings()->GetActivePage();
-    page->XDim = 3;
-    page->YDim = 3;
-    window->RebuildTiles();
-    auto *menu = window->findChild<TInfoWindowCellPopupMenu *>();
+    auto *menu = SetGrid(window, 3, 3);
     ASSERT_NE(menu, nullptr);
     // The program's kinds by caption (the test program registers kinds of its own besides).
     // The menu as a right click on the first tile pops it up, with its kinds.
@@ -471,11 +476,7 @@ TEST_F(InfoWindowOnANewDatabase, ChartsNameAMissingFieldByItsCaption)
 {
     TfrmInfoWindow *window = OpenWindow();
     ASSERT_NE(window, nullptr);
-    TInfoWindowCellsPage *page = window->Settings()->GetActivePage();
-    page->XDim = 3;
-    page->YDim = 1;
-    window->RebuildTiles();
-    auto *menu = window->findChild<TInfoWindowCellPopupMenu *>();
+    auto *menu = SetGrid(window, 3, 1);
     ASSERT_NE(menu, nullptr);
     const QStringList kinds{"Доходы и расходы", "Курсы валют", "Топ расходов"};
     for (int cell = 0; cell < 3; ++cell) {
