@@ -333,24 +333,23 @@ TfrmInfoWindowSettingsCard::TfrmInfoWindowSettingsCard(const TFormContext &conte
     edPageName = UVLInfoWindowSettingsCardNamed(new TDBEditorText(pnlDims), "edPageName");
     edXDim = UVLInfoWindowSettingsCardNamed(new TDBEditorNumeric(pnlDims), "edXDim");
     edYDim = UVLInfoWindowSettingsCardNamed(new TDBEditorNumeric(pnlDims), "edYDim");
-    const std::tuple<const char *, TDBEditor *, const char *> editors[] = {
-        {"Название:", edPageName, "PageName"}, {"Ширина:", edXDim, "XDim"}, {"Высота:", edYDim, "YDim"}};
     // The name on a line of its own, the width and height below it: a name has room
     // to show whole, and the cells beside the module's settings need less width.
-    int cell = 0;
-    for (const auto &[caption, editor, field] : editors) {
-        auto *label = new QLabel(KTr(caption), pnlDims);
-        label->setBuddy(editor);
-        editor->SetDataSource(dsCellsPage);
-        editor->SetDataField(QLatin1String(field));
-        const int row = cell == 0 ? 0 : 1;
-        const int column = cell == 0 ? 0 : 2 * (cell - 1);
-        dims->addWidget(label, row, column);
-        if (cell == 0)
-            dims->addWidget(editor, row, 1, 1, 4);
-        else
-            dims->addWidget(editor, row, column + 1);
-        ++cell;
+    const struct {
+        const char *Caption;
+        TDBEditor *Editor;
+        const char *Field;
+        int Row, Column, Span;
+    } editors[] = {{"Название:", edPageName, "PageName", 0, 0, 4},
+                   {"Ширина:", edXDim, "XDim", 1, 0, 1},
+                   {"Высота:", edYDim, "YDim", 1, 2, 1}};
+    for (const auto &e : editors) {
+        auto *label = new QLabel(KTr(e.Caption), pnlDims);
+        label->setBuddy(e.Editor);
+        e.Editor->SetDataSource(dsCellsPage);
+        e.Editor->SetDataField(QLatin1String(e.Field));
+        dims->addWidget(label, e.Row, e.Column);
+        dims->addWidget(e.Editor, e.Row, e.Column + 1, 1, e.Span);
     }
     dims->setColumnStretch(4, 1);
     for (TDBEditorNumeric *e : {edXDim, edYDim}) {

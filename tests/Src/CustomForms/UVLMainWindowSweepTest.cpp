@@ -94,6 +94,18 @@ bool UVLMainWindowSweepOpensNoWindow(const QString &name)
 class MainWindowSweep : public TFinanceDbTest
 {
 protected:
+    // A window's place and size as the user left it, not maximised, under its settings key.
+    template <class TPlacement>
+    static void SavePlacement(const QString &key, const QRect &place)
+    {
+        TPlacement placement;
+        placement.SetAttrValue("WindowState", 0);
+        placement.SetAttrValue("Left", place.left());
+        placement.SetAttrValue("Top", place.top());
+        placement.SetAttrValue("Width", place.width());
+        placement.SetAttrValue("Height", place.height());
+        GetUserSettingsManager()->Save(&placement, key);
+    }
     void SetUp() override
     {
         TFinanceDbTest::SetUp();
@@ -101,13 +113,7 @@ protected:
             return;
         MakeHousehold();
         // A laptop's screen: the main window as the user left it, 1280 by 800.
-        TAppSettings placement;
-        placement.SetAttrValue("WindowState", 0);
-        placement.SetAttrValue("Left", 0);
-        placement.SetAttrValue("Top", 0);
-        placement.SetAttrValue("Width", 1280);
-        placement.SetAttrValue("Height", 800);
-        GetUserSettingsManager()->Save(&placement, QStringLiteral("TAppSettings"));
+        SavePlacement<TAppSettings>(QStringLiteral("TAppSettings"), QRect(0, 0, 1280, 800));
         // The program's folder, as the backup settings find it.
         SetDatabase(std::make_shared<TDatabase>(QString(), ProgramFolder.filePath(QStringLiteral("Velmora")), false));
         dm = std::make_unique<TDM>();
@@ -775,13 +781,7 @@ TEST_F(MainWindowSweep, TypingIntoANewDocumentStartsItsFirstLine)
 TEST_F(MainWindowSweep, AStoredSizeTooSmallForACardsFieldsGivesWay)
 {
     ASSERT_TRUE(window);
-    TUniqueFormSizePosSettings stored;
-    stored.SetAttrValue("WindowState", 0);
-    stored.SetAttrValue("Left", 10);
-    stored.SetAttrValue("Top", 10);
-    stored.SetAttrValue("Width", 240);
-    stored.SetAttrValue("Height", 200);
-    GetUserSettingsManager()->Save(&stored, QStringLiteral("MoneyExchangeCard"));
+    SavePlacement<TUniqueFormSizePosSettings>(QStringLiteral("MoneyExchangeCard"), QRect(10, 10, 240, 200));
     ActivateMainWindow();
     TfrmCard *card = nullptr;
     TfrmCard::OpenCard(GetFormManager(), QStringLiteral("MoneyExchangeCard"), ExchangeId, nullptr, &card);

@@ -662,6 +662,15 @@ QBrush GradientBrush(const QColor &color, bool horizontal)
     return QBrush(gradient);
 }
 
+// Fits an axis now and whenever the chart is laid out anew: the room of its labels
+// is known only then, and changes with the chart's size.
+template <class TFit>
+void FitOnLayout(QChart *chart, QAbstractAxis *axis, TFit fit)
+{
+    fit();
+    QObject::connect(chart, &QChart::plotAreaChanged, axis, fit);
+}
+
 // Category labels stand upright when they do not fit side by side, rather than
 // being cut to "Зарпл..." or running into one another.
 void FitCategoryLabels(const QChart *chart, QBarCategoryAxis *axis)
@@ -719,25 +728,26 @@ void SetValueAxis(QChart *chart, QValueAxis *axis, const TValueAxisRange &range)
     axis->setRange(range.Min, range.Max);
     axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0);
-    FitValueAxisTicks(chart, axis, range);
-    // The room is known once the chart is laid out, and changes with its size.
-    QObject::connect(chart, &QChart::plotAreaChanged, axis, [chart, axis, range] { FitValueAxisTicks(chart, axis, range); });
+    FitOnLayout(chart, axis, [chart, axis, range] { FitValueAxisTicks(chart, axis, range); });
 }
 
 // Dates on whole days, each label a day of its own and shown whole.
 void FitDateAxis(const QChart *chart, QDateTimeAxis *axis, double firstDay, double lastDay)
 {
     const QFontMetricsF metrics(axis->labelsFont());
+    const auto widthOf = [&metrics](const QString &format) {
+        return metrics.horizontalAdvance(QDate(2000, 12, 28).toString(format));
+    };
     // Where even the two ends have no room for whole dates, shorter ones (Qt cuts
     // an end's label to about twice its room beyond the plot's edge).
     const double plot = chart->plotArea().width();
     QString format = QStringLiteral("dd.MM.yyyy");
     for (const QString &shorter : {QStringLiteral("dd.MM.yy"), QStringLiteral("dd.MM")})
-        if (plot >= 1 && 2 * metrics.horizontalAdvance(QDate(2000, 12, 28).toString(format)) > plot)
+        if (plot >= 1 && 2 * widthOf(format) > plot)
             format = shorter;
     if (axis->format() != format)
         axis->setFormat(format);
-    const double width = metrics.horizontalAdvance(QDate(2000, 12, 28).toString(format));
+    const double width = widthOf(format);
     // Qt's usual five at most.
     const int room = std::min(4, AxisRoom(chart, Qt::Horizontal, width, metrics.height()));
     const TDateAxisTicks ticks = DateAxisTicks(firstDay, lastDay, room);
@@ -828,11 +838,8 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, bool horizontal)
     series->attachAxis(valueAxis);
     categoryAxis->setTruncateLabels(false);
     if (!horizontal) {
-        // The room of a category is known once the chart is laid out, and changes with its size.
-        FitCategoryLabels(m_chart, categoryAxis);
         QChart *chart = m_chart;
-        QObject::connect(chart, &QChart::plotAreaChanged, categoryAxis,
-                         [chart, categoryAxis] { FitCategoryLabels(chart, categoryAxis); });
+        FitOnLayout(chart, categoryAxis, [chart, categoryAxis] { FitCategoryLabels(chart, categoryAxis); });
     }
 }
 
@@ -854,10 +861,8 @@ void TGraphBuilder::FillLines(const QList<TGraph *> &graphs)
     if (m_xIsDate) {
         auto *axis = new QDateTimeAxis;
         axis->setFormat(QStringLiteral("dd.MM.yyyy"));
-        FitDateAxis(m_chart, axis, xMin, xMax);
         QChart *chart = m_chart;
-        QObject::connect(chart, &QChart::plotAreaChanged, axis,
-                         [chart, axis, xMin, xMax] { FitDateAxis(chart, axis, xMin, xMax); });
+        FitOnLayout(chart, axis, [chart, axis, xMin, xMax] { FitDateAxis(chart, axis, xMin, xMax); });
         xAxis = axis;
     } else {
         auto *axis = new QValueAxis;

@@ -2,7 +2,6 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QEvent>
 #include <QFontMetricsF>
 #include <QLegend>
 #include <QVBoxLayout>
@@ -41,18 +40,11 @@ TfrGraph::TfrGraph(QWidget *parent)
     chChart->setRubberBand(QChartView::NoRubberBand); // no zoom
     layout->addWidget(chChart);
     m_builder = std::make_unique<TGraphBuilder>(chart);
-    chChart->installEventFilter(this);
-    // A rebuilt chart is laid out anew, and its owner may have given it a new title.
+    // A chart resized or rebuilt is laid out anew, and its owner may have given it a
+    // new title. Queued: a title set within the layout's own signal would re-enter it.
     connect(chart, &QChart::plotAreaChanged, this, [this] {
         QMetaObject::invokeMethod(this, [this] { FitTitle(); }, Qt::QueuedConnection);
     });
-}
-
-bool TfrGraph::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == chChart && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        FitTitle();
-    return QFrame::eventFilter(watched, event);
 }
 
 void TfrGraph::FitTitle()

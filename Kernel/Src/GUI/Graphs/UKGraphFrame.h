@@ -28,9 +28,6 @@ public:
 
     void Build(const IGraphDataDescriptionPtr &description);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     // The title as its owner set it, wrapped to the chart's width.
     void FitTitle();
