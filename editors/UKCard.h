@@ -48,6 +48,8 @@ public:
     // Asks to save first: in mode 0, or in modes 0 and 2 unless OnlyWhenNew;
     // No ends in the silent abort.
     void RequireSaved(bool onlyWhenNew);
+    // What another window filled in for the user (a wizard's answers) is the user's change.
+    void MarkUserChanges() { m_touched = true; }
 
     // Each card names the stored class it edits.
     virtual const TStoredRecordClass *ObjectClass() const = 0;

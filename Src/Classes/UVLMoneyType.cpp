@@ -28,6 +28,8 @@ TMoneyTypeRates *TMoneyType::GetRates(TId otherMoneyType)
         created->Setup(this, 0, otherMoneyType);
         created->SetPageSize(RatesPageSize);
         LoadFirstPage(*created);
+        // Owned like a collection attribute: a rate added, changed or deleted changes the money type.
+        created->SetOwner(this);
         rates = std::move(created);
     }
     return rates.get();

@@ -440,7 +440,8 @@ void TfrmCreditWizard::Finish()
         card->Object()->SetAttrValue(QLatin1String(name), m_credit->GetAttrValue(QLatin1String(name)));
     if (auto *creditCard = qobject_cast<TfrmCreditCard *>(card))
         creditCard->FillGeneratedPaymentDefaults();
-    card->SetMode(TfrmCard::cmModified);
+    // Nothing is stored yet: the card stays a new one, whose closing asks to keep what was answered here.
+    card->MarkUserChanges();
     ForceClose();
 }
 

@@ -127,9 +127,6 @@ void TfrmMoneyTypeRateDlg::DoOK()
     TfrmMoneyTypeCard *card = GetMoneyTypeCard();
     const TId other = Params().isEmpty() ? 0 : Params().at(0).AsInt64();
     card->GetMoneyType()->GetRates(other)->AddRate(m_rate->RateDate, m_rate->EffRate());
-    // The history tells the money type nothing: the card learns here that OK has a rate to store.
-    if (card->GetMoneyType()->IsModified())
-        card->SetMode(TfrmCard::cmModified);
 }
 
 namespace {

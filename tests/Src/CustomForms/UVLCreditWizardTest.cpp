@@ -199,6 +199,37 @@ TEST_F(CreditWizardTest, CancelAsksAndNoStays)
     EXPECT_EQ(OpenCard(), nullptr);
 }
 
+// The wizard stores nothing: its card is a new one, "Добавить" until its OK, and the
+// answers given in the wizard are the user's, so closing the card asks to keep them.
+TEST_F(CreditWizardTest, TheCardOfTheWizardAddsTheCreditAndAsksBeforeDroppingIt)
+{
+    for (const bool keep : {false, true})
+    {
+        SCOPED_TRACE(keep ? "Да" : "Нет");
+        // The window a box was answered in has the keyboard back, as a desktop gives it back.
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(WaitUntil([&] { return window.isActiveWindow(); }, 1000));
+        TfrmCreditWizard *w = OpenWizard();
+        ASSERT_NE(w, nullptr);
+        FillMain(w);
+        w->Next();
+        w->rbKinds[5]->click();
+        w->Next();
+        PumpEvents();
+        QPointer<TfrmCreditCard> card = OpenCard();
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->Mode(), TfrmCard::cmNew);
+        EXPECT_EQ(card->btnOK->text(), "Добавить");
+        Shot(card, "BorrowingCard-from-wizard-new.png");
+        TDialogAnswerer answers;
+        answers.ThenClick(keep ? QMessageBox::Yes : QMessageBox::No);
+        Click(card->btnCancel);
+        EXPECT_TRUE(WaitUntil([&] { return card.isNull(); }));
+        EXPECT_EQ(answers.SeenTexts(), QStringList{"Сохранить изменения?"});
+        EXPECT_EQ(Cell("SELECT COUNT(*) FROM Borrowing").AsInteger(), keep ? 1 : 0);
+    }
+}
+
 } // namespace
 
 namespace {

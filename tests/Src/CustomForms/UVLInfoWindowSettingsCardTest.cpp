@@ -34,6 +34,7 @@
 #include "UVLInfoWindow.h"
 #include "UVLInfoWindowModuleEditDlg.h"
 #include "UVLInfoWindowSettingsCard.h"
+#include "UVLItemSelectTree.h"
 
 #include <QAction>
 #include <QListWidget>

@@ -26,6 +26,7 @@
 #include "UVLCommodity.h"
 #include "UVLContent.h"
 #include "UVLCredit.h"
+#include "UVLCreditWizard.h"
 #include "UVLDM.h"
 #include "UVLEarnSpend.h"
 #include "UVLDatabase.h"
@@ -37,7 +38,9 @@
 #include "UVLMoneyExchange.h"
 #include "UVLMoneyTransfer.h"
 #include "UVLMoneyTransferPlan.h"
+#include "UVLMoneyTypeCard.h"
 #include "UVLMoneyTypeRate.h"
+#include "UVLMoneyTypeRateDlg.h"
 #include "UVLMoneyTypeRateSource.h"
 #include "UVLOrganization.h"
 #include "UVLStoredReport.h"
@@ -792,4 +795,159 @@ TEST_F(MainWindowSweep, AStoredSizeTooSmallForACardsFieldsGivesWay)
     EXPECT_GE(card->SubWindow()->width(), card->SubWindow()->minimumSizeHint().width());
     card->ForceClose();
     WindowTest::PumpEvents();
+}
+
+namespace {
+
+// A new card reads "Добавить" on its OK button until its first save: as it opens, after
+// a typed change, after a rate was entered into a new money type, and as the credit
+// wizard hands its credit over.
+class UVLMainWindowSweepNewCards : public MainWindowSweep
+{
+protected:
+    void ExpectAdd(TfrmCard *card, const QString &id, const QString &when)
+    {
+        if (card->btnOK->text() != QStringLiteral("Добавить"))
+            Find(id, QStringLiteral("%1, OK reads \"%2\", not \"Добавить\"").arg(when, card->btnOK->text()));
+    }
+    // The new card a list's "add" opens, as it opens and after a typed change; nil when it opens none.
+    TfrmCard *CheckNewCardOf(TfrmList *list, const QString &listId)
+    {
+        const QList<TfrmUnique *> before = GetFormManager().AllInstances();
+        list->aAdd->trigger();
+        PumpChecking(100);
+        const QList<TfrmUnique *> made = NewForms(before);
+        auto *card = made.isEmpty() ? nullptr : dynamic_cast<TfrmCard *>(made.first());
+        if (!card)
+        {
+            for (TfrmUnique *f : made)
+                f->ForceClose();
+            WindowTest::PumpEvents();
+            return nullptr;
+        }
+        const QString id = FormIdOf(card) + QStringLiteral(" (new, from ") + listId + QLatin1Char(')');
+        NewCards << id;
+        ExpectAdd(card, id, QStringLiteral("as it opens"));
+        if (QWidget *field = TypingField(card))
+        {
+            field->setFocus(Qt::MouseFocusReason);
+            WindowTest::PumpEvents();
+            TypeText(field, QStringLiteral("Новая запись семейного учёта"));
+            QTest::keyClick(field, Qt::Key_Tab);
+            WindowTest::PumpEvents();
+            ExpectAdd(card, id, QStringLiteral("after a typed change"));
+        }
+        return card;
+    }
+    TId IdOf(const char *table, const QString &name)
+    {
+        return Cell(QStringLiteral("SELECT Id FROM %1 WHERE Name = ?").arg(QLatin1String(table)), {name}).AsInt64();
+    }
+    // A rate of the rouble typed into a new money type through "Ввести курс".
+    void EnterRate(TfrmMoneyTypeCard *card)
+    {
+        card->codLastBuyMoneyType->Edit();
+        card->LastBuyMoneyType()->SetAttrValue("Value", IdOf("MoneyType", QStringLiteral("Российский рубль")));
+        card->codLastBuyMoneyType->Post();
+        WindowTest::PumpEvents();
+        const QList<TfrmUnique *> before = GetFormManager().AllInstances();
+        card->frRates->aAdd->trigger();
+        WindowTest::PumpEvents(20);
+        const QList<TfrmUnique *> made = NewForms(before);
+        auto *dialog = made.isEmpty() ? nullptr : dynamic_cast<TfrmMoneyTypeRateDlg *>(made.first());
+        ASSERT_NE(dialog, nullptr) << "\"Ввести курс\" opened no rate dialog";
+        dialog->codMoneyTypeRate->Edit();
+        dialog->codMoneyTypeRate->FieldByName("EffRate")->SetValue(104.375);
+        dialog->codMoneyTypeRate->Post();
+        WindowTest::Click(dialog->btnOK);
+        WindowTest::PumpEvents(20);
+        ASSERT_EQ(card->GetMoneyType()->GetRates(card->LastBuyMoneyType()->Value)->Count(), 1) << "no rate was entered";
+        WindowTest::GrabToPng(card->SubWindow(), WindowTest::ShotPath(QStringLiteral("MoneyTypeCard-new-with-rate.png")));
+    }
+    // The wizard's main page as a person fills it, a schedule of their own, and "Далее" into the card.
+    TfrmCard *FinishWizard(const QString &wizardId)
+    {
+        ActivateMainWindow();
+        TfrmUnique *opened = nullptr;
+        GetFormManager().OpenForm(wizardId, QString(), nullptr, &opened);
+        WindowTest::PumpEvents(20);
+        auto *wizard = dynamic_cast<TfrmCreditWizard *>(opened);
+        if (!wizard)
+        {
+            Find(wizardId, QStringLiteral("did not open"));
+            return nullptr;
+        }
+        wizard->codCredit->Edit();
+        TCredit *credit = wizard->Credit();
+        credit->SetAttrValue("Account", IdOf("Account", QStringLiteral("Банковская карта")));
+        credit->SetAttrValue("CreditSum", 1250000.0);
+        credit->SetAttrValue("MoneyType", IdOf("MoneyType", QStringLiteral("Российский рубль")));
+        credit->SetAttrValue("Organization", IdOf("Organization", QStringLiteral("Потребительский банк")));
+        credit->SetAttrValue("Comm", IdOf("Commodity", QStringLiteral("Перевод между счетами")));
+        wizard->codCredit->Post();
+        const QList<TfrmUnique *> before = GetFormManager().AllInstances();
+        QPointer<TfrmCreditWizard> alive(wizard);
+        WindowTest::Click(wizard->btnNext);
+        wizard->rbKinds[5]->click();
+        WindowTest::Click(wizard->btnNext);
+        WindowTest::PumpEvents(20);
+        for (TfrmUnique *f : NewForms(before))
+            if (auto *card = dynamic_cast<TfrmCard *>(f))
+                return card;
+        Find(wizardId, QStringLiteral("finished into no card; it stays on \"%1\"").arg(alive ? alive->windowTitle() : QStringLiteral("(closed)")));
+        return nullptr;
+    }
+    QStringList NewCards;
+};
+
+} // namespace
+
+TEST_F(UVLMainWindowSweepNewCards, EveryNewCardOffersAddUntilItsFirstSave)
+{
+    ASSERT_TRUE(window);
+    for (QAction *a : WindowActions())
+    {
+        if (UVLMainWindowSweepOpensNoWindow(a->objectName()) || !a->isEnabled() || !a->isVisible())
+            continue;
+        ActivateMainWindow();
+        const QList<TfrmUnique *> before = GetFormManager().AllInstances();
+        a->trigger();
+        PumpChecking(100);
+        const QList<TfrmUnique *> made = NewForms(before);
+        auto *list = made.isEmpty() ? nullptr : dynamic_cast<TfrmList *>(made.first());
+        if (list && !list->GetCardFormId().isEmpty() && list->aAdd->isEnabled() && list->aAdd->isVisible())
+        {
+            const QString listId = FormIdOf(list);
+            if (TfrmCard *card = CheckNewCardOf(list, listId))
+            {
+                if (auto *moneyType = dynamic_cast<TfrmMoneyTypeCard *>(card))
+                {
+                    EnterRate(moneyType);
+                    ExpectAdd(card, FormIdOf(card) + QStringLiteral(" (new)"), QStringLiteral("after \"Ввести курс\""));
+                }
+                card->ForceClose();
+                WindowTest::PumpEvents();
+            }
+        }
+        for (TfrmUnique *f : NewForms(before))
+            f->ForceClose();
+        WindowTest::PumpEvents();
+    }
+    EXPECT_GE(NewCards.size(), 15);
+    for (const char *wizardId : {"BorrowingWizard", "LendingWizard"})
+    {
+        SCOPED_TRACE(wizardId);
+        TfrmCard *card = FinishWizard(QLatin1String(wizardId));
+        if (!card)
+            continue;
+        WindowTest::GrabToPng(card->SubWindow(), WindowTest::ShotPath(QStringLiteral("%1-from-wizard.png").arg(FormIdOf(card))));
+        ExpectAdd(card, FormIdOf(card) + QStringLiteral(" (from ") + QLatin1String(wizardId) + QLatin1Char(')'),
+                  QStringLiteral("as the wizard hands it over"));
+        NewCards << FormIdOf(card) + QStringLiteral(" (from ") + QLatin1String(wizardId) + QLatin1Char(')');
+        card->ForceClose();
+        WindowTest::PumpEvents();
+    }
+    for (const QString &f : std::as_const(Findings))
+        ADD_FAILURE() << f.toStdString();
+    std::cout << "New cards checked: " << NewCards.join(QStringLiteral(", ")).toStdString() << std::endl;
 }

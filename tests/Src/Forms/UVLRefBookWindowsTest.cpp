@@ -880,6 +880,47 @@ TEST_F(RefBookWindows, EnterRateSaysWhatIsMissingAndTheCardComesBack)
     }
 }
 
+// A typed rate is a change of the card: a stored money type's OK turns to "Сохранить", a
+// new one's stays "Добавить" until its first save; either OK stores the rate.
+TEST_F(RefBookWindows, ATypedRateChangesTheCardAndANewCardStillAdds)
+{
+    SetDefaultMoneyType(Rub);
+    struct TCase
+    {
+        const char *Name;
+        TId MoneyType; // 0: a new one
+        const char *Caption;
+    };
+    const TCase cases[] = {{"a stored money type", Usd, "Сохранить"}, {"a new money type", 0, "Добавить"}};
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        auto *card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", c.MoneyType);
+        ASSERT_NE(card, nullptr);
+        if (c.MoneyType == 0)
+        {
+            SetValue(card->codCardData, "Name", "Швейцарский франк");
+            SetValue(card->codCardData, "Sign", "CHF");
+        }
+        TfrmMoneyTypeRateDlg *dialog = OpenRateDialog(card);
+        ASSERT_NE(dialog, nullptr);
+        SetValue(dialog->codMoneyTypeRate, "EffRate", 0.0105);
+        Click(dialog->btnOK);
+        PumpEvents();
+        ASSERT_EQ(RowCount(card->frRates), 1);
+        EXPECT_EQ(card->btnOK->text(), c.Caption);
+        Shot(card, QStringLiteral("MoneyTypeCard-typed-rate-%1.png").arg(c.MoneyType == 0 ? "new" : "stored"));
+        Click(card->btnOK);
+        PumpEvents();
+        EXPECT_EQ(Cell("SELECT COUNT(*) FROM MoneyTypeRate r JOIN MoneyType m ON m.Id IN (r.BuyMoneyType, "
+                       "r.SellMoneyType) WHERE m.Name = ?",
+                       {c.MoneyType == 0 ? QStringLiteral("Швейцарский франк") : QStringLiteral("Доллар")})
+                      .AsInteger(),
+                  1);
+        CloseAllForms();
+    }
+}
+
 // "Ед. изм." of the item card has its picker: Shift+F4 opens the card of a new unit, whose save fills
 // the field; F4 then opens the unit's own card.
 TEST_F(RefBookWindows, ItemCardUnitTakesANewUnitByShiftF4)
