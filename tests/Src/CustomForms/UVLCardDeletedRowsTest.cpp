@@ -77,18 +77,6 @@ protected:
         TFinanceDbTest::TearDown();
     }
 
-    template <class T>
-    static TId Saved(std::initializer_list<std::pair<const char *, TVariant>> values,
-                     const std::function<void(T &)> &more = {})
-    {
-        T object;
-        for (const auto &[name, value] : values)
-            object.SetAttrValue(QLatin1String(name), value);
-        if (more)
-            more(object);
-        object.Save();
-        return object.Id();
-    }
     // Two lines, of six- and seven-digit sums.
     template <class T>
     static void TwoLines(T &doc, TId first, TId second)

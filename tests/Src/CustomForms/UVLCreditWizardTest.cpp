@@ -52,6 +52,19 @@ protected:
                 return c;
         return nullptr;
     }
+    // A borrowing of a schedule of the user's own: the wizard ends on page two, in the card it opens.
+    TfrmCreditCard *FinishCustomSchedule()
+    {
+        TfrmCreditWizard *w = OpenWizard();
+        if (!w)
+            return nullptr;
+        FillMain(w);
+        w->Next();
+        w->rbKinds[5]->click();
+        w->Next();
+        PumpEvents();
+        return OpenCard();
+    }
 
 };
 
@@ -128,14 +141,7 @@ TEST_F(CreditWizardTest, NoInterestZeroesATypedRate)
 
 TEST_F(CreditWizardTest, ACustomScheduleEndsOnPageTwoWithNoPayments)
 {
-    TfrmCreditWizard *w = OpenWizard();
-    ASSERT_NE(w, nullptr);
-    FillMain(w);
-    w->Next();
-    w->rbKinds[5]->click();
-    w->Next();
-    PumpEvents();
-    TfrmCreditCard *card = OpenCard();
+    TfrmCreditCard *card = FinishCustomSchedule();
     ASSERT_NE(card, nullptr);
     EXPECT_FALSE(card->GetCredit()->AutoBuildPayments);
     EXPECT_EQ(card->GetCredit()->Payments()->LoadedCount(), 0);
@@ -209,14 +215,7 @@ TEST_F(CreditWizardTest, TheCardOfTheWizardAddsTheCreditAndAsksBeforeDroppingIt)
         // The window a box was answered in has the keyboard back, as a desktop gives it back.
         QApplication::setActiveWindow(&window);
         ASSERT_TRUE(WaitUntil([&] { return window.isActiveWindow(); }, 1000));
-        TfrmCreditWizard *w = OpenWizard();
-        ASSERT_NE(w, nullptr);
-        FillMain(w);
-        w->Next();
-        w->rbKinds[5]->click();
-        w->Next();
-        PumpEvents();
-        QPointer<TfrmCreditCard> card = OpenCard();
+        QPointer<TfrmCreditCard> card = FinishCustomSchedule();
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->Mode(), TfrmCard::cmNew);
         EXPECT_EQ(card->btnOK->text(), "Добавить");

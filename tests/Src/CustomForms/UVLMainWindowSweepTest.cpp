@@ -142,19 +142,6 @@ protected:
         TFinanceDbTest::TearDown();
     }
 
-    // An object of class T with these attribute values (and what More adds), saved.
-    template <class T>
-    static TId Saved(std::initializer_list<std::pair<const char *, TVariant>> values,
-                     const std::function<void(T &)> &more = {})
-    {
-        T object;
-        for (const auto &[name, value] : values)
-            object.SetAttrValue(QLatin1String(name), value);
-        if (more)
-            more(object);
-        object.Save();
-        return object.Id();
-    }
     // Adds a line of an article to a document or plan.
     static std::function<void(TEarnSpend &)> Line(TId comm, TId place, double qty, double price)
     {

@@ -921,6 +921,24 @@ TEST_F(RefBookWindows, ATypedRateChangesTheCardAndANewCardStillAdds)
     }
 }
 
+// A rate changed in the card's grid is a change of the card too, stored by its OK.
+TEST_F(RefBookWindows, ARateChangedInTheGridIsStoredByOK)
+{
+    SetDefaultMoneyType(Rub);
+    const TId rate = NewRate(Rub, Usd, Day(2026, 8, 31), 0.0105);
+    auto *card = OpenCard<TfrmMoneyTypeCard>("MoneyTypeCard", Usd);
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(RowCount(card->frRates), 1);
+    ASSERT_EQ(card->btnOK->text(), "OK");
+    SetValue(card->ccdMoneyTypeRates, "EffInvRate", 96.5);
+    EXPECT_EQ(card->btnOK->text(), "Сохранить");
+    Click(card->btnOK);
+    PumpEvents();
+    EXPECT_TRUE(manager.FindInstances("MoneyTypeCard", IdToStr(Usd)).isEmpty()) << "the card stays open";
+    // 96.50 roubles a dollar: a rouble, the smaller id and so the buyer, is 1 / 96.5 of a dollar.
+    EXPECT_NEAR(Cell("SELECT Rate FROM MoneyTypeRate WHERE Id = ?", {rate}).AsDouble(), 1 / 96.5, 1e-9);
+}
+
 // "Ед. изм." of the item card has its picker: Shift+F4 opens the card of a new unit, whose save fills
 // the field; F4 then opens the unit's own card.
 TEST_F(RefBookWindows, ItemCardUnitTakesANewUnitByShiftF4)
