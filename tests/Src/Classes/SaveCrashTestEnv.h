@@ -80,24 +80,32 @@ protected:
         Storage->Disconnect();
     }
 
-    // Checks the database a child left, sound and as Check finds it against the journal.
-    void CheckWhatTheChildLeft(const std::function<void(const TCrashJournal &)> &check)
+    // Checks the database a child left against its journal.
+    virtual void Check(const TCrashJournal &journal) = 0;
+
+    // Checks the database a child left: sound, and as Check finds it.
+    void CheckWhatTheChildLeft()
     {
         const TCrashJournal journal(Dir.filePath(QStringLiteral("journal")));
         if (journal.LastCut)
             ++KillsInsideASave;
         EXPECT_EQ(ValidationErrors(VELMORA_GBAK, Path).toStdString(), "");
         Storage->Connect(QString(), Path, QString(), QString());
-        check(journal);
+        Check(journal);
         Saved = std::max(Saved, int(journal.Done.size()));
         Storage->Disconnect();
     }
 
-    // Kills the children of Test at seeded moments and checks after each kill.
-    void KillAndCheck(const QString &test, quint32 seed, int kills, int windowMs,
-                      const std::function<void(const TCrashJournal &)> &check)
+    // Kills the children of Test at seeded moments, checking after each kill;
+    // the kills must have met saves done and cut some.
+    void KillAndCheck(const QString &test, quint32 seed, int kills = 8, int windowMs = 1500)
     {
-        KillChildrenAtSeededMoments(test, Dir.path(), seed, kills, windowMs, [&] { CheckWhatTheChildLeft(check); });
+        KillChildrenAtSeededMoments(test, Dir.path(), seed, kills, windowMs, [this] { CheckWhatTheChildLeft(); });
+        if (HasFailure())
+            return;
+        EXPECT_GT(Saved, 0) << "the children saved nothing";
+        EXPECT_GT(KillsInsideASave, 0) << "no kill fell inside a save";
+        std::cout << Saved << " saves done; " << KillsInsideASave << " of " << kills << " kills fell inside a save\n";
     }
 
     // Rows of a query as "a|b|c" texts.

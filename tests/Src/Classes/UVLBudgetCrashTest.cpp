@@ -209,7 +209,7 @@ protected:
     }
 
     // Every budget whole, in a state its saves allow; nothing outside a budget.
-    void Check(const TCrashJournal &journal)
+    void Check(const TCrashJournal &journal) override
     {
         QSet<int> present;
         const QStringList budgets = Rows(QStringLiteral("SELECT %1, Id, Name FROM Budget ORDER BY 1").arg(DayNumberSql));
@@ -252,11 +252,7 @@ protected:
 
 TEST_F(BudgetCrash, AKilledSaveOrEditLeavesTheBudgetWithAllItsNodesAndLinesAsOneSaveLeftThem)
 {
-    KillAndCheck(QStringLiteral("BudgetCrashChild.DISABLED_SaveAndEditBudgetsUntilKilled"), 20260412, 8, 1500,
-                 [this](const TCrashJournal &journal) { Check(journal); });
-    EXPECT_GT(Saved, 0) << "the children saved nothing";
-    EXPECT_GT(KillsInsideASave, 0) << "no kill fell inside a save";
-    std::cout << Saved << " budget saves done; " << KillsInsideASave << " kills fell inside a save\n";
+    KillAndCheck(QStringLiteral("BudgetCrashChild.DISABLED_SaveAndEditBudgetsUntilKilled"), 20260412);
 }
 
 } // namespace UVLBudgetCrashTest

@@ -115,7 +115,7 @@ protected:
 
     // Each reminder either executed, with its expense and execution record
     // whole, or not, with neither; nothing outside a reminder.
-    void Check(const TCrashJournal &journal)
+    void Check(const TCrashJournal &journal) override
     {
         const QStringList lines = PlanLineRows(H);
         QSet<int> executedDays;
@@ -171,11 +171,7 @@ protected:
 
 TEST_F(PlanExecutionCrash, AKilledExecutionLeavesTheExpenseAndTheExecutedReminderTogetherOrNeither)
 {
-    KillAndCheck(QStringLiteral("PlanExecutionCrashChild.DISABLED_ExecuteTheDailyPlanUntilKilled"), 20260413, 8, 1500,
-                 [this](const TCrashJournal &journal) { Check(journal); });
-    EXPECT_GT(Saved, 0) << "the children saved nothing";
-    EXPECT_GT(KillsInsideASave, 0) << "no kill fell inside a save";
-    std::cout << Saved << " reminders executed; " << KillsInsideASave << " kills fell inside an execution\n";
+    KillAndCheck(QStringLiteral("PlanExecutionCrashChild.DISABLED_ExecuteTheDailyPlanUntilKilled"), 20260413);
 }
 
 } // namespace UVLCalendarPlanCrashTest

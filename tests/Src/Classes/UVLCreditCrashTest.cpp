@@ -106,7 +106,7 @@ protected:
     }
 
     // Every credit whole and one the journal allows; the account holds the sums of those there.
-    void Check(const TCrashJournal &journal)
+    void Check(const TCrashJournal &journal) override
     {
         double balance = 0;
         IQueryPtr credits = Storage->CreateQuery(QStringLiteral(
@@ -153,11 +153,7 @@ protected:
 
 TEST_F(CreditCrash, AKilledSaveLeavesTheCreditWithItsWholeScheduleOrNothing)
 {
-    KillAndCheck(QStringLiteral("CreditCrashChild.DISABLED_SaveWizardCreditsUntilKilled"), 20260411, 8, 1500,
-                 [this](const TCrashJournal &journal) { Check(journal); });
-    EXPECT_GT(Saved, 0) << "the children saved nothing";
-    EXPECT_GT(KillsInsideASave, 0) << "no kill fell inside a save";
-    std::cout << Saved << " credits saved; " << KillsInsideASave << " kills fell inside a save\n";
+    KillAndCheck(QStringLiteral("CreditCrashChild.DISABLED_SaveWizardCreditsUntilKilled"), 20260411);
 }
 
 } // namespace UVLCreditCrashTest

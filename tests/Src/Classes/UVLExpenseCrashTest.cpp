@@ -159,9 +159,16 @@ protected:
     // Checks the database against the journal; answers how many documents it holds.
     int CheckDatabase()
     {
-        int count = 0;
-        CheckWhatTheChildLeft([&](const TCrashJournal &journal) { count = CheckDocuments(journal); });
-        return count;
+        CheckWhatTheChildLeft();
+        return Present;
+    }
+
+    // Documents reported saved never go, so their count never falls.
+    void Check(const TCrashJournal &journal) override
+    {
+        const int now = CheckDocuments(journal);
+        EXPECT_GE(now, Present) << "documents were lost";
+        Present = now;
     }
 
     int CheckDocuments(const TCrashJournal &journal)
@@ -227,26 +234,14 @@ protected:
     }
 
     THousehold H;
+    int Present = 0;
 };
 
 TEST_F(ExpenseCrash, EverySaveReportedDoneSurvivesAKillAndNothingIsHalfSaved)
 {
     // Enough kills to fall before, inside and after the saves' commits; the
     // seed fixes the moments.
-    const quint32 seed = 20261213;
-    const int kills = 8;
-    const int windowMs = 1500;
-    int saved = 0;
-    KillChildrenAtSeededMoments(QStringLiteral("ExpenseCrashChild.DISABLED_SaveDocumentsUntilKilled"), Dir.path(), seed,
-                                kills, windowMs, [&] {
-                                    const int now = CheckDatabase();
-                                    EXPECT_GE(now, saved) << "documents were lost";
-                                    saved = now;
-                                });
-    ASSERT_FALSE(HasFailure());
-    EXPECT_GT(saved, 0) << "the children saved nothing";
-    EXPECT_GT(KillsInsideASave, 0) << "no kill fell inside a save";
-    std::cout << saved << " documents saved; " << KillsInsideASave << " of " << kills << " kills fell inside a save\n";
+    KillAndCheck(QStringLiteral("ExpenseCrashChild.DISABLED_SaveDocumentsUntilKilled"), 20261213);
 }
 
 TEST_F(ExpenseCrash, AFullDiskFailsTheSaveWithTheFilesNameLosesNothingAndTheNextStartSaves)
