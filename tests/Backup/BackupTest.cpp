@@ -57,6 +57,12 @@ TEST_F(BackupProgram, UnattendedWithoutADisplayMakesItsBackupAndTellsByExitCodeA
         {"the offscreen platform", {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}}},
         // At the end of a session the variable outlives the server it names.
         {"a display whose server is gone", {{QStringLiteral("DISPLAY"), QStringLiteral(":1997")}}},
+        // Users of Wayland desktops ask for X11 by hand, and the program passes that on.
+        {"X11 asked for, its server gone",
+         {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}, {QStringLiteral("DISPLAY"), QStringLiteral(":1997")}}},
+        {"Wayland asked for, its compositor gone",
+         {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland")},
+          {QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("velmora-gone-1997")}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
