@@ -3,9 +3,14 @@
 // code, the standard error and the log, never by a box nobody can close.
 #include "BackupTestFolder.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 
+#include <algorithm>
+#include <csignal>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -44,6 +49,62 @@ protected:
     }
 
     QString Log() const { return QString::fromUtf8(Bytes(Path(QStringLiteral("Backup.log")))); }
+
+    // As cron starts it: nothing of the session's environment, no display.
+    QProcessEnvironment CronEnvironment() const
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("HOME"), Path(QString()));
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        env.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        return env;
+    }
+
+    static bool Stopped(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2).startsWith('T');
+    }
+
+    // Count runs of Backup -b for this folder, released at one instant: each
+    // stops itself before it becomes the utility, and all go on together.
+    QList<TRun> RunTogether(int count)
+    {
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (int i = 0; i < count; ++i) {
+            auto &p = processes.emplace_back(std::make_unique<QProcess>());
+            p->setProcessEnvironment(CronEnvironment());
+            p->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("kill -STOP $$ && exec \"$0\" \"$@\""),
+                                                 QStringLiteral(VELMORA_BACKUP_PROGRAM), QStringLiteral("-b"),
+                                                 QStringLiteral("subfolder=") + Path(QString())});
+        }
+        const QDeadlineTimer deadline(60000);
+        for (const auto &p : processes) {
+            while (!Stopped(p->processId()) && !deadline.hasExpired())
+                QThread::msleep(1);
+            EXPECT_TRUE(Stopped(p->processId())) << "a run did not get to the start line";
+        }
+        for (const auto &p : processes)
+            ::kill(pid_t(p->processId()), SIGCONT);
+        QList<TRun> runs;
+        for (const auto &p : processes) {
+            TRun run;
+            if (!p->waitForFinished(180000)) {
+                p->kill();
+                p->waitForFinished();
+                run.Exit = -2;
+            } else
+                run.Exit = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -3;
+            run.Errors = QString::fromUtf8(p->readAllStandardError());
+            runs << run;
+        }
+        return runs;
+    }
 };
 
 TEST_F(BackupProgram, UnattendedWithoutADisplayMakesItsBackupAndTellsByExitCodeAndLog)
@@ -87,6 +148,42 @@ TEST_F(BackupProgram, UnattendedWithoutADisplayMakesItsBackupAndTellsByExitCodeA
         EXPECT_TRUE(failed.Errors.startsWith(head)) << failed.Errors.toStdString();
         EXPECT_TRUE(Log().contains(head)) << Log().toStdString();
         EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")), backups);
+    }
+}
+
+// Two runs released together (two sessions ending at once, cron beside the
+// program's exit): one makes its backup, the other is refused and spoils
+// nothing of the first one's, and each tells how it went in the log.
+TEST_F(BackupProgram, RunsStartedAtOneInstantLeaveOneBackupAndOneRefusalEach)
+{
+    WriteMainIni(QString(), [](TBackupIni &ini) {
+        ini.Backup->SetAttrValue(QStringLiteral("Periodicity"), int(TBackupPeriodicity::bpEachExit));
+    });
+    const QString refusal = QStringLiteral("Ошибка при резервном копировании базы данных:\nВ папку \"%1\" уже выполняется "
+                                           "резервное копирование другой программой. Повторите его, когда оно закончится.")
+                                .arg(BackupDir());
+    for (int pair = 1; pair <= 20; ++pair) {
+        SCOPED_TRACE(pair);
+        const QStringList before = FilesIn(BackupDir(), QStringLiteral("*.fbk"));
+        const QList<TRun> runs = RunTogether(2);
+        ASSERT_EQ(runs.size(), 2);
+        const std::string errors = (runs[0].Errors + runs[1].Errors).toStdString();
+        const std::pair<int, int> exits = std::minmax(runs[0].Exit, runs[1].Exit);
+        EXPECT_EQ(exits, std::make_pair(0, 1)) << errors;
+        const TRun &refused = runs[0].Exit == 0 ? runs[1] : runs[0];
+        EXPECT_TRUE(refused.Errors.contains(refusal + u'\n')) << errors;
+
+        QStringList added = FilesIn(BackupDir(), QStringLiteral("*.fbk"));
+        for (const QString &name : before)
+            added.removeOne(name);
+        ASSERT_EQ(added.size(), 1) << added.join(u',').toStdString();
+        const QString backup = BackupDir() + u'/' + added.first();
+        EXPECT_EQ(RestoredRows(backup), 20000);
+        EXPECT_EQ(Unfinished(BackupDir()), QStringList());
+        const QString log = Log();
+        EXPECT_EQ(log.count(QStringLiteral(" Резервное копирование успешно выполнено в файл %1.\n").arg(backup)), 1)
+            << log.toStdString();
+        EXPECT_EQ(log.count(u' ' + refusal + u'\n'), pair) << log.toStdString();
     }
 }
 
