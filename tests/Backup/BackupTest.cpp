@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 #include <utility>
 
@@ -184,6 +186,52 @@ TEST_F(BackupProgram, RunsStartedAtOneInstantLeaveOneBackupAndOneRefusalEach)
         EXPECT_EQ(log.count(QStringLiteral(" Резервное копирование успешно выполнено в файл %1.\n").arg(backup)), 1)
             << log.toStdString();
         EXPECT_EQ(log.count(u' ' + refusal + u'\n'), pair) << log.toStdString();
+    }
+}
+
+// Without HOME (env -i, as the tester's user "nobody", whose home is
+// "/nonexistent") the data folder is looked for in the home the user database
+// names, as a login would have set it, not in the root folder.
+TEST_F(BackupProgram, WithoutHomeTheUsersHomeFromTheUserDatabaseIsTaken)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's run is started by root";
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody || QByteArray(nobody->pw_dir) != "/nonexistent" || QFileInfo::exists(QStringLiteral("/nonexistent")))
+        GTEST_SKIP() << "the user nobody with the home /nonexistent, which is not there";
+    constexpr uid_t unknown = 61997;
+    if (::getpwuid(unknown))
+        GTEST_SKIP() << "a user id without an entry in the user database";
+    const QString noFolder = QStringLiteral("Не удается создать папку \"/nonexistent/Documents/Quorvane/Velmora/\".");
+    const QString noHome = QStringLiteral("Не удается определить домашнюю папку пользователя: переменная окружения HOME не задана.");
+    const struct {
+        const char *Name;
+        uid_t User;
+        bool HomeEmpty; // else unset
+        QString Expected;
+    } cases[] = {
+        {"nobody, HOME unset", 65534, false, noFolder},
+        {"nobody, HOME empty", 65534, true, noFolder},
+        {"a user the user database does not know", unknown, false, noHome},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        if (c.HomeEmpty)
+            env.insert(QStringLiteral("HOME"), QString());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        // Never on as root: its run could make folders in "/".
+        p.setChildProcessModifier([user = c.User] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+                ::_exit(127);
+        });
+        p.start(QStringLiteral(VELMORA_BACKUP_PROGRAM), {QStringLiteral("-b")});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString errors = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << errors.toStdString();
+        EXPECT_TRUE(errors.startsWith(c.Expected + u'\n')) << errors.toStdString();
     }
 }
 
