@@ -2,8 +2,10 @@
 // where no display is: the backup is made, and the outcome is told by the exit
 // code, the standard error and the log, never by a box nobody can close.
 #include "BackupTestFolder.h"
+#include "SmallDisk.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -84,25 +86,51 @@ TEST_F(BackupProgram, UnattendedWithoutADisplayMakesItsBackupAndTellsByExitCodeA
     }
 }
 
-// The utility keeps the engine's locks beside the database, as the program
-// does: a data folder where that folder cannot be made is named, in Russian.
-TEST_F(BackupProgram, ADataFolderWhereTheEngineCannotKeepItsLocksIsNamed)
+// The utility keeps the engine's locks in the user's lock folder, as the
+// program does: one where the engine cannot keep them is named, in Russian,
+// also one on a full disk, where gbak died of SIGBUS mapping its lock files.
+TEST_F(BackupProgram, ALockFolderWhereTheEngineCannotKeepItsLocksIsNamed)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "an unwritable folder is made with chattr by root";
+        GTEST_SKIP() << "an unwritable folder is made with chattr, a small disk mounted, by root";
     ASSERT_TRUE(QDir().mkpath(BackupDir()));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), Path(QString())}), 0);
-    const TRun run = RunUnattended({});
-    QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), Path(QString())});
-    EXPECT_EQ(run.Exit, 1) << run.Errors.toStdString();
-    EXPECT_TRUE(run.Errors.startsWith(
-        QStringLiteral("Ошибка при резервном копировании базы данных:\nНе удается открыть файл базы данных \"%1\": не "
-                       "удается создать или открыть папку блокировок \"%2/.fblock\". Возможно, папка \"%2\" доступна "
-                       "только для чтения.\n")
-            .arg(DatabasePath(), QFileInfo(DatabasePath()).absolutePath())))
-        << run.Errors.toStdString();
-    EXPECT_TRUE(run.Errors.contains(QStringLiteral("lock files directory"))) << run.Errors.toStdString();
-    EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")), QStringList());
+    QTemporaryDir root;
+    const QString locked = root.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), locked}), 0);
+    const struct TUnlock
+    {
+        QString Folder;
+        ~TUnlock() { QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), Folder}); }
+    } unlock{locked};
+    TSmallDisk disk(1024 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why.toStdString();
+    ASSERT_TRUE(disk.Fill());
+    const struct {
+        const char *Name;
+        QString LockFolder;
+        QString Expected;
+        const char *EngineWords;
+    } cases[] = {
+        {"in a folder that cannot be written", locked + QStringLiteral("/fblock"),
+         QStringLiteral("Не удается открыть файл базы данных \"%1\": не удается создать или открыть папку блокировок "
+                        "\"%2/fblock\". Возможно, папка \"%2\" доступна только для чтения.\n")
+             .arg(DatabasePath(), locked),
+         "lock files directory"},
+        {"on a full disk", disk.FilePath(QStringLiteral("fblock")),
+         QStringLiteral("На диске, где находится папка \"%1/fblock\", не осталось свободного места.\n").arg(disk.Path()),
+         ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TRun run = RunUnattended({{QStringLiteral("FIREBIRD_LOCK"), c.LockFolder}});
+        EXPECT_EQ(run.Exit, 1) << run.Errors.toStdString();
+        EXPECT_TRUE(run.Errors.startsWith(QStringLiteral("Ошибка при резервном копировании базы данных:\n") + c.Expected))
+            << run.Errors.toStdString();
+        EXPECT_TRUE(run.Errors.contains(QLatin1String(c.EngineWords))) << run.Errors.toStdString();
+        EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")), QStringList());
+    }
 }
 
 } // namespace
