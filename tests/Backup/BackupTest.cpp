@@ -237,6 +237,58 @@ TEST_F(BackupProgram, WithoutHomeTheUsersHomeFromTheUserDatabaseIsTaken)
     }
 }
 
+// The engine's lock folder of a user is his alone: one that another user made
+// first, or one that others may write to, is refused with its name, before
+// the engine maps the lock tables of his database there.
+TEST_F(BackupProgram, AUsersLockFolderThatIsNotHisAloneIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's run is started by root";
+    constexpr uid_t user = 61998;
+    if (::getpwuid(user))
+        GTEST_SKIP() << "a user id without an entry in the user database";
+    // Nobody's but this test's: what an earlier run left goes.
+    const QString lock = QStringLiteral("/tmp/velmora-fblock-%1").arg(user);
+    QDir(lock).removeRecursively();
+    // His data folder, as the household's user has it.
+    for (const QString &name : {QString(), QStringLiteral("Velmora.ini"), QStringLiteral("vl.fdb")})
+        ASSERT_EQ(::chown(QFile::encodeName(Path(name)).constData(), user, user), 0);
+    const struct {
+        const char *Name;
+        uid_t Owner;
+        mode_t Mode;
+    } cases[] = {
+        {"made by another user first", 0, 0700},
+        {"open to others' writing", user, 0777},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(::mkdir(QFile::encodeName(lock).constData(), 0700), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), c.Owner, c.Owner), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), c.Mode), 0);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("HOME"), Path(QString()));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+                ::_exit(127);
+        });
+        p.start(QStringLiteral(VELMORA_BACKUP_PROGRAM), {QStringLiteral("-b"), QStringLiteral("subfolder=") + Path(QString())});
+        const bool ended = p.waitForFinished(120000);
+        QDir(lock).removeRecursively();
+        ASSERT_TRUE(ended);
+        const QString errors = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << errors.toStdString();
+        EXPECT_TRUE(errors.startsWith(QStringLiteral("Папка блокировок \"%1\" принадлежит другому пользователю или "
+                                                     "открыта для записи другим. Программа не открывает базу данных с "
+                                                     "такой папкой блокировок.\n")
+                                          .arg(lock)))
+            << errors.toStdString();
+    }
+}
+
 // The utility keeps the engine's locks in the user's lock folder, as the
 // program does: one where the engine cannot keep them is named, in Russian,
 // also one on a full disk, where gbak died of SIGBUS mapping its lock files.
