@@ -16,10 +16,6 @@
 #include "UVLMoneyType.h"
 #include "UVLType.h"
 
-#include <functional>
-#include <initializer_list>
-#include <utility>
-
 // Adds Total to Account at TransferDate.
 class TTestIncome : public TVersionedObject
 {
@@ -151,19 +147,6 @@ protected:
         return a.Id();
     }
 };
-
-// An object of class T with these attribute values (and what More adds), saved; answers its id.
-template <class T>
-TId Saved(std::initializer_list<std::pair<const char *, TVariant>> values, const std::function<void(T &)> &more = {})
-{
-    T object;
-    for (const auto &[name, value] : values)
-        object.SetAttrValue(QLatin1String(name), value);
-    if (more)
-        more(object);
-    object.Save();
-    return object.Id();
-}
 
 // A named object of class T saved in the default storage; answers its id.
 template <class T>

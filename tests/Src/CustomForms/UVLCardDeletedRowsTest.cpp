@@ -3,6 +3,7 @@
 #include "../../editors/EditorTestSupport.h"
 #include "../../editors/MdiTestHost.h"
 #include "../Classes/FinanceTestEnv.h"
+#include "RealisticHousehold.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKGridFrame.h"
 #include "UKRegistryItemDM.h"
@@ -77,24 +78,33 @@ protected:
         TFinanceDbTest::TearDown();
     }
 
-    // Two lines, of six- and seven-digit sums.
+    // Kept in the fixture: a using-declaration would reach the files built with this one.
     template <class T>
-    static void TwoLines(T &doc, TId first, TId second)
+    static TId Saved(std::initializer_list<std::pair<const char *, TVariant>> values,
+                     const std::function<void(T &)> &more = {})
     {
-        for (const auto &[comm, price] : {std::pair{first, 115000.0}, std::pair{second, 1250000.0}})
-        {
-            TCoatedObject *line = doc.Lines()->Add();
-            line->SetAttrValue("Comm", comm);
-            line->SetAttrValue("Qty", 1.0);
-            line->SetAttrValue("Price", price);
-        }
+        return RealisticHousehold::Saved<T>(values, more);
     }
+
 public:
-    template <class C>
-    TId TwoPaymentCredit(const QString &name)
+    // The objects of the cases, each with two rows; sums of six and seven digits.
+    TId TwoRates()
     {
-        return Saved<C>({{"Name", name}, {"Account", Card}, {"Organization", Bank}, {"Comm", Repair},
-                         {"UserVL", User}, {"CreditDate", Day(2026, 8, 1)}, {"CreditSum", 1250000.0}},
+        for (const auto &[day, rate] : {std::pair{Day(2026, 8, 30), 98.75}, std::pair{Day(2026, 8, 31), 99.125}})
+            Saved<TMoneyTypeRate>({{"BuyMoneyType", Eur}, {"SellMoneyType", Rub}, {"RateDate", day}, {"Rate", rate}});
+        return Eur;
+    }
+    template <class T>
+    TId TwoLines(std::initializer_list<std::pair<const char *, TVariant>> values, TId first, TId second)
+    {
+        return Saved<T>(values, RealisticHousehold::Lines<T>(RealisticHousehold::Line(first, 0, 1, 115000),
+                                                             RealisticHousehold::Line(second, 0, 1, 1250000)));
+    }
+    template <class C>
+    TId TwoPayments(const QString &name)
+    {
+        return Saved<C>({{"Name", name}, {"Account", Card}, {"Organization", Bank}, {"Comm", Repair}, {"UserVL", User},
+                         {"CreditDate", Day(2026, 8, 1)}, {"CreditSum", 1250000.0}},
                         [&](C &c) {
                             for (const int month : {9, 10})
                             {
@@ -109,109 +119,104 @@ public:
                             }
                         });
     }
+    TId TwoBudgetGroups()
+    {
+        return Saved<TBudget>({{"Name", "Семейный бюджет на год"}, {"MoneyType", Rub}}, [](TBudget &b) {
+            for (const char *name : {"Продукты и хозяйственные товары", "Развлечения и отдых"})
+            {
+                TBudgetNode *n = b.Nodes->AddNode();
+                n->SetAttrValue("Name", QString::fromUtf8(name));
+                n->SetAttrValue("IsIncome", false);
+            }
+        });
+    }
 
     TId User = 0, Rub = 0, Eur = 0, Card = 0, Bank = 0, Salary = 0, Bonus = 0, Repair = 0;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TCaughtExceptions> caught;
 };
 
-using TUVLCardDeletedRowsFixture = UVLCardDeletedRows;
-
 // A card kind: its object with two rows, how the user deletes the first, and the rows stored.
 struct TUVLCardDeletedRowsCase
 {
     const char *FormId;
-    std::function<TId(TUVLCardDeletedRowsFixture &)> Make;
+    std::function<TId(UVLCardDeletedRows &)> Make;
     // Puts the first row current and answers the command that deletes it.
     std::function<QAction *(TfrmCard *)> PickFirstRow;
     const char *Question;
     const char *StoredRows; // the object's rows in the database, by its id
 };
 
-// The row of a grid frame, as a click puts it current.
+// The first row of a grid frame, as a click puts it current.
 QAction *UVLCardDeletedRowsGridRow(TfrGrid *frame)
 {
     frame->ugGrid->setCurrentIndex(frame->ugGrid->model()->index(0, 0));
     WindowTest::PumpEvents();
     return frame->aRemove;
 }
+QAction *UVLCardDeletedRowsLine(TfrmCard *card)
+{
+    return UVLCardDeletedRowsGridRow(static_cast<TfrmEarnSpendCard *>(card)->frItems);
+}
+QAction *UVLCardDeletedRowsPayment(TfrmCard *card)
+{
+    return UVLCardDeletedRowsGridRow(static_cast<TfrmCreditCard *>(card)->frPayments);
+}
+// The first budget group on the expense side, below the root line.
+QAction *UVLCardDeletedRowsBudgetGroup(TfrmCard *c)
+{
+    auto *card = static_cast<TfrmBudgetCard *>(c);
+    card->pcBudget->setCurrentWidget(card->tsExpenses);
+    TfrBudgetLines *frame = card->LinesFrame(false);
+    frame->Lines()->GetLine(0)->SetAttrValue("Expanded", true);
+    frame->Grid->setCurrentIndex(frame->Grid->model()->index(1, 1));
+    WindowTest::PumpEvents();
+    return frame->aDelete;
+}
 
 TEST_F(UVLCardDeletedRows, ADeletedRowIsStoredByOK)
 {
+    const char *const row = "Удалить запись?";
     const QList<TUVLCardDeletedRowsCase> cases = {
-        {"MoneyTypeCard",
-         [](TUVLCardDeletedRowsFixture &f) {
-             for (const auto &[day, rate] : {std::pair{Day(2026, 8, 30), 98.75}, std::pair{Day(2026, 8, 31), 99.125}})
-                 Saved<TMoneyTypeRate>(
-                     {{"BuyMoneyType", f.Eur}, {"SellMoneyType", f.Rub}, {"RateDate", day}, {"Rate", rate}});
-             return f.Eur;
-         },
-         [](TfrmCard *c) { return UVLCardDeletedRowsGridRow(static_cast<TfrmMoneyTypeCard *>(c)->frRates); },
-         "Удалить запись?", "SELECT COUNT(*) FROM MoneyTypeRate WHERE BuyMoneyType = ? OR SellMoneyType = ?"},
+        {"MoneyTypeCard", [](UVLCardDeletedRows &f) { return f.TwoRates(); },
+         [](TfrmCard *c) { return UVLCardDeletedRowsGridRow(static_cast<TfrmMoneyTypeCard *>(c)->frRates); }, row,
+         "SELECT COUNT(*) FROM MoneyTypeRate WHERE ? IN (BuyMoneyType, SellMoneyType)"},
         {"IncomeCard",
-         [](TUVLCardDeletedRowsFixture &f) {
-             return Saved<TIncome>({{"Account", f.Card}, {"TransferDate", Day(2026, 8, 31)}},
-                                   [&](TIncome &d) { TwoLines(d, f.Salary, f.Bonus); });
+         [](UVLCardDeletedRows &f) {
+             return f.TwoLines<TIncome>({{"Account", f.Card}, {"TransferDate", Day(2026, 8, 31)}}, f.Salary, f.Bonus);
          },
-         [](TfrmCard *c) { return UVLCardDeletedRowsGridRow(static_cast<TfrmEarnSpendCard *>(c)->frItems); },
-         "Удалить запись?", "SELECT COUNT(*) FROM IncomeItem WHERE Income = ?"},
+         UVLCardDeletedRowsLine, row, "SELECT COUNT(*) FROM IncomeItem WHERE Income = ?"},
         {"ExpenseCard",
-         [](TUVLCardDeletedRowsFixture &f) {
-             return Saved<TExpense>({{"Account", f.Card}, {"TransferDate", Day(2026, 8, 31)}},
-                                    [&](TExpense &d) { TwoLines(d, f.Repair, f.Bonus); });
+         [](UVLCardDeletedRows &f) {
+             return f.TwoLines<TExpense>({{"Account", f.Card}, {"TransferDate", Day(2026, 8, 31)}}, f.Repair, f.Bonus);
          },
-         [](TfrmCard *c) { return UVLCardDeletedRowsGridRow(static_cast<TfrmEarnSpendCard *>(c)->frItems); },
-         "Удалить запись?", "SELECT COUNT(*) FROM ExpenseItem WHERE Expense = ?"},
+         UVLCardDeletedRowsLine, row, "SELECT COUNT(*) FROM ExpenseItem WHERE Expense = ?"},
         {"IncomePlanCard",
-         [](TUVLCardDeletedRowsFixture &f) {
-             return Saved<TIncomePlan>({{"Name", "Зарплата и премия за квартал"}, {"MoneyType", f.Rub}, {"Account", f.Card}},
-                                       [&](TIncomePlan &d) { TwoLines(d, f.Salary, f.Bonus); });
+         [](UVLCardDeletedRows &f) {
+             return f.TwoLines<TIncomePlan>(
+                 {{"Name", "Зарплата и премия за квартал"}, {"MoneyType", f.Rub}, {"Account", f.Card}}, f.Salary,
+                 f.Bonus);
          },
-         [](TfrmCard *c) { return UVLCardDeletedRowsGridRow(static_cast<TfrmEarnSpendCard *>(c)->frItems); },
-         "Удалить запись?", "SELECT COUNT(*) FROM IncomePlanItem WHERE IncomePlan = ?"},
+         UVLCardDeletedRowsLine, row, "SELECT COUNT(*) FROM IncomePlanItem WHERE IncomePlan = ?"},
         {"ExpensePlanCard",
-         [](TUVLCardDeletedRowsFixture &f) {
-             return Saved<TExpensePlan>({{"Name", "Ремонт квартиры к осени"}, {"MoneyType", f.Rub}, {"Account", f.Card}},
-                                        [&](TExpensePlan &d) { TwoLines(d, f.Repair, f.Bonus); });
+         [](UVLCardDeletedRows &f) {
+             return f.TwoLines<TExpensePlan>(
+                 {{"Name", "Ремонт квартиры к осени"}, {"MoneyType", f.Rub}, {"Account", f.Card}}, f.Repair, f.Bonus);
          },
-         [](TfrmCard *c) { return UVLCardDeletedRowsGridRow(static_cast<TfrmEarnSpendCard *>(c)->frItems); },
-         "Удалить запись?", "SELECT COUNT(*) FROM ExpensePlanItem WHERE ExpensePlan = ?"},
+         UVLCardDeletedRowsLine, row, "SELECT COUNT(*) FROM ExpensePlanItem WHERE ExpensePlan = ?"},
         {"BorrowingCard",
-         [](TUVLCardDeletedRowsFixture &f) { return f.TwoPaymentCredit<TBorrowing>("Ипотека на квартиру на Садовой"); },
-         [](TfrmCard *c) { return UVLCardDeletedRowsGridRow(static_cast<TfrmCreditCard *>(c)->frPayments); },
-         "Удалить запись?", "SELECT COUNT(*) FROM BorrowingPayment WHERE Credit = ?"},
-        {"LendingCard",
-         [](TUVLCardDeletedRowsFixture &f) { return f.TwoPaymentCredit<TLending>("Заём брату на ремонт дачи"); },
-         [](TfrmCard *c) { return UVLCardDeletedRowsGridRow(static_cast<TfrmCreditCard *>(c)->frPayments); },
-         "Удалить запись?", "SELECT COUNT(*) FROM LendingPayment WHERE Credit = ?"},
-        {"BudgetCard",
-         [](TUVLCardDeletedRowsFixture &f) {
-             return Saved<TBudget>({{"Name", "Семейный бюджет на год"}, {"MoneyType", f.Rub}}, [](TBudget &b) {
-                 for (const char *name : {"Продукты и хозяйственные товары", "Развлечения и отдых"})
-                 {
-                     TBudgetNode *n = b.Nodes->AddNode();
-                     n->SetAttrValue("Name", QString::fromUtf8(name));
-                     n->SetAttrValue("IsIncome", false);
-                 }
-             });
-         },
-         [](TfrmCard *c) {
-             auto *card = static_cast<TfrmBudgetCard *>(c);
-             card->pcBudget->setCurrentWidget(card->tsExpenses);
-             TfrBudgetLines *frame = card->LinesFrame(false);
-             frame->Lines()->GetLine(0)->SetAttrValue("Expanded", true);
-             frame->Grid->setCurrentIndex(frame->Grid->model()->index(1, 1));
-             WindowTest::PumpEvents();
-             return frame->aDelete;
-         },
+         [](UVLCardDeletedRows &f) { return f.TwoPayments<TBorrowing>("Ипотека на квартиру на Садовой"); },
+         UVLCardDeletedRowsPayment, row, "SELECT COUNT(*) FROM BorrowingPayment WHERE Credit = ?"},
+        {"LendingCard", [](UVLCardDeletedRows &f) { return f.TwoPayments<TLending>("Заём брату на ремонт дачи"); },
+         UVLCardDeletedRowsPayment, row, "SELECT COUNT(*) FROM LendingPayment WHERE Credit = ?"},
+        {"BudgetCard", [](UVLCardDeletedRows &f) { return f.TwoBudgetGroups(); }, UVLCardDeletedRowsBudgetGroup,
          "Вы действительно хотите удалить выбранный элемент?", "SELECT COUNT(*) FROM BudgetNode WHERE Budget = ?"},
     };
     for (const TUVLCardDeletedRowsCase &c : cases)
     {
         SCOPED_TRACE(c.FormId);
         const TId id = c.Make(*this);
-        const TVariantDynArray key = QString(c.StoredRows).count('?') == 2 ? TVariantDynArray{id, id} : TVariantDynArray{id};
-        ASSERT_EQ(Cell(c.StoredRows, key).AsInteger(), 2);
+        ASSERT_EQ(Cell(c.StoredRows, {id}).AsInteger(), 2);
         TfrmCard *card = nullptr;
         TfrmCard::OpenCard(manager, QLatin1String(c.FormId), id, nullptr, &card);
         WindowTest::PumpEvents();
@@ -231,7 +236,7 @@ TEST_F(UVLCardDeletedRows, ADeletedRowIsStoredByOK)
         WindowTest::Click(card->btnOK);
         WindowTest::PumpEvents();
         EXPECT_TRUE(manager.FindInstances(QLatin1String(c.FormId), IdToStr(id)).isEmpty()) << "the card stays open";
-        EXPECT_EQ(Cell(c.StoredRows, key).AsInteger(), 1);
+        EXPECT_EQ(Cell(c.StoredRows, {id}).AsInteger(), 1);
         CloseAllForms();
     }
 }
