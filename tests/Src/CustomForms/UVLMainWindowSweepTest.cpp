@@ -835,7 +835,7 @@ TEST_F(UVLMainWindowSweepNewCards, EveryNewCardOffersAddUntilItsFirstSave)
         TfrmCard *card = FinishWizard(QLatin1String(wizardId));
         if (!card)
             continue;
-        WindowTest::GrabToPng(card->SubWindow(), WindowTest::ShotPath(QStringLiteral("%1-from-wizard.png").arg(FormIdOf(card))));
+        WindowTest::GrabToPng(card->SubWindow(), WindowTest::ShotPath(QStringLiteral("%1-from-wizard-household.png").arg(FormIdOf(card))));
         ExpectAdd(card, FormIdOf(card) + QStringLiteral(" (from ") + QLatin1String(wizardId) + QLatin1Char(')'),
                   QStringLiteral("as the wizard hands it over"));
         NewCards << FormIdOf(card) + QStringLiteral(" (from ") + QLatin1String(wizardId) + QLatin1Char(')');
