@@ -3,9 +3,16 @@
 // code, the standard error and the log, never by a box nobody can close.
 #include "BackupTestFolder.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 
+#include <algorithm>
+#include <csignal>
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -44,6 +51,62 @@ protected:
     }
 
     QString Log() const { return QString::fromUtf8(Bytes(Path(QStringLiteral("Backup.log")))); }
+
+    // As cron starts it: nothing of the session's environment, no display.
+    QProcessEnvironment CronEnvironment() const
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("HOME"), Path(QString()));
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        env.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        return env;
+    }
+
+    static bool Stopped(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2).startsWith('T');
+    }
+
+    // Count runs of Backup -b for this folder, released at one instant: each
+    // stops itself before it becomes the utility, and all go on together.
+    QList<TRun> RunTogether(int count)
+    {
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (int i = 0; i < count; ++i) {
+            auto &p = processes.emplace_back(std::make_unique<QProcess>());
+            p->setProcessEnvironment(CronEnvironment());
+            p->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("kill -STOP $$ && exec \"$0\" \"$@\""),
+                                                 QStringLiteral(VELMORA_BACKUP_PROGRAM), QStringLiteral("-b"),
+                                                 QStringLiteral("subfolder=") + Path(QString())});
+        }
+        const QDeadlineTimer deadline(60000);
+        for (const auto &p : processes) {
+            while (!Stopped(p->processId()) && !deadline.hasExpired())
+                QThread::msleep(1);
+            EXPECT_TRUE(Stopped(p->processId())) << "a run did not get to the start line";
+        }
+        for (const auto &p : processes)
+            ::kill(pid_t(p->processId()), SIGCONT);
+        QList<TRun> runs;
+        for (const auto &p : processes) {
+            TRun run;
+            if (!p->waitForFinished(180000)) {
+                p->kill();
+                p->waitForFinished();
+                run.Exit = -2;
+            } else
+                run.Exit = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -3;
+            run.Errors = QString::fromUtf8(p->readAllStandardError());
+            runs << run;
+        }
+        return runs;
+    }
 };
 
 TEST_F(BackupProgram, UnattendedWithoutADisplayMakesItsBackupAndTellsByExitCodeAndLog)
@@ -57,6 +120,12 @@ TEST_F(BackupProgram, UnattendedWithoutADisplayMakesItsBackupAndTellsByExitCodeA
         {"the offscreen platform", {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}}},
         // At the end of a session the variable outlives the server it names.
         {"a display whose server is gone", {{QStringLiteral("DISPLAY"), QStringLiteral(":1997")}}},
+        // Users of Wayland desktops ask for X11 by hand, and the program passes that on.
+        {"X11 asked for, its server gone",
+         {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}, {QStringLiteral("DISPLAY"), QStringLiteral(":1997")}}},
+        {"Wayland asked for, its compositor gone",
+         {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland")},
+          {QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("velmora-gone-1997")}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -81,6 +150,88 @@ TEST_F(BackupProgram, UnattendedWithoutADisplayMakesItsBackupAndTellsByExitCodeA
         EXPECT_TRUE(failed.Errors.startsWith(head)) << failed.Errors.toStdString();
         EXPECT_TRUE(Log().contains(head)) << Log().toStdString();
         EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")), backups);
+    }
+}
+
+// Two runs released together (two sessions ending at once, cron beside the
+// program's exit): one makes its backup, the other is refused and spoils
+// nothing of the first one's, and each tells how it went in the log.
+TEST_F(BackupProgram, RunsStartedAtOneInstantLeaveOneBackupAndOneRefusalEach)
+{
+    WriteMainIni(QString(), [](TBackupIni &ini) {
+        ini.Backup->SetAttrValue(QStringLiteral("Periodicity"), int(TBackupPeriodicity::bpEachExit));
+    });
+    const QString refusal = QStringLiteral("Ошибка при резервном копировании базы данных:\nВ папку \"%1\" уже выполняется "
+                                           "резервное копирование другой программой. Повторите его, когда оно закончится.")
+                                .arg(BackupDir());
+    for (int pair = 1; pair <= 20; ++pair) {
+        SCOPED_TRACE(pair);
+        const QStringList before = FilesIn(BackupDir(), QStringLiteral("*.fbk"));
+        const QList<TRun> runs = RunTogether(2);
+        ASSERT_EQ(runs.size(), 2);
+        const std::string errors = (runs[0].Errors + runs[1].Errors).toStdString();
+        const std::pair<int, int> exits = std::minmax(runs[0].Exit, runs[1].Exit);
+        EXPECT_EQ(exits, std::make_pair(0, 1)) << errors;
+        const TRun &refused = runs[0].Exit == 0 ? runs[1] : runs[0];
+        EXPECT_TRUE(refused.Errors.contains(refusal + u'\n')) << errors;
+
+        QStringList added = FilesIn(BackupDir(), QStringLiteral("*.fbk"));
+        for (const QString &name : before)
+            added.removeOne(name);
+        ASSERT_EQ(added.size(), 1) << added.join(u',').toStdString();
+        const QString backup = BackupDir() + u'/' + added.first();
+        EXPECT_EQ(RestoredRows(backup), 20000);
+        EXPECT_EQ(Unfinished(BackupDir()), QStringList());
+        const QString log = Log();
+        EXPECT_EQ(log.count(QStringLiteral(" Резервное копирование успешно выполнено в файл %1.\n").arg(backup)), 1)
+            << log.toStdString();
+        EXPECT_EQ(log.count(u' ' + refusal + u'\n'), pair) << log.toStdString();
+    }
+}
+
+// Without HOME (env -i, as the tester's user "nobody", whose home is
+// "/nonexistent") the data folder is looked for in the home the user database
+// names, as a login would have set it, not in the root folder.
+TEST_F(BackupProgram, WithoutHomeTheUsersHomeFromTheUserDatabaseIsTaken)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's run is started by root";
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody || QByteArray(nobody->pw_dir) != "/nonexistent" || QFileInfo::exists(QStringLiteral("/nonexistent")))
+        GTEST_SKIP() << "the user nobody with the home /nonexistent, which is not there";
+    constexpr uid_t unknown = 61997;
+    if (::getpwuid(unknown))
+        GTEST_SKIP() << "a user id without an entry in the user database";
+    const QString noFolder = QStringLiteral("Не удается создать папку \"/nonexistent/Documents/Quorvane/Velmora/\".");
+    const QString noHome = QStringLiteral("Не удается определить домашнюю папку пользователя: переменная окружения HOME не задана.");
+    const struct {
+        const char *Name;
+        uid_t User;
+        bool HomeEmpty; // else unset
+        QString Expected;
+    } cases[] = {
+        {"nobody, HOME unset", 65534, false, noFolder},
+        {"nobody, HOME empty", 65534, true, noFolder},
+        {"a user the user database does not know", unknown, false, noHome},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        if (c.HomeEmpty)
+            env.insert(QStringLiteral("HOME"), QString());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        // Never on as root: its run could make folders in "/".
+        p.setChildProcessModifier([user = c.User] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+                ::_exit(127);
+        });
+        p.start(QStringLiteral(VELMORA_BACKUP_PROGRAM), {QStringLiteral("-b")});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString errors = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << errors.toStdString();
+        EXPECT_TRUE(errors.startsWith(c.Expected + u'\n')) << errors.toStdString();
     }
 }
 
