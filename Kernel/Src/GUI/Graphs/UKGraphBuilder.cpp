@@ -712,6 +712,24 @@ void FitCategoryLabels(const QChart *chart, QBarCategoryAxis *axis)
         axis->setLabelsAngle(angle);
 }
 
+// Category labels beside horizontal bars: the chart gives an axis at most two fifths of its width
+// and lets longer labels run off its edge, so a longer one is shortened with "…", less the room
+// of the axis's own ticks and spacing.
+void FitSideCategoryLabels(const QChart *chart, QBarCategoryAxis *axis, const QStringList &labels)
+{
+    const QFontMetricsF metrics(axis->labelsFont());
+    const QMargins margins = chart->margins();
+    const double room = (chart->size().width() - margins.left() - margins.right()) * 2 / 5 - metrics.height();
+    if (room < 1)
+        return;
+    QStringList shortened;
+    for (const QString &label : labels)
+        shortened << metrics.elidedText(label, Qt::ElideRight, room);
+    const QStringList texts = DistinctCategoryTexts(shortened);
+    if (axis->categories() != texts)
+        axis->setCategories(texts);
+}
+
 // How many gaps between labels of that size the axis has room for, a label's
 // height between neighbours; before the chart is laid out, any number.
 int AxisRoom(const QChart *chart, Qt::Orientation orientation, double labelWidth, double labelHeight)
@@ -920,10 +938,13 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, const QList<TGraph *
     }
     SetValueAxis(m_chart, valueAxis, m_range, m_marks);
     categoryAxis->setTruncateLabels(false);
-    if (!horizontal) {
-        QChart *chart = m_chart;
+    QChart *chart = m_chart;
+    if (horizontal)
+        FitOnLayout(chart, categoryAxis, [chart, categoryAxis, labels = categories.Labels] {
+            FitSideCategoryLabels(chart, categoryAxis, labels);
+        });
+    else
         FitOnLayout(chart, categoryAxis, [chart, categoryAxis] { FitCategoryLabels(chart, categoryAxis); });
-    }
 }
 
 void TGraphBuilder::FillLines(const QList<TGraph *> &graphs)
