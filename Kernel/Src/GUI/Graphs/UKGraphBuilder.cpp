@@ -731,11 +731,13 @@ void FitSideCategoryLabels(const QChart *chart, QBarCategoryAxis *axis, const QS
 }
 
 // How many gaps between labels of that size the axis has room for, a label's
-// height between neighbours; before the chart is laid out, any number.
-int AxisRoom(const QChart *chart, Qt::Orientation orientation, double labelWidth, double labelHeight)
+// height between neighbours, in the share of the axis the labels span; before the
+// chart is laid out, any number.
+int AxisRoom(const QChart *chart, Qt::Orientation orientation, double labelWidth, double labelHeight,
+             double share = 1)
 {
     const QRectF plot = chart->plotArea();
-    const double length = orientation == Qt::Horizontal ? plot.width() : plot.height();
+    const double length = (orientation == Qt::Horizontal ? plot.width() : plot.height()) * share;
     const double label = (orientation == Qt::Horizontal ? labelWidth : labelHeight) + labelHeight;
     if (length < 1 || label < 1)
         return INT_MAX;
@@ -755,7 +757,9 @@ void FitValueAxisTicks(const QChart *chart, QValueAxis *axis, const TValueAxisRa
         const double widest = std::max(metrics.horizontalAdvance(chart->locale().toString(first, 'f', ticks.Decimals)),
                                        metrics.horizontalAdvance(chart->locale().toString(last, 'f', ticks.Decimals)));
         const double gaps = std::round((last - first) / ticks.Interval);
-        if (gaps <= AxisRoom(chart, axis->orientation(), widest, metrics.height()))
+        // An axis widened for marks runs on beyond its last label.
+        const double share = range.Max > range.Min ? (last - first) / (range.Max - range.Min) : 1;
+        if (gaps <= AxisRoom(chart, axis->orientation(), widest, metrics.height(), share))
             break;
     }
     if (axis->tickInterval() != ticks.Interval)

@@ -609,6 +609,12 @@ TEST(GraphBuilder, MarksWriteTheValuesInTheGraphsFormatInsideThePlot)
         }
         // The tallest bar, the first value, always has its mark.
         EXPECT_FALSE(FindChartText(texts, marks.first()).Text.isEmpty());
+        // Nor do the axes' labels run into one another on an axis widened for the marks
+        // ("1 000 0001 500 000" under a tile's horizontal bars).
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            for (qsizetype j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(texts.at(i).Rect.intersects(texts.at(j).Rect))
+                    << texts.at(i).Text.toStdString() << " covers " << texts.at(j).Text.toStdString();
     }
 }
 
