@@ -52,8 +52,12 @@ public:
     void Lines(const QString &name, const QStringList &a, const QStringList &b)
     {
         Figure(name + QStringLiteral(", lines"), double(a.size()), double(b.size()));
-        for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
-            Text(QStringLiteral("%1, line %2").arg(name).arg(i + 1), a.at(i), b.at(i));
+        for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
+            if (a.at(i) == b.at(i))
+                ++m_compared; // no name made for each of 100,000 equal lines
+            else
+                Text(QStringLiteral("%1, line %2").arg(name).arg(i + 1), a.at(i), b.at(i));
+        }
     }
     // Every key of either map, its values compared by check(name, a, b); a
     // key one map lacks differs, or compares as absent when that is given.

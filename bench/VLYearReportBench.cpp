@@ -3,9 +3,11 @@
 // 10,000 and 100,000 documents, both imported in the same run
 // (VLHouseholdImport.h), against one hand-written SQL that sums the same lines
 // at the same day's rates through the raw Firebird interface. Totals must
-// agree to the cent before timing. Aims: at most 2 times the SQL; the larger
-// household at most 1.5 times the smaller; the report's peak memory, in a
-// process of its own, under 60 MB at 100,000 documents.
+// agree to the cent before timing. Aims: at most 2 times the SQL; from the
+// smaller household to the larger the report grows no faster than the SQL over
+// the same rows (their 2025s hold about 1,000 and 10,000 documents); the
+// report's peak memory, in a process of its own, under 60 MB at 100,000
+// documents.
 //   VLYearReportBench DIR_10000 DIR_100000 [benchmark flags]
 //   VLYearReportBench --report-memory DATABASE   (the process of its own)
 #include "BenchProcessMemory.h"
@@ -169,6 +171,13 @@ int main(int argc, char **argv)
     reporter.PrintRatio("BM_Report100k", "BM_RawSQL100k");
     reporter.PrintRatio("BM_Report100k", "BM_Report10k");
     reporter.PrintRatio("BM_RawSQL100k", "BM_RawSQL10k");
+    const auto growth = [&reporter](const char *large, const char *small, bool cpu) {
+        const TRatioReporter::TTimes l = reporter.Times[large], s = reporter.Times[small];
+        return cpu ? l.Cpu / s.Cpu : l.Real / s.Real;
+    };
+    std::printf("the report's growth / the SQL's: real %.2f, cpu %.2f (at most 1)\n",
+                growth("BM_Report100k", "BM_Report10k", false) / growth("BM_RawSQL100k", "BM_RawSQL10k", false),
+                growth("BM_Report100k", "BM_Report10k", true) / growth("BM_RawSQL100k", "BM_RawSQL10k", true));
 
     SetDefaultStorage(nullptr);
     for (TVLYearReportBenchHousehold &h : VLYearReportBenchHouseholds) {
