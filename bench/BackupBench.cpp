@@ -9,7 +9,7 @@
 // template the build makes. Before timing, what each path's backup restores
 // to, and what each restore leaves, must hold the same rows, value by value.
 #include "BenchCheck.h"
-#include "BenchLockFolder.h"
+#include "BenchRunFolder.h"
 #include "BenchRatioReporter.h"
 #include "UBkSettings.h"
 #include "UBkUtil.h"
@@ -246,7 +246,7 @@ int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
     QCoreApplication app(argc, argv);
-    SetupFirebirdEngine(QString(), BenchLockFolder());
+    SetupFirebirdEngine(QString(), BenchRunFolder());
     CheckPaths();
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter; // for its note of a failed run

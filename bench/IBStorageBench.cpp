@@ -2,7 +2,7 @@
 // and read through the storage and through the raw Firebird interface in the
 // same run; the ratios of the two paths are printed at the end.
 #include "BenchCheck.h"
-#include "BenchLockFolder.h"
+#include "BenchRunFolder.h"
 #include "BenchExpenseLines.h"
 #include "BenchFirebirdRaw.h"
 #include "BenchRatioReporter.h"
@@ -243,7 +243,7 @@ BENCHMARK(BM_ReadRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
-    SetupFirebirdEngine(QString(), BenchLockFolder());
+    SetupFirebirdEngine(QString(), BenchRunFolder());
     CheckPaths();
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;

@@ -4,7 +4,7 @@
 // at once (50,000 rows each). The server is a child of this program on
 // 127.0.0.1 (tests/support/TestFirebirdServer.h).
 #include "BenchCheck.h"
-#include "BenchLockFolder.h"
+#include "BenchRunFolder.h"
 #include "BenchExpenseLines.h"
 #include "BenchRatioReporter.h"
 #include "TestFirebirdServer.h"
@@ -159,7 +159,7 @@ int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
     QCoreApplication app(argc, argv);
-    SetupFirebirdEngine(QString(), BenchLockFolder());
+    SetupFirebirdEngine(QString(), BenchRunFolder());
     benchmark::Initialize(&argc, argv);
     const QString error = Server().Start();
     if (!error.isEmpty()) {

@@ -227,9 +227,9 @@ struct TResult
     bool Ok = false;
 };
 
-// Builds and updates one size: the work of a child process. Everything it
-// made is gone when it returns, the engine shut down and its lock folder
-// removed, since the child ends without its exit handlers.
+// Builds and updates one size: the work of a child process. What it made is
+// gone when it returns and the engine is shut down, since the child ends
+// without its exit handlers.
 TResult MeasureSize(int documents, const char *program)
 {
     // An application of its own, as the program has when it updates: steps
@@ -261,7 +261,6 @@ TResult MeasureSize(int documents, const char *program)
         r = {t.Real, t.Cpu, BaselineKb, PeakKb(), t.Real > 0 && !reporter.Failed};
         ShutdownFirebirdEngine();
     }
-    RemoveBenchLockFolder();
     return r;
 }
 

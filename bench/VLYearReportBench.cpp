@@ -103,9 +103,12 @@ int VLYearReportBenchMemoryRun(const QString &database)
     const auto before = BenchProcessMemoryMb();
     const THouseholdYearReport r = THouseholdYearReport::Run(VLYearReportBenchYear, rouble);
     const auto after = BenchProcessMemoryMb();
-    std::printf("report memory: resident %.1f MB before the report, peak %.1f MB after it (%.1f MB grown); "
-                "%d groups, incomes %.2f, expenses %.2f\n",
-                before.second, after.first, after.first - before.first, r.Groups, r.Income, r.Expense);
+    const TBenchResidentMb kinds = BenchResidentMb();
+    std::printf("report memory: resident %.1f MB before the report, peak %.1f MB after it (at most 60; "
+                "%.1f MB grown); of the %.1f MB resident now %.1f MB are mapped files (code) and %.1f MB the "
+                "process's own; %d groups, incomes %.2f, expenses %.2f\n",
+                before.second, after.first, after.first - before.first, after.second, kinds.Files, kinds.Own,
+                r.Groups, r.Income, r.Expense);
     dm.reset();
     SetDefaultStorage(nullptr);
     storage->Disconnect();
