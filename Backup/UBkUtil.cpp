@@ -4,6 +4,7 @@
 #include "UKAppUniqueInstance.h"
 #include "UKCustomIBStorage.h"
 #include "UKException.h"
+#include "UKFirebirdEngine.h"
 #include "UKGBak.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
@@ -368,6 +369,9 @@ void RunGBakJob(const QString &serverName, const QString &databaseName, const QS
 
     int code = 0;
     QByteArray console;
+    // Told as itself, not as gbak failing to start.
+    if (server.isEmpty())
+        RequireRoomForEngineLocks();
     try {
         code = RunGBakProcess(args, server.isEmpty() ? database : QString(), login.Password, &console);
     } catch (const Exception &e) {
@@ -559,8 +563,7 @@ void RestoreDatabase(const QString &fileName)
         const QString server = db.ServerName.trimmed();
         // The program holds this guard while it runs; holding it here keeps it
         // from starting until the new database is in place.
-        const IAppUniqueInstancePtr guard =
-            CreateAppUniqueInstance(GetAppUniqueInstanceKey(db.ServerName, db.GetDatabasePath()));
+        const IAppUniqueInstancePtr guard = CreateDatabaseInstanceGuard(db.ServerName, db.GetDatabasePath());
         if (guard->IsAlreadyRunning())
             RaiseKernelError(DatabaseInUseMessage());
         if (server.isEmpty()) {

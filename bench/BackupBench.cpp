@@ -246,7 +246,7 @@ int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
     QCoreApplication app(argc, argv);
-    SetupFirebirdEngine(QString(), BenchRunFolder());
+    SetupFirebirdEngineWithLocks(BenchRunFolder());
     CheckPaths();
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter; // for its note of a failed run

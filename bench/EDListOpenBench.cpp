@@ -409,7 +409,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_ALL, "");
-    SetupFirebirdEngine(QString(), BenchRunFolder());
+    SetupFirebirdEngineWithLocks(BenchRunFolder());
     SetDefaultStorage(Db().Storage);
     ListSql = Db().Storage->GetSQLText(
         TBenchItem::StoredClass()->CreateSelectQueryText(QStringLiteral("Name_mir"), QString(), Db().Storage));

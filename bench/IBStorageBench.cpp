@@ -243,7 +243,7 @@ BENCHMARK(BM_ReadRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
-    SetupFirebirdEngine(QString(), BenchRunFolder());
+    SetupFirebirdEngineWithLocks(BenchRunFolder());
     CheckPaths();
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;

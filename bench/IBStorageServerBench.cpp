@@ -159,7 +159,7 @@ int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
     QCoreApplication app(argc, argv);
-    SetupFirebirdEngine(QString(), BenchRunFolder());
+    SetupFirebirdEngineWithLocks(BenchRunFolder());
     benchmark::Initialize(&argc, argv);
     const QString error = Server().Start();
     if (!error.isEmpty()) {

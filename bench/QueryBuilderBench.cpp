@@ -310,7 +310,7 @@ int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
     QCoreApplication app(argc, argv);
-    SetupFirebirdEngine(QString(), BenchRunFolder());
+    SetupFirebirdEngineWithLocks(BenchRunFolder());
     CheckPaths();
     TRatioReporter reporter;
     reporter.RunInterleaved(argc, argv, 3);

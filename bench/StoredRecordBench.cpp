@@ -219,7 +219,7 @@ BENCHMARK(BM_DeleteRowByRow)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
-    SetupFirebirdEngine(QString(), BenchRunFolder());
+    SetupFirebirdEngineWithLocks(BenchRunFolder());
     SetDefaultStorage(Db().Storage);
     CheckPaths();
     benchmark::Initialize(&argc, argv);

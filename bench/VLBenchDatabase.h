@@ -22,7 +22,7 @@
 inline void SetUpBenchProcess()
 {
     std::setlocale(LC_ALL, "");
-    SetupFirebirdEngine(QString(), BenchRunFolder());
+    SetupFirebirdEngineWithLocks(BenchRunFolder());
     static const TRegistryUpperMirrorChangeHandlerPtr mirrors = TRegistryUpperMirrorChangeHandler::Install(GetRegistry());
     GetRegistryDataModules().CreateAll();
 }

@@ -2,9 +2,11 @@
 // where no display is: the backup is made, and the outcome is told by the exit
 // code, the standard error and the log, never by a box nobody can close.
 #include "BackupTestFolder.h"
+#include "SmallDisk.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -235,25 +237,103 @@ TEST_F(BackupProgram, WithoutHomeTheUsersHomeFromTheUserDatabaseIsTaken)
     }
 }
 
-// The utility keeps the engine's locks beside the database, as the program
-// does: a data folder where that folder cannot be made is named, in Russian.
-TEST_F(BackupProgram, ADataFolderWhereTheEngineCannotKeepItsLocksIsNamed)
+// The engine's lock folder of a user is his alone: one that another user made
+// first, or one that others may write to, is refused with its name, before
+// the engine maps the lock tables of his database there.
+TEST_F(BackupProgram, AUsersLockFolderThatIsNotHisAloneIsRefused)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "an unwritable folder is made with chattr by root";
+        GTEST_SKIP() << "another user's run is started by root";
+    constexpr uid_t user = 61998;
+    if (::getpwuid(user))
+        GTEST_SKIP() << "a user id without an entry in the user database";
+    // Nobody's but this test's: what an earlier run left goes.
+    const QString lock = QStringLiteral("/tmp/velmora-fblock-%1").arg(user);
+    QDir(lock).removeRecursively();
+    // His data folder, as the household's user has it.
+    for (const QString &name : {QString(), QStringLiteral("Velmora.ini"), QStringLiteral("vl.fdb")})
+        ASSERT_EQ(::chown(QFile::encodeName(Path(name)).constData(), user, user), 0);
+    const struct {
+        const char *Name;
+        uid_t Owner;
+        mode_t Mode;
+    } cases[] = {
+        {"made by another user first", 0, 0700},
+        {"open to others' writing", user, 0777},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(::mkdir(QFile::encodeName(lock).constData(), 0700), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), c.Owner, c.Owner), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), c.Mode), 0);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("HOME"), Path(QString()));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+                ::_exit(127);
+        });
+        p.start(QStringLiteral(VELMORA_BACKUP_PROGRAM), {QStringLiteral("-b"), QStringLiteral("subfolder=") + Path(QString())});
+        const bool ended = p.waitForFinished(120000);
+        QDir(lock).removeRecursively();
+        ASSERT_TRUE(ended);
+        const QString errors = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << errors.toStdString();
+        EXPECT_TRUE(errors.startsWith(QStringLiteral("Папка блокировок \"%1\" принадлежит другому пользователю или "
+                                                     "открыта для записи другим. Программа не открывает базу данных с "
+                                                     "такой папкой блокировок.\n")
+                                          .arg(lock)))
+            << errors.toStdString();
+    }
+}
+
+// The utility keeps the engine's locks in the user's lock folder, as the
+// program does: one where the engine cannot keep them is named, in Russian,
+// also one on a full disk, where gbak died of SIGBUS mapping its lock files.
+TEST_F(BackupProgram, ALockFolderWhereTheEngineCannotKeepItsLocksIsNamed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "an unwritable folder is made with chattr, a small disk mounted, by root";
     ASSERT_TRUE(QDir().mkpath(BackupDir()));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), Path(QString())}), 0);
-    const TRun run = RunUnattended({});
-    QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), Path(QString())});
-    EXPECT_EQ(run.Exit, 1) << run.Errors.toStdString();
-    EXPECT_TRUE(run.Errors.startsWith(
-        QStringLiteral("Ошибка при резервном копировании базы данных:\nНе удается открыть файл базы данных \"%1\": не "
-                       "удается создать или открыть папку блокировок \"%2/.fblock\". Возможно, папка \"%2\" доступна "
-                       "только для чтения.\n")
-            .arg(DatabasePath(), QFileInfo(DatabasePath()).absolutePath())))
-        << run.Errors.toStdString();
-    EXPECT_TRUE(run.Errors.contains(QStringLiteral("lock files directory"))) << run.Errors.toStdString();
-    EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")), QStringList());
+    QTemporaryDir root;
+    const QString locked = root.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), locked}), 0);
+    const struct TUnlock
+    {
+        QString Folder;
+        ~TUnlock() { QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), Folder}); }
+    } unlock{locked};
+    TSmallDisk disk(1024 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why.toStdString();
+    ASSERT_TRUE(disk.Fill());
+    const struct {
+        const char *Name;
+        QString LockFolder;
+        QString Expected;
+        const char *EngineWords;
+    } cases[] = {
+        {"in a folder that cannot be written", locked + QStringLiteral("/fblock"),
+         QStringLiteral("Не удается открыть файл базы данных \"%1\": не удается создать или открыть папку блокировок "
+                        "\"%2/fblock\". Возможно, папка \"%2\" доступна только для чтения.\n")
+             .arg(DatabasePath(), locked),
+         "lock files directory"},
+        {"on a full disk", disk.FilePath(QStringLiteral("fblock")),
+         QStringLiteral("На диске, где находится папка \"%1/fblock\", не осталось свободного места.\n").arg(disk.Path()),
+         ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TRun run = RunUnattended({{QStringLiteral("FIREBIRD_LOCK"), c.LockFolder}});
+        EXPECT_EQ(run.Exit, 1) << run.Errors.toStdString();
+        EXPECT_TRUE(run.Errors.startsWith(QStringLiteral("Ошибка при резервном копировании базы данных:\n") + c.Expected))
+            << run.Errors.toStdString();
+        EXPECT_TRUE(run.Errors.contains(QLatin1String(c.EngineWords))) << run.Errors.toStdString();
+        EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")), QStringList());
+    }
 }
 
 } // namespace
