@@ -130,9 +130,9 @@ private:
 
 // Hands what gbak has written of a file to the disk while gbak still writes,
 // a little at a time, so that the flush that makes the file durable before its
-// rename finds little left to do. Otherwise the kernel keeps the whole file in
-// memory for up to half a minute and that flush writes all of it, after gbak:
-// a third of a restore's time on a quiet computer. No file name: nothing.
+// rename finds little left to do. Otherwise the kernel may keep the whole file
+// in memory (for up to half a minute) and that flush writes all of it after
+// gbak has finished, while the user waits. No file name: nothing.
 class TEarlyWriteback
 {
 public:
