@@ -3,6 +3,7 @@
 // that do different work measure nothing, so a difference stops the run with
 // a message and exit code 1.
 
+#include <QDir>
 #include <QString>
 #include <QStringList>
 
@@ -100,6 +101,7 @@ public:
                          m_differences, m_compared);
         // Without the exit handlers: the storage and engine of a run stopped half way cannot be
         // taken down in order, and the run's temporary files are left for a look.
+        std::fprintf(stderr, "the files of the run are left in %s\n", qPrintable(QDir::tempPath()));
         std::fflush(nullptr);
         std::_Exit(1);
     }

@@ -8,7 +8,11 @@ namespace {
 struct TBenchRunFolder
 {
     QTemporaryDir Dir{QDir::tempPath() + QStringLiteral("/velmora-bench-XXXXXX")};
-    TBenchRunFolder() { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Dir.path())); }
+    TBenchRunFolder()
+    {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Dir.path()));
+        qputenv("TMPDIR", QFile::encodeName(Dir.path()));
+    }
 };
 
 TBenchRunFolder &RunFolder()
