@@ -1,6 +1,6 @@
 // Every window the main window opens, as a person meets it: each action of the
-// menus and the tool bar on a small household with a row in every list, and
-// each card those lists open. A failure names the form id and the widget.
+// menus and the tool bar on a household with real-length names and sums and a
+// row in every list, and each card those lists open. A failure names the form id and the widget.
 #include "UVLMain.h"
 
 #include "../Classes/FinanceTestEnv.h"
@@ -44,6 +44,7 @@
 #include "UVLStoredReport.h"
 #include "UVLUnitType.h"
 #include "UVLUserVL.h"
+#include "RealisticHousehold.h"
 #include "WindowSweepChecks.h"
 #include "qvTaskBar.h"
 #include "WindowTestSupport.h"
@@ -117,7 +118,7 @@ protected:
         TFinanceDbTest::SetUp();
         if (HasFatalFailure())
             return;
-        MakeHousehold();
+        Household = RealisticHousehold::Make();
         // A laptop's screen: the main window as the user left it, 1280 by 800.
         SavePlacement<TAppSettings>(QStringLiteral("TAppSettings"), QRect(0, 0, 1280, 800));
         // The program's folder, as the backup settings find it.
@@ -143,108 +144,6 @@ protected:
         SetDatabase(nullptr);
         SetCurrentUserId(0);
         TFinanceDbTest::TearDown();
-    }
-
-    // An object of class T with these attribute values (and what More adds), saved.
-    template <class T>
-    static TId Saved(std::initializer_list<std::pair<const char *, TVariant>> values,
-                     const std::function<void(T &)> &more = {})
-    {
-        T object;
-        for (const auto &[name, value] : values)
-            object.SetAttrValue(QLatin1String(name), value);
-        if (more)
-            more(object);
-        object.Save();
-        return object.Id();
-    }
-    // Adds a line of an article to a document or plan.
-    static std::function<void(TEarnSpend &)> Line(TId comm, TId place, double qty, double price)
-    {
-        return [=](TEarnSpend &doc) {
-            TCoatedObject *line = doc.Lines()->Add();
-            line->SetAttrValue("Comm", comm);
-            if (place)
-                line->SetAttrValue("TradePlace", place);
-            line->SetAttrValue("Qty", qty);
-            line->SetAttrValue("Price", price);
-        };
-    }
-    // A once event of the subject on the day; answers its id.
-    static TId SaveEvent(const QString &subjectType, const QString &subjectAttr, const TVariant &subject, TDateTime day,
-                         const TVariant &remindTime = TVariant::Null())
-    {
-        return Saved<TCalendarEvent>({{"SubjectType", subjectType},
-                                      {"Periodicity", qint32(ptOnce)},
-                                      {"StartDate", day},
-                                      {"RemindTime", remindTime}},
-                                     [&](TCalendarEvent &e) { e.GetSubject()->SetAttrValue(subjectAttr, subject); });
-    }
-
-    // A household with a row in every list, with names and sums as wide as people's.
-    void MakeHousehold()
-    {
-        const TId user = Saved<TUserVL>({{"Name", "Анна Петровна"}});
-        SetCurrentUserId(user);
-        const TId rub = Saved<TMoneyType>({{"Name", "Российский рубль"}, {"Sign", "р."}, {"Code", "RUB"}});
-        const TId usd = Saved<TMoneyType>({{"Name", "Доллар США"}, {"Sign", "$"}, {"Code", "USD"}});
-        const TDateTime today = Date();
-        Saved<TMoneyTypeRate>({{"BuyMoneyType", usd}, {"SellMoneyType", rub}, {"RateDate", today}, {"Rate", 92.5}});
-        const TId piece = Saved<TUnitType>({{"Name", "штука"}, {"ShortName", "шт"}});
-        Saved<TCalendarLabel>({{"Name", "Семейные дела"}});
-        ShopId = Saved<TOrganization>({{"Name", "Супермаркет у дома"}});
-        const TId bank = Saved<TOrganization>({{"Name", "Потребительский банк"}});
-        const TId bread = Saved<TCommodity>({{"Name", "Хлеб бородинский"}, {"UnitType", piece}});
-        const TId salary = Saved<TCommodity>({{"Name", "Заработная плата"}});
-        const TId move = Saved<TCommodity>({{"Name", "Перевод между счетами"}});
-        const TId cash = NewAccount("Наличные в кошельке", rub);
-        const TId card = NewAccount("Банковская карта", rub);
-        const TId dollars = NewAccount("Валютный вклад", usd);
-        IncomeId = Saved<TIncome>({{"Account", card}, {"TransferDate", today}}, Line(salary, bank, 1, 115000));
-        Saved<TExpense>({{"Account", cash}, {"TransferDate", today}}, Line(bread, ShopId, 2, 625));
-        Saved<TMoneyTransfer>({{"CalcField", qint32(mtcfFee)}, {"Source", card}, {"Dest", cash}, {"Amount", 15000},
-                               {"DestAmount", 15000}, {"Comm", move}, {"Organization", bank}, {"TransferDate", today}});
-        ExchangeId = Saved<TMoneyExchange>({{"CalcField", qint32(mecfRate)}, {"Source", card}, {"Dest", dollars},
-                                            {"SourceAmount", 9250}, {"DestAmount", 100}, {"Comm", move},
-                                            {"TradePlace", bank}, {"ExchangeDate", today}});
-        SaveCredit<TBorrowing>("Потребительский кредит", card, bank, move, today);
-        SaveCredit<TLending>("Заём соседу", cash, ShopId, move, today);
-        SaveEvent("CalendarNote", "Subject", "Оплатить квартиру", today + 3, EncodeTime(6, 55, 0, 0));
-        const TId income = Saved<TIncomePlan>({{"Name", "Зарплата за месяц"}, {"MoneyType", rub}, {"Account", card}},
-                                              Line(salary, 0, 1, 115000));
-        SaveEvent("CalendarIncome", "IncomePlan", income, today + 5);
-        const TId expense = Saved<TExpensePlan>({{"Name", "Продукты на неделю"}, {"MoneyType", rub}, {"Account", cash}},
-                                                Line(bread, 0, 4, 625));
-        ExpensePlanEvent = SaveEvent("CalendarExpense", "ExpensePlan", expense, today);
-        const TId transfer = Saved<TMoneyTransferPlan>({{"Name", "Пополнение кошелька"}, {"CalcField", qint32(mtcfFee)},
-                                                        {"Source", card}, {"Dest", cash}, {"Amount", 9000},
-                                                        {"DestAmount", 9000}, {"Comm", move}});
-        SaveEvent("CalendarMoneyTransfer", "MoneyTransferPlan", transfer, today + 7);
-        Saved<TMoneyTypeRateSource>(
-            {{"Name", "Центральный банк"}, {"Code", "CBR"}, {"UpdateKind", 0}, {"UpdateInterval", 1}});
-        Saved<TBudget>({{"Name", "Семейный бюджет"}, {"MoneyType", rub}});
-        Saved<TStoredReport>({{"Name", "Расходы по месяцам"}, {"ReportType", "IncomeExpenseDynamicsReportDlg"}},
-                             [](TStoredReport &r) {
-                                 TIncomeExpenseDynamicsReportFilter filter;
-                                 r.SaveFilter(&filter);
-                             });
-        GetNotifier().Notify({});
-    }
-    template <class C>
-    static void SaveCredit(const QString &name, TId account, TId organization, TId comm, TDateTime date)
-    {
-        Saved<C>({{"Name", name}, {"Account", account}, {"Comm", comm}, {"Organization", organization},
-                  {"UserVL", CurrentUserId()}, {"CreditDate", date}, {"CreditSum", 250000}},
-                 [&](C &c) {
-                     auto *p = static_cast<TCreditPayment *>(c.Payments()->Add());
-                     p->SetAttrValue("PaymentDate", date + 30);
-                     p->SetAttrValue("Principal", 25000);
-                     p->SetAttrValue("Interest", 1250);
-                     p->SetAttrValue("PrincipalComm", comm);
-                     p->SetAttrValue("InterestComm", comm);
-                     p->SetAttrValue("Account", account);
-                     p->SetAttrValue("UserVL", CurrentUserId());
-                 });
     }
 
     // ---- the walk ----
@@ -644,7 +543,7 @@ protected:
     QTemporaryDir ProgramFolder;
     std::unique_ptr<TDM> dm;
     QPointer<TfrmMain> window;
-    TId ExpensePlanEvent = 0, ShopId = 0, IncomeId = 0, ExchangeId = 0;
+    RealisticHousehold::THousehold Household;
     QStringList Findings;
     QStringList Opened;
     QStringList Boxes;
@@ -709,7 +608,7 @@ TEST_F(MainWindowSweep, APlanExecutedFromTheCalendarOpensItsCardInFront)
     ASSERT_NE(calendar, nullptr);
     ASSERT_EQ(FormIdOf(calendar), "CalendarForm");
     TRemindCalendarObject occurrence;
-    occurrence.EventId = ExpensePlanEvent;
+    occurrence.EventId = Household.ExpensePlanEvent;
     occurrence.DateTime = Date();
     GetCalendarObjectCardManagerRegistry().ShowCard(&occurrence);
     WindowTest::PumpEvents(20);
@@ -749,9 +648,9 @@ TEST_F(MainWindowSweep, CancelClosesACardWhoseMemoIsTooLongToKeep)
         SCOPED_TRACE(escape ? "Escape" : "Отмена");
         ActivateMainWindow();
         const QString stored = QStringLiteral("SELECT Name || '|' || COALESCE(Remarks, '') FROM Organization WHERE Id = ?");
-        const QString before = Cell(stored, {ShopId}).AsString();
+        const QString before = Cell(stored, {Household.Shop}).AsString();
         TfrmCard *opened = nullptr;
-        TfrmCard::OpenCard(GetFormManager(), QStringLiteral("OrganizationCard"), ShopId, nullptr, &opened);
+        TfrmCard::OpenCard(GetFormManager(), QStringLiteral("OrganizationCard"), Household.Shop, nullptr, &opened);
         QPointer<TfrmCard> card = opened;
         ASSERT_NE(card, nullptr);
         WindowTest::PumpEvents(20);
@@ -786,7 +685,7 @@ TEST_F(MainWindowSweep, CancelClosesACardWhoseMemoIsTooLongToKeep)
         if (card)
             card->ForceClose();
         WindowTest::PumpEvents();
-        EXPECT_EQ(Cell(stored, {ShopId}).AsString(), before);
+        EXPECT_EQ(Cell(stored, {Household.Shop}).AsString(), before);
     }
 }
 
@@ -833,7 +732,7 @@ TEST_F(MainWindowSweep, AStoredSizeTooSmallForACardsFieldsGivesWay)
     SavePlacement<TUniqueFormSizePosSettings>(QStringLiteral("MoneyExchangeCard"), QRect(10, 10, 240, 200));
     ActivateMainWindow();
     TfrmCard *card = nullptr;
-    TfrmCard::OpenCard(GetFormManager(), QStringLiteral("MoneyExchangeCard"), ExchangeId, nullptr, &card);
+    TfrmCard::OpenCard(GetFormManager(), QStringLiteral("MoneyExchangeCard"), Household.Exchange, nullptr, &card);
     ASSERT_NE(card, nullptr);
     WindowTest::PumpEvents(50);
     WindowTest::GrabToPng(card->SubWindow(), WindowTest::ShotPath(QStringLiteral("MoneyExchangeCard-stored-small.png")));
