@@ -799,11 +799,10 @@ TEST_F(MainWindowSweep, ASavedCardGivesTheFrontBackToTheWindowItCameFrom)
     ASSERT_NE(wizard, nullptr);
     wizard->codCredit->Edit();
     wizard->Credit()->SetAttrValue("CreditSum", 350000.0);
-    wizard->Credit()->SetAttrValue("Organization", ShopId);
-    const TId cash = Cell("SELECT Id FROM Account WHERE Name = ?", {QStringLiteral("Наличные в кошельке")}).AsInt64();
-    wizard->Credit()->SetAttrValue("Account", cash);
-    wizard->Credit()->SetAttrValue("MoneyType", Cell("SELECT MoneyType FROM Account WHERE Id = ?", {cash}));
-    wizard->Credit()->SetAttrValue("Comm", Cell("SELECT Comm FROM Lending").AsInt64());
+    wizard->Credit()->SetAttrValue("Organization", Household.Shop);
+    wizard->Credit()->SetAttrValue("Account", Household.Cash);
+    wizard->Credit()->SetAttrValue("MoneyType", Household.Rub);
+    wizard->Credit()->SetAttrValue("Comm", Household.Move);
     wizard->codCredit->Post();
     wizard->Next();
     wizard->rbKinds[5]->click();
@@ -815,7 +814,7 @@ TEST_F(MainWindowSweep, ASavedCardGivesTheFrontBackToTheWindowItCameFrom)
     BringFormToFront(open.value("CalendarForm"));
     WindowTest::PumpEvents(20);
     TRemindCalendarObject occurrence;
-    occurrence.EventId = ExpensePlanEvent;
+    occurrence.EventId = Household.ExpensePlanEvent;
     occurrence.DateTime = Date();
     GetCalendarObjectCardManagerRegistry().ShowCard(&occurrence);
     WindowTest::PumpEvents(50);
