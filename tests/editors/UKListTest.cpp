@@ -406,6 +406,34 @@ TEST_F(ListTest, FooterSumsEverythingOrTheSelectionUnderlined)
     EXPECT_TRUE(GrabToPng(list->SubWindow(), ShotPath("list-plain.png", dir.path())));
 }
 
+// A total wider than the cells it sums, in bold, widens its column rather than lose its
+// first digits; a column a person narrows comes back to it too.
+TEST_F(ListTest, AFooterTotalIsNeverCut)
+{
+    reg.TotalFields = "Amount";
+    Register();
+    db->AddThing("Арбуз", 0, 0, 9999999);
+    db->AddThing("Банан", 0, 0, 9999999);
+    TfrmThingList *list = Open("ThingList");
+    ASSERT_NE(list, nullptr);
+    PumpEvents();
+    TGridFooter *footer = list->Footer();
+    ASSERT_NE(footer, nullptr);
+    TGridColumn *amount = FindGridColumn(list->ugItems, "Amount");
+    // A title narrower than the total, as "Сумма" is.
+    amount->SetTitleCaption("Кол");
+    list->LoadItems();
+    PumpEvents();
+    ASSERT_EQ(footer->Text("Amount"), "19999998");
+    const int need = footer->fontMetrics().horizontalAdvance(footer->Text("Amount")) + 6;
+    EXPECT_GE(amount->Width(), need);
+    list->ugItems->horizontalHeader()->resizeSection(amount->Section(), need / 2);
+    PumpEvents();
+    EXPECT_GE(amount->Width(), need);
+    Shot(list, "list-footer-total.png");
+    list->ForceClose();
+}
+
 TEST_F(ListTest, PagedFooterSumsTheFilteredRowsByOneAggregateAndKeepsTheCurrentRow)
 {
     reg.LoadFrameSize = 2;
