@@ -35,6 +35,8 @@ std::optional<QString> UVLStoredReportAskName(QWidget *parent, const QString &ti
     box.setWindowTitle(title);
     box.setLabelText(KTr("Название:"));
     box.setTextValue(name);
+    // The box is as narrow as its field; its frame's title wants more.
+    box.setMinimumWidth(WindowWidthForTitle(&box));
     if (box.exec() != QDialog::Accepted)
         return std::nullopt;
     return box.textValue();
