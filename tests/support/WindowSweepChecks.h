@@ -344,6 +344,7 @@ struct TColumnNeed
     int TitleNeed = 0;
     int CellNeed = 0;
     QString WidestCell;
+    int WidestRow = -1;
     TColumnKind Kind = ckText;
 };
 
@@ -392,6 +393,7 @@ inline QList<TColumnNeed> ColumnNeeds(const QTableView *view)
             {
                 need.CellNeed = cell;
                 need.WidestCell = text;
+                need.WidestRow = r;
             }
             anyText = true;
             const TColumnKind kind = KindOfText(text);
@@ -404,8 +406,20 @@ inline QList<TColumnNeed> ColumnNeeds(const QTableView *view)
     return needs;
 }
 
-// With no stored layout: every visible column shows its title and cells whole
-// when their sum fits the table; otherwise dates and money still do.
+// A long free text may stop at a readable width (forty characters) when its cell
+// tells the whole text in its tooltip.
+inline bool CutCellToldWhole(const QTableView *view, const TColumnNeed &need)
+{
+    if (need.WidestRow < 0)
+        return false;
+    const QModelIndex index = view->model()->index(need.WidestRow, need.Column);
+    return index.data(Qt::ToolTipRole).toString() == need.WidestCell &&
+           need.Width >= 40 * view->fontMetrics().averageCharWidth();
+}
+
+// With no stored layout every visible column shows its title and the cells of its first
+// screen whole: a table scrolls sideways rather than cut a text. Only a table that cannot
+// scroll sideways and has no room for all lets its text columns give way.
 inline QStringList CutColumnFindings(QWidget *window)
 {
     QStringList findings;
@@ -417,7 +431,8 @@ inline QStringList CutColumnFindings(QWidget *window)
         int sum = 0;
         for (const TColumnNeed &n : needs)
             sum += std::max(n.TitleNeed, n.CellNeed);
-        const bool roomForAll = sum <= view->viewport()->width();
+        const bool roomForAll = sum <= view->viewport()->width() ||
+                                view->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
         for (const TColumnNeed &n : needs)
         {
             if (!roomForAll && n.Kind == ckText)
@@ -427,7 +442,7 @@ inline QStringList CutColumnFindings(QWidget *window)
                                 .arg(NameOf(view), n.Title)
                                 .arg(n.Width)
                                 .arg(n.TitleNeed);
-            if (n.Width < n.CellNeed)
+            if (n.Width < n.CellNeed && !CutCellToldWhole(view, n))
                 findings << QStringLiteral("%1: column \"%2\" cuts \"%3\" (%4 of %5 pixels)")
                                 .arg(NameOf(view), n.Title, n.WidestCell)
                                 .arg(n.Width)
