@@ -364,6 +364,43 @@ TEST_F(CalendarForm, TheTotalsShowTheMoneyTypeSignAndEveryColumnAndTheTodayButto
     Shot(form, "calendar_totals.png");
 }
 
+// Long sums in the narrow pane: the titles and the sums show whole, the pane scrolls
+// sideways where it must.
+TEST_F(CalendarForm, TheTotalsOfLongSumsShowEveryTitleAndSumWhole)
+{
+    TMoneyType money;
+    money.SetAttrValue("Name", "Рубль");
+    money.SetAttrValue("Sign", "руб.");
+    money.Save();
+    TIncomePlan plan;
+    plan.SetAttrValue("Name", "Продажа квартиры на Садовой улице");
+    plan.SetAttrValue("MoneyType", money.Id());
+    TCoatedObject *line = plan.Items->Add();
+    line->SetAttrValue("Qty", 1);
+    line->SetAttrValue("Price", 12345678.9);
+    plan.Save();
+    TCalendarEvent e;
+    e.SetAttrValue("SubjectType", "CalendarIncome");
+    e.SetAttrValue("Periodicity", qint32(ptOnce));
+    e.SetAttrValue("StartDate", At(Today));
+    e.GetSubject()->SetAttrValue("IncomePlan", plan.Id());
+    e.Save();
+
+    TfrmCalendar *form = Open();
+    ASSERT_TRUE(form);
+    PumpEvents();
+    TDBGrid *grid = form->ugIncomes;
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    for (const QString &field : {QString("Plan"), QString("Actual"), QString("MoneyType")}) {
+        SCOPED_TRACE(field.toStdString());
+        const TGridColumn *c = FindGridColumn(grid, field);
+        const int width = grid->columnWidth(c->Section());
+        EXPECT_TRUE(TextFitsColumn(grid, c->TitleCaption(), width, false, true)) << width;
+        EXPECT_TRUE(TextFitsColumn(grid, grid->model()->index(0, c->Section()).data().toString(), width, false)) << width;
+    }
+    Shot(form, "calendar_totals_long_sums.png");
+}
+
 TEST_F(CalendarForm, TheNewMenuHoldsEveryEventKindASeparatorAndTheQuickItems)
 {
     // The quick cards' registrations enable their items.
