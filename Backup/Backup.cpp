@@ -22,15 +22,17 @@ bool HasDisplay()
 
 // The unattended backup where a display is named but its server may be gone
 // (the end of a session): Qt aborts on a display it cannot reach, so the
-// native platform is tried with offscreen as the fallback, quietly, and an
-// offscreen result counts as no display.
+// platform asked for (users of Wayland desktops ask for xcb), else the native
+// one, is tried with offscreen as the fallback, quietly, and an offscreen
+// result counts as no display.
 std::unique_ptr<QCoreApplication> UnattendedApplication(int &argc, char **argv)
 {
     if (!HasDisplay())
         return std::make_unique<QCoreApplication>(argc, argv);
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return std::make_unique<QApplication>(argc, argv);
-    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb;offscreen" : "wayland;xcb;offscreen");
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty())
+        platform = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb" : "wayland;xcb";
+    qputenv("QT_QPA_PLATFORM", platform + ";offscreen");
     QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.*=false"));
     auto app = std::make_unique<QApplication>(argc, argv);
     QLoggingCategory::setFilterRules(QString());

@@ -124,9 +124,9 @@ int RunBackupUtility(const QString &programFile, const QStringList &arguments)
             RequirePrivateDatabaseFile(databasePath);
         // Before anything opens the database, so that this process and every gbak
         // it starts share the main program's lock folder.
-        SetupFirebirdEngine(localDatabase);
+        SetupFirebirdEngine();
         if (!localDatabase.isEmpty()) {
-            const IAppUniqueInstancePtr guard = CreateAppUniqueInstance(GetAppUniqueInstanceKey(db.ServerName, localDatabase));
+            const IAppUniqueInstancePtr guard = CreateDatabaseInstanceGuard(db.ServerName, localDatabase);
             if (!guard->IsAlreadyRunning())
                 RemoveKilledRestoreLeftover(localDatabase);
         }

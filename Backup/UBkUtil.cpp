@@ -4,6 +4,7 @@
 #include "UKAppUniqueInstance.h"
 #include "UKCustomIBStorage.h"
 #include "UKException.h"
+#include "UKFirebirdEngine.h"
 #include "UKGBak.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
@@ -55,23 +56,6 @@ namespace {
 QString IniFileName()
 {
     return BackupSettings().FileName();
-}
-
-// Backup.log beside the main INI file, or nothing when gbak could not write it:
-// gbak refuses an existing log.
-QString PrepareLogFile()
-{
-    const QString log = BackupLogFile();
-    QDir().mkpath(QFileInfo(log).absolutePath());
-    if (QFileInfo::exists(log) && !QFile::remove(log))
-        return {};
-    QFile probe(log);
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return {};
-    probe.close();
-    if (!QFile::remove(log))
-        return {};
-    return log;
 }
 
 bool SameFileName(const QString &a, const QString &b)
@@ -257,8 +241,12 @@ QString BackupLogFile()
 void AppendToBackupLog(const QString &text)
 {
     try {
-        QFile log(BackupLogFile());
-        if (log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        // One write of the whole line, appended: the lines of runs that end
+        // at one moment never mix.
+        const QString name = BackupLogFile();
+        QDir().mkpath(QFileInfo(name).absolutePath());
+        QFile log(name);
+        if (log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered))
             log.write((FormatDateTime(u"yyyy-mm-dd hh:nn:ss ", Now()) + QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + u'\n').toUtf8());
     } catch (const Exception &) {
         // No settings, no log: the caller reports the error otherwise too.
@@ -304,15 +292,15 @@ void RunGBakJob(const QString &serverName, const QString &databaseName, const QS
     if (job == TGBakJob::Restore)
         args << QStringLiteral("-rep");
     args << QStringLiteral("-user") << login.UserName;
-    QString log = PrepareLogFile();
     // Without its log a failure through the service manager could go unseen.
-    // Nor is the cause of a local failure when the log beside the INI cannot be
-    // written (a full disk): then the log goes to the temporary folder.
+    // gbak refuses a log that exists: its log is a file in a folder of this
+    // run's own, which no other run of the utility can have made meanwhile.
     QTemporaryDir logFolder;
-    if (log.isEmpty() && logFolder.isValid())
+    QString log;
+    if (logFolder.isValid()) {
         log = logFolder.filePath(QStringLiteral("gbak.log"));
-    if (!log.isEmpty())
         args << QStringLiteral("-y") << log;
+    }
     // The server's own gbak does the work: the paths are the server's. Its
     // verbose log is what shows whether it got to the end.
     if (!server.isEmpty())
@@ -324,6 +312,9 @@ void RunGBakJob(const QString &serverName, const QString &databaseName, const QS
 
     int code = 0;
     QByteArray console;
+    // Told as itself, not as gbak failing to start.
+    if (server.isEmpty())
+        RequireRoomForEngineLocks();
     try {
         code = RunGBakProcess(args, server.isEmpty() ? database : QString(), login.Password, &console);
     } catch (const Exception &e) {
@@ -512,8 +503,7 @@ void RestoreDatabase(const QString &fileName)
         const QString server = db.ServerName.trimmed();
         // The program holds this guard while it runs; holding it here keeps it
         // from starting until the new database is in place.
-        const IAppUniqueInstancePtr guard =
-            CreateAppUniqueInstance(GetAppUniqueInstanceKey(db.ServerName, db.GetDatabasePath()));
+        const IAppUniqueInstancePtr guard = CreateDatabaseInstanceGuard(db.ServerName, db.GetDatabasePath());
         if (guard->IsAlreadyRunning())
             RaiseKernelError(DatabaseInUseMessage());
         if (server.isEmpty()) {

@@ -34,10 +34,12 @@ QString MakeBackup(bool thin);
 void RestoreDatabase(const QString &fileName);
 
 // The utility's log beside the main INI file, named after the utility
-// (Backup.log): gbak writes its errors there.
+// (Backup.log): a dated line for each unattended run, gbak's errors included.
+// Runs only ever add to it, whether or not they hold a backup folder's lock;
+// gbak itself writes into a file of its run's own.
 QString BackupLogFile();
-// Adds a dated line to the log, after what gbak wrote; nothing when the
-// settings are not loaded or the log cannot be written.
+// Adds a dated line to the log; nothing when the settings are not loaded or
+// the log cannot be written.
 void AppendToBackupLog(const QString &text);
 
 // Ends the names of files that a backup or a restore has not finished yet.

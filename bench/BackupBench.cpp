@@ -214,7 +214,7 @@ int main(int argc, char **argv)
     std::setlocale(LC_ALL, "");
     QCoreApplication app(argc, argv);
     const QString lock = QDir::tempPath() + QStringLiteral("/velmora-bench-fblock");
-    SetupFirebirdEngine(QString(), lock);
+    SetupFirebirdEngineWithLocks(lock);
     CheckPaths();
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter; // for its note of a failed run

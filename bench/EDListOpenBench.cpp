@@ -408,7 +408,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_ALL, "");
-    SetupFirebirdEngine(QString(), QDir::tempPath() + "/velmora-bench-fblock");
+    SetupFirebirdEngineWithLocks(QDir::tempPath() + "/velmora-bench-fblock");
     SetDefaultStorage(Db().Storage);
     ListSql = Db().Storage->GetSQLText(
         TBenchItem::StoredClass()->CreateSelectQueryText(QStringLiteral("Name_mir"), QString(), Db().Storage));

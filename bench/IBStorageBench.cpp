@@ -223,7 +223,7 @@ BENCHMARK(BM_ReadRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
-    SetupFirebirdEngine(QString(), QDir::tempPath() + "/velmora-bench-fblock");
+    SetupFirebirdEngineWithLocks(QDir::tempPath() + "/velmora-bench-fblock");
     CheckPaths();
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;

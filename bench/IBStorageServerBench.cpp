@@ -155,7 +155,7 @@ int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
     QCoreApplication app(argc, argv);
-    SetupFirebirdEngine(QString(), QDir::tempPath() + "/velmora-bench-fblock");
+    SetupFirebirdEngineWithLocks(QDir::tempPath() + "/velmora-bench-fblock");
     benchmark::Initialize(&argc, argv);
     const QString error = Server().Start();
     if (!error.isEmpty()) {

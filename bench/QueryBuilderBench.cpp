@@ -309,7 +309,7 @@ int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
     QCoreApplication app(argc, argv);
-    SetupFirebirdEngine(QString(), QDir::tempPath() + "/velmora-bench-fblock");
+    SetupFirebirdEngineWithLocks(QDir::tempPath() + "/velmora-bench-fblock");
     CheckPaths();
     TRatioReporter reporter;
     reporter.RunInterleaved(argc, argv, 3);

@@ -218,7 +218,7 @@ BENCHMARK(BM_DeleteRowByRow)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
-    SetupFirebirdEngine(QString(), QDir::tempPath() + "/velmora-bench-fblock");
+    SetupFirebirdEngineWithLocks(QDir::tempPath() + "/velmora-bench-fblock");
     SetDefaultStorage(Db().Storage);
     CheckPaths();
     benchmark::Initialize(&argc, argv);

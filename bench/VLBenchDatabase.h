@@ -21,7 +21,7 @@
 inline void SetUpBenchProcess()
 {
     std::setlocale(LC_ALL, "");
-    SetupFirebirdEngine(QString(), QDir::tempPath() + "/velmora-bench-fblock");
+    SetupFirebirdEngineWithLocks(QDir::tempPath() + "/velmora-bench-fblock");
     static const TRegistryUpperMirrorChangeHandlerPtr mirrors = TRegistryUpperMirrorChangeHandler::Install(GetRegistry());
     GetRegistryDataModules().CreateAll();
 }

@@ -128,7 +128,7 @@ int main(int argc, char **argv)
     std::setlocale(LC_ALL, "");
     // A lock folder of this run's own: other engines on the machine never meet ours.
     QTemporaryDir lockFolder;
-    SetupFirebirdEngine(QString(), lockFolder.path());
+    SetupFirebirdEngineWithLocks(lockFolder.path());
     TemplateFolder = new TDataFolder;
     HouseholdFolder = new TDataFolder;
     {

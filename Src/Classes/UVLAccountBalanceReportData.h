@@ -32,6 +32,12 @@ public:
         p.Field<pt::TMoneyTypeId>("MoneyType", &TAccountBalanceReportFilter::MoneyType);
         p.Field("Sorting", &TAccountBalanceReportFilter::Sorting);
     }
+    // The level starts at 1 and reads so, in the dialog's editor and in a stored report.
+    static void InitAttrInfo(TAttrInfo *info)
+    {
+        if (info->Name.compare(QLatin1String("GroupLevel"), Qt::CaseInsensitive) == 0)
+            info->NeverNull = true;
+    }
 };
 
 class TAccountBalanceReportData : public TReportData

@@ -293,8 +293,8 @@ void TCashFlowReportData::DoAfterLoad()
             closingValues << (found == balances.end() ? 0.0 : found->second);
         }
     }
-    ConvertValuesToMoneyType(this, QStringLiteral("MoneyType"), QStringLiteral("MoneyType.Sign"), target,
-                             {QStringLiteral("Amount")}, QStringLiteral("TransactionDate"));
+    ConvertValuesToMoneyType(this, QStringLiteral("MoneyType"), QStringLiteral("MoneyType.Sign"), target, {},
+                             QStringLiteral("TransactionDate"), {QStringLiteral("Amount")});
 
     // The rate getter walks back in time: the closing day, the rows last to first, the opening.
     TMoneyTypeRateGetter getter(target, GetStorage());

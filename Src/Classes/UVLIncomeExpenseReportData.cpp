@@ -481,9 +481,9 @@ void TIncomeExpenseReportData::DoAfterLoad()
     const TId target = Filter()->MoneyType;
     if (target == 0)
         return;
-    QStringList values{QStringLiteral("Total")};
+    QStringList prices;
     if (FindFieldIndex(QStringLiteral("Price")) >= 0)
-        values << QStringLiteral("Price");
-    ConvertValuesToMoneyType(this, QStringLiteral("MoneyType"), QStringLiteral("MoneyType.Sign"), target, values,
-                             QStringLiteral("TransferDate"));
+        prices << QStringLiteral("Price");
+    ConvertValuesToMoneyType(this, QStringLiteral("MoneyType"), QStringLiteral("MoneyType.Sign"), target, prices,
+                             QStringLiteral("TransferDate"), {QStringLiteral("Total")});
 }

@@ -23,7 +23,8 @@
 
 TValuesMoneyTypeConverter::TValuesMoneyTypeConverter(TQueryBuilder *data, const QString &moneyTypeColumn,
                                                      const QString &signColumn, TId targetMoneyType,
-                                                     const QStringList &valueColumns, const QString &dateColumn)
+                                                     const QStringList &valueColumns, const QString &dateColumn,
+                                                     const QStringList &sumColumns)
     : m_data(data)
     , m_moneyTypeColumn(data->FieldIndex(moneyTypeColumn))
     , m_signColumn(data->FieldIndex(signColumn))
@@ -32,6 +33,8 @@ TValuesMoneyTypeConverter::TValuesMoneyTypeConverter(TQueryBuilder *data, const 
 {
     for (const QString &name : valueColumns)
         m_valueColumns << data->FieldIndex(name);
+    for (const QString &name : sumColumns)
+        m_sumColumns << data->FieldIndex(name);
 }
 
 void TValuesMoneyTypeConverter::Execute()
@@ -68,8 +71,9 @@ void TValuesMoneyTypeConverter::Execute()
     for (const TDatedRow &dated : rows) {
         TAttrList &row = *dated.Row;
         // A rate is needed only for an amount to convert: nothing times any rate is nothing.
-        const bool amounts = std::any_of(m_valueColumns.cbegin(), m_valueColumns.cend(),
-                                         [&row](int column) { return std::abs(row.GetDouble(column)) > 0.00001; });
+        const auto nonZero = [&row](int column) { return std::abs(row.GetDouble(column)) > 0.00001; };
+        const bool amounts = std::any_of(m_valueColumns.cbegin(), m_valueColumns.cend(), nonZero) ||
+                             std::any_of(m_sumColumns.cbegin(), m_sumColumns.cend(), nonZero);
         double rate = 1;
         if (dated.MoneyType != m_target && amounts) {
             auto it = last.find(dated.MoneyType);
@@ -79,15 +83,19 @@ void TValuesMoneyTypeConverter::Execute()
         }
         for (int column : std::as_const(m_valueColumns))
             row.SetValue(column, row.GetDouble(column) * rate);
+        for (int column : std::as_const(m_sumColumns))
+            row.SetValue(column, RoundToDigits(row.GetDouble(column) * rate, -2));
         row.SetValue(m_moneyTypeColumn, target);
         row.SetValue(m_signColumn, sign);
     }
 }
 
 void ConvertValuesToMoneyType(TQueryBuilder *data, const QString &moneyTypeColumn, const QString &signColumn,
-                              TId targetMoneyType, const QStringList &valueColumns, const QString &dateColumn)
+                              TId targetMoneyType, const QStringList &valueColumns, const QString &dateColumn,
+                              const QStringList &sumColumns)
 {
-    TValuesMoneyTypeConverter(data, moneyTypeColumn, signColumn, targetMoneyType, valueColumns, dateColumn).Execute();
+    TValuesMoneyTypeConverter(data, moneyTypeColumn, signColumn, targetMoneyType, valueColumns, dateColumn, sumColumns)
+        .Execute();
 }
 
 TParentBasicFieldConversion::TParentBasicFieldConversion(TClassifier *classifier, const QString &columnName,
@@ -137,14 +145,26 @@ TParentNameFieldConversion::TParentNameFieldConversion(TClassifier *classifier, 
 {
 }
 
+namespace {
+QString UVLReportUnclassifiedName()
+{
+    return KTr("Неклассифицированные");
+}
+} // namespace
+
 TVariant TParentNameFieldConversion::ConvertId(TId id)
 {
     if (id == 0)
-        return KTr("Неклассифицированные");
+        return UVLReportUnclassifiedName();
     TVariant name;
     if (m_lookup && m_lookup->LookupValue(TVariant(qint64(id)), QStringLiteral("Name"), name) && !name.IsEmpty())
         return name;
     return TVariant::Null();
+}
+
+void TReferenceNameFieldConversion::Convert(const TVariant &value, const TAttrList &, TVariant &result)
+{
+    result = value.IsNullOrEmpty() ? TVariant(UVLReportUnclassifiedName()) : value;
 }
 
 void AddTrendGraph(TGraph *graph)

@@ -65,12 +65,25 @@ private:
     IRepositoryLookupPtr m_lookup;
 };
 
+// A reference's name, and "Неклассифицированные" for rows that have none, as
+// their group is named: a chart's category is never left without a text.
+class TReferenceNameFieldConversion : public IQueryFieldConversion
+{
+public:
+    void Prepare(TQueryBuilder *) override {}
+    void Convert(const TVariant &value, const TAttrList &row, TVariant &result) override;
+};
+
 class TValuesMoneyTypeConverter : public TObject
 {
     K_CLASS(TValuesMoneyTypeConverter, TObject)
 public:
+    // The sum columns are converted as the value columns are, then rounded to
+    // the kopeck as every sum is when it is set: a report's totals, balances
+    // and remains add up the very amounts its rows show.
     TValuesMoneyTypeConverter(TQueryBuilder *data, const QString &moneyTypeColumn, const QString &signColumn,
-                              TId targetMoneyType, const QStringList &valueColumns, const QString &dateColumn);
+                              TId targetMoneyType, const QStringList &valueColumns, const QString &dateColumn,
+                              const QStringList &sumColumns = {});
     // Every row: its values times the rate of its day (Null as 0), then the target's money type and sign.
     void Execute();
 
@@ -80,11 +93,13 @@ private:
     int m_signColumn;
     int m_dateColumn;
     QList<int> m_valueColumns;
+    QList<int> m_sumColumns;
     TId m_target;
 };
 
 void ConvertValuesToMoneyType(TQueryBuilder *data, const QString &moneyTypeColumn, const QString &signColumn,
-                              TId targetMoneyType, const QStringList &valueColumns, const QString &dateColumn);
+                              TId targetMoneyType, const QStringList &valueColumns, const QString &dateColumn,
+                              const QStringList &sumColumns = {});
 
 // A line of the graph's least-squares trend on the same chart, off until the
 // user switches it on, black and a line whatever the chart type.

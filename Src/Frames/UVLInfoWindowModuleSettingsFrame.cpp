@@ -35,6 +35,11 @@ TDBEditorLookup *TfrInfoWindowModuleSettings::NewMoneyTypeLookup(QWidget *parent
         editor->LookupParams().SetLookupField(QStringLiteral("Name"));
     }
     editor->SetNullValue(nullText);
+    // A module's values are never Null: no money type chosen reads as 0, which names no money type.
+    editor->OnGetText = [nullText](TDBEditor *, const TVariant &value, bool, QString &text) {
+        if (!value.IsNullOrEmpty() && value.AsInt64() == 0)
+            text = nullText;
+    };
     return editor;
 }
 

@@ -273,7 +273,7 @@ int Run(TRun &run, TStartupTerminationSignals &terminationSignals, const QString
         ini.SetFileName(TObjectAsIni::LocateIniFileFor(run.ProgramFile, run.ProgramFile, dataFolder));
         ini.Load();
         databasePath = ini.DB->RequiredDatabasePath();
-        run.Guard = CreateAppUniqueInstance(GetAppUniqueInstanceKey(ini.DB->ServerName, databasePath));
+        run.Guard = CreateDatabaseInstanceGuard(ini.DB->ServerName, databasePath);
         if (run.Guard->IsAlreadyRunning()) {
             run.Guard->ActivateFirstInstance();
             return 0;
@@ -281,9 +281,9 @@ int Run(TRun &run, TStartupTerminationSignals &terminationSignals, const QString
         localDatabasePath = ini.DB->LocalDatabaseFile();
         if (!localDatabasePath.isEmpty())
             RequirePrivateDatabaseFile(databasePath);
-        // Before any call into the client: the engine shares the lock folder
-        // of the database's folder with the backup utility and gbak.
-        SetupFirebirdEngine(localDatabasePath);
+        // Before any call into the client: the engine shares the user's lock
+        // folder with the backup utility and gbak.
+        SetupFirebirdEngine();
     }
     // An update or a restore killed half-way leaves its copy of the database
     // behind; past the guard no restore runs, as a restore holds it too.

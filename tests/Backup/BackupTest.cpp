@@ -2,10 +2,19 @@
 // where no display is: the backup is made, and the outcome is told by the exit
 // code, the standard error and the log, never by a box nobody can close.
 #include "BackupTestFolder.h"
+#include "SmallDisk.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 
+#include <algorithm>
+#include <csignal>
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -44,6 +53,62 @@ protected:
     }
 
     QString Log() const { return QString::fromUtf8(Bytes(Path(QStringLiteral("Backup.log")))); }
+
+    // As cron starts it: nothing of the session's environment, no display.
+    QProcessEnvironment CronEnvironment() const
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("HOME"), Path(QString()));
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        env.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        return env;
+    }
+
+    static bool Stopped(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2).startsWith('T');
+    }
+
+    // Count runs of Backup -b for this folder, released at one instant: each
+    // stops itself before it becomes the utility, and all go on together.
+    QList<TRun> RunTogether(int count)
+    {
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (int i = 0; i < count; ++i) {
+            auto &p = processes.emplace_back(std::make_unique<QProcess>());
+            p->setProcessEnvironment(CronEnvironment());
+            p->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("kill -STOP $$ && exec \"$0\" \"$@\""),
+                                                 QStringLiteral(VELMORA_BACKUP_PROGRAM), QStringLiteral("-b"),
+                                                 QStringLiteral("subfolder=") + Path(QString())});
+        }
+        const QDeadlineTimer deadline(60000);
+        for (const auto &p : processes) {
+            while (!Stopped(p->processId()) && !deadline.hasExpired())
+                QThread::msleep(1);
+            EXPECT_TRUE(Stopped(p->processId())) << "a run did not get to the start line";
+        }
+        for (const auto &p : processes)
+            ::kill(pid_t(p->processId()), SIGCONT);
+        QList<TRun> runs;
+        for (const auto &p : processes) {
+            TRun run;
+            if (!p->waitForFinished(180000)) {
+                p->kill();
+                p->waitForFinished();
+                run.Exit = -2;
+            } else
+                run.Exit = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -3;
+            run.Errors = QString::fromUtf8(p->readAllStandardError());
+            runs << run;
+        }
+        return runs;
+    }
 };
 
 TEST_F(BackupProgram, UnattendedWithoutADisplayMakesItsBackupAndTellsByExitCodeAndLog)
@@ -57,6 +122,12 @@ TEST_F(BackupProgram, UnattendedWithoutADisplayMakesItsBackupAndTellsByExitCodeA
         {"the offscreen platform", {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}}},
         // At the end of a session the variable outlives the server it names.
         {"a display whose server is gone", {{QStringLiteral("DISPLAY"), QStringLiteral(":1997")}}},
+        // Users of Wayland desktops ask for X11 by hand, and the program passes that on.
+        {"X11 asked for, its server gone",
+         {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}, {QStringLiteral("DISPLAY"), QStringLiteral(":1997")}}},
+        {"Wayland asked for, its compositor gone",
+         {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland")},
+          {QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("velmora-gone-1997")}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -84,25 +155,185 @@ TEST_F(BackupProgram, UnattendedWithoutADisplayMakesItsBackupAndTellsByExitCodeA
     }
 }
 
-// The utility keeps the engine's locks beside the database, as the program
-// does: a data folder where that folder cannot be made is named, in Russian.
-TEST_F(BackupProgram, ADataFolderWhereTheEngineCannotKeepItsLocksIsNamed)
+// Two runs released together (two sessions ending at once, cron beside the
+// program's exit): one makes its backup, the other is refused and spoils
+// nothing of the first one's, and each tells how it went in the log.
+TEST_F(BackupProgram, RunsStartedAtOneInstantLeaveOneBackupAndOneRefusalEach)
+{
+    WriteMainIni(QString(), [](TBackupIni &ini) {
+        ini.Backup->SetAttrValue(QStringLiteral("Periodicity"), int(TBackupPeriodicity::bpEachExit));
+    });
+    const QString refusal = QStringLiteral("Ошибка при резервном копировании базы данных:\nВ папку \"%1\" уже выполняется "
+                                           "резервное копирование другой программой. Повторите его, когда оно закончится.")
+                                .arg(BackupDir());
+    for (int pair = 1; pair <= 20; ++pair) {
+        SCOPED_TRACE(pair);
+        const QStringList before = FilesIn(BackupDir(), QStringLiteral("*.fbk"));
+        const QList<TRun> runs = RunTogether(2);
+        ASSERT_EQ(runs.size(), 2);
+        const std::string errors = (runs[0].Errors + runs[1].Errors).toStdString();
+        const std::pair<int, int> exits = std::minmax(runs[0].Exit, runs[1].Exit);
+        EXPECT_EQ(exits, std::make_pair(0, 1)) << errors;
+        const TRun &refused = runs[0].Exit == 0 ? runs[1] : runs[0];
+        EXPECT_TRUE(refused.Errors.contains(refusal + u'\n')) << errors;
+
+        QStringList added = FilesIn(BackupDir(), QStringLiteral("*.fbk"));
+        for (const QString &name : before)
+            added.removeOne(name);
+        ASSERT_EQ(added.size(), 1) << added.join(u',').toStdString();
+        const QString backup = BackupDir() + u'/' + added.first();
+        EXPECT_EQ(RestoredRows(backup), 20000);
+        EXPECT_EQ(Unfinished(BackupDir()), QStringList());
+        const QString log = Log();
+        EXPECT_EQ(log.count(QStringLiteral(" Резервное копирование успешно выполнено в файл %1.\n").arg(backup)), 1)
+            << log.toStdString();
+        EXPECT_EQ(log.count(u' ' + refusal + u'\n'), pair) << log.toStdString();
+    }
+}
+
+// Without HOME (env -i, as the tester's user "nobody", whose home is
+// "/nonexistent") the data folder is looked for in the home the user database
+// names, as a login would have set it, not in the root folder.
+TEST_F(BackupProgram, WithoutHomeTheUsersHomeFromTheUserDatabaseIsTaken)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "an unwritable folder is made with chattr by root";
+        GTEST_SKIP() << "another user's run is started by root";
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody || QByteArray(nobody->pw_dir) != "/nonexistent" || QFileInfo::exists(QStringLiteral("/nonexistent")))
+        GTEST_SKIP() << "the user nobody with the home /nonexistent, which is not there";
+    constexpr uid_t unknown = 61997;
+    if (::getpwuid(unknown))
+        GTEST_SKIP() << "a user id without an entry in the user database";
+    const QString noFolder = QStringLiteral("Не удается создать папку \"/nonexistent/Documents/Quorvane/Velmora/\".");
+    const QString noHome = QStringLiteral("Не удается определить домашнюю папку пользователя: переменная окружения HOME не задана.");
+    const struct {
+        const char *Name;
+        uid_t User;
+        bool HomeEmpty; // else unset
+        QString Expected;
+    } cases[] = {
+        {"nobody, HOME unset", 65534, false, noFolder},
+        {"nobody, HOME empty", 65534, true, noFolder},
+        {"a user the user database does not know", unknown, false, noHome},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        if (c.HomeEmpty)
+            env.insert(QStringLiteral("HOME"), QString());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        // Never on as root: its run could make folders in "/".
+        p.setChildProcessModifier([user = c.User] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+                ::_exit(127);
+        });
+        p.start(QStringLiteral(VELMORA_BACKUP_PROGRAM), {QStringLiteral("-b")});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString errors = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << errors.toStdString();
+        EXPECT_TRUE(errors.startsWith(c.Expected + u'\n')) << errors.toStdString();
+    }
+}
+
+// The engine's lock folder of a user is his alone: one that another user made
+// first, or one that others may write to, is refused with its name, before
+// the engine maps the lock tables of his database there.
+TEST_F(BackupProgram, AUsersLockFolderThatIsNotHisAloneIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's run is started by root";
+    constexpr uid_t user = 61998;
+    if (::getpwuid(user))
+        GTEST_SKIP() << "a user id without an entry in the user database";
+    // Nobody's but this test's: what an earlier run left goes.
+    const QString lock = QStringLiteral("/tmp/velmora-fblock-%1").arg(user);
+    QDir(lock).removeRecursively();
+    // His data folder, as the household's user has it.
+    for (const QString &name : {QString(), QStringLiteral("Velmora.ini"), QStringLiteral("vl.fdb")})
+        ASSERT_EQ(::chown(QFile::encodeName(Path(name)).constData(), user, user), 0);
+    const struct {
+        const char *Name;
+        uid_t Owner;
+        mode_t Mode;
+    } cases[] = {
+        {"made by another user first", 0, 0700},
+        {"open to others' writing", user, 0777},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(::mkdir(QFile::encodeName(lock).constData(), 0700), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), c.Owner, c.Owner), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), c.Mode), 0);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("HOME"), Path(QString()));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+                ::_exit(127);
+        });
+        p.start(QStringLiteral(VELMORA_BACKUP_PROGRAM), {QStringLiteral("-b"), QStringLiteral("subfolder=") + Path(QString())});
+        const bool ended = p.waitForFinished(120000);
+        QDir(lock).removeRecursively();
+        ASSERT_TRUE(ended);
+        const QString errors = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << errors.toStdString();
+        EXPECT_TRUE(errors.startsWith(QStringLiteral("Папка блокировок \"%1\" принадлежит другому пользователю или "
+                                                     "открыта для записи другим. Программа не открывает базу данных с "
+                                                     "такой папкой блокировок.\n")
+                                          .arg(lock)))
+            << errors.toStdString();
+    }
+}
+
+// The utility keeps the engine's locks in the user's lock folder, as the
+// program does: one where the engine cannot keep them is named, in Russian,
+// also one on a full disk, where gbak died of SIGBUS mapping its lock files.
+TEST_F(BackupProgram, ALockFolderWhereTheEngineCannotKeepItsLocksIsNamed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "an unwritable folder is made with chattr, a small disk mounted, by root";
     ASSERT_TRUE(QDir().mkpath(BackupDir()));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), Path(QString())}), 0);
-    const TRun run = RunUnattended({});
-    QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), Path(QString())});
-    EXPECT_EQ(run.Exit, 1) << run.Errors.toStdString();
-    EXPECT_TRUE(run.Errors.startsWith(
-        QStringLiteral("Ошибка при резервном копировании базы данных:\nНе удается открыть файл базы данных \"%1\": не "
-                       "удается создать или открыть папку блокировок \"%2/.fblock\". Возможно, папка \"%2\" доступна "
-                       "только для чтения.\n")
-            .arg(DatabasePath(), QFileInfo(DatabasePath()).absolutePath())))
-        << run.Errors.toStdString();
-    EXPECT_TRUE(run.Errors.contains(QStringLiteral("lock files directory"))) << run.Errors.toStdString();
-    EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")), QStringList());
+    QTemporaryDir root;
+    const QString locked = root.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), locked}), 0);
+    const struct TUnlock
+    {
+        QString Folder;
+        ~TUnlock() { QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), Folder}); }
+    } unlock{locked};
+    TSmallDisk disk(1024 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why.toStdString();
+    ASSERT_TRUE(disk.Fill());
+    const struct {
+        const char *Name;
+        QString LockFolder;
+        QString Expected;
+        const char *EngineWords;
+    } cases[] = {
+        {"in a folder that cannot be written", locked + QStringLiteral("/fblock"),
+         QStringLiteral("Не удается открыть файл базы данных \"%1\": не удается создать или открыть папку блокировок "
+                        "\"%2/fblock\". Возможно, папка \"%2\" доступна только для чтения.\n")
+             .arg(DatabasePath(), locked),
+         "lock files directory"},
+        {"on a full disk", disk.FilePath(QStringLiteral("fblock")),
+         QStringLiteral("На диске, где находится папка \"%1/fblock\", не осталось свободного места.\n").arg(disk.Path()),
+         ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TRun run = RunUnattended({{QStringLiteral("FIREBIRD_LOCK"), c.LockFolder}});
+        EXPECT_EQ(run.Exit, 1) << run.Errors.toStdString();
+        EXPECT_TRUE(run.Errors.startsWith(QStringLiteral("Ошибка при резервном копировании базы данных:\n") + c.Expected))
+            << run.Errors.toStdString();
+        EXPECT_TRUE(run.Errors.contains(QLatin1String(c.EngineWords))) << run.Errors.toStdString();
+        EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")), QStringList());
+    }
 }
 
 } // namespace

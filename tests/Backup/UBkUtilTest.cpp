@@ -49,6 +49,8 @@ protected:
                   "#!/bin/sh\n"
                   "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/gbak-args.txt\"\n"
                   "printf '%s' \"$ISC_PASSWORD\" > \"$(dirname \"$0\")/gbak-password.txt\"\n"
+                  // Who may reach the folder of gbak's log while it runs.
+                  "prev=; for a; do [ \"$prev\" = -y ] && stat -c '%a' \"$(dirname \"$a\")\" > \"$(dirname \"$0\")/gbak-log-folder.txt\"; prev=$a; done\n"
                   "for last; do :; done\n"
                   "case \"$1\" in -t) printf 'backup' > \"$last\"; exit 0;; *) exit 3;; esac\n");
         QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -323,9 +325,16 @@ TEST_F(UBkUtilTest, GBakGetsThePasswordOnlyThroughItsEnvironment)
             ini.DB->SetAttrValue(QStringLiteral("Password"), QString::fromUtf8(c.Password));
         });
         const QString file = MakeBackup(false);
-        const QStringList args = QString::fromUtf8(Bytes(Path(QStringLiteral("gbak-args.txt")))).split(u'\n', Qt::SkipEmptyParts);
-        EXPECT_EQ(args, (QStringList{"-t", "-user", QString::fromUtf8(c.GBakUser), "-y", Path(QStringLiteral("Backup.log")),
-                                     DatabasePath(), file + UnfinishedSuffix()}));
+        QStringList args = QString::fromUtf8(Bytes(Path(QStringLiteral("gbak-args.txt")))).split(u'\n', Qt::SkipEmptyParts);
+        // gbak's log is its run's own, in a folder only its owner reaches,
+        // gone with the run: never the log beside the INI file that other runs add to.
+        const QString log = args.value(4);
+        args[4] = QStringLiteral("<log>");
+        EXPECT_EQ(args, (QStringList{"-t", "-user", QString::fromUtf8(c.GBakUser), "-y", "<log>", DatabasePath(),
+                                     file + UnfinishedSuffix()}));
+        EXPECT_NE(QFileInfo(log).absolutePath(), Path(QString()));
+        EXPECT_EQ(Bytes(Path(QStringLiteral("gbak-log-folder.txt"))).trimmed(), QByteArray("700"));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(log).absolutePath())) << log.toStdString();
         EXPECT_EQ(QString::fromUtf8(Bytes(Path(QStringLiteral("gbak-password.txt")))), QString::fromUtf8(c.GBakPassword));
         QFile::remove(file);
     }

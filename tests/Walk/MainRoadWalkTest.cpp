@@ -1027,6 +1027,9 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
     WALK_MENU("miFile", "miExit");
     co_await walk.ProgramEnded();
     // The utility works on after the program; the database is its own until it ends.
+    // Its id comes a moment after the program has gone: an empty list is not an ended run.
+    co_await walk.Until([&folder] { return !folder.BackupProcesses().isEmpty(); },
+                        QStringLiteral("the backup utility to start"), 30000);
     co_await walk.Until([&folder] { return folder.BackupProcessesEnded(); }, QStringLiteral("the backup utility to end"),
                         120000);
     WALK_REQUIRE(folder.BackupProcesses().size() == 1,

@@ -9,8 +9,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -69,6 +71,53 @@ inline QStringList ReadJournal(const QString &file)
     lines.removeLast();
     return lines;
 }
+
+// Save N of a child, bracketed in its journal: "begin N" before it, "done N"
+// and what Save answers (the ids it made) once it returned.
+inline void JournalledSave(const QString &journal, int n, const std::function<QString()> &save)
+{
+    AppendJournal(journal, QStringLiteral("begin %1").arg(n));
+    const QString made = save();
+    AppendJournal(journal, QStringLiteral("done %1 %2").arg(n).arg(made));
+}
+
+// What a child's journal tells of its numbered saves: "begin N" goes before
+// save N, "done N ..." once the save reported success, "failed ..." after a
+// save that raised (which leaves nothing).
+struct TCrashJournal
+{
+    explicit TCrashJournal(const QString &file)
+    {
+        int inFlight = -1;
+        for (const QString &line : ReadJournal(file)) {
+            QStringList words = line.split(u' ');
+            const QString word = words.takeFirst();
+            if (word == QLatin1String("begin")) {
+                if (inFlight >= 0)
+                    Cut.insert(inFlight);
+                inFlight = words.value(0).toInt();
+            } else if (word == QLatin1String("done")) {
+                Done.insert(words.takeFirst().toInt(), words);
+                inFlight = -1;
+            } else if (word == QLatin1String("failed")) {
+                inFlight = -1;
+            }
+        }
+        LastCut = inFlight >= 0;
+        if (LastCut)
+            Cut.insert(inFlight);
+    }
+
+    // Save N may have left its work: it was reported done, or a kill cut it.
+    bool MayHave(int n) const { return Done.contains(n) || Cut.contains(n); }
+
+    // The words after "done N" of every save reported done (its ids).
+    QMap<int, QStringList> Done;
+    // Saves begun and never reported either way: a kill, this one or an earlier one, cut them.
+    QSet<int> Cut;
+    // The last save begun was cut: the latest kill fell inside a save.
+    bool LastCut = false;
+};
 
 class TCrashChild
 {
@@ -278,6 +327,28 @@ public:
 private:
     QRandomGenerator m_random;
 };
+
+// Kills children that run Test on the folder, one after another, each at a
+// seeded moment up to WindowMs into its work, and runs Check on what each
+// left behind. The first child dies only after it said "saved", so that
+// however slow the machine, some work is there. Stops at the first failure.
+inline void KillChildrenAtSeededMoments(const QString &test, const QString &folder, quint32 seed, int kills,
+                                        int windowMs, const std::function<void()> &check)
+{
+    TKillSchedule schedule(seed);
+    for (int k = 0; k < kills; ++k) {
+        SCOPED_TRACE(QStringLiteral("kill %1 of seed %2").arg(k).arg(TKillSchedule::Seed(seed)).toStdString());
+        TCrashChild child(test, folder);
+        ASSERT_TRUE(child.Start()) << child.Output();
+        if (k == 0) {
+            ASSERT_TRUE(child.WaitFor("saved", 300000)) << child.Output();
+        }
+        ASSERT_TRUE(child.KillAfter(schedule.NextDelay(windowMs))) << "ended by itself: " << child.Output();
+        check();
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
 
 // The errors gfix's full validation finds in a database's structure (pages,
 // records, indexes); empty when there are none. Warnings (pages a killed

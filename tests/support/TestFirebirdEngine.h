@@ -13,19 +13,19 @@
 // Answers the folder this process created, empty when it inherited one.
 inline QString SetupTestFirebirdEngine()
 {
-    // A child that runs the engine as the programs do for one database file.
-    const QString database = qEnvironmentVariable("VELMORA_TEST_ENGINE_DATABASE");
-    if (!database.isEmpty()) {
-        SetupFirebirdEngine(database);
+    // A child that runs the engine as the programs do (its FIREBIRD_LOCK, if
+    // any, as the test gave it).
+    if (!qEnvironmentVariable("VELMORA_TEST_ENGINE_DATABASE").isEmpty()) {
+        SetupFirebirdEngine();
         return QString();
     }
     const QString inherited = qEnvironmentVariable("VELMORA_TEST_FBLOCK");
     if (!inherited.isEmpty()) {
-        SetupFirebirdEngine(QString(), inherited);
+        SetupFirebirdEngineWithLocks(inherited);
         return QString();
     }
     const QString own = QDir::tempPath() + QStringLiteral("/velmora-tests-fblock-%1-%2").arg(getuid()).arg(getpid());
     qputenv("VELMORA_TEST_FBLOCK", QFile::encodeName(own));
-    SetupFirebirdEngine(QString(), own);
+    SetupFirebirdEngineWithLocks(own);
     return own;
 }

@@ -48,11 +48,22 @@ EFirebirdError ConvertStatus(IStatus *status)
 {
     QList<qint64> codes;
     QStringList args;
+    int osError = 0;
+    qsizetype ioFileArg = -1; // the file of an I/O error is its second argument
     const intptr_t *v = status->getErrors();
     while (v && *v != isc_arg_end) {
         const intptr_t kind = *v++;
         switch (kind) {
-        case isc_arg_gds: codes << qint64(*v++); break;
+        case isc_arg_gds:
+            codes << qint64(*v++);
+            if (codes.last() == isc_io_error && ioFileArg < 0)
+                ioFileArg = args.size() + 1;
+            break;
+        case isc_arg_unix:
+            if (osError == 0)
+                osError = int(*v);
+            ++v;
+            break;
         case isc_arg_string:
         case isc_arg_interpreted:
         case isc_arg_sql_state: {
@@ -74,7 +85,16 @@ EFirebirdError ConvertStatus(IStatus *status)
     char state[FB_SQLSTATE_SIZE] = {};
     fb_sqlstate(state, status->getErrors());
     const int sqlCode = int(isc_sqlcode(status->getErrors()));
-    return EFirebirdError(QString::fromUtf8(text), codes, args, sqlCode, QString::fromLatin1(state));
+    QString message = QString::fromUtf8(text);
+    // A write that found no room: the user's words first, the engine's after.
+    if (codes.contains(isc_io_error) && ioFileArg < args.size()) {
+        const QString full = DatabaseFileFullText(osError, args.at(ioFileArg));
+        if (!full.isEmpty())
+            message = full + QStringLiteral("\r\n") + message;
+    }
+    EFirebirdError error(message, codes, args, sqlCode, QString::fromLatin1(state));
+    error.OsError = osError;
+    return error;
 }
 
 // Runs F; a Firebird exception leaves it as EFirebirdError.
@@ -285,7 +305,9 @@ EFirebirdError ConnectError(const EFirebirdError &e, const QString &serverName, 
                                                  : ServerFaultText(fault, serverName, user);
     if (message.isEmpty())
         return e;
-    return EFirebirdError(message + QStringLiteral("\r\n") + e.Message(), e.Codes, e.Args, e.SqlCode, e.SqlState);
+    EFirebirdError error(message + QStringLiteral("\r\n") + e.Message(), e.Codes, e.Args, e.SqlCode, e.SqlState);
+    error.OsError = e.OsError;
+    return error;
 }
 
 QString BadCharacters(const TVariantDynArray &values)
@@ -355,7 +377,9 @@ void TCustomIBStorage::DoConnect(const QString &serverName, const QString &datab
 {
     if (m_attachment) // connecting again replaces the connection
         DoDisconnect();
-    SetupFirebirdEngine(serverName.isEmpty() ? databaseName : QString());
+    SetupFirebirdEngine();
+    if (serverName.isEmpty())
+        RequireRoomForEngineLocks();
     IMaster *master = FirebirdMaster();
     if (!m_status) {
         m_util = master->getUtilInterface();
@@ -513,7 +537,8 @@ void TCustomIBStorage::DoRollback()
 
 void TCustomIBStorage::CreateDatabase(const QString &databaseName, const QString &userName, int pageSize)
 {
-    SetupFirebirdEngine(databaseName);
+    SetupFirebirdEngine();
+    RequireRoomForEngineLocks();
     IMaster *master = FirebirdMaster();
     ThrowStatusWrapper st(master->getStatus());
     try {

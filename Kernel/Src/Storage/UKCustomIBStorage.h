@@ -33,6 +33,7 @@ public:
     bool HasCode(qint64 code) const { return Codes.contains(code); }
     QList<qint64> Codes; // the gds codes in the order of the status vector
     QStringList Args;    // the string arguments in order
+    int OsError = 0;     // the system's error number the engine reported (errno), 0 for none
     int SqlCode;
     QString SqlState;
 };

@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+
 
 namespace {
 
@@ -73,17 +75,33 @@ QString LocalDatabaseFaultText(TDatabaseFault fault, const QString &databaseFile
         return Format(KTr("Не удается открыть файл базы данных \"%s\"."), {databaseFile});
     }
     case TDatabaseFault::LockFolder: {
-        // The engine makes its lock folder beside the database (a missing folder
-        // shows here first: it has no place for it).
-        if (const QString missing = MissingFolderText(databaseFile); !missing.isEmpty())
-            return missing;
         QString lock = FirebirdLockFolder();
         if (lock.isEmpty())
-            lock = FirebirdLockFolderFor(databaseFile);
+            lock = FirebirdUserLockFolder();
         return Format(KTr("Не удается открыть файл базы данных \"%s\": не удается создать или открыть папку "
                           "блокировок \"%s\". Возможно, папка \"%s\" доступна только для чтения."),
                       {databaseFile, lock, QFileInfo(lock).absolutePath()});
     }
+    default:
+        return {};
+    }
+}
+
+QString DiskFullText(const QString &folder)
+{
+    return Format(KTr("На диске, где находится папка \"%s\", не осталось свободного места."), {folder});
+}
+
+QString DatabaseFileFullText(int osError, const QString &databaseFile)
+{
+    switch (osError) {
+    case ENOSPC:
+    case EDQUOT:
+        return Format(KTr("На диске, где находится файл базы данных \"%s\", не осталось свободного места."),
+                      {databaseFile});
+    case EFBIG:
+        return Format(KTr("Файл базы данных \"%s\" превысил наибольший размер файла, допустимый в системе."),
+                      {databaseFile});
     default:
         return {};
     }

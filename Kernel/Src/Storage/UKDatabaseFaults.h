@@ -12,7 +12,7 @@ enum class TDatabaseFault {
     None,
     Damaged,      // not a database, or cut short
     NotOpened,    // the file could not be opened: the file system tells why
-    LockFolder,   // the engine's lock folder beside the database cannot be made or used
+    LockFolder,   // the engine's lock folder cannot be made or used
     LoginRefused, // the server does not know the user name or the password
     LoginFailed,  // the server refused the login itself (it offers no Srp)
     WireCrypt,    // the server would talk in the clear
@@ -33,3 +33,11 @@ QString LocalDatabaseFaultText(TDatabaseFault fault, const QString &databaseFile
 // A server's fault with its name (and, for a refused login, the user's). Empty
 // for the faults of local files and for None.
 QString ServerFaultText(TDatabaseFault fault, const QString &serverName, const QString &userName);
+
+// No room left on the disk that holds Folder.
+QString DiskFullText(const QString &folder);
+
+// A database file that the engine could not write for want of room: the
+// disk's full, or the file reached the largest size the system allows it.
+// Empty for any other system error (an errno).
+QString DatabaseFileFullText(int osError, const QString &databaseFile);

@@ -1,6 +1,7 @@
 #include "UKFirebirdEngine.h"
+#include "UKDatabaseFaults.h"
 #include "UKException.h"
-#include "UKUtil.h"
+#include "UKTranslate.h"
 
 #include <firebird/Interface.h>
 
@@ -9,8 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cstdio>
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 const QByteArray ConfText = QByteArrayLiteral(
@@ -98,15 +103,39 @@ QString ProgramFolder()
 }
 } // namespace
 
-QString FirebirdLockFolderFor(const QString &databaseFile)
+QString FirebirdUserLockFolder()
 {
-    // Beside the file itself, not beside a link to it: engines that open one
-    // file through two paths must meet in one lock folder, or each writes its
-    // own pages over the other's.
-    return QFileInfo(CanonicalFilePath(databaseFile)).absolutePath() + QStringLiteral("/.fblock");
+    const QString given = qEnvironmentVariable("FIREBIRD_LOCK");
+    if (!given.isEmpty())
+        return given;
+    // Not TMPDIR nor XDG_RUNTIME_DIR: cron and a desktop session set them apart.
+    return QStringLiteral("/tmp/velmora-fblock-%1").arg(::geteuid());
 }
 
-void SetupFirebirdEngine(const QString &databaseFile, const QString &lockFolder)
+namespace {
+
+// The user's own lock folder, made when missing. One that another user owns
+// or may write to is refused: its owner could hold or spoil the lock tables
+// of the household's database.
+void RequireOwnLockFolder(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return; // the engine names the folder it cannot make
+    struct stat st{};
+    if (::lstat(path.constData(), &st) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        RaiseKernelErrorFmt(KTr("Папка блокировок \"%s\" принадлежит другому пользователю или открыта для записи "
+                                "другим. Программа не открывает базу данных с такой папкой блокировок."),
+                            {folder});
+}
+
+// The lock table and the monitoring table take a megabyte each, filled as
+// the engine goes.
+constexpr quint64 EngineLockRoom = 2 * 1024 * 1024;
+
+void Setup(const QString &lock, bool ownFolder)
 {
     TEngineState &s = State();
     if (s.Done)
@@ -121,22 +150,49 @@ void SetupFirebirdEngine(const QString &databaseFile, const QString &lockFolder)
             RaiseKernelError(QStringLiteral("Cannot prepare the Firebird engine folder %1 (intl/ taken from \"%2\")")
                                  .arg(folder, source));
     }
-    QString lock = lockFolder;
-    if (lock.isEmpty() && !databaseFile.isEmpty()) {
-        // Beside the database, in its folder only: a folder that is not there
-        // is not made for a name in the settings (the engine then says so).
-        lock = FirebirdLockFolderFor(databaseFile);
-        QDir().mkdir(lock);
-    } else {
-        if (lock.isEmpty())
-            lock = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/velmora/fblock");
+    if (ownFolder)
+        RequireOwnLockFolder(lock);
+    else
         QDir().mkpath(lock);
-    }
     qputenv("FIREBIRD", QFile::encodeName(folder));
     qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
     s.EngineFolder = folder;
     s.LockFolder = lock;
     s.Done = true;
+}
+
+} // namespace
+
+void SetupFirebirdEngine()
+{
+    if (State().Done)
+        return;
+    const bool given = !qEnvironmentVariable("FIREBIRD_LOCK").isEmpty();
+    Setup(FirebirdUserLockFolder(), !given);
+}
+
+void SetupFirebirdEngineWithLocks(const QString &lockFolder)
+{
+    Setup(lockFolder, false);
+}
+
+void RequireRoomForEngineLocks()
+{
+    const QString folder = FirebirdLockFolder();
+    // A folder not made (a full disk may refuse even that) is measured by the
+    // one it would be in; one that cannot be looked at is for the engine to name.
+    for (QString f = folder; !f.isEmpty();) {
+        struct statvfs fs{};
+        if (::statvfs(QFile::encodeName(f).constData(), &fs) == 0) {
+            if (quint64(fs.f_bavail) * fs.f_frsize < EngineLockRoom)
+                RaiseKernelError(DiskFullText(folder));
+            return;
+        }
+        if (errno != ENOENT)
+            return;
+        const QString parent = QFileInfo(f).path();
+        f = parent == f ? QString() : parent;
+    }
 }
 
 QString FirebirdEngineFolder()

@@ -2,8 +2,8 @@
 // The embedded Firebird engine as the programs run it: our own firebird.conf
 // (SuperClassic, so that the program, the backup utility and gbak can open
 // one database together) with a copy of the engine's intl/ folder, and one
-// lock folder per database folder. Everything here must happen before the
-// first call into the client library.
+// lock folder per user. Everything here must happen before the first call
+// into the client library.
 
 #include <QString>
 
@@ -11,15 +11,26 @@ namespace Firebird {
 class IMaster;
 }
 
-// Sets FIREBIRD and FIREBIRD_LOCK for this process and the programs it starts.
-// The lock folder is LockFolder when given, else derived from the folder of
-// DatabaseFile. Only the first call takes effect: the engine reads both once.
-// Raises EKernel when the engine folder cannot be prepared.
-void SetupFirebirdEngine(const QString &databaseFile, const QString &lockFolder = QString());
+// Sets FIREBIRD and FIREBIRD_LOCK for this process and the programs it starts,
+// the lock folder being FirebirdUserLockFolder. Only the first call of either
+// set-up takes effect: the engine reads both once. Raises EKernel when the
+// engine folder cannot be prepared or the lock folder is not the user's own.
+void SetupFirebirdEngine();
+// The same with a lock folder of the caller's (tests, benchmarks).
+void SetupFirebirdEngineWithLocks(const QString &lockFolder);
 
-// The lock folder every process opening the database must share: beside the
-// file that a link or ".." in DatabaseFile leads to.
-QString FirebirdLockFolderFor(const QString &databaseFile);
+// The lock folder that every process opening a database must share: the
+// engine keys its lock files there on the file's device and inode, so that
+// every name of one file (a link, a hard link in another folder, "..") meets
+// in them. FIREBIRD_LOCK when the environment sets it, as the engine's own
+// tools take it; else one folder of the user's own in /tmp, whatever the
+// environment, so that the program, a backup started by cron and gbak agree.
+QString FirebirdUserLockFolder();
+
+// Raises EKernel naming the lock folder when its file system has no room for
+// the engine's lock files: the engine maps them into memory, and a mapped
+// page that finds no room on the disk kills the process with SIGBUS.
+void RequireRoomForEngineLocks();
 
 // The folder FIREBIRD points at, empty before the set-up.
 QString FirebirdEngineFolder();

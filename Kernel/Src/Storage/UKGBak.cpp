@@ -73,7 +73,9 @@ TGBakLogin GBakLogin(const QString &userName, const QString &password)
 int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, const QString &password,
                    QByteArray *output)
 {
-    SetupFirebirdEngine(localDatabase);
+    SetupFirebirdEngine();
+    if (!localDatabase.isEmpty())
+        RequireRoomForEngineLocks();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // Never an ISC_PASSWORD this process happened to inherit.
     env.remove(QStringLiteral("ISC_PASSWORD"));
@@ -156,7 +158,7 @@ QString GBakFailureCause(int code, const QString &output, const QString &written
     if (EngineWordsSayAny(output, {"No space left on device", "Disk quota exceeded"})
         || (!restoring && EngineWordsSayAny(output, {"Done with volume", "Press return to reopen"}))
         || (code < 0 && GBakFolderIsFull(folder)))
-        return Format(KTr("На диске, где находится папка \"%s\", не осталось свободного места."), {folder});
+        return DiskFullText(folder);
     if (EngineWordsSayAny(output, {"File too large"}))
         return Format(KTr("Файл \"%s\" превысил наибольший размер файла, допустимый в системе."), {written});
     const TDatabaseFault fault = DatabaseFaultInWords(output);

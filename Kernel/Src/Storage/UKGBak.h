@@ -20,10 +20,11 @@ TGBakLogin GBakLogin(const QString &userName, const QString &password);
 
 // Runs gbak with Arguments as they are and waits for it; answers its exit code
 // (-1 when it crashed) and raises EKernel when it cannot start.
-// - The engine is set up for LocalDatabase first (empty for a database on a
-//   server), so that gbak, which inherits FIREBIRD and FIREBIRD_LOCK, shares this
-//   program's firebird.conf and lock folder: two lock folders on one database
-//   file let two engines write it uncoordinated.
+// - The engine is set up first, so that gbak, which inherits FIREBIRD and
+//   FIREBIRD_LOCK, shares this program's firebird.conf and lock folder: two
+//   lock folders on one database file let two engines write it uncoordinated.
+//   For a local database (LocalDatabase; empty for one on a server) the lock
+//   folder must have room for the engine's lock files (EKernel naming it).
 // - Standard input is the null device: a truncated backup makes gbak ask for the
 //   next volume, which must fail instead of waiting for ever.
 // - The password goes only into gbak's environment (ISC_PASSWORD), never onto

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <iterator>
 #include <unistd.h>
@@ -676,9 +677,31 @@ QString CanonicalFilePath(const QString &fileName)
     return folder + rest;
 }
 
+namespace {
+// Without HOME (env -i, some services) Qt takes the root folder for the home
+// folder. The user database's home is the one a login would have given: HOME
+// is set to it, so that Qt's own lookups (the user's folder names included)
+// start from it too.
+void EnsureHomeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("HOME"))
+        return;
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    QByteArray buffer(size > 0 ? size : 16384, Qt::Uninitialized);
+    passwd entry{};
+    passwd *user = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), size_t(buffer.size()), &user) != 0 || !user || !user->pw_dir
+        || !*user->pw_dir)
+        RaiseKernelError(KTr("Не удается определить домашнюю папку пользователя: переменная окружения HOME не задана."));
+    qputenv("HOME", user->pw_dir);
+}
+} // namespace
+
 QString GetSpecialFolderFileName(const QString &fileName, QStandardPaths::StandardLocation folder,
                                  const QString &product, const QString &company)
 {
+    if (folder != QStandardPaths::TempLocation && folder != QStandardPaths::RuntimeLocation)
+        EnsureHomeFolder();
     QString path = QStandardPaths::writableLocation(folder);
     if (path.isEmpty())
         RaiseKernelError(KTr("Системная папка недоступна."));

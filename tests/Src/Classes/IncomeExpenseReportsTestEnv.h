@@ -59,6 +59,11 @@ protected:
     void ExpectPages(const QString &name, const TFreeRepBasedReport &report)
     {
         ExpectGolden(name, PagesText(report));
+        ShotFirstPage(name, report);
+    }
+    // The first page as <name>.png in the shots folder.
+    void ShotFirstPage(const QString &name, const TFreeRepBasedReport &report)
+    {
         ASSERT_FALSE(report.Pages().isEmpty());
         QImage image(QSize(794, 1123), QImage::Format_RGB32); // A4 at 96 dpi
         image.fill(Qt::white);

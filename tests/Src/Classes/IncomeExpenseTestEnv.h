@@ -228,6 +228,35 @@ protected:
         lending->Save();
     }
 
+    // A third money type and a euro account E beside the household's: the dollar at 80 roubles from
+    // 01.01.2026 and at 90 from 01.02.2026, the euro at 100 and then at 101,65, at which two euro
+    // expenses come to half a kopeck (36,70 € are 3 730,555 р., 13,30 € are 1 351,945 р.):
+    //   10.01 income  A 50 000 р.   12.01 income  E 200 €      20.01 income  U 100 $
+    //   01.02 income  A 10 000 р.   05.02 expense E 36,70 €    10.02 expense U 20 $
+    //   12.02 expense B 90 р.       01.03 income  A 2 000 р.   10.03 expense E 13,30 €
+    // Balances after: A 62 000 р., B -90 р., U 80 $ (7 200 р.), E 150 € (15 247,50 р.), in all 84 357,50 р.
+    // The expenses are typed in as their receipts turned up, not in date order: the rows then reach
+    // the sums of a month with an income already added before the half kopeck.
+    void SaveHalfKopeckHousehold()
+    {
+        Eur = NewNamed<TMoneyType>("Евро");
+        E = NewAccount("Евровый", Eur);
+        Names.insert(E, "E");
+        SaveRate(Usd, Rub, 80, Day(2026, 1, 1));
+        SaveRate(Usd, Rub, 90, Day(2026, 2, 1));
+        SaveRate(Eur, Rub, 100, Day(2026, 1, 1));
+        SaveRate(Eur, Rub, 101.65, Day(2026, 2, 1));
+        SaveLines<TIncome>(A, Day(2026, 1, 10), {{Salary, 50000}});
+        SaveLines<TIncome>(E, Day(2026, 1, 12), {{Salary, 200}});
+        SaveLines<TIncome>(U, Day(2026, 1, 20), {{Salary, 100}});
+        SaveLines<TIncome>(A, Day(2026, 2, 1), {{Salary, 10000}});
+        SaveLines<TIncome>(A, Day(2026, 3, 1), {{Salary, 2000}});
+        SaveLines<TExpense>(E, Day(2026, 3, 10), {{Beef, 13.30}});
+        SaveLines<TExpense>(U, Day(2026, 2, 10), {{Misc, 20}});
+        SaveLines<TExpense>(B, Day(2026, 2, 12), {{Loaf, 90}});
+        SaveLines<TExpense>(E, Day(2026, 2, 5), {{Beef, 36.70}});
+    }
+
     // The rows as "side total account comm" texts, sorted.
     QStringList Rows(TTestIncomeExpenseData &data)
     {
@@ -249,7 +278,7 @@ protected:
     }
 
     TId Food = 0, Meat = 0, Bread = 0, Job = 0, Beef = 0, Loaf = 0, Salary = 0, Misc = 0, Transfer = 0, Fee = 0,
-        Shop = 0;
+        Shop = 0, Eur = 0, E = 0;
     QHash<TId, QString> Names;
 };
 

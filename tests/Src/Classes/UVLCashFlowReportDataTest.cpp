@@ -1,5 +1,6 @@
 #include "IncomeExpenseTestEnv.h"
 #include "UVLAccountAdjust.h"
+#include "UVLAccountBalanceReportData.h"
 #include "UVLCashFlowReportData.h"
 #include "UVLExpense.h"
 #include "UVLIncome.h"
@@ -33,28 +34,10 @@ protected:
     }
 };
 
-// Before March: 1000 roubles on the wallet, 10 dollars. In March: an income,
-// a transfer from the wallet to the card, expenses in both money types on
-// the 5th and two rouble expenses on the 20th, after the dollar rose from 80 to 90.
-class CashFlowData : public IncomeExpenseData
+// The rows of a cash flow as texts.
+class CashFlowRows : public IncomeExpenseData
 {
 protected:
-    void SetUp() override
-    {
-        IncomeExpenseData::SetUp();
-        if (HasFatalFailure())
-            return;
-        SaveRate(Usd, Rub, 80, Day(2026, 1, 1));
-        SaveRate(Usd, Rub, 90, Day(2026, 3, 15));
-        SaveDoc<TIncome>(A, 1000, Day(2026, 2, 20));
-        SaveDoc<TIncome>(U, 10, Day(2026, 2, 20));
-        SaveDoc<TIncome>(A, 500, Day(2026, 3, 1));
-        SaveTransfer(100, 100, Day(2026, 3, 3));
-        SaveDoc<TExpense>(A, 50, Day(2026, 3, 5));
-        SaveDoc<TExpense>(U, 2, Day(2026, 3, 5));
-        SaveDoc<TExpense>(A, 10, Day(2026, 3, 20));
-        SaveDoc<TExpense>(B, 20, Day(2026, 3, 20));
-    }
     static void March(TCashFlowReportData &data)
     {
         data.Filter()->DateRange->SetAttrValue("DateRangeType", qint32(drtCustom));
@@ -94,6 +77,30 @@ protected:
         data.GetEndRemains(end);
         rows << "end " + Values(end);
         return rows;
+    }
+};
+
+// Before March: 1000 roubles on the wallet, 10 dollars. In March: an income,
+// a transfer from the wallet to the card, expenses in both money types on
+// the 5th and two rouble expenses on the 20th, after the dollar rose from 80 to 90.
+class CashFlowData : public CashFlowRows
+{
+protected:
+    void SetUp() override
+    {
+        CashFlowRows::SetUp();
+        if (HasFatalFailure())
+            return;
+        SaveRate(Usd, Rub, 80, Day(2026, 1, 1));
+        SaveRate(Usd, Rub, 90, Day(2026, 3, 15));
+        SaveDoc<TIncome>(A, 1000, Day(2026, 2, 20));
+        SaveDoc<TIncome>(U, 10, Day(2026, 2, 20));
+        SaveDoc<TIncome>(A, 500, Day(2026, 3, 1));
+        SaveTransfer(100, 100, Day(2026, 3, 3));
+        SaveDoc<TExpense>(A, 50, Day(2026, 3, 5));
+        SaveDoc<TExpense>(U, 2, Day(2026, 3, 5));
+        SaveDoc<TExpense>(A, 10, Day(2026, 3, 20));
+        SaveDoc<TExpense>(B, 20, Day(2026, 3, 20));
     }
 };
 
@@ -267,6 +274,70 @@ TEST_F(CashFlowData, TheDatabaseGroupsThePeriodsAsTheMemoryDoes)
             // The sums come from the database: fewer rows read than movements.
             EXPECT_LT(inSQL.Loaded, inMemory.Loaded);
         }
+}
+
+// The household of SaveHalfKopeckHousehold in roubles, January to March 2026, worked out by hand.
+// A converted amount is rounded to the kopeck (36,70 € are 3 730,56 р., 13,30 € are 1 351,95 р.),
+// and each day's remains are each money type's remains at that day's rate, rounded to the kopeck:
+//   31.12.2025 nothing: opening 0;
+//   10.01, 12.01, 20.01: 50 000 + 200 € x 100 + 100 $ x 80 = 78 000,00, as the incomes add up;
+//   01.02 the new rates: 60 000 + 100 $ x 90 + 200 € x 101,65 = 89 330,00, moved 88 000,00: 1 330,00;
+//   05.02 60 000 + 9 000 + 163,30 € x 101,65 (16 599,445) = 85 599,45, moved 85 599,44: 0,01;
+//   10.02, 12.02, 01.03 nothing new but the movements: 83 799,45, 83 709,45, 85 709,45;
+//   10.03 61 910 + 7 200 + 150 € x 101,65 (15 247,50) = 84 357,50, moved 85 709,45 - 1 351,95: no difference;
+//   31.03 the same rates: no closing difference. It ends on 84 357,50, the balances' sum.
+class CashFlowHalfKopecks : public CashFlowRows
+{
+protected:
+    void SetUp() override
+    {
+        CashFlowRows::SetUp();
+        if (HasFatalFailure())
+            return;
+        SaveHalfKopeckHousehold();
+    }
+};
+
+TEST_F(CashFlowHalfKopecks, ConvertedTheRowsAndTheRateDifferencesEndOnTheBalancesTheOtherReportsGive)
+{
+    struct TCase
+    {
+        const char *Name;
+        qint32 GroupType;
+        QStringList Expected;
+    };
+    const TCase cases[] = {
+        {"by row", cfgtNone,
+         {"open 0.00", "10.01.2026 Income+ A 50000.00 | 50000.00", "12.01.2026 Income+ E 20000.00 | 70000.00",
+          "20.01.2026 Income+ U 8000.00 | 78000.00", "01.02.2026 Income+ A 10000.00 | 88000.00",
+          "01.02.2026 diff - 1330.00 | 89330.00", "05.02.2026 Expense- E -3730.56 | 85599.44",
+          "05.02.2026 diff - 0.01 | 85599.45", "10.02.2026 Expense- U -1800.00 | 83799.45",
+          "12.02.2026 Expense- B -90.00 | 83709.45", "01.03.2026 Income+ A 2000.00 | 85709.45",
+          "10.03.2026 Expense- E -1351.95 | 84357.50", "end 84357.50"}},
+        {"by month: each month's differences in one row", cfgtMonth,
+         {"open 0.00", "Январь 26 Income+ - 78000.00 | 78000.00", "Февраль 26 Income+ - 10000.00 | 88000.00",
+          "Февраль 26 Expense- - -5620.56 | 82379.44", "Февраль 26 diff - 1330.01 | 83709.45",
+          "Март 26 Income+ - 2000.00 | 85709.45", "Март 26 Expense- - -1351.95 | 84357.50", "end 84357.50"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCashFlowReportData data;
+        data.Filter()->DateRange->SetAttrValue("DateRangeType", qint32(drtCustom));
+        data.Filter()->DateRange->SetAttrValue("BeginDate", Day(2026, 1, 1));
+        data.Filter()->DateRange->SetAttrValue("EndDate", Day(2026, 3, 31));
+        data.Filter()->SetAttrValue("MoneyType", Rub);
+        data.Filter()->SetAttrValue("GroupType", c.GroupType);
+        EXPECT_EQ(FlowRows(data), c.Expected);
+    }
+    // "Остатки на счетах" at today's rates, the last ones: 62 000 - 90 + 7 200 + 15 247,50.
+    TAccountBalanceReportData balances;
+    balances.Filter()->SetAttrValue("MoneyType", Rub);
+    balances.Prepare();
+    balances.Execute();
+    double total = 0;
+    for (int i = 0; i < balances.RowCount(); ++i)
+        total += balances.GetRow(i)->GetValue(balances.FieldIndex("Balance")).AsDouble();
+    EXPECT_EQ(QString::number(total, 'f', 2), "84357.50");
 }
 
 } // namespace

@@ -3,21 +3,15 @@
 // the price cache follow the documents that are there, and the next process
 // goes on saving.
 
-#include "CrashHarness.h"
-#include "FinanceTestEnv.h"
-#include "UKAppException.h"
-#include "UKException.h"
+#include "SaveCrashTestEnv.h"
 #include "UVLCommodity.h"
 #include "UVLExpense.h"
 #include "UVLOrganization.h"
 
 #include <QFileInfo>
-#include <QMap>
-#include <QSet>
 
 #include <csignal>
 #include <sys/resource.h>
-#include <iostream>
 
 namespace {
 
@@ -31,24 +25,19 @@ struct THousehold
     TId Comms[3] = {};
     TId Shops[2] = {};
 
-    QString ToText() const
+    QList<TId> Ids() const { return {Rub, A, B, Comms[0], Comms[1], Comms[2], Shops[0], Shops[1]}; }
+    static THousehold FromIds(const QList<TId> &p)
     {
-        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-            .arg(Rub).arg(A).arg(B).arg(Comms[0]).arg(Comms[1]).arg(Comms[2]).arg(Shops[0]).arg(Shops[1]);
-    }
-    static THousehold FromText(const QString &text)
-    {
-        const QStringList p = text.split(u' ');
         THousehold h;
         if (p.size() != 8)
             return h;
-        h.Rub = p[0].toLongLong();
-        h.A = p[1].toLongLong();
-        h.B = p[2].toLongLong();
+        h.Rub = p[0];
+        h.A = p[1];
+        h.B = p[2];
         for (int i = 0; i < 3; ++i)
-            h.Comms[i] = p[3 + i].toLongLong();
-        h.Shops[0] = p[6].toLongLong();
-        h.Shops[1] = p[7].toLongLong();
+            h.Comms[i] = p[3 + i];
+        h.Shops[0] = p[6];
+        h.Shops[1] = p[7];
         return h;
     }
 };
@@ -72,21 +61,6 @@ TId AccountOf(int n, const THousehold &h)
     return n % 2 ? h.B : h.A;
 }
 
-class TPrintingExceptionHandler
-{
-public:
-    TPrintingExceptionHandler()
-        : m_previous(SetApplicationExceptionHandler([](TObject *, std::exception_ptr e) {
-            std::cerr << GetExceptionMessage(e).toStdString() << std::endl;
-        }))
-    {
-    }
-    ~TPrintingExceptionHandler() { SetApplicationExceptionHandler(std::move(m_previous)); }
-
-private:
-    TApplicationExceptionHandler m_previous;
-};
-
 // The end of the last 4 KB block of a file that holds anything but zeros.
 qint64 UsedFileSize(const QString &file)
 {
@@ -109,20 +83,13 @@ qint64 UsedFileSize(const QString &file)
 // or, with a file size limit, until a save fails.
 void SaveDocuments(bool diskFull)
 {
-    const QString folder = CrashChildFolder();
-    if (folder.isEmpty())
+    if (CrashChildFolder().isEmpty())
         GTEST_SKIP() << "started by ExpenseCrash tests only";
-    WireRegistryOnce();
-    const TPrintingExceptionHandler handler;
-    const QString database = folder + QStringLiteral("/vl.fdb");
-    auto storage = std::make_shared<TIBStorage>();
-    storage->Connect(QString(), database, QString(), QString());
-    SetDefaultStorage(storage);
-    const THousehold h = THousehold::FromText(ReadJournal(folder + QStringLiteral("/household")).value(0));
-    const QString journal = folder + QStringLiteral("/journal");
-    int n = SqlColumn(*storage, QStringLiteral("SELECT COALESCE(MAX(%1), -1) FROM Expense").arg(DayNumberSql))
-                .value(0)
-                .AsInteger();
+    const TCrashChildDatabase db;
+    const QString database = db.Folder + QStringLiteral("/vl.fdb");
+    const THousehold h = THousehold::FromIds(db.Ids());
+    const QString journal = db.Journal();
+    int n = int(db.Number(QStringLiteral("SELECT MAX(%1) FROM Expense").arg(DayNumberSql)));
     if (diskFull) {
         // The disk fills a few pages past the last one the database uses (the
         // engine grows its file ahead of need): writes beyond fail as on a
@@ -158,8 +125,6 @@ void SaveDocuments(bool diskFull)
         if (saved == 0)
             CrashChildSays("saved");
     }
-    SetDefaultStorage(nullptr);
-    storage->Disconnect();
 }
 
 TEST(ExpenseCrashChild, DISABLED_SaveDocumentsUntilKilled)
@@ -172,12 +137,12 @@ TEST(ExpenseCrashChild, DISABLED_SaveDocumentsUntilTheDiskIsFull)
     SaveDocuments(true);
 }
 
-class ExpenseCrash : public TFinanceDbTest
+class ExpenseCrash : public TSaveCrashTest
 {
 protected:
     void SetUp() override
     {
-        TFinanceDbTest::SetUp();
+        TSaveCrashTest::SetUp();
         if (HasFatalFailure())
             return;
         H.Rub = NewNamed<TMoneyType>("Рубль");
@@ -188,38 +153,26 @@ protected:
         H.Comms[2] = NewNamed<TCommodity>("Сыр");
         H.Shops[0] = NewNamed<TOrganization>("Магазин 1");
         H.Shops[1] = NewNamed<TOrganization>("Магазин 2");
-        AppendJournal(Dir.filePath(QStringLiteral("household")), H.ToText());
-        FreeDefaultSettingsManager();
-        Storage->Disconnect();
+        HandOver(H.Ids());
     }
 
     // Checks the database against the journal; answers how many documents it holds.
     int CheckDatabase()
     {
-        // A save begun and never reported either way was cut by a kill, this
-        // one or an earlier one: its document may or may not be there.
-        QMap<int, TId> done;
-        QSet<int> cut;
-        int inFlight = -1;
-        for (const QString &line : ReadJournal(Dir.filePath(QStringLiteral("journal")))) {
-            const QStringList p = line.split(u' ');
-            if (p.value(0) == QLatin1String("begin")) {
-                if (inFlight >= 0)
-                    cut.insert(inFlight);
-                inFlight = p.value(1).toInt();
-            } else if (p.value(0) == QLatin1String("done")) {
-                done.insert(p.value(1).toInt(), p.value(2).toLongLong());
-                inFlight = -1;
-            } else if (p.value(0) == QLatin1String("failed")) {
-                inFlight = -1; // a failed save leaves nothing
-            }
-        }
-        if (inFlight >= 0) {
-            ++KillsInsideASave;
-            cut.insert(inFlight);
-        }
-        EXPECT_EQ(ValidationErrors(VELMORA_GBAK, Path).toStdString(), "");
-        Storage->Connect(QString(), Path, QString(), QString());
+        CheckWhatTheChildLeft();
+        return Present;
+    }
+
+    // Documents reported saved never go, so their count never falls.
+    void Check(const TCrashJournal &journal) override
+    {
+        const int now = CheckDocuments(journal);
+        EXPECT_GE(now, Present) << "documents were lost";
+        Present = now;
+    }
+
+    int CheckDocuments(const TCrashJournal &journal)
+    {
         // Every document: which it is, whole, and nothing but the journal's.
         QMap<int, TId> present;
         QMap<TId, double> balances{{H.A, 0.0}, {H.B, 0.0}};
@@ -232,7 +185,8 @@ protected:
             SCOPED_TRACE(QStringLiteral("document %1").arg(n).toStdString());
             EXPECT_FALSE(present.contains(n)) << "saved twice";
             present.insert(n, id);
-            EXPECT_TRUE(done.value(n) == id || cut.contains(n)) << "never reported saved";
+            EXPECT_TRUE(journal.Done.value(n).value(0).toLongLong() == id || journal.Cut.contains(n))
+                << "never reported saved";
             EXPECT_EQ(docs->GetValue(2).AsInt64(), AccountOf(n, H));
             const QList<TExpectedLine> expected = LinesOf(n, H);
             double total = 0;
@@ -255,8 +209,9 @@ protected:
                            .arg(lines->GetValue(3).AsDouble());
             EXPECT_EQ(got, want);
         }
-        for (auto it = done.cbegin(); it != done.cend(); ++it)
-            EXPECT_EQ(present.value(it.key()), it.value()) << "document " << it.key() << " was reported saved";
+        for (auto it = journal.Done.cbegin(); it != journal.Done.cend(); ++it)
+            EXPECT_EQ(present.value(it.key()), it.value().value(0).toLongLong())
+                << "document " << it.key() << " was reported saved";
         for (auto it = balances.cbegin(); it != balances.cend(); ++it)
             EXPECT_NEAR(Cell("SELECT Balance FROM Account WHERE Id = ?", {it.key()}).AsDouble(), it.value(), 0.005)
                 << "account " << it.key();
@@ -275,41 +230,18 @@ protected:
             EXPECT_EQ(cache->GetValue(3).AsDouble(), cache->GetValue(2).AsDouble()) << "the cache row's line, " << key.toStdString();
         }
         EXPECT_EQ(cached, prices);
-        Storage->Disconnect();
         return int(present.size());
     }
 
     THousehold H;
-    int KillsInsideASave = 0;
+    int Present = 0;
 };
 
 TEST_F(ExpenseCrash, EverySaveReportedDoneSurvivesAKillAndNothingIsHalfSaved)
 {
     // Enough kills to fall before, inside and after the saves' commits; the
     // seed fixes the moments.
-    const quint32 seed = 20261213;
-    const int kills = 8;
-    const int windowMs = 1500;
-    TKillSchedule schedule(seed);
-    int saved = 0;
-    for (int k = 0; k < kills; ++k) {
-        SCOPED_TRACE(QStringLiteral("kill %1 of seed %2").arg(k).arg(TKillSchedule::Seed(seed)).toStdString());
-        TCrashChild child(QStringLiteral("ExpenseCrashChild.DISABLED_SaveDocumentsUntilKilled"), Dir.path());
-        ASSERT_TRUE(child.Start()) << child.Output();
-        // However slow the machine, the first child's first save is done before its kill.
-        if (k == 0) {
-            ASSERT_TRUE(child.WaitFor("saved", 300000)) << child.Output();
-        }
-        ASSERT_TRUE(child.KillAfter(schedule.NextDelay(windowMs))) << "ended by itself: " << child.Output();
-        const int now = CheckDatabase();
-        if (HasFailure())
-            return;
-        EXPECT_GE(now, saved) << "documents were lost";
-        saved = now;
-    }
-    EXPECT_GT(saved, 0) << "the children saved nothing";
-    EXPECT_GT(KillsInsideASave, 0) << "no kill fell inside a save";
-    std::cout << saved << " documents saved; " << KillsInsideASave << " of " << kills << " kills fell inside a save\n";
+    KillAndCheck(QStringLiteral("ExpenseCrashChild.DISABLED_SaveDocumentsUntilKilled"), 20261213);
 }
 
 TEST_F(ExpenseCrash, AFullDiskFailsTheSaveWithTheFilesNameLosesNothingAndTheNextStartSaves)

@@ -333,6 +333,66 @@ TEST_F(IncomeExpenseData, SummedLinesGiveTheFiguresOfLineByLineReading)
         }
 }
 
+// The household of SaveHalfKopeckHousehold in roubles, worked out by hand: every line converted
+// and rounded to the kopeck on its own (36,70 € are 3 730,56 р., 13,30 € are 1 351,95 р.), so a
+// balance is its incomes less its expenses whatever the order in which the rows add up.
+//   January:  50 000 + 200 € x 100 + 100 $ x 80 = 78 000,00 in;
+//   February: 10 000,00 in; 3 730,56 + 20 $ x 90 + 90 = 5 620,56 out; 4 379,44 left;
+//   March:    2 000,00 in; 1 351,95 out; 648,05 left;
+//   the year: 90 000,00 in, 6 972,51 out, 83 027,49 left; per account: Валютный 8 000 - 1 800,
+//   Евровый 20 000 - 5 082,51, Карта 0 - 90, Кошелек 62 000 - 0.
+TEST_F(IncomeExpenseData, ConvertedLinesAreRoundedToTheKopeckSoEveryBalanceIsIncomeLessExpense)
+{
+    SaveHalfKopeckHousehold();
+    const auto dynamics = [](qint32 groupping) {
+        return [groupping] {
+            auto data = std::make_unique<TIncomeExpenseDynamicsReportData>();
+            data->Filter()->SetAttrValue("Groupping", groupping);
+            return std::unique_ptr<TIncomeExpenseReportData>(std::move(data));
+        };
+    };
+    const struct
+    {
+        const char *Name;
+        std::function<std::unique_ptr<TIncomeExpenseReportData>()> Make;
+        const char *Label;
+        QStringList Expected; // "label income expense balance" of each row, in order
+    } cases[] = {
+        {"dynamics by month", dynamics(iedrgMonth), "TransferDateDisplay",
+         {"Январь 26 78000.00 0.00 78000.00", "Февраль 26 10000.00 5620.56 4379.44",
+          "Март 26 2000.00 1351.95 648.05"}},
+        {"dynamics by year", dynamics(iedrgYear), "TransferDateDisplay", {"2026 90000.00 6972.51 83027.49"}},
+        {"by account", [] { return std::make_unique<TIncomeExpenseByAccountReportData>(); }, "Account.Name",
+         {"Валютный 8000.00 1800.00 6200.00", "Евровый 20000.00 5082.51 14917.49", "Карта 0.00 90.00 -90.00",
+          "Кошелек 62000.00 0.00 62000.00"}},
+        {"by user", [] { return std::make_unique<TIncomeExpenseByUserVLReportData>(); }, nullptr,
+         {"- 90000.00 6972.51 83027.49"}},
+    };
+    for (const auto &c : cases)
+        for (const bool allow : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (allow ? ", summed" : ", line by line"));
+            const std::unique_ptr<TIncomeExpenseReportData> data = c.Make();
+            data->AllowLineSums = allow;
+            data->Filter()->SetAttrValue("MoneyType", Rub);
+            data->Filter()->DateRange->SetAttrValue("DateRangeType", qint32(drtCustom));
+            data->Filter()->DateRange->SetAttrValue("BeginDate", Day(2026, 1, 1));
+            data->Filter()->DateRange->SetAttrValue("EndDate", Day(2026, 3, 31));
+            data->Prepare();
+            data->Execute();
+            QStringList rows;
+            for (int i = 0; i < data->RowCount(); ++i) {
+                const TAttrList *r = data->GetRow(i);
+                const auto money = [&](const char *column) {
+                    return QString::number(r->GetValue(data->FieldIndex(column)).AsDouble(), 'f', 2);
+                };
+                rows << QStringLiteral("%1 %2 %3 %4")
+                            .arg(c.Label ? r->GetValue(data->FieldIndex(c.Label)).AsString() : QStringLiteral("-"),
+                                 money("Income"), money("Expense"), money("Balance"));
+            }
+            EXPECT_EQ(rows, c.Expected);
+        }
+}
+
 TEST_F(IncomeExpenseData, FilterStreamsUnderItsClassCodeWithoutSides)
 {
     EXPECT_EQ(ClassCodeOf(TIncomeExpenseReportFilter::StaticClass()), 56749);

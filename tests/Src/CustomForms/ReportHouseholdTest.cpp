@@ -240,6 +240,33 @@ TEST_F(ReportHouseholdFigures, EveryChartShowsTheFiguresUnderTheirOwnLabels)
     }
 }
 
+TEST_F(ReportHouseholdFigures, TheChartNamesTheOperationsWithoutAnOrganizationAsTheReportDoes)
+{
+    // 350 р. of the card spent on 20.02.2026 on an item never bought at an organization, at none:
+    // the printed report lists it under the group "Неклассифицированные", and the chart's bar
+    // takes that name.
+    SaveItems<TExpense>(B, Day(2026, 2, 20), {{NewComm("Подарок соседям на новоселье", 0), 1, 350}});
+    TfrmReportDlg *dlg = OpenReport(QStringLiteral("IncomeExpenseByOrganizationReportDlg"));
+    ASSERT_NE(dlg, nullptr);
+    TFreeRepBasedReport *report = PrintedReport(dlg, QStringLiteral("Household-NoOrganization-Report.png"));
+    ASSERT_NE(report, nullptr) << caught->Messages.join("; ").toStdString();
+    const QStringList texts = UVLHouseholdPageTexts(*report);
+    EXPECT_EQ(UVLHouseholdFirstMissing(texts, {"Расходы", "Неклассифицированные", "350,00", "3 260,00"}), QString())
+        << texts.join(" | ").toStdString();
+    TfrmGraph *graph = GraphWindow(dlg, QStringLiteral("Household-NoOrganization-Graph.png"));
+    ASSERT_NE(graph, nullptr) << caught->Messages.join("; ").toStdString();
+    graph->edShowLabels->click();
+    WindowTest::PumpEvents();
+    Shot(graph, QStringLiteral("Household-NoOrganization-Graph-Marks.png"));
+    EXPECT_EQ(BarTexts(graph),
+              (QMap<QString, QStringList>{
+                  {"Доходы", {"Банк = 58000", "Магазин (проба) = 0", "Неклассифицированные = 0"}},
+                  {"Расходы", {"Банк = 0", "Магазин (проба) = 2910", "Неклассифицированные = 350"}}}));
+    graph->ForceClose();
+    dlg->ForceClose();
+    WindowTest::PumpEvents();
+}
+
 TEST_F(ReportHouseholdFigures, TheLineChartsFollowThePricesAndTheRates)
 {
     struct TCase

@@ -1,4 +1,5 @@
 #include "../Classes/IncomeExpenseReportsTestEnv.h"
+#include "MoneyReportDlgTestEnv.h"
 #include "UVLAccount.h"
 #include "UVLAccountBalanceReportData.h"
 #include "UVLAccountBalanceReportDlg.h"
@@ -43,6 +44,19 @@ TEST_F(AccountBalanceReportPages, TemplatesPrintTheBalancesUnderTheirGroups)
         EXPECT_EQ(TAccountBalanceReport::TemplateFileName(&data), QStringLiteral("Reports\\%1.frf").arg(c.Golden));
         ExpectPages(c.Golden, *TFreeRepBasedReport::Make<TAccountBalanceReport>(&data));
     }
+}
+
+TEST_F(MoneyReportDlgTest, TheBalanceDialogShowsTheNestingLevelItStartsAt)
+{
+    auto *dlg = OpenDlg<TfrmAccountBalanceReportDlg>(QStringLiteral("AccountBalanceReportDlg"));
+    ASSERT_NE(dlg, nullptr);
+    dlg->resize(460, 420);
+    WindowTest::PumpEvents();
+    EXPECT_EQ(dlg->edGroupLevel->text(), "1");
+    EXPECT_EQ(dlg->GetFilter()->GetAttrValue("GroupLevel").AsInteger(), 1);
+    Shot(dlg, "frmAccountBalanceReportDlg-Defaults.png");
+    dlg->ForceClose();
+    WindowTest::PumpEvents();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "UVLBudgetLineReport.h"
 #include "UVLCommGroup.h"
 #include "UVLCommodity.h"
+#include "UVLUserVL.h"
 
 #include <QMenu>
 #include <gtest/gtest.h>

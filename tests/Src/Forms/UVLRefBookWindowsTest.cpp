@@ -7,6 +7,7 @@
 #include "UKCommandLineParams.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKFormSettings.h"
+#include "UKGUIUtils.h"
 #include "UKListClassified.h"
 #include "UKStoredObjectSaveNotifier.h"
 #include "UKSysUtils.h"
@@ -31,6 +32,7 @@
 #include "UVLUserVL.h"
 #include "UVLUserVLCard.h"
 #include "UVLUserVLList.h"
+#include "SmallDisk.h"
 #include "WindowTestSupport.h"
 
 #include <QCheckBox>
@@ -39,6 +41,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -601,6 +604,63 @@ TEST_F(RefBookWindows, UnitOrganizationAndGroupWindowsOpen)
         ASSERT_NE(card, nullptr) << id;
         Shot(card, QStringLiteral("%1.png").arg(id));
     }
+}
+
+// A disk that fills while the household works: the card's save is told in
+// Russian with the database file, the engine's words after it; the card stays
+// open with what was typed, and no row of it is in the database.
+TEST_F(RefBookWindows, ACardSavedOnAFullDiskSaysSoAndStaysOpenWithWhatWasTyped)
+{
+    TSmallDisk disk(QFileInfo(Path).size() + 2 * 1024 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why.toStdString();
+    const QString database = disk.FilePath(QStringLiteral("vl.fdb"));
+    Storage->Disconnect();
+    ASSERT_TRUE(QFile::copy(Path, database));
+    Storage->Connect(QString(), database, QString(), QString());
+    ASSERT_TRUE(disk.Fill());
+    // The pages the database has left, taken by other organisations.
+    bool full = false;
+    for (int i = 1; i <= 20000 && !full; ++i)
+    {
+        TOrganization o;
+        o.SetAttrValue("Name", QStringLiteral("Торговый дом «Северное сияние» № %1").arg(i));
+        try
+        {
+            o.Save();
+        }
+        catch (const Exception &)
+        {
+            full = true;
+        }
+    }
+    ASSERT_TRUE(full) << "the disk never filled";
+
+    const QString name = QStringLiteral("Садовое товарищество «Рассвет-4»");
+    QPointer<TfrmOrganizationCard> card = OpenCard<TfrmOrganizationCard>("OrganizationCard");
+    ASSERT_NE(card, nullptr);
+    SetValue(card->codCardData, "Name", name);
+    Click(card->btnOK);
+    PumpEvents();
+    ASSERT_EQ(caught->Messages.size(), 1);
+    const QString message = caught->Messages.takeFirst();
+    EXPECT_TRUE(message.startsWith(
+        QStringLiteral("На диске, где находится файл базы данных \"%1\", не осталось свободного места.\r\n").arg(database)))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QLatin1String("Error while trying to write to file"))) << message.toStdString();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->codCardData->FieldByName("Name")->Value().AsString(), name);
+    EXPECT_EQ(Cell("SELECT COUNT(*) FROM Organization WHERE Name = ?", {name}).AsInt64(), 0);
+    Shot(card, "OrganizationCardFullDisk.png");
+    // The box the program shows it in.
+    TDialogAnswerer answers;
+    answers.Then([&](QWidget *box) {
+        Shot(box, "OrganizationCardFullDiskMessage.png");
+        TDialogAnswerer::CloseDialog(box);
+    });
+    ShowMessageOK(message, mikError);
+    EXPECT_TRUE(answers.AllAnswered());
 }
 
 // ---------------------------------------------------------------- users

@@ -10,6 +10,8 @@
 #include "UVLIncome.h"
 #include "UVLInfoAccountFrame.h"
 #include "UVLInfoAccountSettingsFrame.h"
+#include "UVLInfoCreditFrame.h"
+#include "UVLInfoCreditSettingsFrame.h"
 #include "UVLItemSelectTree.h"
 #include "UVLTransactionForAccountList.h"
 
@@ -164,6 +166,45 @@ TEST_F(InfoAccountModule, TheFirstRowIsTheTopBarAndAClickOnItOpensIt)
     emit series->clicked(2, series->barSets().value(2));
     WindowTest::PumpEvents();
     EXPECT_EQ(manager.FindInstances("AccountCard", IdToStr(U)).size(), 1);
+}
+
+TEST_F(InfoAccountModule, ANewModuleNamesTheMoneyTypeItStandsForWhenNoneIsChosen)
+{
+    Start();
+    // A module's values are never Null: a new one holds money type 0.
+    TInfoAccountModule account;
+    account.Name = QStringLiteral("Остатки на всех счетах семьи");
+    TInfoCreditModule credit;
+    credit.Name = QStringLiteral("Кредиты и займы семьи Ивановых");
+    TfrInfoAccountSettings accountSettings;
+    TfrInfoCreditSettings creditSettings;
+    const struct
+    {
+        const char *Name;
+        TInfoWindowModule *Module;
+        TfrInfoWindowModuleSettings *Frame;
+        TDBEditorLookup *Editor;
+        const char *Expected;
+    } cases[] = {
+        {"info-account-settings-new", &account, &accountSettings, accountSettings.edMoneyType, "Основная валюта"},
+        {"info-credit-settings-new", &credit, &creditSettings, creditSettings.edMoneyType, "Исходная валюта"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Frame->resize(520, 420);
+        c.Frame->SetModule(c.Module);
+        c.Frame->show();
+        WindowTest::PumpEvents();
+        EXPECT_EQ(c.Module->GetAttrValue("MoneyType").AsInt64(), 0);
+        EXPECT_EQ(c.Editor->text(), c.Expected);
+        Shot(c.Frame, QStringLiteral("%1.png").arg(c.Name));
+        // A chosen money type reads as itself.
+        c.Frame->codModule->Edit();
+        c.Frame->codModule->FieldByName("MoneyType")->SetValue(TVariant(Rub));
+        c.Frame->codModule->Post();
+        WindowTest::PumpEvents();
+        EXPECT_EQ(c.Editor->text(), "Рубль");
+    }
 }
 
 TEST_F(InfoAccountModule, TheSettingsShowTheListOrTheTreeByGroupingAndTheTreeWritesTheGroups)

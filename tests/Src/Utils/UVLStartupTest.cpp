@@ -4,6 +4,7 @@
 
 #include "../CustomForms/FirstLaunchTestFolder.h"
 #include "CrashHarness.h"
+#include "SmallDisk.h"
 #include "TemplateStorage.h"
 #include "TestQueries.h"
 #include "UKAppUniqueInstance.h"
@@ -21,6 +22,7 @@
 #include "UVLUserVL.h"
 #include "WindowTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,7 +46,10 @@ using namespace WindowTest;
 class TDataFolder
 {
 public:
-    TDataFolder()
+    // Inside: the folder to make it in (a disk of the test's own), else the temporary one.
+    explicit TDataFolder(const QString &inside = QString())
+        : Dir(inside.isEmpty() ? QDir::temp().filePath(QCoreApplication::applicationName() + QStringLiteral("-XXXXXX"))
+                               : inside + QStringLiteral("/data-XXXXXX"))
     {
         EXPECT_TRUE(Dir.isValid());
         const QString error = CopyTemplateDatabase(Dir.filePath(QStringLiteral("vl.fdb")));
@@ -70,6 +75,24 @@ public:
 
     QTemporaryDir Dir;
 };
+
+// Whether Path, opened with Flags, is there and somebody holds a lock on it.
+enum class TLockProbe { Missing, Free, Held };
+TLockProbe ProbeLock(const QString &path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return TLockProbe::Missing;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free ? TLockProbe::Free : TLockProbe::Held;
+}
+
+// Whether an engine has the database open: each holds a lock on its file.
+bool EngineHolds(const QString &database)
+{
+    return ProbeLock(database, O_RDONLY) == TLockProbe::Held;
+}
 
 // Records what the run shows and does, and runs the test's checks on the main window.
 class TRecorder : public IStartupObserver
@@ -244,12 +267,7 @@ TEST(StartupSignalChild, DISABLED_RunUntilSignalled)
 // Whether the backup utility has ended its work in Folder: it holds the folder's lock until then.
 bool StartupTestBackupFolderFree(const QString &folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    return free;
+    return ProbeLock(folder, O_RDONLY | O_DIRECTORY) == TLockProbe::Free;
 }
 
 TEST(StartupTest, SigtermAndSigintCloseTheRunAsExitDoesWithTheBackupOnExit)
@@ -316,6 +334,65 @@ TEST(StartupTest, ASignalWhileAStartupErrorIsShownClosesTheBoxAndEndsTheRun)
     }
 }
 
+// The program run in a child on the data folder the parent names, until its
+// start ends: it answers the error box it shows and tells what the box said.
+TEST(StartupFullDiskChild, DISABLED_StartUntilItEnds)
+{
+    const QString folder = CrashChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started by StartupTest only";
+    TDialogAnswerer answers;
+    answers.Then([&](QWidget *box) {
+        GrabToPng(box, ShotPath(QStringLiteral("startup-full-disk.png"), folder));
+        TDialogAnswerer::CloseDialog(box);
+    });
+    CrashChildReady();
+    const int code = RunMainProgram(QStringLiteral(VELMORA_PROGRAM),
+                                    {QStringLiteral("subfolder=") + qEnvironmentVariable("VELMORA_TEST_DATA_FOLDER")});
+    QFile f(folder + QStringLiteral("/message.txt"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(answers.SeenTexts().join(u'\n').toUtf8());
+    CrashChildSays("done");
+    EXPECT_EQ(code, 1);
+}
+
+// A data folder on a full disk, the engine's lock folder with it: the start
+// ends with a box naming the folder, where the engine died of SIGBUS mapping
+// its lock files; the database is left as it was.
+TEST(StartupTest, AFullDiskAtTheStartIsToldInRussianNamingTheLockFolder)
+{
+    const qint64 databaseSize = [] {
+        TDataFolder probe;
+        return QFileInfo(probe.Dir.filePath(QStringLiteral("vl.fdb"))).size();
+    }();
+    TSmallDisk disk(databaseSize + 1024 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why.toStdString();
+    TDataFolder folder(disk.Path());
+    const QString database = folder.Dir.filePath(QStringLiteral("vl.fdb"));
+    const QByteArray before = [&] {
+        QFile f(database);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(disk.Fill());
+    QTemporaryDir told;
+    TCrashChild child(QStringLiteral("StartupFullDiskChild.DISABLED_StartUntilItEnds"), told.path());
+    child.SetVariable(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    child.SetVariable(QStringLiteral("VELMORA_TEST_ENGINE_DATABASE"), database);
+    child.SetVariable(QStringLiteral("FIREBIRD_LOCK"), disk.FilePath(QStringLiteral("fblock")));
+    child.SetVariable(QStringLiteral("VELMORA_TEST_DATA_FOLDER"), folder.Path());
+    ASSERT_TRUE(child.Start()) << child.Output();
+    EXPECT_TRUE(child.WaitFor("done", 120000)) << child.Output();
+    EXPECT_EQ(child.WaitForEnd(60000), 0) << child.Output();
+    QFile message(told.filePath(QStringLiteral("message.txt")));
+    ASSERT_TRUE(message.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(message.readAll()),
+              QStringLiteral("На диске, где находится папка \"%1/fblock\", не осталось свободного места.").arg(disk.Path()));
+    QFile f(database);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == before) << "the database is as it was";
+}
+
 TEST(StartupTest, WhatAKilledRestoreLeftIsRemoved)
 {
     TDataFolder folder;
@@ -348,8 +425,8 @@ TEST(StartupTest, ASecondStartActivatesTheFirstAndAnotherFolderRunsBeside)
 
         // Another data folder is another database: that program passes the guard and opens its engine.
         auto beside = StartProgram(other.Path());
-        const QString lockFolder = other.Dir.filePath(QStringLiteral(".fblock"));
-        const bool opened = WaitUntil([&] { return QFileInfo::exists(lockFolder) || beside->state() == QProcess::NotRunning; }, 120000);
+        const QString database = other.Dir.filePath(QStringLiteral("vl.fdb"));
+        const bool opened = WaitUntil([&] { return EngineHolds(database) || beside->state() == QProcess::NotRunning; }, 120000);
         PumpEvents(1000);
         besideRunning = opened && beside->state() == QProcess::Running;
         beside->kill();
@@ -362,9 +439,10 @@ TEST(StartupTest, ASecondStartActivatesTheFirstAndAnotherFolderRunsBeside)
     EXPECT_TRUE(besideRunning);
 }
 
-// A second data folder whose INI names the first one's database through a link
-// or "..": one database, so one instance, refused before it opens an engine.
-TEST(StartupTest, ASecondStartOnTheSameFileThroughALinkOrDotDotIsTheSameInstance)
+// A second data folder whose INI names the first one's database through a link,
+// a hard link in another folder or "..": one database, so one instance, refused
+// before it opens an engine.
+TEST(StartupTest, ASecondStartOnTheSameFileThroughALinkAHardLinkOrDotDotIsTheSameInstance)
 {
     TDataFolder folder;
     QTemporaryDir others;
@@ -373,9 +451,13 @@ TEST(StartupTest, ASecondStartOnTheSameFileThroughALinkOrDotDotIsTheSameInstance
         QString DatabaseName; // as the second folder's INI names it
     } cases[] = {
         {"a link to the file", others.filePath(QStringLiteral("link.fdb"))},
+        {"a hard link in another folder", others.filePath(QStringLiteral("hard.fdb"))},
         {"\"..\" up to the first folder", QStringLiteral("../") + QFileInfo(folder.Path()).fileName() + QStringLiteral("/vl.fdb")},
     };
     ASSERT_TRUE(QFile::link(folder.Dir.filePath(QStringLiteral("vl.fdb")), cases[0].DatabaseName));
+    ASSERT_EQ(::link(QFile::encodeName(folder.Dir.filePath(QStringLiteral("vl.fdb"))).constData(),
+                     QFile::encodeName(cases[1].DatabaseName).constData()),
+              0);
     struct TSecond
     {
         QString Folder;
@@ -409,8 +491,6 @@ TEST(StartupTest, ASecondStartOnTheSameFileThroughALinkOrDotDotIsTheSameInstance
     for (int i = 0; i < seconds.size(); ++i) {
         SCOPED_TRACE(cases[i].Name);
         EXPECT_EQ(seconds[i].Exit, 0) << "the second start ends as another instance";
-        // It never opened an engine of its own beside the link.
-        EXPECT_FALSE(QFileInfo::exists(others.filePath(QStringLiteral(".fblock"))));
         QDir(seconds[i].Folder).removeRecursively();
     }
 }

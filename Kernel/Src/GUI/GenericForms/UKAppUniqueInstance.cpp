@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -221,4 +222,41 @@ bool TAppUniqueInstance::ActivateFirstInstance()
 IAppUniqueInstancePtr CreateAppUniqueInstance(const QString &name)
 {
     return std::make_shared<TAppUniqueInstance>(name);
+}
+
+namespace {
+
+// Several names held together; the first one found held answers for all.
+class TAppUniqueInstances : public IAppUniqueInstance
+{
+public:
+    explicit TAppUniqueInstances(const QStringList &names)
+    {
+        for (const QString &name : names) {
+            auto guard = std::make_shared<TAppUniqueInstance>(name);
+            if (guard->IsAlreadyRunning()) {
+                m_guards = {guard}; // the names taken so far are the other instance's
+                return;
+            }
+            m_guards.push_back(guard);
+        }
+    }
+    quint32 GetWindowHandle() const override { return m_guards.front()->GetWindowHandle(); }
+    bool IsAlreadyRunning() const override { return m_guards.front()->IsAlreadyRunning(); }
+    bool ActivateFirstInstance() override { return m_guards.front()->ActivateFirstInstance(); }
+
+private:
+    std::vector<std::shared_ptr<TAppUniqueInstance>> m_guards;
+};
+
+} // namespace
+
+IAppUniqueInstancePtr CreateDatabaseInstanceGuard(const QString &serverName, const QString &databaseName)
+{
+    QStringList names{GetAppUniqueInstanceKey(serverName, databaseName)};
+    struct stat st{};
+    if (serverName.trimmed().isEmpty() && ::stat(QFile::encodeName(databaseName).constData(), &st) == 0)
+        names.append(QLatin1String(AppUniqueInstanceGuid)
+                     + QStringLiteral(":file %1 %2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino)));
+    return std::make_shared<TAppUniqueInstances>(names);
 }

@@ -60,3 +60,10 @@ private:
 
 // A new guard for Name; every "\" in Name counts as "/".
 IAppUniqueInstancePtr CreateAppUniqueInstance(const QString &name);
+
+// The guard of a program on a database: the one of its key text and, for a
+// local file that is there, one keyed on the file's device and inode. Another
+// instance holds it when it holds either: one that reached the file through a
+// hard link in another folder, and one whose file a restore or an interrupted
+// update has since replaced under the same name. Held, it holds both.
+IAppUniqueInstancePtr CreateDatabaseInstanceGuard(const QString &serverName, const QString &databaseName);

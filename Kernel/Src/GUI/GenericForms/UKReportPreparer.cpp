@@ -337,7 +337,8 @@ QList<TPreparedItem> TReportPreparer::LayOut(const TReportBand &band, int first,
                 parsed = m_parsed.insert(source.Text, SplitReportText(source.Text));
             for (const TReportTextPart &part : *parsed)
                 item.Text += part.Expr ? DisplayText(Evaluate(*part.Expr, first, last), source) : part.Literal;
-            if (source.Stretch) {
+            // An empty text needs no line: a stretched one given no height takes room only for a text.
+            if (source.Stretch && !item.Text.isEmpty()) {
                 const double frame = item.Rect.height() - ReportTextRect(item.Rect, item.Framed).height();
                 const double needed = TextHeight(ReportItemFont(item.FontFamily, item.FontSize, item.Bold, item.Italic),
                                                  item.Text, ReportTextRect(item.Rect, item.Framed).width(), true);

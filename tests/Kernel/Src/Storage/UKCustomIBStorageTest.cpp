@@ -40,7 +40,6 @@ TEST_F(FirebirdStorage, EngineRunsFromOurOwnConfiguration)
     EXPECT_TRUE(QFileInfo(folder + "/intl/libfbintl.so").isFile());
     EXPECT_FALSE(QFileInfo(folder + "/intl").isSymLink());
     EXPECT_EQ(qEnvironmentVariable("FIREBIRD_LOCK"), FirebirdLockFolder());
-    EXPECT_EQ(FirebirdLockFolderFor("/data/vl/vl.fdb"), QStringLiteral("/data/vl/.fblock"));
     // new databases default to WIN1251, so that UPPER folds Cyrillic
     EXPECT_EQ(db->Column("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE").value(0).AsString(),
               QStringLiteral("WIN1251"));

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <optional>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace WindowTest;
@@ -100,19 +101,24 @@ TEST_F(UKAppUniqueInstanceTest, TheKeyTextNamesTheDatabaseWithoutRegardToCase)
               QStringLiteral("{AFCBEC49-D030-4AC0-A319-28AD6A9CAA75}:/home/anna/vl.fdb"));
 }
 
-TEST_F(UKAppUniqueInstanceTest, ALocalFileReachedThroughALinkOrDotDotIsOneInstance)
+// A program's guard on a local file: one instance whatever names the file, a
+// hard link in another folder too, and also once the file has been replaced
+// under its name (a restore, an interrupted update put back) while it runs.
+TEST_F(UKAppUniqueInstanceTest, ALocalFileReachedThroughALinkAHardLinkOrDotDotIsOneInstance)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("real"))));
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("other/sub"))));
     const QString file = dir.filePath(QStringLiteral("real/vl.fdb"));
+    const QString hardLink = dir.filePath(QStringLiteral("other/hard.fdb"));
     {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     ASSERT_TRUE(QFile::link(file, dir.filePath(QStringLiteral("other/vl.fdb"))));
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("linked"))));
-    const IAppUniqueInstancePtr first = CreateAppUniqueInstance(GetAppUniqueInstanceKey(QString(), file));
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(hardLink).constData()), 0);
+    IAppUniqueInstancePtr first = CreateDatabaseInstanceGuard(QString(), file);
     ASSERT_FALSE(first->IsAlreadyRunning());
     const struct {
         const char *Name;
@@ -122,13 +128,30 @@ TEST_F(UKAppUniqueInstanceTest, ALocalFileReachedThroughALinkOrDotDotIsOneInstan
         {"a link to the file", dir.filePath(QStringLiteral("other/vl.fdb")), true},
         {"a folder reached through a link", dir.filePath(QStringLiteral("linked/vl.fdb")), true},
         {"\"..\" out of another folder", dir.filePath(QStringLiteral("other/sub/../../real/vl.fdb")), true},
+        {"a hard link in another folder", hardLink, true},
         {"another file", dir.filePath(QStringLiteral("other/else.fdb")), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(CreateAppUniqueInstance(GetAppUniqueInstanceKey(QString(), c.Path))->IsAlreadyRunning(),
-                  c.SameInstance);
+        EXPECT_EQ(CreateDatabaseInstanceGuard(QString(), c.Path)->IsAlreadyRunning(), c.SameInstance);
     }
+    // Replaced under its name: the name still finds the first, and so does the
+    // hard link, which now names the file the first opened.
+    {
+        const QString replacement = dir.filePath(QStringLiteral("real/new.fdb"));
+        QFile f(replacement);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(file).constData()), 0);
+    }
+    EXPECT_TRUE(CreateDatabaseInstanceGuard(QString(), file)->IsAlreadyRunning());
+    EXPECT_TRUE(CreateDatabaseInstanceGuard(QString(), hardLink)->IsAlreadyRunning());
+    // A refused guard keeps none of the names it took: once the first is
+    // released, a start through the hard link is the first again.
+    const IAppUniqueInstancePtr refused = CreateDatabaseInstanceGuard(QString(), hardLink);
+    ASSERT_TRUE(refused->IsAlreadyRunning());
+    first.reset();
+    EXPECT_FALSE(CreateDatabaseInstanceGuard(QString(), hardLink)->IsAlreadyRunning());
     // On a server the path is the server's, passed as written.
     EXPECT_EQ(GetAppUniqueInstanceKey(QStringLiteral("srv"), dir.filePath(QStringLiteral("other/vl.fdb"))),
               QStringLiteral("{AFCBEC49-D030-4AC0-A319-28AD6A9CAA75}srv:") + dir.filePath(QStringLiteral("other/vl.fdb")).toLower());

@@ -2,6 +2,9 @@
 
 #include "UKException.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 using namespace ReportTest;
 
 TEST_F(TReportDbTest, ThreeRowsMakeOnePageWithGroupsTotalsAndFormats)
@@ -38,6 +41,37 @@ TEST_F(TReportDbTest, ThreeRowsMakeOnePageWithGroupsTotalsAndFormats)
     ASSERT_EQ(names.size(), 3);
     EXPECT_GT(names[1].height(), 6);
     EXPECT_GE(names[2].top() + 1e-6, names[1].bottom() + 8 + 7); // footer and header between
+}
+
+TEST_F(TReportDbTest, AStretchedTextTakesTheLinesItsTextNeedsAndNoneWhenEmpty)
+{
+    // A row one line high, and its note below it only where there is one.
+    AddThreeLines();
+    Db.Exec("UPDATE RLLine SET Note = NULL WHERE Id <> 2");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Notes.xml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<Report name="Заметки">
+  <Band type="MasterData" height="5">
+    <Text name="LineDate" left="0" top="0" width="30" height="5">[LineDate]</Text>
+    <Text name="Note" left="30" top="5" width="100" height="0" stretch="true" size="7">[Note]</Text>
+  </Band>
+</Report>)");
+    file.close();
+    auto report = MakeReport(std::make_shared<TFileFreeRepTemplate>(path));
+    ASSERT_EQ(report->GetPageCount(), 1);
+    QList<QRectF> dates, notes;
+    for (const TPreparedItem &item : report->Pages()[0].Items)
+        (item.Name == u"LineDate" ? dates : notes) << item.Rect;
+    ASSERT_EQ(dates.size(), 3);
+    ASSERT_EQ(notes.size(), 3);
+    EXPECT_NEAR(notes[0].height(), 0, 1e-9);
+    EXPECT_NEAR(dates[1].top() - dates[0].top(), 5, 1e-9);
+    // "отборное" at 7 points: one line of about 2.5 mm.
+    EXPECT_GT(notes[1].height(), 2);
+    EXPECT_LT(notes[1].height(), 4);
+    EXPECT_NEAR(dates[2].top() - dates[1].top(), 5 + notes[1].height(), 1e-9);
 }
 
 TEST_F(TReportDbTest, ManyRowsRunOverPagesNumberedOfTheirCount)
