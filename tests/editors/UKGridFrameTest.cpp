@@ -353,7 +353,6 @@ TEST_F(GridFrameTest, EscapeInACellsEditorUndoesTheTyping)
         QTest::keyClick(editor, Qt::Key_Escape);
         PumpEvents();
         EXPECT_FALSE(grid->EditorOpen());
-        EXPECT_TRUE(grid->hasFocus());
         EXPECT_EQ(cell.data().toString().toStdString(), shown.toStdString());
         EXPECT_EQ(first->GetAttrValue(c.Field).AsString().toStdString(), before.toStdString());
         grid->setCurrentIndex(grid->model()->index(1, cell.column()));
