@@ -19,7 +19,11 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -124,6 +128,56 @@ private:
     bool m_inUse = false;
 };
 
+// Hands what gbak has written of a file to the disk while gbak still writes,
+// a little at a time, so that the flush that makes the file durable before its
+// rename finds little left to do. Otherwise the kernel may keep the whole file
+// in memory (for up to half a minute) and that flush writes all of it after
+// gbak has finished, while the user waits. No file name: nothing.
+class TEarlyWriteback
+{
+public:
+    explicit TEarlyWriteback(const QString &fileName)
+        : m_file(QFile::encodeName(fileName))
+    {
+        if (!m_file.isEmpty())
+            m_thread = std::thread([this] { Run(); });
+    }
+    ~TEarlyWriteback()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    TEarlyWriteback(const TEarlyWriteback &) = delete;
+    TEarlyWriteback &operator=(const TEarlyWriteback &) = delete;
+
+private:
+    void Run()
+    {
+        int fd = -1; // gbak may not have made the file yet
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::milliseconds(200), [this] { return m_stop; })) {
+            if (fd < 0)
+                fd = ::open(m_file.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd >= 0)
+                ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); // starts the writing, waits for none
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    QByteArray m_file;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
 // Restores a local database into a new file in its folder and puts it in place
 // with rename(2) only after gbak succeeded: a failing or killed restore leaves
 // the old database as it was, byte for byte. The new file has one name per
@@ -139,7 +193,10 @@ void RestoreLocalDatabase(const QString &databasePath, const QString &fileName, 
         RaiseFileError(errno, work);
     const QString temp = RestoreWorkFileName(databasePath);
     try {
-        RunGBak(QString(), temp, fileName, db.UserName, db.Password, false);
+        {
+            const TEarlyWriteback writeback(temp);
+            RunGBak(QString(), temp, fileName, db.UserName, db.Password, false);
+        }
         // The long flush comes before the old file is locked.
         if (!SyncToDisk(temp, false))
             RaiseSystemError(errno);
@@ -429,7 +486,10 @@ void BackupLockedDatabaseToFile(const QString &fileName)
             // A server writes its own file, under its own account.
             if (local)
                 CreateWorkFileExclusively(unfinished);
-            RunGBak(db.ServerName, db.DatabaseName, unfinished, db.UserName, db.Password, true);
+            {
+                const TEarlyWriteback writeback(local ? unfinished : QString());
+                RunGBak(db.ServerName, db.DatabaseName, unfinished, db.UserName, db.Password, true);
+            }
             if (local && !QFile::setPermissions(unfinished, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
                 RaiseFileError(errno, unfinished);
             if (reachable)

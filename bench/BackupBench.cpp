@@ -7,9 +7,9 @@
 //
 // The database is generated here with bulk SQL through the storage, on the
 // template the build makes. Before timing, what each path's backup restores
-// to, and what each restore leaves, must hold the same rows.
+// to, and what each restore leaves, must hold the same rows, value by value.
 #include "BenchCheck.h"
-#include "BenchFirebirdRaw.h"
+#include "BenchRunFolder.h"
 #include "BenchRatioReporter.h"
 #include "UBkSettings.h"
 #include "UBkUtil.h"
@@ -103,24 +103,54 @@ TBenchDb &Db()
     return db;
 }
 
-// What a database holds: the rows of its documents, lines and reference books, counted and summed.
-QStringList Contents(const QString &database)
+// A database opened for the check of its rows.
+std::shared_ptr<TBenchStorage> Open(const QString &database)
 {
-    TRawAttachment raw(database);
-    QStringList lines;
-    for (const char *sql :
-         {"SELECT COUNT(*), SUM(Total), SUM(TotalItems), SUM(EXTRACT(DAY FROM TransferDate)) FROM Expense",
-          "SELECT COUNT(*), SUM(Total), SUM(Price), SUM(Idx) FROM ExpenseItem", "SELECT COUNT(*) FROM Commodity",
-          "SELECT COUNT(*) FROM UserVL", "SELECT COUNT(*) FROM MoneyType", "SELECT COUNT(*) FROM CommGroup",
-          "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0",
-          "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$SYSTEM_FLAG = 0"})
-        RawDoubleRows(raw, sql, [&](const QList<double> &r) {
-            QStringList cells;
-            for (double v : r)
-                cells << QString::number(v, 'f', 2);
-            lines << QString::fromLatin1(sql) + QStringLiteral(": ") + cells.join(QLatin1Char(' '));
-        });
-    return lines;
+    auto storage = std::make_shared<TBenchStorage>();
+    storage->Connect(QString(), database, QString(), QString());
+    return storage;
+}
+
+// Every row of a query, each value as text (Null apart from an empty text), sorted.
+QStringList Rows(IStorage &storage, const QString &sql)
+{
+    IQueryPtr q = storage.CreateQuery(sql);
+    q->Execute();
+    QStringList rows;
+    const int columns = q->GetMetaData()->FieldCount();
+    while (q->Next()) {
+        QString row;
+        for (int c = 0; c < columns; ++c) {
+            const TVariant v = q->GetValue(c);
+            row += v.IsNull() ? QStringLiteral("<null>") : v.AsString();
+            row += u'|';
+        }
+        rows << row;
+    }
+    rows.sort();
+    return rows;
+}
+
+// Two databases table by table, every row and column of each, texts
+// included; the user tables and indexes by name first.
+void CompareDatabases(TBenchCheck &check, const QString &name, const QString &first, const QString &second)
+{
+    const auto a = Open(first), b = Open(second);
+    const QString tablesSql = QStringLiteral(
+        "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL");
+    const QStringList tables = Rows(*a, tablesSql);
+    check.Lines(name + QStringLiteral(", tables"), tables, Rows(*b, tablesSql));
+    const QString indexesSql = QStringLiteral(
+        "SELECT TRIM(RDB$INDEX_NAME), TRIM(RDB$RELATION_NAME), RDB$UNIQUE_FLAG, COALESCE(RDB$INDEX_INACTIVE, 0) "
+        "FROM RDB$INDICES WHERE RDB$SYSTEM_FLAG = 0");
+    check.Lines(name + QStringLiteral(", indexes"), Rows(*a, indexesSql), Rows(*b, indexesSql));
+    for (const QString &row : tables) {
+        const QString table = row.chopped(1); // the separator
+        const QString sql = QStringLiteral("SELECT * FROM \"%1\"").arg(table);
+        check.Lines(QStringLiteral("%1, %2").arg(name, table), Rows(*a, sql), Rows(*b, sql));
+    }
+    a->Disconnect();
+    b->Disconnect();
 }
 
 // The backups of both paths restored apart; the database as each restore leaves it.
@@ -135,26 +165,29 @@ void CheckPaths()
                  TBenchDb::RawGBak({QStringLiteral("-t"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
                                     db.Database, rawFile}),
                  0);
-    QStringList restored[2];
+    QString restored[2];
     for (int i = 0; i < 2; ++i) {
-        const QString path = db.Dir.filePath(QStringLiteral("check%1.fdb").arg(i));
+        restored[i] = db.Dir.filePath(QStringLiteral("check%1.fdb").arg(i));
         check.Figure(QStringLiteral("restore of the backup, exit code"),
                      TBenchDb::RawGBak({QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                                        i == 0 ? engineFile : rawFile, path}),
+                                        i == 0 ? engineFile : rawFile, restored[i]}),
                      0);
-        restored[i] = Contents(path);
-        QFile::remove(path);
     }
     QFile::remove(engineFile);
     QFile::remove(rawFile);
-    check.Lines(QStringLiteral("restored backups"), restored[0], restored[1]);
+    CompareDatabases(check, QStringLiteral("restored backups"), restored[0], restored[1]);
+    for (const QString &file : restored)
+        QFile::remove(file);
+    // What the engine's restore left, kept aside while gbak restores over it.
     RestoreDatabase(db.Template);
-    const QStringList byEngine = Contents(db.Database);
+    const QString byEngine = db.Dir.filePath(QStringLiteral("check-engine.fdb"));
+    check.Figure(QStringLiteral("copy of the restored database"), QFile::copy(db.Database, byEngine), true);
     check.Figure(QStringLiteral("restore exit code"),
                  TBenchDb::RawGBak({QStringLiteral("-c"), QStringLiteral("-rep"), QStringLiteral("-user"),
                                     QStringLiteral("SYSDBA"), db.Template, db.Database}),
                  0);
-    check.Lines(QStringLiteral("restored databases"), byEngine, Contents(db.Database));
+    CompareDatabases(check, QStringLiteral("restored databases"), byEngine, db.Database);
+    QFile::remove(byEngine);
 }
 
 void BM_BackupEngine(benchmark::State &state)
@@ -213,8 +246,7 @@ int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
     QCoreApplication app(argc, argv);
-    const QString lock = QDir::tempPath() + QStringLiteral("/velmora-bench-fblock");
-    SetupFirebirdEngineWithLocks(lock);
+    SetupFirebirdEngineWithLocks(BenchRunFolder());
     CheckPaths();
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter; // for its note of a failed run

@@ -3,6 +3,7 @@
 // that do different work measure nothing, so a difference stops the run with
 // a message and exit code 1.
 
+#include <QDir>
 #include <QString>
 #include <QStringList>
 
@@ -52,8 +53,12 @@ public:
     void Lines(const QString &name, const QStringList &a, const QStringList &b)
     {
         Figure(name + QStringLiteral(", lines"), double(a.size()), double(b.size()));
-        for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
-            Text(QStringLiteral("%1, line %2").arg(name).arg(i + 1), a.at(i), b.at(i));
+        for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
+            if (a.at(i) == b.at(i))
+                ++m_compared; // no name made for each of 100,000 equal lines
+            else
+                Text(QStringLiteral("%1, line %2").arg(name).arg(i + 1), a.at(i), b.at(i));
+        }
     }
     // Every key of either map, its values compared by check(name, a, b); a
     // key one map lacks differs, or compares as absent when that is given.
@@ -96,6 +101,7 @@ public:
                          m_differences, m_compared);
         // Without the exit handlers: the storage and engine of a run stopped half way cannot be
         // taken down in order, and the run's temporary files are left for a look.
+        std::fprintf(stderr, "the files of the run are left in %s\n", qPrintable(QDir::tempPath()));
         std::fflush(nullptr);
         std::_Exit(1);
     }

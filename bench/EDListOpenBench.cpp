@@ -10,6 +10,7 @@
 // timing, the first screen's texts must be those of the raw rows, and the
 // footer's totals the raw aggregate's.
 #include "BenchCheck.h"
+#include "BenchRunFolder.h"
 #include "BenchFirebirdRaw.h"
 #include "BenchGridScreen.h"
 #include "BenchProcessMemory.h"
@@ -408,7 +409,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_ALL, "");
-    SetupFirebirdEngineWithLocks(QDir::tempPath() + "/velmora-bench-fblock");
+    SetupFirebirdEngineWithLocks(BenchRunFolder());
     SetDefaultStorage(Db().Storage);
     ListSql = Db().Storage->GetSQLText(
         TBenchItem::StoredClass()->CreateSelectQueryText(QStringLiteral("Name_mir"), QString(), Db().Storage));

@@ -2,6 +2,7 @@
 // and read through the storage and through the raw Firebird interface in the
 // same run; the ratios of the two paths are printed at the end.
 #include "BenchCheck.h"
+#include "BenchRunFolder.h"
 #include "BenchExpenseLines.h"
 #include "BenchFirebirdRaw.h"
 #include "BenchRatioReporter.h"
@@ -48,7 +49,8 @@ TBenchDb &Db()
     return db;
 }
 
-using bench_lines::Day;
+// The day 0 of TDateTime (1899-12-30) as Firebird counts days (from 1858-11-17).
+constexpr int FirebirdDayOfZero = 15018;
 
 void FillWithStorage()
 {
@@ -85,19 +87,19 @@ void FillRaw(TRaw &raw)
         nul[i] = meta->getNullOffset(&raw.St, i);
         std::memset(&buf[nul[i]], 0, 2);
     }
-    const QString note = QStringLiteral("Хлеб ржаной");
     for (int i = 1; i <= Rows; ++i) {
-        const ISC_INT64 ids[3] = {i, i / 10, i % 97};
+        const bench_lines::TLine l = bench_lines::Line(i);
+        const ISC_INT64 ids[3] = {l.Id, l.Expense, l.Comm};
         for (int k = 0; k < 3; ++k)
             std::memcpy(&buf[off[k]], &ids[k], 8);
-        const ISC_DATE date = ISC_DATE(Day.Value + (i % 365) + 15018);
+        const ISC_DATE date = ISC_DATE(l.Date.Value + FirebirdDayOfZero);
         const ISC_TIME time = 0;
         std::memcpy(&buf[off[3]], &date, 4);
         std::memcpy(&buf[off[3] + 4], &time, 4);
-        const double d[3] = {1.5, 42.25, 63.375};
+        const double d[3] = {l.Qty, l.Price, l.Total};
         for (int k = 0; k < 3; ++k)
             std::memcpy(&buf[off[4 + k]], &d[k], 8);
-        const QByteArray text = note.toUtf8();
+        const QByteArray text = l.Note.toUtf8();
         const short len = short(text.size());
         std::memcpy(&buf[off[7]], &len, 2);
         std::memcpy(&buf[off[7] + 2], text.constData(), size_t(len));
@@ -108,7 +110,9 @@ void FillRaw(TRaw &raw)
     tra->commit(&raw.St);
 }
 
-double ReadRaw(TRaw &raw)
+// Every row, converted as the storage converts it, to Row (const TLine &).
+template <class RowSink>
+void ReadRaw(TRaw &raw, RowSink &&row)
 {
     ITransaction *tra = raw.Start();
     IStatement *stmt = raw.Att->prepare(
@@ -119,8 +123,7 @@ double ReadRaw(TRaw &raw)
     for (unsigned i = 0; i < 8; ++i)
         off[i] = meta->getOffset(&raw.St, i);
     IResultSet *rs = stmt->openCursor(&raw.St, tra, nullptr, nullptr, meta, 0);
-    double sum = 0;
-    qsizetype chars = 0;
+    bench_lines::TLine l;
     while (rs->fetchNext(&raw.St, buf.data()) == IStatus::RESULT_OK) {
         ISC_INT64 ids[3];
         for (int k = 0; k < 3; ++k)
@@ -134,35 +137,52 @@ double ReadRaw(TRaw &raw)
             std::memcpy(&d[k], &buf[off[4 + k]], 8);
         short len;
         std::memcpy(&len, &buf[off[7]], 2);
-        chars += QString::fromUtf8(&buf[off[7] + 2], len).size();
-        sum += double(ids[0] + ids[1] + ids[2]) + (date - 15018) + time / 864000000.0 + d[0] + d[1] + d[2];
+        l.Id = ids[0];
+        l.Expense = ids[1];
+        l.Comm = ids[2];
+        l.Date = TDateTime(double(date - FirebirdDayOfZero) + time / 864000000.0);
+        l.Qty = d[0];
+        l.Price = d[1];
+        l.Total = d[2];
+        l.Note = QString::fromUtf8(&buf[off[7] + 2], len);
+        row(l);
     }
     rs->close(&raw.St);
     meta->release();
     stmt->free(&raw.St);
     tra->commit(&raw.St);
-    return sum + double(chars);
 }
 
-// What each insert path leaves in the table, read back alike; what each read path makes of the same table.
+double ReadRaw(TRaw &raw)
+{
+    double sum = 0;
+    ReadRaw(raw, [&sum](const bench_lines::TLine &l) {
+        sum += double(l.Id + l.Expense + l.Comm) + l.Date.Value + l.Qty + l.Price + l.Total + double(l.Note.size());
+    });
+    return sum;
+}
+
+// Row by row against the rows as written: what each insert path leaves in the
+// table, read back through the storage, and what each read path makes of it.
 void CheckPaths()
 {
-    TBenchCheck check(QStringLiteral("the rows"), QStringLiteral("storage"), QStringLiteral("raw"));
+    TBenchCheck check(QStringLiteral("the rows"), QStringLiteral("read"), QStringLiteral("written"));
+    const QStringList written = bench_lines::Expected(1, Rows);
+    const auto byStorage = [](auto &&row) { bench_lines::Read(*Db().Storage, row); };
     Db().Recreate();
     FillWithStorage();
-    const double byStorage = ReadWithStorage();
-    double readRaw = 0;
+    check.Lines(QStringLiteral("inserted and read through the storage"), bench_lines::Lines(byStorage), written);
     {
         TRaw raw;
-        readRaw = ReadRaw(raw);
+        check.Lines(QStringLiteral("inserted through the storage, read raw"),
+                    bench_lines::Lines([&raw](auto &&row) { ReadRaw(raw, row); }), written);
     }
     Db().Recreate();
     {
         TRaw raw;
         FillRaw(raw);
     }
-    check.Figure(QStringLiteral("the rows inserted, read back"), byStorage, ReadWithStorage());
-    check.Figure(QStringLiteral("the rows read"), byStorage, readRaw);
+    check.Lines(QStringLiteral("inserted raw, read through the storage"), bench_lines::Lines(byStorage), written);
 }
 
 void BM_InsertStorage(benchmark::State &state)
@@ -223,7 +243,7 @@ BENCHMARK(BM_ReadRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
-    SetupFirebirdEngineWithLocks(QDir::tempPath() + "/velmora-bench-fblock");
+    SetupFirebirdEngineWithLocks(BenchRunFolder());
     CheckPaths();
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;

@@ -4,6 +4,7 @@
 // at once (50,000 rows each). The server is a child of this program on
 // 127.0.0.1 (tests/support/TestFirebirdServer.h).
 #include "BenchCheck.h"
+#include "BenchRunFolder.h"
 #include "BenchExpenseLines.h"
 #include "BenchRatioReporter.h"
 #include "TestFirebirdServer.h"
@@ -72,23 +73,26 @@ void FillByTwoClients(IStorage &first, IStorage &second)
     other.join();
 }
 
-// The same rows written through either engine read back the same, and so do those of two clients at once.
+// Row by row against the rows as written: those written and read through
+// either engine, and those two clients wrote at once.
 void CheckPaths()
 {
-    TBenchCheck check(QStringLiteral("the rows"), QStringLiteral("server"), QStringLiteral("embedded"));
+    TBenchCheck check(QStringLiteral("the rows"), QStringLiteral("read"), QStringLiteral("written"));
+    const QStringList written = bench_lines::Expected(1, Rows);
+    const auto rows = [](IStorage &s) { return bench_lines::Lines([&s](auto &&row) { bench_lines::Read(s, row); }); };
     for (IStorage *s : {static_cast<IStorage *>(Dbs().Remote.get()), static_cast<IStorage *>(Dbs().Embedded.get())}) {
         bench_lines::Recreate(*s);
         bench_lines::Fill(*s, 1, Rows);
     }
-    const double embedded = bench_lines::Read(*Dbs().Embedded);
-    check.Figure(QStringLiteral("rows read"), bench_lines::Read(*Dbs().Remote), embedded);
+    check.Lines(QStringLiteral("through the server"), rows(*Dbs().Remote), written);
+    check.Lines(QStringLiteral("through the embedded engine"), rows(*Dbs().Embedded), written);
     bench_lines::Recreate(*Dbs().Remote);
     {
         auto first = Dbs().Connect();
         auto second = Dbs().Connect();
         FillByTwoClients(*first, *second);
     }
-    check.Figure(QStringLiteral("rows of two clients read"), bench_lines::Read(*Dbs().Remote), embedded);
+    check.Lines(QStringLiteral("of two clients, through the server"), rows(*Dbs().Remote), written);
 }
 
 void Insert(benchmark::State &state, IStorage &s)
@@ -155,7 +159,7 @@ int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
     QCoreApplication app(argc, argv);
-    SetupFirebirdEngineWithLocks(QDir::tempPath() + "/velmora-bench-fblock");
+    SetupFirebirdEngineWithLocks(BenchRunFolder());
     benchmark::Initialize(&argc, argv);
     const QString error = Server().Start();
     if (!error.isEmpty()) {

@@ -6,6 +6,7 @@
 // commodity's name from an in-memory lookup. Before timing, every path must
 // give the same sums of every month and commodity.
 #include "BenchCheck.h"
+#include "BenchRunFolder.h"
 #include "BenchRatioReporter.h"
 #include "UKCoatedObject.h"
 #include "UKCustomIBStorage.h"
@@ -309,7 +310,7 @@ int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
     QCoreApplication app(argc, argv);
-    SetupFirebirdEngineWithLocks(QDir::tempPath() + "/velmora-bench-fblock");
+    SetupFirebirdEngineWithLocks(BenchRunFolder());
     CheckPaths();
     TRatioReporter reporter;
     reporter.RunInterleaved(argc, argv, 3);

@@ -3,6 +3,7 @@
 // structs, and deleting 2,000 removed records in batches of 100 keys against
 // one prepared DELETE per row.
 #include "BenchCheck.h"
+#include "BenchRunFolder.h"
 #include "UKCustomIBStorage.h"
 #include "UKFirebirdEngine.h"
 #include "UKStoredObject.h"
@@ -218,7 +219,7 @@ BENCHMARK(BM_DeleteRowByRow)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
-    SetupFirebirdEngineWithLocks(QDir::tempPath() + "/velmora-bench-fblock");
+    SetupFirebirdEngineWithLocks(BenchRunFolder());
     SetDefaultStorage(Db().Storage);
     CheckPaths();
     benchmark::Initialize(&argc, argv);

@@ -4,6 +4,7 @@
 // modules), and a fresh copy of the template database behind the program's
 // storage, the process-wide storage of the run.
 
+#include "BenchRunFolder.h"
 #include "UKFirebirdEngine.h"
 #include "UKRegistry.h"
 #include "UKRegistryItemDM.h"
@@ -21,7 +22,7 @@
 inline void SetUpBenchProcess()
 {
     std::setlocale(LC_ALL, "");
-    SetupFirebirdEngineWithLocks(QDir::tempPath() + "/velmora-bench-fblock");
+    SetupFirebirdEngineWithLocks(BenchRunFolder());
     static const TRegistryUpperMirrorChangeHandlerPtr mirrors = TRegistryUpperMirrorChangeHandler::Install(GetRegistry());
     GetRegistryDataModules().CreateAll();
 }

@@ -15,6 +15,7 @@
 #include "UVLDBUpdate.h"
 #include "VLBenchDatabase.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -226,8 +227,45 @@ struct TResult
     bool Ok = false;
 };
 
-// Builds and updates one size in a child process of its own and reports back
-// through a pipe; the parent never loads the engine.
+// Builds and updates one size: the work of a child process. What it made is
+// gone when it returns and the engine is shut down, since the child ends
+// without its exit handlers.
+TResult MeasureSize(int documents, const char *program)
+{
+    // An application of its own, as the program has when it updates: steps
+    // ask for the program's file.
+    int argc = 1;
+    char *argv[] = {const_cast<char *>(program), nullptr};
+    QCoreApplication app(argc, argv);
+    TResult r;
+    {
+        QTemporaryDir dir;
+        SourceDatabase = dir.filePath(QStringLiteral("source.fdb"));
+        const QString error = BuildDatabase(dir.path(), SourceDatabase, documents);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return r;
+        }
+        SetUpBenchProcess();
+        SetApplicationExceptionHandler([](TObject *, std::exception_ptr e) {
+            std::fprintf(stderr, "step error: %s\n", qPrintable(GetExceptionMessage(e)));
+        });
+        CheckUpdate(documents);
+        const std::string filter = "--benchmark_filter=BM_UpdateFrom1_0_0/" + std::to_string(documents) + "/";
+        std::vector<char *> args{const_cast<char *>(program), const_cast<char *>(filter.c_str())};
+        int count = int(args.size());
+        benchmark::Initialize(&count, args.data());
+        TRatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        const auto t = reporter.Times["BM_UpdateFrom1_0_0"];
+        r = {t.Real, t.Cpu, BaselineKb, PeakKb(), t.Real > 0 && !reporter.Failed};
+        ShutdownFirebirdEngine();
+    }
+    return r;
+}
+
+// Updates one size in a child process of its own and reports back through a
+// pipe; the parent never loads the engine.
 TResult RunSize(int documents, const char *program)
 {
     int fds[2];
@@ -236,27 +274,7 @@ TResult RunSize(int documents, const char *program)
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        TResult r;
-        QTemporaryDir dir;
-        SourceDatabase = dir.filePath(QStringLiteral("source.fdb"));
-        const QString error = BuildDatabase(dir.path(), SourceDatabase, documents);
-        if (!error.isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-        } else {
-            SetUpBenchProcess();
-            SetApplicationExceptionHandler([](TObject *, std::exception_ptr e) {
-                std::fprintf(stderr, "step error: %s\n", qPrintable(GetExceptionMessage(e)));
-            });
-            CheckUpdate(documents);
-            const std::string filter = "--benchmark_filter=BM_UpdateFrom1_0_0/" + std::to_string(documents) + "/";
-            std::vector<char *> args{const_cast<char *>(program), const_cast<char *>(filter.c_str())};
-            int argc = int(args.size());
-            benchmark::Initialize(&argc, args.data());
-            TRatioReporter reporter;
-            benchmark::RunSpecifiedBenchmarks(&reporter);
-            const auto t = reporter.Times["BM_UpdateFrom1_0_0"];
-            r = {t.Real, t.Cpu, BaselineKb, PeakKb(), t.Real > 0 && !reporter.Failed};
-        }
+        const TResult r = MeasureSize(documents, program);
         const ssize_t written = write(fds[1], &r, sizeof r);
         _exit(written == ssize_t(sizeof r) && r.Ok ? 0 : 1);
     }

@@ -3,9 +3,11 @@
 // 10,000 and 100,000 documents, both imported in the same run
 // (VLHouseholdImport.h), against one hand-written SQL that sums the same lines
 // at the same day's rates through the raw Firebird interface. Totals must
-// agree to the cent before timing. Aims: at most 2 times the SQL; the larger
-// household at most 1.5 times the smaller; the report's peak memory, in a
-// process of its own, under 60 MB at 100,000 documents.
+// agree to the cent before timing. Aims: at most 2 times the SQL; from the
+// smaller household to the larger the report grows no faster than the SQL over
+// the same rows (their 2025s hold about 1,000 and 10,000 documents); the
+// report's peak memory, in a process of its own, under 60 MB at 100,000
+// documents.
 //   VLYearReportBench DIR_10000 DIR_100000 [benchmark flags]
 //   VLYearReportBench --report-memory DATABASE   (the process of its own)
 #include "BenchProcessMemory.h"
@@ -101,9 +103,12 @@ int VLYearReportBenchMemoryRun(const QString &database)
     const auto before = BenchProcessMemoryMb();
     const THouseholdYearReport r = THouseholdYearReport::Run(VLYearReportBenchYear, rouble);
     const auto after = BenchProcessMemoryMb();
-    std::printf("report memory: resident %.1f MB before the report, peak %.1f MB after it (%.1f MB grown); "
-                "%d groups, incomes %.2f, expenses %.2f\n",
-                before.second, after.first, after.first - before.first, r.Groups, r.Income, r.Expense);
+    const TBenchResidentMb kinds = BenchResidentMb();
+    std::printf("report memory: resident %.1f MB before the report, peak %.1f MB after it (at most 60; "
+                "%.1f MB grown); of the %.1f MB resident now %.1f MB are mapped files (code) and %.1f MB the "
+                "process's own; %d groups, incomes %.2f, expenses %.2f\n",
+                before.second, after.first, after.first - before.first, after.second, kinds.Files, kinds.Own,
+                r.Groups, r.Income, r.Expense);
     dm.reset();
     SetDefaultStorage(nullptr);
     storage->Disconnect();
@@ -169,6 +174,13 @@ int main(int argc, char **argv)
     reporter.PrintRatio("BM_Report100k", "BM_RawSQL100k");
     reporter.PrintRatio("BM_Report100k", "BM_Report10k");
     reporter.PrintRatio("BM_RawSQL100k", "BM_RawSQL10k");
+    const auto growth = [&reporter](const char *large, const char *small, bool cpu) {
+        const TRatioReporter::TTimes l = reporter.Times[large], s = reporter.Times[small];
+        return cpu ? l.Cpu / s.Cpu : l.Real / s.Real;
+    };
+    std::printf("the report's growth / the SQL's: real %.2f, cpu %.2f (at most 1)\n",
+                growth("BM_Report100k", "BM_Report10k", false) / growth("BM_RawSQL100k", "BM_RawSQL10k", false),
+                growth("BM_Report100k", "BM_Report10k", true) / growth("BM_RawSQL100k", "BM_RawSQL10k", true));
 
     SetDefaultStorage(nullptr);
     for (TVLYearReportBenchHousehold &h : VLYearReportBenchHouseholds) {

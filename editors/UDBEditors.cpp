@@ -897,9 +897,14 @@ void TDBEditorRadioGroup::Refresh()
 {
     m_refreshing = true;
     const TField *f = GetField();
-    const QString v = f && !f->IsNull() ? f->Value().AsString() : QString();
+    TVariant value = f ? f->Value() : TVariant::Null();
+    // A number never set holds 0 for the code that reads it (an enumeration's first value), and
+    // the group shows what that code will act on; a Null text chooses nothing.
+    if (f && value.IsNull() && f->IsNumeric())
+        value = 0;
+    const QString v = value.IsNull() ? QString() : value.AsString();
     int found = -1;
-    for (int i = 0; i < m_items.size() && f && !f->IsNull(); ++i)
+    for (int i = 0; i < m_items.size() && !value.IsNull(); ++i)
         if (m_values.value(i, m_items[i]) == v)
             found = i;
     for (int i = 0; i < m_buttons.size(); ++i) {

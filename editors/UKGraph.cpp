@@ -12,12 +12,20 @@
 #include <QChartView>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <climits>
+
 namespace {
+// The width of the choices at the left, and the most a long series title may widen them to.
+constexpr int UKGraphLeftWidth = 190, UKGraphLeftWidthMost = 280;
 const TCoatedClassRegistrar<TChartSettings> UKGraphRegChartSettings;
 const TCoatedClassRegistrar<TGraphSettings> UKGraphRegGraphSettings;
 const TCoatedClassRegistrar<TGraphFormSettings> UKGraphRegGraphFormSettings;
@@ -43,6 +51,18 @@ QString ChartTypeCaption(TChartType type)
         return KTr("Гор. гистограмма");
     }
     return {};
+}
+
+// The layouts of a window not shown yet, deepest first, worked out anew as showing it
+// would: until then a panel keeps the size it had before its contents were filled in.
+void UKGraphActivateLayouts(QWidget *widget)
+{
+    for (QWidget *child : widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        UKGraphActivateLayouts(child);
+    if (QLayout *layout = widget->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
 }
 
 QFrame *Panel(QWidget *parent, const char *name)
@@ -126,7 +146,7 @@ TfrmGraph::TfrmGraph(const TFormContext &context, QWidget *parent)
     seriesLayout->addLayout(seriesButtons);
     left->addWidget(pnlSeries, 1);
     left->addStretch(0);
-    pnlLeft->setFixedWidth(190);
+    pnlLeft->setFixedWidth(UKGraphLeftWidth);
     middle->addWidget(pnlLeft);
 
     frGraph = new TfrGraph(this);
@@ -290,11 +310,51 @@ void TfrmGraph::ApplyStoredSettings()
     edShowLabels->SetDataField(QStringLiteral("ShowLabels"));
     FillSeriesList();
     btnSelectAll->setEnabled(m_settings->ChartType != ctPie);
+    FitToContents();
     // Later edits through the editors.
     if (!m_listening) {
         m_listening = true;
         connect(codSettings, &QAbstractItemModel::dataChanged, this, Guarded([this] { ApplySettings(); }));
     }
+}
+
+void TfrmGraph::FitToContents()
+{
+    QWidget *window = SubWindow() ? static_cast<QWidget *>(SubWindow()) : this;
+    if (window->isMaximized() || window->isMinimized())
+        return;
+    QMdiArea *area = SubWindow() ? SubWindow()->mdiArea() : nullptr;
+    const bool series = pnlSeries->isVisibleTo(this) && clbSeries->count() > 0;
+    const int listFrame = 2 * clbSeries->frameWidth();
+    const int listWidth = series ? clbSeries->sizeHintForColumn(0) + listFrame + 4 : 0;
+    // The layout's size with the chart as large as it needs, the list of series that wide
+    // and showing every series (below a scroll bar where it is narrower than its titles).
+    const QSize chart = frGraph->ContentSizeHint();
+    const auto wantedAt = [&](int left) {
+        pnlLeft->setFixedWidth(left);
+        const QSize leastChart = frGraph->minimumSize(), leastList = clbSeries->minimumSize();
+        frGraph->setMinimumSize(chart);
+        if (series)
+            clbSeries->setMinimumHeight(clbSeries->sizeHintForRow(0) * clbSeries->count() + listFrame +
+                                        (listWidth > left ? clbSeries->horizontalScrollBar()->sizeHint().height() : 0));
+        UKGraphActivateLayouts(this);
+        const QSize size = sizeHint();
+        frGraph->setMinimumSize(leastChart);
+        clbSeries->setMinimumSize(leastList);
+        return size;
+    };
+    QSize wanted = wantedAt(UKGraphLeftWidth);
+    const QSize frame = window->sizeHint() - sizeHint();
+    // The list wider for its longest title, within reason, where the area leaves room.
+    const int room = area ? area->viewport()->width() - frame.width() - wanted.width() : INT_MAX;
+    const int wider =
+        std::min(std::clamp(listWidth, UKGraphLeftWidth, UKGraphLeftWidthMost) - UKGraphLeftWidth, std::max(0, room));
+    if (wider > 0)
+        wanted = wantedAt(UKGraphLeftWidth + wider);
+    QSize size = window->size().expandedTo(wanted + frame);
+    if (area)
+        size = size.boundedTo(area->viewport()->size());
+    window->resize(size);
 }
 
 void TfrmGraph::ApplySettings()

@@ -108,8 +108,11 @@ public:
     // One graph whose points carry the colours.
     bool ByPointMode() const;
 
-    // The stored choices put on the chart.
+    // The stored choices put on the chart; the window then grows to show it whole.
     void ApplyStoredSettings();
+    // Widens and heightens the window, within its area, as far as its panels and the
+    // chart with its whole legend need.
+    void FitToContents();
     // The chart's departures from the defaults into the settings.
     void StoreSettings();
     // The settings' type, axis, marks and legend on the chart.

@@ -952,13 +952,18 @@ bool TfrmList::eventFilter(QObject *watched, QEvent *event)
                 Guarded([this] { GridPickup(true); })();
             return true;
         }
-        if (key->key() == Qt::Key_Escape)
-        {
-            btnClose->click();
-            return true;
-        }
     }
     return TfrmUnique::eventFilter(watched, event);
+}
+
+void TfrmList::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+    {
+        btnClose->click();
+        return;
+    }
+    TfrmUnique::keyPressEvent(event);
 }
 
 void TfrmList::UpdateCaption()

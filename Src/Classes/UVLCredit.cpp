@@ -884,6 +884,23 @@ bool TCredit::DoBuildPayments(bool keepDates, bool checkOnly)
             runBal = list->RunBal(j);
             break;
         }
+    // The last payment of a period with the payments after it in that period.
+    auto periodEnd = [&](int j) {
+        const int per = pay(j)->IsDated() ? GetPeriodIndex(pay(j)->PaymentDate()) : 0;
+        int end = j;
+        while (end + 1 < list->LoadedCount() && pay(end + 1)->IsDated()
+               && GetPeriodIndex(pay(end + 1)->PaymentDate()) == per)
+            ++end;
+        return end;
+    };
+    // The last generated payment, while planned, closes the debt (step 3): a check compares
+    // what it will hold then, not what the period's formula alone gives.
+    int closing = -1;
+    for (int j = list->LoadedCount() - 1; j >= 0; --j)
+        if (pay(j)->Generated) {
+            closing = pay(j)->IsPlanned() ? j : -1;
+            break;
+        }
     double accrued = 0;
     int period = INT_MIN;
     QList<int> extraPeriods;
@@ -919,6 +936,11 @@ bool TCredit::DoBuildPayments(bool keepDates, bool checkOnly)
                     p->SetDerivedAttrValue(QStringLiteral("Increase"), interest);
                 }
             } else {
+                if (i == closing) {
+                    const double rest = Round2(list->RunBal(periodEnd(i)) + p->Principal().ToDouble() - principal);
+                    if (std::fabs(rest) > UVLCreditEps)
+                        principal = std::max(0.0, Round2(principal + rest));
+                }
                 if (p->IsAttrNull(QStringLiteral("Principal")) || std::fabs(p->Principal().ToDouble() - principal) > UVLCreditEps) {
                     change();
                     p->SetDerivedAttrValue(QStringLiteral("Principal"), principal);
@@ -951,12 +973,7 @@ bool TCredit::DoBuildPayments(bool keepDates, bool checkOnly)
         }
     if (lastGen >= 0 && pay(lastGen)->IsPlanned()) {
         TCreditPayment *g = pay(lastGen);
-        int endOfPeriod = lastGen;
-        const int per = g->IsDated() ? GetPeriodIndex(g->PaymentDate()) : 0;
-        while (endOfPeriod + 1 < list->LoadedCount() && pay(endOfPeriod + 1)->IsDated()
-               && GetPeriodIndex(pay(endOfPeriod + 1)->PaymentDate()) == per)
-            ++endOfPeriod;
-        const double rest = list->RunBal(endOfPeriod);
+        const double rest = list->RunBal(periodEnd(lastGen));
         if (std::fabs(rest) > UVLCreditEps) {
             const double principal = std::max(0.0, Round2(g->Principal().ToDouble() + rest));
             if (std::fabs(principal - g->Principal().ToDouble()) > UVLCreditEps || g->IsAttrNull(QStringLiteral("Principal"))) {

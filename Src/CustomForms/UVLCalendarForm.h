@@ -264,6 +264,8 @@ public:
 protected:
     void InitForm() override;
     void AfterConstruction() override;
+    // The month: the arrow keys move through its days, where they would change the filter.
+    QWidget *FirstFocusWidget() override { return pbMonth; }
 
 private:
     void Rebuild();

@@ -224,8 +224,13 @@ void TTaskBarButton::mouseReleaseEvent(QMouseEvent *event)
 bool TTaskBarButton::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (watched == m_watched && (type == QEvent::WindowStateChange || type == QEvent::WindowTitleChange) && Win()) {
+    if (watched == m_watched && Win()
+        && (type == QEvent::WindowStateChange || type == QEvent::WindowTitleChange || type == QEvent::WindowIconChange)) {
         switch (type) {
+        // A window takes its picture while it is made, after it came forward and got its button.
+        case QEvent::WindowIconChange:
+            SetGlyph();
+            break;
         case QEvent::WindowStateChange:
             if (Win()->isMinimized() && m_bar->isVisible() && m_bar->HideMinimizedMDI())
                 QTimer::singleShot(0, Win(), [w = Win()] {

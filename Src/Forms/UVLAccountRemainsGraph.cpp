@@ -101,16 +101,19 @@ void TfrmAccountRemainsGraph::InitForm()
         Format(KTr("Прирост (%0:s/%1:s)"), {sign, AccountRemainsGroupName(groupType)}));
     frTrend->lblAdjustmentTotalCaption->setText(Format(KTr("Общий прирост (%s)"), {sign}));
     TGraphBuilder *builder = Builder();
-    if (builder->GetGraphCount() == 0)
-        return;
-    KernelAssert(builder->GetGraphCount() == 4, QStringLiteral("The remains chart holds two graphs and their trends"));
-    const QString format = ReportAttrFormat(DataModule<TdmAccountRegistry>()->riRepository.get(), QStringLiteral("Balance"));
-    frTrend->lblMinValue->setText(
-        AccountRemainsGrowthText(*builder->GetGraph(2), builder->GetGraph(0)->PointCount(), format));
-    frTrend->lblMaxValue->setText(
-        AccountRemainsGrowthText(*builder->GetGraph(3), builder->GetGraph(1)->PointCount(), format));
-    frTrend->lblMinTotalValue->setText(AccountRemainsGrowthText(*builder->GetGraph(0), 0, format));
-    frTrend->lblMaxTotalValue->setText(AccountRemainsGrowthText(*builder->GetGraph(1), 0, format));
+    if (builder->GetGraphCount() > 0) {
+        KernelAssert(builder->GetGraphCount() == 4,
+                     QStringLiteral("The remains chart holds two graphs and their trends"));
+        const QString format =
+            ReportAttrFormat(DataModule<TdmAccountRegistry>()->riRepository.get(), QStringLiteral("Balance"));
+        frTrend->lblMinValue->setText(
+            AccountRemainsGrowthText(*builder->GetGraph(2), builder->GetGraph(0)->PointCount(), format));
+        frTrend->lblMaxValue->setText(
+            AccountRemainsGrowthText(*builder->GetGraph(3), builder->GetGraph(1)->PointCount(), format));
+        frTrend->lblMinTotalValue->setText(AccountRemainsGrowthText(*builder->GetGraph(0), 0, format));
+        frTrend->lblMaxTotalValue->setText(AccountRemainsGrowthText(*builder->GetGraph(1), 0, format));
+    }
+    frTrend->frHiding->FitContents();
 }
 
 namespace {

@@ -75,6 +75,7 @@ void TfrmPriceDynamicsGraph::InitForm()
     frTotal->lblMinPrice->setText(text(number(priceFormat, totals->GetMinPrice()), sign));
     frTotal->lblMaxPrice->setText(text(number(priceFormat, totals->GetMaxPrice()), sign));
     frTotal->lblAvgPrice->setText(text(number(priceFormat, totals->GetAvgPrice()), sign));
+    frTotal->frHiding->FitContents();
 }
 
 namespace {

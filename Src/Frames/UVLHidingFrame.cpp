@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 const int ToggleWidth = 8;
 }
@@ -52,6 +54,12 @@ void TfrHiding::SetCollapsed(bool value)
     m_collapsed = value;
     pnlHide->setVisible(!value);
     nsHide->setArrowType(value ? Qt::LeftArrow : Qt::RightArrow);
+    UpdateWidth();
+}
+
+void TfrHiding::FitContents()
+{
+    m_restoreSize = std::max(m_restoreSize, pnlHide->sizeHint().width());
     UpdateWidth();
 }
 

@@ -25,6 +25,8 @@ public:
     TfrMoneyTypeTotalsGrid *AddTotalsGrid(const QString &name, const QString &caption);
     // A grid of captions and values after the panel's contents, taking the room left.
     QGridLayout *AddGridLayout();
+    // Unfolded, as wide as the panel's contents ask, never narrower than before.
+    void FitContents();
 
     // Puts the grid into a new row frame "pnlGridArea" in its place, for a hiding
     // frame to be added at its right.

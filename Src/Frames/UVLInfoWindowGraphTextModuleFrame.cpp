@@ -12,6 +12,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsLayout>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -104,7 +105,13 @@ void TfrInfoWindowGraphTextModule::ModuleChanged()
         } else {
             m_graph = new TfrGraph(this);
             m_graph->setObjectName(QString());
-            m_graph->chChart->chart()->setBackgroundBrush(palette().color(backgroundRole()));
+            QChart *chart = m_graph->chChart->chart();
+            chart->setBackgroundBrush(palette().color(backgroundRole()));
+            // A tile's chart keeps its room for the plot and the labels: no wide margins around it (at
+            // the sides enough for the chart's labels, which stand a little beyond the room it gives them).
+            chart->setMargins(QMargins(8, 4, 8, 4));
+            chart->layout()->setContentsMargins(0, 0, 0, 0);
+            chart->setBackgroundRoundness(0);
             m_graph->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             layout()->addWidget(m_graph);
         }

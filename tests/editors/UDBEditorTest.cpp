@@ -534,6 +534,48 @@ TEST_F(Card, CheckBoxWritesAtOnceAndKeepsTheFocusOnFailure)
     EXPECT_TRUE(thing.Done);
 }
 
+// A radio group shows the item of its field's value as the kernel reads the value: a number
+// never set (Null) reads 0, so a filter's grouping "Нет" shows checked; a text has no such
+// reading, and its Null chooses nothing.
+TEST_F(Card, ARadioGroupShowsItsFieldsValueANullNumberAsZero)
+{
+    auto *rg = new TDBEditorRadioGroup(form.get());
+    rg->setObjectName("rgCount");
+    rg->setTitle("Группировка");
+    rg->SetItems({"Нет", "Одна", "Две"}, {"0", "1", "2"});
+    auto *byName = new TDBEditorRadioGroup(form.get());
+    byName->setObjectName("rgName");
+    byName->setTitle("Название");
+    byName->SetItems({"Стол", "Стул"});
+    layout->addRow("", rg);
+    layout->addRow("", byName);
+    // Bound as a dialog binds its groups: the object's values are there before the groups see them.
+    rg->SetDataSource(src);
+    rg->SetDataField("Count");
+    byName->SetDataSource(src);
+    byName->SetDataField("Name");
+    Show();
+    ASSERT_TRUE(thing.IsAttrNull("Count"));
+    EXPECT_EQ(rg->ItemIndex(), 0) << "a number never set";
+    EXPECT_EQ(byName->ItemIndex(), -1) << "a text never set";
+    struct TCase
+    {
+        const char *What;
+        TVariant Count;
+        int Checked;
+    };
+    const TCase cases[] = {{"2", 2, 2}, {"Null", TVariant::Null(), 0}, {"1", 1, 1}, {"0", 0, 0}};
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        thing.SetAttrValue("Count", c.Count);
+        EXPECT_EQ(rg->ItemIndex(), c.Checked);
+    }
+    thing.SetAttrValue("Name", "Стул");
+    EXPECT_EQ(byName->ItemIndex(), 1);
+    GrabToPng(form.get(), ShotPath("radio-groups.png"));
+}
+
 TEST_F(Card, ButtonsOfAnEditor)
 {
     auto *ed = Add<TDBEditor>("edName", "Name");

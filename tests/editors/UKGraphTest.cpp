@@ -1,5 +1,6 @@
 #include "UKGraph.h"
 
+#include "ChartOnScreen.h"
 #include "GraphTestDescription.h"
 #include "ReportTestSupport.h"
 #include "UDBEditors.h"
@@ -412,4 +413,51 @@ TEST_F(GraphWindowTest, TheReportDialogsChartOpensTheGraphForm)
     ASSERT_NE(graph, nullptr);
     EXPECT_EQ(graph->Builder()->GetGraphCount(), 1);
     EXPECT_EQ(graph->Builder()->GetGraph(0)->PointCount(), 3);
+}
+
+// A chart window opens as large as its chart needs for a whole legend beside a readable plot,
+// within the main window: on a laptop's 1280 by 800 and on 1024 by 700.
+TEST_F(GraphWindowTest, AChartWindowOpensLargeEnoughForItsWholeLegend)
+{
+    // Six series of real names over four months, six- and seven-digit sums.
+    auto d = std::make_shared<TTestGraphDescription>();
+    d->Columns = {"Kind", "Month", "Total"};
+    d->Types = {atString, atString, atFloat};
+    const QStringList kinds{"Заработная плата основная",        "Премия по итогам квартала",
+                            "Проценты по накопительному вкладу", "Аренда квартиры на Садовой улице",
+                            "Продукты в супермаркете у дома",   "Коммунальные платежи"};
+    const char *months[] = {"Январь 2026", "Февраль 2026", "Март 2026", "Апрель 2026"};
+    for (int m = 0; m < 4; ++m)
+        for (int k = 0; k < kinds.size(); ++k)
+            d->Rows.append({kinds.at(k), months[m], 98765.43 * (k + 1) + 125000.5 * m});
+    d->KeyFields = {"Kind"};
+    d->ValueFields = {"Total"};
+    d->LabelFields = {"Month"};
+    d->Formats = {"#,##0.00"};
+    d->OnInfo = [](const TVariantDynArray &keys, const QString &, QString &title, quint32 &, TChartTypes &) {
+        title = keys.first().AsString();
+    };
+    for (const QSize screen : {QSize(1280, 800), QSize(1024, 700)}) {
+        SCOPED_TRACE(screen.width());
+        window.resize(screen);
+        PumpEvents();
+        TfrmGraph *form = Open(d);
+        ASSERT_NE(form, nullptr);
+        PumpEvents();
+        ASSERT_TRUE(GrabToPng(form->SubWindow(), ShotPath(QStringLiteral("graph-legend-%1.png").arg(screen.width()),
+                                                          dir.path())));
+        EXPECT_TRUE(area->viewport()->rect().contains(form->SubWindow()->geometry()));
+        QChart *chart = form->frGraph->chChart->chart();
+        ASSERT_TRUE(chart->legend()->isVisible());
+        const QRectF legend = chart->legend()->geometry().adjusted(-1, -1, 1, 1);
+        const QList<TChartText> texts = ChartTexts(chart);
+        for (const QString &kind : kinds) {
+            const TChartText entry = FindChartText(texts, kind);
+            EXPECT_FALSE(entry.Text.isEmpty()) << kind.toStdString() << " is cut";
+            EXPECT_TRUE(legend.contains(entry.Rect)) << kind.toStdString();
+        }
+        EXPECT_GE(chart->plotArea().width(), 300);
+        EXPECT_GE(chart->plotArea().height(), 200);
+        Close(form);
+    }
 }

@@ -1,5 +1,6 @@
 #include "CardTestClasses.h"
 #include "EditorTestSupport.h"
+#include "UDBEditor.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKCoatedObjectStreamer.h"
 #include "UKCurrentUser.h"
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolBar>
 #if defined(__SANITIZE_ADDRESS__)
 #define UKLISTTEST_ASAN_HEAP 1
 #elif defined(__has_feature)
@@ -723,3 +726,63 @@ TEST_F(ListTest, FiveOpenCloseCyclesFreeWhatTheListTook)
 }
 
 #include "UKListTest.moc"
+
+// Escape closes the list wherever the keyboard stands in it: the grid, a filter field of
+// its tool bar, a button of the tool bar. An editor with typing of its own undoes that
+// first and keeps the list open; the next Escape closes it.
+TEST_F(ListTest, EscapeClosesTheListWhereverTheKeyboardIsInIt)
+{
+    Register();
+    db->AddThing("Письменный стол из массива дуба");
+    struct TPlace
+    {
+        const char *Name;
+        int Escapes; // the presses that close the list
+    };
+    const TPlace places[] = {{"ugItems", 1}, {"edName", 1}, {"tool button", 1}, {"edNamePart (typed)", 2}};
+    for (const TPlace &place : places)
+    {
+        SCOPED_TRACE(place.Name);
+        QPointer<TfrmThingList> list = Open("ThingList");
+        ASSERT_NE(list, nullptr);
+        // A name filter in the tool bar, as the lists of named objects have, and an editor of the filter object.
+        auto *name = new QLineEdit(list->tbMain);
+        name->setObjectName("edName");
+        list->tbMain->addWidget(name);
+        auto *namePart = new TDBEditor(list->tbMain);
+        namePart->setObjectName("edNamePart");
+        namePart->SetDataSource(list->dsFilter);
+        namePart->SetDataField("NamePart");
+        list->tbMain->addWidget(namePart);
+        PumpEvents();
+        QWidget *target = nullptr;
+        const QString where = QLatin1String(place.Name);
+        if (where == "ugItems")
+            target = list->ugItems;
+        else if (where == "edName")
+            target = name;
+        else if (where == "tool button")
+        {
+            target = list->tbMain->widgetForAction(list->aAdd);
+            target->setFocusPolicy(Qt::StrongFocus);
+        }
+        else
+            target = namePart;
+        ASSERT_NE(target, nullptr);
+        target->setFocus(Qt::MouseFocusReason);
+        PumpEvents();
+        ASSERT_TRUE(target->hasFocus());
+        if (target == namePart)
+            TypeText(namePart, QStringLiteral("стол"));
+        for (int i = 1; i <= place.Escapes; ++i)
+        {
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus && list->isAncestorOf(focus)) << "press " << i;
+            QTest::keyClick(focus, Qt::Key_Escape);
+            PumpEvents(20);
+            EXPECT_EQ(list.isNull(), i == place.Escapes) << "press " << i;
+        }
+        if (list)
+            CloseAllForms();
+    }
+}

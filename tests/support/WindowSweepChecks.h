@@ -300,6 +300,33 @@ inline bool TopLevelTitleFits(QWidget *window)
     return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + 110 <= window->width();
 }
 
+// ---- Choices ----
+
+// Radio buttons that choose among themselves (the visible ones of one parent) with none of
+// them checked: the window shows no value where its field always holds one.
+inline QStringList UncheckedRadioGroupFindings(QWidget *window)
+{
+    QStringList findings;
+    QList<QWidget *> parents;
+    for (QRadioButton *b : VisibleOf<QRadioButton>(window))
+        if (b->autoExclusive() && b->parentWidget() && !parents.contains(b->parentWidget()))
+            parents << b->parentWidget();
+    for (QWidget *parent : std::as_const(parents))
+    {
+        QStringList texts;
+        bool checked = false;
+        for (QRadioButton *b : parent->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly))
+            if (b->isVisible() && b->autoExclusive())
+            {
+                texts << WithoutMnemonics(b->text());
+                checked = checked || b->isChecked();
+            }
+        if (texts.size() > 1 && !checked)
+            findings << QStringLiteral("%1: none of \"%2\" is chosen").arg(NameOf(parent), texts.join(QStringLiteral("\", \"")));
+    }
+    return findings;
+}
+
 // ---- Columns ----
 
 enum TColumnKind

@@ -35,7 +35,8 @@ protected:
         ASSERT_EQ(graphs.size(), 1);
         auto *graph = dynamic_cast<TfrmGraph *>(graphs.first());
         ASSERT_NE(graph, nullptr);
-        graph->resize(900, 560);
+        // As large as it opens.
+        WindowTest::PumpEvents(50);
         Shot(graph, png);
         if (check)
             check(graph);

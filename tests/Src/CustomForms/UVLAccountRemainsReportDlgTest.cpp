@@ -77,11 +77,12 @@ class AccountRemainsDlg : public MoneyReportDlgTest
 {
 };
 
+// The trend panel beside the chart shows every caption and sum whole.
 TEST_F(AccountRemainsDlg, TheChartWindowShowsTheTrendPanel)
 {
-    SaveLines<TIncome>(A, Day(2026, 1, 10), {{Salary, 100}});
-    SaveLines<TIncome>(A, Day(2026, 2, 10), {{Salary, 100}});
-    SaveLines<TIncome>(A, Day(2026, 3, 10), {{Salary, 100}});
+    SaveLines<TIncome>(A, Day(2026, 1, 10), {{Salary, 1250000.5}});
+    SaveLines<TIncome>(A, Day(2026, 2, 10), {{Salary, 1250000.5}});
+    SaveLines<TIncome>(A, Day(2026, 3, 10), {{Salary, 1250000.5}});
     RegisterProgramForms({"AccountRemainsGraph"});
     auto *dlg = OpenDlg<TfrmAccountRemainsReportDlg>("AccountRemainsReportDlg");
     ASSERT_NE(dlg, nullptr);
@@ -101,9 +102,12 @@ TEST_F(AccountRemainsDlg, TheChartWindowShowsTheTrendPanel)
         EXPECT_EQ(trend->lblMax->text(), "На конец периода:");
         EXPECT_TRUE(trend->lblAdjustmentCaption->text().startsWith("Прирост (")) << trend->lblAdjustmentCaption->text().toStdString();
         EXPECT_TRUE(trend->lblAdjustmentCaption->text().endsWith("/месяц)"));
-        // Ends of 100, 200 and 300 over three months: 100 a month, 200 in all.
-        EXPECT_EQ(trend->lblMaxValue->text().remove(QChar(0xA0)).remove(' '), "100,00");
-        EXPECT_EQ(trend->lblMaxTotalValue->text().remove(QChar(0xA0)).remove(' '), "200,00");
+        // Ends of 1 250 000,50, 2 500 001 and 3 750 001,50 over three months: 1 250 000,50 a month,
+        // 2 500 001 in all.
+        EXPECT_EQ(trend->lblMaxValue->text().remove(QChar(0xA0)).remove(' '), "1250000,50");
+        EXPECT_EQ(trend->lblMaxTotalValue->text().remove(QChar(0xA0)).remove(' '), "2500001,00");
+        for (QLabel *label : trend->findChildren<QLabel *>())
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString() << " is cut";
     });
 }
 

@@ -535,6 +535,23 @@ TEST_F(CalendarForm, TheMonthGridIsDrivenByKeysAlone)
     Shot(form, "calendar_by_keys.png");
 }
 
+// The calendar opens with the keyboard in its month, not in the user filter above it: the
+// first ↓ goes a week on and leaves the filter of users as it was.
+TEST_F(CalendarForm, ItOpensWithTheKeyboardInTheMonth)
+{
+    SaveNote("Оплатить квартиру за прошлый месяц", Today);
+    TfrmCalendar *form = Open();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() != nullptr; }));
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_EQ(focus, form->pbMonth) << (focus ? focus->objectName().toStdString() : "(none)");
+    QTest::keyClick(focus, Qt::Key_Down);
+    PumpEvents();
+    EXPECT_EQ(form->CurrentDate(), Today.addDays(7));
+    EXPECT_EQ(form->Filter()->UserVL, 0);
+    Shot(form, "calendar_opened.png");
+}
+
 TEST_F(CalendarForm, TheRightClickMenuIsNotCoveredByTheHintOfACutOffLine)
 {
     const QDate day(Today.year(), Today.month(), 10);

@@ -418,6 +418,48 @@ TEST_F(CreditWizardToSavedCredit, EveryFieldAndPaymentKindReachesTheSavedCredit)
     }
 }
 
+// Whatever the kind of payments and however the term is given, the wizard ends with the schedule as its
+// builder makes it: the card opens with "Пересчитать" still; a figure changed then makes it blink.
+TEST_F(CreditWizardToSavedCredit, TheWizardsScheduleIsRightInTheCardUntilAFigureChanges)
+{
+    struct TTerm
+    {
+        const char *Name;
+        int Count;
+        TDateTime CloseDate;
+    };
+    // From 15.11.2026: six monthly payments, or a close date five and a half months on.
+    const TTerm terms[] = {{"by the count of payments", 6, {}}, {"by a close date", 0, Day(2027, 5, 1)}};
+    for (const int kind : {0, 1, 2, 3, 4})
+        for (const TTerm &term : terms)
+        {
+            // A single payment has no count of payments to give.
+            if (kind == 0 && term.Count)
+                continue;
+            SCOPED_TRACE(QString("kind %1, %2").arg(kind).arg(QLatin1String(term.Name)).toStdString());
+            TUVLCreditWizardCase c{};
+            c.Wizard = "BorrowingWizard";
+            c.Kind = kind;
+            c.Count = term.Count;
+            c.CloseDate = term.CloseDate;
+            c.RateMode = 1;
+            c.Typed = 12;
+            c.Base = cibDay;
+            TfrmCreditCard *card = RunWizard(c);
+            ASSERT_NE(card, nullptr);
+            TCredit *credit = card->GetCredit();
+            ASSERT_GT(credit->Payments()->LoadedCount(), 0);
+            EXPECT_EQ(credit->PaymentsState, cpsAuto);
+            EXPECT_FALSE(card->tmBuildPayments->isActive()) << "\"Пересчитать\" blinks";
+            card->codCardData->Edit();
+            credit->SetAttrValue("InterestRate", 9.5);
+            PumpEvents();
+            EXPECT_EQ(credit->PaymentsState, cpsIncorrect);
+            EXPECT_TRUE(card->tmBuildPayments->isActive()) << "a new rate leaves \"Пересчитать\" still";
+            CloseAllForms();
+        }
+}
+
 TEST_F(CreditWizardToSavedCredit, ARecalculationAfterAPaymentAndAnIncreaseKeepsTheRate)
 {
     const TUVLCreditWizardCase c{"BorrowingWizard", 1, 12, {}, 1, 12, cibPeriod, itAnnuity, ptMonthly, 12, 12,

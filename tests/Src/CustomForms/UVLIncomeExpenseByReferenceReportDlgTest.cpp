@@ -1,7 +1,10 @@
 #include "../Classes/ReportDlgTestEnv.h"
+#include "ChartOnScreen.h"
 #include "UDBEditors.h"
 #include "UKCurrentUser.h"
 #include "UKFormSettings.h"
+#include "UKGraph.h"
+#include "UKGraphBuilder.h"
 #include "UVLDM.h"
 #include "UVLIncomeExpenseByReferenceReportFrame.h"
 #include "UVLIncomeExpenseDetailedReportFrame.h"
@@ -9,7 +12,10 @@
 #include "UVLIncomeExpenseReportDlg.h"
 #include "UVLStoredReportDlgRegistry.h"
 
+#include <QAbstractBarSeries>
 #include <QLabel>
+#include <QLineSeries>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -100,11 +106,13 @@ TEST_F(IncomeExpenseReportDialogs, FramesWriteTheirChoicesIntoTheFilter)
     EXPECT_FALSE(dlg->GetFilter()->GetAttrValue("ShowQty").AsBoolean());
 }
 
-TEST_F(IncomeExpenseReportDialogs, TheDynamicsChartOpensWithItsTrendLines)
+// The dynamics chart lists a trend of each series, off at first. Switched on over the bars, each
+// trend stays a line on the bars' own axes, drawn across them: black on the screen.
+TEST_F(IncomeExpenseReportDialogs, TheDynamicsChartDrawsItsTrendLinesOverTheBars)
 {
-    SaveLines<TIncome>(A, Day(2026, 3, 1), {{Salary, 100}});
-    SaveLines<TIncome>(A, Day(2026, 3, 2), {{Salary, 300}});
-    SaveLines<TExpense>(A, Day(2026, 3, 3), {{Beef, 150}});
+    SaveLines<TIncome>(A, Day(2026, 3, 1), {{Salary, 125000.5}});
+    SaveLines<TIncome>(A, Day(2026, 3, 2), {{Salary, 310750.75}});
+    SaveLines<TExpense>(A, Day(2026, 3, 3), {{Beef, 1234567.89}});
     RegisterProgramForms({"IncomeExpenseDynamicsReportDlg"});
     TfrmIncomeExpenseReportDlg *dlg = nullptr;
     manager.OpenForm(QStringLiteral("IncomeExpenseDynamicsReportDlg"), QString(), nullptr, dlg);
@@ -116,9 +124,45 @@ TEST_F(IncomeExpenseReportDialogs, TheDynamicsChartOpensWithItsTrendLines)
     // The chart window opens through the program's form manager.
     const QList<TfrmUnique *> graphs = GetFormManager().FindInstances(QStringLiteral("GraphForm"), dlg->Key());
     ASSERT_EQ(graphs.size(), 1);
-    graphs.first()->resize(800, 560);
-    Shot(graphs.first(), "TfrmGraph-IncomeExpenseDynamics.png");
-    graphs.first()->ForceClose();
+    auto *graph = dynamic_cast<TfrmGraph *>(graphs.first());
+    ASSERT_NE(graph, nullptr);
+    TGraphBuilder *builder = graph->Builder();
+    ASSERT_EQ(builder->ChartType(), ctHistogram);
+    QStringList listed;
+    for (int i = 0; i < graph->clbSeries->count(); ++i)
+        listed << graph->clbSeries->item(i)->text() +
+                      (graph->clbSeries->item(i)->checkState() == Qt::Checked ? QStringLiteral(" +") : QString());
+    EXPECT_EQ(listed, (QStringList{"Доходы +", "Расходы +", "Баланс +", "Тренд (Доходы)", "Тренд (Расходы)",
+                                   "Тренд (Баланс)"}));
+    graph->btnSelectAll->click();
+    WindowTest::PumpEvents(100);
+    Shot(graph, "TfrmGraph-IncomeExpenseDynamics-Trends.png");
+    QChartView *view = graph->frGraph->chChart;
+    const QImage image = view->grab().toImage();
+    auto *bars = qobject_cast<QAbstractBarSeries *>(builder->GetGraph(0)->VisibleSeries());
+    ASSERT_NE(bars, nullptr);
+    int trends = 0;
+    for (int i = 0; i < builder->GetGraphCount(); ++i) {
+        TGraph *trend = builder->GetGraph(i);
+        if (!trend->Title().startsWith(QStringLiteral("Тренд")))
+            continue;
+        ++trends;
+        SCOPED_TRACE(trend->Title().toStdString());
+        EXPECT_TRUE(trend->IsActive());
+        auto *line = qobject_cast<QLineSeries *>(trend->VisibleSeries());
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(view->chart()->series().contains(line));
+        EXPECT_TRUE(line->isVisible());
+        for (QAbstractAxis *axis : bars->attachedAxes())
+            EXPECT_TRUE(line->attachedAxes().contains(axis));
+        // From the first day's bars to the last day's.
+        ASSERT_EQ(line->count(), 2);
+        EXPECT_EQ(line->at(0).x(), 0);
+        EXPECT_EQ(line->at(1).x(), 2);
+        EXPECT_TRUE(DarkPixelNear(image, ChartPointOnView(*view, line, (line->at(0) + line->at(1)) / 2)));
+    }
+    EXPECT_EQ(trends, 3);
+    graph->ForceClose();
     WindowTest::PumpEvents();
 }
 

@@ -2,14 +2,19 @@
 #include "../Classes/FinanceTestEnv.h"
 #include "../Frames/InfoModuleTestEnv.h"
 #include "../Frames/InfoWindowTestModules.h"
+#include "ChartOnScreen.h"
 
 #include "UKCollation.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKGUIUtils.h"
 #include "UKGenericMDIDlg.h"
+#include "UKGraphBuilder.h"
+#include "UKGraphFrame.h"
 #include "UKUserSettings.h"
+#include "UVLAccount.h"
 #include "UVLExpense.h"
 #include "UVLIncome.h"
+#include "UVLInfoAccountFrame.h"
 #include "UVLInfoBudgetFrame.h"
 #include "UVLInfoCreditFrame.h"
 #include "UVLInfoWindow.h"
@@ -19,6 +24,7 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QLayout>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTabBar>
@@ -502,4 +508,103 @@ TEST_F(InfoWindowOnANewDatabase, ChartsNameAMissingFieldByItsCaption)
               QStringLiteral("!") + failed.arg(kinds.at(1), QStringLiteral("Требуется ввести значение поля \"Продаем\"")));
     EXPECT_EQ(TileText(window, 2, 0), QStringLiteral("!") + failed.arg(kinds.at(2), NoMainMoneyType()));
     Shot(window, "info-window-new-charts.png");
+}
+
+// ---- the balances chart in a tile
+
+namespace {
+
+// Four accounts named as people name them, with six- and seven-digit balances today.
+class InfoWindowBalancesChart : public TInfoModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        TInfoModuleTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (const auto &[account, name] : {std::pair{A, "Наличные в кошельке"},
+                                            std::pair{B, "Зарплатная карта Сбербанка"},
+                                            std::pair{U, "Валютный вклад в долларах США"}}) {
+            TAccount a;
+            a.LoadById(account);
+            a.SetAttrValue("Name", QString::fromUtf8(name));
+            a.Save();
+        }
+        const TId saving = NewAccount(QStringLiteral("Накопительный счёт «Копилка» в Т-Банке"), Rub);
+        SaveLines<TIncome>(A, Date(), {{Salary, 125000.5}});
+        SaveLines<TIncome>(B, Date(), {{Salary, 1234567.89}});
+        SaveLines<TIncome>(saving, Date(), {{Salary, 987654.32}});
+        SaveLines<TIncome>(U, Date(), {{Salary, 15000}});
+        SaveRate(Usd, Rub, 80, Day(2020, 1, 1));
+        Start({"InfoWindow"});
+        AssociateFormSettings<TfrmInfoWindow, TInfoWindowFormSettings>(manager);
+    }
+    void TearDown() override
+    {
+        CloseAllForms();
+        TInfoModuleTest::TearDown();
+    }
+};
+
+} // namespace
+
+// The balances as horizontal bars in the middle tile of a 3 by 3 page, the dashboard filling the
+// main window's area at 1280 by 800 (and at 1024 by 700): each of the four bars carries its
+// account's name, whole or shortened to fit, on a line of its own.
+TEST_F(InfoWindowBalancesChart, EachBarOfATileOfA3By3PageIsNamed)
+{
+    const QStringList names{"Наличные в кошельке", "Зарплатная карта Сбербанка", "Валютный вклад в долларах США",
+                            "Накопительный счёт «Копилка» в Т-Банке"};
+    // The main window's area for its windows at 1280 by 800 and at 1024 by 700: its menu, tool and
+    // status bars take 136 pixels of its height (as the program's main window shows them).
+    for (const QSize area : {QSize(1280, 800 - 136), QSize(1024, 700 - 136)}) {
+        SCOPED_TRACE(area.width());
+        window.resize(area);
+        WindowTest::PumpEvents();
+        TfrmInfoWindow *info = nullptr;
+        manager.OpenForm("InfoWindow", QString(), nullptr, info);
+        ASSERT_NE(info, nullptr);
+        info->SubWindow()->showMaximized();
+        TInfoWindowCellsPage *page = info->Settings()->GetActivePage();
+        page->XDim = 3;
+        page->YDim = 3;
+        info->RebuildTiles();
+        auto *menu = info->findChild<TInfoWindowCellPopupMenu *>();
+        ASSERT_NE(menu, nullptr);
+        menu->CellIndex = 4;
+        menu->BuildItems();
+        for (QAction *a : menu->findChild<QMenu *>(QStringLiteral("miNewModule"))->actions())
+            if (a->text() == QStringLiteral("Остатки"))
+                a->trigger();
+        WindowTest::PumpEvents();
+        auto *module = dynamic_cast<TInfoAccountModule *>(info->Settings()->ModuleAt(1, 1));
+        ASSERT_NE(module, nullptr);
+        module->DisplayKind = gtdkHorHistogram;
+        module->MoneyType = Rub;
+        info->RebuildTiles();
+        WindowTest::PumpEvents(100);
+        auto *frame = info->Tile(1, 1)->findChild<TfrInfoAccount *>();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(frame->GraphFrame(), nullptr);
+        Shot(info, QStringLiteral("info-window-balances-%1.png").arg(area.width()));
+        QChart *chart = frame->GraphFrame()->chChart->chart();
+        ASSERT_EQ(frame->GraphFrame()->Builder()->GetGraph(0)->PointCount(), 4);
+        const QList<TChartText> texts = ChartTexts(chart);
+        QList<QRectF> shown;
+        for (const QString &name : names) {
+            TChartText label;
+            for (const TChartText &t : texts)
+                if (t.Text == name || (t.Text.endsWith(QChar(0x2026)) && name.startsWith(t.Text.chopped(1))))
+                    label = t;
+            EXPECT_FALSE(label.Text.isEmpty()) << name.toStdString() << " is not shown";
+            EXPECT_GE(label.Rect.left(), 0) << name.toStdString();
+            EXPECT_LE(label.Rect.right(), chart->size().width()) << name.toStdString();
+            for (const QRectF &other : shown)
+                EXPECT_FALSE(other.intersects(label.Rect)) << name.toStdString();
+            shown << label.Rect;
+        }
+        info->ForceClose();
+        WindowTest::PumpEvents();
+    }
 }

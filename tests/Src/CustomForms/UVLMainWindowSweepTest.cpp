@@ -26,6 +26,7 @@
 #include "UVLCommodity.h"
 #include "UVLContent.h"
 #include "UVLCredit.h"
+#include "UVLCreditWizard.h"
 #include "UVLDM.h"
 #include "UVLEarnSpend.h"
 #include "UVLDatabase.h"
@@ -45,6 +46,7 @@
 #include "UVLUserVL.h"
 #include "RealisticHousehold.h"
 #include "WindowSweepChecks.h"
+#include "qvTaskBar.h"
 #include "WindowTestSupport.h"
 
 #include <QClipboard>
@@ -81,6 +83,10 @@ const TUVLMainWindowSweepFocusPlace UVLMainWindowSweepFocusPlaces[] = {
     {"StoredReportList", "edName", nullptr},
     {"MoneyTransferCard (new)", "edSource", nullptr},
     {"MoneyExchangeCard (new)", "edSource", nullptr},
+    // The arrow keys move through the days of the month.
+    {"CalendarForm", "pbMonth", nullptr},
+    // The rate is what a person opens it for; its date is today's already.
+    {"MoneyTypeRateDlg", "edEffRate", nullptr},
 };
 
 // The actions that open no window.
@@ -191,6 +197,7 @@ protected:
             return;
         }
         const QString id = modal->objectName();
+        Checked << id;
         CheckWindow(modal, id, wkDialog);
         if (auto *d = qobject_cast<QDialog *>(modal))
             d->reject();
@@ -228,6 +235,8 @@ protected:
         Find(id, WindowSweep::CutColumnFindings(form));
         Find(id, WindowSweep::EnglishFindings(form));
         Find(id, WindowSweep::IconFindings(form));
+        Find(id, TaskBarFindings(form));
+        Find(id, WindowSweep::UncheckedRadioGroupFindings(form));
         if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
         {
             if (!WindowSweep::TitleFits(sub))
@@ -235,6 +244,26 @@ protected:
         }
         else if (form->isWindow() && !WindowSweep::TopLevelTitleFits(form))
             Find(id, QStringLiteral("%1: the title \"%2\" is cut").arg(WindowSweep::NameOf(form), form->windowTitle()));
+    }
+
+    // The button of a child window on the task bar shows the window's own picture, not the program's.
+    QStringList TaskBarFindings(QWidget *form) const
+    {
+        auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+        if (!sub)
+            return {};
+        const TTaskBarButton *button = window->qvTaskBar->FindButton(sub);
+        if (!button)
+            return {QStringLiteral("%1: the window has no button on the task bar").arg(WindowSweep::NameOf(form))};
+        if (!sub->testAttribute(Qt::WA_SetWindowIcon))
+            return {QStringLiteral("%1: the window has no picture of its own").arg(WindowSweep::NameOf(form))};
+        const QImage shown = button->icon().pixmap(16, 16).toImage();
+        if (shown != sub->windowIcon().pixmap(16, 16).toImage())
+            return {QStringLiteral("%1: its task bar button shows %2, not the window's picture")
+                        .arg(WindowSweep::NameOf(form),
+                             shown == QApplication::windowIcon().pixmap(16, 16).toImage() ? QStringLiteral("the program's picture")
+                                                                                      : QStringLiteral("another picture"))};
+        return {};
     }
 
     void CheckFocus(QWidget *form, const QString &id, TKind kind)
@@ -309,21 +338,39 @@ protected:
         return made;
     }
 
+    // As a person does: a list ("Закрыть") or a card or dialog ("Отмена", a card may ask
+    // first) by Escape where the keyboard is, and a window that stays is a finding, closed
+    // by force only so that the walk goes on; a window with no such button (the calendar,
+    // the info window) by its close box.
     void CloseForm(TfrmUnique *form)
     {
+        if (!form)
+            return;
         QPointer<TfrmUnique> f(form);
-        // As a person does: Escape, and the window's close box when Escape does not close it.
+        const QString id = FormIdOf(form);
+        if (KindOf(form) == wkWindow)
+        {
+            form->CloseForm();
+            PumpChecking(20);
+            if (f && f->isVisible())
+                f->ForceClose();
+            WindowTest::PumpEvents();
+            return;
+        }
+        QString refusedAt;
         for (int i = 0; i < 3 && f && f->isVisible(); ++i)
         {
             QWidget *focus = QApplication::focusWidget();
-            QTest::keyClick(focus && f->isAncestorOf(focus) ? focus : f.data(), Qt::Key_Escape);
+            QWidget *target = focus && f->isAncestorOf(focus) ? focus : f.data();
+            refusedAt = WindowSweep::NameOf(target);
+            QTest::keyClick(target, Qt::Key_Escape);
             PumpChecking(20);
         }
-        if (f)
-            f->CloseForm();
-        PumpChecking(20);
-        if (f)
+        if (f && f->isVisible())
+        {
+            Find(id, QStringLiteral("Escape on %1 does not close the window").arg(refusedAt));
             f->ForceClose();
+        }
         WindowTest::PumpEvents();
     }
 
@@ -511,6 +558,8 @@ protected:
     QStringList Findings;
     QStringList Opened;
     QStringList Boxes;
+    // The modal windows checked, by objectName.
+    QStringList Checked;
     // Actions whose window is modal (checked while it is shown).
     QStringList Modals{QStringLiteral("aAbout")};
     QTimer ModalPoll;
@@ -702,4 +751,185 @@ TEST_F(MainWindowSweep, AStoredSizeTooSmallForACardsFieldsGivesWay)
     EXPECT_GE(card->SubWindow()->width(), card->SubWindow()->minimumSizeHint().width());
     card->ForceClose();
     WindowTest::PumpEvents();
+}
+
+// With "Кредиты", "Займы" and the calendar open, a card saved comes back to the window
+// it came from (or, when that has gone, to the one that was under it), never to the
+// window opened first.
+TEST_F(MainWindowSweep, ASavedCardGivesTheFrontBackToTheWindowItCameFrom)
+{
+    ASSERT_TRUE(window);
+    QMap<QString, TfrmUnique *> open;
+    for (QAction *a : {static_cast<QAction *>(window->aBorrowings), static_cast<QAction *>(window->aLendings),
+                       window->aCalendar})
+    {
+        ActivateMainWindow();
+        a->trigger();
+        WindowTest::PumpEvents(50);
+        ASSERT_NE(ActiveForm(), nullptr) << a->objectName().toStdString();
+        open.insert(FormIdOf(ActiveForm()), ActiveForm());
+    }
+    ASSERT_EQ(open.keys(), (QStringList{"BorrowingList", "CalendarForm", "LendingList"}));
+    auto *lendings = dynamic_cast<TfrmList *>(open.value("LendingList"));
+    ASSERT_NE(lendings, nullptr);
+    // The card that came forward, saved by its OK button after a change typed into its name.
+    const auto saveCard = [&](const QString &cardId, const QString &from, const QString &expected) {
+        SCOPED_TRACE(QStringLiteral("%1 from %2").arg(cardId, from).toStdString());
+        TfrmUnique *active = ActiveForm();
+        auto *card = dynamic_cast<TfrmCard *>(active);
+        ASSERT_NE(card, nullptr) << FormIdOf(active).toStdString();
+        ASSERT_EQ(FormIdOf(card), cardId);
+        if (auto *name = card->findChild<QWidget *>("edName"); name && name->isEnabled())
+        {
+            name->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(name, Qt::Key_End);
+            TypeText(name, QStringLiteral(" 2"));
+            QTest::keyClick(name, Qt::Key_Tab);
+        }
+        QPointer<TfrmCard> alive(card);
+        WindowTest::Click(card->btnOK);
+        WindowTest::PumpEvents(50);
+        ASSERT_TRUE(alive.isNull()) << "the card stays open: " << Boxes.join(" / ").toStdString();
+        EXPECT_EQ(FormIdOf(ActiveForm()), expected);
+        EXPECT_EQ(Area()->subWindowList(QMdiArea::StackingOrder).last(), ActiveForm()->SubWindow());
+    };
+
+    // The card of a row of "Займы".
+    BringFormToFront(lendings);
+    WindowTest::PumpEvents(20);
+    lendings->aEdit->trigger();
+    WindowTest::PumpEvents(50);
+    saveCard("LendingCard", "LendingList", "LendingList");
+
+    // A new lending through the wizard: the wizard has gone when the card is saved.
+    BringFormToFront(lendings);
+    WindowTest::PumpEvents(20);
+    lendings->findChild<QAction *>("aWizard")->trigger();
+    WindowTest::PumpEvents(50);
+    auto *wizard = dynamic_cast<TfrmCreditWizard *>(ActiveForm());
+    ASSERT_NE(wizard, nullptr);
+    wizard->codCredit->Edit();
+    wizard->Credit()->SetAttrValue("CreditSum", 350000.0);
+    wizard->Credit()->SetAttrValue("Organization", Household.Shop);
+    wizard->Credit()->SetAttrValue("Account", Household.Cash);
+    wizard->Credit()->SetAttrValue("MoneyType", Household.Rub);
+    wizard->Credit()->SetAttrValue("Comm", Household.Move);
+    wizard->codCredit->Post();
+    wizard->Next();
+    wizard->rbKinds[5]->click();
+    wizard->Next();
+    WindowTest::PumpEvents(50);
+    saveCard("LendingCard", "LendingWizard", "LendingList");
+
+    // The plan of a reminder on the calendar: the reminder card stays open and comes back.
+    BringFormToFront(open.value("CalendarForm"));
+    WindowTest::PumpEvents(20);
+    TRemindCalendarObject occurrence;
+    occurrence.EventId = Household.ExpensePlanEvent;
+    occurrence.DateTime = Date();
+    GetCalendarObjectCardManagerRegistry().ShowCard(&occurrence);
+    WindowTest::PumpEvents(50);
+    TfrmUnique *remind = ActiveForm();
+    ASSERT_EQ(FormIdOf(remind), "CalendarRemindCard");
+    auto *plan = remind->findChild<QAction *>("aShowPlan");
+    ASSERT_NE(plan, nullptr);
+    plan->trigger();
+    WindowTest::PumpEvents(50);
+    saveCard("ExpensePlanCard", "CalendarRemindCard", "CalendarRemindCard");
+
+    // The expense of that reminder: the reminder card closes as it opens it, the calendar comes back.
+    auto *execute = remind->findChild<QPushButton *>("btnExecute");
+    ASSERT_NE(execute, nullptr);
+    PollPaused = true;
+    {
+        WindowTest::TDialogAnswerer answerer;
+        answerer.ThenClick(QStringLiteral("Да"));
+        WindowTest::Click(execute);
+        WindowTest::PumpEvents(50);
+    }
+    PollPaused = false;
+    saveCard("ExpenseCard", "CalendarRemindCard", "CalendarForm");
+    WindowTest::GrabToPng(window, WindowTest::ShotPath("card_saved_front.png"));
+}
+
+// Every dialog a card opens, modal or not, has the keyboard in its first field: what a
+// person types after the command goes there.
+TEST_F(MainWindowSweep, EveryDialogACardOpensHasTheKeyboardInItsFirstField)
+{
+    ASSERT_TRUE(window);
+    // The rates of a money type are entered against the money type chosen as bought.
+    const auto chooseBoughtMoneyType = [this](TfrmCard *card) {
+        auto *bought = card->findChild<TCoatedObjDataSet *>(QStringLiteral("codLastBuyMoneyType"));
+        ASSERT_NE(bought, nullptr);
+        bought->Edit();
+        bought->FieldByName(QStringLiteral("Value"))
+            ->SetValue(Cell(QStringLiteral("SELECT MIN(Id) FROM MoneyType WHERE Id <> ?"), {card->Object()->GetAttrValue("Id")}));
+        bought->Post();
+    };
+    // The list of the card, the command of the card (an action or a button by its objectName, in the
+    // frame named when the name alone is not unique), and what a person fills in first for it.
+    struct TCardDialog
+    {
+        const char *ListAction;
+        const char *Frame;
+        const char *Command;
+        std::function<void(TfrmCard *)> Prepare;
+    };
+    const TCardDialog dialogs[] = {
+        {"aUsers", nullptr, "miChangePassword", {}},
+        {"aMoneyTypes", "frRates", "aAdd", chooseBoughtMoneyType},
+        {"aBorrowings", nullptr, "miPlan", {}},
+        {"aBorrowings", nullptr, "aPay", {}},
+        {"aBorrowings", nullptr, "btnIncrease", {}},
+        {"aLendings", nullptr, "miExecute", {}},
+        {"aLendings", nullptr, "miDecommission", {}},
+    };
+    for (const TCardDialog &d : dialogs)
+    {
+        const QString where = QStringLiteral("%1 / %2").arg(QLatin1String(d.ListAction), QLatin1String(d.Command));
+        auto *listAction = window->findChild<QAction *>(QLatin1String(d.ListAction));
+        ASSERT_NE(listAction, nullptr) << where.toStdString();
+        ActivateMainWindow();
+        listAction->trigger();
+        PumpChecking(100);
+        auto *list = dynamic_cast<TfrmList *>(ActiveForm());
+        ASSERT_NE(list, nullptr) << where.toStdString();
+        list->aEdit->trigger();
+        PumpChecking(100);
+        auto *card = dynamic_cast<TfrmCard *>(ActiveForm());
+        ASSERT_NE(card, nullptr) << where.toStdString();
+        const QString cardId = FormIdOf(card);
+        if (d.Prepare)
+            d.Prepare(card);
+        PumpChecking(20);
+        QObject *scope = d.Frame ? card->findChild<QWidget *>(QLatin1String(d.Frame)) : card;
+        ASSERT_NE(scope, nullptr) << where.toStdString();
+        const QList<TfrmUnique *> before = GetFormManager().AllInstances();
+        const int checked = int(Checked.size());
+        if (auto *action = scope->findChild<QAction *>(QLatin1String(d.Command)))
+            action->trigger();
+        else if (auto *button = scope->findChild<QAbstractButton *>(QLatin1String(d.Command)))
+            WindowTest::Click(button);
+        else
+            FAIL() << where.toStdString() << ": no such command";
+        // A modal dialog is checked and closed by the poll while it is shown.
+        PumpChecking(700);
+        const QList<TfrmUnique *> made = NewForms(before);
+        if (made.isEmpty() && int(Checked.size()) == checked)
+            Find(cardId, QStringLiteral("%1 opened no dialog").arg(QLatin1String(d.Command)));
+        for (TfrmUnique *f : made)
+        {
+            const QString id = FormIdOf(f) + QStringLiteral(" (from %1)").arg(cardId);
+            if (ActiveForm() != f)
+                Find(id, QStringLiteral("opened by %1, it is not the active window").arg(QLatin1String(d.Command)));
+            CheckFocus(f, id, wkDialog);
+            WindowTest::GrabToPng(f->SubWindow(), WindowTest::ShotPath(FormIdOf(f) + QStringLiteral("-from-card.png")));
+        }
+        for (TfrmUnique *f : GetFormManager().AllInstances())
+            f->ForceClose();
+        WindowTest::PumpEvents();
+    }
+    EXPECT_EQ(Checked, QStringList{QStringLiteral("frmChangePasswordDlg")}) << "the modal dialogs seen";
+    for (const QString &f : std::as_const(Findings))
+        ADD_FAILURE() << f.toStdString();
 }

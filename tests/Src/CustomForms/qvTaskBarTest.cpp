@@ -278,3 +278,26 @@ TEST_F(TaskBar, TheGradientRunsFromTheFirstColourToTheSecond)
     image = bar->grab().toImage();
     EXPECT_EQ(QColor(image.pixel(0, 10)), QColor(image.pixel(w - 1, 10)));
 }
+
+// A window comes forward, and gets its button, before it has taken its picture: the button
+// shows the picture once the window takes it, and a later one too, never the program's.
+TEST_F(TaskBar, TheButtonShowsTheWindowsOwnPictureTakenAfterItCameForward)
+{
+    const auto picture = [](const QColor &colour) {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(colour);
+        return QIcon(pixmap);
+    };
+    const auto shown = [](const QIcon &icon) { return icon.pixmap(16, 16).toImage(); };
+    QApplication::setWindowIcon(picture(Qt::red));
+    QMdiSubWindow *w = Open("Организации и частные лица");
+    TTaskBarButton *button = bar->FindButton(w);
+    ASSERT_NE(button, nullptr);
+    for (const QColor &colour : {QColor(Qt::darkGreen), QColor(Qt::blue)})
+    {
+        w->setWindowIcon(picture(colour));
+        PumpEvents();
+        EXPECT_EQ(shown(button->icon()), shown(picture(colour))) << colour.name().toStdString();
+    }
+    QApplication::setWindowIcon(QIcon());
+}

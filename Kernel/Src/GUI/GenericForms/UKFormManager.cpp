@@ -327,6 +327,15 @@ TFormManager::~TFormManager()
         form->m_manager = nullptr;
 }
 
+void TFormManager::SetMdiArea(QMdiArea *area)
+{
+    m_mdiArea = area;
+    // A window that closes hands the front to the one that was active before it, as the
+    // user left them, not to the first one opened.
+    if (area)
+        area->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+}
+
 void TFormManager::Register(const TRegInfo &registration)
 {
     std::unique_ptr<TCoatedObject> created = registration.GetCoatedClass()->Create();

@@ -168,7 +168,7 @@ public:
     TFormManager &operator=(const TFormManager &) = delete;
 
     // Where forms open as child windows; null opens them as windows of their own.
-    void SetMdiArea(QMdiArea *area) { m_mdiArea = area; }
+    void SetMdiArea(QMdiArea *area);
     QMdiArea *MdiArea() const { return m_mdiArea; }
 
     void Register(const TRegInfo &registration);

@@ -4,21 +4,27 @@
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
@@ -164,6 +170,24 @@ quint64 &UKGUIUtilsFormsBroughtToFront()
 quint64 FormsBroughtToFront()
 {
     return UKGUIUtilsFormsBroughtToFront();
+}
+
+QWidget *FirstDialogField(QWidget *window)
+{
+    QWidget *fallback = nullptr;
+    int left = 2000; // the chain is the whole window's
+    for (QWidget *w = window->nextInFocusChain(); w && w != window && left > 0; w = w->nextInFocusChain(), --left)
+    {
+        if (!window->isAncestorOf(w) || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) ||
+            w->property("readOnly").toBool())
+            continue;
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w) ||
+            qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
+            return w;
+        if (!fallback && !qobject_cast<QPushButton *>(w) && !qobject_cast<QToolButton *>(w))
+            fallback = w;
+    }
+    return fallback;
 }
 
 void BringFormToFront(QWidget *form)

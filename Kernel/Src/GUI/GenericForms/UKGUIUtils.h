@@ -73,6 +73,11 @@ void BringFormToFront(QWidget *form);
 // in a bold face, the window's picture and its three buttons.
 int WindowWidthForTitle(const QWidget *window);
 
+// The field a dialog gives the keyboard to when it opens: the first text, number or
+// choice field in Tab order that takes it, else the first field of another kind (a
+// list, a check box); buttons are no fields. Null when the window has none.
+QWidget *FirstDialogField(QWidget *window);
+
 // How many times a window was brought to the front so far: a deferred return to
 // another window knows by it whether a newer window came forward meanwhile.
 quint64 FormsBroughtToFront();

@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 // How long the balloon on an empty required field stays.
@@ -69,6 +70,12 @@ void TfrmGenericDialog::showEvent(QShowEvent *event)
     const int width = WindowWidthForTitle(this);
     if (this->width() < width)
         resize(std::min(width, maximumWidth()), height());
+    // The buttons come first in the chain: unless the dialog placed the keyboard itself, its
+    // first field takes it, so that what the user types at once goes there.
+    QWidget *focus = focusWidget();
+    if (!focus || qobject_cast<QPushButton *>(focus) || qobject_cast<QToolButton *>(focus))
+        if (QWidget *field = FirstDialogField(this))
+            field->setFocus(Qt::TabFocusReason);
 }
 
 void TfrmGenericDialog::PerformOK()

@@ -9,18 +9,11 @@
 #include "UKStorageException.h"
 #include "UKTranslate.h"
 
-#include <QAbstractButton>
-#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 TEventDialogActionHandler::TEventDialogActionHandler(TEvent beforeOK, TEvent afterOK, TEvent beforeCancel,
@@ -110,21 +103,9 @@ QString TfrmGenericMDIDlg::GetSaveQuestion()
 
 QWidget *TfrmGenericMDIDlg::FirstFocusWidget()
 {
-    QWidget *fallback = nullptr;
-    int left = 2000; // the chain is the whole window's
-    for (QWidget *w = nextInFocusChain(); w && w != this && left > 0; w = w->nextInFocusChain(), --left)
-    {
-        if (!isAncestorOf(w) || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) ||
-            w->property("readOnly").toBool())
-            continue;
-        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w) ||
-            qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
-            return w;
-        if (!fallback && !qobject_cast<QPushButton *>(w) && !qobject_cast<QToolButton *>(w))
-            fallback = w;
-    }
-    // No field to type in: the first field of another kind (a list, a check box), else the first button.
-    return fallback ? fallback : TfrmUnique::FirstFocusWidget();
+    // No field at all: the first button.
+    QWidget *field = FirstDialogField(this);
+    return field ? field : TfrmUnique::FirstFocusWidget();
 }
 
 void TfrmGenericMDIDlg::AddActionHandler(const IDialogActionHandlerPtr &handler)

@@ -29,6 +29,7 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 QColor GraphColorToQColor(TColor color)
 {
@@ -140,6 +141,7 @@ TBarCategories BarCategories(const QList<TGraph *> &graphs, bool byX)
         for (const auto &[x, label] : xs) {
             xIndex.insert(x, int(result.Labels.size()));
             result.Labels.append(label);
+            result.Xs.append(x);
         }
     const qsizetype count = result.Labels.size();
     for (const TGraph *g : graphs) {
@@ -156,6 +158,25 @@ TBarCategories BarCategories(const QList<TGraph *> &graphs, bool byX)
         result.Values.append(values);
     }
     return result;
+}
+
+double CategoryPosition(const TBarCategories &categories, const TGraphPoint &point, bool byX)
+{
+    if (!byX) {
+        const qsizetype at = categories.Labels.indexOf(point.Label);
+        return at >= 0 ? double(at) : point.X;
+    }
+    const QList<double> &xs = categories.Xs;
+    if (xs.isEmpty())
+        return 0;
+    const auto above = std::lower_bound(xs.begin(), xs.end(), point.X);
+    if (above == xs.begin())
+        return 0;
+    if (above == xs.end())
+        return double(xs.size() - 1);
+    const qsizetype i = above - xs.begin();
+    const double before = xs.at(i - 1), after = xs.at(i);
+    return double(i - 1) + (point.X - before) / (after - before);
 }
 
 QStringList DistinctCategoryTexts(const QStringList &labels)
@@ -362,10 +383,14 @@ void TGraph::ClearPoints()
     Changed();
 }
 
+QString TGraph::ValueText(double value) const
+{
+    return m_valueFormat.isEmpty() ? FloatToStr(value) : FormatFloat(m_valueFormat, value);
+}
+
 QString TGraph::MarkText(int index) const
 {
-    const double v = m_points.at(index).Value;
-    return m_valueFormat.isEmpty() ? FloatToStr(v) : FormatFloat(m_valueFormat, v);
+    return ValueText(m_points.at(index).Value);
 }
 
 double TGraph::Percent(int index) const
@@ -388,8 +413,7 @@ QString TGraph::PointHint(int index) const
 
 QString TGraph::LineHint(double value) const
 {
-    return m_title + QLatin1Char('\n') +
-           (m_valueFormat.isEmpty() ? FloatToStr(value) : FormatFloat(m_valueFormat, value));
+    return m_title + QLatin1Char('\n') + ValueText(value);
 }
 
 // ---------------------------------------------------------------------------
@@ -620,6 +644,7 @@ void TGraphBuilder::Fill()
         m_chart->removeAxis(axis);
         delete axis;
     }
+    delete m_marks;
     const QList<TGraph *> active = ActiveGraphs();
     m_chart->legend()->setVisible(m_legendVisible);
     if (active.isEmpty())
@@ -627,13 +652,14 @@ void TGraphBuilder::Fill()
     switch (m_chartType) {
     case ctHistogram:
     case ctHorHistogram: {
-        // Lines that keep their form have no category axis to stand on among bars.
-        QList<TGraph *> bars;
+        // A graph that keeps its line form (a trend) is drawn over the bars, on their categories.
+        QList<TGraph *> bars, lines;
         for (TGraph *g : active)
-            if (!g->KeepsChartType() || g->ChartType() == m_chartType)
-                bars << g;
-        if (!bars.isEmpty())
-            FillBars(bars, m_chartType == ctHorHistogram);
+            (g->KeepsChartType() && g->ChartType() != m_chartType ? lines : bars) << g;
+        if (bars.isEmpty())
+            FillLines(lines);
+        else
+            FillBars(bars, lines, m_chartType == ctHorHistogram);
         break;
     }
     case ctGraph:
@@ -686,12 +712,32 @@ void FitCategoryLabels(const QChart *chart, QBarCategoryAxis *axis)
         axis->setLabelsAngle(angle);
 }
 
+// Category labels beside horizontal bars: the chart gives an axis at most two fifths of its width
+// and lets longer labels run off its edge, so a longer one is shortened with "…", less the room
+// of the axis's own ticks and spacing.
+void FitSideCategoryLabels(const QChart *chart, QBarCategoryAxis *axis, const QStringList &labels)
+{
+    const QFontMetricsF metrics(axis->labelsFont());
+    const QMargins margins = chart->margins();
+    const double room = (chart->size().width() - margins.left() - margins.right()) * 2 / 5 - metrics.height();
+    if (room < 1)
+        return;
+    QStringList shortened;
+    for (const QString &label : labels)
+        shortened << metrics.elidedText(label, Qt::ElideRight, room);
+    const QStringList texts = DistinctCategoryTexts(shortened);
+    if (axis->categories() != texts)
+        axis->setCategories(texts);
+}
+
 // How many gaps between labels of that size the axis has room for, a label's
-// height between neighbours; before the chart is laid out, any number.
-int AxisRoom(const QChart *chart, Qt::Orientation orientation, double labelWidth, double labelHeight)
+// height between neighbours, in the share of the axis the labels span; before the
+// chart is laid out, any number.
+int AxisRoom(const QChart *chart, Qt::Orientation orientation, double labelWidth, double labelHeight,
+             double share = 1)
 {
     const QRectF plot = chart->plotArea();
-    const double length = orientation == Qt::Horizontal ? plot.width() : plot.height();
+    const double length = (orientation == Qt::Horizontal ? plot.width() : plot.height()) * share;
     const double label = (orientation == Qt::Horizontal ? labelWidth : labelHeight) + labelHeight;
     if (length < 1 || label < 1)
         return INT_MAX;
@@ -711,7 +757,9 @@ void FitValueAxisTicks(const QChart *chart, QValueAxis *axis, const TValueAxisRa
         const double widest = std::max(metrics.horizontalAdvance(chart->locale().toString(first, 'f', ticks.Decimals)),
                                        metrics.horizontalAdvance(chart->locale().toString(last, 'f', ticks.Decimals)));
         const double gaps = std::round((last - first) / ticks.Interval);
-        if (gaps <= AxisRoom(chart, axis->orientation(), widest, metrics.height()))
+        // An axis widened for marks runs on beyond its last label.
+        const double share = range.Max > range.Min ? (last - first) / (range.Max - range.Min) : 1;
+        if (gaps <= AxisRoom(chart, axis->orientation(), widest, metrics.height(), share))
             break;
     }
     if (axis->tickInterval() != ticks.Interval)
@@ -721,14 +769,31 @@ void FitValueAxisTicks(const QChart *chart, QValueAxis *axis, const TValueAxisRa
         axis->setLabelFormat(labelFormat);
 }
 
-void SetValueAxis(QChart *chart, QValueAxis *axis, const TValueAxisRange &range)
+// The axis over the range, widened where value marks need room beyond their values; the
+// marks are laid out once the axis stands.
+void SetValueAxis(QChart *chart, QValueAxis *axis, const TValueAxisRange &range, TGraphMarks *marks)
 {
     if (range.Automatic)
         return;
-    axis->setRange(range.Min, range.Max);
     axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0);
-    FitOnLayout(chart, axis, [chart, axis, range] { FitValueAxisTicks(chart, axis, range); });
+    const QPointer<TGraphMarks> guard(marks);
+    FitOnLayout(chart, axis, [chart, axis, range, guard] {
+        TValueAxisRange shown = range;
+        if (guard)
+            std::tie(shown.Min, shown.Max) = guard->RangeWithRoom(range.Min, range.Max);
+        if (axis->min() != shown.Min || axis->max() != shown.Max)
+            axis->setRange(shown.Min, shown.Max);
+        FitValueAxisTicks(chart, axis, shown);
+        if (guard)
+            guard->Place();
+    });
+}
+
+// A point of a bar chart: its category and value, across or up the chart.
+QPointF ValuePoint(double category, double value, bool horizontal)
+{
+    return horizontal ? QPointF(value, category) : QPointF(category, value);
 }
 
 // Dates on whole days, each label a day of its own and shown whole.
@@ -761,7 +826,13 @@ void FitDateAxis(const QChart *chart, QDateTimeAxis *axis, double firstDay, doub
 
 } // namespace
 
-void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, bool horizontal)
+TGraphMarks *TGraphBuilder::NewMarks()
+{
+    m_marks = new TGraphMarks(m_chart);
+    return m_marks;
+}
+
+void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, const QList<TGraph *> &lines, bool horizontal)
 {
     const bool byPoint = graphs.size() == 1 && graphs.first()->ColoredByPoint();
     const bool stacked = byPoint || graphs.first()->StackedBars();
@@ -771,10 +842,10 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, bool horizontal)
                          : new QHorizontalBarSeries;
     else
         series = stacked ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries) : new QBarSeries;
-    const TBarCategories categories = BarCategories(graphs, m_categoriesByX);
+    // The lines' points take their places among the bars' categories.
+    const TBarCategories categories = BarCategories(graphs + lines, m_categoriesByX);
     m_barCategories = categories.Labels;
     const qsizetype count = categories.Labels.size();
-    bool marks = false;
     if (byPoint) {
         TGraph *g = graphs.first();
         g->m_barPoints = categories.PointAt.first();
@@ -796,7 +867,6 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, bool horizontal)
         }
         g->m_barSets = sets;
         series->append(sets);
-        marks = g->MarksVisible();
         g->m_series = series;
     } else {
         QList<QBarSet *> sets;
@@ -812,35 +882,73 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, bool horizontal)
             });
             g->m_barSets = {set};
             g->m_series = series;
-            marks = marks || g->MarksVisible();
             sets.append(set);
         }
         series->append(sets);
     }
-    series->setLabelsVisible(marks);
-    // Marks beyond their bars' ends, along the bars: a mark is no wider than its bar, so the marks
-    // of neighbouring bars never cover one another; whole numbers, never "1,2e+06".
-    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    series->setLabelsAngle(horizontal ? 0 : -90);
-    series->setLabelsPrecision(15);
     m_chart->addSeries(series);
-    // Dark marks beside the bars, on the chart's white. Set once the chart holds the series: set before,
-    // the marks were drawn white, unseen.
-    for (QBarSet *set : series->barSets())
-        set->setLabelColor(Qt::black);
     auto *categoryAxis = new QBarCategoryAxis;
     categoryAxis->append(DistinctCategoryTexts(categories.Labels));
     auto *valueAxis = new QValueAxis;
-    SetValueAxis(m_chart, valueAxis, m_range);
     m_chart->addAxis(categoryAxis, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     m_chart->addAxis(valueAxis, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(categoryAxis);
     series->attachAxis(valueAxis);
-    categoryAxis->setTruncateLabels(false);
-    if (!horizontal) {
-        QChart *chart = m_chart;
-        FitOnLayout(chart, categoryAxis, [chart, categoryAxis] { FitCategoryLabels(chart, categoryAxis); });
+    QList<QXYSeries *> lineSeries;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        QList<QPointF> points;
+        for (const TGraphPoint &p : lines.at(k)->Points())
+            points.append(ValuePoint(CategoryPosition(categories, p, m_categoriesByX), p.Value, horizontal));
+        lineSeries.append(AddLine(lines.at(k), points, categoryAxis, valueAxis, int(graphs.size() + k)));
     }
+    // Marks beyond their bars' ends, in the graphs' number format.
+    const auto marked = [](TGraph *g) { return g->MarksVisible(); };
+    if (std::any_of(graphs.begin(), graphs.end(), marked) || std::any_of(lines.begin(), lines.end(), marked)) {
+        TGraphMarks *marks = NewMarks();
+        marks->SetValuesUp(!horizontal);
+        const double barWidth = series->barWidth() / (stacked ? 1 : graphs.size());
+        if (!horizontal)
+            marks->SetBarWidth(barWidth);
+        QList<double> above(count, 0.0), below(count, 0.0); // stacked bars' ends
+        for (qsizetype k = 0; k < graphs.size(); ++k) {
+            TGraph *g = graphs.at(k);
+            for (qsizetype c = 0; c < count; ++c) {
+                if (categories.PointAt.at(k).at(c) < 0)
+                    continue;
+                const double value = categories.Values.at(k).at(c);
+                const QString text = g->ValueText(value);
+                if (byPoint || !stacked) {
+                    const double at = stacked ? double(c) : c - series->barWidth() / 2 + barWidth * (k + 0.5);
+                    const QColor color = byPoint ? GraphColorToQColor(g->Point(categories.PointAt.at(k).at(c)).Color)
+                                                 : SeriesColor(*g, int(k));
+                    if (g->MarksVisible())
+                        marks->AddBar(series, ValuePoint(at, value, horizontal),
+                                      ValuePoint(at, m_range.Origin, horizontal), text, color);
+                } else {
+                    // A part of a stack is marked in its middle.
+                    double &end = value < 0 ? below[c] : above[c];
+                    if (g->MarksVisible())
+                        marks->Add(series, ValuePoint(double(c), end + value / 2, horizontal), text, TMarkSide::Centre,
+                                   TMarkSide::Centre);
+                    end += value;
+                }
+            }
+        }
+        for (qsizetype k = 0; k < lines.size(); ++k)
+            if (lines.at(k)->MarksVisible())
+                for (int i = 0; i < lines.at(k)->PointCount(); ++i)
+                    marks->Add(lineSeries.at(k), lineSeries.at(k)->at(i), lines.at(k)->MarkText(i), TMarkSide::Above,
+                               TMarkSide::Below);
+    }
+    SetValueAxis(m_chart, valueAxis, m_range, m_marks);
+    categoryAxis->setTruncateLabels(false);
+    QChart *chart = m_chart;
+    if (horizontal)
+        FitOnLayout(chart, categoryAxis, [chart, categoryAxis, labels = categories.Labels] {
+            FitSideCategoryLabels(chart, categoryAxis, labels);
+        });
+    else
+        FitOnLayout(chart, categoryAxis, [chart, categoryAxis] { FitCategoryLabels(chart, categoryAxis); });
 }
 
 void TGraphBuilder::FillLines(const QList<TGraph *> &graphs)
@@ -870,57 +978,69 @@ void TGraphBuilder::FillLines(const QList<TGraph *> &graphs)
         xAxis = axis;
     }
     auto *valueAxis = new QValueAxis;
-    SetValueAxis(m_chart, valueAxis, m_range);
     m_chart->addAxis(xAxis, Qt::AlignBottom);
     m_chart->addAxis(valueAxis, Qt::AlignLeft);
+    TGraphMarks *marks =
+        std::any_of(graphs.begin(), graphs.end(), [](TGraph *g) { return g->MarksVisible(); }) ? NewMarks() : nullptr;
     int index = 0;
     for (TGraph *g : graphs) {
-        QXYSeries *series;
-        if (g->PointCount() == 1) {
-            auto *scatter = new QScatterSeries;
-            scatter->setMarkerSize(10);
-            series = scatter;
-        } else {
-            auto *line = new QLineSeries;
-            QPen pen = line->pen();
-            pen.setWidth(2);
-            line->setPen(pen);
-            series = line;
-        }
-        series->setName(g->Title());
-        series->setColor(SeriesColor(*g, index++));
-        if (g->ColorEachPoint()) {
-            // Both lines and points: one colour per point, given at once.
-            QHash<int, QHash<QXYSeries::PointConfiguration, QVariant>> configuration;
-            for (int i = 0; i < g->PointCount(); ++i)
-                configuration[i][QXYSeries::PointConfiguration::Color] = GraphColorToQColor(g->Point(i).Color);
-            series->setPointsConfiguration(configuration);
-        }
         QList<QPointF> points;
         points.reserve(g->PointCount());
         for (const TGraphPoint &p : g->Points())
             points.append(QPointF(m_xIsDate ? DateToMSecs(p.X) : p.X, p.Value));
-        series->replace(points);
-        series->setPointLabelsVisible(g->MarksVisible());
-        series->setPointLabelsFormat(QStringLiteral("@yPoint"));
-        m_chart->addSeries(series);
-        series->attachAxis(xAxis);
-        series->attachAxis(valueAxis);
-        g->m_series = series;
-        if (g->PointCount() > 1)
-            QObject::connect(series, &QXYSeries::hovered, series, [this, g, series](const QPointF &point, bool state) {
-                if (!state)
-                    return;
-                QList<QPointF> screen;
-                QList<double> values;
-                for (const QPointF &p : series->points()) {
-                    screen.append(m_chart->mapToPosition(p, series));
-                    values.append(p.y());
-                }
-                if (auto v = LineValueNear(screen, values, m_chart->mapToPosition(point, series)))
-                    ShowHint(g->LineHint(*v));
-            });
+        QXYSeries *series = AddLine(g, points, xAxis, valueAxis, index++);
+        // Above its point, or below where the room above is taken.
+        if (marks && g->MarksVisible())
+            for (int i = 0; i < points.size(); ++i)
+                marks->Add(series, points.at(i), g->MarkText(i), TMarkSide::Above, TMarkSide::Below);
     }
+    SetValueAxis(m_chart, valueAxis, m_range, marks);
+}
+
+QXYSeries *TGraphBuilder::AddLine(TGraph *g, const QList<QPointF> &points, QAbstractAxis *xAxis,
+                                  QAbstractAxis *valueAxis, int colorIndex)
+{
+    QXYSeries *series;
+    if (g->PointCount() == 1) {
+        auto *scatter = new QScatterSeries;
+        scatter->setMarkerSize(10);
+        series = scatter;
+    } else {
+        auto *line = new QLineSeries;
+        QPen pen = line->pen();
+        pen.setWidth(2);
+        line->setPen(pen);
+        series = line;
+    }
+    series->setName(g->Title());
+    series->setColor(SeriesColor(*g, colorIndex));
+    if (g->ColorEachPoint()) {
+        // Both lines and points: one colour per point, given at once.
+        QHash<int, QHash<QXYSeries::PointConfiguration, QVariant>> configuration;
+        for (int i = 0; i < g->PointCount(); ++i)
+            configuration[i][QXYSeries::PointConfiguration::Color] = GraphColorToQColor(g->Point(i).Color);
+        series->setPointsConfiguration(configuration);
+    }
+    series->replace(points);
+    m_chart->addSeries(series);
+    series->attachAxis(xAxis);
+    series->attachAxis(valueAxis);
+    g->m_series = series;
+    if (g->PointCount() > 1)
+        QObject::connect(series, &QXYSeries::hovered, series, [this, g, series](const QPointF &point, bool state) {
+            if (!state)
+                return;
+            // The graph's own values: over horizontal bars a line's values run across.
+            QList<QPointF> screen;
+            QList<double> values;
+            for (int i = 0; i < series->count() && i < g->PointCount(); ++i) {
+                screen.append(m_chart->mapToPosition(series->at(i), series));
+                values.append(g->Point(i).Value);
+            }
+            if (auto v = LineValueNear(screen, values, m_chart->mapToPosition(point, series)))
+                ShowHint(g->LineHint(*v));
+        });
+    return series;
 }
 
 void TGraphBuilder::FillPie(TGraph *graph)

@@ -4,19 +4,23 @@
 // Qt series in one go whenever an update closes, fitting the value axis.
 
 #include "UKGraphDataDescription.h"
+#include "UKGraphMarks.h"
 
 #include <QList>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 #include <optional>
 
+class QAbstractAxis;
 class QAbstractSeries;
 class QBarSet;
 class QChart;
 class QPieSeries;
 class QValueAxis;
+class QXYSeries;
 class TGraphBuilder;
 
 enum TChartYScaleBase
@@ -89,10 +93,15 @@ class TGraph;
 struct TBarCategories
 {
     QStringList Labels;          // the label of each category, as the points give it
+    QList<double> Xs;            // by X: the X of each category, rising
     QList<QList<int>> PointAt;   // per graph and category: the point's index, -1 for none
     QList<QList<double>> Values; // per graph and category: the value (several points add up)
 };
 TBarCategories BarCategories(const QList<TGraph *> &graphs, bool byX);
+// Where a point of a line drawn over the bars stands among the categories: by X
+// between the categories around it, else at the category of its label (at its
+// own position when no category has that label).
+double CategoryPosition(const TBarCategories &categories, const TGraphPoint &point, bool byX);
 // The labels as a category axis can take them: each distinct (an axis drops a
 // repeated text), and empty ones numbered by their position.
 QStringList DistinctCategoryTexts(const QStringList &labels);
@@ -169,6 +178,8 @@ public:
     const TGraphPoint &Point(int index) const { return m_points.at(index); }
     const QList<TGraphPoint> &Points() const { return m_points; }
 
+    // A value in the graph's number format, as marks and hints show it.
+    QString ValueText(double value) const;
     // The value as marks show it.
     QString MarkText(int index) const;
     // Share of the point in the series' total, in percent (0 for a zero total).
@@ -260,12 +271,18 @@ public:
     QList<TGraph *> ActiveGraphs() const;
     // How often the Qt series were filled (each time in one go).
     int FillCount() const { return m_fillCount; }
+    // The value marks of the chart now shown, nil without marks.
+    TGraphMarks *Marks() const { return m_marks; }
 
 private:
     void FitAxis();
     void Fill();
-    void FillBars(const QList<TGraph *> &graphs, bool horizontal);
+    void FillBars(const QList<TGraph *> &graphs, const QList<TGraph *> &lines, bool horizontal);
     void FillLines(const QList<TGraph *> &graphs);
+    // A line or point series of the graph over the axes, with its hint.
+    QXYSeries *AddLine(TGraph *graph, const QList<QPointF> &points, QAbstractAxis *xAxis, QAbstractAxis *valueAxis,
+                       int colorIndex);
+    TGraphMarks *NewMarks();
     void FillPie(TGraph *graph);
     void ConnectHints(TGraph *graph);
 
@@ -282,4 +299,5 @@ private:
     bool m_legendShowsPercent = true;
     bool m_legendVisible = false;
     int m_fillCount = 0;
+    QPointer<TGraphMarks> m_marks; // owned by the chart
 };

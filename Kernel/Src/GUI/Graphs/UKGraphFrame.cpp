@@ -3,8 +3,11 @@
 #include <QChart>
 #include <QChartView>
 #include <QFontMetricsF>
+#include <QGraphicsLayout>
 #include <QLegend>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 QString WrappedChartTitle(const QString &title, const QFont &font, double width)
 {
@@ -60,6 +63,36 @@ void TfrGraph::FitTitle()
     m_shownTitle = WrappedChartTitle(m_plainTitle, chart->titleFont(), room);
     if (m_shownTitle != title)
         chart->setTitle(m_shownTitle);
+}
+
+QSize TfrGraph::ContentSizeHint()
+{
+    // A plot this large still tells its bars and lines apart.
+    const QSizeF leastPlot(360, 240);
+    QChart *chart = chChart->chart();
+    // Laid out large enough to hold its axes and legend, then given back its size.
+    const QSizeF shown = chart->size();
+    chart->resize(QSizeF(chChart->viewport()->size()).expandedTo(leastPlot * 2.5));
+    chart->layout()->activate();
+    const QSizeF size = chart->size();
+    QSizeF need = size - chart->plotArea().size() + leastPlot;
+    QLegend *legend = chart->legend();
+    if (legend->isVisible() && legend->isAttachedToChart()) {
+        // The legend laid out may have been squeezed: it takes all its entries need.
+        const QSizeF wanted = legend->effectiveSizeHint(Qt::PreferredSize);
+        const QRectF got = legend->geometry();
+        if (legend->alignment() & (Qt::AlignLeft | Qt::AlignRight)) {
+            need.rwidth() += std::max(0.0, wanted.width() - got.width());
+            need.setHeight(std::max(need.height(), wanted.height() + size.height() - got.height()));
+        } else {
+            need.rheight() += std::max(0.0, wanted.height() - got.height());
+            need.setWidth(std::max(need.width(), wanted.width() + size.width() - got.width()));
+        }
+    }
+    chart->resize(shown);
+    chart->layout()->activate();
+    const int frame = 2 * chChart->frameWidth() + 2 * frameWidth();
+    return QSize(int(std::ceil(need.width())) + frame, int(std::ceil(need.height())) + frame);
 }
 
 TfrGraph::~TfrGraph()

@@ -27,6 +27,9 @@ public:
     const IGraphDataDescriptionPtr &DescriptionPtr() const { return m_description; }
 
     void Build(const IGraphDataDescriptionPtr &description);
+    // The size the chart needs for its axes, title and whole legend beside a plot
+    // of readable size; the chart is laid out at the frame's size to measure them.
+    QSize ContentSizeHint();
 
 private:
     // The title as its owner set it, wrapped to the chart's width.

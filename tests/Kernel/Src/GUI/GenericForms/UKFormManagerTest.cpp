@@ -393,3 +393,37 @@ TEST_F(UKFormManagerTest, AChildWindowLargerThanTheAreaShrinksIntoIt)
     }
     m_manager->RemoveFormListener(saved);
 }
+
+// Three windows open, the third in front. A form that closes as it opens the next one (a
+// reminder executed into a new document), or that the next one outlives (a wizard ending in
+// its card), leaves the next one to come back, when it closes, to the third window: the
+// window it came from, or the one under it, never the first window opened.
+TEST_F(UKFormManagerTest, AClosedFormHandsTheFrontBackToTheWindowItCameFrom)
+{
+    Open("first");
+    Open("second");
+    TfrmTestUnique *third = Open("third");
+    ASSERT_EQ(m_area->activeSubWindow(), third->SubWindow());
+    const auto frontAfterClosing = [this](TfrmUnique *form) {
+        form->CloseForm();
+        PumpEvents(20);
+        TfrmUnique *front = m_area->activeSubWindow() ? dynamic_cast<TfrmUnique *>(m_area->activeSubWindow()->widget())
+                                                      : nullptr;
+        return front ? front->Key() : QStringLiteral("(none)");
+    };
+
+    // Closed first, then the next one opened.
+    TfrmTestUnique *reminder = Open("reminder");
+    reminder->CloseForm();
+    TfrmTestUnique *document = Open("document");
+    PumpEvents(20);
+    EXPECT_EQ(frontAfterClosing(document), "third");
+
+    // The next one opened first, then closed by force.
+    TfrmTestUnique *wizard = Open("wizard");
+    TfrmTestUnique *card = Open("card");
+    wizard->ForceClose();
+    PumpEvents(20);
+    EXPECT_EQ(m_area->activeSubWindow(), card->SubWindow());
+    EXPECT_EQ(frontAfterClosing(card), "third");
+}

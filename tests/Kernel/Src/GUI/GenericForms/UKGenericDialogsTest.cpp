@@ -455,6 +455,49 @@ TEST_F(UKGenericDialogsTest, DialogsOpenWithTheirImageAndTheKeyboardInTheFirstFi
     EXPECT_EQ(focused ? focused->objectName() : QString(), "edName");
 }
 
+namespace {
+// A modal dialog of three fields made after its buttons, as a password dialog is.
+class TfrmTestFieldsDialog : public TfrmGenericDialog
+{
+public:
+    explicit TfrmTestFieldsDialog(bool placeKeyboard)
+    {
+        setObjectName("frmTestFieldsDialog");
+        setWindowTitle("Смена пароля");
+        for (const char *name : {"edOldPassword", "edNewPassword", "edConfirmation"})
+        {
+            auto *edit = new QLineEdit(pnlClient);
+            edit->setObjectName(name);
+            ClientLayout()->addWidget(edit);
+        }
+        // A dialog that puts the keyboard somewhere itself keeps that place.
+        if (placeKeyboard)
+            findChild<QLineEdit *>("edNewPassword")->setFocus();
+    }
+};
+} // namespace
+
+// What a person types into a modal dialog as it opens goes into its first field, not to
+// its OK button that was made first; a place the dialog chose itself stays.
+TEST(UKGenericDialogTest, AModalDialogOpensWithTheKeyboardInItsFirstField)
+{
+    for (const bool placed : {false, true})
+    {
+        SCOPED_TRACE(placed ? "placed by the dialog" : "not placed");
+        TfrmTestFieldsDialog dlg(placed);
+        QString focused;
+        TDialogAnswerer answers;
+        answers.Then([&](QWidget *shown) {
+            WaitUntil([&] { return QApplication::focusWidget() && shown->isAncestorOf(QApplication::focusWidget()); }, 1000);
+            focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            static_cast<QDialog *>(shown)->reject();
+        });
+        dlg.exec();
+        EXPECT_TRUE(answers.AllAnswered());
+        EXPECT_EQ(focused, placed ? "edNewPassword" : "edOldPassword");
+    }
+}
+
 // A desktop cuts a title wider than its window: a dialog opens wide enough for its title,
 // its picture and the three buttons of its frame.
 TEST(UKGenericDialogTest, ADialogOpensAsWideAsItsTitle)

@@ -1,10 +1,12 @@
 #include "UKGraphBuilder.h"
 
+#include "ChartOnScreen.h"
 #include "GraphTestDescription.h"
 #include "UKGraphUtil.h"
 #include "UKUtil.h"
 #include "WindowTestSupport.h"
 
+#include <QAbstractBarSeries>
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
@@ -472,5 +474,216 @@ TEST(GraphBuilder, AxisLabelsOfASmallChartStandWholeSideBySide)
         EXPECT_LE(valueGaps * valueMetrics.horizontalAdvance(QStringLiteral("-200")), view.chart()->plotArea().width())
             << interval;
         EXPECT_GE(valueGaps, 1);
+    }
+}
+
+namespace {
+// Four months of incomes, six-digit sums, categories by date or by label; the trend added as the
+// reports add it.
+void UKGraphBuilderIncomeMonths(TTestGraphDescription &d, bool byDate)
+{
+    d.Columns = {"Month", "Day", "Income"};
+    d.Types = {atString, atDateTime, atFloat};
+    d.Rows = {{"Январь 2026", 46023.0, 120000.0},
+              {"Февраль 2026", 46054.0, 245500.5},
+              {"Март 2026", 46082.0, 198300.25},
+              {"Апрель 2026", 46113.0, 310750.75}};
+    d.ValueFields = {"Income"};
+    d.LabelFields = {"Month"};
+    if (byDate)
+        d.XField = "Day";
+    d.Formats = {"#,##0.00"};
+    d.Types_ = {ctHistogram, ctGraph};
+    d.OnBuilt = [](TGraphBuilder *builder) {
+        TGraph *source = builder->GetGraph(0);
+        auto *trend = new TGraph(source->Chart(), source->ValueFormat(), false, ctGraph, {ctHistogram, ctGraph},
+                                 "Тренд (Доходы)", source->Key() + " (Trend)");
+        trend->SetKeepsChartType(true);
+        trend->SetColor(0);
+        FillTrendSeries(*source, *trend);
+        builder->AddGraph(trend);
+    };
+}
+
+} // namespace
+
+// A trend switched on over a bar chart keeps its line form: a line on the bars' own axes, from the
+// first month's bar to the last's, drawn over the bars.
+TEST(GraphBuilder, ATrendLineIsDrawnOverTheBars)
+{
+    for (bool byDate : {true, false}) {
+        SCOPED_TRACE(byDate ? "categories by date" : "categories by label");
+        TTestGraphDescription d;
+        UKGraphBuilderIncomeMonths(d, byDate);
+        QChartView view;
+        view.resize(900, 500);
+        view.show();
+        TGraphBuilder builder(view.chart());
+        builder.Build(d);
+        WindowTest::PumpEvents();
+        ASSERT_EQ(builder.GetGraphCount(), 2);
+        ASSERT_EQ(builder.ChartType(), ctHistogram);
+        TGraph *trend = builder.GetGraph(1);
+        ASSERT_TRUE(trend->IsActive());
+        auto *bars = qobject_cast<QAbstractBarSeries *>(builder.GetGraph(0)->VisibleSeries());
+        ASSERT_NE(bars, nullptr);
+        auto *line = qobject_cast<QLineSeries *>(trend->VisibleSeries());
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(view.chart()->series().contains(line));
+        EXPECT_TRUE(line->isVisible());
+        ASSERT_EQ(bars->attachedAxes().size(), 2);
+        for (QAbstractAxis *axis : bars->attachedAxes())
+            EXPECT_TRUE(line->attachedAxes().contains(axis)) << axis->type();
+        ASSERT_EQ(line->count(), 2);
+        EXPECT_EQ(line->at(0), QPointF(0, trend->Point(0).Value));
+        EXPECT_EQ(line->at(1), QPointF(3, trend->Point(1).Value));
+        // Black on the screen between February's and March's bars, and across February's bar,
+        // which rises above the line there.
+        const double februaryOnLine = line->at(0).y() + (line->at(1).y() - line->at(0).y()) / 3;
+        ASSERT_LT(februaryOnLine, 245500.5);
+        const QImage image = view.grab().toImage();
+        EXPECT_TRUE(DarkPixelNear(image, ChartPointOnView(view, line, (line->at(0) + line->at(1)) / 2)));
+        EXPECT_TRUE(DarkPixelNear(image, ChartPointOnView(view, line, QPointF(1, februaryOnLine))));
+        WindowTest::GrabToPng(&view, WindowTest::ShotPath(QStringLiteral("trend-over-bars-%1.png").arg(byDate)));
+    }
+}
+
+// Marks write each value as the graph's format gives it ("10 153,30", where the chart library wrote
+// "10 153,3", "250 000" and on lines "1,23457e+06"), inside the plot: the tallest bar's mark is not
+// cut at the top, at a window's size or a dashboard tile's.
+TEST(GraphBuilder, MarksWriteTheValuesInTheGraphsFormatInsideThePlot)
+{
+    struct TCase
+    {
+        const char *Name;
+        TChartType Type;
+        QSize Size;
+        bool All; // every mark has room
+    };
+    const TCase cases[] = {
+        {"bars", ctHistogram, {900, 520}, true},
+        {"bars in a tile", ctHistogram, {420, 260}, false},
+        {"horizontal bars", ctHorHistogram, {900, 520}, true},
+        {"horizontal bars in a tile", ctHorHistogram, {420, 260}, false},
+        {"lines", ctGraph, {900, 520}, true},
+        {"lines in a tile", ctGraph, {420, 260}, false},
+    };
+    TTestGraphDescription d;
+    d.Columns = {"Kind", "Month", "Total"};
+    d.Types = {atString, atString, atFloat};
+    d.Rows = {{"Доходы", "Январь 2026", 1234567.89}, {"Баланс", "Январь 2026", 987654.32},
+              {"Доходы", "Февраль 2026", 10153.3},   {"Баланс", "Февраль 2026", -1890.0},
+              {"Доходы", "Март 2026", 250000.0},     {"Баланс", "Март 2026", 45210.05}};
+    d.KeyFields = {"Kind"};
+    d.ValueFields = {"Total"};
+    d.LabelFields = {"Month"};
+    d.Formats = {"#,##0.00"};
+    const QStringList marks{"1 234 567,89", "987 654,32", "10 153,30", "-1 890,00", "250 000,00", "45 210,05"};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QChartView view;
+        view.resize(c.Size);
+        view.show();
+        TGraphBuilder builder(view.chart());
+        d.Types_ = {c.Type};
+        builder.Build(d);
+        builder.BeginUpdate();
+        for (int i = 0; i < builder.GetGraphCount(); ++i)
+            builder.GetGraph(i)->SetMarksVisible(true);
+        builder.EndUpdate();
+        WindowTest::PumpEvents(200);
+        WindowTest::GrabToPng(&view, WindowTest::ShotPath(QStringLiteral("marks-%1.png").arg(c.Name)));
+        const QRectF plot = view.chart()->plotArea().adjusted(-1, -1, 1, 1);
+        const QList<TChartText> texts = ChartTexts(view.chart());
+        QList<QRectF> shown;
+        for (const QString &mark : marks) {
+            const TChartText text = FindChartText(texts, mark);
+            if (text.Text.isEmpty()) {
+                EXPECT_FALSE(c.All) << mark.toStdString() << " is not shown";
+                continue;
+            }
+            EXPECT_TRUE(plot.contains(text.Rect)) << mark.toStdString() << " leaves the plot";
+            for (const QRectF &other : shown)
+                EXPECT_FALSE(other.intersects(text.Rect)) << mark.toStdString() << " covers another mark";
+            shown << text.Rect;
+        }
+        // The tallest bar, the first value, always has its mark.
+        EXPECT_FALSE(FindChartText(texts, marks.first()).Text.isEmpty());
+        // Nor do the axes' labels run into one another on an axis widened for the marks
+        // ("1 000 0001 500 000" under a tile's horizontal bars).
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            for (qsizetype j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(texts.at(i).Rect.intersects(texts.at(j).Rect))
+                    << texts.at(i).Text.toStdString() << " covers " << texts.at(j).Text.toStdString();
+    }
+}
+
+// A month of daily values close to one another: a line's marks that would run into each other
+// are left out (or go below their point), and the rest stand apart.
+TEST(GraphBuilder, LineMarksThatWouldCoverOneAnotherAreLeftOut)
+{
+    TTestGraphDescription d;
+    d.Columns = {"Total", "Day"};
+    d.Types = {atFloat, atDateTime};
+    QStringList texts;
+    for (int day = 0; day < 31; ++day) {
+        const double value = 150000 + (day % 3) * 1250.5;
+        d.Rows.append({value, 46023.0 + day});
+        texts << FormatFloat(u"#,##0.00", value).replace(QChar(0xA0), QLatin1Char(' '));
+    }
+    d.ValueFields = {"Total"};
+    d.XField = "Day";
+    d.Formats = {"#,##0.00"};
+    d.Types_ = {ctGraph};
+    QChartView view;
+    view.resize(700, 400);
+    view.show();
+    TGraphBuilder builder(view.chart());
+    builder.Build(d);
+    builder.GetGraph(0)->SetMarksVisible(true);
+    WindowTest::PumpEvents();
+    WindowTest::GrabToPng(&view, WindowTest::ShotPath(QStringLiteral("marks-crowded-line.png")));
+    const QRectF plot = view.chart()->plotArea().adjusted(-1, -1, 1, 1);
+    QList<QRectF> shown;
+    for (const TChartText &t : ChartTexts(view.chart())) {
+        if (!texts.contains(t.Text))
+            continue;
+        EXPECT_TRUE(plot.contains(t.Rect)) << t.Text.toStdString();
+        for (const QRectF &other : shown)
+            EXPECT_FALSE(other.intersects(t.Rect)) << t.Text.toStdString();
+        shown << t.Rect;
+    }
+    EXPECT_GE(shown.size(), 6);
+}
+
+// The room marks take beyond their values, worked out by hand: a value at V needs its mark's
+// pixels beyond V's place on an axis of Length pixels over the widened range.
+TEST(GraphBuilder, TheValueAxisWidensForTheMarks)
+{
+    struct TCase
+    {
+        const char *Name;
+        double Min, Max, Length;
+        QList<TMarkExtent> Extents;
+        double Low, High;
+    };
+    const TCase cases[] = {
+        // 100 at 9/10 of 111.11: 180 of 200 pixels, then 20 for the mark.
+        {"one mark above", 0, 100, 200, {{100, 20, true}}, 0, 100 / 0.9},
+        // A mark lower down has room already.
+        {"a lower mark", 0, 100, 200, {{50, 60, true}, {100, 10, true}}, 0, 100 / 0.95},
+        // Both ends: a span of 150 / (0.9 + 0.9 - 1) = 187.5, the top at 100 + 0.1 x 187.5.
+        {"above and below", -50, 100, 300, {{100, 30, true}, {-50, 30, false}}, -68.75, 118.75},
+        // The values keep half the axis: 40 of 90 pixels is room enough, 50 is not.
+        {"near half", 0, 100, 90, {{100, 40, true}}, 0, 180},
+        {"too long", 0, 100, 90, {{100, 50, true}}, 0, 100},
+        // Half the axis in all: below, only what the marks above leave.
+        {"above first", -50, 100, 300, {{100, 120, true}, {-50, 60, false}}, -50, 200},
+        {"no marks", 0, 100, 200, {}, 0, 100},
+    };
+    for (const TCase &c : cases) {
+        const QPair<double, double> range = RangeWithRoomForMarks(c.Min, c.Max, c.Length, c.Extents);
+        EXPECT_NEAR(range.first, c.Low, 1e-6) << c.Name;
+        EXPECT_NEAR(range.second, c.High, 1e-6) << c.Name;
     }
 }
