@@ -58,6 +58,14 @@ public:
             if (role == Qt::BackgroundRole && params.Background.isValid())
                 return params.Background;
         }
+        // A cut text is read whole in the cell's tooltip.
+        if (role == Qt::ToolTipRole && index.isValid())
+        {
+            const QVariant own = QIdentityProxyModel::data(index, role);
+            if (own.isValid() || !m_grid->CellTextCut(index))
+                return own;
+            return data(index, Qt::DisplayRole);
+        }
         if (role == Qt::BackgroundRole && index.isValid() && index.column() < int(m_grid->m_columns.size()))
             if (const QColor &color = m_grid->m_columns[size_t(index.column())]->Color; color.isValid())
                 return color;
@@ -288,14 +296,15 @@ bool TDBGrid::eventFilter(QObject *watched, QEvent *event)
 }
 
 namespace {
-// Dates, times, numbers and flags are read whole or misread: they never give up room.
-bool UKDBGridKeepsItsWidth(const TField *field)
+// A long free text (a remark, a note) is read in its cell's tooltip past a readable width.
+bool UKDBGridIsMemo(const TField *field)
 {
     switch (field ? field->DataType() : ftUnknown)
     {
-    case ftSmallint: case ftInteger: case ftWord: case ftBoolean: case ftFloat: case ftCurrency: case ftBCD:
-    case ftDate: case ftTime: case ftDateTime: case ftAutoInc:
+    case ftMemo: case ftFmtMemo: case ftBlob:
         return true;
+    case ftString: case ftWideString:
+        return field->Size() > 255;
     default:
         return false;
     }
@@ -318,68 +327,61 @@ int TDBGrid::ScreenRows() const
     return std::max(1, height / std::max(1, verticalHeader()->defaultSectionSize()));
 }
 
+int TDBGrid::MemoWidth() const
+{
+    return 40 * fontMetrics().averageCharWidth();
+}
+
+bool TDBGrid::CellTextCut(const QModelIndex &index) const
+{
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return false;
+    QFont font = this->font();
+    if (const QVariant f = index.data(Qt::FontRole); f.isValid())
+        font = f.value<QFont>();
+    // The cell draws its text inside the focus frame's margins and the grid line.
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + (showGrid() ? 1 : 0);
+    return QFontMetrics(font).horizontalAdvance(text) + margins > columnWidth(index.column());
+}
+
 void TDBGrid::FitColumnsToContents()
 {
     struct TNeed
     {
         TGridColumn *Column;
-        int Title;
         int Need;
-        bool Keeps;
     };
     QList<TNeed> needs;
     const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
     const int first = std::max(0, rowAt(0));
     const int last = std::min(model()->rowCount(), first + ScreenRows());
     const int gridLine = showGrid() ? 1 : 0;
-    int sumNeed = 0, sumWant = 0;
+    int sumWant = 0;
     for (int i = 0; i < ColumnCount(); ++i)
     {
         TGridColumn *column = Column(i);
         if (!column || !column->Visible())
             continue;
         const int section = column->Section();
-        TNeed need{column, horizontalHeader()->isVisible() ? TitleWidth(section) : 0, 0,
-                   UKDBGridKeepsItsWidth(column->Field())};
-        need.Need = need.Title;
+        const int title = horizontalHeader()->isVisible() ? TitleWidth(section) : 0;
+        int need = title;
         for (int row = first; row < last; ++row)
-            need.Need = std::max(need.Need, sizeHintForIndex(model()->index(row, section)).width() + gridLine);
-        needs << need;
-        sumNeed += need.Need;
-        sumWant += std::max(need.Need, column->Width());
+            need = std::max(need, sizeHintForIndex(model()->index(row, section)).width() + gridLine);
+        if (UKDBGridIsMemo(column->Field()))
+            need = std::min(need, std::max(title, MemoWidth()));
+        needs << TNeed{column, need};
+        sumWant += std::max(need, column->Width());
     }
     // The viewport's width as the grid's size gives it, less a vertical scroll bar when the rows need one.
     const QSize viewportSize = maximumViewportSize();
     int room = viewportSize.width();
     if (qint64(model()->rowCount()) * rowHeight > viewportSize.height())
         room -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    if (sumWant <= room)
-    {
-        for (const TNeed &n : needs)
-            n.Column->SetWidth(std::max(n.Need, n.Column->Width()));
-        return;
-    }
-    if (sumNeed <= room)
-    {
-        for (const TNeed &n : needs)
-            n.Column->SetWidth(n.Need);
-        return;
-    }
-    // Texts keep their titles and share what the dates, numbers and titles leave in
-    // proportion to how much wider than its title each one's cells are.
-    int kept = 0, titles = 0, excess = 0;
+    // A width given beyond the need stays while every column has room; otherwise each
+    // column takes what it needs and the grid scrolls sideways rather than cut a text.
     for (const TNeed &n : needs)
-        if (n.Keeps)
-            kept += n.Need;
-        else
-        {
-            titles += n.Title;
-            excess += n.Need - n.Title;
-        }
-    const int left = std::max(0, room - kept - titles);
-    for (const TNeed &n : needs)
-        n.Column->SetWidth(n.Keeps || excess == 0 ? n.Need
-                                                  : n.Title + int(qint64(n.Need - n.Title) * left / excess));
+        n.Column->SetWidth(sumWant <= room ? std::max(n.Need, n.Column->Width()) : n.Need);
 }
 
 void TDBGrid::ColumnChanged(const TGridColumn *column)

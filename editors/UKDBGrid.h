@@ -132,10 +132,14 @@ public:
     void PostEditor();
 
     // Each visible column as wide as its title and the cells of a screen of rows
-    // need, and no narrower than it is while the grid has room for that; when even
-    // the needs do not fit, text columns give up room before dates and numbers,
-    // which keep what they need.
+    // need, and no narrower than it is while the grid has room for that; when the
+    // needs do not fit, the grid scrolls sideways. A long free text (a memo, a
+    // remark) stops at MemoWidth, its whole text in the cell's tooltip.
     void FitColumnsToContents();
+    // A readable width for a long free text: forty characters.
+    int MemoWidth() const;
+    // The cell's text is wider than its column shows.
+    bool CellTextCut(const QModelIndex &index) const;
     // The rows a screen shows: what a column's width is measured on, whatever the grid's height is yet.
     int ScreenRows() const;
     // The least width that shows the column's title whole.

@@ -123,6 +123,12 @@ protected:
             if (enter && (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
                 return false;
         }
+        // Escape undoes the typing, as in a card's editor, before the cell closes: the
+        // editor would write what was typed when the closing takes its focus.
+        if (auto *dbEditor = qobject_cast<TDBEditor *>(object); dbEditor && event->type() == QEvent::KeyPress &&
+                                                                 static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
+                                                                 dbEditor->Modified())
+            dbEditor->RunKeepingFocus([dbEditor] { dbEditor->RefreshText(); });
         // A pick list or card opened from the editor has the focus now: the editor waits
         // for the user's return, as closing it would close what its picker opened.
         if (editor && event->type() == QEvent::FocusOut && !InFormOf(editor, QApplication::focusWidget()))

@@ -267,7 +267,10 @@ TGridFooter::TGridFooter(QWidget *parent, const QStringList &totalFields, TCoate
     setFont(f);
     setFixedHeight(fontMetrics().height() + 6);
     QHeaderView *h = grid->horizontalHeader();
-    connect(h, &QHeaderView::sectionResized, this, [this] { update(); });
+    connect(h, &QHeaderView::sectionResized, this, [this] {
+        WidenToTotals();
+        update();
+    });
     connect(h, &QHeaderView::sectionMoved, this, [this] { update(); });
     connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
 }
@@ -305,7 +308,20 @@ void TGridFooter::Recalculate()
     QFont f = font();
     f.setUnderline(m_underlined);
     setFont(f);
+    WidenToTotals();
     update();
+}
+
+void TGridFooter::WidenToTotals()
+{
+    for (const QString &name : std::as_const(m_fields))
+        if (TGridColumn *c = FindGridColumn(m_grid, name); c && c->Visible())
+        {
+            // The margins paintEvent leaves beside the text.
+            const int need = fontMetrics().horizontalAdvance(Text(name)) + 6;
+            if (c->Width() < need)
+                c->SetWidth(need);
+        }
 }
 
 void TGridFooter::AggregateOfAll(TFooterSums &sums) const

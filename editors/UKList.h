@@ -210,6 +210,8 @@ private:
     // The sums and the count of every row of the list, for the fields the database can sum, by one
     // aggregate query; none when it cannot (the list is not paged, or no field is stored).
     void AggregateOfAll(TFooterSums &sums) const;
+    // A total is read whole or misread: its column is never narrower than it.
+    void WidenToTotals();
 
     QStringList m_fields;
     TCoatedCollection *m_collection;

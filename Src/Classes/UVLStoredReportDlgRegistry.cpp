@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
 #include <optional>
@@ -35,6 +36,10 @@ std::optional<QString> UVLStoredReportAskName(QWidget *parent, const QString &ti
     box.setWindowTitle(title);
     box.setLabelText(KTr("Название:"));
     box.setTextValue(name);
+    // The box is as narrow as its field, and its layout fixes its least size: the field
+    // takes the width its frame's title wants.
+    if (auto *field = box.findChild<QLineEdit *>())
+        field->setMinimumWidth(WindowWidthForTitle(&box));
     if (box.exec() != QDialog::Accepted)
         return std::nullopt;
     return box.textValue();

@@ -1053,9 +1053,9 @@ void TfrmCalendar::ArrangeTotalsColumns()
         for (const auto &[field, caption] : captions)
             if (TGridColumn *c = FindGridColumn(grid, field)) {
                 c->SetTitleCaption(caption);
-                // The pane is narrow: the sums take their width, the money type the rest.
-                grid->horizontalHeader()->setSectionResizeMode(
-                    c->Section(), field == QLatin1String("MoneyType") ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+                // A stretched column gives way to long sums down to a few pixels; the pane
+                // scrolls sideways rather than cut a title or a sum.
+                grid->horizontalHeader()->setSectionResizeMode(c->Section(), QHeaderView::ResizeToContents);
             }
     }
 }

@@ -6,6 +6,7 @@
 #include "UKCoatedObjectStreamer.h"
 #include "UKCurrentUser.h"
 #include "UKGridFrame.h"
+#include "UKSysUtils.h"
 #include "MdiTestHost.h"
 #include "WindowTestSupport.h"
 #include <QDialog>
@@ -300,5 +301,65 @@ TEST_F(GridFrameTest, AReferenceColumnIsEditedInALookupWithItsPicker)
     PumpEvents();
     EXPECT_EQ(static_cast<TGridLine *>(lines.GetItem(0))->Owner, ivanov);
     EXPECT_EQ(dataSet.State(), TDataSetState::dsBrowse);
+    EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
+}
+
+// Escape in a cell's editor undoes what was typed there, as it does in an editor of a
+// card, and closes the cell: the line shows and keeps its value, and leaving the row
+// writes nothing. A lookup's open list takes the first Escape.
+TEST_F(GridFrameTest, EscapeInACellsEditorUndoesTheTyping)
+{
+    const TId ivanov = db->AddOwner("Иванов");
+    db->AddOwner("Петров");
+    owners.Reload();
+    db->OwnerItem->SetRepositoryLookup(std::make_shared<TCoatedCollectionLookup>(&owners));
+    TCoatedObject *first = lines.GetItem(0);
+    first->SetAttrValue("Price", 89.9);
+    first->SetAttrValue("When", EncodeDate(2026, 3, 14));
+    first->SetAttrValue("Owner", ivanov);
+    TCaughtExceptions caught;
+    TfrGrid *frame = OnCard();
+    TDBGrid *grid = frame->ugGrid;
+    struct TCase
+    {
+        const char *Field;
+        const char *Typed;
+    };
+    const TCase cases[] = {{"Price", "5"}, {"Owner", "Пе"}, {"When", "01022030"}, {"Name", "Шурупы"}};
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Field);
+        const QModelIndex cell = grid->model()->index(0, dataSet.FieldByName(c.Field)->Index());
+        const QString before = first->GetAttrValue(c.Field).AsString();
+        const QString shown = cell.data().toString();
+        grid->setFocus();
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        PumpEvents();
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_TRUE(grid->EditorOpen());
+        ASSERT_TRUE(editor && grid->isAncestorOf(editor));
+        TypeText(editor, c.Typed);
+        PumpEvents();
+        if (auto *lookup = qobject_cast<TDBEditorCustomLookup *>(editor))
+        {
+            ASSERT_TRUE(WaitUntil([&] { return lookup->OpenPopup() != nullptr; }, 1000)) << "typing opens the list";
+            QTest::keyClick(editor, Qt::Key_Escape);
+            ASSERT_EQ(lookup->OpenPopup(), nullptr);
+            ASSERT_TRUE(grid->EditorOpen()) << "the first Escape closes the list alone";
+        }
+        ASSERT_NE(qobject_cast<QLineEdit *>(editor), nullptr);
+        ASSERT_NE(static_cast<QLineEdit *>(editor)->text(), shown) << "the typing shows";
+        QTest::keyClick(editor, Qt::Key_Escape);
+        PumpEvents();
+        EXPECT_FALSE(grid->EditorOpen());
+        EXPECT_EQ(cell.data().toString().toStdString(), shown.toStdString());
+        EXPECT_EQ(first->GetAttrValue(c.Field).AsString().toStdString(), before.toStdString());
+        grid->setCurrentIndex(grid->model()->index(1, cell.column()));
+        PumpEvents();
+        EXPECT_EQ(dataSet.State(), TDataSetState::dsBrowse);
+        EXPECT_EQ(first->GetAttrValue(c.Field).AsString().toStdString(), before.toStdString())
+            << "leaving the row writes nothing";
+    }
     EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
 }

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
 #if defined(__SANITIZE_ADDRESS__)
@@ -408,6 +409,34 @@ TEST_F(ListTest, FooterSumsEverythingOrTheSelectionUnderlined)
     EXPECT_TRUE(GrabToPng(list->SubWindow(), ShotPath("list-plain.png", dir.path())));
 }
 
+// A total wider than the cells it sums, in bold, widens its column rather than lose its
+// first digits; a column a person narrows comes back to it too.
+TEST_F(ListTest, AFooterTotalIsNeverCut)
+{
+    reg.TotalFields = "Amount";
+    Register();
+    db->AddThing("Арбуз", 0, 0, 9999999);
+    db->AddThing("Банан", 0, 0, 9999999);
+    TfrmThingList *list = Open("ThingList");
+    ASSERT_NE(list, nullptr);
+    PumpEvents();
+    TGridFooter *footer = list->Footer();
+    ASSERT_NE(footer, nullptr);
+    TGridColumn *amount = FindGridColumn(list->ugItems, "Amount");
+    // A title narrower than the total, as "Сумма" is.
+    amount->SetTitleCaption("Кол");
+    list->LoadItems();
+    PumpEvents();
+    ASSERT_EQ(footer->Text("Amount"), "19999998");
+    const int need = footer->fontMetrics().horizontalAdvance(footer->Text("Amount")) + 6;
+    EXPECT_GE(amount->Width(), need);
+    list->ugItems->horizontalHeader()->resizeSection(amount->Section(), need / 2);
+    PumpEvents();
+    EXPECT_GE(amount->Width(), need);
+    Shot(list, "list-footer-total.png");
+    list->ForceClose();
+}
+
 TEST_F(ListTest, PagedFooterSumsTheFilteredRowsByOneAggregateAndKeepsTheCurrentRow)
 {
     reg.LoadFrameSize = 2;
@@ -483,8 +512,8 @@ TEST_F(ListTest, AStoredWidthNeverCutsANumberButATextKeepsIt)
 
 // With no stored layout every column shows its title and the rows a screen shows whole,
 // the widest row anywhere on it; when the window is too narrow for all of them, the
-// names give up room and the numbers keep theirs.
-TEST_F(ListTest, ColumnsFitTheRowsOfAScreenAndNamesGiveWayFirst)
+// grid scrolls sideways rather than cut a name.
+TEST_F(ListTest, ColumnsFitTheRowsOfAScreenAndTheGridScrollsRatherThanCut)
 {
     Register();
     db->AddThing("Арбуз", 0, 0, 7);
@@ -495,35 +524,67 @@ TEST_F(ListTest, ColumnsFitTheRowsOfAScreenAndNamesGiveWayFirst)
     PumpEvents();
     ASSERT_FALSE(list->ColumnLayoutApplied());
     TDBGrid *grid = list->ugItems;
-    // Room for every column.
-    list->SubWindow()->resize(880, list->SubWindow()->height());
-    PumpEvents();
-    list->LoadItems();
-    PumpEvents();
-    const auto fits = [grid](const char *field, bool *anyCut = nullptr) {
+    const auto fits = [grid](const char *field) {
         const TGridColumn *c = FindGridColumn(grid, field);
         bool all = TextFitsColumn(grid, c->TitleCaption(), c->Width(), false, true);
         for (int row = 0; row < grid->model()->rowCount(); ++row)
             all = TextFitsColumn(grid, grid->model()->index(row, c->Section()).data().toString(), c->Width(), false) && all;
-        if (anyCut)
-            *anyCut = !all;
         return all;
     };
-    for (const char *field : {"Name", "Kind", "Amount"})
-        EXPECT_TRUE(fits(field)) << field;
-    Shot(list, "list_columns_fit.png");
-
-    // Too narrow for the long name: it gives way, the number does not.
-    list->SubWindow()->resize(260, list->SubWindow()->height());
-    PumpEvents();
-    list->LoadItems();
-    PumpEvents();
-    Shot(list, "list_columns_narrow.png");
-    EXPECT_TRUE(fits("Amount"));
-    bool nameCut = false;
-    fits("Name", &nameCut);
-    EXPECT_TRUE(nameCut);
+    // Room for every column, and a window too narrow for them: the grid scrolls sideways then.
+    for (const int width : {880, 260})
+    {
+        SCOPED_TRACE(width);
+        list->SubWindow()->resize(width, list->SubWindow()->height());
+        PumpEvents();
+        list->LoadItems();
+        PumpEvents();
+        Shot(list, QString("list_columns_fit_%1.png").arg(width));
+        for (const char *field : {"Name", "Kind", "Amount"})
+            EXPECT_TRUE(fits(field)) << field;
+        EXPECT_EQ(grid->horizontalScrollBar()->maximum() > 0, width == 260);
+    }
     list->ForceClose();
+}
+
+// A list that opened empty fits its columns to the first rows it gets, unless a person has
+// sized a column meanwhile.
+TEST_F(ListTest, AListThatOpenedEmptyFitsItsFirstRows)
+{
+    Register();
+    for (const bool resized : {false, true})
+    {
+        SCOPED_TRACE(resized ? "resized" : "as opened");
+        db->Exec("DELETE FROM CardThing");
+        TfrmThingList *list = Open("ThingList");
+        ASSERT_NE(list, nullptr);
+        PumpEvents();
+        ASSERT_EQ(list->ugItems->model()->rowCount(), 0);
+        TGridColumn *name = FindGridColumn(list->ugItems, "Name");
+        if (resized)
+        {
+            // A drag of the column's edge in the header.
+            QHeaderView *header = list->ugItems->horizontalHeader();
+            const int edge = header->sectionViewportPosition(name->Section()) + header->sectionSize(name->Section()) - 1;
+            const int y = header->height() / 2;
+            QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(edge, y));
+            QTest::mouseMove(header->viewport(), QPoint(edge + 20, y));
+            QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(edge + 20, y));
+            PumpEvents();
+            ASSERT_TRUE(list->ugItems->ColumnsResizedByUser());
+        }
+        const int before = name->Width();
+        db->AddThing("Виноград кишмиш без косточек из южной долины", 0, 0, 1234567);
+        list->LoadItems();
+        PumpEvents();
+        const QString shown = list->ugItems->model()->index(0, name->Section()).data().toString();
+        if (resized)
+            EXPECT_EQ(name->Width(), before) << "the person's width stays";
+        else
+            EXPECT_TRUE(TextFitsColumn(list->ugItems, shown, name->Width(), false));
+        list->ForceClose();
+        PumpEvents();
+    }
 }
 
 TEST_F(ListTest, EachFormIdKeepsItsOwnColumnLayoutPerUser)

@@ -5,6 +5,8 @@
 // the widget ("objectName: what"), so that a sweep over many windows can say
 // which window and which widget failed.
 
+#include "UDBEditorLookup.h"
+#include "UKDBGrid.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
@@ -26,6 +28,7 @@
 #include <QStyleOptionTitleBar>
 #include <QTabBar>
 #include <QTableView>
+#include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
@@ -368,6 +371,7 @@ struct TColumnNeed
     int TitleNeed = 0;
     int CellNeed = 0;
     QString WidestCell;
+    int WidestRow = -1;
     TColumnKind Kind = ckText;
 };
 
@@ -416,6 +420,7 @@ inline QList<TColumnNeed> ColumnNeeds(const QTableView *view)
             {
                 need.CellNeed = cell;
                 need.WidestCell = text;
+                need.WidestRow = r;
             }
             anyText = true;
             const TColumnKind kind = KindOfText(text);
@@ -428,8 +433,20 @@ inline QList<TColumnNeed> ColumnNeeds(const QTableView *view)
     return needs;
 }
 
-// With no stored layout: every visible column shows its title and cells whole
-// when their sum fits the table; otherwise dates and money still do.
+// A long free text may stop at a readable width (forty characters) when its cell
+// tells the whole text in its tooltip.
+inline bool CutCellToldWhole(const QTableView *view, const TColumnNeed &need)
+{
+    if (need.WidestRow < 0)
+        return false;
+    const QModelIndex index = view->model()->index(need.WidestRow, need.Column);
+    return index.data(Qt::ToolTipRole).toString() == need.WidestCell &&
+           need.Width >= 40 * view->fontMetrics().averageCharWidth();
+}
+
+// With no stored layout every visible column shows its title and the cells of its first
+// screen whole: a table scrolls sideways rather than cut a text. Only a table that cannot
+// scroll sideways and has no room for all lets its text columns give way.
 inline QStringList CutColumnFindings(QWidget *window)
 {
     QStringList findings;
@@ -441,7 +458,8 @@ inline QStringList CutColumnFindings(QWidget *window)
         int sum = 0;
         for (const TColumnNeed &n : needs)
             sum += std::max(n.TitleNeed, n.CellNeed);
-        const bool roomForAll = sum <= view->viewport()->width();
+        const bool roomForAll = sum <= view->viewport()->width() ||
+                                view->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
         for (const TColumnNeed &n : needs)
         {
             if (!roomForAll && n.Kind == ckText)
@@ -451,12 +469,110 @@ inline QStringList CutColumnFindings(QWidget *window)
                                 .arg(NameOf(view), n.Title)
                                 .arg(n.Width)
                                 .arg(n.TitleNeed);
-            if (n.Width < n.CellNeed)
+            if (n.Width < n.CellNeed && !CutCellToldWhole(view, n))
                 findings << QStringLiteral("%1: column \"%2\" cuts \"%3\" (%4 of %5 pixels)")
                                 .arg(NameOf(view), n.Title, n.WidestCell)
                                 .arg(n.Width)
                                 .arg(n.CellNeed);
         }
+    }
+    return findings;
+}
+
+// ---- Escape in a cell ----
+
+// The texts a row of the grid shows, column by column as they stand.
+inline QStringList RowTexts(const QTableView *view, int row)
+{
+    QStringList texts;
+    const QHeaderView *header = view->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v)
+        if (const int c = header->logicalIndex(v); !view->isColumnHidden(c))
+            texts << view->model()->index(row, c).data(Qt::DisplayRole).toString();
+    return texts;
+}
+
+// Escape in a cell's editor undoes the typing: a click on each editable cell of the
+// grid's first row, F2 and a digit typed over its text, as a person does, then Escape must close
+// the editor and leave every text of the row as it was; an open list of a lookup
+// takes an Escape of its own first, and with the editor closed a second Escape ends
+// the row's edit. Leaving the row afterwards writes nothing either.
+inline QStringList EscapeKeepsTypingFindings(TDBGrid *grid)
+{
+    QStringList findings;
+    QAbstractItemModel *model = grid->model();
+    if (!model || model->rowCount() == 0 || !grid->isVisible() || grid->editTriggers() == QAbstractItemView::NoEditTriggers)
+        return findings;
+    const QStringList before = RowTexts(grid, 0);
+    const auto finding = [&](const QString &title, const QString &what) {
+        findings << QStringLiteral("%1: \"%2\" %3").arg(NameOf(grid), title, what);
+    };
+    for (int v = 0; v < grid->horizontalHeader()->count(); ++v)
+    {
+        const int c = grid->horizontalHeader()->logicalIndex(v);
+        const QModelIndex cell = model->index(0, c);
+        if (grid->isColumnHidden(c) || !(model->flags(cell) & Qt::ItemIsEditable))
+            continue;
+        const QString title = model->headerData(c, Qt::Horizontal).toString();
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
+        WindowTest::PumpEvents();
+        if (grid->EditorOpen())
+        {
+            finding(title, QStringLiteral("opens its editor on a click"));
+            continue;
+        }
+        QTest::keyClick(grid, Qt::Key_F2);
+        WindowTest::PumpEvents();
+        QWidget *editor = grid->indexWidget(grid->currentIndex());
+        if (!grid->EditorOpen() || !editor)
+        {
+            finding(title, QStringLiteral("opens no editor on F2"));
+            continue;
+        }
+        // A colour is chosen, not typed.
+        QWidget *typing = editor->focusProxy() ? editor->focusProxy() : editor;
+        if (auto *line = qobject_cast<QLineEdit *>(typing); line && line->isReadOnly())
+        {
+            QTest::keyClick(editor, Qt::Key_Escape);
+            WindowTest::PumpEvents();
+            continue;
+        }
+        QTest::keyClick(editor, Qt::Key_5);
+        WindowTest::PumpEvents();
+        if (auto *lookup = qobject_cast<TDBEditorCustomLookup *>(editor); lookup && lookup->OpenPopup())
+        {
+            QTest::keyClick(editor, Qt::Key_Escape);
+            WindowTest::PumpEvents();
+            if (lookup->OpenPopup() || !grid->EditorOpen())
+            {
+                finding(title, QStringLiteral("does not close its open list alone on Escape"));
+                continue;
+            }
+        }
+        QTest::keyClick(editor, Qt::Key_Escape);
+        WindowTest::PumpEvents();
+        if (grid->EditorOpen())
+            finding(title, QStringLiteral("keeps its editor open after Escape"));
+        else if (const QStringList after = RowTexts(grid, 0); after != before)
+            finding(title, QStringLiteral("keeps the typing after Escape: %1 instead of %2")
+                               .arg(after.join(QStringLiteral(" | ")), before.join(QStringLiteral(" | "))));
+        TCoatedColDataSet *ds = grid->DataSet();
+        if (!grid->EditorOpen() && ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert))
+        {
+            QTest::keyClick(grid, Qt::Key_Escape);
+            WindowTest::PumpEvents();
+            if (ds->State() != TDataSetState::dsBrowse)
+                finding(title, QStringLiteral("a second Escape does not end the row's edit"));
+        }
+    }
+    if (model->rowCount() > 1)
+    {
+        grid->setCurrentIndex(model->index(1, grid->currentIndex().column()));
+        WindowTest::PumpEvents();
+        if (const QStringList after = RowTexts(grid, 0); after != before)
+            findings << QStringLiteral("%1: leaving the row writes %2 instead of %3")
+                            .arg(NameOf(grid), after.join(QStringLiteral(" | ")), before.join(QStringLiteral(" | ")));
     }
     return findings;
 }

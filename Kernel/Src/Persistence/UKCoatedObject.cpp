@@ -746,6 +746,19 @@ TCancelResult TCoatedObject::CancelEdit()
     }
     TRestoreLevel *level = TopEditLevel();
     BeforeCancelEdit(level);
+    // A level that changed nothing is dropped without writing a value back: each write
+    // would tell the owners of a change, and a card would ask to save one.
+    bool unchanged = int(level->Values.size()) == AttrCount();
+    for (int i = 0; unchanged && i < AttrCount(); ++i) {
+        TVariant now;
+        GetAttrValueByIndex(i, now);
+        unchanged = now == level->Values.at(i) && TestFlag(fModified, i) == level->Modified.testBit(i);
+    }
+    if (unchanged) {
+        PopEditLevel();
+        AfterCancelEdit();
+        return TCancelResult::Restored;
+    }
     BeginUpdate();
     m_restoring = true;
     try {

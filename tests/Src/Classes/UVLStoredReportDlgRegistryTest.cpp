@@ -1,4 +1,5 @@
 #include "StoredReportTestEnv.h"
+#include "WindowSweepChecks.h"
 
 namespace {
 
@@ -89,6 +90,31 @@ TEST_F(StoredReportDlg, SaveAsksTheNameOnceThenOverwritesAndRenameKeepsTheReport
     EXPECT_EQ(dlg->windowTitle(), "Годовой (Динамика доходов и расходов)");
     EXPECT_EQ(Cell("SELECT Name FROM StoredReport WHERE Id = ?", {id}).AsString(), "Годовой");
     EXPECT_EQ(StoredCount(), 1);
+}
+
+// The boxes that ask a report's name show their titles whole.
+TEST_F(StoredReportDlg, TheNameBoxesShowTheirTitlesWhole)
+{
+    TfrmIncomeExpenseReportDlg *dlg = Open(StoredReportDynamicsId);
+    ASSERT_NE(dlg, nullptr);
+    TReportDialogSaveButtonController *c = Controller(dlg);
+    ASSERT_NE(c, nullptr);
+    const auto named = [](const QString &name, const char *shot) -> WindowTest::TDialogAnswerer::TAnswer {
+        return [name, shot](QWidget *box) {
+            EXPECT_TRUE(WindowSweep::TopLevelTitleFits(box)) << box->windowTitle().toStdString() << " in " << box->width();
+            WindowTest::GrabToPng(box, WindowTest::ShotPath(QLatin1String(shot)));
+            Name(name)(box);
+        };
+    };
+    for (QAction *action : {c->miSave, c->miRename})
+    {
+        WindowTest::TDialogAnswerer answers;
+        answers.Then(named(QStringLiteral("Расходы семьи Кузнецовых за квартал"),
+                           action == c->miSave ? "StoredReportSaveBox.png" : "StoredReportRenameBox.png"));
+        action->trigger();
+        WindowTest::PumpEvents();
+        EXPECT_TRUE(answers.AllAnswered()) << action->text().toStdString();
+    }
 }
 
 TEST_F(StoredReportDlg, SaveAsOverAnotherTypesReportAsksAndAnEmptyNameStoresNothing)

@@ -9,6 +9,7 @@
 #include "UKMultiPageSettings.h"
 #include "UVLBudgetDefaultSettings.h"
 #include "UVLDM.h"
+#include "WindowSweepChecks.h"
 #include "WindowTestSupport.h"
 
 #include <QDir>
@@ -43,6 +44,25 @@ protected:
         THouseholdDbTest::TearDown();
     }
     static TBudgetDefaultSettings *Node() { return GetDefaultSettingsManager()->GetNode<TBudgetDefaultSettings>(); }
+    // The default-settings card on its budget page.
+    static void OpenPage(TfrmDefaultSettingsCard *&card, TfrBudgetDefaultSettings *&page)
+    {
+        ShowDefaultSettingsCard();
+        WindowTest::PumpEvents();
+        for (TfrmUnique *f : GetFormManager().AllInstances())
+            if (auto *c = dynamic_cast<TfrmDefaultSettingsCard *>(f))
+                card = c;
+        ASSERT_NE(card, nullptr);
+        int index = -1;
+        for (int i = 0; i < card->frNodes->PageCount(); ++i)
+            if (card->PageFrame(i)->objectName() == "frBudgetDefaultSettings")
+                index = i;
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(card->frNodes->lbPages->item(index)->text(), "Бюджеты");
+        card->frNodes->SetSelectedIndex(index);
+        WindowTest::PumpEvents();
+        page = card->findChild<TfrBudgetDefaultSettings *>("frBudgetDefaultSettings");
+    }
 
     std::unique_ptr<TDM> dm;
     QMdiArea area;
@@ -67,22 +87,9 @@ TEST_F(BudgetDefaultSettingsPage, StoredBandsReadBackAsStoredNotAfterTheBuiltInO
 
 TEST_F(BudgetDefaultSettingsPage, ALowerBorderTypedInTheGridMovesThePreviousUpperOne)
 {
-    ShowDefaultSettingsCard();
-    WindowTest::PumpEvents();
     TfrmDefaultSettingsCard *card = nullptr;
-    for (TfrmUnique *f : GetFormManager().AllInstances())
-        if (auto *c = dynamic_cast<TfrmDefaultSettingsCard *>(f))
-            card = c;
-    ASSERT_NE(card, nullptr);
-    int index = -1;
-    for (int i = 0; i < card->frNodes->PageCount(); ++i)
-        if (card->PageFrame(i)->objectName() == "frBudgetDefaultSettings")
-            index = i;
-    ASSERT_GE(index, 0);
-    EXPECT_EQ(card->frNodes->lbPages->item(index)->text(), "Бюджеты");
-    card->frNodes->SetSelectedIndex(index);
-    WindowTest::PumpEvents();
-    auto *page = card->findChild<TfrBudgetDefaultSettings *>("frBudgetDefaultSettings");
+    TfrBudgetDefaultSettings *page = nullptr;
+    OpenPage(card, page);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->pcBudget->tabText(0), "Доходы");
     EXPECT_EQ(page->pcBudget->tabText(1), "Расходы");
@@ -100,4 +107,28 @@ TEST_F(BudgetDefaultSettingsPage, ALowerBorderTypedInTheGridMovesThePreviousUppe
     FreeDefaultSettingsManager();
     EXPECT_EQ(BudgetBandsText(*Node()->IncomeColors).toStdString(),
               "0-60:5460991 60-100:6619135 100-open:65408");
+}
+
+// Escape in a band's cell undoes what was typed there, on either side: the bands stay as
+// they were, also once the card is saved.
+TEST_F(BudgetDefaultSettingsPage, EscapeInABandsCellUndoesTheTyping)
+{
+    TfrmDefaultSettingsCard *card = nullptr;
+    TfrBudgetDefaultSettings *page = nullptr;
+    OpenPage(card, page);
+    ASSERT_NE(page, nullptr);
+    const std::string income = BudgetBandsText(*Node()->IncomeColors).toStdString();
+    const std::string expense = BudgetBandsText(*Node()->ExpenseColors).toStdString();
+    for (TfrGrid *side : {page->frIncomeColors, page->frExpenseColors})
+    {
+        SCOPED_TRACE(side->objectName().toStdString());
+        page->pcBudget->setCurrentWidget(side);
+        WindowTest::PumpEvents();
+        EXPECT_EQ(WindowSweep::EscapeKeepsTypingFindings(side->ugGrid), QStringList());
+    }
+    card->aOK->trigger();
+    WindowTest::PumpEvents();
+    FreeDefaultSettingsManager();
+    EXPECT_EQ(BudgetBandsText(*Node()->IncomeColors).toStdString(), income);
+    EXPECT_EQ(BudgetBandsText(*Node()->ExpenseColors).toStdString(), expense);
 }

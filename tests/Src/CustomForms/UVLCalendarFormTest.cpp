@@ -117,6 +117,28 @@ protected:
         e.Save();
         return e.Id();
     }
+    // An income plan of one line at that price in "руб.", on the calendar that day.
+    static void SavePlannedIncome(const QString &name, double price, const QDate &day)
+    {
+        // Saved as the program saves it, so that the data module's lists hear of it.
+        TMoneyType money;
+        money.SetAttrValue("Name", "Рубль");
+        money.SetAttrValue("Sign", "руб.");
+        money.Save();
+        TIncomePlan plan;
+        plan.SetAttrValue("Name", name);
+        plan.SetAttrValue("MoneyType", money.Id());
+        TCoatedObject *line = plan.Items->Add();
+        line->SetAttrValue("Qty", 1);
+        line->SetAttrValue("Price", price);
+        plan.Save();
+        TCalendarEvent e;
+        e.SetAttrValue("SubjectType", "CalendarIncome");
+        e.SetAttrValue("Periodicity", qint32(ptOnce));
+        e.SetAttrValue("StartDate", At(day));
+        e.GetSubject()->SetAttrValue("IncomePlan", plan.Id());
+        e.Save();
+    }
     static void StoreRemind(TId event, const QDate &day, bool executed, bool deleted)
     {
         TCalendarEvent e;
@@ -314,25 +336,7 @@ TEST_F(CalendarForm, AFullDayShowsTheMoreButtonAndItsListAtMostEightLines)
 
 TEST_F(CalendarForm, TheTotalsShowTheMoneyTypeSignAndEveryColumnAndTheTodayButtonItsWholeText)
 {
-    // Saved as the program saves it, so that the data module's lists hear of it.
-    TMoneyType money;
-    money.SetAttrValue("Name", "Рубль");
-    money.SetAttrValue("Sign", "руб.");
-    money.Save();
-    const TId rub = money.Id();
-    TIncomePlan plan;
-    plan.SetAttrValue("Name", "Зарплата");
-    plan.SetAttrValue("MoneyType", rub);
-    TCoatedObject *line = plan.Items->Add();
-    line->SetAttrValue("Qty", 1);
-    line->SetAttrValue("Price", 50000);
-    plan.Save();
-    TCalendarEvent e;
-    e.SetAttrValue("SubjectType", "CalendarIncome");
-    e.SetAttrValue("Periodicity", qint32(ptOnce));
-    e.SetAttrValue("StartDate", At(Today));
-    e.GetSubject()->SetAttrValue("IncomePlan", plan.Id());
-    e.Save();
+    SavePlannedIncome("Зарплата", 50000, Today);
 
     TfrmCalendar *form = Open();
     ASSERT_TRUE(form);
@@ -362,6 +366,27 @@ TEST_F(CalendarForm, TheTotalsShowTheMoneyTypeSignAndEveryColumnAndTheTodayButto
     EXPECT_EQ(form->btnToday->text().count(weekday), 1);
     EXPECT_GE(form->btnToday->width(), form->btnToday->sizeHint().width());
     Shot(form, "calendar_totals.png");
+}
+
+// Long sums in the narrow pane: the titles and the sums show whole, the pane scrolls
+// sideways where it must.
+TEST_F(CalendarForm, TheTotalsOfLongSumsShowEveryTitleAndSumWhole)
+{
+    SavePlannedIncome("Продажа квартиры на Садовой улице", 12345678.9, Today);
+
+    TfrmCalendar *form = Open();
+    ASSERT_TRUE(form);
+    PumpEvents();
+    TDBGrid *grid = form->ugIncomes;
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    for (const QString &field : {QString("Plan"), QString("Actual"), QString("MoneyType")}) {
+        SCOPED_TRACE(field.toStdString());
+        const TGridColumn *c = FindGridColumn(grid, field);
+        const int width = grid->columnWidth(c->Section());
+        EXPECT_TRUE(TextFitsColumn(grid, c->TitleCaption(), width, false, true)) << width;
+        EXPECT_TRUE(TextFitsColumn(grid, grid->model()->index(0, c->Section()).data().toString(), width, false)) << width;
+    }
+    Shot(form, "calendar_totals_long_sums.png");
 }
 
 TEST_F(CalendarForm, TheNewMenuHoldsEveryEventKindASeparatorAndTheQuickItems)

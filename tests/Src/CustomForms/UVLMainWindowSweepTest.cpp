@@ -401,7 +401,10 @@ protected:
         CheckWindow(card, id, wkDialog);
         QPointer<TfrmCard> alive(card);
         if (typeChange)
+        {
+            CheckCellEscape(card, id);
             TypeChangeAndEscape(card, id);
+        }
         const int boxes = int(Boxes.size());
         CloseForm(alive.data());
         if (!typeChange && Boxes.mid(boxes).contains(QStringLiteral("Сохранить изменения?")))
@@ -411,6 +414,13 @@ protected:
         if (ActiveForm() != list)
             Find(id, QStringLiteral("after the card closed, %1 is active instead of %2")
                          .arg(FormIdOf(ActiveForm()), listId));
+    }
+
+    // Escape in every editable grid's cells undoes what was typed there.
+    void CheckCellEscape(QWidget *form, const QString &id)
+    {
+        for (TDBGrid *grid : WindowSweep::VisibleOf<TDBGrid>(form))
+            Find(id, WindowSweep::EscapeKeepsTypingFindings(grid));
     }
 
     // A text field of the card a person may type a word into: a memo, a plain edit.
@@ -485,6 +495,7 @@ protected:
             Find(page, WindowSweep::CutFieldFindings(card));
             Find(page, WindowSweep::CutColumnFindings(card));
             Find(page, WindowSweep::EnglishFindings(card));
+            CheckCellEscape(card, page);
         }
     }
 

@@ -29,6 +29,8 @@
 #include "UVLOrganization.h"
 #include "UVLRegistryTypes.h"
 #include "UVLUserVL.h"
+#include "RealisticHousehold.h"
+#include "WindowSweepChecks.h"
 #include "WindowTestSupport.h"
 
 #include <QGroupBox>
@@ -1168,6 +1170,47 @@ TEST_F(OperationCards, SavingWithALinesEditorOpenKeepsWhatWasTyped)
         caught->Messages.clear();
         EXPECT_DOUBLE_EQ(Cell("SELECT Price FROM ExpenseItem").AsDouble(), 55);
         EXPECT_DOUBLE_EQ(Cell("SELECT Total FROM Expense").AsDouble(), 55);
+    }
+}
+
+// "Хлеб 89,90 x 3 = 269,70": a click on any cell of the line, a digit typed and Escape put
+// back what the line showed, in an income's card as in an expense's; neither leaving the
+// line nor the card keeps the digit, and the card has nothing to save.
+TEST_F(OperationCards, EscapeInALineCellUndoesTheTyping)
+{
+    using RealisticHousehold::Line;
+    const TId expense = RealisticHousehold::Saved<TExpense>(
+        {{"Account", A}, {"TransferDate", Day(2026, 3, 14)}},
+        RealisticHousehold::Lines<TExpense>(Line(Bread, Shop, 3, 89.9, "Бородинский"), Line(Milk, Market, 2, 118.5)));
+    const TId income = RealisticHousehold::Saved<TIncome>(
+        {{"Account", B}, {"TransferDate", Day(2026, 3, 14)}},
+        RealisticHousehold::Lines<TIncome>(Line(Salary, Shop, 1, 187450, "За март"), Line(Salary, Market, 1, 12500)));
+    const QString stored = "SELECT LIST(Price || '*' || Qty || '=' || Total || ' ' || COALESCE(Remarks, ''), '; ') "
+                           "FROM (SELECT Price, Qty, Total, Remarks FROM %1 ORDER BY Id)";
+    for (const auto &[formId, id, table] : {std::tuple{"ExpenseCard", expense, "ExpenseItem"},
+                                            std::tuple{"IncomeCard", income, "IncomeItem"}})
+    {
+        SCOPED_TRACE(formId);
+        const QString before = Cell(stored.arg(QLatin1String(table))).AsString();
+        auto *card = Open<TfrmEarnSpendCard>(formId, id);
+        ASSERT_NE(card, nullptr);
+        TDBGrid *grid = card->frItems->ugGrid;
+        ASSERT_EQ(grid->model()->rowCount(), 2);
+        if (QLatin1String(formId) == QLatin1String("ExpenseCard"))
+        {
+            ASSERT_EQ(Plain(grid->model()->index(0, FindGridColumn(grid, "Total")->Section()).data().toString()),
+                      "269,70");
+        }
+        EXPECT_EQ(WindowSweep::EscapeKeepsTypingFindings(grid), QStringList());
+        EXPECT_EQ(card->Mode(), TfrmCard::cmSaved) << "the card has something to save";
+        {
+            TDialogAnswerer answerer;
+            answerer.ThenClick(QMessageBox::No);
+            EXPECT_TRUE(card->CloseForm());
+            PumpEvents();
+            EXPECT_FALSE(answerer.AllAnswered()) << "closing asks " << answerer.SeenTexts().join(" / ").toStdString();
+        }
+        EXPECT_EQ(Cell(stored.arg(QLatin1String(table))).AsString().toStdString(), before.toStdString());
     }
 }
 

@@ -493,3 +493,29 @@ TEST(CoatedObject, FlagsOfAttributesPastTheFirstWordAreKeptApart)
         EXPECT_EQ(obj.EditLevelCount(), 0);
     }
 }
+
+// A line's edit level that changed nothing is cancelled without a value written back: the
+// owner stays unmodified and hears nothing, as a card would ask to save what it hears of.
+// A level that changed a value still puts it back and tells.
+TEST(CoatedObject, CancellingAnEditThatChangedNothingLeavesItsOwnerUnmodified)
+{
+    TRecorder onOwner;
+    TSample s;
+    TCoatedObject *item = s.Items->Add();
+    item->SetAttrValue(QStringLiteral("Caption"), QStringLiteral("x"));
+    s.ClearModified();
+    s.AddConsumer(&onOwner);
+    item->BeginEdit();
+    EXPECT_EQ(item->CancelEdit(), TCancelResult::Restored);
+    EXPECT_EQ(item->EditLevelCount(), 0);
+    EXPECT_FALSE(s.IsModified());
+    EXPECT_TRUE(onOwner.Log.isEmpty());
+
+    item->BeginEdit();
+    item->SetAttrValue(QStringLiteral("Caption"), QStringLiteral("y"));
+    onOwner.Log.clear();
+    EXPECT_EQ(item->CancelEdit(), TCancelResult::Restored);
+    EXPECT_EQ(item->GetAttrValue(QStringLiteral("Caption")).AsString(), u"x");
+    EXPECT_FALSE(onOwner.Log.isEmpty());
+    s.RemoveConsumer(&onOwner);
+}
