@@ -430,6 +430,17 @@ void TDBGrid::CurrentChanged(const QModelIndex &current)
         ds->SetCurrentRow(current.row());
 }
 
+bool TDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    // The inline editors show and write the dataset's current row: it must be the cell's,
+    // also where the dataset moved while the grid's current row stayed.
+    if (TCoatedColDataSet *ds = DataSet(); ds && index.isValid() && ds->CurrentRow() != index.row())
+        ds->SetCurrentRow(index.row());
+    return true;
+}
+
 QItemSelectionModel::SelectionFlags TDBGrid::selectionCommand(const QModelIndex &index, const QEvent *event) const
 {
     QItemSelectionModel::SelectionFlags flags = QTableView::selectionCommand(index, event);

@@ -130,6 +130,7 @@ public:
     bool EditorOpen() const { return state() == EditingState; }
     // An open inline editor writes its value and closes, and the row is posted.
     void PostEditor();
+    using QTableView::edit;
 
     // Each visible column as wide as its title and the cells of a screen of rows
     // need, and no narrower than it is while the grid has room for that; when the
@@ -154,6 +155,7 @@ protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
     bool viewportEvent(QEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -36,6 +36,9 @@ std::optional<QString> UVLStoredReportAskName(QWidget *parent, const QString &ti
     box.setWindowTitle(title);
     box.setLabelText(KTr("Название:"));
     box.setTextValue(name);
+    // The platform's button texts would be English.
+    box.setOkButtonText(KTr("OK"));
+    box.setCancelButtonText(KTr("Отмена"));
     // The box is as narrow as its field, and its layout fixes its least size: the field
     // takes the width its frame's title wants.
     if (auto *field = box.findChild<QLineEdit *>())

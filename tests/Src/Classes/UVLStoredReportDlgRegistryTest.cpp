@@ -1,6 +1,8 @@
 #include "StoredReportTestEnv.h"
 #include "WindowSweepChecks.h"
 
+#include <QPushButton>
+
 namespace {
 
 
@@ -92,8 +94,8 @@ TEST_F(StoredReportDlg, SaveAsksTheNameOnceThenOverwritesAndRenameKeepsTheReport
     EXPECT_EQ(StoredCount(), 1);
 }
 
-// The boxes that ask a report's name show their titles whole.
-TEST_F(StoredReportDlg, TheNameBoxesShowTheirTitlesWhole)
+// The boxes that ask a report's name show their titles whole and their buttons in the program's words.
+TEST_F(StoredReportDlg, TheNameBoxesShowTheirTitlesWholeAndRussianButtons)
 {
     TfrmIncomeExpenseReportDlg *dlg = Open(StoredReportDynamicsId);
     ASSERT_NE(dlg, nullptr);
@@ -102,6 +104,11 @@ TEST_F(StoredReportDlg, TheNameBoxesShowTheirTitlesWhole)
     const auto named = [](const QString &name, const char *shot) -> WindowTest::TDialogAnswerer::TAnswer {
         return [name, shot](QWidget *box) {
             EXPECT_TRUE(WindowSweep::TopLevelTitleFits(box)) << box->windowTitle().toStdString() << " in " << box->width();
+            QStringList buttons;
+            for (const QPushButton *button : box->findChildren<QPushButton *>())
+                buttons << button->text();
+            buttons.sort();
+            EXPECT_EQ(buttons, QStringList({QStringLiteral("OK"), QStringLiteral("Отмена")}));
             WindowTest::GrabToPng(box, WindowTest::ShotPath(QLatin1String(shot)));
             Name(name)(box);
         };

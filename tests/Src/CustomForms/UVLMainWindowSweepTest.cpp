@@ -307,6 +307,11 @@ protected:
                 else if (!grid->EditorOpen())
                     Find(id, QStringLiteral("%1: the editor of \"%2\" is not open")
                                  .arg(WindowSweep::NameOf(grid), QLatin1String(place.GridColumn)));
+                else if (auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(grid->currentIndex()));
+                         editor && editor->text() != grid->currentIndex().data().toString())
+                    Find(id, QStringLiteral("%1: the editor of line %2 shows \"%3\", not its \"%4\"")
+                                 .arg(WindowSweep::NameOf(grid)).arg(grid->currentIndex().row() + 1)
+                                 .arg(editor->text(), grid->currentIndex().data().toString()));
             }
             return;
         }

@@ -1364,3 +1364,112 @@ TEST_F(OperationCards, TransferRequiredFieldsAreMarkedAndFocused)
         PumpEvents();
     }
 }
+
+// A saved expense of three lines opens with the grid and its dataset on the same line: F2
+// straight after opening and F2 after a click on each of line 1's cells open an editor showing
+// line 1's value, and what is typed there is saved into line 1 alone.
+TEST_F(OperationCards, ALineCellsEditorShowsAndChangesItsOwnLine)
+{
+    using RealisticHousehold::Line;
+    const TId loaf = NewNamed<TCommodity>("Хлеб бородинский нарезной");
+    const TId trips = NewNamed<TCommodity>("Служебные командировки и поездки");
+    const TId fuel = NewNamed<TCommodity>("Бензин АИ-95 на заправке у дома");
+    const TId store = NewNamed<TOrganization>("Гипермаркет «Лента» на Кировском");
+    const TId station = NewNamed<TOrganization>("АЗС «Лукойл» на Кольцевой");
+    const TId expense = RealisticHousehold::Saved<TExpense>(
+        {{"Account", A}, {"TransferDate", Day(2026, 3, 14)}}, [&](TExpense &doc) {
+            Line(loaf, store, 3, 89.9, "К обеду на всю семью")(doc);
+            Line(trips, store, 1, 124500, "Поездка в Новосибирск")(doc);
+            Line(fuel, station, 40, 56.3)(doc);
+        });
+    // The lookups' lists are read when the data module is made.
+    dm = std::make_unique<TDM>();
+    const QString lines = "SELECT LIST(CAST(Price AS NUMERIC(18, 2)) || '*' || CAST(Qty AS NUMERIC(18, 2)) || ' ' || "
+                          "COALESCE(Remarks, ''), '; ') "
+                          "FROM (SELECT Price, Qty, Remarks FROM ExpenseItem ORDER BY Id)";
+    auto *card = Open<TfrmExpenseCard>("ExpenseCard", expense);
+    ASSERT_NE(card, nullptr);
+    TDBGrid *grid = card->frItems->ugGrid;
+    TCoatedColDataSet *ds = card->ccdItems;
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    // What the cell's editor shows: its line's text.
+    const auto editorText = [](QWidget *editor) -> QString {
+        QWidget *typing = editor->focusProxy() ? editor->focusProxy() : editor;
+        if (auto *line = qobject_cast<QLineEdit *>(typing))
+            return line->text();
+        if (auto *line = editor->findChild<QLineEdit *>())
+            return line->text();
+        return QStringLiteral("<no text>");
+    };
+    const auto openedOn = [&](const QModelIndex &cell) -> QWidget * {
+        QTest::keyClick(grid, Qt::Key_F2);
+        PumpEvents();
+        EXPECT_TRUE(grid->EditorOpen());
+        EXPECT_EQ(grid->currentIndex(), cell);
+        QWidget *editor = grid->indexWidget(grid->currentIndex());
+        EXPECT_NE(editor, nullptr);
+        if (editor)
+        {
+            EXPECT_EQ(Plain(editorText(editor)).toStdString(), Plain(cell.data().toString()).toStdString())
+                << "the editor of line " << cell.row() + 1 << " shows line " << ds->CurrentRow() + 1;
+        }
+        return editor;
+    };
+    {
+        SCOPED_TRACE("straight after opening");
+        EXPECT_EQ(grid->currentIndex().row(), ds->CurrentRow()) << "the grid's line and the dataset's differ";
+        // The card opens with the article's editor of its first line open, ready to type.
+        ASSERT_TRUE(grid->EditorOpen());
+        const QModelIndex cell = grid->currentIndex();
+        EXPECT_EQ(cell.row(), 0);
+        QWidget *editor = grid->indexWidget(cell);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editorText(editor).toStdString(), "Хлеб бородинский нарезной");
+        QTest::keyClick(editor, Qt::Key_Escape);
+        PumpEvents();
+        ASSERT_FALSE(grid->EditorOpen());
+        if (QWidget *reopened = openedOn(cell))
+            QTest::keyClick(reopened, Qt::Key_Escape);
+        PumpEvents();
+    }
+    for (const auto &[field, shown] : {std::pair{"Comm", "Хлеб бородинский нарезной"},
+                                       std::pair{"TradePlace", "Гипермаркет «Лента» на Кировском"},
+                                       std::pair{"Qty", "3,00"}, std::pair{"Price", "89,90"},
+                                       std::pair{"Remarks", "К обеду на всю семью"}})
+    {
+        SCOPED_TRACE(field);
+        const QModelIndex cell = grid->model()->index(0, FindGridColumn(grid, field)->Section());
+        ASSERT_EQ(Plain(cell.data().toString()).toStdString(), shown);
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
+        PumpEvents();
+        if (QWidget *editor = openedOn(cell))
+            QTest::keyClick(editor, Qt::Key_Escape);
+        PumpEvents();
+        ASSERT_FALSE(grid->EditorOpen());
+    }
+    for (const auto &[field, typed] : {std::pair{"Remarks", "Хлеб к ужину на неделю"}, std::pair{"Price", "95,5"}})
+    {
+        SCOPED_TRACE(field);
+        const QModelIndex cell = grid->model()->index(0, FindGridColumn(grid, field)->Section());
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
+        PumpEvents();
+        QWidget *editor = openedOn(cell);
+        ASSERT_NE(editor, nullptr);
+        QWidget *typing = editor->focusProxy() ? editor->focusProxy() : editor;
+        typing->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(typing, Qt::Key_A, Qt::ControlModifier);
+        TypeText(typing, QString::fromUtf8(typed));
+        QTest::keyClick(typing, Qt::Key_Return);
+        PumpEvents();
+        EXPECT_FALSE(grid->EditorOpen());
+    }
+    EXPECT_TRUE(GrabToPng(card->SubWindow(), ShotPath("expense-card-line-edit.png", QDir::tempPath())));
+    Click(card->btnOK);
+    PumpEvents(20);
+    EXPECT_TRUE(caught->Messages.isEmpty()) << caught->Messages.join("; ").toStdString();
+    caught->Messages.clear();
+    EXPECT_EQ(Cell(lines).AsString().toStdString(),
+              "95.50*3.00 Хлеб к ужину на неделю; 124500.00*1.00 Поездка в Новосибирск; 56.30*40.00 ");
+}
