@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTimer>
 
 // ---------------------------------------------------------------------------
@@ -894,6 +895,19 @@ QRect TDBEditor::ButtonRect(const TDBEditorButton *button) const
     if (layoutDirection() == Qt::RightToLeft)
         return QRect(client.left() + offset, client.top(), w, client.height());
     return QRect(client.right() + 1 - offset - w, client.top(), w, client.height());
+}
+
+int TDBEditor::MissingTextWidth() const
+{
+    if (text().isEmpty())
+        return 0;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    const QMargins margins = textMargins();
+    // The line edit keeps two pixels on each side of its text.
+    const int room = contents.width() - margins.left() - margins.right() - 2 * 2;
+    return std::max(0, fontMetrics().horizontalAdvance(displayText()) - room);
 }
 
 void TDBEditor::UpdateLayout()

@@ -1,4 +1,7 @@
 #include "UKCard.h"
+#include "UDBDateEdit.h"
+#include "UDBEditorLookup.h"
+#include "UDBEditors.h"
 #include "UKAppException.h"
 #include "UKApplication.h"
 #include "UKControlConsumer.h"
@@ -13,6 +16,7 @@
 #include "UKStorageException.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
+#include <QAbstractItemView>
 #include <QFrame>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -181,6 +185,24 @@ void TfrmCard::AfterConstruction()
     AttachPickers();
     // Whoever opened the card may still fill it with defaults before the user sees it.
     QTimer::singleShot(0, this, [this] { m_defaultsSet = true; });
+}
+
+int TfrmCard::MissingWidth() const
+{
+    int missing = TfrmGenericMDIDlg::MissingWidth();
+    for (TDBEditor *e : findChildren<TDBEditor *>())
+    {
+        // Typed text scrolls under the keys; a name chosen from a list, a sum or a date is only read.
+        if (!e->isVisible() || !(qobject_cast<TDBEditorCustomLookup *>(e) || qobject_cast<TDBEditorNumeric *>(e) ||
+                                 qobject_cast<TDBDateEdit *>(e)))
+            continue;
+        bool inCell = false;
+        for (QWidget *p = e->parentWidget(); p && p != this && !inCell; p = p->parentWidget())
+            inCell = qobject_cast<QAbstractItemView *>(p) != nullptr;
+        if (!inCell)
+            missing = std::max(missing, e->MissingTextWidth());
+    }
+    return missing;
 }
 
 void TfrmCard::AttachPickers()

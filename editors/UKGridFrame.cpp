@@ -55,6 +55,13 @@ public:
         m_frame->UpdateActionState();
         m_frame->FitColumns();
     }
+    // A cell's value written into the line (the lines of a card stay in browse mode); the
+    // line typed into an empty grid is there to be removed only from now on.
+    void RecordChanged(TField *) override
+    {
+        m_frame->UpdateActionState();
+        m_frame->FitColumnsLater();
+    }
 
 private:
     TfrGrid *m_frame;
@@ -175,6 +182,8 @@ TfrGrid::TfrGrid(QWidget *parent)
     ugGrid->setObjectName(QStringLiteral("ugGrid"));
     ugGrid->SetEditing(true);
     ugGrid->setItemDelegate(new TDelegate(this));
+    // The columns follow what was written once the person has left the cells.
+    connect(ugGrid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] { FitColumnsLater(); });
     ugGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     ugGrid->installEventFilter(this);
     gridLayout->addWidget(ugGrid);
@@ -281,6 +290,18 @@ void TfrGrid::FitColumns()
         RunGuarded(nullptr, [this] { ugGrid->FitColumnsToContents(); });
 }
 
+void TfrGrid::FitColumnsLater()
+{
+    // After the editor has closed, and once for all the values written meanwhile.
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitPending = false;
+        FitColumns();
+    });
+}
+
 bool TfrGrid::TypeIntoNewLine(QKeyEvent *key)
 {
     TCoatedColDataSet *ds = ugGrid->DataSet();
@@ -323,7 +344,8 @@ void TfrGrid::UpdateActionState()
     TCoatedColDataSet *ds = ugGrid->DataSet();
     const bool active = ds && ds->Active() && !ugGrid->ReadOnly();
     aAdd->setEnabled(active);
-    aRemove->setEnabled(active && !ds->IsEmpty());
+    // A line being inserted is not counted yet, but it shows and removing it cancels it.
+    aRemove->setEnabled(active && (!ds->IsEmpty() || ds->State() == TDataSetState::dsInsert));
 }
 
 TInlineEditorKind TfrGrid::EditorKindOf(const TGridColumn *column) const

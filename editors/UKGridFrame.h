@@ -72,6 +72,7 @@ private:
     class TDelegate;
     class TLink;
     void StoreSettings();
+    void FitColumnsLater();
     // A key typed into the empty grid of an editable dataset appends a line and goes into its cell.
     bool TypeIntoNewLine(QKeyEvent *key);
     TRegistryReferenceType *ReferenceTypeOf(const TField *field) const;
@@ -82,6 +83,7 @@ private:
     QStringList m_excluded;
     QString m_settingsKey;
     bool m_layoutApplied = false;
+    bool m_fitPending = false;
     TPickCallback m_pick;
     TfrmUnique *m_ownerCard = nullptr;
     std::unique_ptr<TLink> m_link;

@@ -58,7 +58,8 @@ void TfrmExpenseCard::InitForm()
     if (auto *bottom = qobject_cast<QBoxLayout *>(frItems->pnlBottom->layout()))
     {
         pnlDisc->setParent(frItems->pnlBottom);
-        bottom->addWidget(pnlDisc, 1);
+        // The discount's figure is short; the room beside the buttons goes to the account's name.
+        bottom->addWidget(pnlDisc);
     }
 }
 

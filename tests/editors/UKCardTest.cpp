@@ -1,9 +1,13 @@
 #include "CardTestClasses.h"
+#include "UDBEditors.h"
+#include "UKFormSettings.h"
+#include "WindowSweepChecks.h"
 #include "EditorTestSupport.h"
 #include "UKGUIUtils.h"
 #include "UKUtil.h"
 #include "MdiTestHost.h"
 #include "WindowTestSupport.h"
+#include <QHBoxLayout>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -341,3 +345,96 @@ TEST_F(CardTest, TheWindowThatOpenedACardComesBack)
         PumpEvents();
     }
 }
+
+namespace {
+
+// A name beside a sum that shares the row's room with it, or, when Fixed, keeps its width.
+class TfrmAmountCard : public TfrmCard
+{
+    Q_OBJECT
+public:
+    static inline bool Fixed = false;
+    explicit TfrmAmountCard(const TFormContext &context)
+        : TfrmCard(context)
+    {
+        setObjectName("frmAmountCard");
+        auto *row = new QHBoxLayout;
+        edName = new TDBEditor(pnlCard);
+        edName->setObjectName("edName");
+        edName->SetDataSource(dsCardData);
+        edName->SetDataField("Name");
+        edAmount = new TDBEditorNumeric(pnlCard);
+        edAmount->setObjectName("edAmount");
+        edAmount->SetDataSource(dsCardData);
+        edAmount->SetDataField("Amount");
+        if (Fixed)
+            edAmount->setFixedWidth(60);
+        row->addWidget(edName, 3);
+        row->addWidget(edAmount, 1);
+        CardLayout()->addLayout(row);
+        CardLayout()->addStretch();
+        resize(320, 130);
+    }
+    const TStoredRecordClass *ObjectClass() const override { return TCardThing::StoredClass(); }
+    TDBEditor *edName;
+    TDBEditorNumeric *edAmount;
+};
+
+} // namespace
+
+// A sum, a date or a chosen name a card opens with is read, not typed: the card widens until it
+// shows whole, over the width it stored when it last closed too, and as far as the area lets it;
+// a field that does not grow with the window leaves the window as it was.
+TEST_F(CardTest, ACardWidensUntilTheSumItOpensWithIsWhole)
+{
+    // Its own class only: the association outlives the test.
+    AssociateFormSettings<TfrmAmountCard, TUniqueFormSizePosSettings>(manager);
+    TRegInfo reg;
+    reg.Id = "AmountCard";
+    reg.FormClass = FormClassOf<TfrmAmountCard>();
+    reg.Register(manager);
+    const auto open = [this](TId id) {
+        TfrmCard *card = nullptr;
+        TfrmCard::OpenCard(manager, "AmountCard", id, nullptr, &card);
+        PumpEvents(50);
+        return card;
+    };
+    const TId small = db->AddThing("Тумба", 0, 0, 7);
+    const TId large = db->AddThing("Стеллаж книжный угловой", 0, 0, 1234567890);
+
+    // The first card stores the width it closed with; the second opens with a sum too long for it.
+    TfrmCard *card = open(small);
+    const int stored = card->SubWindow()->width();
+    EXPECT_EQ(WindowSweep::CutValueFindings(card).join('\n').toStdString(), "");
+    ASSERT_TRUE(card->CloseForm());
+    PumpEvents();
+    card = open(large);
+    Shot(card, "AmountCard-widened.png");
+    EXPECT_EQ(WindowSweep::CutValueFindings(card).join('\n').toStdString(), "");
+    EXPECT_GT(card->SubWindow()->width(), stored);
+    EXPECT_LE(card->SubWindow()->geometry().right(), area->viewport()->width());
+    card->ForceClose();
+    PumpEvents();
+
+    // In an area too narrow for the sum the card stops at the area's edge.
+    window.resize(300, 400);
+    PumpEvents();
+    card = open(large);
+    EXPECT_EQ(card->SubWindow()->width(), area->viewport()->width());
+    card->ForceClose();
+    PumpEvents();
+    window.resize(800, 560);
+    PumpEvents();
+
+    TfrmAmountCard::Fixed = true;
+    card = open(large);
+    const bool cut = !WindowSweep::CutValueFindings(card).isEmpty();
+    const int width = card->SubWindow()->width();
+    card->ForceClose();
+    PumpEvents();
+    TfrmAmountCard::Fixed = false;
+    EXPECT_TRUE(cut) << "the fixed field shows the sum whole: the case shows nothing";
+    EXPECT_EQ(width, stored);
+}
+
+#include "UKCardTest.moc"

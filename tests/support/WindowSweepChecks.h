@@ -25,6 +25,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStyleOptionTitleBar>
 #include <QTabBar>
 #include <QTableView>
@@ -271,6 +273,62 @@ inline QStringList CutFieldFindings(QWidget *window)
             }
             r = shown;
         }
+    }
+    return findings;
+}
+
+// A field whose text the person chose rather than typed (a lookup's name, a sum, a
+// read-only value, a combo box's choice) cannot be scrolled through with the keys
+// while reading; it must show its text whole. A cell's editor is the grid's matter.
+inline QStringList CutValueFindings(QWidget *window)
+{
+    QStringList findings;
+    const auto inCell = [](const QWidget *w) {
+        for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            if (qobject_cast<const QAbstractItemView *>(p))
+                return true;
+        return false;
+    };
+    for (QLineEdit *e : VisibleOf<QLineEdit>(window))
+    {
+        if (e->text().isEmpty() || inCell(e) || e->echoMode() != QLineEdit::Normal ||
+            qobject_cast<QComboBox *>(e->parentWidget()) || qobject_cast<QAbstractSpinBox *>(e->parentWidget()))
+            continue;
+        const QByteArray cls = e->metaObject()->className();
+        const bool chosen = qobject_cast<TDBEditorCustomLookup *>(e) || cls == "TDBEditorNumeric" ||
+                            cls == "TDBDateEdit" || e->isReadOnly();
+        if (!chosen)
+            continue;
+        QStyleOptionFrame option;
+        option.initFrom(e);
+        option.rect = e->rect();
+        option.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e) : 0;
+        const QMargins margins = e->textMargins();
+        // The line edit keeps two pixels on each side of its text.
+        const int room = e->style()->subElementRect(QStyle::SE_LineEditContents, &option, e).width() -
+                         margins.left() - margins.right() - 2 * 2;
+        const int need = e->fontMetrics().horizontalAdvance(e->text());
+        if (need > room)
+            findings << QStringLiteral("%1: the field shows \"%2\" cut (%3 of %4 pixels)")
+                            .arg(NameOf(e), e->text())
+                            .arg(room)
+                            .arg(need);
+    }
+    for (QComboBox *c : VisibleOf<QComboBox>(window))
+    {
+        if (c->currentText().isEmpty() || inCell(c))
+            continue;
+        QStyleOptionComboBox option;
+        option.initFrom(c);
+        option.editable = c->isEditable();
+        option.frame = c->hasFrame();
+        const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c);
+        const int need = c->fontMetrics().horizontalAdvance(c->currentText()) + (c->isEditable() ? 2 * 2 : 0);
+        if (need > field.width())
+            findings << QStringLiteral("%1: the box shows \"%2\" cut (%3 of %4 pixels)")
+                            .arg(NameOf(c), c->currentText())
+                            .arg(field.width())
+                            .arg(need);
     }
     return findings;
 }

@@ -10,6 +10,7 @@
 #include "UDBMemo.h"
 #include "UKCard.h"
 #include "UKDBGrid.h"
+#include "UKGridFrame.h"
 #include "UKFormManager.h"
 #include "UKGUIUtils.h"
 #include "UKList.h"
@@ -234,6 +235,7 @@ protected:
         CheckFocus(form, id, kind);
         Find(id, WindowSweep::CutTextFindings(form));
         Find(id, WindowSweep::CutFieldFindings(form));
+        Find(id, WindowSweep::CutValueFindings(form));
         Find(id, WindowSweep::CutColumnFindings(form));
         Find(id, WindowSweep::EnglishFindings(form));
         Find(id, WindowSweep::IconFindings(form));
@@ -498,6 +500,7 @@ protected:
                       WindowTest::ShotPath(QStringLiteral("DefaultSettingsCard-%1.png").arg(i)));
             Find(page, WindowSweep::CutTextFindings(card));
             Find(page, WindowSweep::CutFieldFindings(card));
+            Find(page, WindowSweep::CutValueFindings(card));
             Find(page, WindowSweep::CutColumnFindings(card));
             Find(page, WindowSweep::EnglishFindings(card));
             CheckCellEscape(card, page);
@@ -737,6 +740,56 @@ TEST_F(MainWindowSweep, TypingIntoANewDocumentStartsItsFirstLine)
         ASSERT_NE(editor, nullptr);
         EXPECT_TRUE(editor->text().startsWith(QStringLiteral("Хле"))) << editor->text().toStdString();
         WindowTest::GrabToPng(card->SubWindow(), WindowTest::ShotPath(QStringLiteral("%1-typed.png").arg(QLatin1String(formId))));
+        card->ForceClose();
+        WindowTest::PumpEvents();
+    }
+}
+
+// A new document's or plan's first line shows whole as soon as it is written (a long
+// article and a six-digit price, with no save in between), and it can be removed.
+TEST_F(MainWindowSweep, ANewCardsFirstLineFitsItsColumnsAndCanBeRemovedBeforeItIsSaved)
+{
+    ASSERT_TRUE(window);
+    for (const char *formId : {"ExpenseCard", "IncomeCard", "ExpensePlanCard", "IncomePlanCard"})
+    {
+        SCOPED_TRACE(formId);
+        ActivateMainWindow();
+        TfrmCard *opened = nullptr;
+        TfrmCard::OpenCard(GetFormManager(), QLatin1String(formId), 0, nullptr, &opened);
+        QPointer<TfrmCard> card = opened;
+        ASSERT_NE(card, nullptr);
+        WindowTest::PumpEvents(50);
+        auto *grid = card->findChild<TDBGrid *>("ugGrid");
+        ASSERT_NE(grid, nullptr);
+        grid->setFocus(Qt::MouseFocusReason);
+        WindowTest::PumpEvents();
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(WindowSweep::FocusIsIn(focus, grid)) << WindowSweep::NameOf(focus).toStdString();
+        TypeText(focus, QStringLiteral("Служебные командировки и поездки"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        WindowTest::PumpEvents(20);
+        TypeText(QApplication::focusWidget(), QStringLiteral("124500"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        WindowTest::PumpEvents(20);
+        // The person goes on to the card's remarks (a plan: its name).
+        auto *field = card->findChild<QWidget *>(QStringLiteral("edRemarks"));
+        if (!field)
+            field = card->findChild<QWidget *>(QStringLiteral("edName"));
+        ASSERT_NE(field, nullptr);
+        field->setFocus(Qt::MouseFocusReason);
+        WindowTest::PumpEvents(50);
+        WindowTest::GrabToPng(card->SubWindow(), WindowTest::ShotPath(QStringLiteral("%1-first-line.png").arg(QLatin1String(formId))));
+        ASSERT_EQ(grid->model()->rowCount(), 1);
+        const TGridColumn *comm = FindGridColumn(grid, QStringLiteral("Comm"));
+        ASSERT_NE(comm, nullptr);
+        EXPECT_EQ(grid->model()->index(0, comm->Section()).data().toString(), QStringLiteral("Служебные командировки и поездки"));
+        EXPECT_EQ(WindowSweep::CutColumnFindings(card).join(QLatin1Char('\n')).toStdString(), "");
+        auto *frame = card->findChild<TfrGrid *>(QStringLiteral("frItems"));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->aRemove->isEnabled());
+        frame->aRemove->trigger();
+        WindowTest::PumpEvents();
+        EXPECT_EQ(grid->model()->rowCount(), 0);
         card->ForceClose();
         WindowTest::PumpEvents();
     }

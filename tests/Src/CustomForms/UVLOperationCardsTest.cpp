@@ -1382,7 +1382,9 @@ TEST_F(OperationCards, ALineCellsEditorShowsAndChangesItsOwnLine)
             Line(trips, store, 1, 124500, "Поездка в Новосибирск")(doc);
             Line(fuel, station, 40, 56.3)(doc);
         });
-    // The lookups' lists are read when the data module is made.
+    // The lookups' lists are read when the data module is made; the old module goes
+    // first, as each gives back the lookups it found when made.
+    dm.reset();
     dm = std::make_unique<TDM>();
     const QString lines = "SELECT LIST(CAST(Price AS NUMERIC(18, 2)) || '*' || CAST(Qty AS NUMERIC(18, 2)) || ' ' || "
                           "COALESCE(Remarks, ''), '; ') "

@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
 
 // ---- Registrations ----
 
@@ -190,13 +191,19 @@ void TfrmUnique::closeEvent(QCloseEvent *event)
 void TfrmUnique::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_shownOnce)
+    const bool first = !m_shownOnce;
+    if (first)
     {
         m_shownOnce = true;
-        WidenForToolBars();
+        WidenForContents();
     }
-    // After the area has activated the window, which leaves the keyboard on its first button.
-    QTimer::singleShot(0, this, [this] { TakeKeyboard(); });
+    // After the area has activated the window, which leaves the keyboard on its first button,
+    // and after whoever opened it has filled in its defaults.
+    QTimer::singleShot(0, this, [this, first] {
+        if (first)
+            WidenForContents();
+        TakeKeyboard();
+    });
 }
 
 namespace {
@@ -237,29 +244,54 @@ void TfrmUnique::TakeKeyboard()
         first->setFocus(Qt::TabFocusReason);
 }
 
-void TfrmUnique::WidenForToolBars()
+int TfrmUnique::MissingWidth() const
 {
-    // A width the user left (set by the stored layout) stays as it is.
+    // A width the user left (set by the stored layout) stands against hidden tools.
     if (property("velmoraStoredWidth").toBool())
-        return;
+        return 0;
     int missing = 0;
     for (QToolBar *bar : findChildren<QToolBar *>())
         if (bar->isVisible() && bar->orientation() == Qt::Horizontal)
             missing = std::max(missing, bar->sizeHint().width() - bar->width());
-    if (missing <= 0)
-        return;
+    return missing;
+}
+
+void TfrmUnique::WidenForContents()
+{
     QMdiSubWindow *sub = SubWindow();
-    QWidget *frame = sub ? static_cast<QWidget *>(sub) : this;
-    QRect bounds = frame->geometry();
-    int room = bounds.width() + missing;
-    if (sub && sub->mdiArea())
-        room = std::min(room, sub->mdiArea()->viewport()->width());
-    if (room <= bounds.width() || (sub && (sub->isMaximized() || sub->isMinimized())))
+    if (sub && (sub->isMaximized() || sub->isMinimized()))
         return;
-    bounds.setWidth(room);
-    if (sub && sub->mdiArea())
-        bounds.moveLeft(std::clamp(bounds.left(), 0, std::max(0, sub->mdiArea()->viewport()->width() - room)));
-    frame->setGeometry(bounds);
+    QWidget *frame = sub ? static_cast<QWidget *>(sub) : this;
+    // Where several columns of a layout share the new room, a pixel of the window gives the
+    // cut field less than a pixel: the next step goes by what the last one gained. A step
+    // that gained nothing (the field does not grow with the window) is undone.
+    double gainPerPixel = 1.0;
+    for (int step = 0; step < 4; ++step)
+    {
+        const int missing = MissingWidth();
+        if (missing <= 0)
+            return;
+        const QRect before = frame->geometry();
+        QRect bounds = before;
+        int room = bounds.width() + int(std::ceil(missing / gainPerPixel));
+        if (sub && sub->mdiArea())
+            room = std::min(room, sub->mdiArea()->viewport()->width());
+        if (room <= bounds.width())
+            return;
+        bounds.setWidth(room);
+        if (sub && sub->mdiArea())
+            bounds.moveLeft(std::clamp(bounds.left(), 0, std::max(0, sub->mdiArea()->viewport()->width() - room)));
+        frame->setGeometry(bounds);
+        if (QLayout *l = layout())
+            l->activate();
+        const int left = MissingWidth();
+        if (left >= missing)
+        {
+            frame->setGeometry(before);
+            return;
+        }
+        gainPerPixel = std::clamp(double(missing - left) / (room - before.width()), 0.05, 1.0);
+    }
 }
 
 void TfrmUnique::AfterInitForm()

@@ -132,6 +132,10 @@ protected:
     // The widget the window gives the keyboard to when it is shown and nothing of it has it
     // yet: the first field in Tab order that is not a button (else the first Tab stop).
     virtual QWidget *FirstFocusWidget();
+    // How much wider the window must be to show what it opens with whole; the
+    // default asks it for tool bars that would hide tools behind their extension
+    // button, unless the user left the window a width of his own.
+    virtual int MissingWidth() const;
     // Centred in the multiple-document area when opened.
     bool m_centerOnOpen = false;
 
@@ -143,8 +147,8 @@ private:
     void FollowSubWindowState();
     // Unless the keyboard is in the window already (a button counts as not yet).
     void TakeKeyboard();
-    // A tool bar that hides tools behind its extension button widens the window, as far as the area lets it.
-    void WidenForToolBars();
+    // What MissingWidth names widens the window, as far as the area lets it.
+    void WidenForContents();
 
     QString m_key;
     TRegInfo *m_registration;
