@@ -122,8 +122,8 @@ protected:
         if (HasFatalFailure())
             return;
         Household = RealisticHousehold::Make();
-        // A laptop's screen: the main window as the user left it, 1280 by 800.
-        SavePlacement<TAppSettings>(QStringLiteral("TAppSettings"), QRect(0, 0, 1280, 800));
+        // A laptop's screen: the main window as the user left it.
+        SavePlacement<TAppSettings>(QStringLiteral("TAppSettings"), QRect(QPoint(0, 0), Screen));
         // The program's folder, as the backup settings find it.
         SetDatabase(std::make_shared<TDatabase>(QString(), ProgramFolder.filePath(QStringLiteral("Velmora")), false));
         dm = std::make_unique<TDM>();
@@ -288,6 +288,19 @@ protected:
         for (const TUVLMainWindowSweepFocusPlace &place : UVLMainWindowSweepFocusPlaces)
             if (!found && id.section(QLatin1Char(' '), 0, 0) == QLatin1String(place.FormId))
                 found = &place;
+        // A filter on a tool bar hides behind its extension button only when the window,
+        // widened to the whole area, still has no room for it; then the window's kind decides.
+        if (found)
+            if (QWidget *place = form->findChild<QWidget *>(QLatin1String(found->Widget)); place && !place->isVisible())
+            {
+                auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+                if (!sub || !sub->mdiArea() || sub->width() < sub->mdiArea()->viewport()->width())
+                {
+                    Find(id, QStringLiteral("%1 is hidden, though the area has room to show it").arg(found->Widget));
+                    return;
+                }
+                found = nullptr;
+            }
         if (const TUVLMainWindowSweepFocusPlace *placed = found)
         {
             const TUVLMainWindowSweepFocusPlace &place = *placed;
@@ -561,6 +574,43 @@ protected:
         return actions;
     }
 
+    // Every window of the menus and tool bar, each checked as it opens.
+    void SweepEveryWindow()
+    {
+        ASSERT_TRUE(window);
+        QList<QAction *> actions = WindowActions();
+        int walked = 0;
+        for (QAction *a : actions)
+        {
+            if (UVLMainWindowSweepOpensNoWindow(a->objectName()) || !a->isEnabled() || !a->isVisible())
+                continue;
+            WalkAction(a);
+            ++walked;
+        }
+        // The tool bar's buttons open the windows of their actions and bring them forward.
+        for (QToolButton *b : window->tbMain->findChildren<QToolButton *>())
+        {
+            if (b->menu() || !b->isEnabled() || !b->isVisible())
+                continue;
+            ActivateMainWindow();
+            const QList<TfrmUnique *> before = GetFormManager().AllInstances();
+            WindowTest::Click(b);
+            PumpChecking(100);
+            const QList<TfrmUnique *> made = NewForms(before);
+            if (made.isEmpty())
+                Find(b->objectName(), QStringLiteral("opened no window"));
+            else if (ActiveForm() != made.first())
+                Find(FormIdOf(made.first()), QStringLiteral("opened by %1, it is not the active window").arg(b->objectName()));
+            for (TfrmUnique *f : made)
+                CloseForm(f);
+        }
+        EXPECT_GE(walked, 39);
+        for (const QString &f : std::as_const(Findings))
+            ADD_FAILURE() << f.toStdString();
+        std::cout << "Windows walked: " << Opened.join(QStringLiteral(", ")).toStdString() << std::endl;
+    }
+
+    QSize Screen{1280, 800};
     QTemporaryDir ProgramFolder;
     std::unique_ptr<TDM> dm;
     QPointer<TfrmMain> window;
@@ -583,37 +633,19 @@ protected:
 
 TEST_F(MainWindowSweep, EveryWindowOfTheMenusAndToolBar)
 {
-    ASSERT_TRUE(window);
-    QList<QAction *> actions = WindowActions();
-    int walked = 0;
-    for (QAction *a : actions)
-    {
-        if (UVLMainWindowSweepOpensNoWindow(a->objectName()) || !a->isEnabled() || !a->isVisible())
-            continue;
-        WalkAction(a);
-        ++walked;
-    }
-    // The tool bar's buttons open the windows of their actions and bring them forward.
-    for (QToolButton *b : window->tbMain->findChildren<QToolButton *>())
-    {
-        if (b->menu() || !b->isEnabled() || !b->isVisible())
-            continue;
-        ActivateMainWindow();
-        const QList<TfrmUnique *> before = GetFormManager().AllInstances();
-        WindowTest::Click(b);
-        PumpChecking(100);
-        const QList<TfrmUnique *> made = NewForms(before);
-        if (made.isEmpty())
-            Find(b->objectName(), QStringLiteral("opened no window"));
-        else if (ActiveForm() != made.first())
-            Find(FormIdOf(made.first()), QStringLiteral("opened by %1, it is not the active window").arg(b->objectName()));
-        for (TfrmUnique *f : made)
-            CloseForm(f);
-    }
-    EXPECT_GE(walked, 39);
-    for (const QString &f : std::as_const(Findings))
-        ADD_FAILURE() << f.toStdString();
-    std::cout << "Windows walked: " << Opened.join(QStringLiteral(", ")).toStdString() << std::endl;
+    SweepEveryWindow();
+}
+
+// The smallest screen the windows are laid out for.
+class MainWindowSweepSmallScreen : public MainWindowSweep
+{
+protected:
+    MainWindowSweepSmallScreen() { Screen = QSize(1024, 700); }
+};
+
+TEST_F(MainWindowSweepSmallScreen, EveryWindowOfTheMenusAndToolBar)
+{
+    SweepEveryWindow();
 }
 
 // A plan executed from its reminder on the calendar: the reminder card closes and the
