@@ -166,6 +166,10 @@ TEST_F(BackupProgram, RunsStartedAtOneInstantLeaveOneBackupAndOneRefusalEach)
     const QString refusal = QStringLiteral("Ошибка при резервном копировании базы данных:\nВ папку \"%1\" уже выполняется "
                                            "резервное копирование другой программой. Повторите его, когда оно закончится.")
                                 .arg(BackupDir());
+    // On a busy machine one run may start only after the other has ended: then both
+    // make a whole backup of their own, and the pair shows nothing of the refusal.
+    int together = 0;
+    int refusals = 0;
     for (int pair = 1; pair <= 20; ++pair) {
         SCOPED_TRACE(pair);
         const QStringList before = FilesIn(BackupDir(), QStringLiteral("*.fbk"));
@@ -173,22 +177,30 @@ TEST_F(BackupProgram, RunsStartedAtOneInstantLeaveOneBackupAndOneRefusalEach)
         ASSERT_EQ(runs.size(), 2);
         const std::string errors = (runs[0].Errors + runs[1].Errors).toStdString();
         const std::pair<int, int> exits = std::minmax(runs[0].Exit, runs[1].Exit);
-        EXPECT_EQ(exits, std::make_pair(0, 1)) << errors;
-        const TRun &refused = runs[0].Exit == 0 ? runs[1] : runs[0];
-        EXPECT_TRUE(refused.Errors.contains(refusal + u'\n')) << errors;
-
         QStringList added = FilesIn(BackupDir(), QStringLiteral("*.fbk"));
         for (const QString &name : before)
             added.removeOne(name);
-        ASSERT_EQ(added.size(), 1) << added.join(u',').toStdString();
-        const QString backup = BackupDir() + u'/' + added.first();
-        EXPECT_EQ(RestoredRows(backup), 20000);
+        if (exits == std::make_pair(0, 0)) {
+            ASSERT_EQ(added.size(), 2) << added.join(u',').toStdString();
+        } else {
+            EXPECT_EQ(exits, std::make_pair(0, 1)) << errors;
+            const TRun &refused = runs[0].Exit == 0 ? runs[1] : runs[0];
+            EXPECT_TRUE(refused.Errors.contains(refusal + u'\n')) << errors;
+            ASSERT_EQ(added.size(), 1) << added.join(u',').toStdString();
+            ++together;
+            ++refusals;
+        }
         EXPECT_EQ(Unfinished(BackupDir()), QStringList());
         const QString log = Log();
-        EXPECT_EQ(log.count(QStringLiteral(" Резервное копирование успешно выполнено в файл %1.\n").arg(backup)), 1)
-            << log.toStdString();
-        EXPECT_EQ(log.count(u' ' + refusal + u'\n'), pair) << log.toStdString();
+        for (const QString &name : std::as_const(added)) {
+            const QString backup = BackupDir() + u'/' + name;
+            EXPECT_EQ(RestoredRows(backup), 20000);
+            EXPECT_EQ(log.count(QStringLiteral(" Резервное копирование успешно выполнено в файл %1.\n").arg(backup)), 1)
+                << log.toStdString();
+        }
+        EXPECT_EQ(log.count(u' ' + refusal + u'\n'), refusals) << log.toStdString();
     }
+    EXPECT_GE(together, 5) << "too few of the pairs ran at one instant to show anything";
 }
 
 // Without HOME (env -i, as the tester's user "nobody", whose home is

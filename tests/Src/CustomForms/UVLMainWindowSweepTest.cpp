@@ -610,6 +610,16 @@ protected:
         std::cout << "Windows walked: " << Opened.join(QStringLiteral(", ")).toStdString() << std::endl;
     }
 
+    // A new card of the form, opened from the main window as a menu item opens it.
+    TfrmCard *OpenNewCard(const char *formId)
+    {
+        ActivateMainWindow();
+        TfrmCard *card = nullptr;
+        TfrmCard::OpenCard(GetFormManager(), QLatin1String(formId), 0, nullptr, &card);
+        WindowTest::PumpEvents(50);
+        return card;
+    }
+
     QSize Screen{1280, 800};
     QTemporaryDir ProgramFolder;
     std::unique_ptr<TDM> dm;
@@ -750,12 +760,8 @@ TEST_F(MainWindowSweep, TypingIntoANewDocumentStartsItsFirstLine)
     for (const char *formId : {"ExpenseCard", "IncomeCard"})
     {
         SCOPED_TRACE(formId);
-        ActivateMainWindow();
-        TfrmCard *opened = nullptr;
-        TfrmCard::OpenCard(GetFormManager(), QLatin1String(formId), 0, nullptr, &opened);
-        QPointer<TfrmCard> card = opened;
+        QPointer<TfrmCard> card = OpenNewCard(formId);
         ASSERT_NE(card, nullptr);
-        WindowTest::PumpEvents(50);
         auto *grid = card->findChild<TDBGrid *>("ugGrid");
         ASSERT_NE(grid, nullptr);
         ASSERT_EQ(grid->model()->rowCount(), 0);
@@ -785,12 +791,8 @@ TEST_F(MainWindowSweep, ANewCardsFirstLineFitsItsColumnsAndCanBeRemovedBeforeItI
     for (const char *formId : {"ExpenseCard", "IncomeCard", "ExpensePlanCard", "IncomePlanCard"})
     {
         SCOPED_TRACE(formId);
-        ActivateMainWindow();
-        TfrmCard *opened = nullptr;
-        TfrmCard::OpenCard(GetFormManager(), QLatin1String(formId), 0, nullptr, &opened);
-        QPointer<TfrmCard> card = opened;
+        QPointer<TfrmCard> card = OpenNewCard(formId);
         ASSERT_NE(card, nullptr);
-        WindowTest::PumpEvents(50);
         auto *grid = card->findChild<TDBGrid *>("ugGrid");
         ASSERT_NE(grid, nullptr);
         grid->setFocus(Qt::MouseFocusReason);
