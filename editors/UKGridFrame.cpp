@@ -342,10 +342,12 @@ void TfrGrid::showEvent(QShowEvent *event)
 void TfrGrid::UpdateActionState()
 {
     TCoatedColDataSet *ds = ugGrid->DataSet();
-    const bool active = ds && ds->Active() && !ugGrid->ReadOnly();
-    aAdd->setEnabled(active);
+    const bool open = ds && ds->Active();
+    // A read-only grid takes no typing into its cells, but its rows may still be removed
+    // (a credit's payments are edited in their own dialog).
+    aAdd->setEnabled(open && !ugGrid->ReadOnly());
     // A line being inserted is not counted yet, but it shows and removing it cancels it.
-    aRemove->setEnabled(active && (!ds->IsEmpty() || ds->State() == TDataSetState::dsInsert));
+    aRemove->setEnabled(open && (!ds->IsEmpty() || ds->State() == TDataSetState::dsInsert));
 }
 
 TInlineEditorKind TfrGrid::EditorKindOf(const TGridColumn *column) const
