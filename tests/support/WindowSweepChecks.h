@@ -136,6 +136,15 @@ inline QString WithoutMnemonics(QString text)
     return text;
 }
 
+// The widget lies inside a list or grid (a cell's editor, its viewport).
+inline bool InItemView(const QWidget *w)
+{
+    for (const QWidget *p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (qobject_cast<const QAbstractItemView *>(p))
+            return true;
+    return false;
+}
+
 // Labels, buttons, check boxes, group boxes and tabs that cut their text.
 inline QStringList CutTextFindings(QWidget *window)
 {
@@ -283,15 +292,9 @@ inline QStringList CutFieldFindings(QWidget *window)
 inline QStringList CutValueFindings(QWidget *window)
 {
     QStringList findings;
-    const auto inCell = [](const QWidget *w) {
-        for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
-            if (qobject_cast<const QAbstractItemView *>(p))
-                return true;
-        return false;
-    };
     for (QLineEdit *e : VisibleOf<QLineEdit>(window))
     {
-        if (e->text().isEmpty() || inCell(e) || e->echoMode() != QLineEdit::Normal ||
+        if (e->text().isEmpty() || InItemView(e) || e->echoMode() != QLineEdit::Normal ||
             qobject_cast<QComboBox *>(e->parentWidget()) || qobject_cast<QAbstractSpinBox *>(e->parentWidget()))
             continue;
         const QByteArray cls = e->metaObject()->className();
@@ -316,7 +319,7 @@ inline QStringList CutValueFindings(QWidget *window)
     }
     for (QComboBox *c : VisibleOf<QComboBox>(window))
     {
-        if (c->currentText().isEmpty() || inCell(c))
+        if (c->currentText().isEmpty() || InItemView(c))
             continue;
         QStyleOptionComboBox option;
         option.initFrom(c);

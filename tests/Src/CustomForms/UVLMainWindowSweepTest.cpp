@@ -334,20 +334,13 @@ protected:
             return;
         if (kind == wkList)
         {
-            if (!qobject_cast<QAbstractItemView *>(focus) && !FindParentOfAbstractItemView(focus))
+            if (!qobject_cast<QAbstractItemView *>(focus) && !WindowSweep::InItemView(focus))
                 Find(id, QStringLiteral("the focus is on %1, not on the list's grid").arg(WindowSweep::NameOf(focus)));
             return;
         }
         QWidget *first = WindowSweep::FirstEditableField(form);
         if (first && !WindowSweep::FocusIsIn(focus, first))
             Find(id, QStringLiteral("the focus is on %1, not on the first field %2").arg(WindowSweep::NameOf(focus), WindowSweep::NameOf(first)));
-    }
-    static bool FindParentOfAbstractItemView(QWidget *w)
-    {
-        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
-            if (qobject_cast<QAbstractItemView *>(p))
-                return true;
-        return false;
     }
 
     // Forms that were opened since Before, owner-less first.
