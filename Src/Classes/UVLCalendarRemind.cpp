@@ -9,7 +9,6 @@
 #include "UVLRefBookUtil.h"
 
 #include "UKFetchOnDemand.h"
-#include "UKKeptStatements.h"
 #include "UKQueryWorks.h"
 
 #include <algorithm>
@@ -279,10 +278,9 @@ TRemindCalendarObjectIterator::TRemindCalendarObjectIterator(const TCalendarEven
 
 IQueryPtr TRemindCalendarObjectIterator::Prepare(const IQueryTextPtr &text) const
 {
-    // Prepared once and run again: the calendar is built at every change. Its
-    // rows go straight into the calendar, without an implicit transaction,
+    // Its rows go straight into the calendar, without an implicit transaction,
     // whose commit would first read them all into a buffer.
-    IQueryPtr q = GetKeptStatement(*m_storage, m_storage->GetSQLText(text));
+    IQueryPtr q = m_storage->CreateQuery(m_storage->GetSQLText(text));
     if (auto *onDemand = dynamic_cast<IFetchOnDemand *>(q.get()))
         onDemand->SetFetchOnDemand(true);
     // The last day counts whole, whatever time of day a start has.

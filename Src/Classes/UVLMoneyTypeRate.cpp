@@ -2,7 +2,6 @@
 
 #include "UKCoatedObjectRegistry.h"
 #include "UKDefaultSettingsManager.h"
-#include "UKKeptStatements.h"
 #include "UKRegistry.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
@@ -128,7 +127,7 @@ private:
                                              "SellMoneyType = :SellMoneyType AND RateDate <= :UpperDate") +
                               DateLimits(m_beginDate, TVariant::Null());
         if (m_spanPage) {
-            m_query = GetKeptStatement(m_storage,
+            m_query = m_storage.CreateQuery(
                 QStringLiteral("SELECT ") + m_columns + where +
                 QStringLiteral(" AND RateDate >= COALESCE((SELECT FIRST 1 RateDate FROM MoneyTypeRate WHERE "
                                "BuyMoneyType = :BuyMoneyType AND SellMoneyType = :SellMoneyType AND "
@@ -137,7 +136,7 @@ private:
             m_query->SetParamValueByName(QStringLiteral("FirstDate"), TDateTime(qMin(m_first, LastDay())));
         } else {
             if (!m_paged)
-                m_paged = GetKeptStatement(m_storage, QStringLiteral("SELECT FIRST (:PageSize) ") + m_columns + where + order);
+                m_paged = m_storage.CreateQuery(QStringLiteral("SELECT FIRST (:PageSize) ") + m_columns + where + order);
             m_query = m_paged;
             m_query->SetParamValueByName(QStringLiteral("PageSize"), m_pageSize);
         }
@@ -292,7 +291,7 @@ private:
         const double high = m_windowLow;
         const double low = m_first > -Infinity ? qMin(lower, m_first - 1) : lower;
         // Through each other money type: every pair's days are a range of the pair index.
-        m_base = GetKeptStatement(*m_storage,
+        m_base = m_storage->CreateQuery(
             QStringLiteral("SELECT r.Id, r.BuyMoneyType, r.Rate, r.RateDate, r.SellMoneyType, r.ObjVersion, "
                            "1 IsCrossRate FROM MoneyType t JOIN MoneyTypeRate r ON "
                            "r.BuyMoneyType = MINVALUE(CAST(:MoneyType1 AS BIGINT), t.Id) AND "

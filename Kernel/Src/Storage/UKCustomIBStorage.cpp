@@ -116,74 +116,6 @@ QString Unquote(QString s)
     return s;
 }
 
-// ":Name" markers to "?", skipping literals, quoted names and comments.
-void ParseParams(const QString &sql, QString &positional, QStringList &names, QList<int> &markers)
-{
-    positional.clear();
-    positional.reserve(sql.size());
-    const int n = int(sql.size());
-    auto isNameChar = [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-               || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('_') || c == QLatin1Char('$');
-    };
-    int i = 0;
-    while (i < n) {
-        const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            int j = i + 1;
-            while (j < n) {
-                if (sql.at(j) == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            j = std::min(j + 1, n);
-            positional += QStringView(sql).mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
-            int j = int(sql.indexOf(QLatin1Char('\n'), i));
-            j = j < 0 ? n : j;
-            positional += QStringView(sql).mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
-            int j = int(sql.indexOf(QStringLiteral("*/"), i + 2));
-            j = j < 0 ? n : j + 2;
-            positional += QStringView(sql).mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char(':') && i + 1 < n && isNameChar(sql.at(i + 1))) {
-            int j = i + 1;
-            while (j < n && isNameChar(sql.at(j)))
-                ++j;
-            const QString name = sql.mid(i + 1, j - i - 1);
-            int idx = -1;
-            for (int k = 0; k < names.size(); ++k)
-                if (!names.at(k).isEmpty() && names.at(k).compare(name, Qt::CaseInsensitive) == 0) {
-                    idx = k;
-                    break;
-                }
-            if (idx < 0) {
-                idx = int(names.size());
-                names << name;
-            }
-            markers << idx;
-            positional += QLatin1Char('?');
-            i = j;
-        } else if (c == QLatin1Char('?')) {
-            markers << int(names.size());
-            names << QString();
-            positional += c;
-            ++i;
-        } else {
-            positional += c;
-            ++i;
-        }
-    }
-}
-
 constexpr int DateOffset = 15018; // days from 1858-11-17 (ISC_DATE 0) to 1899-12-30 (TDateTime 0)
 constexpr double TimeUnitsPerDay = 864000000.0; // ISC_TIME counts 1/10000 s
 
@@ -428,10 +360,39 @@ void TCustomIBStorage::Attach(const QByteArray &target, const QString &user, con
     });
 }
 
-void TCustomIBStorage::DoDisconnect()
+void TCustomIBStorage::ReleaseStatements()
 {
     for (TSQLQuery *q : std::as_const(m_queries))
         q->ReleaseHandles();
+    m_kept.Drop(*m_status);
+    m_schemaChanged = false;
+}
+
+void TCustomIBStorage::SchemaChanging()
+{
+    m_kept.Drop(*m_status);
+    m_schemaChanged = true;
+}
+
+void TCustomIBStorage::TransactionEnded()
+{
+    if (!m_schemaChanged)
+        return;
+    m_schemaChanged = false;
+    m_kept.Drop(*m_status);
+}
+
+void TCustomIBStorage::ClearMetaDataCache()
+{
+    TStorageBase::ClearMetaDataCache();
+    if (m_status)
+        m_kept.Drop(*m_status);
+}
+
+void TCustomIBStorage::DoDisconnect()
+{
+    if (m_status)
+        ReleaseStatements();
     ReleaseReadTransaction();
     if (m_transaction) {
         try {
@@ -456,8 +417,7 @@ void TCustomIBStorage::DoDisconnect()
 void TCustomIBStorage::DropDatabase()
 {
     if (m_attachment) {
-        for (TSQLQuery *q : std::as_const(m_queries))
-            q->ReleaseHandles();
+        ReleaseStatements();
         ReleaseReadTransaction();
         if (m_transaction) {
             FbCall([&] { m_transaction->rollback(m_status); });
@@ -524,6 +484,7 @@ void TCustomIBStorage::DoCommit()
     FetchOpenCursors(true);
     FbCall([&] { m_transaction->commit(m_status); });
     m_transaction = nullptr;
+    TransactionEnded();
 }
 
 void TCustomIBStorage::DoRollback()
@@ -533,6 +494,7 @@ void TCustomIBStorage::DoRollback()
     FetchOpenCursors(false);
     FbCall([&] { m_transaction->rollback(m_status); });
     m_transaction = nullptr;
+    TransactionEnded();
 }
 
 void TCustomIBStorage::CreateDatabase(const QString &databaseName, const QString &userName, int pageSize)
@@ -714,12 +676,13 @@ TIBTableMetaData::TIBTableMetaData(TCustomIBStorage &storage, const QString &tab
 
 // ---------------------------------------------------------------- statements
 
+using TColumn = TPreparedStatement::TColumn;
+
 TSQLQuery::TSQLQuery(TCustomIBStorage *storage, const QString &sql)
     : m_storage(storage)
-    , m_sql(sql)
+    , m_prepared(storage->KeptStatements().Take(sql))
 {
-    ParseParams(sql, m_positionalSql, m_paramNames, m_markerParams);
-    m_paramValues = TVariantDynArray(m_paramNames.size(), TVariant::Null());
+    m_paramValues = TVariantDynArray(m_prepared->ParamNames.size(), TVariant::Null());
     m_storage->RegisterQuery(this);
 }
 
@@ -727,8 +690,10 @@ TSQLQuery::~TSQLQuery()
 {
     DetachCurrentRow();
     if (m_storage) {
-        ReleaseHandles();
+        CloseCursor();
         m_storage->UnregisterQuery(this);
+        if (m_prepared->IsPrepared())
+            m_storage->KeptStatements().GiveBack(std::move(m_prepared), m_storage->Status());
     }
 }
 
@@ -751,8 +716,9 @@ void TSQLQuery::SetParamValue(int index, const TVariant &value)
 
 int TSQLQuery::FindParam(const QString &name)
 {
-    for (int i = 0; i < m_paramNames.size(); ++i)
-        if (!m_paramNames.at(i).isEmpty() && m_paramNames.at(i).compare(name, Qt::CaseInsensitive) == 0)
+    const QStringList &names = m_prepared->ParamNames;
+    for (int i = 0; i < names.size(); ++i)
+        if (!names.at(i).isEmpty() && names.at(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -767,23 +733,34 @@ void TSQLQuery::Prepare(ITransaction *transaction)
     }
 }
 
+void TSQLQuery::PrepareToRun(ITransaction *transaction)
+{
+    // Prepared before the schema changed or on an attachment since ended.
+    if (m_prepared->IsPrepared() && m_prepared->Generation != m_storage->KeptStatements().Generation())
+        ReleaseHandles();
+    if (!m_prepared->IsPrepared())
+        Prepare(transaction);
+}
+
 void TSQLQuery::DoPrepare(ITransaction *transaction)
 {
     ThrowStatusWrapper &st = m_storage->Status();
+    TPreparedStatement &p = *m_prepared;
     FbCall([&] {
-        const QByteArray text = m_positionalSql.toUtf8();
-        m_statement = m_storage->Attachment()->prepare(&st, transaction, text.size(), text.constData(), 3,
+        const QByteArray text = p.PositionalSql.toUtf8();
+        p.Statement = m_storage->Attachment()->prepare(&st, transaction, text.size(), text.constData(), 3,
                                                        IStatement::PREPARE_PREFETCH_METADATA);
-        const unsigned type = m_statement->getType(&st);
-        m_isSelect = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+        const unsigned type = p.Statement->getType(&st);
+        p.IsSelect = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+        p.ChangesSchema = type == isc_info_sql_stmt_ddl;
 
         // Texts travel as VARCHAR of the largest size: the server checks lengths against the columns.
-        IMessageMetadata *described = m_statement->getInputMetadata(&st);
+        IMessageMetadata *described = p.Statement->getInputMetadata(&st);
         const unsigned inCount = described->getCount(&st);
-        if (int(inCount) != m_markerParams.size()) {
+        if (int(inCount) != p.MarkerParams.size()) {
             described->release();
             RaiseKernelErrorFmt(QStringLiteral("The statement has %d parameters, its text %d markers: %s"),
-                                {int(inCount), int(m_markerParams.size()), m_sql});
+                                {int(inCount), int(p.MarkerParams.size()), p.Sql});
         }
         IMetadataBuilder *builder = described->getBuilder(&st);
         for (unsigned i = 0; i < inCount; ++i) {
@@ -800,50 +777,51 @@ void TSQLQuery::DoPrepare(ITransaction *transaction)
                 builder->setLength(&st, i, sizeof(double));
             }
         }
-        m_inMeta = builder->getMetadata(&st);
+        p.InMeta = builder->getMetadata(&st);
         builder->release();
         described->release();
-        m_inColumns.clear();
+        p.InColumns.clear();
         for (unsigned i = 0; i < inCount; ++i)
-            m_inColumns << TColumn{m_inMeta->getType(&st, i) & ~1u, m_inMeta->getLength(&st, i),
-                                   m_inMeta->getOffset(&st, i),  m_inMeta->getNullOffset(&st, i),
-                                   m_inMeta->getCharSet(&st, i), m_inMeta->getSubType(&st, i),
-                                   m_inMeta->getScale(&st, i)};
-        m_inBuffer = QByteArray(int(m_inMeta->getMessageLength(&st)), '\0');
+            p.InColumns << TColumn{p.InMeta->getType(&st, i) & ~1u, p.InMeta->getLength(&st, i),
+                                   p.InMeta->getOffset(&st, i),  p.InMeta->getNullOffset(&st, i),
+                                   p.InMeta->getCharSet(&st, i), p.InMeta->getSubType(&st, i),
+                                   p.InMeta->getScale(&st, i)};
+        p.InBuffer = QByteArray(int(p.InMeta->getMessageLength(&st)), '\0');
 
-        m_outMeta = m_statement->getOutputMetadata(&st);
-        const unsigned outCount = m_outMeta->getCount(&st);
+        p.OutMeta = p.Statement->getOutputMetadata(&st);
+        const unsigned outCount = p.OutMeta->getCount(&st);
         TFieldInfoArray fields;
-        m_outColumns.clear();
+        p.OutColumns.clear();
         for (unsigned i = 0; i < outCount; ++i) {
-            const TColumn c{m_outMeta->getType(&st, i) & ~1u, m_outMeta->getLength(&st, i),
-                            m_outMeta->getOffset(&st, i),  m_outMeta->getNullOffset(&st, i),
-                            m_outMeta->getCharSet(&st, i), m_outMeta->getSubType(&st, i),
-                            m_outMeta->getScale(&st, i)};
-            m_outColumns << c;
+            const TColumn c{p.OutMeta->getType(&st, i) & ~1u, p.OutMeta->getLength(&st, i),
+                            p.OutMeta->getOffset(&st, i),  p.OutMeta->getNullOffset(&st, i),
+                            p.OutMeta->getCharSet(&st, i), p.OutMeta->getSubType(&st, i),
+                            p.OutMeta->getScale(&st, i)};
+            p.OutColumns << c;
             TFieldInfo f;
-            f.Name = QString::fromUtf8(m_outMeta->getAlias(&st, i));
+            f.Name = QString::fromUtf8(p.OutMeta->getAlias(&st, i));
             f.FieldType = AttrTypeOf(c.Type, c.Scale);
             if (f.FieldType == atString)
                 f.Size = int(c.Length) / BytesPerChar(c.CharSet);
             fields << f;
         }
-        m_outLength = int(m_outMeta->getMessageLength(&st));
-        m_blobSlot.clear();
+        p.OutLength = int(p.OutMeta->getMessageLength(&st));
+        p.BlobSlot.clear();
         int blobs = 0;
-        for (const TColumn &c : std::as_const(m_outColumns))
-            m_blobSlot << (c.Type == SQL_BLOB ? blobs++ : -1);
-        m_resultMetaData = outCount ? std::make_shared<TBasicMetaData>(fields) : nullptr;
+        for (const TColumn &c : std::as_const(p.OutColumns))
+            p.BlobSlot << (c.Type == SQL_BLOB ? blobs++ : -1);
+        p.ResultMetaData = outCount ? std::make_shared<TBasicMetaData>(fields) : nullptr;
+        p.Generation = m_storage->KeptStatements().Generation();
     });
 }
 
 void TSQLQuery::Bind(ITransaction *transaction)
 {
     ThrowStatusWrapper &st = m_storage->Status();
-    char *buf = m_inBuffer.data();
-    for (int i = 0; i < m_inColumns.size(); ++i) {
-        const TColumn &c = m_inColumns.at(i);
-        const TVariant &given = m_paramValues.at(m_markerParams.at(i));
+    char *buf = m_prepared->InBuffer.data();
+    for (int i = 0; i < m_prepared->InColumns.size(); ++i) {
+        const TColumn &c = m_prepared->InColumns.at(i);
+        const TVariant &given = m_paramValues.at(m_prepared->MarkerParams.at(i));
         // A Boolean reaches a numeric column as 1 or 0, as the database's drivers store True,
         // not as the class library's -1: stored conditions compare with 1.
         const bool numericBoolean = given.Type() == TVarType::Boolean && c.Type != SQL_BOOLEAN
@@ -957,8 +935,8 @@ void TSQLQuery::Bind(ITransaction *transaction)
 TVariantDynArray TSQLQuery::ReadBlobs(const char *message, ITransaction *transaction)
 {
     TVariantDynArray blobs;
-    for (int i = 0; i < m_outColumns.size(); ++i) {
-        const TColumn &c = m_outColumns.at(i);
+    for (int i = 0; i < m_prepared->OutColumns.size(); ++i) {
+        const TColumn &c = m_prepared->OutColumns.at(i);
         if (c.Type != SQL_BLOB)
             continue;
         short nullFlag;
@@ -996,7 +974,7 @@ TVariantDynArray TSQLQuery::ReadBlobs(const char *message, ITransaction *transac
 
 TVariant TSQLQuery::DecodeColumn(int index) const
 {
-    const TColumn &c = m_outColumns.at(index);
+    const TColumn &c = m_prepared->OutColumns.at(index);
     const char *buf = m_row.Message.constData();
     short nullFlag;
     std::memcpy(&nullFlag, buf + c.NullOffset, sizeof nullFlag);
@@ -1058,17 +1036,17 @@ TVariant TSQLQuery::DecodeColumn(int index) const
         return TDateTime(double(time) / TimeUnitsPerDay);
     }
     case SQL_BOOLEAN: return bool(*p);
-    case SQL_BLOB: return m_row.Blobs.at(m_blobSlot.at(index));
+    case SQL_BLOB: return m_row.Blobs.at(m_prepared->BlobSlot.at(index));
     default: return TVariant::Null();
     }
 }
 
 bool TSQLQuery::CopyColumn(int index, TAttrList &row, int column)
 {
-    if (!m_hasRow || index < 0 || index >= m_outColumns.size())
+    if (!m_hasRow || index < 0 || index >= m_prepared->OutColumns.size())
         return false;
     // The numbers of DecodeColumn, each into the column kind SetValue would keep it in.
-    const TColumn &c = m_outColumns.at(index);
+    const TColumn &c = m_prepared->OutColumns.at(index);
     const char *buf = m_row.Message.constData();
     short nullFlag;
     std::memcpy(&nullFlag, buf + c.NullOffset, sizeof nullFlag);
@@ -1139,7 +1117,7 @@ void TSQLQuery::FetchRemaining(bool raise)
     try {
         FbCall([&] {
             for (;;) {
-                TRow row{QByteArray(m_outLength, Qt::Uninitialized), {}};
+                TRow row{QByteArray(m_prepared->OutLength, Qt::Uninitialized), {}};
                 if (m_cursor->fetchNext(&m_storage->Status(), row.Message.data()) != IStatus::RESULT_OK)
                     break;
                 row.Blobs = ReadBlobs(row.Message.constData(), m_cursorTransaction);
@@ -1158,20 +1136,8 @@ void TSQLQuery::FetchRemaining(bool raise)
 void TSQLQuery::ReleaseHandles()
 {
     CloseCursor();
-    if (m_inMeta)
-        m_inMeta->release();
-    if (m_outMeta)
-        m_outMeta->release();
-    m_inMeta = m_outMeta = nullptr;
-    if (m_statement) {
-        IStatement *s = m_statement;
-        m_statement = nullptr;
-        try {
-            FbCall([&] { s->free(&m_storage->Status()); });
-        } catch (...) {
-            s->release();
-        }
-    }
+    if (m_prepared->IsPrepared())
+        m_prepared->Unprepare(m_storage->Status());
 }
 
 bool TSQLQuery::ExecuteOnDemand()
@@ -1181,13 +1147,13 @@ bool TSQLQuery::ExecuteOnDemand()
     m_buffered.clear();
     m_hasRow = false;
     m_rowsAffected = -1;
-    if (!m_statement)
-        Prepare(read);
-    if (!m_isSelect)
+    PrepareToRun(read);
+    if (!m_prepared->IsSelect)
         return false;
     Bind(read);
+    const TPreparedStatement &p = *m_prepared;
     m_cursor = FbCall([&] {
-        return m_statement->openCursor(&m_storage->Status(), read, m_inMeta, m_inBuffer.data(), m_outMeta, 0);
+        return p.Statement->openCursor(&m_storage->Status(), read, p.InMeta, m_prepared->InBuffer.data(), p.OutMeta, 0);
     });
     m_cursorTransaction = read;
     return true;
@@ -1203,7 +1169,11 @@ void TSQLQuery::DoExecute()
             if (ExecuteOnDemand())
                 return;
         } catch (const EFirebirdError &e) {
-            m_storage->TranslateException(e, m_sql, m_paramValues);
+            ReleaseHandles(); // nothing of a failed run is left to the next query of the text
+            m_storage->TranslateException(e, m_prepared->Sql, m_paramValues);
+            throw;
+        } catch (...) {
+            ReleaseHandles();
             throw;
         }
     }
@@ -1213,24 +1183,27 @@ void TSQLQuery::DoExecute()
         m_buffered.clear();
         m_hasRow = false;
         m_rowsAffected = -1;
-        if (!m_statement)
-            Prepare(m_storage->Transaction());
+        PrepareToRun(m_storage->Transaction());
+        if (m_prepared->ChangesSchema)
+            m_storage->SchemaChanging();
         Bind(m_storage->Transaction());
         ThrowStatusWrapper &st = m_storage->Status();
-        if (m_isSelect) {
+        const TPreparedStatement &p = *m_prepared;
+        if (p.IsSelect) {
             m_cursor = FbCall([&] {
-                return m_statement->openCursor(&st, m_storage->Transaction(), m_inMeta, m_inBuffer.data(), m_outMeta, 0);
+                return p.Statement->openCursor(&st, m_storage->Transaction(), p.InMeta, m_prepared->InBuffer.data(),
+                                               p.OutMeta, 0);
             });
             m_cursorTransaction = m_storage->Transaction();
         } else {
-            TRow row{QByteArray(m_outLength, '\0'), {}};
+            TRow row{QByteArray(p.OutLength, '\0'), {}};
             FbCall([&] {
-                m_statement->execute(&st, m_storage->Transaction(), m_inMeta, m_inBuffer.data(),
-                                     m_outColumns.isEmpty() ? nullptr : m_outMeta,
-                                     m_outColumns.isEmpty() ? nullptr : row.Message.data());
+                p.Statement->execute(&st, m_storage->Transaction(), p.InMeta, m_prepared->InBuffer.data(),
+                                     p.OutColumns.isEmpty() ? nullptr : p.OutMeta,
+                                     p.OutColumns.isEmpty() ? nullptr : row.Message.data());
             });
-            m_rowsAffected = qint64(FbCall([&] { return m_statement->getAffectedRecords(&st); }));
-            if (!m_outColumns.isEmpty()) { // RETURNING and procedures give one row
+            m_rowsAffected = qint64(FbCall([&] { return p.Statement->getAffectedRecords(&st); }));
+            if (!p.OutColumns.isEmpty()) { // RETURNING and procedures give one row
                 row.Blobs = ReadBlobs(row.Message.constData(), m_storage->Transaction());
                 m_buffered.push_back(std::move(row));
             }
@@ -1243,10 +1216,11 @@ void TSQLQuery::DoExecute()
         } catch (...) {
             HandleApplicationException(nullptr);
         }
+        ReleaseHandles(); // nothing of a failed run is left to the next query of the text
         try {
             std::rethrow_exception(caught);
         } catch (const EFirebirdError &e) {
-            m_storage->TranslateException(e, m_sql, m_paramValues);
+            m_storage->TranslateException(e, m_prepared->Sql, m_paramValues);
             throw;
         }
     }
@@ -1261,15 +1235,22 @@ bool TSQLQuery::DoNext()
         return true;
     }
     if (m_cursor) {
-        const bool got = FbCall([&] {
-            if (m_row.Message.size() != m_outLength)
-                m_row.Message = QByteArray(m_outLength, Qt::Uninitialized);
-            if (m_cursor->fetchNext(&m_storage->Status(), m_row.Message.data()) == IStatus::RESULT_OK) {
-                m_row.Blobs = ReadBlobs(m_row.Message.constData(), m_cursorTransaction);
-                return true;
-            }
-            return false;
-        });
+        bool got = false;
+        try {
+            got = FbCall([&] {
+                if (m_row.Message.size() != m_prepared->OutLength)
+                    m_row.Message = QByteArray(m_prepared->OutLength, Qt::Uninitialized);
+                if (m_cursor->fetchNext(&m_storage->Status(), m_row.Message.data()) == IStatus::RESULT_OK) {
+                    m_row.Blobs = ReadBlobs(m_row.Message.constData(), m_cursorTransaction);
+                    return true;
+                }
+                return false;
+            });
+        } catch (...) {
+            m_hasRow = false;
+            ReleaseHandles();
+            throw;
+        }
         if (got) {
             m_hasRow = true;
             return true;
@@ -1282,9 +1263,9 @@ bool TSQLQuery::DoNext()
 
 TVariant TSQLQuery::GetValue(int index)
 {
-    if (!m_hasRow || index < 0 || index >= m_outColumns.size()) {
-        if (m_resultMetaData)
-            m_resultMetaData->FieldInfo(index); // raises for an unknown column
+    if (!m_hasRow || index < 0 || index >= m_prepared->OutColumns.size()) {
+        if (m_prepared->ResultMetaData)
+            m_prepared->ResultMetaData->FieldInfo(index); // raises for an unknown column
         return TVariant::Null();
     }
     return DecodeColumn(index);

@@ -6,6 +6,7 @@
 
 #include "UKAttrList.h"
 #include "UKFetchOnDemand.h"
+#include "UKKeptStatements.h"
 #include "UKStorageBase.h"
 #include "UKStorageException.h"
 #include "UKStorageUtil.h"
@@ -81,6 +82,9 @@ public:
     // EFirebirdError when the server refuses (another attachment, say).
     void DropDatabase();
 
+    // Forgets the statements kept prepared as well.
+    void ClearMetaDataCache() override;
+
     // For the queries of this storage.
     Firebird::IAttachment *Attachment() const { return m_attachment; }
     Firebird::ITransaction *Transaction() const { return m_transaction; }
@@ -92,6 +96,11 @@ public:
     Firebird::IUtil *Util() const { return m_util; }
     void RegisterQuery(TSQLQuery *q) { m_queries.insert(q); }
     void UnregisterQuery(TSQLQuery *q) { m_queries.remove(q); }
+    TKeptStatements &KeptStatements() { return m_kept; }
+    // A statement that changes the schema is about to run: the statements
+    // kept would hold the old tables, and those prepared until its
+    // transaction ends see a schema that may yet be rolled back.
+    void SchemaChanging();
 
 protected:
     IMetaDataPtr CreateMetaData(const QString &table) override;
@@ -106,6 +115,8 @@ private:
     void FetchOpenCursors(bool raise);
     void Attach(const QByteArray &target, const QString &user, const QString &pass, bool server);
     void ReleaseReadTransaction();
+    void ReleaseStatements();
+    void TransactionEnded();
 
     Firebird::IUtil *m_util;
     Firebird::ThrowStatusWrapper *m_status;
@@ -113,6 +124,8 @@ private:
     Firebird::ITransaction *m_transaction = nullptr;
     Firebird::ITransaction *m_readTransaction = nullptr;
     QSet<TSQLQuery *> m_queries;
+    TKeptStatements m_kept;
+    bool m_schemaChanged = false; // in the current transaction
     QString m_defaultAdminPassword = QStringLiteral("plumbvise");
     int m_connectTimeout = 15;
 };
@@ -126,17 +139,17 @@ public:
     ~TSQLQuery() override;
 
     TVariant GetValue(int index) override;
-    IMetaDataPtr GetMetaData() override { return m_resultMetaData; }
+    IMetaDataPtr GetMetaData() override { return m_prepared->ResultMetaData; }
     IStoragePtr GetStorage() override;
     TVariant GetParamValue(int index) override;
-    int GetParamCount() override { return int(m_paramNames.size()); }
+    int GetParamCount() override { return int(m_prepared->ParamNames.size()); }
     void SetParamValue(int index, const TVariant &value) override;
     int FindParam(const QString &name) override;
     qint64 RowsAffected() override { return m_rowsAffected; }
     void SetFetchOnDemand(bool value) override { m_fetchOnDemand = value; }
     bool CopyColumn(int index, TAttrList &row, int column) override;
 
-    const QString &SQL() const { return m_sql; }
+    const QString &SQL() const { return m_prepared->Sql; }
     // Ends the reading of the rows, keeping the prepared statement for the next Execute.
     void Close();
 
@@ -156,11 +169,6 @@ protected:
     void DoExecute() override;
 
 private:
-    struct TColumn
-    {
-        unsigned Type, Length, Offset, NullOffset, CharSet;
-        int SubType, Scale;
-    };
     // A fetched row: the output message as the server wrote it, and the
     // BLOBs, which can only be read while the transaction lasts.
     struct TRow
@@ -171,30 +179,19 @@ private:
     void Prepare(Firebird::ITransaction *transaction);
     void DoPrepare(Firebird::ITransaction *transaction);
     void Bind(Firebird::ITransaction *transaction);
+    void PrepareToRun(Firebird::ITransaction *transaction);
+    void Unprepare();
     bool ExecuteOnDemand();
     TVariantDynArray ReadBlobs(const char *message, Firebird::ITransaction *transaction);
     TVariant DecodeColumn(int index) const;
     void CloseCursor();
 
     TCustomIBStorage *m_storage;
-    QString m_sql;
-    QString m_positionalSql;
-    QStringList m_paramNames;  // distinct, in order of first appearance; "" for "?"
-    QList<int> m_markerParams; // parameter index of each marker
+    TPreparedStatementPtr m_prepared; // taken from the storage's kept statements, given back at the end
     TVariantDynArray m_paramValues;
-
-    Firebird::IStatement *m_statement = nullptr;
-    Firebird::IMessageMetadata *m_inMeta = nullptr;
-    Firebird::IMessageMetadata *m_outMeta = nullptr;
-    QList<TColumn> m_inColumns, m_outColumns;
-    QByteArray m_inBuffer;
-    int m_outLength = 0;
-    QList<int> m_blobSlot; // per output column: its place in TRow::Blobs, -1 for other columns
-    bool m_isSelect = false;
     Firebird::IResultSet *m_cursor = nullptr;
     Firebird::ITransaction *m_cursorTransaction = nullptr; // the one the cursor and its BLOBs are read in
     bool m_fetchOnDemand = false;
-    IMetaDataPtr m_resultMetaData;
     std::deque<TRow> m_buffered;
     TRow m_row; // the current row, decoded column by column when read
     bool m_hasRow = false;

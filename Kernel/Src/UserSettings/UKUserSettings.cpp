@@ -4,7 +4,6 @@
 #include "UKCoatedObjectRegistry.h"
 #include "UKCoatedObjectStreamMergeRefs.h"
 #include "UKCurrentUser.h"
-#include "UKKeptStatements.h"
 #include "UKObjectAsString.h"
 #include "UKTranslate.h"
 #include "UKXmlCoatedObjectStreamer.h"
@@ -82,8 +81,7 @@ std::unique_ptr<TUserSettings> TUserSettingsManager::FindSettings(const QString 
         IQueryTextPtr(m_settingsClass->CreateSelectQueryText(QString(), where, storage, {QStringLiteral("Id")})));
     std::optional<qint64> foundId;
     {
-        // Every list and card looks its settings up when it opens: the statement stays prepared.
-        const IQueryPtr q = GetKeptStatement(*storage, sql);
+        const IQueryPtr q = storage->CreateQuery(sql);
         q->SetParamValueByName(QStringLiteral("SettingsKey"), key);
         if (userId != 0)
             q->SetParamValueByName(QStringLiteral("UserId"), userId);
