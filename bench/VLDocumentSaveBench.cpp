@@ -1,11 +1,12 @@
 // Saving expense documents through the model against inserting the same rows
 // through the bare storage, in the same run: 10,000 expenses of three lines
-// each. The model path moves the account balance through its adjuster, keeps
+// each, and one expense at a time of three and of twenty lines. The model path moves the account balance through its adjuster, keeps
 // the price cache and notes the saves with the save notifier; the raw path
 // writes the same document and line rows, the balance and the cache rows with
-// prepared statements, one transaction per document as the model does. Before
-// timing, both paths save a few documents on accounts of their own: the rows
-// written must be the same.
+// statements prepared once, one transaction per document as the model does.
+// Before timing, both paths save a few documents of each length on accounts of
+// their own: the rows written must be the same. For instruction counts, run
+// under callgrind collecting only SaveThroughModel and InsertRaw.
 #include "BenchCheck.h"
 #include "UKStoredObjectSaveNotifier.h"
 #include "UKSysUtils.h"
@@ -21,13 +22,20 @@
 namespace {
 constexpr int Documents = 10000;
 constexpr int LinesPerDocument = 3;
+constexpr int MaxLines = 20;
 
 // The account, trade places and commodities a path writes with.
 struct TPathIds
 {
     TId Account = 0;
     TId Places[2] = {0, 0};
-    TId Comms[3] = {0, 0, 0};
+    TId Comms[MaxLines] = {};
+};
+
+// The raw path's statements, prepared once.
+struct TRawStatements
+{
+    IQueryPtr Doc, Line, Balance, Price;
 };
 
 struct TBenchDb : TVLBenchDatabase
@@ -35,6 +43,7 @@ struct TBenchDb : TVLBenchDatabase
     TStoredObjectSaveNotifierPtr Notifier;
     TId MoneyType = 0;
     TPathIds Model, Raw;
+    TRawStatements RawStatements;
 
     TId NewAccount(const QString &name)
     {
@@ -52,9 +61,8 @@ struct TBenchDb : TVLBenchDatabase
         ids.Account = NewAccount(path);
         for (int i = 0; i < 2; ++i)
             ids.Places[i] = NewNamed<TOrganization>(QStringLiteral("%1: магазин %2").arg(path).arg(i + 1));
-        const char *comms[3] = {"хлеб", "молоко", "сыр"};
-        for (int i = 0; i < 3; ++i)
-            ids.Comms[i] = NewNamed<TCommodity>(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(comms[i])));
+        for (int i = 0; i < MaxLines; ++i)
+            ids.Comms[i] = NewNamed<TCommodity>(QStringLiteral("%1: товар %2").arg(path).arg(i + 1));
         return ids;
     }
 
@@ -64,6 +72,18 @@ struct TBenchDb : TVLBenchDatabase
         MoneyType = NewNamed<TMoneyType>(QStringLiteral("Рубль"));
         Model = NewPathIds(QStringLiteral("Модель"));
         Raw = NewPathIds(QStringLiteral("Запросы"));
+        RawStatements = {
+            Storage->CreateQuery(QStringLiteral(
+                "INSERT INTO Expense (Id, Account, MoneyType, Total, TotalItems, TransferDate, ObjVersion, Disc, "
+                "DiscInPrice) VALUES (:Id, :Account, :MoneyType, :Total, :TotalItems, :TransferDate, 1, 0, 0)")),
+            Storage->CreateQuery(QStringLiteral(
+                "INSERT INTO ExpenseItem (Id, Expense, Comm, Price, Qty, Total, TradePlace, TransferDate, Disc, Idx) "
+                "VALUES (:Id, :Expense, :Comm, :Price, :Qty, :Total, :TradePlace, :TransferDate, 0, :Idx)")),
+            Storage->CreateQuery(QStringLiteral("UPDATE Account SET Balance = COALESCE(Balance, 0) - :Amount, "
+                                                "ObjVersion = ObjVersion + 1 WHERE Id = :Id")),
+            Storage->CreateQuery(QStringLiteral(
+                "UPDATE OR INSERT INTO CommPrice (Comm, TradePlace, MoneyType, PriceDate, Ref, Price) VALUES (:Comm, "
+                ":TradePlace, :MoneyType, :PriceDate, :Ref, :Price) MATCHING (Comm, TradePlace, MoneyType)"))};
     }
 };
 
@@ -83,15 +103,16 @@ double LinePrice(int i, int j)
     return 10 + (i * 7 + j * 3) % 90 + 0.25;
 }
 
-std::vector<std::unique_ptr<TExpense>> MakeDocuments(const TPathIds &ids, int count)
+// Documents first .. first + count - 1 of the given length.
+std::vector<std::unique_ptr<TExpense>> MakeDocuments(const TPathIds &ids, int first, int count, int lines)
 {
     std::vector<std::unique_ptr<TExpense>> docs;
     docs.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < first + count; ++i) {
         auto e = std::make_unique<TExpense>();
         e->SetAttrValue("Account", ids.Account);
         e->SetAttrValue("TransferDate", DocDate(i));
-        for (int j = 0; j < LinesPerDocument; ++j) {
+        for (int j = 0; j < lines; ++j) {
             auto *line = static_cast<TEarnSpendItem *>(e->Items->Add());
             line->SetAttrValue("TradePlace", ids.Places[(i + j) % 2]);
             // The commodity without its autofill (no direct edit): only the save is measured.
@@ -104,56 +125,52 @@ std::vector<std::unique_ptr<TExpense>> MakeDocuments(const TPathIds &ids, int co
     return docs;
 }
 
-void InsertRaw(const TPathIds &ids, int count)
+[[gnu::noinline]] void SaveThroughModel(std::vector<std::unique_ptr<TExpense>> &docs)
+{
+    for (auto &e : docs)
+        e->Save();
+}
+
+[[gnu::noinline]] void InsertRaw(const TPathIds &ids, int first, int count, int lines)
 {
     IStoragePtr s = Db->Storage;
-    IQueryPtr doc = s->CreateQuery(QStringLiteral(
-        "INSERT INTO Expense (Id, Account, MoneyType, Total, TotalItems, TransferDate, ObjVersion, Disc, "
-        "DiscInPrice) VALUES (:Id, :Account, :MoneyType, :Total, :TotalItems, :TransferDate, 1, 0, 0)"));
-    IQueryPtr line = s->CreateQuery(QStringLiteral(
-        "INSERT INTO ExpenseItem (Id, Expense, Comm, Price, Qty, Total, TradePlace, TransferDate, Disc, Idx) "
-        "VALUES (:Id, :Expense, :Comm, :Price, :Qty, :Total, :TradePlace, :TransferDate, 0, :Idx)"));
-    IQueryPtr balance = s->CreateQuery(QStringLiteral(
-        "UPDATE Account SET Balance = COALESCE(Balance, 0) - :Amount, ObjVersion = ObjVersion + 1 WHERE Id = :Id"));
-    IQueryPtr price = s->CreateQuery(QStringLiteral(
-        "UPDATE OR INSERT INTO CommPrice (Comm, TradePlace, MoneyType, PriceDate, Ref, Price) "
-        "VALUES (:Comm, :TradePlace, :MoneyType, :PriceDate, :Ref, :Price) MATCHING (Comm, TradePlace, MoneyType)"));
-    for (int i = 0; i < count; ++i) {
+    const TRawStatements &q = Db->RawStatements;
+    for (int i = first; i < first + count; ++i) {
         s->StartTransaction();
         const TId id = s->NewId(QStringLiteral("Expense"));
         double total = 0;
-        for (int j = 0; j < LinesPerDocument; ++j)
+        for (int j = 0; j < lines; ++j)
             total += LineQty(i, j) * LinePrice(i, j);
-        doc->SetParamValueByName("Id", id);
-        doc->SetParamValueByName("Account", ids.Account);
-        doc->SetParamValueByName("MoneyType", Db->MoneyType);
-        doc->SetParamValueByName("Total", total);
-        doc->SetParamValueByName("TotalItems", total);
-        doc->SetParamValueByName("TransferDate", DocDate(i));
-        doc->Execute();
-        for (int j = 0; j < LinesPerDocument; ++j) {
+        q.Doc->SetParamValueByName("Id", id);
+        q.Doc->SetParamValueByName("Account", ids.Account);
+        q.Doc->SetParamValueByName("MoneyType", Db->MoneyType);
+        q.Doc->SetParamValueByName("Total", total);
+        q.Doc->SetParamValueByName("TotalItems", total);
+        q.Doc->SetParamValueByName("TransferDate", DocDate(i));
+        q.Doc->Execute();
+        for (int j = 0; j < lines; ++j) {
             const TId lineId = s->NewId(QStringLiteral("ExpenseItem"));
-            line->SetParamValueByName("Id", lineId);
-            line->SetParamValueByName("Expense", id);
-            line->SetParamValueByName("Comm", ids.Comms[j]);
-            line->SetParamValueByName("Price", LinePrice(i, j));
-            line->SetParamValueByName("Qty", LineQty(i, j));
-            line->SetParamValueByName("Total", LineQty(i, j) * LinePrice(i, j));
-            line->SetParamValueByName("TradePlace", ids.Places[(i + j) % 2]);
-            line->SetParamValueByName("TransferDate", DocDate(i));
-            line->SetParamValueByName("Idx", j + 1);
-            line->Execute();
-            price->SetParamValueByName("Comm", ids.Comms[j]);
-            price->SetParamValueByName("TradePlace", ids.Places[(i + j) % 2]);
-            price->SetParamValueByName("MoneyType", Db->MoneyType);
-            price->SetParamValueByName("PriceDate", DocDate(i));
-            price->SetParamValueByName("Ref", lineId);
-            price->SetParamValueByName("Price", LinePrice(i, j));
-            price->Execute();
+            q.Line->SetParamValueByName("Id", lineId);
+            q.Line->SetParamValueByName("Expense", id);
+            q.Line->SetParamValueByName("Comm", ids.Comms[j]);
+            q.Line->SetParamValueByName("Price", LinePrice(i, j));
+            q.Line->SetParamValueByName("Qty", LineQty(i, j));
+            q.Line->SetParamValueByName("Total", LineQty(i, j) * LinePrice(i, j));
+            q.Line->SetParamValueByName("TradePlace", ids.Places[(i + j) % 2]);
+            q.Line->SetParamValueByName("TransferDate", DocDate(i));
+            q.Line->SetParamValueByName("Idx", j + 1);
+            q.Line->Execute();
+            q.Price->SetParamValueByName("Comm", ids.Comms[j]);
+            q.Price->SetParamValueByName("TradePlace", ids.Places[(i + j) % 2]);
+            q.Price->SetParamValueByName("MoneyType", Db->MoneyType);
+            q.Price->SetParamValueByName("PriceDate", DocDate(i));
+            q.Price->SetParamValueByName("Ref", lineId);
+            q.Price->SetParamValueByName("Price", LinePrice(i, j));
+            q.Price->Execute();
         }
-        balance->SetParamValueByName("Amount", total);
-        balance->SetParamValueByName("Id", ids.Account);
-        balance->Execute();
+        q.Balance->SetParamValueByName("Amount", total);
+        q.Balance->SetParamValueByName("Id", ids.Account);
+        q.Balance->Execute();
         s->Commit();
     }
 }
@@ -176,7 +193,13 @@ QStringList Written(const TPathIds &ids)
         found.sort();
         lines << found;
     };
-    const QString comm = QStringLiteral("DECODE(%4, %1, 0, %2, 1, %3, 2)").arg(ids.Comms[0]).arg(ids.Comms[1]).arg(ids.Comms[2]);
+    QString comm = QStringLiteral("DECODE(%1");
+    QStringList commIds;
+    for (int i = 0; i < MaxLines; ++i) {
+        comm += QStringLiteral(", %1, %2").arg(ids.Comms[i]).arg(i);
+        commIds << QString::number(ids.Comms[i]);
+    }
+    comm += QLatin1Char(')');
     const QString place = QStringLiteral("DECODE(%3, %1, 0, %2, 1)").arg(ids.Places[0]).arg(ids.Places[1]);
     rows(QStringLiteral("SELECT Balance FROM Account WHERE Id = %1").arg(ids.Account));
     rows(QStringLiteral("SELECT TransferDate, MoneyType, Total, TotalItems, Disc, DiscPercent, DiscType, DiscInPrice "
@@ -186,33 +209,35 @@ QStringList Written(const TPathIds &ids)
              .arg(comm.arg(QStringLiteral("i.Comm")), place.arg(QStringLiteral("i.TradePlace")))
              .arg(ids.Account));
     rows(QStringLiteral("SELECT %1, %2, p.MoneyType, p.PriceDate, p.Price, i.Total FROM CommPrice p "
-                        "JOIN ExpenseItem i ON i.Id = p.Ref WHERE p.Comm IN (%3, %4, %5)")
-             .arg(comm.arg(QStringLiteral("p.Comm")), place.arg(QStringLiteral("p.TradePlace")))
-             .arg(ids.Comms[0]).arg(ids.Comms[1]).arg(ids.Comms[2]));
+                        "JOIN ExpenseItem i ON i.Id = p.Ref WHERE p.Comm IN (%3)")
+             .arg(comm.arg(QStringLiteral("p.Comm")), place.arg(QStringLiteral("p.TradePlace")),
+                  commIds.join(QStringLiteral(", "))));
     return lines;
 }
 
-// Both paths once on their own accounts, places and commodities: the same rows.
+// Both paths on their own accounts, places and commodities, for each length: the same rows.
 void CheckPaths()
 {
-    constexpr int Documents = 60;
-    const TPathIds model = Db->NewPathIds(QStringLiteral("Проверка модели")),
-                   raw = Db->NewPathIds(QStringLiteral("Проверка запросов"));
-    for (auto &e : MakeDocuments(model, Documents))
-        e->Save();
-    InsertRaw(raw, Documents);
-    TBenchCheck(QStringLiteral("the saved expenses"), QStringLiteral("model"), QStringLiteral("queries"))
-        .Lines(QStringLiteral("rows"), Written(model), Written(raw));
+    constexpr int Documents = 30;
+    for (const int lines : {LinesPerDocument, MaxLines}) {
+        const TPathIds model = Db->NewPathIds(QStringLiteral("Проверка модели, строк: %1").arg(lines)),
+                       raw = Db->NewPathIds(QStringLiteral("Проверка запросов, строк: %1").arg(lines));
+        auto docs = MakeDocuments(model, 0, Documents, lines);
+        SaveThroughModel(docs);
+        InsertRaw(raw, 0, Documents, lines);
+        TBenchCheck(QStringLiteral("the saved expenses of %1 lines").arg(lines), QStringLiteral("model"),
+                    QStringLiteral("queries"))
+            .Lines(QStringLiteral("rows"), Written(model), Written(raw));
+    }
 }
 
 void BM_SaveExpensesThroughModel(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<std::unique_ptr<TExpense>> docs = MakeDocuments(Db->Model, Documents);
+        std::vector<std::unique_ptr<TExpense>> docs = MakeDocuments(Db->Model, 0, Documents, LinesPerDocument);
         state.ResumeTiming();
-        for (auto &e : docs)
-            e->Save();
+        SaveThroughModel(docs);
     }
     state.counters["docs"] = Documents;
 }
@@ -220,10 +245,34 @@ void BM_SaveExpensesThroughModel(benchmark::State &state)
 void BM_InsertSameRowsRaw(benchmark::State &state)
 {
     for (auto _ : state)
-        InsertRaw(Db->Raw, Documents);
+        InsertRaw(Db->Raw, 0, Documents, LinesPerDocument);
     state.counters["docs"] = Documents;
 }
 
+// One expense of state.range(0) lines at a time.
+void BM_SaveOneExpenseThroughModel(benchmark::State &state)
+{
+    const int lines = int(state.range(0));
+    int next = 0;
+    std::vector<std::unique_ptr<TExpense>> docs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        docs = MakeDocuments(Db->Model, next++, 1, lines);
+        state.ResumeTiming();
+        SaveThroughModel(docs);
+    }
+}
+
+void BM_InsertOneExpenseRaw(benchmark::State &state)
+{
+    const int lines = int(state.range(0));
+    int next = 0;
+    for (auto _ : state)
+        InsertRaw(Db->Raw, next++, 1, lines);
+}
+
+BENCHMARK(BM_SaveOneExpenseThroughModel)->Arg(LinesPerDocument)->Arg(MaxLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertOneExpenseRaw)->Arg(LinesPerDocument)->Arg(MaxLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveExpensesThroughModel)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_InsertSameRowsRaw)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
