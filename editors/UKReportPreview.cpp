@@ -134,7 +134,8 @@ void TfrmReportPreview::PrintWithDialog()
 
 void TfrmReportPreview::SaveAsPdf()
 {
-    const QString fileName = AskSaveFileName(this, KTr("Сохранить отчет"), QString(), KTr("Документы PDF (*.pdf)"));
+    const QString fileName = AskSaveFileName(this, KTr("Сохранить отчет"), QString(), KTr("Документы PDF (*.pdf)"),
+                                              QStringLiteral("pdf"));
     if (!fileName.isEmpty())
         m_report->SavePreparedReport(fileName);
 }

@@ -4,7 +4,9 @@
 #include "ReportTestSupport.h"
 #include "WindowTestSupport.h"
 
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -94,4 +96,27 @@ TEST_F(ReportPreviewTest, SizesAreKeptPerTemplate)
         form->ForceClose();
         PumpEvents();
     }
+}
+
+// A name typed without a suffix is saved as a PDF file, as the dialog's filter offers.
+TEST_F(ReportPreviewTest, PdfTakesItsSuffixWhenTheNameHasNone)
+{
+    auto report = MakeLinesReport("Reports\\Probe.frf", 3);
+    TfrmReportPreview *preview = Preview(report);
+    ASSERT_NE(preview, nullptr);
+    {
+        TDialogAnswerer answers;
+        answers.Then([&](QWidget *dialog) {
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QDir(dir.path()).filePath(QStringLiteral("Расходы за март")));
+            qobject_cast<QDialog *>(dialog)->accept();
+        });
+        preview->aSavePdf->trigger();
+        EXPECT_TRUE(answers.AllAnswered());
+    }
+    const QFileInfo saved(QDir(dir.path()).filePath(QStringLiteral("Расходы за март.pdf")));
+    EXPECT_TRUE(saved.exists());
+    EXPECT_GT(saved.size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).filePath(QStringLiteral("Расходы за март"))));
 }

@@ -54,6 +54,9 @@ DecimalText ToDecimal(double v)
     return r;
 }
 
+// The decimal digits a double holds for certain (DBL_DIG).
+constexpr int SignificantDecimalDigits = 15;
+
 // Rounds the digit text so that `keep` digits remain (half away from zero).
 void RoundDigits(DecimalText &t, int keep)
 {
@@ -121,6 +124,9 @@ QString FixedText(double v, int decimals, bool thousands)
     if (std::isinf(v))
         return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     DecimalText t = ToDecimal(v);
+    // The value as written, not its binary remainder: 7262.255 is stored as
+    // 7262.25499999..., and its half kopeck must still go away from zero.
+    RoundDigits(t, SignificantDecimalDigits);
     RoundDigits(t, t.exponent + decimals);
     QString intPart, frac;
     for (int i = 0; i < t.exponent; ++i)

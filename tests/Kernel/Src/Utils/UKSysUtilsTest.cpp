@@ -83,6 +83,30 @@ TEST(FloatText, GeneralAndMasks)
     EXPECT_EQ(FormatFloat(u"0 'р.'", 12.4), QStringLiteral("12 р."));
 }
 
+// A half kopeck goes away from zero as the value is written, whatever binary
+// remainder the double carries (7262.255 is held as 7262.25499999...).
+TEST(FloatText, HalfAKopeckRoundsAwayFromZero)
+{
+    struct TCase
+    {
+        double Value;
+        const char *Text;
+    };
+    const TCase cases[] = {
+        {12258.585, "12\u00A0258,59"},
+        {4173.785, "4\u00A0173,79"},
+        {72.55 * 100.10, "7\u00A0262,26"},  // 7 262,255
+        {-72.55 * 100.10, "-7\u00A0262,26"},
+        {36.70 * 101.65, "3\u00A0730,56"},  // 3 730,555
+        {30 * 13.8725, "416,18"},            // 416,175
+        {416.17499, "416,17"},               // below the half
+        {(12258.585 + 4173.785) / 2, "8\u00A0216,19"},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(FormatFloat(u"#,##0.00", c.Value), QString::fromUtf8(c.Text)) << c.Text;
+    EXPECT_EQ(Format(u"%.2f", {72.55 * 100.10}), QStringLiteral("7262,26"));
+}
+
 TEST(FloatText, ParsingAcceptsBothSeparators)
 {
     EXPECT_DOUBLE_EQ(StrToFloat(QStringLiteral("1,5")), 1.5);
