@@ -10,13 +10,15 @@
 #include <memory>
 
 namespace {
-// Whether anybody can see a window: a platform named by hand that shows none
-// (offscreen, as the program runs without a display) counts as no display.
+// Whether anybody can see a window of a desktop session. Only the desktops'
+// platforms (X11, Wayland) fail quietly where their display is gone; any other
+// platform named by hand (offscreen, eglfs or linuxfb, which abort without
+// their device) counts as no display: an unattended run needs none.
 bool HasDisplay()
 {
     const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
     if (!platform.isEmpty())
-        return !platform.startsWith(QLatin1String("offscreen")) && !platform.startsWith(QLatin1String("minimal"));
+        return platform.startsWith(QLatin1String("xcb")) || platform.startsWith(QLatin1String("wayland"));
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 

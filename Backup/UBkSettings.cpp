@@ -2,6 +2,7 @@
 
 #include "UBkUtil.h"
 #include "UKAppUniqueInstance.h"
+#include "UKRunFolder.h"
 #include "UKCommandLineParams.h"
 #include "UKException.h"
 #include "UKFirebirdEngine.h"
@@ -115,6 +116,7 @@ void ShowError(const QString &programFile, const QString &message)
 int RunBackupUtility(const QString &programFile, const QStringList &arguments)
 {
     const bool unattended = IsUnattendedBackup(arguments);
+    RemoveStaleRunFolders();
     try {
         LoadBackupSettings(programFile, arguments);
         const TIniDBSection &db = *BackupSettings().DB;

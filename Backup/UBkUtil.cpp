@@ -6,6 +6,7 @@
 #include "UKException.h"
 #include "UKFirebirdEngine.h"
 #include "UKGBak.h"
+#include "UKRunFolder.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
@@ -14,8 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUuid>
 
 #include <algorithm>
@@ -257,7 +256,8 @@ public:
 private:
     static QString ServerFolderLockFile(const QString &server, const QString &folder)
     {
-        QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        // Every session of the user meets there.
+        QString runtime = PrivateUserLockFolder();
         if (runtime.isEmpty())
             runtime = QDir::tempPath();
         const QByteArray name = QCryptographicHash::hash((server + u':' + folder).toUtf8(), QCryptographicHash::Sha256).toHex();
@@ -352,10 +352,10 @@ void RunGBakJob(const QString &serverName, const QString &databaseName, const QS
     // Without its log a failure through the service manager could go unseen.
     // gbak refuses a log that exists: its log is a file in a folder of this
     // run's own, which no other run of the utility can have made meanwhile.
-    QTemporaryDir logFolder;
+    TRunFolder logFolder;
     QString log;
-    if (logFolder.isValid()) {
-        log = logFolder.filePath(QStringLiteral("gbak.log"));
+    if (logFolder.IsValid()) {
+        log = logFolder.FilePath(QStringLiteral("gbak.log"));
         args << QStringLiteral("-y") << log;
     }
     // The server's own gbak does the work: the paths are the server's. Its

@@ -64,6 +64,20 @@ void TellShutdownStep(const QString &step)
         o->ShutdownStep(step);
 }
 
+// Every box opened from now on (an error of the closing itself, a question)
+// is dismissed as it shows: nobody may be there to answer it.
+class TDismissBoxesAsShown : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && dialog->isModal())
+                QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+        return false;
+    }
+};
+
 // SIGTERM and SIGINT (a logout, a system shutdown, Ctrl+C) end the run as
 // "Выход" does, through the message loop: the handler only writes to a pipe.
 // Installed once the engine is attached, it replaces the engine's own handler,
@@ -81,6 +95,10 @@ public:
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
             char bytes[16];
             while (::read(s_pipe[0], bytes, sizeof bytes) > 0) {
+            }
+            if (!m_dismiss) {
+                m_dismiss = std::make_unique<TDismissBoxesAsShown>();
+                qApp->installEventFilter(m_dismiss.get());
             }
             m_onSignal();
         });
@@ -128,6 +146,7 @@ private:
     static inline int s_pipe[2] = {-1, -1};
     std::function<void()> m_onSignal;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    std::unique_ptr<TDismissBoxesAsShown> m_dismiss;
     struct sigaction m_oldTerm{};
     struct sigaction m_oldInt{};
     bool m_installed = false;
@@ -275,7 +294,12 @@ int Run(TRun &run, TStartupTerminationSignals &terminationSignals, const QString
         databasePath = ini.DB->RequiredDatabasePath();
         run.Guard = CreateDatabaseInstanceGuard(ini.DB->ServerName, databasePath);
         if (run.Guard->IsAlreadyRunning()) {
-            run.Guard->ActivateFirstInstance();
+            // The first one may run in another session, out of this one's reach.
+            if (!run.Guard->ActivateFirstInstance())
+                ShowMessageOK(Format(KTr("База данных \"%s\" уже открыта программой, запущенной ранее (возможно, "
+                                         "в другом сеансе). Закройте ту программу и запустите снова."),
+                                     {databasePath}),
+                              mikError);
             return 0;
         }
         localDatabasePath = ini.DB->LocalDatabaseFile();

@@ -11,6 +11,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <utime.h>
+#include <functional>
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -38,9 +43,18 @@ protected:
             env.insert(name, value);
         // Its exit code is the run's, not the leak check's.
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        return RunUnattendedIn(env);
+    }
+
+    // Backup -b for this folder's INI file in Env; Modifier runs in the child before it starts.
+    TRun RunUnattendedIn(const QProcessEnvironment &env, const std::function<void()> &modifier = {},
+                         const QString &program = QStringLiteral(VELMORA_BACKUP_PROGRAM))
+    {
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(VELMORA_BACKUP_PROGRAM), {QStringLiteral("-b"), QStringLiteral("subfolder=") + Path(QString())});
+        if (modifier)
+            p.setChildProcessModifier(modifier);
+        p.start(program, {QStringLiteral("-b"), QStringLiteral("subfolder=") + Path(QString())});
         TRun run;
         if (!p.waitForFinished(180000)) {
             p.kill();
@@ -50,6 +64,19 @@ protected:
             run.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -3;
         run.Errors = QString::fromUtf8(p.readAllStandardError());
         return run;
+    }
+
+    // Backup -b for this folder as User, whose home, by the user database
+    // knowing none, is the data folder.
+    TRun RunUnattendedAs(uid_t user)
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("HOME"), Path(QString()));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        return RunUnattendedIn(env, [user] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+                ::_exit(127);
+        });
     }
 
     QString Log() const { return QString::fromUtf8(Bytes(Path(QStringLiteral("Backup.log")))); }
@@ -128,6 +155,8 @@ TEST_F(BackupProgram, UnattendedWithoutADisplayMakesItsBackupAndTellsByExitCodeA
         {"Wayland asked for, its compositor gone",
          {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland")},
           {QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("velmora-gone-1997")}}},
+        // A platform that aborts without its device: the run needs no platform at all.
+        {"eglfs, no display device", {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("eglfs")}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -250,8 +279,8 @@ TEST_F(BackupProgram, WithoutHomeTheUsersHomeFromTheUserDatabaseIsTaken)
 }
 
 // The engine's lock folder of a user is his alone: one that another user made
-// first, or one that others may write to, is refused with its name, before
-// the engine maps the lock tables of his database there.
+// first, or one that others may write to, is refused with its name and what
+// to do, before the engine maps the lock tables of his database there.
 TEST_F(BackupProgram, AUsersLockFolderThatIsNotHisAloneIsRefused)
 {
     if (::geteuid() != 0)
@@ -259,12 +288,11 @@ TEST_F(BackupProgram, AUsersLockFolderThatIsNotHisAloneIsRefused)
     constexpr uid_t user = 61998;
     if (::getpwuid(user))
         GTEST_SKIP() << "a user id without an entry in the user database";
-    // Nobody's but this test's: what an earlier run left goes.
-    const QString lock = QStringLiteral("/tmp/velmora-fblock-%1").arg(user);
-    QDir(lock).removeRecursively();
-    // His data folder, as the household's user has it.
+    // His data folder, as the household's user has it, and his home.
     for (const QString &name : {QString(), QStringLiteral("Velmora.ini"), QStringLiteral("vl.fdb")})
         ASSERT_EQ(::chown(QFile::encodeName(Path(name)).constData(), user, user), 0);
+    const QString lock = Path(QStringLiteral(".cache/velmora/fblock"));
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral(".cache/velmora"))));
     const struct {
         const char *Name;
         uid_t Owner;
@@ -278,26 +306,58 @@ TEST_F(BackupProgram, AUsersLockFolderThatIsNotHisAloneIsRefused)
         ASSERT_EQ(::mkdir(QFile::encodeName(lock).constData(), 0700), 0);
         ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), c.Owner, c.Owner), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), c.Mode), 0);
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("HOME"), Path(QString()));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.setChildProcessModifier([] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
-                ::_exit(127);
-        });
-        p.start(QStringLiteral(VELMORA_BACKUP_PROGRAM), {QStringLiteral("-b"), QStringLiteral("subfolder=") + Path(QString())});
-        const bool ended = p.waitForFinished(120000);
+        const TRun run = RunUnattendedAs(user);
         QDir(lock).removeRecursively();
-        ASSERT_TRUE(ended);
-        const QString errors = QString::fromUtf8(p.readAllStandardError());
-        EXPECT_EQ(p.exitCode(), 1) << errors.toStdString();
-        EXPECT_TRUE(errors.startsWith(QStringLiteral("Папка блокировок \"%1\" принадлежит другому пользователю или "
-                                                     "открыта для записи другим. Программа не открывает базу данных с "
-                                                     "такой папкой блокировок.\n")
-                                          .arg(lock)))
-            << errors.toStdString();
+        EXPECT_EQ(run.Exit, 1) << run.Errors.toStdString();
+        EXPECT_TRUE(run.Errors.startsWith(
+            QStringLiteral("Папка блокировок \"%1\" принадлежит другому пользователю или открыта для записи другим. "
+                           "Программа не открывает базу данных с такой папкой блокировок. Удалите её (если она чужая, "
+                           "то с правами администратора) или укажите другую папку блокировок в переменной окружения "
+                           "FIREBIRD_LOCK.\n")
+                .arg(lock)))
+            << run.Errors.toStdString();
+    }
+}
+
+// The lock folder's old place in /tmp, whose name anybody could foresee and
+// take first, stops nobody: whatever another user left there, the backup is made.
+TEST_F(BackupProgram, WhatAnotherUserPutAtTheOldLockPlaceInTmpStopsNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's run is started by root";
+    constexpr uid_t user = 61996;
+    if (::getpwuid(user))
+        GTEST_SKIP() << "a user id without an entry in the user database";
+    for (const QString &name : {QString(), QStringLiteral("Velmora.ini"), QStringLiteral("vl.fdb")})
+        ASSERT_EQ(::chown(QFile::encodeName(Path(name)).constData(), user, user), 0);
+    // Nobody's but this test's: what an earlier run left goes.
+    const QByteArray old = QFile::encodeName(QStringLiteral("/tmp/velmora-fblock-%1").arg(user));
+    const auto clear = [&old] {
+        ::unlink(old.constData());
+        QDir(QFile::decodeName(old)).removeRecursively();
+    };
+    clear();
+    const struct {
+        const char *Name;
+        std::function<bool()> Make;
+    } cases[] = {
+        {"another user's folder", [&old] { return ::mkdir(old.constData(), 0700) == 0; }},
+        {"another user's file",
+         [&old] {
+             const int fd = ::open(old.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+             return fd >= 0 && ::close(fd) == 0;
+         }},
+        {"a link to another user's folder", [&old] { return ::symlink("/root", old.constData()) == 0; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(c.Make());
+        const TRun run = RunUnattendedAs(user);
+        clear();
+        EXPECT_EQ(run.Exit, 0) << run.Errors.toStdString();
+        EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")).size(), 1) << run.Errors.toStdString();
+        for (const QString &made : FilesIn(BackupDir(), QStringLiteral("*.fbk")))
+            QFile::remove(BackupDir() + u'/' + made);
     }
 }
 
@@ -346,6 +406,147 @@ TEST_F(BackupProgram, ALockFolderWhereTheEngineCannotKeepItsLocksIsNamed)
         EXPECT_TRUE(run.Errors.contains(QLatin1String(c.EngineWords))) << run.Errors.toStdString();
         EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")), QStringList());
     }
+}
+
+// cron sets no runtime folder: a run that succeeds says nothing, or cron
+// mails its words after every run.
+TEST_F(BackupProgram, ACronRunWithoutARuntimeFolderThatSucceedsSaysNothing)
+{
+    QProcessEnvironment env = CronEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    const TRun run = RunUnattendedIn(env);
+    EXPECT_EQ(run.Exit, 0) << run.Errors.toStdString();
+    EXPECT_EQ(run.Errors.toStdString(), "");
+    EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")).size(), 1);
+}
+
+// Killed runs leave their private folders in /tmp: the next run removes its
+// own user's folders that no live run holds, and nothing else.
+TEST_F(BackupProgram, ARunRemovesTheTemporaryFoldersKilledRunsLeft)
+{
+    const auto age = [](const QString &folder, qint64 seconds) {
+        const time_t when = ::time(nullptr) - seconds;
+        const struct utimbuf times{when, when};
+        return ::utime(QFile::encodeName(folder).constData(), &times) == 0;
+    };
+    const auto make = [](const QString &folder, bool held) {
+        if (!QDir().mkpath(folder))
+            return false;
+        if (!held)
+            return true;
+        const int fd = ::open(QFile::encodeName(folder + QStringLiteral("/.held")).constData(), O_RDWR | O_CREAT, 0600);
+        return fd >= 0 && ::close(fd) == 0;
+    };
+    struct TCase
+    {
+        const char *Name;
+        bool Hold;      // the folder has a hold file
+        bool HeldNow;   // a live run holds it
+        qint64 AgeSecs; // how long ago it was last changed
+        bool Foreign;   // another user's
+        bool Removed;
+    };
+    const TCase cases[] = {
+        {"a killed run's", true, false, 600, false, true},
+        {"a live run's", true, true, 600, false, false},
+        {"a run's just made, not yet held", true, false, 0, false, false},
+        {"an earlier version's, two days old", false, false, 2 * 86400, false, true},
+        {"an earlier version's, an hour old", false, false, 3600, false, false},
+        {"another user's", true, false, 600, true, false},
+    };
+    QList<QString> folders;
+    std::vector<int> holds;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Foreign && ::geteuid() != 0)
+            continue;
+        QTemporaryDir reserved(QDir::tempPath() + QStringLiteral("/Backup-XXXXXX"));
+        ASSERT_TRUE(reserved.isValid());
+        reserved.setAutoRemove(false);
+        const QString folder = reserved.path();
+        folders << folder;
+        ASSERT_TRUE(make(folder, c.Hold));
+        if (c.HeldNow) {
+            const int fd = ::open(QFile::encodeName(folder + QStringLiteral("/.held")).constData(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+            holds.push_back(fd);
+        }
+        if (c.Foreign)
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        ASSERT_TRUE(age(folder, c.AgeSecs));
+    }
+    const TRun run = RunUnattended({});
+    EXPECT_EQ(run.Exit, 0) << run.Errors.toStdString();
+    int i = 0;
+    for (const TCase &c : cases) {
+        if (c.Foreign && ::geteuid() != 0)
+            continue;
+        SCOPED_TRACE(c.Name);
+        const QString folder = folders.at(i++);
+        EXPECT_EQ(!QFileInfo::exists(folder), c.Removed) << folder.toStdString();
+        QDir(folder).removeRecursively();
+    }
+    for (const int fd : holds)
+        ::close(fd);
+}
+
+// A full home on a first start (no engine folder beside the program, none in
+// the cache yet): the folder is named in Russian, and no half-written file of
+// the engine stays to take the room of the next start.
+TEST_F(BackupProgram, AFullHomeWhileTheEngineFolderIsPreparedIsNamedAndLeavesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "an unwritable folder is made with chattr, a small disk mounted, by root";
+    // The utility in a folder of its own that nobody can write, so that its
+    // engine folder goes to the user's cache.
+    QTemporaryDir programs;
+    const QString program = programs.filePath(QStringLiteral("Backup"));
+    ASSERT_EQ(::link(VELMORA_BACKUP_PROGRAM, QFile::encodeName(program).constData()), 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), programs.path()}), 0);
+    const struct TUnlock
+    {
+        QString Folder;
+        ~TUnlock() { QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), Folder}); }
+    } unlock{programs.path()};
+    TSmallDisk disk(1024 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why.toStdString();
+    const QString engine = disk.FilePath(QStringLiteral(".cache/velmora/firebird"));
+    ASSERT_TRUE(QDir().mkpath(engine + QStringLiteral("/intl")));
+    ASSERT_TRUE(disk.Fill());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_CACHE_HOME"));
+    env.insert(QStringLiteral("HOME"), disk.Path());
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    const TRun run = RunUnattendedIn(env, {}, program);
+    EXPECT_EQ(run.Exit, 1) << run.Errors.toStdString();
+    EXPECT_TRUE(run.Errors.startsWith(
+        QStringLiteral("На диске, где находится папка \"%1\", не осталось свободного места.\n").arg(engine)))
+        << run.Errors.toStdString();
+    EXPECT_EQ(QDir(engine + QStringLiteral("/intl")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(engine).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A file-size limit (ulimit -f) below the backup's size: the run names the
+// cause and the file, where gbak died of SIGXFSZ and only its code was told.
+TEST_F(BackupProgram, AFileSizeLimitBelowTheBackupIsNamed)
+{
+    // Below the database's size and its backup's, above the engine's lock tables.
+    const qint64 limit = QFileInfo(DatabasePath()).size() / 2;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    const TRun run = RunUnattendedIn(env, [limit] {
+        const struct rlimit fileSize{rlim_t(limit), rlim_t(limit)};
+        if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+            ::_exit(127);
+    });
+    EXPECT_EQ(run.Exit, 1) << run.Errors.toStdString();
+    EXPECT_TRUE(run.Errors.contains(QStringLiteral("превысил наибольший размер файла, допустимый в системе.")))
+        << run.Errors.toStdString();
+    EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")), QStringList());
 }
 
 } // namespace

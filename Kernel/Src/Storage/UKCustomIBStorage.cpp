@@ -8,6 +8,8 @@
 
 #include <firebird/Interface.h>
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <cstring>
 
@@ -44,6 +46,20 @@ EUniqueIndexViolation UniqueViolationOf(const QList<QStringList> &rows)
     }
     return EUniqueIndexViolation(table, fields);
 }
+// The table a changing statement names, empty for any other statement.
+QString ChangedTable(const QString &sqlText)
+{
+    static const QRegularExpression changing(
+        QStringLiteral("^\\s*(?:UPDATE\\s+OR\\s+INSERT\\s+INTO|INSERT\\s+INTO|MERGE\\s+INTO|DELETE\\s+FROM|UPDATE)\\s+"
+                       "(\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_$]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = changing.match(sqlText);
+    if (!m.hasMatch())
+        return {};
+    const QString name = m.captured(1);
+    return name.startsWith(QLatin1Char('"')) ? name.mid(1, name.size() - 2) : name.toUpper();
+}
+
 EFirebirdError ConvertStatus(IStatus *status)
 {
     QList<qint64> codes;
@@ -610,6 +626,8 @@ void TCustomIBStorage::TranslateException(const EFirebirdError &error, const QSt
     }
     if (error.HasCode(isc_transliteration_failed))
         throw EUnstorableText(BadCharacters(params));
+    if (error.HasCode(isc_update_conflict) || error.HasCode(isc_deadlock))
+        throw EUpdateConflict(ChangedTable(sqlText));
 }
 
 // ---------------------------------------------------------------- table descriptions

@@ -11,11 +11,15 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 const QByteArray ConfText = QByteArrayLiteral(
@@ -69,30 +73,76 @@ bool IsPrepared(const QString &folder)
            && QFileInfo::exists(folder + QStringLiteral("/intl/fbintl.conf"));
 }
 
-bool Prepare(const QString &folder, const QString &sourceIntl)
+// Empty when Folder is ready, else why not in the user's words. A file left
+// half-written is removed: a full disk must not keep the next start's room.
+QString Prepare(const QString &folder, const QString &sourceIntl)
 {
     if (IsPrepared(folder))
-        return true;
-    if (sourceIntl.isEmpty() || !QDir().mkpath(folder + QStringLiteral("/intl")))
-        return false;
+        return {};
+    if (sourceIntl.isEmpty())
+        return Format(KTr("Не найдена папка intl ядра Firebird: установите пакет Firebird 3. Папка ядра \"%s\" "
+                          "не подготовлена."),
+                      {folder});
+    auto failed = [&folder](int error) {
+        if (error == ENOSPC || error == EDQUOT)
+            return DiskFullText(folder);
+        if (error == EFBIG)
+            return Format(KTr("Не удается подготовить папку ядра базы данных \"%s\": файлы ядра больше "
+                              "наибольшего размера файла, допустимого для программы (ulimit -f)."),
+                          {folder});
+        return Format(KTr("Не удается подготовить папку ядра базы данных \"%s\". Проверьте, что она доступна "
+                          "вам для записи."),
+                      {folder});
+    };
+    errno = 0;
+    if (!QDir().mkpath(folder + QStringLiteral("/intl")))
+        return failed(errno ? errno : EACCES);
     // Write through temporary names so that a concurrent start never sees half a file.
-    auto put = [](const QString &target, const QByteArray &bytes) {
-        const QString tmp = target + QStringLiteral(".tmp") + QString::number(QCoreApplication::applicationPid());
-        QFile f(tmp);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-            return false;
-        f.close();
+    auto put = [](const QString &target, const QByteArray &bytes) -> int {
+        const QByteArray tmp = QFile::encodeName(target + QStringLiteral(".tmp")
+                                                 + QString::number(QCoreApplication::applicationPid()));
+        const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return errno;
+        int error = 0;
+        for (qsizetype done = 0; done < bytes.size() && !error;) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n > 0)
+                done += n;
+            else if (n < 0 && errno != EINTR)
+                error = errno;
+        }
+        if (::close(fd) != 0 && !error)
+            error = errno;
         // rename(2) replaces atomically, also when another process raced us
-        return std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) == 0;
+        if (!error && std::rename(tmp.constData(), QFile::encodeName(target).constData()) != 0)
+            error = errno;
+        if (error)
+            ::unlink(tmp.constData());
+        return error;
     };
     for (const char *name : {"libfbintl.so", "fbintl.conf"}) {
         QFile src(sourceIntl + QLatin1Char('/') + QLatin1String(name)); // follows links: we copy contents
         if (!src.open(QIODevice::ReadOnly))
-            return false;
-        if (!put(folder + QStringLiteral("/intl/") + QLatin1String(name), src.readAll()))
-            return false;
+            return Format(KTr("Не удается прочитать файл \"%s\" ядра Firebird."), {src.fileName()});
+        if (const int error = put(folder + QStringLiteral("/intl/") + QLatin1String(name), src.readAll()))
+            return failed(error);
     }
-    return put(folder + QStringLiteral("/firebird.conf"), ConfText) && IsPrepared(folder);
+    if (const int error = put(folder + QStringLiteral("/firebird.conf"), ConfText))
+        return failed(error);
+    return IsPrepared(folder) ? QString() : failed(EIO);
+}
+
+// The home of the account this process runs as, HOME only when the system knows none.
+QString AccountHomeFolder()
+{
+    std::vector<char> buffer(16384);
+    struct passwd entry{};
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir
+        && found->pw_dir[0] == '/')
+        return QFile::decodeName(found->pw_dir);
+    return QDir::homePath();
 }
 
 QString ProgramFolder()
@@ -108,26 +158,42 @@ QString FirebirdUserLockFolder()
     const QString given = qEnvironmentVariable("FIREBIRD_LOCK");
     if (!given.isEmpty())
         return given;
-    // Not TMPDIR nor XDG_RUNTIME_DIR: cron and a desktop session set them apart.
-    return QStringLiteral("/tmp/velmora-fblock-%1").arg(::geteuid());
+    // In the account's home, where no other user can create it first, and not
+    // by HOME, TMPDIR nor XDG_*: a desktop session, ssh, su -, sudo and cron
+    // set them apart.
+    return AccountHomeFolder() + QStringLiteral("/.cache/velmora/fblock");
 }
 
 namespace {
 
-// The user's own lock folder, made when missing. One that another user owns
-// or may write to is refused: its owner could hold or spoil the lock tables
-// of the household's database.
+bool IsOwnPrivateFolder(const QString &folder)
+{
+    struct stat st{};
+    return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+           && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The user's own lock folder, made when missing (with the folders above it).
+// One that another user owns or may write to is refused: its owner could hold
+// or spoil the lock tables of the household's database.
 void RequireOwnLockFolder(const QString &folder)
 {
     const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return; // the engine names the folder it cannot make
-    struct stat st{};
-    if (::lstat(path.constData(), &st) != 0)
-        return;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        const int error = errno;
+        if (error == ENOSPC || error == EDQUOT)
+            RaiseKernelError(DiskFullText(folder));
+        RaiseKernelErrorFmt(KTr("Не удается создать папку блокировок \"%s\". Проверьте, что папка \"%s\" "
+                                "существует и доступна вам для записи, или укажите другую папку блокировок "
+                                "в переменной окружения FIREBIRD_LOCK."),
+                            {folder, QFileInfo(folder).absolutePath()});
+    }
+    if (!IsOwnPrivateFolder(folder))
         RaiseKernelErrorFmt(KTr("Папка блокировок \"%s\" принадлежит другому пользователю или открыта для записи "
-                                "другим. Программа не открывает базу данных с такой папкой блокировок."),
+                                "другим. Программа не открывает базу данных с такой папкой блокировок. Удалите её "
+                                "(если она чужая, то с правами администратора) или укажите другую папку блокировок "
+                                "в переменной окружения FIREBIRD_LOCK."),
                             {folder});
 }
 
@@ -140,15 +206,19 @@ void Setup(const QString &lock, bool ownFolder)
     TEngineState &s = State();
     if (s.Done)
         return;
+    // A file-size limit (ulimit -f) below the database's size must fail the
+    // write (EFBIG), which is told, not kill the process unseen; gbak and the
+    // other programs started inherit it.
+    std::signal(SIGXFSZ, SIG_IGN);
     const QString source = SourceIntlFolder();
     // Beside the programs when that folder is writable, else in the user's cache.
     QString folder = ProgramFolder() + QStringLiteral("/firebird");
-    if (!Prepare(folder, source)) {
+    if (!Prepare(folder, source).isEmpty()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
                  + QStringLiteral("/velmora/firebird");
-        if (!Prepare(folder, source))
-            RaiseKernelError(QStringLiteral("Cannot prepare the Firebird engine folder %1 (intl/ taken from \"%2\")")
-                                 .arg(folder, source));
+        const QString why = Prepare(folder, source);
+        if (!why.isEmpty())
+            RaiseKernelError(why);
     }
     if (ownFolder)
         RequireOwnLockFolder(lock);
@@ -193,6 +263,15 @@ void RequireRoomForEngineLocks()
         const QString parent = QFileInfo(f).path();
         f = parent == f ? QString() : parent;
     }
+}
+
+QString PrivateUserLockFolder()
+{
+    const QString folder = FirebirdUserLockFolder();
+    if (qEnvironmentVariable("FIREBIRD_LOCK").isEmpty())
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    return IsOwnPrivateFolder(folder) ? folder : QString();
 }
 
 QString FirebirdEngineFolder()

@@ -23,9 +23,14 @@ void SetupFirebirdEngineWithLocks(const QString &lockFolder);
 // engine keys its lock files there on the file's device and inode, so that
 // every name of one file (a link, a hard link in another folder, "..") meets
 // in them. FIREBIRD_LOCK when the environment sets it, as the engine's own
-// tools take it; else one folder of the user's own in /tmp, whatever the
-// environment, so that the program, a backup started by cron and gbak agree.
+// tools take it; else one folder in the cache of the account's home, whatever
+// the environment, so that the program, a backup started by cron and gbak agree.
 QString FirebirdUserLockFolder();
+
+// FirebirdUserLockFolder, made when missing, when it is the user's and nobody
+// else may write in it; else empty. Other per-user locks of the programs live
+// there too, so that every session of the user meets them.
+QString PrivateUserLockFolder();
 
 // Raises EKernel naming the lock folder when its file system has no room for
 // the engine's lock files: the engine maps them into memory, and a mapped

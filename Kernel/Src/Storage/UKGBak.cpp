@@ -4,6 +4,7 @@
 #include "UKDatabaseFaults.h"
 #include "UKException.h"
 #include "UKFirebirdEngine.h"
+#include "UKRunFolder.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <sys/statvfs.h>
@@ -85,12 +85,12 @@ int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, c
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     if (!output)
         return RunAndWait(GBakProgram(), arguments, env);
-    QTemporaryDir folder;
+    TRunFolder folder;
     const QString program = GBakProgram().contains(u'/') ? GBakProgram() : QStandardPaths::findExecutable(GBakProgram());
-    if (!folder.isValid() || program.isEmpty() || !QFileInfo(program).isExecutable())
+    if (!folder.IsValid() || program.isEmpty() || !QFileInfo(program).isExecutable())
         return RunAndWait(GBakProgram(), arguments, env);
     // The shell only redirects; gbak replaces it, so its exit and its crash are gbak's own.
-    const QString file = folder.filePath(QStringLiteral("gbak.out"));
+    const QString file = folder.FilePath(QStringLiteral("gbak.out"));
     env.insert(QStringLiteral("VELMORA_GBAK_OUTPUT"), file);
     const int code = RunAndWait(QStringLiteral("/bin/sh"),
                                 QStringList{QStringLiteral("-c"),

@@ -183,3 +183,17 @@ QString EDeleteForeignKeyViolation::SeveralFieldsFormat() const
 {
     return SeveralFieldsText();
 }
+
+EUpdateConflict::EUpdateConflict(const QString &tableName)
+    : ERepository(tableName, TextFor(tableName))
+{
+}
+
+QString EUpdateConflict::TextFor(const QString &what)
+{
+    const QString why = KTr("в это же время их изменила другая программа, открывшая ту же базу данных. "
+                            "Повторите сохранение позже.");
+    if (what.isEmpty())
+        return KTr("Не удалось сохранить изменения: ") + why;
+    return Format(KTr("Не удалось сохранить \"%s\": "), {what}) + why;
+}

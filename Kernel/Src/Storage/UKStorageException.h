@@ -165,3 +165,14 @@ public:
     static QString OneFieldText();
     static QString SeveralFieldsText();
 };
+
+// Another program on the same database changed or holds the rows this
+// statement would change; TableName is the statement's table, empty when it
+// names none.
+class EUpdateConflict : public ERepository
+{
+public:
+    explicit EUpdateConflict(const QString &tableName);
+    // The message with What for the table.
+    static QString TextFor(const QString &what);
+};

@@ -37,6 +37,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -132,14 +133,21 @@ QStringList CreatedModuleNames()
     return names;
 }
 
-// Starts the program itself on the data folder.
-std::unique_ptr<QProcess> StartProgram(const QString &dataFolder)
+// Starts the program itself on the data folder, with the variables given
+// (an empty value removes one).
+std::unique_ptr<QProcess> StartProgram(const QString &dataFolder, const QList<QPair<QString, QString>> &variables = {})
 {
     auto p = std::make_unique<QProcess>();
     p->setProcessChannelMode(QProcess::ForwardedChannels);
     // The program's own leak check is not what these tests are about.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    for (const auto &[name, value] : variables) {
+        if (value.isEmpty())
+            env.remove(name);
+        else
+            env.insert(name, value);
+    }
     p->setProcessEnvironment(env);
     p->start(QStringLiteral(VELMORA_PROGRAM), {QStringLiteral("subfolder=") + dataFolder});
     EXPECT_TRUE(p->waitForStarted(10000));
@@ -334,6 +342,59 @@ TEST(StartupTest, ASignalWhileAStartupErrorIsShownClosesTheBoxAndEndsTheRun)
     }
 }
 
+// The program run in a child until a termination signal closes it, while
+// another program's attachment holds the saved settings its closing writes:
+// it says "ready" with the rows held, and tells the boxes the closing showed.
+TEST(StartupSignalChild, DISABLED_ConflictWhileClosingUntilSignalled)
+{
+    const QString folder = CrashChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started by StartupTest only";
+    TIBStorage other;
+    TDialogAnswerer answers;
+    answers.Then([](QWidget *) {}); // left to the signal
+    TRecorder recorder([&](TfrmMain *) {
+        other.Connect(QString(), folder + QStringLiteral("/vl.fdb"), QString(), QString());
+        other.StartTransaction();
+        ExecSql(other, QStringLiteral("UPDATE UserSettings SET SettingsKey = SettingsKey"));
+        CrashChildReady();
+    });
+    recorder.CloseWhenShown = false;
+    const int code = RunMainProgram(QStringLiteral(VELMORA_PROGRAM), {QStringLiteral("subfolder=") + folder});
+    QFile f(folder + QStringLiteral("/message.txt"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(answers.SeenTexts().join(u'\n').toUtf8());
+    f.close();
+    other.Rollback();
+    other.Disconnect();
+    CrashChildSays("closed");
+    EXPECT_EQ(code, 0);
+}
+
+// Two programs on one database closing together: the one whose saving of its
+// settings meets the other's is told so in Russian, and a termination signal,
+// which began the closing, ends it all the same, the box dismissed.
+TEST(StartupTest, AConflictWhileClosingOnASignalIsToldInRussianAndTheRunEnds)
+{
+    TDataFolder folder;
+    {
+        // A run that saved its window's settings: the next one's closing updates them.
+        TRecorder recorder;
+        ASSERT_EQ(RunMainProgram(folder.ProgramFile(), {}), 0);
+    }
+    TCrashChild child(QStringLiteral("StartupSignalChild.DISABLED_ConflictWhileClosingUntilSignalled"), folder.Path());
+    child.SetVariable(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    ASSERT_TRUE(child.Start()) << child.Output();
+    child.Signal(SIGTERM);
+    EXPECT_TRUE(child.WaitFor("closed", 60000)) << child.Output();
+    EXPECT_EQ(child.WaitForEnd(60000), 0) << child.Output();
+    QFile message(folder.Dir.filePath(QStringLiteral("message.txt")));
+    ASSERT_TRUE(message.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(message.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Не удалось сохранить \"")) && !text.contains(QLatin1String("deadlock")))
+        << text.toStdString();
+}
+
 // The program run in a child on the data folder the parent names, until its
 // start ends: it answers the error box it shows and tells what the box said.
 TEST(StartupFullDiskChild, DISABLED_StartUntilItEnds)
@@ -347,6 +408,11 @@ TEST(StartupFullDiskChild, DISABLED_StartUntilItEnds)
         TDialogAnswerer::CloseDialog(box);
     });
     CrashChildReady();
+    // ulimit -f, as the parent asks.
+    if (const qint64 limit = qEnvironmentVariable("VELMORA_TEST_FILE_LIMIT").toLongLong(); limit > 0) {
+        const struct rlimit fileSize{rlim_t(limit), rlim_t(limit)};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &fileSize), 0);
+    }
     const int code = RunMainProgram(QStringLiteral(VELMORA_PROGRAM),
                                     {QStringLiteral("subfolder=") + qEnvironmentVariable("VELMORA_TEST_DATA_FOLDER")});
     QFile f(folder + QStringLiteral("/message.txt"));
@@ -393,6 +459,30 @@ TEST(StartupTest, AFullDiskAtTheStartIsToldInRussianNamingTheLockFolder)
     EXPECT_TRUE(f.readAll() == before) << "the database is as it was";
 }
 
+// A file-size limit (ulimit -f) below the database's size: the start ends
+// with a box naming the file, where the program died of SIGXFSZ unseen.
+TEST(StartupTest, AFileSizeLimitBelowTheDatabaseIsToldInRussian)
+{
+    TDataFolder folder;
+    const QString database = folder.Dir.filePath(QStringLiteral("vl.fdb"));
+    const qint64 size = QFileInfo(database).size();
+    QTemporaryDir told;
+    TCrashChild child(QStringLiteral("StartupFullDiskChild.DISABLED_StartUntilItEnds"), told.path());
+    child.SetVariable(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    child.SetVariable(QStringLiteral("VELMORA_TEST_ENGINE_DATABASE"), database);
+    child.SetVariable(QStringLiteral("VELMORA_TEST_DATA_FOLDER"), folder.Path());
+    child.SetVariable(QStringLiteral("VELMORA_TEST_FILE_LIMIT"), QString::number(size / 2));
+    ASSERT_TRUE(child.Start()) << child.Output();
+    EXPECT_TRUE(child.WaitFor("done", 120000)) << child.Output();
+    EXPECT_EQ(child.WaitForEnd(60000), 0) << child.Output();
+    QFile message(told.filePath(QStringLiteral("message.txt")));
+    ASSERT_TRUE(message.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(message.readAll());
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("Файл базы данных \"%1\" превысил наибольший размер файла, допустимый в системе.").arg(database)))
+        << text.toStdString();
+}
+
 TEST(StartupTest, WhatAKilledRestoreLeftIsRemoved)
 {
     TDataFolder folder;
@@ -437,6 +527,37 @@ TEST(StartupTest, ASecondStartActivatesTheFirstAndAnotherFolderRunsBeside)
     EXPECT_EQ(secondExit, 0);
     EXPECT_TRUE(restored) << "the first instance came back from minimized";
     EXPECT_TRUE(besideRunning);
+}
+
+// Sessions of one user (a desktop, ssh, su -, cron) see different runtime
+// folders, or none: a second start from any of them does not run beside the first.
+TEST(StartupTest, ASecondStartFromAnotherSessionDoesNotRun)
+{
+    TDataFolder folder;
+    QTemporaryDir runtime;
+    const struct {
+        const char *Name;
+        QString Runtime; // empty: not set
+    } cases[] = {
+        {"another runtime folder", runtime.path()},
+        {"no runtime folder", QString()},
+    };
+    int exits[std::size(cases)] = {-1, -1};
+    TRecorder recorder([&](TfrmMain *) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            auto second = StartProgram(folder.Path(), {{QStringLiteral("XDG_RUNTIME_DIR"), cases[i].Runtime}});
+            if (WaitUntil([&] { return second->state() == QProcess::NotRunning; }, 60000))
+                exits[i] = second->exitStatus() == QProcess::NormalExit ? second->exitCode() : -2;
+            else {
+                second->kill();
+                second->waitForFinished(10000);
+            }
+        }
+    });
+    EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), 0);
+    EXPECT_EQ(recorder.Shown, 1);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(exits[i], 0) << cases[i].Name << ": the second start ends as another instance";
 }
 
 // A second data folder whose INI names the first one's database through a link,

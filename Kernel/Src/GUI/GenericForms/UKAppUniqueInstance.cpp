@@ -1,4 +1,5 @@
 #include "UKAppUniqueInstance.h"
+#include "UKFirebirdEngine.h"
 #include "UKUtil.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMainWindow>
-#include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
 #include <QtEndian>
@@ -28,21 +28,6 @@ const char *const AppUniqueInstanceGuid = "{AFCBEC49-D030-4AC0-A319-28AD6A9CAA75
 // The one request a later instance sends: restore and come to the front.
 constexpr char ActivateRequest = 'A';
 constexpr int ConnectTimeoutMs = 2000;
-
-// The folder for the lock and the socket: private to the user, so that no
-// other user can hold, squat or answer a name of ours.
-QString PrivateRuntimeFolder()
-{
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        return {};
-    struct stat st;
-    if (::lstat(QFile::encodeName(dir).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return {};
-    if (st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        return {};
-    return dir;
-}
 
 // Local socket names are limited in length, so the key text is hashed.
 QString NameHash(const QString &name)
@@ -120,8 +105,11 @@ TAppUniqueInstance::TAppUniqueInstance(const QString &name)
     QString key = name;
     key.replace(QLatin1Char('\\'), QLatin1Char('/'));
 
-    // Without a private folder or a lock file there is no guard: the program starts.
-    const QString folder = PrivateRuntimeFolder();
+    // In the user's lock folder, private to the user (no other user can hold,
+    // squat or answer a name of ours) and the same for every session of theirs,
+    // whatever its runtime folder. Without it or a lock file there is no
+    // guard: the program starts, and the engine's set-up names the folder.
+    const QString folder = PrivateUserLockFolder();
     if (folder.isEmpty())
         return;
     const QString base = folder + QStringLiteral("/velmora-") + NameHash(key);

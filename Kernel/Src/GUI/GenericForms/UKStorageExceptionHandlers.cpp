@@ -79,6 +79,13 @@ void TCustomForeignKeyViolationExceptionHandler::GetMessageText(const std::excep
     text = Format(format, {ColumnCaptions(item, ex.FieldNames), tableText, refText});
 }
 
+void TUpdateConflictExceptionHandler::GetMessageText(const std::exception &e, QString &text)
+{
+    const auto &ex = dynamic_cast<const EUpdateConflict &>(e);
+    text = EUpdateConflict::TextFor(ex.TableName.isEmpty() ? QString()
+                                                           : RepositoryCaptionOf(FindTableItem(ex.TableName), ex.TableName));
+}
+
 namespace {
 const bool UKStorageExceptionHandlersRegistered = [] {
     TExceptionHandlers &handlers = GetExceptionHandlers();
@@ -86,6 +93,7 @@ const bool UKStorageExceptionHandlersRegistered = [] {
     handlers.RegisterHandler<EUniqueIndexViolation>(std::make_shared<TUniqueIndexViolationExceptionHandler>());
     handlers.RegisterHandler<ECustomForeignKeyViolation>(
         std::make_shared<TCustomForeignKeyViolationExceptionHandler>());
+    handlers.RegisterHandler<EUpdateConflict>(std::make_shared<TUpdateConflictExceptionHandler>());
     return true;
 }();
 } // namespace

@@ -33,3 +33,9 @@ class TCustomForeignKeyViolationExceptionHandler : public TMessageBoxExceptionHa
 public:
     void GetMessageText(const std::exception &e, QString &text) override;
 };
+
+class TUpdateConflictExceptionHandler : public TMessageBoxExceptionHandler
+{
+public:
+    void GetMessageText(const std::exception &e, QString &text) override;
+};

@@ -270,6 +270,43 @@ TEST_F(FirebirdStorage, ConstraintErrorsBecomeStorageExceptions)
     EXPECT_EQ(db->Column("SELECT COUNT(*) FROM Account").value(0).AsInteger(), 1);
 }
 
+// Two programs on one database change one row at once: the later one is told
+// in Russian what it could not save, the engine's English kept out.
+TEST_F(FirebirdStorage, AnUpdateConflictNamesTheTableThatCouldNotBeSaved)
+{
+    db->Exec("INSERT INTO MoneyType (Id, Name) VALUES (1, 'Российский рубль')");
+    TKernelTestStorage other;
+    other.Connect(QString(), db->Path, QString(), QString());
+    other.StartTransaction();
+    ExecSql(other, QStringLiteral("UPDATE MoneyType SET Name = :Name WHERE Id = 1"), {QStringLiteral("Доллар США")});
+    const QString held = QStringLiteral("Не удалось сохранить \"MONEYTYPE\": в это же время их изменила другая "
+                                        "программа, открывшая ту же базу данных. Повторите сохранение позже.");
+    const struct {
+        const char *Sql;
+        QString Message;
+    } cases[] = {
+        {"UPDATE MoneyType SET Name = 'Евро' WHERE Id = 1", held},
+        {"update   \"MONEYTYPE\" set Name = 'Евро' where Id = 1", held},
+        {"DELETE FROM MoneyType WHERE Id = 1", held},
+        {"EXECUTE BLOCK AS BEGIN UPDATE MoneyType SET Name = 'Евро' WHERE Id = 1; END",
+         QStringLiteral("Не удалось сохранить изменения: в это же время их изменила другая программа, открывшая ту же "
+                        "базу данных. Повторите сохранение позже.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Sql);
+        try {
+            db->Exec(QString::fromUtf8(c.Sql));
+            ADD_FAILURE() << "the held row was changed";
+        } catch (const EUpdateConflict &e) {
+            EXPECT_EQ(e.Message(), c.Message);
+        }
+        EXPECT_EQ(db->Storage->GetTransactionLevel(), 0);
+    }
+    other.Commit();
+    other.Disconnect();
+    EXPECT_EQ(db->Column("SELECT Name FROM MoneyType WHERE Id = 1").value(0).AsString(), QStringLiteral("Доллар США"));
+}
+
 TEST_F(FirebirdStorage, TextWindows1251CannotHoldIsRefused)
 {
     for (const QString &name : {QStringLiteral("Счёт 中文"), QStringLiteral("😀")}) {

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,7 +124,8 @@ TEST(FirebirdEngine, TwoProcessesWritingOneFileThroughAnotherNameAndItsOwnKeepEv
         storage.Disconnect();
     }
     // The user's lock folder, which they shared, is the user's alone.
-    const QString lock = QStringLiteral("/tmp/velmora-fblock-%1").arg(::geteuid());
+    // In the cache of the account's home, where nobody else can make it first.
+    const QString lock = QFile::decodeName(::getpwuid(::geteuid())->pw_dir) + QStringLiteral("/.cache/velmora/fblock");
     struct stat st{};
     ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &st), 0) << lock.toStdString();
     EXPECT_TRUE(S_ISDIR(st.st_mode));

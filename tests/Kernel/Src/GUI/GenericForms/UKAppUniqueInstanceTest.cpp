@@ -18,8 +18,9 @@ using namespace WindowTest;
 namespace {
 
 const char *const HolderVariable = "VELMORA_TEST_GUARD_HOLDER";
+const char *const HolderFolderVariable = "VELMORA_TEST_GUARD_FOLDER";
 
-// Each test gets a runtime folder of its own, so that no guard of a real
+// Each test gets a lock folder of its own, so that no guard of a real
 // instance or of another test is in the way. A holder process started by a
 // test shares its parent's folder.
 class UKAppUniqueInstanceTest : public ::testing::Test
@@ -27,21 +28,26 @@ class UKAppUniqueInstanceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        if (!qEnvironmentVariableIsSet(HolderVariable))
+        m_hadLock = qEnvironmentVariableIsSet("FIREBIRD_LOCK");
+        m_oldLock = qgetenv("FIREBIRD_LOCK");
+        // A holder's engine set-up puts the test process's lock folder in its place.
+        if (qEnvironmentVariableIsSet(HolderVariable))
+            qputenv("FIREBIRD_LOCK", qgetenv(HolderFolderVariable));
+        else
         {
-            m_runtime.emplace();
-            ASSERT_TRUE(m_runtime->isValid());
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+            m_lock.emplace();
+            ASSERT_TRUE(m_lock->isValid());
+            qputenv("FIREBIRD_LOCK", QFile::encodeName(m_lock->path()));
+            qputenv(HolderFolderVariable, QFile::encodeName(m_lock->path()));
         }
     }
     void TearDown() override
     {
-        if (m_hadRuntime)
-            qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+        if (m_hadLock)
+            qputenv("FIREBIRD_LOCK", m_oldLock);
         else
-            qunsetenv("XDG_RUNTIME_DIR");
+            qunsetenv("FIREBIRD_LOCK");
+        qunsetenv(HolderFolderVariable);
     }
 
     static QString UniqueKey(const QString &database)
@@ -51,9 +57,9 @@ protected:
     }
 
     // Made by the parent only: a holder is killed and would leave its own behind.
-    std::optional<QTemporaryDir> m_runtime;
-    QByteArray m_oldRuntime;
-    bool m_hadRuntime = false;
+    std::optional<QTemporaryDir> m_lock;
+    QByteArray m_oldLock;
+    bool m_hadLock = false;
 };
 
 // Runs in the child process: holds the guard, shows a minimized window and
@@ -202,6 +208,38 @@ TEST_F(UKAppUniqueInstanceTest, NamesOfOneDatabaseMeetAndOthersRunSideBySide)
         EXPECT_FALSE(first->IsAlreadyRunning()) << c.name;
         EXPECT_EQ(second->IsAlreadyRunning(), c.sameInstance) << c.name;
     }
+}
+
+// Sessions of one user (a desktop, ssh, su -, cron) see different runtime
+// folders, or none: the guard is found all the same.
+TEST_F(UKAppUniqueInstanceTest, AGuardIsFoundWhateverRuntimeFolderTheLaterStartSees)
+{
+    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir firstRuntime, secondRuntime;
+    const struct {
+        const char *Name;
+        const QTemporaryDir *SecondRuntime; // none: not set
+    } cases[] = {
+        {"another runtime folder", &secondRuntime},
+        {"no runtime folder", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString key = UniqueKey(QStringLiteral("/data/vl.fdb"));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(firstRuntime.path()));
+        IAppUniqueInstancePtr first = CreateAppUniqueInstance(key);
+        ASSERT_FALSE(first->IsAlreadyRunning());
+        if (c.SecondRuntime)
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(c.SecondRuntime->path()));
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+        EXPECT_TRUE(CreateAppUniqueInstance(key)->IsAlreadyRunning());
+    }
+    if (hadRuntime)
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(UKAppUniqueInstanceTest, ALaterStartBringsTheFirstInstanceToTheFront)

@@ -86,6 +86,15 @@ TEST(UKExceptionHandlersTest, EveryErrorReachesTheUserAsOneSentenceWithCaptions)
         {"foreign key on delete, several columns, no registry items",
          std::make_exception_ptr(EDeleteForeignKeyViolation("ORDERLINE", {"A", "B"}, "ORDERS")),
          "Нельзя удалить объект \"ORDERS\", т.к. на него ссылаются \"ORDERLINE\" (A, B)"},
+        {"update conflict", std::make_exception_ptr(EUpdateConflict("TESTGADGET")),
+         "Не удалось сохранить \"Устройства\": в это же время их изменила другая программа, открывшая ту же базу "
+         "данных. Повторите сохранение позже."},
+        {"update conflict, table unknown to the registry", std::make_exception_ptr(EUpdateConflict("ORDERS")),
+         "Не удалось сохранить \"ORDERS\": в это же время их изменила другая программа, открывшая ту же базу "
+         "данных. Повторите сохранение позже."},
+        {"update conflict of no table", std::make_exception_ptr(EUpdateConflict(QString())),
+         "Не удалось сохранить изменения: в это же время их изменила другая программа, открывшая ту же базу "
+         "данных. Повторите сохранение позже."},
         // A final period only where the last character calls for one: not after a quote or a bracket.
         {"message for the user gets its final period", std::make_exception_ptr(EGUIException("Сумма не задана")),
          "Сумма не задана."},
