@@ -32,8 +32,19 @@ void PaintPreparedPage(QPainter &painter, const TPreparedPage &page)
         switch (item.Kind) {
         case TReportItemKind::Text: {
             painter.setFont(ReportItemFont(item.FontFamily, item.FontSize, item.Bold, item.Italic));
-            painter.drawText(toDevice(ReportTextRect(item.Rect, item.Framed)),
-                             int(item.Align) | (item.Wrap ? Qt::TextWordWrap : 0), item.Text);
+            // The lines as the preparer broke them, so that every device shows the same lines.
+            const QRectF room = ReportTextRect(item.Rect, item.Framed);
+            const double block = item.Lines.size() * item.LineHeight;
+            double top = room.top();
+            if (item.Align & Qt::AlignVCenter)
+                top += (room.height() - block) / 2;
+            else if (item.Align & Qt::AlignBottom)
+                top += room.height() - block;
+            const int flags = int(item.Align & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine |
+                              Qt::TextDontClip;
+            for (qsizetype i = 0; i < item.Lines.size(); ++i)
+                painter.drawText(toDevice(QRectF(room.left(), top + i * item.LineHeight, room.width(), item.LineHeight)),
+                                 flags, item.Lines.at(i));
             if (item.Framed)
                 painter.drawRect(rect);
             break;

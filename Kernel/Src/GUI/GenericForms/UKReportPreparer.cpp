@@ -4,26 +4,24 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QTextLayout>
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
-// Texts are measured at a fixed resolution, the same for preview, print and PDF.
+// Texts are laid out at a fixed resolution, the same for preview, print and PDF.
 const double MeasureDpi = 600;
 
-double TextHeight(const QFont &font, const QString &text, double widthMM, bool wrap)
+const QPaintDevice &MeasureDevice()
 {
-    static QImage device = [] {
+    static const QImage device = [] {
         QImage image(1, 1, QImage::Format_ARGB32);
         image.setDotsPerMeterX(int(MeasureDpi / 0.0254 + 0.5));
         image.setDotsPerMeterY(int(MeasureDpi / 0.0254 + 0.5));
         return image;
     }();
-    const QFontMetricsF metrics(font, &device);
-    const double toPixels = MeasureDpi / 25.4;
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, widthMM * toPixels, 1e7),
-                                               int(Qt::AlignLeft | Qt::AlignTop) | (wrap ? Qt::TextWordWrap : 0), text);
-    return bounds.height() / toPixels;
+    return device;
 }
 
 QString DisplayText(const TVariant &v, const TReportItem &item)
@@ -78,7 +76,41 @@ QFont ReportItemFont(const QString &family, double size, bool bold, bool italic)
     font.setPointSizeF(size);
     font.setBold(bold);
     font.setItalic(italic);
+    // Hinted glyphs are rounded to the device's pixels: a text laid out at one resolution
+    // would run wider at another and lose its end.
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
+}
+
+QStringList ReportTextLines(const QFont &font, const QString &text, double widthMM, double &lineHeightMM)
+{
+    QPaintDevice *device = const_cast<QPaintDevice *>(&MeasureDevice());
+    const double toPixels = MeasureDpi / 25.4;
+    const QFont measured(font, device);
+    lineHeightMM = QFontMetricsF(measured, device).lineSpacing() / toPixels;
+    QStringList lines;
+    if (text.isEmpty())
+        return lines;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(true);
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, measured, device);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const qsizetype first = lines.size();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(0.0, widthMM * toPixels));
+            QString part = paragraph.mid(line.textStart(), line.textLength());
+            while (!part.isEmpty() && part.back().isSpace())
+                part.chop(1);
+            lines << part;
+        }
+        layout.endLayout();
+        if (lines.size() == first)
+            lines << QString();
+    }
+    return lines;
 }
 
 // Names and functions go to the value source; aggregates walk their rows.
@@ -315,7 +347,7 @@ TVariant TReportPreparer::Evaluate(const TReportExprNode &node, int first, int l
 QList<TPreparedItem> TReportPreparer::LayOut(const TReportBand &band, int first, int last, double &height)
 {
     QList<TPreparedItem> items;
-    height = band.Height;
+    QList<double> growth; // how much taller than in the template each item came out
     for (const TReportItem &source : band.Items) {
         TPreparedItem item;
         item.Kind = source.Kind;
@@ -331,23 +363,54 @@ QList<TPreparedItem> TReportPreparer::LayOut(const TReportBand &band, int first,
         item.LineWidth = source.LineWidth;
         item.Picture = source.Picture;
         item.Vector = source.Vector;
+        double grown = 0;
         if (source.Kind == TReportItemKind::Text) {
             auto parsed = m_parsed.find(source.Text);
             if (parsed == m_parsed.end())
                 parsed = m_parsed.insert(source.Text, SplitReportText(source.Text));
             for (const TReportTextPart &part : *parsed)
                 item.Text += part.Expr ? DisplayText(Evaluate(*part.Expr, first, last), source) : part.Literal;
-            // An empty text needs no line: a stretched one given no height takes room only for a text.
-            if (source.Stretch && !item.Text.isEmpty()) {
-                const double frame = item.Rect.height() - ReportTextRect(item.Rect, item.Framed).height();
-                const double needed = TextHeight(ReportItemFont(item.FontFamily, item.FontSize, item.Bold, item.Italic),
-                                                 item.Text, ReportTextRect(item.Rect, item.Framed).width(), true);
-                item.Rect.setHeight(std::max(item.Rect.height(), needed + frame));
+            // A text is never cut: what does not fit its box's width wraps, and the box grows to
+            // show every line. An empty text needs no line: one given no height takes no room.
+            const QRectF room = ReportTextRect(item.Rect, item.Framed);
+            item.Lines = ReportTextLines(ReportItemFont(item.FontFamily, item.FontSize, item.Bold, item.Italic),
+                                         item.Text, room.width(), item.LineHeight);
+            item.Wrap = item.Wrap || item.Lines.size() > item.Text.count(QLatin1Char('\n')) + 1;
+            const double needed = item.Lines.size() * item.LineHeight + item.Rect.height() - room.height();
+            if (!item.Lines.isEmpty() && needed > item.Rect.height()) {
+                grown = needed - item.Rect.height();
+                item.Rect.setHeight(needed);
             }
         }
-        height = std::max(height, source.Kind == TReportItemKind::Line ? std::max(item.Rect.top(), item.Rect.bottom())
-                                                                       : item.Rect.bottom());
         items << item;
+        growth << grown;
     }
+    // What stood below a grown item moves down with it, so that nothing lies over its last lines.
+    QList<qsizetype> order(items.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return band.Items[a].Rect.top() < band.Items[b].Rect.top(); });
+    QList<double> shift(items.size(), 0);
+    for (qsizetype i : order) {
+        const QRectF mine = band.Items[i].Rect.normalized();
+        for (qsizetype j : order) {
+            const QRectF above = band.Items[j].Rect.normalized();
+            if (j == i || above.top() >= mine.top() || above.bottom() > mine.top() + 1e-9)
+                continue;
+            if (above.left() < mine.right() && mine.left() < above.right())
+                shift[i] = std::max(shift[i], shift[j] + growth[j]);
+        }
+        items[i].Rect.translate(0, shift[i]);
+    }
+    double templateBottom = 0, bottom = 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QRectF &from = band.Items[i].Rect;
+        const QRectF &to = items[i].Rect;
+        const bool line = items[i].Kind == TReportItemKind::Line;
+        templateBottom = std::max(templateBottom, line ? std::max(from.top(), from.bottom()) : from.bottom());
+        bottom = std::max(bottom, line ? std::max(to.top(), to.bottom()) : to.bottom());
+    }
+    // The room the band leaves below its items is kept below them as they grew.
+    height = std::max(band.Height, bottom + std::max(0.0, band.Height - templateBottom));
     return items;
 }

@@ -23,6 +23,9 @@ struct TPreparedItem
     Qt::Alignment Align;
     bool Wrap = false;
     bool Framed = false;
+    // The text as laid out: its lines and their pitch (millimetres), the same on every device.
+    QStringList Lines;
+    double LineHeight = 0;
     double LineWidth = 0.2;
     QImage Picture;
     QPicture Vector;
@@ -60,7 +63,11 @@ public:
     virtual TVariant CallUserFunction(const QString &name, const TVariantDynArray &args, const QStringList &argTexts) = 0;
 };
 
+// Unhinted, so that a text is as wide, in millimetres, on the screen, the printer and in PDF.
 QFont ReportItemFont(const QString &family, double size, bool bold, bool italic);
+// The lines a text prints in within the width (millimetres): its own line breaks kept, broken
+// at word boundaries, a word wider than the width by characters; the pitch of the lines.
+QStringList ReportTextLines(const QFont &font, const QString &text, double widthMM, double &lineHeightMM);
 // Where a text is laid within its box (millimetres): a framed text keeps 1 mm from the
 // frame's sides and 0.5 mm from its top and bottom, so that it never touches the line
 // or runs into the text of the next framed box.
