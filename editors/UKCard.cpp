@@ -69,6 +69,7 @@ TfrmCard::TfrmCard(const TFormContext &context, QWidget *parent)
     : TfrmGenericMDIDlg(context, parent)
 {
     setObjectName(QStringLiteral("TfrmCard"));
+    setProperty("border", "single");
     setMinimumSize(192, 100);
     pnlCard = new QFrame(pnlClient);
     pnlCard->setObjectName(QStringLiteral("pnlCard"));
@@ -165,10 +166,6 @@ void TfrmCard::InitForm()
 void TfrmCard::AfterInitForm()
 {
     TfrmGenericMDIDlg::AfterInitForm();
-    // A single border: minimize and close, no maximize.
-    if (QMdiSubWindow *sub = SubWindow())
-        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     UpdateCaption();
 }
 

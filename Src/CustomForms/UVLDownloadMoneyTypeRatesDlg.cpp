@@ -48,6 +48,7 @@ TfrmDownloadMoneyTypeRatesDlg::TfrmDownloadMoneyTypeRatesDlg(const TFormContext 
     : TfrmGenericMDIDlg(context, parent)
 {
     setObjectName(QStringLiteral("frmDownloadMoneyTypeRatesDlg"));
+    setProperty("border", "fixed");
     setWindowTitle(KTr("Загрузка курсов валют"));
     btnOK->setText(KTr("Загрузить"));
 

@@ -19,7 +19,7 @@ TfrmMoneyTypeRateDynamicsReportDlg::TfrmMoneyTypeRateDynamicsReportDlg(const TFo
     : TfrmReportDlg(context, parent)
 {
     setObjectName(QStringLiteral("frmMoneyTypeRateDynamicsReportDlg"));
-    setWindowFlags((windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::MSWindowsFixedSizeDialogHint);
+    setProperty("border", "fixed");
     setFixedSize(420, 380);
 }
 

@@ -6,10 +6,31 @@
 #include "UKUtil.h"
 #include "UVLRefBookRegistry.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QToolTip>
+
+namespace {
+
+// The text and remarks columns wrap their words; the amount and sign stay on one line.
+bool UVLMoneyItemListGridWraps(int column)
+{
+    return column == 0 || column == 3;
+}
+
+// The widest word of a text: a wrapped column narrower than it would cut it.
+int UVLMoneyItemListGridWidestWord(const QFontMetrics &fm, const QString &text)
+{
+    int widest = 0;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = qMax(widest, fm.horizontalAdvance(word));
+    return widest;
+}
+
+} // namespace
 
 // ---- items
 
@@ -189,6 +210,16 @@ void TMoneyItemListGrid::UpdateLayout()
     const QFontMetrics fm(font());
     int fixed = m_showImages ? ImageColumnWidth : 0;
     int fills = 0;
+    // Per column the widest text, and the widest word of a wrapped one.
+    int widest[4] = {0, 0, 0, 0}, widestWord[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        for (int k = -1; k < m_items->Count(); ++k)
+        {
+            const QString text = GetCellText(k < 0 ? nullptr : m_items->GetItem(k), i);
+            widest[i] = qMax(widest[i], fm.horizontalAdvance(text));
+            widestWord[i] = qMax(widestWord[i], UVLMoneyItemListGridWraps(i) ? UVLMoneyItemListGridWidestWord(fm, text)
+                                                                              : fm.horizontalAdvance(text));
+        }
     for (int i = 0; i < 4; ++i)
     {
         const int w = m_columnWidths[i];
@@ -198,19 +229,27 @@ void TMoneyItemListGrid::UpdateLayout()
             continue;
         }
         if (w < cwFill)
-        {
-            int widest = fm.horizontalAdvance(GetCellText(nullptr, i));
-            for (int k = 0; k < m_items->Count(); ++k)
-                widest = qMax(widest, fm.horizontalAdvance(GetCellText(m_items->GetItem(k), i)));
-            m_actualWidths[i] = widest + 2 * CellMargin;
-        }
+            m_actualWidths[i] = widest[i] + 2 * CellMargin;
+        else if (w > 0 && !UVLMoneyItemListGridWraps(i))
+            // An amount or sign is never cut: a fixed width is the least it gets.
+            m_actualWidths[i] = qMax(w, widestWord[i] + 2 * CellMargin);
         else
             m_actualWidths[i] = w;
         fixed += m_actualWidths[i];
     }
     const int client = width() - 2 * frameWidth();
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    const int free = qMax(client - fixed - scrollBar, 0);
+    int free = qMax(client - fixed - scrollBar, 0);
+    // A fitted remarks column gives way to a filling text column too narrow for its
+    // words, down to its own widest word: both then wrap rather than cut.
+    if (fills == 1 && m_columnWidths[0] == cwFill && m_columnWidths[3] < cwFill)
+    {
+        const int short0 = widestWord[0] + 2 * CellMargin - free;
+        const int spare3 = m_actualWidths[3] - (widestWord[3] + 2 * CellMargin);
+        const int given = qMax(0, qMin(short0, spare3));
+        m_actualWidths[3] -= given;
+        free += given;
+    }
     int rest = free;
     int fillsLeft = fills;
     for (int i = 0; i < 4; ++i)
@@ -229,12 +268,19 @@ void TMoneyItemListGrid::UpdateLayout()
         m_rowHeights.push_back(TopMargin);
         if (m_showTitle)
             m_rowHeights.push_back(DefaultRowHeight);
-        const int textWidth = qMax(m_actualWidths[0] - 2 * CellMargin, 1);
         for (int k = 0; k < m_items->Count(); ++k)
         {
-            const QRect r = fm.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap,
-                                            m_items->GetItem(k)->Text());
-            m_rowHeights.push_back(qMax(DefaultRowHeight, 2 * CellMargin + r.height()));
+            int height = DefaultRowHeight;
+            for (int column : {0, 3})
+            {
+                if (m_actualWidths[column] <= 0)
+                    continue;
+                const int textWidth = qMax(m_actualWidths[column] - 2 * CellMargin, 1);
+                const QRect r = fm.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap,
+                                                ShownCellText(m_items->GetItem(k), column));
+                height = qMax(height, 2 * CellMargin + r.height());
+            }
+            m_rowHeights.push_back(height);
         }
         if (m_showTotal)
             m_rowHeights.push_back(TotalRowHeight);
@@ -244,6 +290,44 @@ void TMoneyItemListGrid::UpdateLayout()
         contentHeight += h;
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setRange(0, qMax(0, contentHeight - viewport()->height()));
+}
+
+QString TMoneyItemListGrid::ShownCellText(const TMoneyItemData *item, int column) const
+{
+    const QString text = GetCellText(item, column);
+    const int room = m_actualWidths[column] - 2 * CellMargin;
+    if (!UVLMoneyItemListGridWraps(column) || room <= 0)
+        return text;
+    const QFontMetrics fm(font());
+    if (UVLMoneyItemListGridWidestWord(fm, text) <= room)
+        return text;
+    return fm.elidedText(text.simplified(), Qt::ElideRight, room);
+}
+
+QString TMoneyItemListGrid::RowToolTip(const TMoneyItemData *item) const
+{
+    QStringList whole;
+    for (int column : {0, 3})
+        if (m_actualWidths[column] > 0 && ShownCellText(item, column) != GetCellText(item, column))
+            whole << GetCellText(item, column).trimmed();
+    return whole.join(QLatin1Char('\n'));
+}
+
+bool TMoneyItemListGrid::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip)
+    {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const int index = RowAt(help->pos().y()) - ItemRowOffset();
+        const QString tip =
+            index >= 0 && index < m_items->Count() ? RowToolTip(m_items->GetItem(index)) : QString();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void TMoneyItemListGrid::RefreshItems()
@@ -327,7 +411,7 @@ void TMoneyItemListGrid::DrawRow(QPainter &painter, int row, int top)
         const QRect inner = cell.adjusted(CellMargin, CellMargin, -CellMargin, -CellMargin);
         painter.setFont(f);
         painter.setPen(color);
-        const QString text = GetCellText(item, column);
+        const QString text = item ? ShownCellText(item, column) : GetCellText(item, column);
         const QFontMetrics fm(f);
         switch (column)
         {

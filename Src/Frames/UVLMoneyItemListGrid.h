@@ -125,12 +125,18 @@ public:
     void UpdateLayout();
     // Item nil: the total row.
     QString GetCellText(const TMoneyItemData *item, int column) const;
+    // The text as the cell shows it: a wrapped text with a word wider than its column
+    // stands on one line shortened with "…", and its row tells it whole as its tooltip.
+    QString ShownCellText(const TMoneyItemData *item, int column) const;
+    // The whole texts a row shortens, empty when it shortens none.
+    QString RowToolTip(const TMoneyItemData *item) const;
     // How many times UpdateLayout measured.
     int LayoutCount() const { return m_layoutCount; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -297,6 +298,17 @@ void TfrmUnique::WidenForContents()
 void TfrmUnique::AfterInitForm()
 {
     UpdateCaption();
+    // The form's property "border" names the frame of its child window: "single" without the
+    // maximize box, "fixed" as single and at the size the form's layout gives it; none: sizeable.
+    const QByteArray border = property("border").toByteArray();
+    if (QMdiSubWindow *sub = SubWindow(); sub && (border == "single" || border == "fixed"))
+    {
+        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+        // Neither a stored size nor the area's room makes it larger than its contents.
+        if (border == "fixed")
+            sub->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    }
     if (m_centerOnOpen)
     {
         QMdiSubWindow *sub = SubWindow();

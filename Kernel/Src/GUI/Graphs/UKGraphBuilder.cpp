@@ -698,16 +698,28 @@ void FitOnLayout(QChart *chart, QAbstractAxis *axis, TFit fit)
 }
 
 // Category labels stand upright when they do not fit side by side, rather than
-// being cut to "Зарпл..." or running into one another.
-void FitCategoryLabels(const QChart *chart, QBarCategoryAxis *axis)
+// being cut to "Зарпл..." or running into one another. Upright, they share the
+// room under the plot, which the chart gives at most two fifths of the height below
+// its title, letting longer labels run off its bottom edge: a longer one is shortened
+// with "…" (its bar's hint names it whole), less the room of the axis's ticks.
+void FitCategoryLabels(const QChart *chart, QBarCategoryAxis *axis, const QStringList &labels)
 {
-    axis->setTruncateLabels(false);
     const QFontMetricsF metrics(axis->labelsFont());
     double widest = 0;
-    for (const QString &category : axis->categories())
+    for (const QString &category : DistinctCategoryTexts(labels))
         widest = std::max(widest, metrics.horizontalAdvance(category));
-    const double slot = chart->plotArea().width() / std::max(1, int(axis->count()));
-    const int angle = widest + metrics.height() <= slot ? 0 : -90;
+    const double slot = chart->plotArea().width() / std::max<qsizetype>(1, labels.size());
+    const bool upright = widest + metrics.height() > slot;
+    QStringList shown = labels;
+    const double room =
+        (chart->size().height() - chart->margins().bottom() - chart->plotArea().top()) * 2 / 5 - metrics.height();
+    if (upright && room >= 1 && chart->plotArea().height() >= 1)
+        for (QString &label : shown)
+            label = metrics.elidedText(label, Qt::ElideRight, room);
+    const QStringList texts = DistinctCategoryTexts(shown);
+    if (axis->categories() != texts)
+        axis->setCategories(texts);
+    const int angle = upright ? -90 : 0;
     if (axis->labelsAngle() != angle)
         axis->setLabelsAngle(angle);
 }
@@ -948,7 +960,9 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, const QList<TGraph *
             FitSideCategoryLabels(chart, categoryAxis, labels);
         });
     else
-        FitOnLayout(chart, categoryAxis, [chart, categoryAxis] { FitCategoryLabels(chart, categoryAxis); });
+        FitOnLayout(chart, categoryAxis, [chart, categoryAxis, labels = categories.Labels] {
+            FitCategoryLabels(chart, categoryAxis, labels);
+        });
 }
 
 void TGraphBuilder::FillLines(const QList<TGraph *> &graphs)

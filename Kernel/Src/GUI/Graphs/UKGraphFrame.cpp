@@ -5,27 +5,77 @@
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QVBoxLayout>
 
 #include <cmath>
+
+namespace {
+
+// The words of a text in lines no wider than the width, a longer word on a line of its own.
+QStringList UKGraphFrameLines(const QString &text, const QFontMetricsF &metrics, double width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            lines << line;
+            line = word;
+        } else
+            line = longer;
+    }
+    lines << line;
+    return lines;
+}
+
+// The lines as the chart's rich text shows them.
+QString UKGraphFrameHtmlLines(const QStringList &lines)
+{
+    QStringList escaped;
+    for (const QString &line : lines)
+        escaped << line.toHtmlEscaped();
+    return escaped.join(QStringLiteral("<br>"));
+}
+
+// A legend beside the plot gets at most two fifths of the chart's width and cuts a longer
+// entry to "Зарплатная карта С...", though it has room below: such an entry breaks into
+// lines at its spaces.
+void UKGraphFrameFitLegend(QChart *chart)
+{
+    QLegend *legend = chart->legend();
+    if (!legend->isVisible() || !(legend->alignment() & (Qt::AlignLeft | Qt::AlignRight)))
+        return;
+    const QFontMetricsF metrics(legend->font());
+    const QMargins margins = chart->margins();
+    // Less the marker, the spacing beside it and the legend's own margins.
+    const double room = (chart->size().width() - margins.left() - margins.right()) * 2 / 5 - 3 * metrics.height();
+    if (room < 1)
+        return;
+    for (QLegendMarker *marker : legend->markers()) {
+        QVariant plain = marker->property("plainLabel");
+        if (!plain.isValid()) {
+            plain = marker->label();
+            marker->setProperty("plainLabel", plain);
+        }
+        const QString text = plain.toString();
+        if (metrics.horizontalAdvance(text) <= room)
+            continue;
+        const QString shown = UKGraphFrameHtmlLines(UKGraphFrameLines(text, metrics, room));
+        if (marker->label() != shown)
+            marker->setLabel(shown);
+    }
+}
+
+} // namespace
 
 QString WrappedChartTitle(const QString &title, const QFont &font, double width)
 {
     const QFontMetricsF metrics(font);
     if (title.isEmpty() || metrics.horizontalAdvance(title) <= width)
         return title;
-    QStringList lines;
-    QString line;
-    for (const QString &word : title.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
-            lines << line.toHtmlEscaped();
-            line = word;
-        } else
-            line = longer;
-    }
-    lines << line.toHtmlEscaped();
-    return QStringLiteral("<center>") + lines.join(QStringLiteral("<br>")) + QStringLiteral("</center>");
+    return QStringLiteral("<center>") + UKGraphFrameHtmlLines(UKGraphFrameLines(title, metrics, width)) +
+           QStringLiteral("</center>");
 }
 
 TfrGraph::TfrGraph(QWidget *parent)
@@ -37,6 +87,8 @@ TfrGraph::TfrGraph(QWidget *parent)
     auto *chart = new QChart;
     chart->setTitle(QString());
     chart->legend()->setAlignment(Qt::AlignRight);
+    // An entry shortened even so is told whole under the mouse.
+    chart->legend()->setShowToolTips(true);
     chChart = new QChartView(chart, this);
     chChart->setObjectName(QStringLiteral("chChart"));
     chChart->setRenderHint(QPainter::Antialiasing);
@@ -46,7 +98,13 @@ TfrGraph::TfrGraph(QWidget *parent)
     // A chart resized or rebuilt is laid out anew, and its owner may have given it a
     // new title. Queued: a title set within the layout's own signal would re-enter it.
     connect(chart, &QChart::plotAreaChanged, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { FitTitle(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FitTitle();
+                UKGraphFrameFitLegend(chChart->chart());
+            },
+            Qt::QueuedConnection);
     });
 }
 
