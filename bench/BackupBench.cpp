@@ -7,13 +7,17 @@
 //
 // The database is generated here with bulk SQL through the storage, on the
 // template the build makes. Before timing, what each path's backup restores
-// to, and what each restore leaves, must hold the same rows, value by value.
+// to, and what each restore leaves, must hold the same rows, value by value,
+// walked table by table in key order so that the check holds few rows at once;
+// its peak resident memory is printed.
 #include "BenchCheck.h"
+#include "BenchProcessMemory.h"
 #include "BenchRunFolder.h"
 #include "BenchRatioReporter.h"
 #include "UBkSettings.h"
 #include "UBkUtil.h"
 #include "UKCustomIBStorage.h"
+#include "UKFetchOnDemand.h"
 #include "UKFirebirdEngine.h"
 #include "UKGBak.h"
 #include "VlTemplateRestore.h"
@@ -111,28 +115,70 @@ std::shared_ptr<TBenchStorage> Open(const QString &database)
     return storage;
 }
 
-// Every row of a query, each value as text (Null apart from an empty text), sorted.
+// The current row of a query, each value as text (Null apart from an empty text).
+QString RowText(IQuery &q, int columns)
+{
+    QString row;
+    for (int c = 0; c < columns; ++c) {
+        const TVariant v = q.GetValue(c);
+        row += v.IsNull() ? QStringLiteral("<null>") : v.AsString();
+        row += u'|';
+    }
+    return row;
+}
+
+// Every row of a query, sorted: for the short lists of the catalogue.
 QStringList Rows(IStorage &storage, const QString &sql)
 {
     IQueryPtr q = storage.CreateQuery(sql);
     q->Execute();
     QStringList rows;
     const int columns = q->GetMetaData()->FieldCount();
-    while (q->Next()) {
-        QString row;
-        for (int c = 0; c < columns; ++c) {
-            const TVariant v = q->GetValue(c);
-            row += v.IsNull() ? QStringLiteral("<null>") : v.AsString();
-            row += u'|';
-        }
-        rows << row;
-    }
+    while (q->Next())
+        rows << RowText(*q, columns);
     rows.sort();
     return rows;
 }
 
+// The columns that order a table's rows the same in both databases: its
+// primary key, or where it has none every column but blobs, which cannot be sorted.
+QStringList OrderColumns(IStorage &storage, const QString &table)
+{
+    QStringList columns;
+    for (const QString &sql :
+         {QStringLiteral("SELECT TRIM(s.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS c JOIN RDB$INDEX_SEGMENTS s "
+                         "ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME WHERE c.RDB$RELATION_NAME = ? "
+                         "AND c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' ORDER BY s.RDB$FIELD_POSITION"),
+          QStringLiteral("SELECT TRIM(f.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS f JOIN RDB$FIELDS t "
+                         "ON t.RDB$FIELD_NAME = f.RDB$FIELD_SOURCE WHERE f.RDB$RELATION_NAME = ? "
+                         "AND t.RDB$FIELD_TYPE <> 261 ORDER BY f.RDB$FIELD_POSITION")}) {
+        IQueryPtr q = storage.CreateQuery(sql);
+        q->SetParamValue(0, table);
+        q->Execute();
+        while (q->Next())
+            columns << QLatin1Char('"') + q->GetValue(0).AsString() + QLatin1Char('"');
+        if (!columns.isEmpty())
+            break;
+    }
+    return columns;
+}
+
+// A table's rows in key order, read from the engine one by one as Next asks.
+IQueryPtr StreamedRows(IStorage &storage, const QString &table, const QStringList &order)
+{
+    IQueryPtr q = storage.CreateQuery(
+        QStringLiteral("SELECT * FROM \"%1\" ORDER BY %2").arg(table, order.join(QLatin1Char(','))));
+    auto *onDemand = dynamic_cast<IFetchOnDemand *>(q.get());
+    if (!onDemand)
+        qFatal("the storage's query cannot leave its rows on the server");
+    onDemand->SetFetchOnDemand(true);
+    q->Execute();
+    return q;
+}
+
 // Two databases table by table, every row and column of each, texts
-// included; the user tables and indexes by name first.
+// included; the user tables and indexes by name first. The rows are walked
+// side by side in key order, so that only one row of each is held at a time.
 void CompareDatabases(TBenchCheck &check, const QString &name, const QString &first, const QString &second)
 {
     const auto a = Open(first), b = Open(second);
@@ -146,8 +192,27 @@ void CompareDatabases(TBenchCheck &check, const QString &name, const QString &fi
     check.Lines(name + QStringLiteral(", indexes"), Rows(*a, indexesSql), Rows(*b, indexesSql));
     for (const QString &row : tables) {
         const QString table = row.chopped(1); // the separator
-        const QString sql = QStringLiteral("SELECT * FROM \"%1\"").arg(table);
-        check.Lines(QStringLiteral("%1, %2").arg(name, table), Rows(*a, sql), Rows(*b, sql));
+        const QString what = QStringLiteral("%1, %2").arg(name, table);
+        const QStringList order = OrderColumns(*a, table);
+        check.Lines(what + QStringLiteral(", order"), order, OrderColumns(*b, table));
+        const IQueryPtr qa = StreamedRows(*a, table, order), qb = StreamedRows(*b, table, order);
+        const int columns = qa->GetMetaData()->FieldCount();
+        check.Figure(what + QStringLiteral(", columns"), columns, qb->GetMetaData()->FieldCount());
+        int rows[2] = {0, 0};
+        for (;;) {
+            const bool inA = qa->Next(), inB = qb->Next();
+            rows[0] += inA;
+            rows[1] += inB;
+            if (!inA || !inB)
+                break;
+            check.Line([&] { return QStringLiteral("%1, row %2").arg(what).arg(rows[0]); }, RowText(*qa, columns),
+                       RowText(*qb, columns));
+        }
+        while (qa->Next()) // the counts of a table that runs longer in either
+            ++rows[0];
+        while (qb->Next())
+            ++rows[1];
+        check.Figure(what + QStringLiteral(", rows"), rows[0], rows[1]);
     }
     a->Disconnect();
     b->Disconnect();
@@ -248,6 +313,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     SetupFirebirdEngineWithLocks(BenchRunFolder());
     CheckPaths();
+    // The check walks four databases of 100,000 documents: its rows must not pile up.
+    std::printf("peak resident memory after the check: %.1f MB (aim: under 200 MB)\n", BenchProcessMemoryMb().first);
+    std::fflush(stdout);
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter; // for its note of a failed run
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -53,12 +53,18 @@ public:
     void Lines(const QString &name, const QStringList &a, const QStringList &b)
     {
         Figure(name + QStringLiteral(", lines"), double(a.size()), double(b.size()));
-        for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
-            if (a.at(i) == b.at(i))
-                ++m_compared; // no name made for each of 100,000 equal lines
-            else
-                Text(QStringLiteral("%1, line %2").arg(name).arg(i + 1), a.at(i), b.at(i));
-        }
+        for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+            Line([&] { return QStringLiteral("%1, line %2").arg(name).arg(i + 1); }, a.at(i), b.at(i));
+    }
+    // One line of many, named by name() only when it differs: no name is made
+    // for each of 100,000 equal lines.
+    template <class Name>
+    void Line(Name name, const QString &a, const QString &b)
+    {
+        if (a == b)
+            ++m_compared;
+        else
+            Text(name(), a, b);
     }
     // Every key of either map, its values compared by check(name, a, b); a
     // key one map lacks differs, or compares as absent when that is given.
