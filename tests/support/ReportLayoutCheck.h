@@ -1,43 +1,120 @@
 #pragma once
 // What a reader of a printed page would trip over: a text that does not fit its
 // box, two boxes over one another, and two texts of one line closer than a
-// millimetre ("50 000,00руб.", "ОстатокВалюта"). Texts are measured as the
-// preparer measures them, at 600 dots per inch.
+// millimetre ("50 000,00руб.", "ОстатокВалюта"). Texts are taken as the page's
+// painter draws them on a device of the resolution asked for: the preview and the
+// printer draw at 1200 dots per inch, PDF files at 300, pictures at 96.
 
+#include "UKReportPainter.h"
 #include "UKReportPreparer.h"
 
-#include <QFontMetricsF>
-#include <QImage>
+#include <QPaintEngine>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QTextItem>
 
 namespace ReportLayout {
 
-inline const QPaintDevice &MeasureDevice()
+// A run of text the painter drew, in millimetres from the page's corner; Shown is
+// the part its clip let through (empty when the clip hid it all).
+struct TRun
 {
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32);
-        image.setDotsPerMeterX(int(600 / 0.0254 + 0.5));
-        image.setDotsPerMeterY(int(600 / 0.0254 + 0.5));
-        return image;
-    }();
-    return device;
-}
+    QString Text;
+    QRectF Rect;
+    QRectF Shown;
+};
 
-inline double PixelsPerMM()
+// A page-sized device that keeps the text runs painted on it.
+class TTextRecorder : public QPaintDevice
 {
-    return 600 / 25.4;
-}
+public:
+    explicit TTextRecorder(int dpi, const QSizeF &pageMM)
+        : m_dpi(dpi)
+        , m_page(pageMM)
+        , m_engine(this)
+    {
+    }
+    QPaintEngine *paintEngine() const override { return const_cast<TEngine *>(&m_engine); }
+    QList<TRun> Runs;
 
-// The part of the item's box its text covers, in millimetres.
-inline QRectF PaintedRect(const TPreparedItem &item)
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return int(m_page.width() * m_dpi / 25.4);
+        case PdmHeight:
+            return int(m_page.height() * m_dpi / 25.4);
+        case PdmWidthMM:
+            return int(m_page.width());
+        case PdmHeightMM:
+            return int(m_page.height());
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return m_dpi;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class TEngine : public QPaintEngine
+    {
+    public:
+        explicit TEngine(TTextRecorder *device)
+            : QPaintEngine(QPaintEngine::AllFeatures)
+            , m_device(device)
+        {
+        }
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawTextItem(const QPointF &p, const QTextItem &item) override
+        {
+            const QTransform toMM = painter()->combinedTransform() * QTransform::fromScale(25.4 / m_device->m_dpi,
+                                                                                          25.4 / m_device->m_dpi);
+            const QRectF rect = toMM.mapRect(QRectF(p.x(), p.y() - item.ascent(), item.width(),
+                                                    item.ascent() + item.descent()));
+            QRectF shown = rect;
+            if (painter()->hasClipping())
+                shown &= toMM.mapRect(painter()->clipBoundingRect());
+            m_device->Runs << TRun{item.text(), rect, shown};
+        }
+        Type type() const override { return QPaintEngine::User; }
+
+    private:
+        TTextRecorder *m_device;
+    };
+    int m_dpi;
+    QSizeF m_page;
+    TEngine m_engine;
+};
+
+// The runs the painter draws for one item of the page, at that resolution.
+inline QList<TRun> PaintedRuns(const TPreparedPage &page, const TPreparedItem &item, int dpi)
 {
-    const QFontMetricsF metrics(ReportItemFont(item.FontFamily, item.FontSize, item.Bold, item.Italic),
-                                const_cast<QPaintDevice *>(&MeasureDevice()));
-    const double k = PixelsPerMM();
-    const QRectF room = ReportTextRect(item.Rect, item.Framed);
-    const QRectF box(room.x() * k, room.y() * k, room.width() * k, room.height() * k);
-    QRectF painted = metrics.boundingRect(box, int(item.Align) | (item.Wrap ? Qt::TextWordWrap : 0), item.Text);
-    return QRectF(painted.x() / k, painted.y() / k, painted.width() / k, painted.height() / k);
+    TPreparedPage alone = page;
+    alone.Items = {item};
+    TTextRecorder device(dpi, QSizeF(page.Width, page.Height));
+    QPainter painter(&device);
+    PaintPreparedPage(painter, alone);
+    painter.end();
+    return device.Runs;
 }
 
 inline QString Describe(const TPreparedItem &item)
@@ -47,26 +124,69 @@ inline QString Describe(const TPreparedItem &item)
         .arg(item.Rect.y(), 0, 'f', 1);
 }
 
+// The painted text of each text item whole within its box at that resolution: no line
+// outside the box or cut by a clip, no part of the text left out, no word broken
+// over two lines where the column could have been made wide enough for it.
+inline QStringList CutTextFindings(const TPreparedPage &page, int dpi)
+{
+    const double tolerance = 0.2; // millimetres
+    static const QRegularExpression space(QStringLiteral("\\s"));
+    QStringList findings;
+    for (const TPreparedItem &item : page.Items) {
+        if (item.Kind != TReportItemKind::Text || item.Text.trimmed().isEmpty())
+            continue;
+        const QString where = QStringLiteral("%1 dpi: %2 in its box %3 x %4 mm")
+                                  .arg(dpi)
+                                  .arg(Describe(item))
+                                  .arg(item.Rect.width(), 0, 'f', 1)
+                                  .arg(item.Rect.height(), 0, 'f', 1);
+        const QRectF room = ReportTextRect(item.Rect, item.Framed).adjusted(-tolerance, -tolerance, tolerance, tolerance);
+        const QList<TRun> runs = PaintedRuns(page, item, dpi);
+        QString painted;
+        qsizetype at = 0; // where in the text the next run starts
+        double lineTop = -1;
+        for (const TRun &run : runs) {
+            if (!room.contains(run.Rect))
+                findings << QStringLiteral("%1: \"%2\" is drawn outside it").arg(where, run.Text);
+            else if (run.Shown.width() < run.Rect.width() - 1e-6 || run.Shown.height() < run.Rect.height() - 1e-6)
+                findings << QStringLiteral("%1: \"%2\" is cut").arg(where, run.Text);
+            const QString word = QString(run.Text).remove(space);
+            const qsizetype found = word.isEmpty() ? at : item.Text.indexOf(run.Text.trimmed(), at);
+            const bool newLine = lineTop >= 0 && run.Rect.top() > lineTop + tolerance;
+            if (newLine && found > 0 && found < item.Text.size() && !item.Text.at(found - 1).isSpace() &&
+                item.Text.at(found).isLetterOrNumber() && item.Text.at(found - 1).isLetterOrNumber())
+                findings << QStringLiteral("%1: a word is broken before \"%2\"").arg(where, run.Text);
+            if (found >= 0)
+                at = found + run.Text.trimmed().size();
+            lineTop = run.Rect.top();
+            painted += word;
+        }
+        if (painted != QString(item.Text).remove(space))
+            findings << QStringLiteral("%1: painted as \"%2\"").arg(where, painted);
+    }
+    return findings;
+}
+
+// The part of the page the item's text covers, in millimetres, as painted at 600 dots per inch.
+inline QRectF PaintedRect(const TPreparedPage &page, const TPreparedItem &item)
+{
+    QRectF painted;
+    for (const TRun &run : PaintedRuns(page, item, 600))
+        painted |= run.Rect;
+    return painted;
+}
+
 inline QStringList Problems(const TPreparedPage &page)
 {
     const double tolerance = 0.2; // millimetres
-    QStringList problems;
+    QStringList problems = CutTextFindings(page, 600);
     QList<const TPreparedItem *> texts;
     for (const TPreparedItem &item : page.Items)
         if (item.Kind == TReportItemKind::Text && !item.Text.trimmed().isEmpty())
             texts << &item;
     QList<QRectF> painted;
-    for (const TPreparedItem *item : texts) {
-        const QRectF p = PaintedRect(*item);
-        const QRectF room = ReportTextRect(item->Rect, item->Framed);
-        painted << p;
-        if (p.left() < room.left() - tolerance || p.right() > room.right() + tolerance ||
-            p.bottom() > room.bottom() + tolerance)
-            problems << QStringLiteral("%1 does not fit its box %2 x %3 mm")
-                            .arg(Describe(*item))
-                            .arg(item->Rect.width(), 0, 'f', 1)
-                            .arg(item->Rect.height(), 0, 'f', 1);
-    }
+    for (const TPreparedItem *item : texts)
+        painted << PaintedRect(page, *item);
     for (qsizetype i = 0; i < texts.size(); ++i)
         for (qsizetype j = i + 1; j < texts.size(); ++j) {
             const QRectF a = texts[i]->Rect, b = texts[j]->Rect;

@@ -16,6 +16,7 @@
 // Валютный 100 - 20 = 80 $ (7 200 р. at 90).
 
 #include "MoneyReportDlgTestEnv.h"
+#include "ReportDialogRun.h"
 #include "UKApplication.h"
 #include "UKDateRange.h"
 #include "UKExcelData.h"
@@ -99,44 +100,16 @@ protected:
     }
 
     // The filter's period, when it has one.
-    static TDateRange *RangeOf(TCoatedObject *filter)
-    {
-        try {
-            return dynamic_cast<TDateRange *>(filter->ObjectByName(QStringLiteral("DateRange")));
-        } catch (const EInvalidAttrName &) {
-            return nullptr;
-        }
-    }
+    static TDateRange *RangeOf(TCoatedObject *filter) { return ReportDialogRun::RangeOf(filter); }
 
-    // The dialog in front with the keyboard, as after the user's click into it: a preview or a
-    // chart window of the program's manager may have taken both.
-    void Activate(TfrmReportDlg *dlg)
-    {
-        window.activateWindow();
-        QApplication::setActiveWindow(&window);
-        if (QMdiSubWindow *frame = dlg->SubWindow())
-            area->setActiveSubWindow(frame);
-        WindowTest::PumpEvents();
-    }
+    void Activate(TfrmReportDlg *dlg) { ReportDialogRun::Activate(window, area, dlg); }
 
     // The printed report the dialog's Отчет button previews, the preview grabbed.
     TFreeRepBasedReport *PrintedReport(TfrmReportDlg *dlg, const QString &png)
     {
-        const auto previews = [] { return GetFormManager().FindInstances("ReportPreviewer", QString()); };
-        for (TfrmUnique *f : previews())
-            f->ForceClose();
-        Activate(dlg);
-        dlg->aOK->trigger();
-        WindowTest::PumpEvents();
-        if (previews().isEmpty())
-            return nullptr;
-        auto *preview = dynamic_cast<TfrmReportPreview *>(previews().first());
+        TfrmReportPreview *preview = ReportDialogRun::Preview(window, area, dlg);
         if (!preview)
             return nullptr;
-        if (QWidget *frame = preview->SubWindow())
-            frame->resize(900, 900);
-        else
-            preview->resize(900, 900);
         Shot(preview, png);
         return preview->Report();
     }

@@ -1,6 +1,7 @@
 #include "../Classes/BudgetTestEnv.h"
 #include "QtPrinters.h"
 #include "RaisedMessage.h"
+#include "UDBEditors.h"
 #include "UKExcelData.h"
 #include "UKSysUtils.h"
 #include "UVLBudgetConsolidatedReportDlg.h"

@@ -2,6 +2,7 @@
 
 #include <QPageLayout>
 #include <algorithm>
+#include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
@@ -42,9 +43,22 @@ void PaintPreparedPage(QPainter &painter, const TPreparedPage &page)
                 top += room.height() - block;
             const int flags = int(item.Align & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine |
                               Qt::TextDontClip;
-            for (qsizetype i = 0; i < item.Lines.size(); ++i)
-                painter.drawText(toDevice(QRectF(room.left(), top + i * item.LineHeight, room.width(), item.LineHeight)),
-                                 flags, item.Lines.at(i));
+            // A font's size is rounded to whole pixels per em, so a line may come out a little
+            // wider on this device than where it was laid out: it is narrowed to its box, not cut.
+            const QFontMetricsF metrics(painter.font(), device);
+            for (qsizetype i = 0; i < item.Lines.size(); ++i) {
+                const QRectF slot = toDevice(QRectF(room.left(), top + i * item.LineHeight, room.width(), item.LineHeight));
+                const double width = metrics.horizontalAdvance(item.Lines.at(i));
+                if (width <= slot.width()) {
+                    painter.drawText(slot, flags, item.Lines.at(i));
+                    continue;
+                }
+                painter.save();
+                painter.translate(slot.left(), 0);
+                painter.scale(slot.width() / width, 1);
+                painter.drawText(QRectF(0, slot.top(), width, slot.height()), flags, item.Lines.at(i));
+                painter.restore();
+            }
             if (item.Framed)
                 painter.drawRect(rect);
             break;

@@ -1,0 +1,245 @@
+// Every printed report, each template of the program at least once, over a household with
+// real-length names and sums, as the report dialogs make them: every text whole in its box
+// as the preview, the printer and PDF files draw it, and laid out alike on all three.
+
+#include "../Classes/FinanceTestEnv.h"
+#include "../../editors/EditorTestSupport.h"
+#include "../../editors/MdiTestHost.h"
+#include "RealisticHousehold.h"
+#include "ReportDialogRun.h"
+#include "ReportLayoutCheck.h"
+#include "UKCurrentUser.h"
+#include "UKDateRange.h"
+#include "UKFormSettings.h"
+#include "UVLAccountRemainsReportData.h"
+#include "UVLDM.h"
+#include "UVLExpensePlanReport.h"
+#include "UVLIncomeExpenseByReferenceReportData.h"
+#include "UVLIncomeExpenseReportDlg.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <functional>
+
+namespace {
+
+// The template's base name of a report made from a file ("Reports\CashFlowReport.frf").
+QString PrintedReportsSweepTemplate(const TFreeRepBasedReport &report)
+{
+    return QFileInfo(QString(report.SettingsKey()).replace(QLatin1Char('\\'), QLatin1Char('/'))).completeBaseName();
+}
+
+// Where the texts drawn at resolution B differ from those drawn at A by more than half
+// of a millimetre, or are other texts.
+QStringList PrintedReportsSweepLayoutDifferences(const TPreparedPage &page, int a, int b)
+{
+    QStringList differences;
+    for (const TPreparedItem &item : page.Items) {
+        if (item.Kind != TReportItemKind::Text)
+            continue;
+        const QList<ReportLayout::TRun> first = ReportLayout::PaintedRuns(page, item, a);
+        const QList<ReportLayout::TRun> second = ReportLayout::PaintedRuns(page, item, b);
+        const auto describe = [](const QList<ReportLayout::TRun> &runs) {
+            QStringList texts;
+            for (const ReportLayout::TRun &run : runs)
+                texts << QStringLiteral("\"%1\" at %2,%3").arg(run.Text).arg(run.Rect.left(), 0, 'f', 2).arg(run.Rect.top(), 0, 'f', 2);
+            return texts.join(QStringLiteral(", "));
+        };
+        bool same = first.size() == second.size();
+        for (qsizetype i = 0; same && i < first.size(); ++i)
+            same = first.at(i).Text == second.at(i).Text &&
+                   std::abs(first.at(i).Rect.left() - second.at(i).Rect.left()) <= 0.5 &&
+                   std::abs(first.at(i).Rect.top() - second.at(i).Rect.top()) <= 0.5;
+        if (!same)
+            differences << QStringLiteral("%1 dpi: %2; %3 dpi: %4").arg(a).arg(describe(first)).arg(b).arg(describe(second));
+    }
+    return differences;
+}
+
+} // namespace
+
+class PrintedReportsSweep : public TFinanceDbTest, protected TMdiTestHost
+{
+protected:
+    void SetUp() override
+    {
+        TFinanceDbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Household = RealisticHousehold::Make();
+        const TDateTime today = Date();
+        // A dollar dearer tomorrow: the dollars bought today show a rate difference in the cash flow.
+        RealisticHousehold::Saved<TMoneyTypeRate>(
+            {{"BuyMoneyType", Household.Usd}, {"SellMoneyType", Household.Rub}, {"RateDate", today + 1}, {"Rate", 93.1}});
+        // Accounts with the long names a person gives, one word longer than a narrow column.
+        const TId purses = RealisticHousehold::Saved<TAccountGroup>({{"Name", "Сбережения и вклады семьи"}});
+        for (const char *name : {"Зарплатная карта Сергея в банке Восток", "Сберегательный счет в Промышленном банке"})
+            RealisticHousehold::Saved<TIncome>(
+                {{"Account", RealisticHousehold::SaveAccount(QString::fromUtf8(name), Household.Rub, purses)},
+                 {"TransferDate", today}},
+                RealisticHousehold::Line(Household.Salary, Household.Bank, 1, 1234567.89));
+        SetCurrentUserId(Household.User);
+        SetSettingsUserId(Household.User);
+        dm = std::make_unique<TDM>();
+        caught = std::make_unique<TCaughtExceptions>();
+        ShowMdiHost(1000, 720);
+        AssociateFormSettings<TfrmReportDlg, TReportDlgSettings>(manager);
+        AssociateFormSettings<TfrmIncomeExpenseReportDlg, TIncomeExpenseReportDlgSettings>(manager);
+        RegisterProgramForms({"AccountMultiPickList", "CommodityMultiPickList", "OrganizationMultiPickList",
+                              "UserVLMultiPickList", "MoneyTypeMultiPickList", "CashFlowReportDlg",
+                              "AccountRemainsReportDlg", "AccountBalanceReportDlg", "IncomeExpenseDynamicsReportDlg",
+                              "IncomeExpenseDetailedReportDlg", "IncomeExpenseByOrganizationReportDlg",
+                              "IncomeExpenseByUserVLReportDlg", "IncomeExpenseByCommReportDlg",
+                              "IncomeExpenseByAccountReportDlg", "MoneyTypeRateDynamicsReportDlg",
+                              "PriceDynamicsReportDlg", "CreditReportDlg"});
+    }
+    void TearDown() override
+    {
+        CloseAllForms();
+        for (TfrmUnique *f : GetFormManager().AllInstances())
+            f->ForceClose();
+        WindowTest::PumpEvents();
+        if (caught) {
+            EXPECT_TRUE(caught->Messages.isEmpty()) << caught->Messages.join("; ").toStdString();
+        }
+        caught.reset();
+        dm.reset();
+        SetCurrentUserId(0);
+        SetSettingsUserId(0);
+        TFinanceDbTest::TearDown();
+    }
+
+    // The dialog of the form id over the month up to a week ahead, in roubles, with what Setup adds.
+    TfrmReportDlg *OpenReport(const QString &formId, const std::function<void(TCoatedObject *)> &setup)
+    {
+        TfrmReportDlg *dlg = nullptr;
+        manager.OpenForm(formId, QString(), nullptr, dlg);
+        WindowTest::PumpEvents();
+        if (!dlg)
+            return nullptr;
+        TCoatedObject *filter = dlg->GetFilter();
+        if (TDateRange *range = ReportDialogRun::RangeOf(filter)) {
+            range->SetAttrValue("DateRangeType", qint32(drtCustom));
+            range->SetAttrValue("BeginDate", Date() - 30);
+            range->SetAttrValue("EndDate", Date() + 7);
+        }
+        for (const char *moneyType : {"MoneyType", "SellMoneyType"})
+            if (filter->FindAttr(QLatin1String(moneyType)) >= 0)
+                filter->SetAttrValue(QLatin1String(moneyType), Household.Rub);
+        if (setup)
+            setup(filter);
+        WindowTest::PumpEvents();
+        return dlg;
+    }
+
+    // Each page at 150 dots per inch, and the PDF file the preview saves, into the shots folder.
+    void ShotPages(TFreeRepBasedReport &report, const QString &name)
+    {
+        for (qsizetype p = 0; p < report.Pages().size(); ++p) {
+            const TPreparedPage &page = report.Pages().at(p);
+            QImage image(QSize(int(page.Width / 25.4 * 150), int(page.Height / 25.4 * 150)), QImage::Format_RGB32);
+            image.setDotsPerMeterX(int(150 / 0.0254 + 0.5));
+            image.setDotsPerMeterY(int(150 / 0.0254 + 0.5));
+            image.fill(Qt::white);
+            {
+                QPainter painter(&image);
+                PaintPreparedPage(painter, page);
+            }
+            EXPECT_TRUE(image.save(WindowTest::ShotPath(QStringLiteral("%1-%2.png").arg(name).arg(p + 1), shots.path())));
+        }
+        report.SavePreparedReport(WindowTest::ShotPath(name + QStringLiteral(".pdf"), shots.path()));
+    }
+
+    RealisticHousehold::THousehold Household;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TCaughtExceptions> caught;
+};
+
+TEST_F(PrintedReportsSweep, EveryTemplatePrintsEveryTextWholeAndAlikeOnScreenPaperAndPdf)
+{
+    const auto set = [](const char *attr, const TVariant &value) {
+        return [attr, value](TCoatedObject *f) { f->SetAttrValue(QLatin1String(attr), value); };
+    };
+    // Both money types as they are, not converted: the widest sums and the sign beside each.
+    const auto asTheyAre = [](TCoatedObject *f) { f->SetAttrValue("MoneyType", TVariant::Null()); };
+    struct TCase
+    {
+        const char *FormId;
+        const char *Name;
+        std::function<void(TCoatedObject *)> Setup;
+    };
+    const TCase cases[] = {
+        {"IncomeExpenseDynamicsReportDlg", "DynamicsDays", asTheyAre},
+        {"IncomeExpenseDynamicsReportDlg", "DynamicsMonths", set("Groupping", qint32(iedrgMonth))},
+        {"IncomeExpenseDetailedReportDlg", "Detailed", asTheyAre},
+        {"IncomeExpenseDetailedReportDlg", "DetailedWQty",
+         [](TCoatedObject *f) {
+             f->SetAttrValue("ShowQty", true);
+             f->SetAttrValue("ShowRemarks", true);
+         }},
+        {"IncomeExpenseByOrganizationReportDlg", "ByOrganization", asTheyAre},
+        {"IncomeExpenseByOrganizationReportDlg", "ByOrganizationGroup", set("Groupping", qint32(ierrgGroup))},
+        {"IncomeExpenseByUserVLReportDlg", "ByUser", asTheyAre},
+        {"IncomeExpenseByCommReportDlg", "ByComm", asTheyAre},
+        {"IncomeExpenseByCommReportDlg", "ByCommGroup", set("Groupping", qint32(ierrgGroup))},
+        {"IncomeExpenseByAccountReportDlg", "ByAccount", asTheyAre},
+        {"IncomeExpenseByAccountReportDlg", "ByAccountGroup", set("Groupping", qint32(ierrgGroup))},
+        {"AccountBalanceReportDlg", "Balance", asTheyAre},
+        {"AccountBalanceReportDlg", "BalanceGroup", set("Groupping", qint32(1))},
+        {"AccountRemainsReportDlg", "Remains", set("GroupType", qint32(argtWeeks))},
+        {"CashFlowReportDlg", "CashFlow", {}},
+        {"CashFlowReportDlg", "CashFlowAsTheyAre", asTheyAre},
+        {"CashFlowReportDlg", "CashFlowMonths", set("GroupType", qint32(3))},
+        {"MoneyTypeRateDynamicsReportDlg", "Rates", set("BuyMoneyType", TVariant(IdToStr(Household.Usd)))},
+        {"PriceDynamicsReportDlg", "Prices", set("Comm", Household.Bread)},
+        {"CreditReportDlg", "Credits", {}},
+    };
+    QSet<QString> templates;
+    const auto check = [&](TFreeRepBasedReport &report, const QString &name) {
+        templates << PrintedReportsSweepTemplate(report);
+        ASSERT_FALSE(report.Pages().isEmpty());
+        ShotPages(report, QStringLiteral("Printed-%1").arg(name));
+        for (qsizetype p = 0; p < report.Pages().size(); ++p) {
+            SCOPED_TRACE(testing::Message() << "page " << p + 1);
+            const TPreparedPage &page = report.Pages().at(p);
+            // The preview and the printer, PDF files, pictures of the pages.
+            QStringList findings = ReportLayout::Problems(page);
+            for (const int dpi : {1200, 300, 96})
+                findings << ReportLayout::CutTextFindings(page, dpi);
+            EXPECT_TRUE(findings.isEmpty()) << findings.join("\n").toStdString();
+            EXPECT_EQ(PrintedReportsSweepLayoutDifferences(page, 1200, 300), QStringList());
+        }
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TfrmReportDlg *dlg = OpenReport(QLatin1String(c.FormId), c.Setup);
+        ASSERT_NE(dlg, nullptr);
+        TfrmReportPreview *preview = ReportDialogRun::Preview(window, area, dlg);
+        if (!preview || !preview->Report()) {
+            ADD_FAILURE() << "no report: " << caught->Messages.join("; ").toStdString();
+            caught->Messages.clear();
+            dlg->ForceClose();
+            continue;
+        }
+        Shot(preview, QStringLiteral("Printed-%1-Preview.png").arg(c.Name));
+        check(*preview->Report(), QLatin1String(c.Name));
+        dlg->ForceClose();
+        WindowTest::PumpEvents();
+    }
+    // The plan card's print.
+    TExpensePlan plan;
+    plan.LoadById(Household.ExpensePlan);
+    {
+        SCOPED_TRACE("ExpensePlan");
+        check(*TFreeRepBasedReport::Make<TExpensePlanReport>(plan), QStringLiteral("ExpensePlan"));
+    }
+    // Every template the program has was printed above.
+    const QDir folder = QFileInfo(TFileFreeRepTemplate::TemplateFilePath(QStringLiteral("Reports\\Any.frf"))).dir();
+    QSet<QString> all;
+    for (const QFileInfo &file : folder.entryInfoList({QStringLiteral("*.xml")}, QDir::Files))
+        all << file.completeBaseName();
+    EXPECT_FALSE(all.isEmpty()) << folder.path().toStdString();
+    EXPECT_EQ(all - templates, QSet<QString>());
+}
