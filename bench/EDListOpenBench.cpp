@@ -10,6 +10,7 @@
 // timing, the first screen's texts must be those of the raw rows, and the
 // footer's totals the raw aggregate's.
 #include "BenchCheck.h"
+#include "BenchDeleteClosed.h"
 #include "BenchRunFolder.h"
 #include "BenchFirebirdRaw.h"
 #include "BenchGridScreen.h"
@@ -176,11 +177,6 @@ TBenchWindow &Window()
     return *w;
 }
 
-void Pump()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 // Opens the list, lets it lay out and paint once, and reads the texts of the rows it shows.
 TfrmList *OpenToFirstScreen(const QString &id, qsizetype &chars)
@@ -199,7 +195,7 @@ TfrmList *OpenToFirstScreen(const QString &id, qsizetype &chars)
 void CloseList(TfrmList *list)
 {
     list->ForceClose();
-    Pump();
+    BenchDeleteClosed();
 }
 
 int FirstScreenFetched = 0;

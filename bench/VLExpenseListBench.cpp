@@ -5,6 +5,7 @@
 // same sums per money type. Aim: at most 2 times. Before timing, each list's
 // first screen must show the rows SQL of its own gives, and its totals the
 // raw path's sums.
+#include "BenchDeleteClosed.h"
 #include "BenchRatioReporter.h"
 #include "UKCachedIconStyle.h"
 #include "UKFormManager.h"
@@ -82,7 +83,7 @@ void OpenList(benchmark::State &state, const QString &id, bool withRows = true)
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
         rows = list->Collection()->LoadedCount();
         list->ForceClose();
-        QCoreApplication::processEvents();
+        BenchDeleteClosed();
     }
     state.counters["rows"] = rows;
 }

@@ -4,6 +4,7 @@
 // same routines; its totals against sums per money type by SQL.
 
 #include "BenchCheck.h"
+#include "BenchDeleteClosed.h"
 #include "BenchFirebirdRaw.h"
 #include "BenchGridScreen.h"
 #include "UKFormManager.h"
@@ -70,5 +71,5 @@ inline void VLExpenseListCheck(TBenchCheck &check, IStorage &storage, TRawAttach
             [&check](const QString &name, double a, double b) { check.Figure(name, a, b, 0.005); });
     }
     list->ForceClose();
-    QCoreApplication::processEvents();
+    BenchDeleteClosed();
 }

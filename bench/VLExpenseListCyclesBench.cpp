@@ -7,6 +7,7 @@
 // its peak, and its growth from the first close to the last. Aims: the peak
 // under 80 MB above the start, no growth. After the cycles, the list's first
 // screen must show the rows SQL of its own gives, and its totals SQL's sums.
+#include "BenchDeleteClosed.h"
 #include "BenchProcessMemory.h"
 #include "BenchRatioReporter.h"
 #include "UKFirebirdEngine.h"
@@ -36,8 +37,7 @@ const char *const VLExpenseCyclesDbVar = "VELMORA_BENCH_HOUSEHOLD";
 
 void VLExpenseCyclesSettle()
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
+    BenchDeleteClosed();
     malloc_trim(0);
 }
 
