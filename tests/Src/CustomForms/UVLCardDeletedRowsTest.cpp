@@ -234,8 +234,9 @@ TEST_F(UVLCardDeletedRows, ADeletedRowIsStoredByOK)
         Shot(card, QStringLiteral("%1-row-deleted.png").arg(QLatin1String(c.FormId)));
         EXPECT_EQ(card->btnOK->text(), "Сохранить");
         // The line or payment left can be deleted as well (a budget's root line cannot).
-        if (QLatin1String(c.FormId) != QLatin1String("BudgetCard"))
+        if (QLatin1String(c.FormId) != QLatin1String("BudgetCard")) {
             EXPECT_TRUE(remove->isEnabled());
+        }
         WindowTest::Click(card->btnOK);
         WindowTest::PumpEvents();
         EXPECT_TRUE(manager.FindInstances(QLatin1String(c.FormId), IdToStr(id)).isEmpty()) << "the card stays open";
