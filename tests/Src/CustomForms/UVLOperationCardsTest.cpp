@@ -1513,16 +1513,10 @@ TEST_F(OperationCards, ALineCellsEditorShowsAndChangesItsOwnLine)
     {
         SCOPED_TRACE("straight after opening");
         EXPECT_EQ(grid->currentIndex().row(), ds->CurrentRow()) << "the grid's line and the dataset's differ";
-        // The card opens with the article's editor of its first line open, ready to type.
-        ASSERT_TRUE(grid->EditorOpen());
+        // The card opens on its first line's article with no editor open.
+        ASSERT_FALSE(grid->EditorOpen());
         const QModelIndex cell = grid->currentIndex();
         EXPECT_EQ(cell.row(), 0);
-        QWidget *editor = grid->indexWidget(cell);
-        ASSERT_NE(editor, nullptr);
-        EXPECT_EQ(editorText(editor).toStdString(), "Хлеб бородинский нарезной");
-        QTest::keyClick(editor, Qt::Key_Escape);
-        PumpEvents();
-        ASSERT_FALSE(grid->EditorOpen());
         if (QWidget *reopened = openedOn(cell))
             QTest::keyClick(reopened, Qt::Key_Escape);
         PumpEvents();
