@@ -7,6 +7,8 @@
 #include "UKCoatedObjectRegistry.h"
 #include "UKCustomizeGrid.h"
 #include "UKGridExport.h"
+#include "UKDBEditorLookupPick.h"
+#include "UKList.h"
 #include "UKFormManager.h"
 #include "UKGUIUtils.h"
 #include "UKRegistry.h"
@@ -18,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -66,6 +69,47 @@ public:
 private:
     TfrGrid *m_frame;
 };
+
+namespace {
+// A pick from the list ends the cell's editing as Enter does, once the list has gone and
+// the card is back in front: the keyboard goes on to the line's next column.
+class TGridPickInitializer : public IPickerFormInitializer
+{
+public:
+    TGridPickInitializer(TDBGrid *grid, QWidget *editor)
+        : m_grid(grid)
+        , m_editor(editor)
+    {
+    }
+    void InitializeForm(TfrmUnique *form) override
+    {
+        auto *list = dynamic_cast<TfrmList *>(form);
+        if (!list)
+            return;
+        list->AddPickupHandler(std::make_shared<TEventPickupHandler>(
+            [grid = m_grid, editor = m_editor](TfrmList *) { ClosePickedEditor(grid, editor); }));
+    }
+
+private:
+    static void ClosePickedEditor(const QPointer<TDBGrid> &grid, const QPointer<QWidget> &editor)
+    {
+        if (!editor)
+            return;
+        QTimer::singleShot(0, editor, [grid, editor] {
+            if (!grid || !editor || !grid->EditorOpen() || grid->indexWidget(grid->currentIndex()) != editor)
+                return;
+            editor->setFocus(Qt::OtherFocusReason);
+            QAbstractItemDelegate *delegate = grid->itemDelegate();
+            emit delegate->commitData(editor);
+            emit delegate->closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+            grid->setFocus(Qt::OtherFocusReason);
+        });
+    }
+
+    QPointer<TDBGrid> m_grid;
+    QPointer<QWidget> m_editor;
+};
+} // namespace
 
 // Makes each column's editor; data-aware editors write through their field when the cell is left.
 class TfrGrid::TDelegate : public QStyledItemDelegate
@@ -306,8 +350,9 @@ bool TfrGrid::TypeIntoNewLine(QKeyEvent *key)
 {
     TCoatedColDataSet *ds = ugGrid->DataSet();
     const QString text = key->text();
-    if (ugGrid->EditorOpen() || !ds || !ds->Active() || !ds->IsEmpty() || !aAdd->isEnabled() || text.isEmpty() ||
-        !text.at(0).isPrint())
+    // A line still being inserted is no empty grid: the key goes into its cell.
+    if (ugGrid->EditorOpen() || !ds || !ds->Active() || !ds->IsEmpty() || ds->State() == TDataSetState::dsInsert ||
+        !aAdd->isEnabled() || text.isEmpty() || !text.at(0).isPrint())
         return false;
     // Typing into an empty grid starts its first line, as it does in a line's cell.
     aAdd->trigger();
@@ -401,7 +446,13 @@ QWidget *TfrGrid::CreateInlineEditor(const TGridColumn *column, QWidget *parent)
         ed->SetDataSource(dsGrid);
         ed->SetDataField(field->FieldName());
         if (auto *lookup = qobject_cast<TDBEditorLookup *>(ed))
-            GetDBEditorLookupPickManager().AttachPicker(lookup, ReferenceTypeOf(field), true, true, m_pick);
+            GetDBEditorLookupPickManager().AttachPicker(
+                lookup, ReferenceTypeOf(field), true, true,
+                [this](TDBEditorLookupPickManager *manager, TDBEditorLookup *editor, TDBPickerEditorButton *button) {
+                    button->ListFormInitializers.append(std::make_shared<TGridPickInitializer>(ugGrid, editor));
+                    if (m_pick)
+                        m_pick(manager, editor, button);
+                });
         editor = ed;
         break;
     }

@@ -12,6 +12,12 @@ void TAccount::SetMoneyType(TId value)
     m_moneyType = value;
 }
 
+TAccount::TAccount()
+{
+    // A new account holds nothing yet: 0, not an unknown balance.
+    SetAttrValue(QStringLiteral("Balance"), 0.0);
+}
+
 void TAccount::InitAttrInfo(TAttrInfo *info)
 {
     TNamedObject::InitAttrInfo(info);

@@ -11,6 +11,8 @@ class TAccount : public TNamedObject
 {
     K_STORED_RECORD(TAccount, TNamedObject)
 public:
+    TAccount();
+
     TCurrency Balance;
     TId LastCorrectBalComm = 0;
     TId LastCorrectBalOrg = 0;

@@ -101,7 +101,7 @@ void TAccountBalanceReportData::DoAfterLoad()
         // An empty account needs no rate.
         const double amount = row->GetValue(balance).AsDouble();
         if (std::abs(amount) > 0.00001)
-            row->SetValue(balance, amount * getter.GetRate(today, row->GetValue(moneyType).AsInt64()));
+            row->SetValue(balance, ConvertSum(amount, getter.GetRate(today, row->GetValue(moneyType).AsInt64())));
         row->SetValue(moneyType, TVariant(target));
         row->SetValue(sign, targetSign);
     }

@@ -9,6 +9,7 @@
 #include "UKUtil.h"
 #include "UVLAccountTotalByDate.h"
 #include "UVLMoneyTypeRate.h"
+#include "UVLMoneyTypeRateGetter.h"
 #include "UVLReportUtil.h"
 
 #include <cmath>
@@ -310,7 +311,7 @@ double TAccountRemainsReportData::UpdateAccount(TId accountId, double total, TDa
     const auto account = m_accountInfo.find(accountId);
     const TId moneyType = account == m_accountInfo.end() ? 0 : account->second.first;
     // An empty account needs no rate.
-    const double converted = std::abs(total) > 0.00001 ? UVLAccountRemainsRound(total * GetRate(date, moneyType)) : 0.0;
+    const double converted = std::abs(total) > 0.00001 ? ConvertSum(total, GetRate(date, moneyType)) : 0.0;
     const auto found = m_index.find(accountId);
     if (found != m_index.end()) {
         TAccountData &account = *m_accounts[found->second];

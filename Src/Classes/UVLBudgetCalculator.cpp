@@ -217,7 +217,7 @@ void TBudgetCalendarDataLoader::Load()
             if ((!accounts.isEmpty() && !accounts.contains(item.Account))
                 || (!organizations.isEmpty() && !organizations.contains(item.Organization)))
                 continue;
-            AddSum(item.IsIncome, day, item.Comm, item.Val * rates.GetRate(day, item.MoneyType));
+            AddSum(item.IsIncome, day, item.Comm, ConvertSum(item.Val, rates.GetRate(day, item.MoneyType)));
         }
     }
 }

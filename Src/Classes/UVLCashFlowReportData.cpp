@@ -302,7 +302,7 @@ void TCashFlowReportData::DoAfterLoad()
         double sum = 0;
         for (qsizetype k = 0; k < values.size(); ++k)
             if (std::abs(values.at(k)) > 0.00001) // no amount of that money type: no rate to ask for
-                sum = UVLCashFlowRound(sum + getter.GetRate(date, m_moneyTypes.at(k)) * values.at(k));
+                sum = UVLCashFlowRound(sum + ConvertSum(values.at(k), getter.GetRate(date, m_moneyTypes.at(k))));
         return sum;
     };
     const double closingValue = closing ? collapse(closingValues, TDateTime(endDay)) : 0;

@@ -2,9 +2,15 @@
 
 #include "UKNotifier.h"
 #include "UKSysUtils.h"
+#include "UKUtil.h"
 #include "UVLMoneyTypeRate.h"
 
 #include <cmath>
+
+double ConvertSum(double sum, double rate)
+{
+    return RoundToDigits(sum * rate, -2);
+}
 
 namespace {
 // Stepping this long since the last open makes a reopen worth weighing.

@@ -17,6 +17,10 @@
 
 struct TNotification;
 
+// A sum in another money type: the rate applied and the result rounded to the
+// kopeck at once, so that every window shows, adds up and exports one figure.
+double ConvertSum(double sum, double rate);
+
 class TMoneyTypePairRateGetter : public TObject
 {
     K_CLASS(TMoneyTypePairRateGetter, TObject)

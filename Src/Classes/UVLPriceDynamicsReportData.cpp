@@ -95,7 +95,8 @@ void TPriceDynamicsReportData::DoAfterLoad()
     for (int i = 0; i < RowCount(); ++i) {
         const TAttrList *row = GetRow(i);
         const double price = row->GetValue(priceColumn).AsDouble(), qty = row->GetValue(qtyColumn).AsDouble();
-        m_totalSum = RoundToDigits(m_totalSum + price * qty, -4);
+        // Each purchase to the kopeck, as the other reports show it: the total is theirs.
+        m_totalSum = RoundToDigits(m_totalSum + RoundToDigits(price * qty, -2), -2);
         m_totalQty = RoundToDigits(m_totalQty + qty, -4);
         if (!seen || price < m_minPrice)
             m_minPrice = price;

@@ -84,7 +84,7 @@ void TValuesMoneyTypeConverter::Execute()
         for (int column : std::as_const(m_valueColumns))
             row.SetValue(column, row.GetDouble(column) * rate);
         for (int column : std::as_const(m_sumColumns))
-            row.SetValue(column, RoundToDigits(row.GetDouble(column) * rate, -2));
+            row.SetValue(column, ConvertSum(row.GetDouble(column), rate));
         row.SetValue(m_moneyTypeColumn, target);
         row.SetValue(m_signColumn, sign);
     }

@@ -404,7 +404,7 @@ double TAccountBalanceCache::GetBalance(const QString &accounts, TId moneyType, 
             const TVariant sum = query->GetValue(1);
             if (sum.IsNullOrEmpty())
                 continue;
-            result = UVLBudgetCardCents(result + sum.AsDouble() * rates.GetRate(date, query->GetValue(0).AsInt64()));
+            result = UVLBudgetCardCents(result + ConvertSum(sum.AsDouble(), rates.GetRate(date, query->GetValue(0).AsInt64())));
         }
         m_values.insert(key, result);
     });

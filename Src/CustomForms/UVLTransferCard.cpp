@@ -10,7 +10,6 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 
 TfrmTransferCard::TfrmTransferCard(const TFormContext &context, QWidget *parent)
@@ -66,19 +65,8 @@ void TfrmTransferCard::AfterConstruction()
     InitDateEdit(edTransferDate);
     if (TGridColumn *comm = FindGridColumn(frItems->ugGrid, QStringLiteral("Comm")))
         frItems->ugGrid->setCurrentIndex(frItems->ugGrid->model()->index(0, comm->Section()));
+    // The keyboard waits on the first line's article; only a new line opens its editor.
     frItems->ugGrid->setFocus(Qt::OtherFocusReason);
-}
-
-void TfrmTransferCard::showEvent(QShowEvent *event)
-{
-    TfrmEarnSpendCard::showEvent(event);
-    // Once the keyboard is in the line grid: the first line's article in its editor, ready to type.
-    QTimer::singleShot(0, this, [this] {
-        TDBGrid *grid = frItems->ugGrid;
-        const QModelIndex current = grid->currentIndex();
-        if (grid->hasFocus() && current.isValid() && !grid->EditorOpen())
-            grid->edit(current);
-    });
 }
 
 void TfrmTransferCard::InitNewObject()

@@ -28,5 +28,4 @@ protected:
     void InitForm() override;
     void AfterConstruction() override;
     void InitNewObject() override;
-    void showEvent(QShowEvent *event) override;
 };

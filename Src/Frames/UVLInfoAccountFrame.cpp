@@ -74,7 +74,7 @@ double InfoAccountBalanceIn(const TCoatedObject &account, TId moneyType, bool *c
         const double rate = GetTodayMoneyTypeRate(a.MoneyType(), moneyType);
         if (converted)
             *converted = true;
-        return a.Balance.ToDouble() * rate;
+        return ConvertSum(a.Balance.ToDouble(), rate);
     } catch (const EMoneyTypeRateNotFound &) {
         if (converted)
             *converted = false;

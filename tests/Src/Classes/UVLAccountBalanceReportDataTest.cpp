@@ -116,6 +116,20 @@ TEST_F(AccountBalanceData, LinesByGroupingSortingAndMoneyType)
     }
 }
 
+// 72,55 $ at 100,10 make 7 262,255 roubles, held as 7 262,26: the kopeck every other window shows.
+TEST_F(AccountBalanceData, AConvertedBalanceIsToTheKopeck)
+{
+    SaveDoc<TIncome>(U, 62.55, Day(2026, 3, 2));
+    SaveRate(Usd, Rub, 100.10, Day(2026, 3, 2));
+    TAccountBalanceReportData data;
+    data.Filter()->SetAttrValue("Accounts", QStringLiteral("%1").arg(U));
+    data.Filter()->SetAttrValue("MoneyType", Rub);
+    data.Prepare();
+    data.Execute();
+    ASSERT_EQ(data.RowCount(), 1);
+    EXPECT_DOUBLE_EQ(data.GetRow(0)->GetValue(data.FieldIndex("Balance")).AsDouble(), 7262.26);
+}
+
 TEST_F(AccountBalanceData, LongIdListsGiveTheRowsOfShortOnes)
 {
     for (const QString &list :

@@ -68,6 +68,26 @@ TEST_F(PriceDynamicsData, AZeroPriceIsTheLowestAndItsVariationsAreZero)
     EXPECT_DOUBLE_EQ(data.AvgPrice(), 2.6667);
 }
 
+// Two purchases in dollars whose conversions end on half a kopeck: 36,70 x 101,65 = 3 730,555
+// and 72,55 x 100,10 = 7 262,255. Each is spent to the kopeck, as the other reports show it:
+// 3 730,56 + 7 262,26 = 10 992,82, and the average 10 992,82 / 2 = 5 496,41.
+TEST_F(PriceDynamicsData, EachConvertedPurchaseIsSpentToTheKopeck)
+{
+    SaveRate(Usd, Rub, 101.65, Day(2026, 3, 1));
+    SaveRate(Usd, Rub, 100.10, Day(2026, 3, 2));
+    Buy(U, Day(2026, 3, 1), 36.70, Shop);
+    Buy(U, Day(2026, 3, 2), 72.55, Shop);
+    TPriceDynamicsReportData data;
+    Setup(data);
+    data.Prepare();
+    data.Execute();
+    EXPECT_DOUBLE_EQ(data.TotalSum(), 10992.82);
+    EXPECT_DOUBLE_EQ(data.TotalQty(), 2);
+    EXPECT_DOUBLE_EQ(data.AvgPrice(), 5496.41);
+    EXPECT_EQ(FormatFloat(u"#,##0.00", data.MinPrice()), QStringLiteral("3\u00A0730,56"));
+    EXPECT_EQ(FormatFloat(u"#,##0.00", data.MaxPrice()), QStringLiteral("7\u00A0262,26"));
+}
+
 TEST_F(PriceDynamicsData, TradePlacesGetBlocksOfTheirOwnButRowsWithoutOneDoNot)
 {
     SaveRate(Usd, Rub, 80, Day(2026, 3, 1));

@@ -111,6 +111,19 @@ TEST_F(RefBook, AccountMoneyTypeChangesOnlyOnNewAccounts)
     EXPECT_EQ(loaded.MoneyType(), b.Id());
 }
 
+// An account saved with no correction of its balance holds 0, as every list and report reads it.
+TEST_F(RefBook, NewAccountIsStoredWithAZeroBalance)
+{
+    TAccount acc;
+    EXPECT_FALSE(acc.IsAttrNull("Balance"));
+    acc.SetAttrValue("Name", "Накопительный счет в банке");
+    acc.SetAttrValue("MoneyType", NewNamed<TMoneyType>("Российский рубль"));
+    acc.Save();
+    const TVariant stored = Cell("SELECT Balance FROM Account WHERE Id = ?", {acc.Id()});
+    ASSERT_FALSE(stored.IsNull());
+    EXPECT_DOUBLE_EQ(stored.AsDouble(), 0.0);
+}
+
 // Names are unique without regard to case through the upper-case mirror;
 // group names only among the children of one parent.
 TEST_F(RefBook, NamesAreUniqueWithoutCase)

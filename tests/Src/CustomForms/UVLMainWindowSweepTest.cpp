@@ -70,7 +70,7 @@ struct TUVLMainWindowSweepFocusPlace
 {
     const char *FormId;
     const char *Widget;      // the widget's objectName
-    const char *GridColumn;  // a grid's current column, with its editor open; null: none
+    const char *GridColumn;  // a grid's current column, its editor closed until a key is typed; null: none
 };
 const TUVLMainWindowSweepFocusPlace UVLMainWindowSweepFocusPlaces[] = {
     {"ExpenseCard", "frItems", "Comm"},
@@ -319,14 +319,9 @@ protected:
                 if (!column || grid->currentIndex().column() != column->Section())
                     Find(id, QStringLiteral("%1: the current column is not \"%2\"")
                                  .arg(WindowSweep::NameOf(grid), QLatin1String(place.GridColumn)));
-                else if (!grid->EditorOpen())
-                    Find(id, QStringLiteral("%1: the editor of \"%2\" is not open")
+                else if (grid->EditorOpen())
+                    Find(id, QStringLiteral("%1: the editor of \"%2\" is open: the first key typed would replace it")
                                  .arg(WindowSweep::NameOf(grid), QLatin1String(place.GridColumn)));
-                else if (auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(grid->currentIndex()));
-                         editor && editor->text() != grid->currentIndex().data().toString())
-                    Find(id, QStringLiteral("%1: the editor of line %2 shows \"%3\", not its \"%4\"")
-                                 .arg(WindowSweep::NameOf(grid)).arg(grid->currentIndex().row() + 1)
-                                 .arg(editor->text(), grid->currentIndex().data().toString()));
             }
             return;
         }

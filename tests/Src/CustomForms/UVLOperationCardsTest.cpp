@@ -151,7 +151,7 @@ protected:
     }
     // A new line whose commodity is picked in the pick list, which Ctrl+Enter
     // opens from the line's editor; the list must open in the group Expected.
-    // Enter then closes the editor and goes on to the next column.
+    // The pick closes the editor as Enter would and goes on to the next column.
     void PickLine(TfrmEarnSpendCard *card, TId expectedGroup, TId group, TId comm, double qty, double price)
     {
         card->frItems->aAdd->trigger();
@@ -176,14 +176,12 @@ protected:
         pick->DoPickup();
         PumpEvents(20);
         EXPECT_TRUE(manager.FindInstances("CommoditySinglePickList", QString()).isEmpty());
-        ASSERT_EQ(grid->findChild<TDBEditorLookup *>("EditCtrlComm"), ed);
         const QStringList visible = VisibleColumns(grid);
         const QString next = visible.value(visible.indexOf("Comm") + 1);
-        QTest::keyClick(ed, Qt::Key_Return);
         WaitUntil([&] { return !grid->EditorOpen(); }, 1000);
         EXPECT_FALSE(grid->EditorOpen());
         EXPECT_EQ(CurrentField(card).toStdString(), next.toStdString())
-            << "Enter that closes the editor goes on to the next column";
+            << "the pick closes the editor and goes on to the next column";
         TCoatedColDataSet *ds = card->ccdItems;
         EXPECT_EQ(ds->FieldByName("Comm")->Value().AsInt64(), comm);
         ds->FieldByName("Qty")->SetValue(qty);
@@ -282,6 +280,101 @@ TEST_F(OperationCards, IncomeIsSavedWithItsLinesAndReopensTheSame)
     EXPECT_EQ(again->edAccount->text(), "Кошелек");
     EXPECT_EQ(again->edCommonTradePlace->text(), "Магазин");
     EXPECT_EQ(again->edRemarks->text(), "Аванс");
+}
+
+// A line typed as a person types it: Insert, "...", the article found in the list and picked
+// with Enter, the price, Enter. The pick closes the article's editor as Enter would: the
+// keyboard goes on to the next column of the same line, and the price stays on line 1.
+TEST_F(OperationCards, APriceTypedAfterPickingTheArticleStaysOnItsLine)
+{
+    const TId hotel = NewNamed<TCommodity>("Гостиница в командировке за границей");
+    RegisterCommodityPickList();
+    auto *card = Open<TfrmExpenseCard>("ExpenseCard");
+    ASSERT_NE(card, nullptr);
+    TDBGrid *grid = card->frItems->ugGrid;
+    // Each key goes where the keyboard is at that moment.
+    const auto typeInto = [](const QString &text) {
+        for (const QChar ch : text)
+        {
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            TypeText(focus, QString(ch));
+            PumpEvents();
+        }
+    };
+    const auto press = [](Qt::Key key) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key);
+        PumpEvents(20);
+    };
+    PumpEvents(20);
+    ASSERT_TRUE(grid->hasFocus()) << "a new document's card has the keyboard in its lines";
+    press(Qt::Key_Insert);
+    auto *ed = grid->findChild<TDBEditorLookup *>("EditCtrlComm");
+    ASSERT_NE(ed, nullptr) << "Insert opens the new line's article";
+    TDBPickerEditorButton *picker = nullptr;
+    for (int i = 0; i < ed->BuiltInButtons()->Count() && !picker; ++i)
+        picker = dynamic_cast<TDBPickerEditorButton *>(ed->BuiltInButtons()->Item(i));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NE(picker->Face(), nullptr);
+    QTest::mouseClick(picker->Face(), Qt::LeftButton);
+    PumpEvents(20);
+    const QList<TfrmUnique *> lists = manager.FindInstances("CommoditySinglePickList", QString());
+    ASSERT_EQ(lists.size(), 1) << "\"...\" opens the list";
+    auto *pick = dynamic_cast<TfrmListClassified *>(lists.first());
+    ASSERT_NE(pick, nullptr);
+    // The person finds the article in the list and presses Enter there.
+    ASSERT_TRUE(pick->ccdItems->Locate("Id", hotel));
+    PumpEvents(20);
+    press(Qt::Key_Return);
+    PumpEvents(20);
+    ASSERT_TRUE(manager.FindInstances("CommoditySinglePickList", QString()).isEmpty()) << "Enter picks";
+    EXPECT_EQ(CurrentField(card).toStdString(), "Price") << "the pick goes on to the line's next column";
+    typeInto(QStringLiteral("12258,59"));
+    press(Qt::Key_Return);
+    PumpEvents(20);
+    if (card->ccdItems->State() != TDataSetState::dsBrowse)
+        card->ccdItems->Post();
+    TEarnSpendContent *lines = card->GetExpense()->Lines();
+    ASSERT_EQ(lines->Count(), 1) << "one line only";
+    EXPECT_EQ(lines->Line(0)->Comm, hotel);
+    EXPECT_DOUBLE_EQ(lines->Line(0)->GetAttrValue("Price").AsDouble(), 12258.59);
+}
+
+// A saved document opens with the keyboard on its first line's article and no editor
+// open: the first key a person types (here Down, which an open article's editor would
+// take to the next article) leaves every article as it was.
+TEST_F(OperationCards, ASavedDocumentOpensOnItsArticleWithTheEditorClosed)
+{
+    const TId bread = NewNamed<TCommodity>("Хлеб бородинский нарезной");
+    const TId milk = NewNamed<TCommodity>("Молоко пастеризованное 3,2 % жирности");
+    const TId id = RealisticHousehold::Saved<TExpense>(
+        {{"Account", A}, {"MoneyType", Rub}, {"TransferDate", Day(2026, 3, 5)}, {"UserVL", User}},
+        [&](TExpense &doc) {
+            RealisticHousehold::Line(bread, Shop, 3, 89.90)(doc);
+            RealisticHousehold::Line(milk, Shop, 2, 124.50)(doc);
+        });
+    auto *card = Open<TfrmExpenseCard>("ExpenseCard", id);
+    ASSERT_NE(card, nullptr);
+    PumpEvents(20);
+    TDBGrid *grid = card->frItems->ugGrid;
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_EQ(focus, grid) << (focus ? focus->objectName().toStdString() : std::string("no focus"));
+    EXPECT_FALSE(grid->EditorOpen());
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_EQ(CurrentField(card).toStdString(), "Comm");
+
+    QTest::keyClick(focus, Qt::Key_Down);
+    PumpEvents(20);
+    EXPECT_EQ(grid->currentIndex().row(), 1) << "Down goes to the next line";
+    EXPECT_EQ(CurrentField(card).toStdString(), "Comm");
+    EXPECT_EQ(card->GetExpense()->Lines()->Line(0)->Comm, bread);
+    EXPECT_EQ(card->GetExpense()->Lines()->Line(1)->Comm, milk);
+    card->ForceClose();
+    PumpEvents();
+    EXPECT_EQ(Ids("SELECT Comm FROM ExpenseItem WHERE Expense = ? ORDER BY Idx", {id}), QList<TId>({bread, milk}));
 }
 
 TEST_F(OperationCards, ExpenseDiscountFromTheDialogIsSpreadAndStored)
@@ -1420,16 +1513,10 @@ TEST_F(OperationCards, ALineCellsEditorShowsAndChangesItsOwnLine)
     {
         SCOPED_TRACE("straight after opening");
         EXPECT_EQ(grid->currentIndex().row(), ds->CurrentRow()) << "the grid's line and the dataset's differ";
-        // The card opens with the article's editor of its first line open, ready to type.
-        ASSERT_TRUE(grid->EditorOpen());
+        // The card opens on its first line's article with no editor open.
+        ASSERT_FALSE(grid->EditorOpen());
         const QModelIndex cell = grid->currentIndex();
         EXPECT_EQ(cell.row(), 0);
-        QWidget *editor = grid->indexWidget(cell);
-        ASSERT_NE(editor, nullptr);
-        EXPECT_EQ(editorText(editor).toStdString(), "Хлеб бородинский нарезной");
-        QTest::keyClick(editor, Qt::Key_Escape);
-        PumpEvents();
-        ASSERT_FALSE(grid->EditorOpen());
         if (QWidget *reopened = openedOn(cell))
             QTest::keyClick(reopened, Qt::Key_Escape);
         PumpEvents();

@@ -87,6 +87,24 @@ TEST_F(InfoAccountModule, GroupsSumTheirSubtreesAllTakesTheRestAndUngroupedOnlyU
     EXPECT_EQ(Lines(second), QStringList{"Группа А|100.00|"});
 }
 
+// 72,55 $ at 100,10 make 7 262,255 roubles: the row shows 7 262,26, as "Остатки на счетах"
+// does, and the rows add up to the total 225 146,88 + 7 262,26 = 232 409,14.
+TEST_F(InfoAccountModule, AConvertedBalanceIsToTheKopeckAndTheRowsAddUpToTheTotal)
+{
+    SaveDoc<TIncome>(A, 225146.88, Day(2026, 2, 1));
+    SaveDoc<TIncome>(U, 72.55, Day(2026, 2, 1));
+    SaveRate(Usd, Rub, 100.10, Day(2026, 1, 1));
+    Start();
+    auto m = Module(iagAccounts, IdsToText({A, U}));
+    auto *frame = Show<TfrInfoAccount>(m.get());
+    EXPECT_EQ(Lines(frame), (QStringList{"Валютный|7262.26|", "Кошелек|225146.88|"}));
+    TMoneyItemListData *items = frame->TextGrid()->Items();
+    ASSERT_EQ(items->Count(), 2);
+    EXPECT_DOUBLE_EQ(items->GetItem(0)->Amount(), 7262.26);
+    EXPECT_DOUBLE_EQ(frame->Total(), 232409.14);
+    EXPECT_DOUBLE_EQ(RoundToDigits(items->GetItem(0)->Amount() + items->GetItem(1)->Amount(), -2), frame->Total());
+}
+
 TEST_F(InfoAccountModule, AnAccountWithoutItsRateShowsZeroAndTheEmptyListShowsEveryAccount)
 {
     SaveGroupedHousehold();
