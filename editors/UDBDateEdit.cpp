@@ -86,6 +86,8 @@ TDBDateEdit::TDBDateEdit(QWidget *parent)
 {
     auto *b = BuiltInButtons()->Add<TDBDropDownEditorButton>();
     b->OnClick = [this](TDBEditorButton *) { DropDown(); };
+    // Its text is chosen, not typed: the window shows it whole.
+    setProperty("velmoraChosenText", true);
 }
 
 void TDBDateEdit::SetBlankChar(QChar value)

@@ -502,6 +502,8 @@ TDBEditorCustomLookup::TDBEditorCustomLookup(QWidget *parent)
 {
     SetAlignment(ealLeftJustify);
     SetAllowDropDownPopup(true);
+    // Its text is chosen, not typed: the window shows it whole.
+    setProperty("velmoraChosenText", true);
 }
 
 TStdLookupPopup *TDBEditorCustomLookup::StdPopup() const

@@ -342,6 +342,8 @@ TDBEditorNumeric::TDBEditorNumeric(QWidget *parent)
     : TDBEditor(parent)
 {
     RecreateButton();
+    // Its text is chosen, not typed: the window shows it whole.
+    setProperty("velmoraChosenText", true);
 }
 
 void TDBEditorNumeric::RecreateButton()

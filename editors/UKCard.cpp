@@ -1,6 +1,4 @@
 #include "UKCard.h"
-#include "UDBDateEdit.h"
-#include "UDBEditorLookup.h"
 #include "UDBEditors.h"
 #include "UKAppException.h"
 #include "UKApplication.h"
@@ -16,8 +14,8 @@
 #include "UKStorageException.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
-#include <QAbstractItemView>
 #include <QFrame>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
@@ -180,26 +178,11 @@ void TfrmCard::AfterConstruction()
         InitNewObject();
     UpdateOKCaption();
     AttachPickers();
+    // The name the object is known by is read whole, as a chosen name is.
+    if (auto *name = findChild<QLineEdit *>(QStringLiteral("edName")))
+        name->setProperty("velmoraChosenText", true);
     // Whoever opened the card may still fill it with defaults before the user sees it.
     QTimer::singleShot(0, this, [this] { m_defaultsSet = true; });
-}
-
-int TfrmCard::MissingWidth() const
-{
-    int missing = TfrmGenericMDIDlg::MissingWidth();
-    for (TDBEditor *e : findChildren<TDBEditor *>())
-    {
-        // Typed text scrolls under the keys; a name chosen from a list, a sum or a date is only read.
-        if (!e->isVisible() || !(qobject_cast<TDBEditorCustomLookup *>(e) || qobject_cast<TDBEditorNumeric *>(e) ||
-                                 qobject_cast<TDBDateEdit *>(e)))
-            continue;
-        bool inCell = false;
-        for (QWidget *p = e->parentWidget(); p && p != this && !inCell; p = p->parentWidget())
-            inCell = qobject_cast<QAbstractItemView *>(p) != nullptr;
-        if (!inCell)
-            missing = std::max(missing, e->MissingTextWidth());
-    }
-    return missing;
 }
 
 void TfrmCard::AttachPickers()

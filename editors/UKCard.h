@@ -84,9 +84,6 @@ protected:
     bool ConfirmSaveOnClose() override { return true; }
 
     QVBoxLayout *CardLayout() const { return m_cardLayout; }
-    // A chosen name, a sum or a date the card opens with is shown whole where the area has
-    // room, over a stored width too: that gives way to the card's fields as well.
-    int MissingWidth() const override;
 
 private:
     class TModificationConsumer;

@@ -345,12 +345,14 @@ bool TDBGrid::CellTextCut(const QModelIndex &index) const
     return QFontMetrics(font).horizontalAdvance(text) + margins > columnWidth(index.column());
 }
 
-void TDBGrid::FitColumnsToContents()
+void TDBGrid::FitColumnsToContents(bool narrow)
 {
     struct TNeed
     {
         TGridColumn *Column;
         int Need;
+        // The whole text of a long free text, past its readable width.
+        int Whole;
     };
     QList<TNeed> needs;
     const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
@@ -368,9 +370,10 @@ void TDBGrid::FitColumnsToContents()
         int need = title;
         for (int row = first; row < last; ++row)
             need = std::max(need, sizeHintForIndex(model()->index(row, section)).width() + gridLine);
+        const int whole = need;
         if (UKDBGridIsMemo(column->Field()))
             need = std::min(need, std::max(title, MemoWidth()));
-        needs << TNeed{column, need};
+        needs << TNeed{column, need, whole};
         sumWant += std::max(need, column->Width());
     }
     // The viewport's width as the grid's size gives it, less a vertical scroll bar when the rows need one.
@@ -378,10 +381,23 @@ void TDBGrid::FitColumnsToContents()
     int room = viewportSize.width();
     if (qint64(model()->rowCount()) * rowHeight > viewportSize.height())
         room -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    // A width given beyond the need stays while every column has room; otherwise each
-    // column takes what it needs and the grid scrolls sideways rather than cut a text.
+    // A width given beyond the need stays while every column has room, and always where
+    // the widths are a person's (a stored layout); otherwise each column takes what it
+    // needs and the grid scrolls sideways rather than cut a text.
+    int sum = 0;
     for (const TNeed &n : needs)
-        n.Column->SetWidth(sumWant <= room ? std::max(n.Need, n.Column->Width()) : n.Need);
+    {
+        n.Column->SetWidth(sumWant <= room || !narrow ? std::max(n.Need, n.Column->Width()) : n.Need);
+        sum += n.Column->Width();
+    }
+    // Room left over shows more of a long free text, rather than lie empty beside it.
+    for (const TNeed &n : needs)
+        if (sum < room && n.Column->Width() < n.Whole)
+        {
+            const int more = std::min(room - sum, n.Whole - n.Column->Width());
+            n.Column->SetWidth(n.Column->Width() + more);
+            sum += more;
+        }
 }
 
 void TDBGrid::ColumnChanged(const TGridColumn *column)

@@ -135,8 +135,10 @@ public:
     // Each visible column as wide as its title and the cells of a screen of rows
     // need, and no narrower than it is while the grid has room for that; when the
     // needs do not fit, the grid scrolls sideways. A long free text (a memo, a
-    // remark) stops at MemoWidth, its whole text in the cell's tooltip.
-    void FitColumnsToContents();
+    // remark) stops at MemoWidth, its whole text in the cell's tooltip, unless
+    // the grid has room to spare. Narrow false keeps every wider width (a
+    // person's stored layout, a line being typed): columns only grow.
+    void FitColumnsToContents(bool narrow = true);
     // A readable width for a long free text: forty characters.
     int MemoWidth() const;
     // The cell's text is wider than its column shows.

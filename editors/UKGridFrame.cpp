@@ -329,9 +329,11 @@ void TfrGrid::Setup(TRegistryItem *registryItem, const QString &settingsName, TP
 
 void TfrGrid::FitColumns()
 {
-    // Laid out and shown; a stored layout or a person's resize keeps its widths.
-    if (ugGrid->isVisible() && !m_layoutApplied && !ugGrid->ColumnsResizedByUser() && !ugGrid->EditorOpen())
-        RunGuarded(nullptr, [this] { ugGrid->FitColumnsToContents(); });
+    // Laid out and shown; a person's resize keeps its widths. A stored layout may be
+    // older than the lines now shown, and a line being typed is read as it goes: their
+    // columns grow to what they show, and no narrower.
+    if (ugGrid->isVisible() && !ugGrid->ColumnsResizedByUser())
+        RunGuarded(nullptr, [this] { ugGrid->FitColumnsToContents(!m_layoutApplied && !ugGrid->EditorOpen()); });
 }
 
 void TfrGrid::FitColumnsLater()

@@ -61,7 +61,8 @@ public:
     // The editor of a column, parented to the given widget and named "EditCtrl" + the field name.
     QWidget *CreateInlineEditor(const TGridColumn *column, QWidget *parent) const;
     void UpdateActionState();
-    // Without a stored layout the columns fit the titles and lines, until a person resizes one.
+    // The columns fit the titles and lines, until a person resizes one; a stored
+    // layout's columns only grow.
     void FitColumns();
 
 protected:

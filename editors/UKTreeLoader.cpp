@@ -307,6 +307,9 @@ TfrTreeLoader::TfrTreeLoader(QWidget *parent)
     tvTree = new QTreeView(this);
     tvTree->setObjectName(QStringLiteral("tvTree"));
     tvTree->header()->hide();
+    // A long group name scrolls sideways rather than end in "…".
+    tvTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tvTree->header()->setStretchLastSection(false);
     tvTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvTree->setSelectionMode(QAbstractItemView::SingleSelection);
     tvTree->setDragEnabled(true);

@@ -28,12 +28,14 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QStyleOptionTitleBar>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace WindowSweep {
 
@@ -298,8 +300,9 @@ inline QStringList CutValueFindings(QWidget *window)
             qobject_cast<QComboBox *>(e->parentWidget()) || qobject_cast<QAbstractSpinBox *>(e->parentWidget()))
             continue;
         const QByteArray cls = e->metaObject()->className();
+        // A card's name field shows the name the object is known by, read as often as a chosen one.
         const bool chosen = qobject_cast<TDBEditorCustomLookup *>(e) || cls == "TDBEditorNumeric" ||
-                            cls == "TDBDateEdit" || e->isReadOnly();
+                            cls == "TDBDateEdit" || e->isReadOnly() || e->objectName() == QLatin1String("edName");
         if (!chosen)
             continue;
         QStyleOptionFrame option;
@@ -495,10 +498,10 @@ inline QList<TColumnNeed> ColumnNeeds(const QTableView *view)
 }
 
 // A long free text may stop at a readable width (forty characters) when its cell
-// tells the whole text in its tooltip.
+// tells the whole text in its tooltip, and the grid has no room left beside it.
 inline bool CutCellToldWhole(const QTableView *view, const TColumnNeed &need)
 {
-    if (need.WidestRow < 0)
+    if (need.WidestRow < 0 || view->viewport()->width() - view->horizontalHeader()->length() > 2)
         return false;
     const QModelIndex index = view->model()->index(need.WidestRow, need.Column);
     return index.data(Qt::ToolTipRole).toString() == need.WidestCell &&
@@ -536,6 +539,34 @@ inline QStringList CutColumnFindings(QWidget *window)
                                 .arg(n.Width)
                                 .arg(n.CellNeed);
         }
+    }
+    return findings;
+}
+
+// Trees (of groups) whose column is narrower than the names it shows: the view ends them in "…".
+inline QStringList CutTreeFindings(QWidget *window)
+{
+    QStringList findings;
+    for (QTreeView *tree : VisibleOf<QTreeView>(window))
+    {
+        if (!tree->model() || tree->model()->rowCount() == 0 || tree->isColumnHidden(0))
+            continue;
+        // Each shown item: its indentation and what its delegate asks for its text and picture.
+        int need = 0;
+        QStyleOptionViewItem option;
+        option.initFrom(tree);
+        option.font = tree->font();
+        option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+        for (QModelIndex i = tree->model()->index(0, 0); i.isValid(); i = tree->indexBelow(i))
+        {
+            const int indent = tree->visualRect(i).left() - tree->columnViewportPosition(0);
+            need = std::max(need, indent + tree->itemDelegateForIndex(i)->sizeHint(option, i).width());
+        }
+        if (need > tree->columnWidth(0))
+            findings << QStringLiteral("%1: the tree cuts its names (%2 of %3 pixels)")
+                            .arg(NameOf(tree))
+                            .arg(tree->columnWidth(0))
+                            .arg(need);
     }
     return findings;
 }

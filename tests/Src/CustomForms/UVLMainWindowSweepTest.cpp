@@ -18,6 +18,7 @@
 #include "UKNotifier.h"
 #include "UKFormSettings.h"
 #include "UKUserSettings.h"
+#include "UVLAccountCard.h"
 #include "UVLBudget.h"
 #include "UVLCalendarEvent.h"
 #include "UVLCalendarLabel.h"
@@ -122,6 +123,7 @@ protected:
         if (HasFatalFailure())
             return;
         Household = RealisticHousehold::Make();
+        AfterHousehold();
         // A laptop's screen: the main window as the user left it.
         SavePlacement<TAppSettings>(QStringLiteral("TAppSettings"), QRect(QPoint(0, 0), Screen));
         // The program's folder, as the backup settings find it.
@@ -135,6 +137,8 @@ protected:
         QApplication::setActiveWindow(window);
         WindowTest::PumpEvents(50);
     }
+    // What a fixture changes in the household before the program opens.
+    virtual void AfterHousehold() {}
     void TearDown() override
     {
         ModalPoll.stop();
@@ -237,6 +241,7 @@ protected:
         Find(id, WindowSweep::CutFieldFindings(form));
         Find(id, WindowSweep::CutValueFindings(form));
         Find(id, WindowSweep::CutColumnFindings(form));
+        Find(id, WindowSweep::CutTreeFindings(form));
         Find(id, WindowSweep::EnglishFindings(form));
         Find(id, WindowSweep::IconFindings(form));
         Find(id, TaskBarFindings(form));
@@ -598,6 +603,92 @@ protected:
         std::cout << "Windows walked: " << Opened.join(QStringLiteral(", ")).toStdString() << std::endl;
     }
 
+    // A saved object's card, opened as its list opens it.
+    TfrmCard *OpenSavedCard(const QString &formId, TId id)
+    {
+        ActivateMainWindow();
+        TfrmCard *card = nullptr;
+        TfrmCard::OpenCard(GetFormManager(), formId, id, nullptr, &card);
+        WindowTest::PumpEvents(50);
+        if (!card)
+            Find(formId, QStringLiteral("did not open"));
+        return card;
+    }
+    // The window opened by Open, the first form that was not open before.
+    TfrmUnique *OpenedBy(const std::function<void()> &open)
+    {
+        ActivateMainWindow();
+        const QList<TfrmUnique *> before = GetFormManager().AllInstances();
+        open();
+        WindowTest::PumpEvents(50);
+        const QList<TfrmUnique *> made = NewForms(before);
+        return made.isEmpty() ? nullptr : made.first();
+    }
+    // Every text of the window a person reads whole: labels, chosen values, columns, title; and its picture.
+    void CheckShownWhole(TfrmUnique *form, const QString &id)
+    {
+        if (!form)
+        {
+            Find(id, QStringLiteral("did not open"));
+            return;
+        }
+        QWidget *frame = form->SubWindow() ? static_cast<QWidget *>(form->SubWindow()) : form;
+        QString file = id;
+        file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+        WindowTest::GrabToPng(frame, WindowTest::ShotPath(QStringLiteral("%1-%2x%3.png").arg(file).arg(Screen.width()).arg(Screen.height())));
+        Find(id, WindowSweep::CutTextFindings(form));
+        Find(id, WindowSweep::CutValueFindings(form));
+        Find(id, WindowSweep::CutColumnFindings(form));
+        Find(id, WindowSweep::CutTreeFindings(form));
+        if (form->SubWindow() ? !WindowSweep::TitleFits(form->SubWindow()) : !WindowSweep::TopLevelTitleFits(form->window()))
+            Find(id, QStringLiteral("the title \"%1\" is cut").arg(form->window()->windowTitle()));
+    }
+    void ReportFindings()
+    {
+        for (const QString &f : std::as_const(Findings))
+            ADD_FAILURE() << f.toStdString();
+    }
+
+    // Each saved card kind opened again over a column layout stored when its lines were
+    // shorter (each column 30 pixels wide): the lines it shows now are read whole, as
+    // they were when the card first opened.
+    void ReopenEveryCardKindOverANarrowLayout()
+    {
+        ASSERT_TRUE(window);
+        using H = RealisticHousehold::THousehold;
+        const std::pair<const char *, TId H::*> kinds[] = {
+            {"ExpenseCard", &H::Expense},         {"IncomeCard", &H::Income},         {"ExpensePlanCard", &H::ExpensePlan},
+            {"IncomePlanCard", &H::IncomePlan},   {"BorrowingCard", &H::Borrowing},   {"LendingCard", &H::Lending},
+            {"BudgetCard", &H::Budget},
+        };
+        for (const auto &[formId, object] : kinds)
+        {
+            const QString id = QLatin1String(formId);
+            TfrmCard *card = OpenSavedCard(id, Household.*object);
+            if (!card)
+                continue;
+            int narrowed = 0;
+            for (TDBGrid *grid : card->findChildren<TDBGrid *>())
+                for (int i = 0; i < grid->ColumnCount(); ++i)
+                    if (TGridColumn *column = grid->Column(i); column && column->Visible())
+                    {
+                        column->SetWidth(30);
+                        ++narrowed;
+                    }
+            if (narrowed == 0)
+                Find(id, QStringLiteral("has no grid"));
+            card->ForceClose();
+            WindowTest::PumpEvents();
+            card = OpenSavedCard(id, Household.*object);
+            if (!card)
+                continue;
+            CheckShownWhole(card, id + QStringLiteral(" (opened again)"));
+            card->ForceClose();
+            WindowTest::PumpEvents();
+        }
+        ReportFindings();
+    }
+
     // A new card of the form, opened from the main window as a menu item opens it.
     TfrmCard *OpenNewCard(const char *formId)
     {
@@ -771,8 +862,8 @@ TEST_F(MainWindowSweep, TypingIntoANewDocumentStartsItsFirstLine)
     }
 }
 
-// A new document's or plan's first line shows whole as soon as it is written (a long
-// article and a six-digit price, with no save in between), and it can be removed.
+// A new document's or plan's first line shows whole as it is typed and once it is written
+// (a long article and a six-digit price, with no save in between), and it can be removed.
 TEST_F(MainWindowSweep, ANewCardsFirstLineFitsItsColumnsAndCanBeRemovedBeforeItIsSaved)
 {
     ASSERT_TRUE(window);
@@ -793,6 +884,10 @@ TEST_F(MainWindowSweep, ANewCardsFirstLineFitsItsColumnsAndCanBeRemovedBeforeItI
         TypeText(QApplication::focusWidget(), QStringLiteral("124500"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         WindowTest::PumpEvents(20);
+        // Read as it is typed, before the line is written.
+        WindowTest::GrabToPng(card->SubWindow(), WindowTest::ShotPath(QStringLiteral("%1-first-line-typed.png").arg(QLatin1String(formId))));
+        EXPECT_TRUE(grid->EditorOpen());
+        EXPECT_EQ(WindowSweep::CutColumnFindings(card).join(QLatin1Char('\n')).toStdString(), "") << "while the line is typed";
         // The person goes on to the card's remarks (a plan: its name).
         auto *field = card->findChild<QWidget *>(QStringLiteral("edRemarks"));
         if (!field)
@@ -835,7 +930,107 @@ TEST_F(MainWindowSweep, AStoredSizeTooSmallForACardsFieldsGivesWay)
     WindowTest::PumpEvents();
 }
 
+// A saved card opened again shows its lines whole over a layout stored when they were shorter.
+TEST_F(MainWindowSweep, ASavedCardOpenedAgainOverANarrowStoredLayoutShowsItsLinesWhole)
+{
+    ReopenEveryCardKindOverANarrowLayout();
+}
+
+TEST_F(MainWindowSweepSmallScreen, ASavedCardOpenedAgainOverANarrowStoredLayoutShowsItsLinesWhole)
+{
+    ReopenEveryCardKindOverANarrowLayout();
+}
+
 namespace {
+
+// The household with the longest names a person gives (about forty characters): the
+// boxes and captions that show a chosen name, and the lists' remarks.
+class MainWindowSweepLongNames : public MainWindowSweep
+{
+protected:
+    void AfterHousehold() override
+    {
+        const std::pair<const char *, std::pair<TId, const char *>> names[] = {
+            {"Account", {Household.Cash, "Наличные рубли в домашнем кошельке Анны"}},
+            {"Account", {Household.Card, "Зарплатная карта Сергея в банке «Восток»"}},
+            {"Commodity", {Household.Salary, "Заработная плата по основному месту работы"}},
+            {"Commodity", {Household.Interest, "Проценты по потребительскому кредиту банка"}},
+            {"ExpensePlan", {Household.ExpensePlan, "Продукты на неделю для всей семьи и гостей"}},
+            {"IncomePlan", {Household.IncomePlan, "Зарплата за месяц по основному месту работы"}},
+        };
+        for (const auto &[table, row] : names)
+            Exec(QStringLiteral("UPDATE %1 SET Name = ? WHERE Id = ?").arg(QLatin1String(table)),
+                 {QString::fromUtf8(row.second), row.first});
+        Exec(QStringLiteral("UPDATE CommGroup SET Name = ? WHERE Name = ?"),
+             {QStringLiteral("Финансовые доходы, расходы и переводы семьи"), QStringLiteral("Финансовые доходы и расходы")});
+        // The article a correction of the purse's balance proposes.
+        Exec(QStringLiteral("UPDATE Account SET LastCorrectBalComm = ? WHERE Id = ?"), {Household.Interest, Household.Cash});
+        Exec(QStringLiteral("UPDATE CalendarEvent SET Remarks = ?"),
+             {QStringLiteral("Оплатить до двадцатого числа, квитанция в почтовом ящике")});
+    }
+    // Every window that shows a chosen name in a box, a caption or a column.
+    void CheckEveryChosenNameWhole()
+    {
+        ASSERT_TRUE(window);
+        using H = RealisticHousehold::THousehold;
+        const std::pair<const char *, TId H::*> cards[] = {
+            {"ExpenseCard", &H::Expense},       {"IncomeCard", &H::Income},       {"ExpensePlanCard", &H::ExpensePlan},
+            {"IncomePlanCard", &H::IncomePlan}, {"BorrowingCard", &H::Borrowing}, {"AccountCard", &H::Cash},
+        };
+        for (const auto &[formId, object] : cards)
+        {
+            TfrmCard *card = OpenSavedCard(QLatin1String(formId), Household.*object);
+            CheckShownWhole(card, QLatin1String(formId));
+            if (auto *account = dynamic_cast<TfrmAccountCard *>(card))
+            {
+                TfrmUnique *correction = OpenedBy([account] { account->edEndBalButtonClick(); });
+                CheckShownWhole(correction, QStringLiteral("CorrectAccountBalance"));
+            }
+            for (TfrmUnique *f : GetFormManager().AllInstances())
+                f->ForceClose();
+            WindowTest::PumpEvents();
+        }
+        // The reminder of the expense plan on the calendar.
+        CheckShownWhole(OpenedBy([this] {
+                            TRemindCalendarObject occurrence;
+                            occurrence.EventId = Household.ExpensePlanEvent;
+                            occurrence.DateTime = Date();
+                            GetCalendarObjectCardManagerRegistry().ShowCard(&occurrence);
+                        }),
+                        QStringLiteral("CalendarRemindCard"));
+        const std::pair<const char *, QString> lists[] = {
+            {"CalendarEventList", QString()},
+            {"AccountList", QString()},
+            {"CommodityList", QString()},
+        };
+        for (const auto &[formId, key] : lists)
+        {
+            TfrmUnique *list = OpenedBy([&] { GetFormManager().OpenForm(QLatin1String(formId), key); });
+            CheckShownWhole(list, QLatin1String(formId));
+            // Two accounts to merge, as the list's command offers them.
+            if (auto *merge = list ? list->findChild<QAction *>(QStringLiteral("aMerge")) : nullptr;
+                merge && FormIdOf(list) == QLatin1String("AccountList"))
+                CheckShownWhole(OpenedBy([merge] { merge->trigger(); }), QStringLiteral("MergeDlg"));
+        }
+        ReportFindings();
+    }
+};
+
+TEST_F(MainWindowSweepLongNames, EveryBoxAndCaptionShowsAChosenNameWhole)
+{
+    CheckEveryChosenNameWhole();
+}
+
+class MainWindowSweepLongNamesSmallScreen : public MainWindowSweepLongNames
+{
+protected:
+    MainWindowSweepLongNamesSmallScreen() { Screen = QSize(1024, 700); }
+};
+
+TEST_F(MainWindowSweepLongNamesSmallScreen, EveryBoxAndCaptionShowsAChosenNameWhole)
+{
+    CheckEveryChosenNameWhole();
+}
 
 // A new card reads "Добавить" on its OK button until its first save: as it opens, after
 // a typed change, after a rate was entered into a new money type, and as the credit

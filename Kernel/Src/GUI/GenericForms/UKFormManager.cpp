@@ -9,11 +9,16 @@
 #include "UKUtil.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QStyleOptionFrame>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -245,12 +250,72 @@ void TfrmUnique::TakeKeyboard()
         first->setFocus(Qt::TabFocusReason);
 }
 
+namespace {
+// The widget lies inside a list or grid (a cell's editor).
+bool UKFormManagerInItemView(const QWidget *w)
+{
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<const QAbstractItemView *>(p))
+            return true;
+    return false;
+}
+
+// How many pixels a box lacks to show its text whole, when that text was chosen
+// rather than typed (a name picked from a list, a sum, a date: the editors mark
+// themselves "velmoraChosenText"; a read-only value): typed text scrolls under the
+// keys, a chosen one is only read.
+int UKFormManagerMissingChosenText(const QLineEdit *e)
+{
+    if (!e->isVisible() || e->text().isEmpty() || e->echoMode() != QLineEdit::Normal ||
+        !(e->isReadOnly() || e->property("velmoraChosenText").toBool()) || UKFormManagerInItemView(e) ||
+        qobject_cast<const QComboBox *>(e->parentWidget()))
+        return 0;
+    QStyleOptionFrame option;
+    option.initFrom(e);
+    option.rect = e->rect();
+    option.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e) : 0;
+    const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &option, e);
+    const QMargins margins = e->textMargins();
+    // The line edit keeps two pixels on each side of its text.
+    const int room = contents.width() - margins.left() - margins.right() - 2 * 2;
+    return std::max(0, e->fontMetrics().horizontalAdvance(e->displayText()) - room);
+}
+
+int UKFormManagerMissingTitle(const QMdiSubWindow *sub)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(sub);
+    option.text = sub->windowTitle();
+    option.titleBarFlags = sub->windowFlags();
+    option.titleBarState = sub->windowState();
+    option.subControls = QStyle::SC_All;
+    option.icon = sub->windowIcon();
+    option.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
+    const QRect label = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, sub);
+    // The style elides the title 14 pixels short of its label's width.
+    return std::max(0, sub->fontMetrics().horizontalAdvance(sub->windowTitle()) - (label.width() - 14));
+}
+} // namespace
+
+// Besides tool bars: the title, and the boxes showing a chosen text.
 int TfrmUnique::MissingWidth() const
 {
+    int missing = 0;
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        missing = std::max(missing, UKFormManagerMissingChosenText(e));
+    // A title naming what the window shows (an account, a plan) is read whole as well.
+    if (const QMdiSubWindow *sub = SubWindow())
+        missing = std::max(missing, UKFormManagerMissingTitle(sub));
+    else if (isWindow())
+    {
+        // The desktop's frame draws the title in bold beside the picture and three buttons.
+        QFont bold = font();
+        bold.setBold(true);
+        missing = std::max(missing, QFontMetrics(bold).horizontalAdvance(windowTitle()) + 110 - width());
+    }
     // A width the user left (set by the stored layout) stands against hidden tools.
     if (property("velmoraStoredWidth").toBool())
-        return 0;
-    int missing = 0;
+        return missing;
     for (QToolBar *bar : findChildren<QToolBar *>())
         if (bar->isVisible() && bar->orientation() == Qt::Horizontal)
             missing = std::max(missing, bar->sizeHint().width() - bar->width());
