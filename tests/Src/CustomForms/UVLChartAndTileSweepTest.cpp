@@ -1,0 +1,179 @@
+// The frame of every window the menus open, on a household with real-length names and
+// sums, the main window filling a laptop's screen (1280x800) and the smallest one the
+// windows are laid out for (1024x700). A failure names the window or tile and what is cut.
+#include "UVLMain.h"
+
+#include "../Classes/FinanceTestEnv.h"
+#include "ChartSweepChecks.h"
+#include "RealisticHousehold.h"
+#include "UKCard.h"
+#include "UKFormManager.h"
+#include "UKUserSettings.h"
+#include "UVLDM.h"
+#include "UVLDatabase.h"
+#include "UVLMoneyTypeDefaultSettings.h"
+#include "WindowTestSupport.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+
+// The windows whose kind gives them another border than a sizeable one (a card's is single).
+struct TUVLChartAndTileSweepBorder
+{
+    const char *FormId;
+    ChartSweep::TBorderKind Border;
+};
+const TUVLChartAndTileSweepBorder UVLChartAndTileSweepBorders[] = {
+    {"MoneyTypeRateDynamicsReportDlg", ChartSweep::bkFixed},
+    {"DownloadMoneyTypeRatesDlg", ChartSweep::bkFixed},
+};
+
+class ChartAndTileSweep : public TFinanceDbTest, public ::testing::WithParamInterface<QSize>
+{
+protected:
+    void SetUp() override
+    {
+        TFinanceDbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Household = RealisticHousehold::Make();
+        GetDefaultSettingsManager()->GetNode<TMoneyTypeDefaultSettings>()->MoneyType = Household.Rub;
+        TAppSettings placement;
+        placement.SetAttrValue("WindowState", 0);
+        placement.SetAttrValue("Left", 0);
+        placement.SetAttrValue("Top", 0);
+        placement.SetAttrValue("Width", GetParam().width());
+        placement.SetAttrValue("Height", GetParam().height());
+        GetUserSettingsManager()->Save(&placement, QStringLiteral("TAppSettings"));
+        SetDatabase(std::make_shared<TDatabase>(QString(), ProgramFolder.filePath(QStringLiteral("Velmora")), false));
+        dm = std::make_unique<TDM>();
+        // A box or dialog that shows up on its own is closed: what it says is a finding.
+        ModalPoll.setInterval(20);
+        QObject::connect(&ModalPoll, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            if (auto *box = qobject_cast<QMessageBox *>(modal))
+                Findings << QStringLiteral("a box says \"%1\"").arg(box->text());
+            modal->close();
+        });
+        ModalPoll.start();
+        window = CreateForm<TfrmMain>();
+        window->show();
+        QApplication::setActiveWindow(window);
+        WindowTest::PumpEvents(50);
+    }
+    void TearDown() override
+    {
+        ModalPoll.stop();
+        for (TfrmUnique *f : GetFormManager().AllInstances())
+            f->ForceClose();
+        WindowTest::PumpEvents();
+        delete window;
+        WindowTest::PumpEvents();
+        dm.reset();
+        SetDatabase(nullptr);
+        GetDefaultSettingsManager()->GetNode<TMoneyTypeDefaultSettings>()->MoneyType = 0;
+        SetCurrentUserId(0);
+        TFinanceDbTest::TearDown();
+    }
+
+    QString Screen() const { return QStringLiteral("%1x%2").arg(GetParam().width()).arg(GetParam().height()); }
+    static QString FormIdOf(const TfrmUnique *f)
+    {
+        return f && f->Registration() ? f->Registration()->Id : QStringLiteral("(unregistered)");
+    }
+    void Find(const QStringList &found)
+    {
+        Findings << found;
+    }
+    void Report()
+    {
+        for (const QString &f : std::as_const(Findings))
+            ADD_FAILURE() << f.toStdString();
+    }
+    QList<TfrmUnique *> NewForms(const QList<TfrmUnique *> &before) const
+    {
+        QList<TfrmUnique *> made;
+        for (TfrmUnique *f : GetFormManager().AllInstances())
+            if (!before.contains(f))
+                made << f;
+        return made;
+    }
+    // Menu items in their order, each once.
+    QList<QAction *> MenuActions() const
+    {
+        QList<QAction *> actions;
+        std::function<void(QMenu *)> collect = [&](QMenu *menu) {
+            for (QAction *a : menu->actions())
+                if (a->menu())
+                    collect(a->menu());
+                else if (!a->isSeparator() && !a->objectName().isEmpty() && !actions.contains(a))
+                    actions << a;
+        };
+        for (QAction *top : window->mmMain->actions())
+            if (top->menu())
+                collect(top->menu());
+        return actions;
+    }
+    static ChartSweep::TBorderKind BorderOf(const TfrmUnique *form)
+    {
+        for (const TUVLChartAndTileSweepBorder &b : UVLChartAndTileSweepBorders)
+            if (FormIdOf(form) == QLatin1String(b.FormId))
+                return b.Border;
+        return dynamic_cast<const TfrmCard *>(form) ? ChartSweep::bkSingle : ChartSweep::bkSizeable;
+    }
+
+    QTemporaryDir ProgramFolder;
+    std::unique_ptr<TDM> dm;
+    QPointer<TfrmMain> window;
+    RealisticHousehold::THousehold Household;
+    QStringList Findings;
+    QTimer ModalPoll;
+};
+
+} // namespace
+
+// Every window of the menus lies within the main window's area and has its border.
+TEST_P(ChartAndTileSweep, EveryWindowOfTheMenusLiesInItsAreaWithItsBorder)
+{
+    ASSERT_TRUE(window);
+    static const QStringList noWindow{"miExit", "aWindowCascade", "aWindowTileVertical", "aWindowTileHorizontal",
+                                      "aWindowMinimizeAll", "aWindowCloseAll", "aHelpContents", "aAbout"};
+    int windows = 0;
+    for (QAction *action : MenuActions()) {
+        if (noWindow.contains(action->objectName()) || !action->isEnabled())
+            continue;
+        const QList<TfrmUnique *> before = GetFormManager().AllInstances();
+        // A window that asks first (closed by the poll) opens nothing and says so by a silent abort.
+        try {
+            action->trigger();
+        } catch (...) {
+        }
+        WindowTest::PumpEvents(50);
+        const QList<TfrmUnique *> made = NewForms(before);
+        if (made.isEmpty())
+            continue;
+        TfrmUnique *form = made.first();
+        const QString id = FormIdOf(form);
+        ++windows;
+        if (QMdiSubWindow *sub = form->SubWindow())
+            Find(ChartSweep::FrameFindings(sub, BorderOf(form), Screen() + QLatin1Char(' ') + id));
+        for (TfrmUnique *f : NewForms(before))
+            f->ForceClose();
+        WindowTest::PumpEvents();
+    }
+    EXPECT_GE(windows, 39);
+    Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ChartAndTileSweep, ::testing::Values(QSize(1280, 800), QSize(1024, 700)),
+                         [](const ::testing::TestParamInfo<QSize> &info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });

@@ -1,0 +1,132 @@
+#pragma once
+// What a chart, a dashboard tile's lines and a window's frame owe a person, checked on
+// what they show: every text of a chart within its edges and its legend entries whole,
+// every word of a tile's lines whole (or the line shortened with "…" and told whole as
+// its tooltip), and a child window inside its area with the border its kind gives it.
+// Each check answers its findings as texts, as the window sweep's checks do.
+
+#include "ChartOnScreen.h"
+#include "UVLMoneyItemListGrid.h"
+#include "WindowSweepChecks.h"
+
+#include <QChart>
+#include <QLegend>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace ChartSweep {
+
+// The chart's cut texts: one running over the chart's edges (a rotated category label
+// under its bars), one the chart shortened ("...", "…": a legend entry with room to
+// spare, a tick label). A category label the chart's code shortened to its room with
+// "…" is allowed: its bar's hint names it whole.
+inline QStringList CutChartTextFindings(const QChart *chart, const QString &name)
+{
+    QStringList findings;
+    if (!chart->scene())
+        return findings;
+    const QRectF edges(QPointF(0, 0), chart->size());
+    for (QGraphicsItem *item : chart->scene()->items()) {
+        if (!item->isVisible() || !chart->isAncestorOf(item))
+            continue;
+        QString text;
+        QRectF rect = item->boundingRect();
+        if (auto *simple = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+            text = simple->text();
+        else if (auto *rich = dynamic_cast<QGraphicsTextItem *>(item)) {
+            text = rich->toPlainText();
+            const double margin = rich->document()->documentMargin();
+            rect.adjust(margin, margin, -margin, -margin);
+        } else
+            continue;
+        if (text.trimmed().isEmpty())
+            continue;
+        const QRectF on = chart->mapRectFromItem(item, rect);
+        const bool inLegend = chart->legend()->isAncestorOf(item);
+        if (!edges.adjusted(-1, -1, 1, 1).contains(on))
+            findings << QStringLiteral("%1: \"%2\" runs over the chart's edge (%3,%4 %5x%6 in %7x%8)")
+                            .arg(name, text)
+                            .arg(on.left())
+                            .arg(on.top())
+                            .arg(on.width())
+                            .arg(on.height())
+                            .arg(edges.width())
+                            .arg(edges.height());
+        if (text.endsWith(QStringLiteral("...")) || (inLegend && text.endsWith(QChar(0x2026))))
+            findings << QStringLiteral("%1: %2 \"%3\" is shortened").arg(name, inLegend ? QStringLiteral("the legend entry") : QStringLiteral("the label"), text);
+    }
+    return findings;
+}
+
+// The lines of a tile's grid: each word of a wrapped text within its column and each
+// amount within its own, or the line shortened with "…" and told whole as the row's tooltip.
+inline QStringList CutGridLineFindings(const TMoneyItemListGrid *grid, const QString &name)
+{
+    QStringList findings;
+    const QFontMetrics fm(grid->font());
+    for (int k = 0; k < grid->Items()->Count(); ++k) {
+        const TMoneyItemData *item = grid->Items()->GetItem(k);
+        for (int column = 0; column < 4; ++column) {
+            const int room = grid->ActualColumnWidth(column) - 2 * TMoneyItemListGrid::CellMargin;
+            const QString text = grid->GetCellText(item, column);
+            if (grid->ActualColumnWidth(column) <= 0 || text.trimmed().isEmpty())
+                continue;
+            const QString shown = grid->ShownCellText(item, column);
+            if (shown != text) {
+                if (!shown.endsWith(QChar(0x2026)) || !grid->RowToolTip(item).contains(text.trimmed()))
+                    findings << QStringLiteral("%1: \"%2\" is shown as \"%3\" without its whole text as a tooltip")
+                                    .arg(name, text, shown);
+                if (fm.horizontalAdvance(shown) > room)
+                    findings << QStringLiteral("%1: the shortened \"%2\" is still cut (%3 of %4 pixels)")
+                                    .arg(name, shown)
+                                    .arg(room)
+                                    .arg(fm.horizontalAdvance(shown));
+                continue;
+            }
+            const bool wraps = column == 0 || column == 3;
+            const QStringList words = wraps ? text.split(QLatin1Char(' '), Qt::SkipEmptyParts) : QStringList{text};
+            for (const QString &word : words)
+                if (fm.horizontalAdvance(word) > room)
+                    findings << QStringLiteral("%1: column %2 cuts \"%3\" of \"%4\" (%5 of %6 pixels)")
+                                    .arg(name)
+                                    .arg(column)
+                                    .arg(word, text)
+                                    .arg(room)
+                                    .arg(fm.horizontalAdvance(word));
+        }
+    }
+    return findings;
+}
+
+// The kinds of frame a child window has.
+enum TBorderKind
+{
+    bkSizeable, // every box, resized by its edges
+    bkSingle,   // no maximize box
+    bkFixed,    // no maximize box, not resized
+};
+
+// A child window lies inside its area and has the border of its kind.
+inline QStringList FrameFindings(QMdiSubWindow *sub, TBorderKind expected, const QString &name)
+{
+    QStringList findings;
+    if (QMdiArea *area = sub->mdiArea(); area && !sub->isMaximized() &&
+                                         !area->viewport()->rect().contains(sub->geometry()))
+        findings << QStringLiteral("%1: the window (%2,%3 %4x%5) lies beyond its area of %6x%7")
+                        .arg(name)
+                        .arg(sub->x())
+                        .arg(sub->y())
+                        .arg(sub->width())
+                        .arg(sub->height())
+                        .arg(area->viewport()->width())
+                        .arg(area->viewport()->height());
+    const bool maximizeBox = sub->windowFlags().testFlag(Qt::WindowMaximizeButtonHint);
+    const bool fixed = sub->minimumSize() == sub->maximumSize();
+    if (maximizeBox != (expected == bkSizeable))
+        findings << QStringLiteral("%1: the window %2 a maximize box").arg(name, maximizeBox ? QStringLiteral("has") : QStringLiteral("lacks"));
+    if (fixed != (expected == bkFixed))
+        findings << QStringLiteral("%1: the window %2").arg(name, fixed ? QStringLiteral("cannot be resized") : QStringLiteral("can be resized"));
+    return findings;
+}
+
+} // namespace ChartSweep
