@@ -472,8 +472,9 @@ TEST_F(BackupProgram, ARunRemovesTheTemporaryFoldersKilledRunsLeft)
             ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
             holds.push_back(fd);
         }
-        if (c.Foreign)
+        if (c.Foreign) {
             ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        }
         ASSERT_TRUE(age(folder, c.AgeSecs));
     }
     const TRun run = RunUnattended({});
@@ -503,6 +504,12 @@ TEST_F(BackupProgram, AFullHomeWhileTheEngineFolderIsPreparedIsNamedAndLeavesNot
     QTemporaryDir programs;
     const QString program = programs.filePath(QStringLiteral("Backup"));
     ASSERT_EQ(::link(VELMORA_BACKUP_PROGRAM, QFile::encodeName(program).constData()), 0);
+    {
+        QFile ini(programs.filePath(QStringLiteral("Backup.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Main]\nIniFile=" + QFile::encodeName(Path(QStringLiteral("Velmora.ini")))
+                  + "\nTargetProductName=Velmora\n");
+    }
     ASSERT_EQ(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), programs.path()}), 0);
     const struct TUnlock
     {
@@ -532,8 +539,15 @@ TEST_F(BackupProgram, AFullHomeWhileTheEngineFolderIsPreparedIsNamedAndLeavesNot
 // cause and the file, where gbak died of SIGXFSZ and only its code was told.
 TEST_F(BackupProgram, AFileSizeLimitBelowTheBackupIsNamed)
 {
-    // Below the database's size and its backup's, above the engine's lock tables.
-    const qint64 limit = QFileInfo(DatabasePath()).size() / 2;
+    // A whole backup first, to learn its size.
+    ASSERT_EQ(RunUnattended({}).Exit, 0);
+    const QStringList whole = FilesIn(BackupDir(), QStringLiteral("*.fbk"));
+    ASSERT_EQ(whole.size(), 1);
+    const qint64 size = QFileInfo(BackupDir() + u'/' + whole.first()).size();
+    ASSERT_TRUE(QFile::remove(BackupDir() + u'/' + whole.first()));
+    // Below the backup's size, above the engine's lock tables (a megabyte each).
+    const qint64 limit = size - 128 * 1024;
+    ASSERT_GT(limit, 1100 * 1024) << "a backup too small to fall between";
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QLatin1String(name));

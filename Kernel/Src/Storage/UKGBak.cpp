@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 
 namespace {
@@ -153,14 +154,17 @@ QString GBakFailureCause(int code, const QString &output, const QString &written
                          const QString &server, const QString &user)
 {
     const QString folder = QFileInfo(written).absolutePath();
-    // A backup whose file cannot grow asks for the next volume: the disk is full
-    // (the prompt, with no terminal to answer it, is all gbak says).
-    if (EngineWordsSayAny(output, {"No space left on device", "Disk quota exceeded"})
-        || (!restoring && EngineWordsSayAny(output, {"Done with volume", "Press return to reopen"}))
+    // A backup whose file cannot grow asks for the next volume (the prompt,
+    // with no terminal to answer it, is all gbak says): the disk is full, or
+    // the file reached the size limit this process and gbak run under.
+    const bool nextVolume = !restoring && EngineWordsSayAny(output, {"Done with volume", "Press return to reopen"});
+    struct rlimit fileSize{};
+    const bool sizeLimited = ::getrlimit(RLIMIT_FSIZE, &fileSize) == 0 && fileSize.rlim_cur != RLIM_INFINITY;
+    if (EngineWordsSayAny(output, {"File too large"}) || (nextVolume && sizeLimited && !GBakFolderIsFull(folder)))
+        return Format(KTr("Файл \"%s\" превысил наибольший размер файла, допустимый в системе."), {written});
+    if (EngineWordsSayAny(output, {"No space left on device", "Disk quota exceeded"}) || nextVolume
         || (code < 0 && GBakFolderIsFull(folder)))
         return DiskFullText(folder);
-    if (EngineWordsSayAny(output, {"File too large"}))
-        return Format(KTr("Файл \"%s\" превысил наибольший размер файла, допустимый в системе."), {written});
     const TDatabaseFault fault = DatabaseFaultInWords(output);
     if (!server.isEmpty()) {
         if (const QString text = ServerFaultText(fault, server, user); !text.isEmpty())

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -351,9 +352,22 @@ TEST(StartupSignalChild, DISABLED_ConflictWhileClosingUntilSignalled)
     if (folder.isEmpty())
         GTEST_SKIP() << "started by StartupTest only";
     TIBStorage other;
-    TDialogAnswerer answers;
-    answers.Then([](QWidget *) {}); // left to the signal
-    TRecorder recorder([&](TfrmMain *) {
+    // Every box's text as it shows: the run may close it before any answerer looks.
+    struct TBoxTexts : QObject
+    {
+        QStringList Texts;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show)
+                if (auto *box = qobject_cast<QMessageBox *>(watched))
+                    Texts << box->text();
+            return false;
+        }
+    } boxes;
+    qApp->installEventFilter(&boxes);
+    TRecorder recorder([&](TfrmMain *window) {
+        // Another size than the last run saved: the closing has to write it.
+        window->resize(window->width() + 40, window->height() + 30);
         other.Connect(QString(), folder + QStringLiteral("/vl.fdb"), QString(), QString());
         other.StartTransaction();
         ExecSql(other, QStringLiteral("UPDATE UserSettings SET SettingsKey = SettingsKey"));
@@ -363,8 +377,9 @@ TEST(StartupSignalChild, DISABLED_ConflictWhileClosingUntilSignalled)
     const int code = RunMainProgram(QStringLiteral(VELMORA_PROGRAM), {QStringLiteral("subfolder=") + folder});
     QFile f(folder + QStringLiteral("/message.txt"));
     if (f.open(QIODevice::WriteOnly))
-        f.write(answers.SeenTexts().join(u'\n').toUtf8());
+        f.write(boxes.Texts.join(u'\n').toUtf8());
     f.close();
+    qApp->removeEventFilter(&boxes);
     other.Rollback();
     other.Disconnect();
     CrashChildSays("closed");
@@ -391,7 +406,9 @@ TEST(StartupTest, AConflictWhileClosingOnASignalIsToldInRussianAndTheRunEnds)
     QFile message(folder.Dir.filePath(QStringLiteral("message.txt")));
     ASSERT_TRUE(message.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(message.readAll());
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Не удалось сохранить \"")) && !text.contains(QLatin1String("deadlock")))
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Не удалось сохранить \""))
+                && text.contains(QStringLiteral("в это же время их изменила другая программа"))
+                && !text.contains(QLatin1String("deadlock")))
         << text.toStdString();
 }
 
