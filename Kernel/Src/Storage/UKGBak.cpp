@@ -156,15 +156,20 @@ QString GBakFailureCause(int code, const QString &output, const QString &written
     const QString folder = QFileInfo(written).absolutePath();
     // A backup whose file cannot grow asks for the next volume (the prompt,
     // with no terminal to answer it, is all gbak says): the disk is full, or
-    // the file reached the size limit this process and gbak run under.
+    // the file reached the size limit this process and gbak run under. Without
+    // such a limit a file that cannot grow is told as the full disk it was before.
     const bool nextVolume = !restoring && EngineWordsSayAny(output, {"Done with volume", "Press return to reopen"});
     struct rlimit fileSize{};
     const bool sizeLimited = ::getrlimit(RLIMIT_FSIZE, &fileSize) == 0 && fileSize.rlim_cur != RLIM_INFINITY;
-    if (EngineWordsSayAny(output, {"File too large"}) || (nextVolume && sizeLimited && !GBakFolderIsFull(folder)))
-        return Format(KTr("Файл \"%s\" превысил наибольший размер файла, допустимый в системе."), {written});
+    const bool tooLarge = EngineWordsSayAny(output, {"File too large"});
+    const QString tooLargeText = Format(KTr("Файл \"%s\" превысил наибольший размер файла, допустимый в системе."), {written});
+    if (sizeLimited && (tooLarge || (nextVolume && !GBakFolderIsFull(folder))))
+        return tooLargeText;
     if (EngineWordsSayAny(output, {"No space left on device", "Disk quota exceeded"}) || nextVolume
         || (code < 0 && GBakFolderIsFull(folder)))
         return DiskFullText(folder);
+    if (tooLarge)
+        return tooLargeText;
     const TDatabaseFault fault = DatabaseFaultInWords(output);
     if (!server.isEmpty()) {
         if (const QString text = ServerFaultText(fault, server, user); !text.isEmpty())

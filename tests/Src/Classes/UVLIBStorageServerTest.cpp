@@ -153,7 +153,9 @@ TEST_F(ServerStorage, ValuesRoundTripWithIdsFromTheServersSequence)
     EXPECT_EQ(row.at(2).AsInt64(), rub);
     EXPECT_EQ(row.at(3).AsString(), QStringLiteral("Заметка №1"));
     EXPECT_EQ(FormatDateTime(u"yyyy-mm-dd", row.at(4).AsDateTime()), QStringLiteral("2026-03-05"));
-    EXPECT_TRUE(row.at(5).IsNull());
+    // A new account starts at a balance of 0,00, not an unknown one.
+    ASSERT_FALSE(row.at(5).IsNull());
+    EXPECT_EQ(row.at(5).AsDouble(), 0.0);
 
     // Table descriptions come from the server's system tables.
     IMetaDataPtr md = Storage->GetMetaData("account");
