@@ -897,19 +897,6 @@ QRect TDBEditor::ButtonRect(const TDBEditorButton *button) const
     return QRect(client.right() + 1 - offset - w, client.top(), w, client.height());
 }
 
-int TDBEditor::MissingTextWidth() const
-{
-    if (text().isEmpty())
-        return 0;
-    QStyleOptionFrame option;
-    initStyleOption(&option);
-    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
-    const QMargins margins = textMargins();
-    // The line edit keeps two pixels on each side of its text.
-    const int room = contents.width() - margins.left() - margins.right() - 2 * 2;
-    return std::max(0, fontMetrics().horizontalAdvance(displayText()) - room);
-}
-
 void TDBEditor::UpdateLayout()
 {
     if (!m_builtIn || !m_stored)

@@ -214,8 +214,6 @@ public:
     virtual TDBEditorButton *ButtonAt(const QPoint &point) const;
     QRect ButtonRect(const TDBEditorButton *button) const;
     void UpdateLayout();
-    // How many pixels the shown text lacks to be seen whole; 0 when it fits.
-    int MissingTextWidth() const;
 
     // For buttons: the mouse on a face.
     void ButtonMousePress(TDBEditorButton *button, const QPoint &pos);

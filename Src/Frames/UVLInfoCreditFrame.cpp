@@ -409,8 +409,8 @@ void TfrInfoCredit::Reload()
         for (TInfoCreditItems *items : {&borrowings, &lendings})
             for (TInfoCreditItem &item : *items) {
                 const double rate = GetTodayMoneyTypeRate(item.MoneyType, module->MoneyType);
-                item.Total = RoundToDigits(item.Total * rate, -2);
-                item.Balance = RoundToDigits(item.Balance * rate, -2);
+                item.Total = ConvertSum(item.Total, rate);
+                item.Balance = ConvertSum(item.Balance, rate);
                 item.MoneyType = module->MoneyType;
             }
     m_grid->SetCredits(borrowings, lendings, module->ValueType);

@@ -263,6 +263,7 @@ void TMoneyItemListGrid::UpdateLayout()
         }
 
     m_rowHeights.clear();
+    m_shownTexts.assign(size_t(m_items->Count()), {});
     if (m_items->Count() > 0)
     {
         m_rowHeights.push_back(TopMargin);
@@ -275,9 +276,10 @@ void TMoneyItemListGrid::UpdateLayout()
             {
                 if (m_actualWidths[column] <= 0)
                     continue;
+                QString &shown = m_shownTexts[size_t(k)][column == 0 ? 0 : 1];
+                shown = ShownCellText(m_items->GetItem(k), column);
                 const int textWidth = qMax(m_actualWidths[column] - 2 * CellMargin, 1);
-                const QRect r = fm.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap,
-                                                ShownCellText(m_items->GetItem(k), column));
+                const QRect r = fm.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, shown);
                 height = qMax(height, 2 * CellMargin + r.height());
             }
             m_rowHeights.push_back(height);
@@ -411,7 +413,9 @@ void TMoneyItemListGrid::DrawRow(QPainter &painter, int row, int top)
         const QRect inner = cell.adjusted(CellMargin, CellMargin, -CellMargin, -CellMargin);
         painter.setFont(f);
         painter.setPen(color);
-        const QString text = item ? ShownCellText(item, column) : GetCellText(item, column);
+        const bool measured = item && (column == 0 || column == 3) && size_t(index) < m_shownTexts.size();
+        const QString text =
+            measured ? m_shownTexts[size_t(index)][column == 0 ? 0 : 1] : GetCellText(item, column);
         const QFontMetrics fm(f);
         switch (column)
         {

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QList>
 #include <QPixmap>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -155,6 +156,8 @@ private:
     int m_columnWidths[4] = {cwFill, 80, 40, 0};
     int m_actualWidths[4] = {0, 0, 0, 0};
     std::vector<int> m_rowHeights;
+    // Per item, as its row shows them: the texts of columns 0 and 3, measured with the layout.
+    std::vector<std::array<QString, 2>> m_shownTexts;
     bool m_showImages = false;
     QList<QPixmap> m_images;
     bool m_showTitle = false;

@@ -180,7 +180,6 @@ private:
     void DoPrepare(Firebird::ITransaction *transaction);
     void Bind(Firebird::ITransaction *transaction);
     void PrepareToRun(Firebird::ITransaction *transaction);
-    void Unprepare();
     bool ExecuteOnDemand();
     TVariantDynArray ReadBlobs(const char *message, Firebird::ITransaction *transaction);
     TVariant DecodeColumn(int index) const;

@@ -2,6 +2,7 @@
 #include "UKDatabaseFaults.h"
 #include "UKException.h"
 #include "UKTranslate.h"
+#include "UKUtil.h"
 
 #include <firebird/Interface.h>
 
@@ -15,11 +16,9 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 const QByteArray ConfText = QByteArrayLiteral(
@@ -136,13 +135,8 @@ QString Prepare(const QString &folder, const QString &sourceIntl)
 // The home of the account this process runs as, HOME only when the system knows none.
 QString AccountHomeFolder()
 {
-    std::vector<char> buffer(16384);
-    struct passwd entry{};
-    struct passwd *found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir
-        && found->pw_dir[0] == '/')
-        return QFile::decodeName(found->pw_dir);
-    return QDir::homePath();
+    const QString home = UserDatabaseHomeFolder(::geteuid());
+    return home.startsWith(QLatin1Char('/')) ? home : QDir::homePath();
 }
 
 QString ProgramFolder()

@@ -82,35 +82,35 @@ TPreparedStatement::TPreparedStatement(const QString &sql)
     ParseParams(sql, PositionalSql, ParamNames, MarkerParams);
 }
 
-void TPreparedStatement::Unprepare(ThrowStatusWrapper &status)
+void TPreparedStatement::ReleaseHandles()
 {
     if (InMeta)
         InMeta->release();
     if (OutMeta)
         OutMeta->release();
+    if (Statement)
+        Statement->release();
     InMeta = OutMeta = nullptr;
+    Statement = nullptr;
+}
+
+void TPreparedStatement::Unprepare(ThrowStatusWrapper &status)
+{
     if (Statement) {
-        IStatement *s = Statement;
-        Statement = nullptr;
         try {
-            s->free(&status);
+            Statement->free(&status);
+            Statement = nullptr; // freed, which releases it
         } catch (...) {
-            s->release();
         }
     }
+    ReleaseHandles();
 }
 
 TKeptStatements::~TKeptStatements()
 {
     // The attachment's end drops them; whatever is left has lost its attachment.
-    for (TPreparedStatementPtr &p : m_free) {
-        if (p->InMeta)
-            p->InMeta->release();
-        if (p->OutMeta)
-            p->OutMeta->release();
-        if (p->Statement)
-            p->Statement->release();
-    }
+    for (TPreparedStatementPtr &p : m_free)
+        p->ReleaseHandles();
 }
 
 TPreparedStatementPtr TKeptStatements::Take(const QString &sql)

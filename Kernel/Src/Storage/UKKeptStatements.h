@@ -35,6 +35,9 @@ struct TPreparedStatement
     // Frees the engine's handles, keeping the text; a handle the engine no
     // longer knows (its attachment lost) is only released.
     void Unprepare(Firebird::ThrowStatusWrapper &status);
+    // Releases what is still held without asking the engine: for handles whose
+    // attachment has gone.
+    void ReleaseHandles();
 
     QString Sql;
     QString PositionalSql;

@@ -686,16 +686,23 @@ void EnsureHomeFolder()
 {
     if (!qEnvironmentVariableIsEmpty("HOME"))
         return;
+    const QString home = UserDatabaseHomeFolder(::getuid());
+    if (home.isEmpty())
+        RaiseKernelError(KTr("Не удается определить домашнюю папку пользователя: переменная окружения HOME не задана."));
+    qputenv("HOME", QFile::encodeName(home));
+}
+} // namespace
+
+QString UserDatabaseHomeFolder(unsigned uid)
+{
     const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     QByteArray buffer(size > 0 ? size : 16384, Qt::Uninitialized);
     passwd entry{};
     passwd *user = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), size_t(buffer.size()), &user) != 0 || !user || !user->pw_dir
-        || !*user->pw_dir)
-        RaiseKernelError(KTr("Не удается определить домашнюю папку пользователя: переменная окружения HOME не задана."));
-    qputenv("HOME", user->pw_dir);
+    if (::getpwuid_r(uid_t(uid), &entry, buffer.data(), size_t(buffer.size()), &user) != 0 || !user || !user->pw_dir)
+        return {};
+    return QFile::decodeName(user->pw_dir);
 }
-} // namespace
 
 QString GetSpecialFolderFileName(const QString &fileName, QStandardPaths::StandardLocation folder,
                                  const QString &product, const QString &company)

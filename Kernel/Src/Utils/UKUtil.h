@@ -137,6 +137,9 @@ QString ExpandRelativeToExe(const QString &fileName);
 // name whatever path names it; for a file not there yet, the name its nearest
 // existing folder resolves to, followed by the rest of the path.
 QString CanonicalFilePath(const QString &fileName);
+// The home folder the user database gives the account Uid; empty when it has none.
+QString UserDatabaseHomeFolder(unsigned uid);
+
 QString GetSpecialFolderFileName(const QString &fileName, QStandardPaths::StandardLocation folder,
                                  const QString &product = QString(), const QString &company = QString());
 QString GetTempFolder();

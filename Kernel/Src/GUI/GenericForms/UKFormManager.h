@@ -132,9 +132,9 @@ protected:
     // The widget the window gives the keyboard to when it is shown and nothing of it has it
     // yet: the first field in Tab order that is not a button (else the first Tab stop).
     virtual QWidget *FirstFocusWidget();
-    // How much wider the window must be to show what it opens with whole; the
-    // default asks it for tool bars that would hide tools behind their extension
-    // button, unless the user left the window a width of his own.
+    // How much wider the window must be to show what it opens with whole: its title
+    // and the boxes showing a chosen text, and tool bars that would hide tools
+    // behind their extension button unless the user left the window a width of his own.
     virtual int MissingWidth() const;
     // Centred in the multiple-document area when opened.
     bool m_centerOnOpen = false;

@@ -358,7 +358,6 @@ QList<TPreparedItem> TReportPreparer::LayOut(const TReportBand &band, int first,
         item.Bold = source.Bold;
         item.Italic = source.Italic;
         item.Align = source.Align;
-        item.Wrap = source.Wrap || source.Stretch;
         item.Framed = source.Framed;
         item.LineWidth = source.LineWidth;
         item.Picture = source.Picture;
@@ -375,7 +374,6 @@ QList<TPreparedItem> TReportPreparer::LayOut(const TReportBand &band, int first,
             const QRectF room = ReportTextRect(item.Rect, item.Framed);
             item.Lines = ReportTextLines(ReportItemFont(item.FontFamily, item.FontSize, item.Bold, item.Italic),
                                          item.Text, room.width(), item.LineHeight);
-            item.Wrap = item.Wrap || item.Lines.size() > item.Text.count(QLatin1Char('\n')) + 1;
             const double needed = item.Lines.size() * item.LineHeight + item.Rect.height() - room.height();
             if (!item.Lines.isEmpty() && needed > item.Rect.height()) {
                 grown = needed - item.Rect.height();

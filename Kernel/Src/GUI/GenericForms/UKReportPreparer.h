@@ -21,7 +21,6 @@ struct TPreparedItem
     bool Bold = false;
     bool Italic = false;
     Qt::Alignment Align;
-    bool Wrap = false;
     bool Framed = false;
     // The text as laid out: its lines and their pitch (millimetres), the same on every device.
     QStringList Lines;

@@ -697,6 +697,20 @@ void FitOnLayout(QChart *chart, QAbstractAxis *axis, TFit fit)
     QObject::connect(chart, &QChart::plotAreaChanged, axis, fit);
 }
 
+// The axis's categories: the labels, each shortened with "…" to Room when Room
+// is given (> 0), then made distinct.
+void SetShortenedCategories(QBarCategoryAxis *axis, const QStringList &labels, const QFontMetricsF &metrics,
+                            double room)
+{
+    QStringList shown = labels;
+    if (room > 0)
+        for (QString &label : shown)
+            label = metrics.elidedText(label, Qt::ElideRight, room);
+    const QStringList texts = DistinctCategoryTexts(shown);
+    if (axis->categories() != texts)
+        axis->setCategories(texts);
+}
+
 // Category labels stand upright when they do not fit side by side, rather than
 // being cut to "Зарпл..." or running into one another. Upright, they share the
 // room under the plot, which the chart gives at most two fifths of the height below
@@ -710,15 +724,10 @@ void FitCategoryLabels(const QChart *chart, QBarCategoryAxis *axis, const QStrin
         widest = std::max(widest, metrics.horizontalAdvance(category));
     const double slot = chart->plotArea().width() / std::max<qsizetype>(1, labels.size());
     const bool upright = widest + metrics.height() > slot;
-    QStringList shown = labels;
     const double room =
         (chart->size().height() - chart->margins().bottom() - chart->plotArea().top()) * 2 / 5 - metrics.height();
-    if (upright && room >= 1 && chart->plotArea().height() >= 1)
-        for (QString &label : shown)
-            label = metrics.elidedText(label, Qt::ElideRight, room);
-    const QStringList texts = DistinctCategoryTexts(shown);
-    if (axis->categories() != texts)
-        axis->setCategories(texts);
+    SetShortenedCategories(axis, labels, metrics,
+                           upright && room >= 1 && chart->plotArea().height() >= 1 ? room : 0);
     const int angle = upright ? -90 : 0;
     if (axis->labelsAngle() != angle)
         axis->setLabelsAngle(angle);
@@ -734,12 +743,7 @@ void FitSideCategoryLabels(const QChart *chart, QBarCategoryAxis *axis, const QS
     const double room = (chart->size().width() - margins.left() - margins.right()) * 2 / 5 - metrics.height();
     if (room < 1)
         return;
-    QStringList shortened;
-    for (const QString &label : labels)
-        shortened << metrics.elidedText(label, Qt::ElideRight, room);
-    const QStringList texts = DistinctCategoryTexts(shortened);
-    if (axis->categories() != texts)
-        axis->setCategories(texts);
+    SetShortenedCategories(axis, labels, metrics, room);
 }
 
 // How many gaps between labels of that size the axis has room for, a label's
