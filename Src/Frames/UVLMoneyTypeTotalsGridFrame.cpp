@@ -353,7 +353,10 @@ TfrMoneyTypeTotalsGrid::TfrMoneyTypeTotalsGrid(QWidget *parent)
 
 TfrMoneyTypeTotalsGrid::~TfrMoneyTypeTotalsGrid()
 {
-    ugTotals->setModel(nullptr);
+    // The view goes before its totals: deleted, it lets go of them far cheaper than by
+    // setting no model, which disconnects each signal by its name.
+    delete ugTotals;
+    ugTotals = nullptr;
     ccdMoneyTypeTotals->Close();
 }
 
