@@ -4,6 +4,7 @@
 
 #include "UKException.h"
 #include "UKGUIUtils.h"
+#include "UKGridTextDelegate.h"
 #include "UKTranslate.h"
 #include <QFont>
 #include <QGuiApplication>
@@ -201,6 +202,7 @@ TDBGrid::TDBGrid(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new TGridTextDelegate(this));
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->hide();
     horizontalHeader()->setSectionsMovable(true);

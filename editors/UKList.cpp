@@ -9,6 +9,7 @@
 #include "UKGridExport.h"
 #include "UKException.h"
 #include "UKGUIUtils.h"
+#include "UKGridTextDelegate.h"
 #include "UKKernelImages.h"
 #include "UKNotifier.h"
 #include "UKQueryWorks.h"
@@ -482,11 +483,11 @@ private:
 };
 
 // A picker paints the rows already picked silver.
-class TPickedRowDelegate : public QStyledItemDelegate
+class TPickedRowDelegate : public TGridTextDelegate
 {
 public:
     explicit TPickedRowDelegate(TfrmList *list)
-        : QStyledItemDelegate(list)
+        : TGridTextDelegate(list)
         , m_list(list)
     {
     }
