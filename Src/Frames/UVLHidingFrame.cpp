@@ -59,6 +59,11 @@ void TfrHiding::SetCollapsed(bool value)
 
 void TfrHiding::FitContents()
 {
+    // A grid within the panel keeps the size it measured before its texts were set, until
+    // its layout is activated anew, as only a shown window's layout is on its own.
+    QLayout *layout = pnlHide->layout();
+    layout->invalidate();
+    layout->activate();
     m_restoreSize = std::max(m_restoreSize, pnlHide->sizeHint().width());
     UpdateWidth();
 }

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QGraphicsScene>
 #include <QImage>
+#include <QLegend>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QList>
@@ -19,8 +20,9 @@
 
 struct TChartText
 {
-    QString Text; // thousands apart by plain spaces
-    QRectF Rect;  // on the chart
+    QString Text;          // thousands apart by plain spaces
+    QRectF Rect;           // on the chart
+    bool InLegend = false; // an entry of the chart's legend
 };
 
 inline QList<TChartText> ChartTexts(const QChart *chart)
@@ -42,9 +44,10 @@ inline QList<TChartText> ChartTexts(const QChart *chart)
             rect.adjust(margin, margin, -margin, -margin);
         } else
             continue;
-        if (text.isEmpty())
+        if (text.trimmed().isEmpty())
             continue;
-        texts.append({text.replace(QChar(0xA0), QLatin1Char(' ')), chart->mapRectFromItem(item, rect)});
+        texts.append({text.replace(QChar(0xA0), QLatin1Char(' ')), chart->mapRectFromItem(item, rect),
+                      chart->legend()->isAncestorOf(item)});
     }
     return texts;
 }

@@ -6,6 +6,7 @@
 // Each check answers its findings as texts, as the window sweep's checks do.
 
 #include "ChartOnScreen.h"
+#include "UKGraph.h"
 #include "UVLMoneyItemListGrid.h"
 #include "WindowSweepChecks.h"
 
@@ -23,37 +24,46 @@ namespace ChartSweep {
 inline QStringList CutChartTextFindings(const QChart *chart, const QString &name)
 {
     QStringList findings;
-    if (!chart->scene())
-        return findings;
     const QRectF edges(QPointF(0, 0), chart->size());
-    for (QGraphicsItem *item : chart->scene()->items()) {
-        if (!item->isVisible() || !chart->isAncestorOf(item))
-            continue;
-        QString text;
-        QRectF rect = item->boundingRect();
-        if (auto *simple = dynamic_cast<QGraphicsSimpleTextItem *>(item))
-            text = simple->text();
-        else if (auto *rich = dynamic_cast<QGraphicsTextItem *>(item)) {
-            text = rich->toPlainText();
-            const double margin = rich->document()->documentMargin();
-            rect.adjust(margin, margin, -margin, -margin);
-        } else
-            continue;
-        if (text.trimmed().isEmpty())
-            continue;
-        const QRectF on = chart->mapRectFromItem(item, rect);
-        const bool inLegend = chart->legend()->isAncestorOf(item);
-        if (!edges.adjusted(-1, -1, 1, 1).contains(on))
+    for (const TChartText &t : ChartTexts(chart)) {
+        if (!edges.adjusted(-1, -1, 1, 1).contains(t.Rect))
             findings << QStringLiteral("%1: \"%2\" runs over the chart's edge (%3,%4 %5x%6 in %7x%8)")
-                            .arg(name, text)
-                            .arg(on.left())
-                            .arg(on.top())
-                            .arg(on.width())
-                            .arg(on.height())
+                            .arg(name, t.Text)
+                            .arg(t.Rect.left())
+                            .arg(t.Rect.top())
+                            .arg(t.Rect.width())
+                            .arg(t.Rect.height())
                             .arg(edges.width())
                             .arg(edges.height());
-        if (text.endsWith(QStringLiteral("...")) || (inLegend && text.endsWith(QChar(0x2026))))
-            findings << QStringLiteral("%1: %2 \"%3\" is shortened").arg(name, inLegend ? QStringLiteral("the legend entry") : QStringLiteral("the label"), text);
+        if (t.Text.endsWith(QStringLiteral("...")) || (t.InLegend && t.Text.endsWith(QChar(0x2026))))
+            findings << QStringLiteral("%1: %2 \"%3\" is shortened")
+                            .arg(name, t.InLegend ? QStringLiteral("the legend entry") : QStringLiteral("the label"), t.Text);
+    }
+    return findings;
+}
+
+// A chart window's cut texts: its chart's, and a caption or value of its panels cut by its
+// own width or by a panel or the window narrower than it.
+inline QStringList ChartWindowFindings(TfrmGraph *graph, const QString &name)
+{
+    QStringList findings = CutChartTextFindings(graph->frGraph->chChart->chart(), name);
+    for (const QString &f : WindowSweep::CutTextFindings(graph))
+        findings << name + QStringLiteral(": ") + f;
+    for (QLabel *label : WindowSweep::VisibleOf<QLabel>(graph)) {
+        if (label->text().isEmpty())
+            continue;
+        for (QWidget *up = label->parentWidget(); up; up = up->parentWidget()) {
+            const QRect on(label->mapTo(up, QPoint(0, 0)), label->size());
+            if (!up->rect().contains(on)) {
+                findings << QStringLiteral("%1: %2 cuts the label \"%3\" (%4 of %5 pixels shown)")
+                                .arg(name, WindowSweep::NameOf(up), label->text())
+                                .arg(up->rect().intersected(on).width())
+                                .arg(on.width());
+                break;
+            }
+            if (up == graph)
+                break;
+        }
     }
     return findings;
 }

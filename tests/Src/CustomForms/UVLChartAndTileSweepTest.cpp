@@ -6,14 +6,19 @@
 #include "../Classes/FinanceTestEnv.h"
 #include "ChartSweepChecks.h"
 #include "RealisticHousehold.h"
+#include "ReportDialogRun.h"
 #include "UKCard.h"
 #include "UKFormManager.h"
+#include "UKGraph.h"
+#include "UKReportDlg.h"
 #include "UKUserSettings.h"
 #include "UVLDM.h"
 #include "UVLDatabase.h"
+#include "UKDateRange.h"
 #include "UVLMoneyTypeDefaultSettings.h"
 #include "WindowTestSupport.h"
 
+#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -32,6 +37,25 @@ struct TUVLChartAndTileSweepBorder
 const TUVLChartAndTileSweepBorder UVLChartAndTileSweepBorders[] = {
     {"MoneyTypeRateDynamicsReportDlg", ChartSweep::bkFixed},
     {"DownloadMoneyTypeRatesDlg", ChartSweep::bkFixed},
+};
+
+// The menu items whose report dialog offers a chart, and the chart window it opens.
+struct TUVLChartAndTileSweepChart
+{
+    const char *Action;
+    const char *GraphFormId;
+};
+const TUVLChartAndTileSweepChart UVLChartAndTileSweepCharts[] = {
+    {"aAccountBalanceReport", "GraphForm"},
+    {"aAccountRemainsReport", "AccountRemainsGraph"},
+    {"aCashFlowReport", "GraphForm"},
+    {"aIncomeExpenseDynamicsReport", "GraphForm"},
+    {"aIncomeExpenseByOrganizationReport", "GraphForm"},
+    {"aIncomeExpenseByUserVLReport", "GraphForm"},
+    {"aIncomeExpenseByCommReport", "GraphForm"},
+    {"aIncomeExpenseByAccountReport", "GraphForm"},
+    {"aMoneyTypeRateDynamicsReport", "GraphForm"},
+    {"aPriceDynamicsReport", "PriceDynamicsGraph"},
 };
 
 class ChartAndTileSweep : public TFinanceDbTest, public ::testing::WithParamInterface<QSize>
@@ -130,6 +154,72 @@ protected:
         return dynamic_cast<const TfrmCard *>(form) ? ChartSweep::bkSingle : ChartSweep::bkSizeable;
     }
 
+    QAction *MenuAction(const QString &name) const
+    {
+        for (QAction *a : MenuActions())
+            if (a->objectName() == name)
+                return a;
+        return nullptr;
+    }
+    // The report dialog of the menu item, its filter over the household's last two months,
+    // in roubles, dollars bought, bread for the prices: what a user fills in before its chart.
+    TfrmReportDlg *OpenReportDialog(const QString &action)
+    {
+        QAction *item = MenuAction(action);
+        if (!item) {
+            ADD_FAILURE() << action.toStdString() << " is in no menu";
+            return nullptr;
+        }
+        const QList<TfrmUnique *> before = GetFormManager().AllInstances();
+        item->trigger();
+        WindowTest::PumpEvents(50);
+        const QList<TfrmUnique *> made = NewForms(before);
+        auto *dlg = made.isEmpty() ? nullptr : dynamic_cast<TfrmReportDlg *>(made.first());
+        if (!dlg) {
+            ADD_FAILURE() << action.toStdString() << " opens no report dialog";
+            return nullptr;
+        }
+        TCoatedObject *filter = dlg->GetFilter();
+        if (TDateRange *range = ReportDialogRun::RangeOf(filter)) {
+            range->SetAttrValue("DateRangeType", qint32(drtCustom));
+            range->SetAttrValue("BeginDate", Date() - 61);
+            range->SetAttrValue("EndDate", Date());
+        }
+        const std::pair<const char *, TId> fields[] = {{"MoneyType", Household.Rub},
+                                                       {"SellMoneyType", Household.Rub},
+                                                       {"BuyMoneyType", Household.Usd},
+                                                       {"Comm", Household.Bread}};
+        for (const auto &[field, value] : fields)
+            if (filter->FindAttr(QLatin1String(field)) >= 0)
+                filter->SetAttrValue(QLatin1String(field), value);
+        WindowTest::PumpEvents();
+        return dlg;
+    }
+    // The chart window the dialog's График opens as a click on it does: the dialog in front.
+    TfrmGraph *OpenChartWindow(TfrmReportDlg *dlg, const QString &formId)
+    {
+        ReportDialogRun::Activate(*window, window->MdiArea(), dlg);
+        try {
+            dlg->RunGraph();
+        } catch (const Exception &e) {
+            ADD_FAILURE() << dlg->windowTitle().toStdString() << ": График stops with \"" << e.Message().toStdString()
+                          << "\"";
+            return nullptr;
+        }
+        WindowTest::PumpEvents(50);
+        const QList<TfrmUnique *> graphs = GetFormManager().FindInstances(formId, dlg->Key());
+        auto *graph = graphs.size() == 1 ? dynamic_cast<TfrmGraph *>(graphs.first()) : nullptr;
+        if (!graph)
+            ADD_FAILURE() << dlg->windowTitle().toStdString() << ": График opens no window " << formId.toStdString();
+        return graph;
+    }
+    static void Shot(QWidget *w, const QString &name)
+    {
+        const QString dir = QStringLiteral("/tmp/velmora-chart-sweep");
+        QDir().mkpath(dir);
+        w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
     QTemporaryDir ProgramFolder;
     std::unique_ptr<TDM> dm;
     QPointer<TfrmMain> window;
@@ -170,6 +260,33 @@ TEST_P(ChartAndTileSweep, EveryWindowOfTheMenusLiesInItsAreaWithItsBorder)
         WindowTest::PumpEvents();
     }
     EXPECT_GE(windows, 39);
+    Report();
+}
+
+// Every chart window a report dialog opens shows its axis labels, legend entries and the
+// captions of its panels whole, as it opens and maximised.
+TEST_P(ChartAndTileSweep, EveryChartWindowShowsItsTextsWhole)
+{
+    ASSERT_TRUE(window);
+    for (const TUVLChartAndTileSweepChart &c : UVLChartAndTileSweepCharts) {
+        const QString name = Screen() + QLatin1Char(' ') + QLatin1String(c.Action);
+        TfrmReportDlg *dlg = OpenReportDialog(QLatin1String(c.Action));
+        if (!dlg)
+            continue;
+        if (TfrmGraph *graph = OpenChartWindow(dlg, QLatin1String(c.GraphFormId))) {
+            Shot(graph->SubWindow() ? static_cast<QWidget *>(graph->SubWindow()) : graph, name);
+            Find(ChartSweep::ChartWindowFindings(graph, name));
+            if (QMdiSubWindow *sub = graph->SubWindow()) {
+                sub->showMaximized();
+                WindowTest::PumpEvents(50);
+                Shot(sub, name + QStringLiteral(" maximised"));
+                Find(ChartSweep::ChartWindowFindings(graph, name + QStringLiteral(" maximised")));
+            }
+        }
+        for (TfrmUnique *f : GetFormManager().AllInstances())
+            f->ForceClose();
+        WindowTest::PumpEvents();
+    }
     Report();
 }
 

@@ -598,6 +598,8 @@ void TGraphBuilder::EndUpdate()
         m_pending = false;
         FitAxis();
         Fill();
+        if (m_onFilled)
+            m_onFilled();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -273,6 +274,8 @@ public:
     int FillCount() const { return m_fillCount; }
     // The value marks of the chart now shown, nil without marks.
     TGraphMarks *Marks() const { return m_marks; }
+    // Called after each fill, which makes the legend's entries anew from their plain titles.
+    void SetOnFilled(std::function<void()> handler) { m_onFilled = std::move(handler); }
 
 private:
     void FitAxis();
@@ -298,6 +301,7 @@ private:
     QStringList m_barCategories;
     bool m_legendShowsPercent = true;
     bool m_legendVisible = false;
+    std::function<void()> m_onFilled;
     int m_fillCount = 0;
     QPointer<TGraphMarks> m_marks; // owned by the chart
 };

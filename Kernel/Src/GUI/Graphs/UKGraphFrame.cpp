@@ -17,7 +17,10 @@ QStringList UKGraphFrameLines(const QString &text, const QFontMetricsF &metrics,
 {
     QStringList lines;
     QString line;
-    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    // A sign after a number ("4,12 %") stays on the number's line.
+    QString glued = text;
+    glued.replace(QStringLiteral(" %"), QStringLiteral("\u00A0%"));
+    for (const QString &word : glued.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
         if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
             lines << line;
@@ -48,10 +51,12 @@ void UKGraphFrameFitLegend(QChart *chart)
         return;
     const QFontMetricsF metrics(legend->font());
     const QMargins margins = chart->margins();
-    // Less the marker, the spacing beside it and the legend's own margins.
-    const double room = (chart->size().width() - margins.left() - margins.right()) * 2 / 5 - 3 * metrics.height();
+    // Less the marker, the spacing beside it, the legend's own margins and those of the chart's
+    // layout: with three lines' height only, an entry a few pixels narrower than that was cut.
+    const double room = (chart->size().width() - margins.left() - margins.right()) * 2 / 5 - 5 * metrics.height();
     if (room < 1)
         return;
+    bool changed = false;
     for (QLegendMarker *marker : legend->markers()) {
         QVariant plain = marker->property("plainLabel");
         if (!plain.isValid()) {
@@ -59,11 +64,19 @@ void UKGraphFrameFitLegend(QChart *chart)
             marker->setProperty("plainLabel", plain);
         }
         const QString text = plain.toString();
-        if (metrics.horizontalAdvance(text) <= room)
-            continue;
-        const QString shown = UKGraphFrameHtmlLines(UKGraphFrameLines(text, metrics, room));
-        if (marker->label() != shown)
+        // An entry wrapped for a narrower chart is told on one line again where it fits.
+        const QString shown = metrics.horizontalAdvance(text) <= room
+                                  ? text
+                                  : UKGraphFrameHtmlLines(UKGraphFrameLines(text, metrics, room));
+        if (marker->label() != shown) {
             marker->setLabel(shown);
+            changed = true;
+        }
+    }
+    // The legend shortens its entries when it is laid out, and a new label alone does not lay it out.
+    if (changed) {
+        legend->layout()->invalidate();
+        chart->layout()->invalidate();
     }
 }
 
@@ -97,7 +110,8 @@ TfrGraph::TfrGraph(QWidget *parent)
     m_builder = std::make_unique<TGraphBuilder>(chart);
     // A chart resized or rebuilt is laid out anew, and its owner may have given it a
     // new title. Queued: a title set within the layout's own signal would re-enter it.
-    connect(chart, &QChart::plotAreaChanged, this, [this] {
+    // A fill makes the legend's entries anew, unwrapped, though the plot keeps its area.
+    const auto fitTexts = [this] {
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -105,7 +119,9 @@ TfrGraph::TfrGraph(QWidget *parent)
                 UKGraphFrameFitLegend(chChart->chart());
             },
             Qt::QueuedConnection);
-    });
+    };
+    connect(chart, &QChart::plotAreaChanged, this, fitTexts);
+    m_builder->SetOnFilled(fitTexts);
 }
 
 void TfrGraph::FitTitle()
