@@ -1,4 +1,5 @@
 #include "UKList.h"
+#include "UDBEditor.h"
 #include "UKApplication.h"
 #include "UKCard.h"
 #include "UKCoatedObjectInitializer.h"
@@ -939,6 +940,27 @@ void TfrmList::AfterConstruction()
     codFilter->SetObject(m_filter.get());
     codFilter->Open();
     UpdateActionState();
+    FitFilterBoxesToTheirNames();
+}
+
+// A filter row ends in a stretch that would keep a box at its least width, cutting
+// the account or article chosen in it; a box grows with its name, up to fifty
+// characters, and shrinks back to its least width for a short one.
+void TfrmList::FitFilterBoxesToTheirNames()
+{
+    for (TDBEditor *box : findChildren<TDBEditor *>())
+    {
+        if (box->DataSource() != dsFilter || !box->property("velmoraChosenText").toBool())
+            continue;
+        const int least = box->minimumWidth();
+        const auto fit = [box, least] {
+            const int most = LineEditWidthForText(box) - box->fontMetrics().horizontalAdvance(box->displayText()) +
+                             50 * box->fontMetrics().averageCharWidth();
+            box->setMinimumWidth(std::clamp(LineEditWidthForText(box), least, std::max(least, most)));
+        };
+        connect(box, &QLineEdit::textChanged, box, fit);
+        fit();
+    }
 }
 
 bool TfrmList::eventFilter(QObject *watched, QEvent *event)

@@ -331,6 +331,8 @@ private:
     // With a stored layout, numbers and dates widen to their values; without, the
     // columns fit their contents until a person resizes one.
     void FitColumns();
+    // Each box of the filter that shows a chosen name keeps the width of that name.
+    void FitFilterBoxesToTheirNames();
     void BuildSelectionPanel();
     void DeleteSelected();
     void EditSelected();

@@ -1002,6 +1002,8 @@ protected:
             {"CalendarEventList", QString()},
             {"AccountList", QString()},
             {"CommodityList", QString()},
+            // The operations of the card account, its name in the filter's "Счет:".
+            {"TransactionForAccountList", QString::number(Household.Card)},
         };
         for (const auto &[formId, key] : lists)
         {

@@ -17,7 +17,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QStyleOptionFrame>
 #include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QToolBar>
@@ -270,15 +269,7 @@ int UKFormManagerMissingChosenText(const QLineEdit *e)
         !(e->isReadOnly() || e->property("velmoraChosenText").toBool()) || UKFormManagerInItemView(e) ||
         qobject_cast<const QComboBox *>(e->parentWidget()))
         return 0;
-    QStyleOptionFrame option;
-    option.initFrom(e);
-    option.rect = e->rect();
-    option.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e) : 0;
-    const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &option, e);
-    const QMargins margins = e->textMargins();
-    // The line edit keeps two pixels on each side of its text.
-    const int room = contents.width() - margins.left() - margins.right() - 2 * 2;
-    return std::max(0, e->fontMetrics().horizontalAdvance(e->displayText()) - room);
+    return std::max(0, LineEditWidthForText(e) - e->width());
 }
 
 int UKFormManagerMissingTitle(const QMdiSubWindow *sub)

@@ -21,6 +21,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
@@ -246,6 +247,18 @@ int WindowWidthForTitle(const QWidget *window)
     QFont font = window->font();
     font.setBold(true);
     return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + CaptionButtonsWidth;
+}
+
+int LineEditWidthForText(const QLineEdit *edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    const QMargins margins = edit->textMargins();
+    return edit->width() - contents.width() + margins.left() + margins.right() + 2 * 2 +
+           edit->fontMetrics().horizontalAdvance(edit->displayText());
 }
 
 void TControlWalker::Walk(QWidget *root)

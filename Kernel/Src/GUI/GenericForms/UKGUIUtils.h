@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class QLineEdit;
 class QPainter;
 class QPalette;
 class QTabWidget;
@@ -72,6 +73,9 @@ void BringFormToFront(QWidget *form);
 // The least width of a window whose title bar shows its title whole: the title
 // in a bold face, the window's picture and its three buttons.
 int WindowWidthForTitle(const QWidget *window);
+// The width a line edit needs to show the text it displays whole, with its frame,
+// its text margins (where its buttons lie) and the two pixels it keeps on each side.
+int LineEditWidthForText(const QLineEdit *edit);
 
 // The field a dialog gives the keyboard to when it opens: the first text, number or
 // choice field in Tab order that takes it, else the first field of another kind (a
