@@ -202,6 +202,8 @@ void TDBPickerEditorButton::SetPickedId(TId id)
     if (!editor || editor->EffectiveReadOnly() || !editor->GetField())
         return;
     editor->AcceptValue(TVariant(id));
+    if (OnPicked)
+        OnPicked();
 }
 
 void TDBPickerEditorButton::CloseOpened()

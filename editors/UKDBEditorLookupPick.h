@@ -42,6 +42,8 @@ public:
     TCoatedObjectInitializers ObjectInitializers;
     QList<IPickerFormInitializerPtr> ListFormInitializers;
     QList<IPickerFormInitializerPtr> CardFormInitializers;
+    // Told after an id picked from the list or of a newly created object was written.
+    std::function<void()> OnPicked;
 
     TDBEditorCustomLookup *LookupEditor() const;
     TfrmList *PickList() const;

@@ -7,8 +7,6 @@
 #include "UKCoatedObjectRegistry.h"
 #include "UKCustomizeGrid.h"
 #include "UKGridExport.h"
-#include "UKDBEditorLookupPick.h"
-#include "UKList.h"
 #include "UKFormManager.h"
 #include "UKGUIUtils.h"
 #include "UKRegistry.h"
@@ -71,44 +69,23 @@ private:
 };
 
 namespace {
-// A pick from the list ends the cell's editing as Enter does, once the list has gone and
-// the card is back in front: the keyboard goes on to the line's next column.
-class TGridPickInitializer : public IPickerFormInitializer
+// A pick from the list or a new object's save ends the cell's editing as Enter does, once
+// the list or card has gone and this card is back in front: the keyboard goes on to the
+// line's next column.
+void ClosePickedEditor(const QPointer<TDBGrid> &grid, const QPointer<QWidget> &editor)
 {
-public:
-    TGridPickInitializer(TDBGrid *grid, QWidget *editor)
-        : m_grid(grid)
-        , m_editor(editor)
-    {
-    }
-    void InitializeForm(TfrmUnique *form) override
-    {
-        auto *list = dynamic_cast<TfrmList *>(form);
-        if (!list)
+    if (!editor)
+        return;
+    QTimer::singleShot(0, editor, [grid, editor] {
+        if (!grid || !editor || !grid->EditorOpen() || grid->indexWidget(grid->currentIndex()) != editor)
             return;
-        list->AddPickupHandler(std::make_shared<TEventPickupHandler>(
-            [grid = m_grid, editor = m_editor](TfrmList *) { ClosePickedEditor(grid, editor); }));
-    }
-
-private:
-    static void ClosePickedEditor(const QPointer<TDBGrid> &grid, const QPointer<QWidget> &editor)
-    {
-        if (!editor)
-            return;
-        QTimer::singleShot(0, editor, [grid, editor] {
-            if (!grid || !editor || !grid->EditorOpen() || grid->indexWidget(grid->currentIndex()) != editor)
-                return;
-            editor->setFocus(Qt::OtherFocusReason);
-            QAbstractItemDelegate *delegate = grid->itemDelegate();
-            emit delegate->commitData(editor);
-            emit delegate->closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
-            grid->setFocus(Qt::OtherFocusReason);
-        });
-    }
-
-    QPointer<TDBGrid> m_grid;
-    QPointer<QWidget> m_editor;
-};
+        editor->setFocus(Qt::OtherFocusReason);
+        QAbstractItemDelegate *delegate = grid->itemDelegate();
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+        grid->setFocus(Qt::OtherFocusReason);
+    });
+}
 } // namespace
 
 // Makes each column's editor; data-aware editors write through their field when the cell is left.
@@ -451,7 +428,9 @@ QWidget *TfrGrid::CreateInlineEditor(const TGridColumn *column, QWidget *parent)
             GetDBEditorLookupPickManager().AttachPicker(
                 lookup, ReferenceTypeOf(field), true, true,
                 [this](TDBEditorLookupPickManager *manager, TDBEditorLookup *editor, TDBPickerEditorButton *button) {
-                    button->ListFormInitializers.append(std::make_shared<TGridPickInitializer>(ugGrid, editor));
+                    button->OnPicked = [grid = QPointer<TDBGrid>(ugGrid), editor = QPointer<QWidget>(editor)] {
+                        ClosePickedEditor(grid, editor);
+                    };
                     if (m_pick)
                         m_pick(manager, editor, button);
                 });

@@ -165,11 +165,12 @@ void TfrmTransactionForAccountList::CollectAccounts()
 void TfrmTransactionForAccountList::UpdateBalance()
 {
     double total = 0;
+    // Each balance converted to the kopeck as every window converts it, so the total is their sum.
     for (TId id : m_accounts)
         if (const TAccount *account = FindAccount(id))
-            total = RoundToDigits(total + account->Balance.ToDouble() *
-                                              GetTodayMoneyTypeRate(account->MoneyType(), m_moneyType),
-                                  -2);
+            total = RoundToDigits(
+                total + ConvertSum(account->Balance.ToDouble(), GetTodayMoneyTypeRate(account->MoneyType(), m_moneyType)),
+                -2);
     QString amount = QString::number(total, 'f', 2);
     if (TRegistryItem *item = GetRegistryItemOfClass(TAccount::StoredClass()))
         if (TRegistryAttr *attr = item->FindAttr(QStringLiteral("Balance")))

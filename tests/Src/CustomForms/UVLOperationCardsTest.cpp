@@ -147,6 +147,7 @@ protected:
         reg.ItemClass = TCommodity::StoredClass();
         reg.GroupClass = TCommGroup::StoredClass();
         reg.OrderBy = "Name";
+        reg.CardFormId = "CommodityCard";
         reg.RegisterWithPickLists(manager, false, true);
     }
     // A new line whose commodity is picked in the pick list, which Ctrl+Enter
@@ -282,16 +283,16 @@ TEST_F(OperationCards, IncomeIsSavedWithItsLinesAndReopensTheSame)
     EXPECT_EQ(again->edRemarks->text(), "Аванс");
 }
 
-// A line typed as a person types it: Insert, "...", the article found in the list and picked
-// with Enter, the price, Enter. The pick closes the article's editor as Enter would: the
-// keyboard goes on to the next column of the same line, and the price stays on line 1.
+// A line typed as a person types it: Insert, the article picked in the list "..." opens
+// (Enter there) or created anew (Shift+F4 in the cell, or "Создать новый" under its drop-down
+// list, then the new article's card saved), the price, Enter. The pick or the save closes the
+// article's editor as Enter would: the keyboard goes on to the next column of the same line,
+// and the price stays on line 1.
 TEST_F(OperationCards, APriceTypedAfterPickingTheArticleStaysOnItsLine)
 {
     const TId hotel = NewNamed<TCommodity>("Гостиница в командировке за границей");
     RegisterCommodityPickList();
-    auto *card = Open<TfrmExpenseCard>("ExpenseCard");
-    ASSERT_NE(card, nullptr);
-    TDBGrid *grid = card->frItems->ugGrid;
+    RegisterProgramForms({"CommodityCard"});
     // Each key goes where the keyboard is at that moment.
     const auto typeInto = [](const QString &text) {
         for (const QChar ch : text)
@@ -302,44 +303,93 @@ TEST_F(OperationCards, APriceTypedAfterPickingTheArticleStaysOnItsLine)
             PumpEvents();
         }
     };
-    const auto press = [](Qt::Key key) {
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWidget *focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, key);
+        QTest::keyClick(focus, key, modifiers);
         PumpEvents(20);
     };
-    PumpEvents(20);
-    ASSERT_TRUE(grid->hasFocus()) << "a new document's card has the keyboard in its lines";
-    press(Qt::Key_Insert);
-    auto *ed = grid->findChild<TDBEditorLookup *>("EditCtrlComm");
-    ASSERT_NE(ed, nullptr) << "Insert opens the new line's article";
-    TDBPickerEditorButton *picker = nullptr;
-    for (int i = 0; i < ed->BuiltInButtons()->Count() && !picker; ++i)
-        picker = dynamic_cast<TDBPickerEditorButton *>(ed->BuiltInButtons()->Item(i));
-    ASSERT_NE(picker, nullptr);
-    ASSERT_NE(picker->Face(), nullptr);
-    QTest::mouseClick(picker->Face(), Qt::LeftButton);
-    PumpEvents(20);
-    const QList<TfrmUnique *> lists = manager.FindInstances("CommoditySinglePickList", QString());
-    ASSERT_EQ(lists.size(), 1) << "\"...\" opens the list";
-    auto *pick = dynamic_cast<TfrmListClassified *>(lists.first());
-    ASSERT_NE(pick, nullptr);
-    // The person finds the article in the list and presses Enter there.
-    ASSERT_TRUE(pick->ccdItems->Locate("Id", hotel));
-    PumpEvents(20);
-    press(Qt::Key_Return);
-    PumpEvents(20);
-    ASSERT_TRUE(manager.FindInstances("CommoditySinglePickList", QString()).isEmpty()) << "Enter picks";
-    EXPECT_EQ(CurrentField(card).toStdString(), "Price") << "the pick goes on to the line's next column";
-    typeInto(QStringLiteral("12258,59"));
-    press(Qt::Key_Return);
-    PumpEvents(20);
-    if (card->ccdItems->State() != TDataSetState::dsBrowse)
-        card->ccdItems->Post();
-    TEarnSpendContent *lines = card->GetExpense()->Lines();
-    ASSERT_EQ(lines->Count(), 1) << "one line only";
-    EXPECT_EQ(lines->Line(0)->Comm, hotel);
-    EXPECT_DOUBLE_EQ(lines->Line(0)->GetAttrValue("Price").AsDouble(), 12258.59);
+    enum class TWay { PickFromTheList, CreateByShiftF4, CreateFromTheDropDown };
+    struct TCase
+    {
+        const char *Name;
+        TWay Way;
+        const char *NewArticle; // the name typed into the new article's card
+    };
+    const TCase cases[] = {
+        {"a pick from the list", TWay::PickFromTheList, nullptr},
+        {"a new article through Shift+F4", TWay::CreateByShiftF4, "Экскурсия по старому городу с гидом"},
+        {"a new article through \"Создать новый\"", TWay::CreateFromTheDropDown, "Трансфер из аэропорта до гостиницы"},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        auto *card = Open<TfrmExpenseCard>("ExpenseCard");
+        ASSERT_NE(card, nullptr);
+        TDBGrid *grid = card->frItems->ugGrid;
+        PumpEvents(20);
+        ASSERT_TRUE(grid->hasFocus()) << "a new document's card has the keyboard in its lines";
+        press(Qt::Key_Insert);
+        auto *ed = grid->findChild<TDBEditorLookup *>("EditCtrlComm");
+        ASSERT_NE(ed, nullptr) << "Insert opens the new line's article";
+        TDBPickerEditorButton *picker = nullptr;
+        for (int i = 0; i < ed->BuiltInButtons()->Count() && !picker; ++i)
+            picker = dynamic_cast<TDBPickerEditorButton *>(ed->BuiltInButtons()->Item(i));
+        ASSERT_NE(picker, nullptr);
+        TId article = hotel;
+        if (c.Way == TWay::PickFromTheList)
+        {
+            ASSERT_NE(picker->Face(), nullptr);
+            QTest::mouseClick(picker->Face(), Qt::LeftButton);
+            PumpEvents(20);
+            const QList<TfrmUnique *> lists = manager.FindInstances("CommoditySinglePickList", QString());
+            ASSERT_EQ(lists.size(), 1) << "\"...\" opens the list";
+            auto *pick = dynamic_cast<TfrmListClassified *>(lists.first());
+            ASSERT_NE(pick, nullptr);
+            // The person finds the article in the list and presses Enter there.
+            ASSERT_TRUE(pick->ccdItems->Locate("Id", hotel));
+            PumpEvents(20);
+            press(Qt::Key_Return);
+            PumpEvents(20);
+            ASSERT_TRUE(manager.FindInstances("CommoditySinglePickList", QString()).isEmpty()) << "Enter picks";
+        }
+        else
+        {
+            if (c.Way == TWay::CreateByShiftF4)
+                press(Qt::Key_F4, Qt::ShiftModifier);
+            else
+            {
+                ed->DropDown(false, 0);
+                PumpEvents(20);
+                auto *popup = qobject_cast<TPopupWithAddButton *>(ed->OpenPopup());
+                ASSERT_NE(popup, nullptr) << "the article's drop-down list has the bar to create one";
+                QTest::mouseClick(popup->AddBar(), Qt::LeftButton);
+                PumpEvents(20);
+            }
+            const QList<TfrmUnique *> cards = manager.FindInstances("CommodityCard", QString());
+            ASSERT_EQ(cards.size(), 1) << "the new article's card opens";
+            auto *articleCard = dynamic_cast<TfrmCard *>(cards.first());
+            ASSERT_NE(articleCard, nullptr);
+            typeInto(QString::fromUtf8(c.NewArticle));
+            QTest::mouseClick(articleCard->btnOK, Qt::LeftButton);
+            PumpEvents(20);
+            ASSERT_TRUE(manager.FindInstances("CommodityCard", QString()).isEmpty()) << "the card is saved";
+            article = Cell("SELECT Id FROM Commodity WHERE Name = ?", {QString::fromUtf8(c.NewArticle)}).AsInt64();
+            ASSERT_NE(article, 0) << "the new article is stored under the name typed";
+        }
+        EXPECT_EQ(CurrentField(card).toStdString(), "Price") << "the pick goes on to the line's next column";
+        typeInto(QStringLiteral("12258,59"));
+        press(Qt::Key_Return);
+        PumpEvents(20);
+        if (card->ccdItems->State() != TDataSetState::dsBrowse)
+            card->ccdItems->Post();
+        TEarnSpendContent *lines = card->GetExpense()->Lines();
+        ASSERT_EQ(lines->Count(), 1) << "one line only";
+        EXPECT_EQ(lines->Line(0)->Comm, article);
+        EXPECT_DOUBLE_EQ(lines->Line(0)->GetAttrValue("Price").AsDouble(), 12258.59);
+        card->ForceClose();
+        PumpEvents();
+    }
 }
 
 // A saved document opens with the keyboard on its first line's article and no editor

@@ -374,6 +374,53 @@ TEST_F(TransactionLists, GroupListsCollectTheirAccountsAndBalance)
     EXPECT_EQ(Rows(list).size(), 2);
 }
 
+// A group's balance adds each account's balance converted and rounded to the kopeck at once,
+// as every window converts. By hand: 150 000,00 + 72,55 x 100,10 (7 262,255: 7 262,26)
+// - 36,70 x 101,65 (3 730,555: 3 730,56) = 153 531,70; rounding only the running total
+// would carry the half kopecks into it and show 153 531,71.
+TEST_F(TransactionLists, AGroupsBalanceAddsEachConvertedBalanceToTheKopeck)
+{
+    TAccountGroup trip;
+    trip.SetAttrValue("Name", "Поездка по Италии и Чехии летом");
+    trip.Save();
+    const TId eur = NewNamed<TMoneyType>("Евро Европейского союза");
+    const auto rate = [this](TId from, double value) {
+        TMoneyTypeRate r;
+        r.SetAttrValue("BuyMoneyType", from);
+        r.SetAttrValue("SellMoneyType", Rub);
+        r.SetAttrValue("Rate", value);
+        r.SetAttrValue("RateDate", Date());
+        r.Save();
+    };
+    rate(eur, 100.10);
+    rate(Usd, 101.65);
+    // The lookup lists them by name: the roubles come first, so the halves meet a running total.
+    const auto account = [&](const QString &name, TId moneyType) {
+        const TId id = NewAccount(name, moneyType);
+        TAccount a;
+        a.LoadById(id);
+        a.SetAttrValue("Parent", trip.Id());
+        a.Save();
+        return id;
+    };
+    const TId card = account("Дебетовая карта в рублях Сбербанка", Rub);
+    const TId euros = account("Евро наличными на поездку по Италии", eur);
+    const TId dollars = account("Кредитная карта в долларах Альфа", Usd);
+    NewDoc<TIncome>(card, Day(2026, 5, 1), {{Bread, 1, 150000, {}}});
+    NewDoc<TIncome>(euros, Day(2026, 5, 2), {{Bread, 1, 72.55, {}}});
+    NewDoc<TExpense>(dollars, Day(2026, 5, 3), {{Milk, 1, 36.70, {}}});
+    dm.reset();
+    MakeDM();
+    FreeTodayMoneyTypeRateGetter();
+
+    TfrmTransactionForAccountList *list = nullptr;
+    manager.OpenForm("TransactionForAccountGroupList", QString::number(trip.Id()), nullptr, list,
+                     TVariantDynArray{TVariant(Rub)});
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->Accounts(), (TIdArray{card, euros, dollars}));
+    EXPECT_EQ(list->stAccountBalance->text().toStdString(), "153\u00A0531,70 р.");
+}
+
 TEST_F(TransactionLists, NewRowsOnlyForCardsThatExistAndPaymentsWaitForTheCreditCard)
 {
     auto *list = OpenAll();
