@@ -70,9 +70,12 @@ protected:
             return;
         Household = RealisticHousehold::Make();
         const TDateTime today = Date();
-        // A dollar dearer tomorrow: the dollars bought today show a rate difference in the cash flow.
-        RealisticHousehold::Saved<TMoneyTypeRate>(
-            {{"BuyMoneyType", Household.Usd}, {"SellMoneyType", Household.Rub}, {"RateDate", today + 1}, {"Rate", 93.1}});
+        // Dollars bought yesterday at 91,75 and held while the dollar rose to 92,50 today: the cash
+        // flow in roubles shows a rate difference of 1 000 x 0,75 = 750,00 after today's rows.
+        RealisticHousehold::Saved<TMoneyExchange>(
+            {{"CalcField", qint32(mecfRate)}, {"Source", Household.Card}, {"Dest", Household.Dollars},
+             {"SourceAmount", 91750}, {"DestAmount", 1000}, {"Comm", Household.Move},
+             {"TradePlace", Household.Bank}, {"ExchangeDate", today - 1}});
         // Accounts with the long names a person gives, one word longer than a narrow column.
         const TId purses = RealisticHousehold::Saved<TAccountGroup>({{"Name", "Сбережения и вклады семьи"}});
         for (const char *name : {"Зарплатная карта Сергея в банке Восток", "Сберегательный счет в Промышленном банке"})
@@ -169,6 +172,8 @@ TEST_F(PrintedReportsSweep, EveryTemplatePrintsEveryTextWholeAndAlikeOnScreenPap
         const char *FormId;
         const char *Name;
         std::function<void(TCoatedObject *)> Setup;
+        // A text some row of the report shows whole (a kind of row the household must give).
+        const char *Shows = nullptr;
     };
     const TCase cases[] = {
         {"IncomeExpenseDynamicsReportDlg", "DynamicsDays", asTheyAre},
@@ -189,17 +194,25 @@ TEST_F(PrintedReportsSweep, EveryTemplatePrintsEveryTextWholeAndAlikeOnScreenPap
         {"AccountBalanceReportDlg", "Balance", asTheyAre},
         {"AccountBalanceReportDlg", "BalanceGroup", set("Groupping", qint32(1))},
         {"AccountRemainsReportDlg", "Remains", set("GroupType", qint32(argtWeeks))},
-        {"CashFlowReportDlg", "CashFlow", {}},
+        {"CashFlowReportDlg", "CashFlow", {}, "Курсовая разница"},
         {"CashFlowReportDlg", "CashFlowAsTheyAre", asTheyAre},
-        {"CashFlowReportDlg", "CashFlowMonths", set("GroupType", qint32(3))},
+        {"CashFlowReportDlg", "CashFlowMonths", set("GroupType", qint32(3)), "Курсовая разница"},
         {"MoneyTypeRateDynamicsReportDlg", "Rates", set("BuyMoneyType", TVariant(IdToStr(Household.Usd)))},
         {"PriceDynamicsReportDlg", "Prices", set("Comm", Household.Bread)},
         {"CreditReportDlg", "Credits", {}},
     };
     QSet<QString> templates;
-    const auto check = [&](TFreeRepBasedReport &report, const QString &name) {
+    const auto check = [&](TFreeRepBasedReport &report, const QString &name, const char *shows = nullptr) {
         templates << PrintedReportsSweepTemplate(report);
         ASSERT_FALSE(report.Pages().isEmpty());
+        if (shows) {
+            // Whether whole is what the checks of each page below tell.
+            bool shown = false;
+            for (const TPreparedPage &page : report.Pages())
+                for (const TPreparedItem &item : page.Items)
+                    shown = shown || (item.Kind == TReportItemKind::Text && item.Text.contains(QString::fromUtf8(shows)));
+            EXPECT_TRUE(shown) << "no row shows \"" << shows << "\"";
+        }
         ShotPages(report, QStringLiteral("Printed-%1").arg(name));
         for (qsizetype p = 0; p < report.Pages().size(); ++p) {
             SCOPED_TRACE(testing::Message() << "page " << p + 1);
@@ -224,7 +237,7 @@ TEST_F(PrintedReportsSweep, EveryTemplatePrintsEveryTextWholeAndAlikeOnScreenPap
             continue;
         }
         Shot(preview, QStringLiteral("Printed-%1-Preview.png").arg(c.Name));
-        check(*preview->Report(), QLatin1String(c.Name));
+        check(*preview->Report(), QLatin1String(c.Name), c.Shows);
         dlg->ForceClose();
         WindowTest::PumpEvents();
     }
