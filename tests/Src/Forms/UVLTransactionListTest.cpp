@@ -1,6 +1,7 @@
 #include "../../editors/EditorTestSupport.h"
 #include "RaisedMessage.h"
 #include "OperationTestEnv.h"
+#include "RealisticHousehold.h"
 #include "UKDefaultSettingsManager.h"
 #include "UVLAccount.h"
 #include "UVLAccountGroup.h"
@@ -385,12 +386,8 @@ TEST_F(TransactionLists, AGroupsBalanceAddsEachConvertedBalanceToTheKopeck)
     trip.Save();
     const TId eur = NewNamed<TMoneyType>("Евро Европейского союза");
     const auto rate = [this](TId from, double value) {
-        TMoneyTypeRate r;
-        r.SetAttrValue("BuyMoneyType", from);
-        r.SetAttrValue("SellMoneyType", Rub);
-        r.SetAttrValue("Rate", value);
-        r.SetAttrValue("RateDate", Date());
-        r.Save();
+        RealisticHousehold::Saved<TMoneyTypeRate>(
+            {{"BuyMoneyType", from}, {"SellMoneyType", Rub}, {"RateDate", Date()}, {"Rate", value}});
     };
     rate(eur, 100.10);
     rate(Usd, 101.65);
