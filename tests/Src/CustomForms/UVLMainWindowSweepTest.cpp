@@ -641,7 +641,7 @@ protected:
         Find(id, WindowSweep::CutColumnFindings(form));
         Find(id, WindowSweep::CutTreeFindings(form));
         if (form->SubWindow() ? !WindowSweep::TitleFits(form->SubWindow()) : !WindowSweep::TopLevelTitleFits(form->window()))
-            Find(id, QStringLiteral("the title \"%1\" is cut").arg(form->window()->windowTitle()));
+            Find(id, QStringLiteral("the title \"%1\" is cut").arg(form->SubWindow() ? form->SubWindow()->windowTitle() : form->window()->windowTitle()));
     }
     void ReportFindings()
     {
