@@ -137,6 +137,7 @@ TfrmMoneyTypeRatesSaveDlg::TfrmMoneyTypeRatesSaveDlg(const TFormContext &context
     : TfrmGenericMDIDlg(context, parent)
 {
     setObjectName(QStringLiteral("frmMoneyTypeRatesSaveDlg"));
+    setProperty("border", "fixed");
     setWindowTitle(KTr("Загруженные курсы"));
     btnOK->setText(KTr("Сохранить"));
 

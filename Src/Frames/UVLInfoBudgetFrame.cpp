@@ -24,6 +24,7 @@
 #include "UVLInfoBudgetSettingsFrame.h"
 #include "UVLInfoWindowGraphTextModuleFrame.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -97,6 +98,16 @@ void TInfoBudgetGrid::resizeEvent(QResizeEvent *event)
     UpdateScrollRange();
 }
 
+bool TInfoBudgetGrid::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        ShowInfoTileToolTip(help, viewport(), m_texts.ToolTipAt(help->pos()));
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
 void TInfoBudgetGrid::scrollContentsBy(int, int)
 {
     viewport()->update();
@@ -120,6 +131,7 @@ QRect TInfoBudgetGrid::BarRect(int row) const
 
 void TInfoBudgetGrid::paintEvent(QPaintEvent *)
 {
+    m_texts.Clear();
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
     const int h = RowHeight();
@@ -148,11 +160,12 @@ void TInfoBudgetGrid::DrawRow(QPainter &painter, int row, const QRect &cell)
     const QFontMetrics fm(font());
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::Text));
-    painter.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line.Name);
-    const QString amounts = Format(u"  %s (%s)", {TfrInfoWindowGraphTextModule::MoneyDisplayText(line.Fact),
-                                                  TfrInfoWindowGraphTextModule::MoneyDisplayText(line.Plan)});
-    if (fm.horizontalAdvance(line.Name) + fm.horizontalAdvance(amounts) <= r.width() - 1)
-        painter.drawText(r.adjusted(0, 0, -1, 0), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, amounts);
+    // The sums keep their room; the line's name takes the rest, shortened when longer.
+    const QString amounts = m_texts.DrawLine(painter, r.adjusted(0, 0, -1, 0), Qt::AlignRight | Qt::AlignTop,
+                                             Format(u"  %s (%s)", {TfrInfoWindowGraphTextModule::MoneyDisplayText(line.Fact),
+                                                                   TfrInfoWindowGraphTextModule::MoneyDisplayText(line.Plan)}));
+    m_texts.DrawLine(painter, r.adjusted(0, 0, -1 - InfoTileTextWidth(fm, amounts), 0), Qt::AlignLeft | Qt::AlignTop,
+                     line.Name);
     r.setTop(r.top() + fm.height() + ScaleToScreenDPI(2));
     r.setHeight(ScaleToScreenDPI(17));
     painter.drawPixmap(r.left() - ScaleToScreenDPI(4) - 16, r.top(),

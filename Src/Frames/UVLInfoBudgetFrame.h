@@ -5,6 +5,7 @@
 
 #include "UKStoredObject.h"
 #include "UVLInfoModuleTypeGUI.h"
+#include "UVLInfoTileTexts.h"
 #include "UVLInfoWindowModuleFrame.h"
 #include "UVLInfoWindowSettings.h"
 #include "UVLType.h"
@@ -77,7 +78,7 @@ struct TInfoBudgetLine
 using TInfoBudgetLines = QList<TInfoBudgetLine>;
 
 // One owner-drawn column: the income rows, then the expense rows.
-class TInfoBudgetGrid : public QAbstractScrollArea
+class TInfoBudgetGrid : public QAbstractScrollArea, public IInfoTileTextsOwner
 {
     Q_OBJECT
 public:
@@ -91,10 +92,13 @@ public:
     int RowHeight() const;
     // The rectangle of the row's bar in the viewport.
     QRect BarRect(int row) const;
+    const TInfoTileTexts &ShownTexts() const override { return m_texts; }
+    QWidget *TextsSurface() const override { return viewport(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
@@ -105,6 +109,7 @@ private:
 
     TInfoBudgetLines m_income, m_expense;
     double m_passed = 0;
+    TInfoTileTexts m_texts;
 };
 
 class TfrInfoBudget : public TfrInfoWindowModule

@@ -18,6 +18,7 @@
 #include "UVLMoneyTypeRate.h"
 #include "UVLMoneyTypeRateGetter.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -107,9 +108,21 @@ QString TInfoCreditGridValue::AmountText() const
                                     TfrInfoWindowGraphTextModule::MoneyTypeSign(MoneyType)});
 }
 
-int TInfoCreditGridValue::Height(const QFontMetrics &metrics) const
+QString TInfoCreditGridValue::NameText() const
 {
-    return metrics.height() + ScaleToScreenDPI(6);
+    return OrganizationName.isEmpty() ? Name : Format(u"%s (%s)", {Name, OrganizationName});
+}
+
+bool TInfoCreditGridValue::OnOneLine(const QFontMetrics &metrics, int width) const
+{
+    return InfoTileTextWidth(metrics, NameText()) + InfoTileTextWidth(metrics, AmountText()) <=
+           width - ScaleToScreenDPI(4) - 16;
+}
+
+int TInfoCreditGridValue::Height(const QFontMetrics &metrics, int width) const
+{
+    // A tile too narrow for the name beside the sums gives the sums a line of their own.
+    return (OnOneLine(metrics, width) ? 1 : 2) * metrics.height() + ScaleToScreenDPI(6);
 }
 
 void TInfoCreditGridValue::Draw(QPainter &painter, const QRect &cell, bool hot, const TInfoCreditGrid &grid)
@@ -125,22 +138,18 @@ void TInfoCreditGridValue::Draw(QPainter &painter, const QRect &cell, bool hot, 
     painter.setFont(font);
     painter.setPen(color);
     r.setLeft(r.left() + ScaleToScreenDPI(4) + 16);
+    // The sums beside the name, or on the line below it; the name shortened when longer than its room.
     const QFontMetrics fm(font);
-    const QString name = fm.elidedText(Name, Qt::ElideRight, qMax(r.width(), 0));
-    painter.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, name);
-    int left = r.left() + fm.horizontalAdvance(name);
     const QString amount = AmountText();
-    const int amountWidth = fm.horizontalAdvance(amount);
-    int right = r.right();
-    if (left + amountWidth <= r.right()) {
-        painter.drawText(r, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, amount);
-        right -= amountWidth;
-    }
-    if (!OrganizationName.isEmpty()) {
-        const QString organization = Format(u" (%s)", {OrganizationName});
-        const int width = fm.horizontalAdvance(organization);
-        if (left + width <= right)
-            painter.drawText(QRect(left, r.top(), width, r.height()), Qt::AlignLeft | Qt::AlignTop, organization);
+    TInfoTileTexts &texts = grid.PaintedTexts();
+    const QRect first(r.left(), r.top(), r.width(), fm.height());
+    if (OnOneLine(fm, cell.width())) {
+        texts.DrawLine(painter, first, Qt::AlignRight | Qt::AlignTop, amount);
+        texts.DrawLine(painter, first.adjusted(0, 0, -InfoTileTextWidth(fm, amount), 0), Qt::AlignLeft | Qt::AlignTop,
+                       NameText());
+    } else {
+        texts.DrawLine(painter, first, Qt::AlignLeft | Qt::AlignTop, NameText());
+        texts.DrawLine(painter, first.translated(0, fm.height()), Qt::AlignRight | Qt::AlignTop, amount);
     }
 }
 
@@ -156,7 +165,7 @@ TInfoCreditGridProgress::TInfoCreditGridProgress(const QString &icon, double sha
 {
 }
 
-int TInfoCreditGridProgress::Height(const QFontMetrics &) const
+int TInfoCreditGridProgress::Height(const QFontMetrics &, int) const
 {
     return ScaleToScreenDPI(2) + ScaleToScreenDPI(17);
 }
@@ -179,7 +188,7 @@ TInfoCreditGridTotal::TInfoCreditGridTotal(const TInfoCreditGridTotalRecArray &t
 {
 }
 
-int TInfoCreditGridTotal::Height(const QFontMetrics &metrics) const
+int TInfoCreditGridTotal::Height(const QFontMetrics &metrics, int) const
 {
     const int h = metrics.height();
     return h + (h + ScaleToScreenDPI(6)) * int(Totals.size());
@@ -192,28 +201,25 @@ void TInfoCreditGridTotal::Draw(QPainter &painter, const QRect &cell, bool, cons
     const int h = fm.height();
     int sumWidth = 0, signWidth = 0;
     for (const TInfoCreditGridTotalRec &t : Totals) {
-        sumWidth = qMax(sumWidth, fm.horizontalAdvance(UVLInfoCreditMoney(t.Sum)));
-        signWidth = qMax(signWidth, fm.horizontalAdvance(QLatin1Char(' ') + TfrInfoWindowGraphTextModule::MoneyTypeSign(t.MoneyType)));
+        sumWidth = qMax(sumWidth, InfoTileTextWidth(fm, UVLInfoCreditMoney(t.Sum)));
+        signWidth =
+            qMax(signWidth, InfoTileTextWidth(fm, QLatin1Char(' ') + TfrInfoWindowGraphTextModule::MoneyTypeSign(t.MoneyType)));
     }
-    if (cell.width() < sumWidth + signWidth)
-        return;
     const QColor text = grid.palette().color(QPalette::Text);
+    TInfoTileTexts &texts = grid.PaintedTexts();
     int top = cell.top();
     for (const TInfoCreditGridTotalRec &t : Totals) {
         top += ScaleToScreenDPI(6) + h;
-        const QRect signRect(cell.right() - signWidth + 1, top, signWidth, h);
-        const QRect sumRect(signRect.left() - sumWidth, top, sumWidth, h);
+        // The sum keeps its room before the caption; a tile narrower than the sum shortens it too.
+        const QRect signRect(qMax(cell.right() - signWidth + 1, cell.left()), top, qMin(signWidth, cell.width()), h);
+        const QRect sumRect(qMax(signRect.left() - sumWidth, cell.left()), top,
+                            qMax(signRect.left() - qMax(signRect.left() - sumWidth, cell.left()), 0), h);
         painter.setPen(t.Color.isValid() ? t.Color : text);
-        painter.drawText(signRect, Qt::AlignLeft | Qt::TextSingleLine,
-                         QLatin1Char(' ') + TfrInfoWindowGraphTextModule::MoneyTypeSign(t.MoneyType));
-        painter.drawText(sumRect, Qt::AlignRight | Qt::TextSingleLine, UVLInfoCreditMoney(t.Sum));
-        const QString caption = Format(u"%s: ", {t.Caption});
-        const int captionWidth = fm.horizontalAdvance(caption);
-        if (sumRect.left() - captionWidth >= cell.left()) {
-            painter.setPen(text);
-            painter.drawText(QRect(sumRect.left() - captionWidth, top, captionWidth, h),
-                             Qt::AlignLeft | Qt::TextSingleLine, caption);
-        }
+        texts.DrawLine(painter, signRect, Qt::AlignLeft, QLatin1Char(' ') + TfrInfoWindowGraphTextModule::MoneyTypeSign(t.MoneyType));
+        texts.DrawLine(painter, sumRect, Qt::AlignRight, UVLInfoCreditMoney(t.Sum));
+        painter.setPen(text);
+        texts.DrawLine(painter, QRect(cell.left(), top, sumRect.left() - cell.left(), h), Qt::AlignRight,
+                       Format(u"%s: ", {t.Caption}));
     }
 }
 
@@ -278,7 +284,7 @@ void TInfoCreditGrid::UpdateRows()
     m_heights.clear();
     int content = 0;
     for (const auto &item : m_items) {
-        m_heights.push_back(item->Height(fm));
+        m_heights.push_back(item->Height(fm, viewport()->width() - 2 * ScaleToScreenDPI(4)));
         content += m_heights.back();
     }
     verticalScrollBar()->setPageStep(viewport()->height());
@@ -287,6 +293,7 @@ void TInfoCreditGrid::UpdateRows()
 
 void TInfoCreditGrid::paintEvent(QPaintEvent *)
 {
+    m_texts.Clear();
     QPainter painter(viewport());
     const QColor base = palette().color(QPalette::Base);
     painter.fillRect(viewport()->rect(), base);
@@ -338,6 +345,16 @@ void TInfoCreditGrid::SetHotRow(int row)
     viewport()->setCursor(row >= 0 && Row(row)->IsValue() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (repaint)
         viewport()->update();
+}
+
+bool TInfoCreditGrid::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        ShowInfoTileToolTip(help, viewport(), m_texts.ToolTipAt(help->pos()));
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void TInfoCreditGrid::mouseMoveEvent(QMouseEvent *event)

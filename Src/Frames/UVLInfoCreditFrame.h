@@ -4,6 +4,7 @@
 // totals per side; a click on a credit opens its card.
 
 #include "UVLInfoModuleTypeGUI.h"
+#include "UVLInfoTileTexts.h"
 #include "UVLInfoWindowModuleFrame.h"
 #include "UVLInfoWindowSettings.h"
 #include "UVLType.h"
@@ -76,7 +77,8 @@ public:
     virtual ~TInfoCreditGridItem() = default;
     virtual void Draw(QPainter &painter, const QRect &rect, bool hot, const TInfoCreditGrid &grid) = 0;
     virtual void Click(TInfoCreditGrid &) {}
-    virtual int Height(const QFontMetrics &metrics) const = 0;
+    // Width: the row's room between the grid's margins.
+    virtual int Height(const QFontMetrics &metrics, int width) const = 0;
     // Only credit lines react to the mouse.
     virtual bool IsValue() const { return false; }
 };
@@ -88,10 +90,14 @@ public:
                          double value, const QString &organizationName);
     void Draw(QPainter &painter, const QRect &rect, bool hot, const TInfoCreditGrid &grid) override;
     void Click(TInfoCreditGrid &grid) override;
-    int Height(const QFontMetrics &metrics) const override;
+    int Height(const QFontMetrics &metrics, int width) const override;
     bool IsValue() const override { return true; }
     // "  value (total) sign".
     QString AmountText() const;
+    // "name (organization)".
+    QString NameText() const;
+    // Whether the name and the sums stand whole side by side in the width.
+    bool OnOneLine(const QFontMetrics &metrics, int width) const;
 
     QString Name, CardFormId, OrganizationName;
     qint64 Id, MoneyType;
@@ -103,7 +109,7 @@ class TInfoCreditGridProgress : public TInfoCreditGridItem
 public:
     TInfoCreditGridProgress(const QString &icon, double share);
     void Draw(QPainter &painter, const QRect &rect, bool hot, const TInfoCreditGrid &grid) override;
-    int Height(const QFontMetrics &metrics) const override;
+    int Height(const QFontMetrics &metrics, int width) const override;
 
     QString Icon;
     double Share;
@@ -114,14 +120,14 @@ class TInfoCreditGridTotal : public TInfoCreditGridItem
 public:
     explicit TInfoCreditGridTotal(const TInfoCreditGridTotalRecArray &totals);
     void Draw(QPainter &painter, const QRect &rect, bool hot, const TInfoCreditGrid &grid) override;
-    int Height(const QFontMetrics &metrics) const override;
+    int Height(const QFontMetrics &metrics, int width) const override;
 
     TInfoCreditGridTotalRecArray Totals;
 };
 
 // One owner-drawn column of rows of their own heights; the row under the
 // mouse is hot, and a click runs its row's action.
-class TInfoCreditGrid : public QAbstractScrollArea
+class TInfoCreditGrid : public QAbstractScrollArea, public IInfoTileTextsOwner
 {
     Q_OBJECT
 public:
@@ -134,12 +140,17 @@ public:
     TInfoCreditGridItem *Row(int index) const { return m_items.at(size_t(index)).get(); }
     int RowHeight(int index) const { return m_heights.at(size_t(index)); }
     int HotRow() const { return m_hotRow; }
+    // The rows record what they paint here.
+    TInfoTileTexts &PaintedTexts() const { return m_texts; }
+    const TInfoTileTexts &ShownTexts() const override { return m_texts; }
+    QWidget *TextsSurface() const override { return viewport(); }
     // Where clicks open cards; set by the frame.
     std::function<void(const QString &formId, qint64 id)> OnOpenCard;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -155,6 +166,7 @@ private:
     std::vector<std::unique_ptr<TInfoCreditGridItem>> m_items;
     std::vector<int> m_heights;
     int m_hotRow = -1;
+    mutable TInfoTileTexts m_texts;
 };
 
 class TfrInfoCredit : public TfrInfoWindowModule

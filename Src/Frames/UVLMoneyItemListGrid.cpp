@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
-#include <QToolTip>
 
 namespace {
 
@@ -21,12 +20,16 @@ bool UVLMoneyItemListGridWraps(int column)
     return column == 0 || column == 3;
 }
 
-// The widest word of a text: a wrapped column narrower than it would cut it.
+// The widest word of a text: a wrapped column narrower than it would cut it. The first
+// word keeps the spaces before it on its line.
 int UVLMoneyItemListGridWidestWord(const QFontMetrics &fm, const QString &text)
 {
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     int widest = 0;
-    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        widest = qMax(widest, fm.horizontalAdvance(word));
+    for (const QString &word : words)
+        widest = qMax(widest, InfoTileTextWidth(fm, word));
+    if (!words.isEmpty())
+        widest = qMax(widest, InfoTileTextWidth(fm, text.left(text.indexOf(words.first()) + words.first().size())));
     return widest;
 }
 
@@ -216,9 +219,9 @@ void TMoneyItemListGrid::UpdateLayout()
         for (int k = -1; k < m_items->Count(); ++k)
         {
             const QString text = GetCellText(k < 0 ? nullptr : m_items->GetItem(k), i);
-            widest[i] = qMax(widest[i], fm.horizontalAdvance(text));
+            widest[i] = qMax(widest[i], InfoTileTextWidth(fm, text));
             widestWord[i] = qMax(widestWord[i], UVLMoneyItemListGridWraps(i) ? UVLMoneyItemListGridWidestWord(fm, text)
-                                                                              : fm.horizontalAdvance(text));
+                                                                              : InfoTileTextWidth(fm, text));
         }
     for (int i = 0; i < 4; ++i)
     {
@@ -321,12 +324,8 @@ bool TMoneyItemListGrid::viewportEvent(QEvent *event)
     {
         auto *help = static_cast<QHelpEvent *>(event);
         const int index = RowAt(help->pos().y()) - ItemRowOffset();
-        const QString tip =
-            index >= 0 && index < m_items->Count() ? RowToolTip(m_items->GetItem(index)) : QString();
-        if (tip.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), tip, viewport());
+        ShowInfoTileToolTip(help, viewport(),
+                            index >= 0 && index < m_items->Count() ? RowToolTip(m_items->GetItem(index)) : QString());
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);
@@ -352,6 +351,7 @@ void TMoneyItemListGrid::RefreshItems()
 void TMoneyItemListGrid::paintEvent(QPaintEvent *)
 {
     RefreshItems();
+    m_texts.Clear();
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
     int top = -verticalScrollBar()->value();
@@ -379,6 +379,7 @@ void TMoneyItemListGrid::DrawRow(QPainter &painter, int row, int top)
         painter.setPen(fontColor);
         painter.setFont(font());
         painter.drawText(QRect(x, top, contentWidth, height), Qt::AlignCenter | Qt::TextSingleLine, m_title);
+        m_texts.Add(m_title, m_title, QRect(x, top, contentWidth, height), Qt::AlignCenter | Qt::TextSingleLine, font());
         return;
     }
     const int index = row - ItemRowOffset();
@@ -417,6 +418,11 @@ void TMoneyItemListGrid::DrawRow(QPainter &painter, int row, int top)
         const QString text =
             measured ? m_shownTexts[size_t(index)][column == 0 ? 0 : 1] : GetCellText(item, column);
         const QFontMetrics fm(f);
+        if (!text.isEmpty())
+            m_texts.Add(GetCellText(item, column), text, inner,
+                        (column == 1 ? Qt::AlignRight : Qt::AlignLeft) |
+                            (UVLMoneyItemListGridWraps(column) ? Qt::TextWordWrap : Qt::TextSingleLine),
+                        f);
         switch (column)
         {
         case 0:

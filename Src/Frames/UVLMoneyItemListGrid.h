@@ -6,6 +6,7 @@
 // before each paint, and hears clicks on them.
 
 #include "UKType.h"
+#include "UVLInfoTileTexts.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -75,7 +76,7 @@ private:
     bool m_changed = false;
 };
 
-class TMoneyItemListGrid : public QAbstractScrollArea
+class TMoneyItemListGrid : public QAbstractScrollArea, public IInfoTileTextsOwner
 {
     Q_OBJECT
 public:
@@ -131,6 +132,8 @@ public:
     QString ShownCellText(const TMoneyItemData *item, int column) const;
     // The whole texts a row shortens, empty when it shortens none.
     QString RowToolTip(const TMoneyItemData *item) const;
+    const TInfoTileTexts &ShownTexts() const override { return m_texts; }
+    QWidget *TextsSurface() const override { return viewport(); }
     // How many times UpdateLayout measured.
     int LayoutCount() const { return m_layoutCount; }
 
@@ -167,4 +170,5 @@ private:
     int m_hotRow = -1;
     std::weak_ptr<TRegistryAttrType> m_amountType;
     int m_layoutCount = 0;
+    TInfoTileTexts m_texts;
 };

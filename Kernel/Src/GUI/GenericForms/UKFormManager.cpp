@@ -561,6 +561,9 @@ bool TFormManager::OpenForm(const QString &id, const QString &key, TfrmUnique *o
             FitIntoArea(made->SubWindow());
         f = made.release();
         window->show();
+        // A form may grow as it shows (to hold its panes); it stays within the area all the same.
+        if (window != f)
+            FitIntoArea(f->SubWindow());
     }
     else
         f = open.first();
