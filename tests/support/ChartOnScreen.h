@@ -20,7 +20,7 @@
 
 struct TChartText
 {
-    QString Text;          // thousands apart by plain spaces
+    QString Text;          // thousands and lines apart by plain spaces
     QRectF Rect;           // on the chart
     bool InLegend = false; // an entry of the chart's legend
 };
@@ -46,7 +46,10 @@ inline QList<TChartText> ChartTexts(const QChart *chart)
             continue;
         if (text.trimmed().isEmpty())
             continue;
-        texts.append({text.replace(QChar(0xA0), QLatin1Char(' ')), chart->mapRectFromItem(item, rect),
+        // A text wrapped over lines is told whole as well.
+        for (const QChar apart : {QChar(0xA0), QChar(0x2028), QChar(QLatin1Char('\n'))})
+            text.replace(apart, QLatin1Char(' '));
+        texts.append({text, chart->mapRectFromItem(item, rect),
                       chart->legend()->isAncestorOf(item)});
     }
     return texts;

@@ -47,6 +47,20 @@ inline QStringList CutChartTextFindings(const QChart *chart, const QString &name
 inline QStringList ChartWindowFindings(TfrmGraph *graph, const QString &name)
 {
     QStringList findings = CutChartTextFindings(graph->frGraph->chChart->chart(), name);
+    // A category label the chart shortened to its room is told whole by its bar's hint.
+    for (const TChartText &t : ChartTexts(graph->frGraph->chChart->chart())) {
+        if (t.InLegend || !t.Text.endsWith(QChar(0x2026)))
+            continue;
+        const QString start = t.Text.chopped(1);
+        bool told = false;
+        for (TGraph *g : graph->Builder()->ActiveGraphs())
+            for (int i = 0; i < g->PointCount() && !told; ++i) {
+                const QString whole = g->Point(i).Label;
+                told = whole.startsWith(start) && whole != start && g->PointHint(i).startsWith(whole);
+            }
+        if (!told)
+            findings << QStringLiteral("%1: the shortened label \"%2\" is told whole by no bar's hint").arg(name, t.Text);
+    }
     for (const QString &f : WindowSweep::CutTextFindings(graph))
         findings << name + QStringLiteral(": ") + f;
     for (QLabel *label : WindowSweep::VisibleOf<QLabel>(graph)) {

@@ -53,7 +53,7 @@ void UKGraphFrameFitLegend(QChart *chart)
     const QMargins margins = chart->margins();
     // Less the marker, the spacing beside it, the legend's own margins and those of the chart's
     // layout: with three lines' height only, an entry a few pixels narrower than that was cut.
-    const double room = (chart->size().width() - margins.left() - margins.right()) * 2 / 5 - 5 * metrics.height();
+    const double room = (chart->size().width() - margins.left() - margins.right()) * 2 / 5 - 4 * metrics.height();
     if (room < 1)
         return;
     bool changed = false;
