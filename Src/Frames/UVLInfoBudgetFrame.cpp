@@ -24,7 +24,6 @@
 #include "UVLInfoBudgetSettingsFrame.h"
 #include "UVLInfoWindowGraphTextModuleFrame.h"
 
-#include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -100,12 +99,7 @@ void TInfoBudgetGrid::resizeEvent(QResizeEvent *event)
 
 bool TInfoBudgetGrid::viewportEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        auto *help = static_cast<QHelpEvent *>(event);
-        ShowInfoTileToolTip(help, viewport(), m_texts.ToolTipAt(help->pos()));
-        return true;
-    }
-    return QAbstractScrollArea::viewportEvent(event);
+    return AnswerInfoTileToolTip(event, viewport(), m_texts) || QAbstractScrollArea::viewportEvent(event);
 }
 
 void TInfoBudgetGrid::scrollContentsBy(int, int)

@@ -18,7 +18,6 @@
 #include "UVLMoneyTypeRate.h"
 #include "UVLMoneyTypeRateGetter.h"
 
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -349,12 +348,7 @@ void TInfoCreditGrid::SetHotRow(int row)
 
 bool TInfoCreditGrid::viewportEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        auto *help = static_cast<QHelpEvent *>(event);
-        ShowInfoTileToolTip(help, viewport(), m_texts.ToolTipAt(help->pos()));
-        return true;
-    }
-    return QAbstractScrollArea::viewportEvent(event);
+    return AnswerInfoTileToolTip(event, viewport(), m_texts) || QAbstractScrollArea::viewportEvent(event);
 }
 
 void TInfoCreditGrid::mouseMoveEvent(QMouseEvent *event)

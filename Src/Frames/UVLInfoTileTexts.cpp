@@ -42,3 +42,12 @@ int InfoTileTextWidth(const QFontMetrics &fm, const QString &text)
 {
     return fm.boundingRect(QRect(0, 0, 100000, 1000), Qt::TextSingleLine, text).width();
 }
+
+bool AnswerInfoTileToolTip(QEvent *event, QWidget *surface, const TInfoTileTexts &texts)
+{
+    if (event->type() != QEvent::ToolTip)
+        return false;
+    auto *help = static_cast<QHelpEvent *>(event);
+    ShowInfoTileToolTip(help, surface, texts.ToolTipAt(help->pos()));
+    return true;
+}

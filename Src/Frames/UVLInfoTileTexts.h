@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 
+class QEvent;
 class QFontMetrics;
 class QHelpEvent;
 class QPainter;
@@ -55,6 +56,10 @@ protected:
 
 // The width a text takes when painted on one line: its advance rounded up, as the painter lays it out.
 int InfoTileTextWidth(const QFontMetrics &fm, const QString &text);
+
+// A tooltip event over the surface of the texts' grid: shows the whole texts shortened
+// under the mouse. Answers whether the event was one.
+bool AnswerInfoTileToolTip(QEvent *event, QWidget *surface, const TInfoTileTexts &texts);
 
 // Shows the tip at the help event's place over the surface, or hides a shown one when the tip is empty.
 void ShowInfoTileToolTip(const QHelpEvent *help, QWidget *surface, const QString &tip);
