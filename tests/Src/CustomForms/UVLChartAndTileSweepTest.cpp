@@ -5,6 +5,7 @@
 
 #include "../Classes/FinanceTestEnv.h"
 #include "ChartSweepChecks.h"
+#include "MainWindowOnScreenTestEnv.h"
 #include "RealisticHousehold.h"
 #include "ReportDialogRun.h"
 #include "UKCard.h"
@@ -58,57 +59,9 @@ const TUVLChartAndTileSweepChart UVLChartAndTileSweepCharts[] = {
     {"aPriceDynamicsReport", "PriceDynamicsGraph"},
 };
 
-class ChartAndTileSweep : public TFinanceDbTest, public ::testing::WithParamInterface<QSize>
+class ChartAndTileSweep : public TMainWindowOnScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        TFinanceDbTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        Household = RealisticHousehold::Make();
-        GetDefaultSettingsManager()->GetNode<TMoneyTypeDefaultSettings>()->MoneyType = Household.Rub;
-        TAppSettings placement;
-        placement.SetAttrValue("WindowState", 0);
-        placement.SetAttrValue("Left", 0);
-        placement.SetAttrValue("Top", 0);
-        placement.SetAttrValue("Width", GetParam().width());
-        placement.SetAttrValue("Height", GetParam().height());
-        GetUserSettingsManager()->Save(&placement, QStringLiteral("TAppSettings"));
-        SetDatabase(std::make_shared<TDatabase>(QString(), ProgramFolder.filePath(QStringLiteral("Velmora")), false));
-        dm = std::make_unique<TDM>();
-        // A box or dialog that shows up on its own is closed: what it says is a finding.
-        ModalPoll.setInterval(20);
-        QObject::connect(&ModalPoll, &QTimer::timeout, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
-                return;
-            if (auto *box = qobject_cast<QMessageBox *>(modal))
-                Findings << QStringLiteral("a box says \"%1\"").arg(box->text());
-            modal->close();
-        });
-        ModalPoll.start();
-        window = CreateForm<TfrmMain>();
-        window->show();
-        QApplication::setActiveWindow(window);
-        WindowTest::PumpEvents(50);
-    }
-    void TearDown() override
-    {
-        ModalPoll.stop();
-        for (TfrmUnique *f : GetFormManager().AllInstances())
-            f->ForceClose();
-        WindowTest::PumpEvents();
-        delete window;
-        WindowTest::PumpEvents();
-        dm.reset();
-        SetDatabase(nullptr);
-        GetDefaultSettingsManager()->GetNode<TMoneyTypeDefaultSettings>()->MoneyType = 0;
-        SetCurrentUserId(0);
-        TFinanceDbTest::TearDown();
-    }
-
-    QString Screen() const { return QStringLiteral("%1x%2").arg(GetParam().width()).arg(GetParam().height()); }
     static QString FormIdOf(const TfrmUnique *f)
     {
         return f && f->Registration() ? f->Registration()->Id : QStringLiteral("(unregistered)");
@@ -116,11 +69,6 @@ protected:
     void Find(const QStringList &found)
     {
         Findings << found;
-    }
-    void Report()
-    {
-        for (const QString &f : std::as_const(Findings))
-            ADD_FAILURE() << f.toStdString();
     }
     QList<TfrmUnique *> NewForms(const QList<TfrmUnique *> &before) const
     {
@@ -220,12 +168,6 @@ protected:
         w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
-    QTemporaryDir ProgramFolder;
-    std::unique_ptr<TDM> dm;
-    QPointer<TfrmMain> window;
-    RealisticHousehold::THousehold Household;
-    QStringList Findings;
-    QTimer ModalPoll;
 };
 
 } // namespace
@@ -291,6 +233,4 @@ TEST_P(ChartAndTileSweep, EveryChartWindowShowsItsTextsWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ChartAndTileSweep, ::testing::Values(QSize(1280, 800), QSize(1024, 700)),
-                         [](const ::testing::TestParamInfo<QSize> &info) {
-                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
-                         });
+                         &TMainWindowOnScreenTest::ScreenName);
