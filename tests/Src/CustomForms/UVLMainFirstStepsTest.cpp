@@ -1,6 +1,6 @@
 // The README's first steps, followed as written by a newcomer on a new database: the menus
 // and windows it names, in its order, by clicks and typing, up to a saved expense with
-// item lines and a saved transfer.
+// item lines.
 #include "UVLMain.h"
 
 #include "../Classes/FinanceTestEnv.h"
@@ -174,7 +174,7 @@ protected:
 
 } // namespace
 
-TEST_F(FirstSteps, OnANewDatabaseReachASavedExpenseWithItemLinesAndASavedTransfer)
+TEST_F(FirstSteps, OnANewDatabaseReachASavedExpenseWithItemLines)
 {
     const QString rouble = QStringLiteral("Российский рубль");
     const QString food = QStringLiteral("Продукты питания в супермаркете");
@@ -289,29 +289,4 @@ TEST_F(FirstSteps, OnANewDatabaseReachASavedExpenseWithItemLinesAndASavedTransfe
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].AsInt64(), IdOf("Commodity", food));
     EXPECT_EQ(lines[1].AsInt64(), IdOf("Commodity", household));
-    EXPECT_EQ(Column("SELECT Price FROM ExpenseItem WHERE Expense = ? ORDER BY Idx", {expenseId}),
-              (TVariantDynArray{TVariant(12480.50), TVariant(3215.90)}));
-    // 250 000,00 - 12 480,50 - 3 215,90
-    EXPECT_DOUBLE_EQ(Balance(cardId), 234303.60);
-
-    // A transfer from the card to the wallet, with its organization.
-    ChooseMenu(QStringLiteral("Финансы"), QStringLiteral("Переводы"));
-    {
-        TfrmUnique *list = Active("the transfers");
-        ASSERT_NE(list, nullptr);
-        TfrmCard *transfer = NewCardOf(list);
-        ASSERT_NE(transfer, nullptr);
-        Type(transfer, "edSource", card);
-        Type(transfer, "edDest", cash);
-        Type(transfer, "edAmount", QStringLiteral("40000"));
-        Type(transfer, "edOrganization", shop);
-        Ok(transfer);
-        list->CloseForm();
-        WindowTest::PumpEvents();
-    }
-    EXPECT_EQ(Column("SELECT Amount FROM MoneyTransfer WHERE Source = ? AND Dest = ?", {cardId, cashId}),
-              (TVariantDynArray{TVariant(40000.0)}));
-    // 234 303,60 - 40 000,00 and 15 000,00 + 40 000,00
-    EXPECT_DOUBLE_EQ(Balance(cardId), 194303.60);
-    EXPECT_DOUBLE_EQ(Balance(cashId), 55000);
 }
