@@ -992,6 +992,7 @@ void TCoatedColDataSet::ResetRows()
     beginResetModel();
     m_rowsSqueezed = false;
     m_rows.clear();
+    m_removalsSeen = m_collection->QuietRemovals();
     for (int i = 0; i < m_collection->LoadedCount(); ++i)
         m_rows.append(m_collection->GetItem(i));
     endResetModel();
@@ -1004,6 +1005,7 @@ void TCoatedColDataSet::DoOpen()
     m_collection->AddConsumer(this);
     m_rowsSqueezed = false;
     m_rows.clear();
+    m_removalsSeen = m_collection->QuietRemovals();
     m_current = nullptr;
     m_inserted = nullptr;
     for (int i = 0; i < m_collection->LoadedCount(); ++i)
@@ -1261,6 +1263,17 @@ void TCoatedColDataSet::ObjectChanged(TEventNotifier *sender, int code, int dept
 {
     if (!Active())
         return;
+    if (m_collection && m_collection->QuietRemovals() != m_removalsSeen
+        && !(depth == 0 && sender == m_collection && code == ncAllChanged)) {
+        // Items went while the collection held its notices, and another consumer's reading
+        // (a lazy fetch) speaks before "all changed" has reached this one: the rows are taken
+        // afresh, with no redraw, and the cursor is set when that notice comes.
+        m_current = nullptr;
+        m_inserted = nullptr;
+        ClearEdited();
+        ResetRows();
+        return;
+    }
     if (depth == 0) {
         if (sender != m_collection)
             return;

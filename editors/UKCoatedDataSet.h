@@ -357,6 +357,7 @@ private:
     // The rows: pointers to the items in collection order, no values.
     QList<TCoatedObject *> m_rows;
     bool m_rowsSqueezed = false; // the spare room went when the collection gave its last row
+    quint64 m_removalsSeen = 0; // the collection's quiet removals the rows know of
     bool m_collectionCall = false; // loading items for the dataset
     bool m_ownInsert = false;
     bool m_syncing = false;

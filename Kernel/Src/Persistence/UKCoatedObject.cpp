@@ -203,6 +203,9 @@ TCoatedObject::TCoatedObject()
         m_index = t_pendingIndex;
         t_pendingCollection = nullptr;
         t_pendingIndex = -1;
+        // Values a constructor sets are not news to the collection's consumers: the
+        // item is not among its items yet, and they may still hold rows it replaces.
+        BeginUpdate();
     }
 }
 
@@ -937,6 +940,7 @@ TCoatedObject *TCoatedCollection::Insert(int index)
     }
     t_pendingCollection = nullptr;
     KernelAssert(item->Owner() == this, m_itemClass->ClassName());
+    item->EndUpdate(false);
     TCoatedObject *raw = item.get();
     m_items.insert(m_items.begin() + index, std::move(item));
     Renumber(index);
@@ -961,6 +965,8 @@ void TCoatedCollection::Delete(int index)
         item->BeforeRemove();
     std::unique_ptr<TCoatedObject> owned = std::move(m_items[size_t(index)]);
     m_items.erase(m_items.begin() + index);
+    if (UpdateCount() > 0)
+        ++m_quietRemovals;
     Renumber(index);
     owned->NotifyDestroying();
     if (!m_destroying) {

@@ -461,6 +461,9 @@ public:
 
     void NotifyChanged() { Notify(this, ncAllChanged); }
     void NotifyItemsChanged() { Notify(this, ncShownValuesChanged); }
+    // Grows at each item taken out while the collection's notices are held: a consumer that
+    // saw another count may hold freed items until the "all changed" notice reaches it.
+    quint64 QuietRemovals() const { return m_quietRemovals; }
 
     void Assign(const TCoatedCollection &source) { source.AssignTo(*this); }
     virtual void AssignTo(TCoatedCollection &target) const;
@@ -476,4 +479,5 @@ private:
     std::vector<std::unique_ptr<TCoatedObject>> m_items;
     bool m_modified = false;
     bool m_destroying = false;
+    quint64 m_quietRemovals = 0;
 };

@@ -25,6 +25,13 @@ public:
     TEventNotifier *OwnerAtCreation = Owner();
     int IndexAtCreation = Index();
     static inline bool FailInit = false;
+    static inline bool PresetRank = false;
+
+    TNode()
+    {
+        if (PresetRank)
+            SetAttrValue(QStringLiteral("Rank"), qint32(7));
+    }
 
     void InitNewItem() override
     {
@@ -72,6 +79,25 @@ TEST(CoatedCollection, InsertNotifiesAndRenumbers)
     EXPECT_EQ(rec.Log.first().Code, ncInserted);
     EXPECT_EQ(rec.Log.first().Depth, 1);
     EXPECT_EQ(rec.Log.first().Sender, item);
+    nodes.RemoveConsumer(&rec);
+}
+
+TEST(CoatedCollection, ValuesSetByTheConstructorAreNoNoticeBeforeTheInsertion)
+{
+    TRecorder rec;
+    TNodes nodes;
+    Fill(nodes, {"a", "b"});
+    nodes.AddConsumer(&rec);
+    TNode::PresetRank = true;
+    auto *item = nodes.Add();
+    TNode::PresetRank = false;
+    EXPECT_EQ(item->GetAttrValue(QStringLiteral("Rank")).AsInteger(), 7);
+    // A consumer told of an item it cannot find yet among the items would work on stale rows.
+    const auto fromItem = std::find_if(rec.Log.cbegin(), rec.Log.cend(), [&](const auto &e) { return e.Sender == item; });
+    ASSERT_NE(fromItem, rec.Log.cend());
+    EXPECT_EQ(fromItem->Code, ncInserted);
+    item->SetAttrValue(QStringLiteral("Rank"), qint32(8));
+    EXPECT_EQ(rec.Log.last().Sender, item) << "the item notifies once it is in";
     nodes.RemoveConsumer(&rec);
 }
 
