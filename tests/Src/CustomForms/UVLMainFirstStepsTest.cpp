@@ -1,6 +1,6 @@
 // The README's first steps, followed as written by a newcomer on a new database: the menus
 // and windows it names, in its order, by clicks and typing, up to a saved expense with
-// item lines.
+// item lines and a saved transfer.
 #include "UVLMain.h"
 
 #include "../Classes/FinanceTestEnv.h"
@@ -152,12 +152,15 @@ protected:
         QTest::keyClick(focus, key);
         WindowTest::PumpEvents(20);
     }
+    // Each key goes where the keyboard is at that moment: a grid's first key opens its editor.
     static void TypeHere(const QString &text)
     {
-        QWidget *focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        TypeText(focus, text);
-        WindowTest::PumpEvents();
+        for (const QChar ch : text) {
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            TypeText(focus, QString(ch));
+            WindowTest::PumpEvents();
+        }
     }
     TId IdOf(const char *table, const QString &name)
     {
@@ -174,7 +177,7 @@ protected:
 
 } // namespace
 
-TEST_F(FirstSteps, OnANewDatabaseReachASavedExpenseWithItemLines)
+TEST_F(FirstSteps, OnANewDatabaseReachASavedExpenseWithItemLinesAndASavedTransfer)
 {
     const QString rouble = QStringLiteral("Российский рубль");
     const QString food = QStringLiteral("Продукты питания в супермаркете");
@@ -275,6 +278,8 @@ TEST_F(FirstSteps, OnANewDatabaseReachASavedExpenseWithItemLines)
         {
             Press(Qt::Key_Insert);
             TypeHere(name);
+            // The first Enter takes the line the drop-down list shows, the second ends the cell.
+            Press(Qt::Key_Return);
             Press(Qt::Key_Return);
             TypeHere(price);
             Press(Qt::Key_Return);
@@ -289,4 +294,33 @@ TEST_F(FirstSteps, OnANewDatabaseReachASavedExpenseWithItemLines)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].AsInt64(), IdOf("Commodity", food));
     EXPECT_EQ(lines[1].AsInt64(), IdOf("Commodity", household));
+    const TVariantDynArray prices = Column("SELECT Price FROM ExpenseItem WHERE Expense = ? ORDER BY Idx", {expenseId});
+    ASSERT_EQ(prices.size(), 2);
+    EXPECT_DOUBLE_EQ(prices[0].AsDouble(), 12480.50);
+    EXPECT_DOUBLE_EQ(prices[1].AsDouble(), 3215.90);
+    // 250 000,00 - 12 480,50 - 3 215,90
+    EXPECT_DOUBLE_EQ(Balance(cardId), 234303.60);
+
+    // A transfer from the card to the wallet, with its organization.
+    ChooseMenu(QStringLiteral("Финансы"), QStringLiteral("Переводы"));
+    {
+        TfrmUnique *list = Active("the transfers");
+        ASSERT_NE(list, nullptr);
+        TfrmCard *transfer = NewCardOf(list);
+        ASSERT_NE(transfer, nullptr);
+        Type(transfer, "edSource", card);
+        Type(transfer, "edDest", cash);
+        Type(transfer, "edAmount", QStringLiteral("40000"));
+        Type(transfer, "edDestAmount", QStringLiteral("40000"));
+        Type(transfer, "edOrganization", shop);
+        Type(transfer, "edComm", QStringLiteral("Перевод"));
+        Ok(transfer);
+        list->CloseForm();
+        WindowTest::PumpEvents();
+    }
+    EXPECT_EQ(Column("SELECT Amount FROM MoneyTransfer WHERE Source = ? AND Dest = ?", {cardId, cashId}),
+              (TVariantDynArray{TVariant(40000.0)}));
+    // 234 303,60 - 40 000,00 and 15 000,00 + 40 000,00
+    EXPECT_DOUBLE_EQ(Balance(cardId), 194303.60);
+    EXPECT_DOUBLE_EQ(Balance(cashId), 55000);
 }
