@@ -18,6 +18,7 @@ public:
     TChartTypes Types_ = {ctHistogram, ctGraph, ctPie, ctHorHistogram};
     QString SettingsId = QStringLiteral("TestChart");
     bool ByPoint = false;
+    bool Stacked = false;
     bool Colors = true;
     bool Selection = true;
     std::function<void(TGraphBuilder *)> OnBuilt;
@@ -57,6 +58,7 @@ public:
         query = std::make_shared<TUserDefinedQuery>(std::make_shared<TUserDefinedMetaData>(Columns, Types), Rows);
     }
     bool ColorsByPoint() override { return ByPoint; }
+    bool StackedBars() override { return Stacked; }
     void GraphsBuilt(TGraphBuilder *builder) override
     {
         if (OnBuilt)

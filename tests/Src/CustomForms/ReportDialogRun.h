@@ -26,13 +26,13 @@ inline TDateRange *RangeOf(TCoatedObject *filter)
     }
 }
 
-// The dialog in front with the keyboard, as after the user's click into it: a preview or a
+// The window in front with the keyboard, as after the user's click into it: a preview or a
 // chart window of the program's manager may have taken both.
-inline void Activate(QMainWindow &window, QMdiArea *area, TfrmReportDlg *dlg)
+inline void Activate(QMainWindow &window, QMdiArea *area, TfrmUnique *form)
 {
     window.activateWindow();
     QApplication::setActiveWindow(&window);
-    if (QMdiSubWindow *frame = dlg->SubWindow())
+    if (QMdiSubWindow *frame = form ? form->SubWindow() : nullptr)
         area->setActiveSubWindow(frame);
     WindowTest::PumpEvents();
 }

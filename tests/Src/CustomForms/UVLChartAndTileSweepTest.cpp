@@ -9,10 +9,15 @@
 #include "RealisticHousehold.h"
 #include "ReportDialogRun.h"
 #include "UKCard.h"
+#include "UKPeriodPickers.h"
 #include "UKFormManager.h"
 #include "UKGraph.h"
 #include "UKReportDlg.h"
 #include "UKUserSettings.h"
+#include "UVLBudgetCard.h"
+#include "UVLBudgetLineReport.h"
+#include "UVLBudgetLinesFrame.h"
+#include "UVLCreditCard.h"
 #include "UVLDM.h"
 #include "UVLDatabase.h"
 #include "UKDateRange.h"
@@ -26,6 +31,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -167,6 +174,50 @@ protected:
         QDir().mkpath(dir);
         w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
+    // The chart window's texts as it opens and maximised, each grabbed.
+    void CheckChartWindow(TfrmGraph *graph, const QString &name)
+    {
+        Shot(graph->SubWindow() ? static_cast<QWidget *>(graph->SubWindow()) : graph, name);
+        Find(ChartSweep::ChartWindowFindings(graph, name));
+        if (QMdiSubWindow *sub = graph->SubWindow()) {
+            sub->showMaximized();
+            WindowTest::PumpEvents(50);
+            Shot(sub, name + QStringLiteral(" maximised"));
+            Find(ChartSweep::ChartWindowFindings(graph, name + QStringLiteral(" maximised")));
+        }
+    }
+    // The chart window a card's menu item opens. One that asks for a period first gets its
+    // date-range dialog accepted with the dates it offers, the poll that closes boxes held meanwhile.
+    TfrmGraph *OpenCardChart(QAction *item, const QString &name, bool asksPeriod)
+    {
+        const QList<TfrmUnique *> before = GetFormManager().AllInstances();
+        std::optional<WindowTest::TDialogAnswerer> answers;
+        if (asksPeriod) {
+            ModalPoll.stop();
+            answers.emplace().Then([&name](QWidget *w) {
+                if (auto *dlg = qobject_cast<TfrmDateRangeDlg *>(w)) {
+                    WindowTest::Click(dlg->btnOk);
+                    return;
+                }
+                ADD_FAILURE() << name.toStdString() << ": asks " << w->windowTitle().toStdString()
+                              << " instead of the period";
+                WindowTest::TDialogAnswerer::CloseDialog(w);
+            });
+        }
+        item->trigger();
+        WindowTest::PumpEvents(50);
+        if (answers && !answers->AllAnswered())
+            ADD_FAILURE() << name.toStdString() << ": asks no period";
+        answers.reset();
+        ModalPoll.start();
+        TfrmGraph *graph = nullptr;
+        for (TfrmUnique *f : NewForms(before))
+            if (auto *g = dynamic_cast<TfrmGraph *>(f))
+                graph = g;
+        if (!graph)
+            ADD_FAILURE() << name.toStdString() << " opens no chart window";
+        return graph;
+    }
 
 };
 
@@ -215,20 +266,85 @@ TEST_P(ChartAndTileSweep, EveryChartWindowShowsItsTextsWhole)
         TfrmReportDlg *dlg = OpenReportDialog(QLatin1String(c.Action));
         if (!dlg)
             continue;
-        if (TfrmGraph *graph = OpenChartWindow(dlg, QLatin1String(c.GraphFormId))) {
-            Shot(graph->SubWindow() ? static_cast<QWidget *>(graph->SubWindow()) : graph, name);
-            Find(ChartSweep::ChartWindowFindings(graph, name));
-            if (QMdiSubWindow *sub = graph->SubWindow()) {
-                sub->showMaximized();
-                WindowTest::PumpEvents(50);
-                Shot(sub, name + QStringLiteral(" maximised"));
-                Find(ChartSweep::ChartWindowFindings(graph, name + QStringLiteral(" maximised")));
-            }
-        }
+        if (TfrmGraph *graph = OpenChartWindow(dlg, QLatin1String(c.GraphFormId)))
+            CheckChartWindow(graph, name);
         for (TfrmUnique *f : GetFormManager().AllInstances())
             f->ForceClose();
         WindowTest::PumpEvents();
     }
+    Report();
+}
+
+// The charts a saved borrowing's card and a saved budget's expense line open show their
+// texts whole, as they open and maximised.
+TEST_P(ChartAndTileSweep, EveryCardsChartWindowShowsItsTextsWhole)
+{
+    ASSERT_TRUE(window);
+    const auto openCard = [this](const QString &formId, TId id) {
+        ReportDialogRun::Activate(*window, window->MdiArea(), nullptr);
+        TfrmCard *card = nullptr;
+        TfrmCard::OpenCard(GetFormManager(), formId, id, nullptr, &card);
+        WindowTest::PumpEvents(50);
+        return card;
+    };
+    // The card left as it was before the chart: the area hands a closed maximised window's
+    // state on to the next, and the next chart would open maximised.
+    const auto closeCharts = [this] {
+        for (TfrmUnique *f : GetFormManager().AllInstances())
+            if (dynamic_cast<TfrmGraph *>(f))
+                f->ForceClose();
+        WindowTest::PumpEvents();
+        for (QMdiSubWindow *sub : window->MdiArea()->subWindowList())
+            if (sub->isMaximized())
+                sub->showNormal();
+        WindowTest::PumpEvents();
+    };
+
+    auto *credit = dynamic_cast<TfrmCreditCard *>(openCard(QStringLiteral("BorrowingCard"), Household.Borrowing));
+    ASSERT_TRUE(credit) << "the borrowing's card does not open";
+    for (QAction *item : {credit->miBalanceGraph, credit->miPaymentGraph}) {
+        const QString name = Screen() + QStringLiteral(" BorrowingCard ") + item->objectName();
+        ReportDialogRun::Activate(*window, window->MdiArea(), credit);
+        if (TfrmGraph *graph = OpenCardChart(item, name, true))
+            CheckChartWindow(graph, name);
+        closeCharts();
+    }
+    credit->ForceClose();
+    WindowTest::PumpEvents();
+
+    auto *budget = dynamic_cast<TfrmBudgetCard *>(openCard(QStringLiteral("BudgetCard"), Household.Budget));
+    ASSERT_TRUE(budget) << "the budget's card does not open";
+    budget->pcBudget->setCurrentWidget(budget->tsExpenses);
+    WindowTest::PumpEvents();
+    // The household's line over the bread, its total opened as a click on its box does.
+    TBudgetLines *lines = budget->frExpenses->Lines();
+    for (int i = 0; i < lines->Count(); ++i)
+        if (lines->GetLine(i)->GetIsExpandable())
+            lines->GetLine(i)->SetAttrValue("Expanded", true);
+    WindowTest::PumpEvents();
+    TBudgetGrid *grid = budget->frExpenses->Grid;
+    const QString lineName = QStringLiteral("Продукты и хозяйственные товары");
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        if (grid->LineAt(row) && grid->LineAt(row)->GetName() == lineName)
+            grid->setCurrentIndex(grid->model()->index(row, 1));
+    ASSERT_TRUE(grid->CurrentLine() && grid->CurrentLine()->GetName() == lineName)
+        << "the budget shows no line " << lineName.toStdString();
+    int charts = 0;
+    for (QAction *sub : budget->frExpenses->pmReport->actions()) {
+        if (!sub->menu())
+            continue;
+        for (QAction *item : sub->menu()->actions()) {
+            if (!dynamic_cast<TBudgetLineReportGraphItem *>(item))
+                continue;
+            ++charts;
+            const QString name = Screen() + QStringLiteral(" BudgetCard line ") + QString::number(charts);
+            ReportDialogRun::Activate(*window, window->MdiArea(), budget);
+            if (TfrmGraph *graph = OpenCardChart(item, name + QStringLiteral(" (") + sub->text() + QLatin1Char(')'), false))
+                CheckChartWindow(graph, name);
+            closeCharts();
+        }
+    }
+    EXPECT_GE(charts, 1) << "the budget line's report menu offers no chart";
     Report();
 }
 

@@ -621,12 +621,45 @@ QList<TGraph *> TGraphBuilder::ActiveGraphs() const
     return result;
 }
 
+namespace {
+
+// The graphs a bar chart draws as bars; the rest (a trend keeping its line) go to Lines.
+QList<TGraph *> BarGraphs(const QList<TGraph *> &active, TChartType chartType, QList<TGraph *> *lines = nullptr)
+{
+    QList<TGraph *> bars;
+    for (TGraph *g : active)
+        if (!g->KeepsChartType() || g->ChartType() == chartType)
+            bars << g;
+        else if (lines)
+            *lines << g;
+    return bars;
+}
+
+} // namespace
+
 void TGraphBuilder::FitAxis()
 {
+    const QList<TGraph *> active = ActiveGraphs();
     QList<double> values;
-    for (TGraph *g : ActiveGraphs())
+    for (TGraph *g : active)
         for (const TGraphPoint &p : g->Points())
             values.append(p.Value);
+    // Stacked bars reach their category's sum on each side of zero.
+    const QList<TGraph *> bars = m_chartType == ctHistogram || m_chartType == ctHorHistogram
+                                     ? BarGraphs(active, m_chartType)
+                                     : QList<TGraph *>();
+    if (!bars.isEmpty() && bars.first()->StackedBars()) {
+        const TBarCategories categories = BarCategories(bars, m_categoriesByX);
+        for (qsizetype c = 0; c < categories.Labels.size(); ++c) {
+            double up = 0, down = 0;
+            for (const QList<double> &graph : categories.Values)
+                (graph[c] > 0 ? up : down) += graph[c];
+            if (up > 0)
+                values.append(up);
+            if (down < 0)
+                values.append(down);
+        }
+    }
     m_range = FitValueAxis(values, m_yScaleBase, m_chartType);
 }
 
@@ -655,9 +688,8 @@ void TGraphBuilder::Fill()
     case ctHistogram:
     case ctHorHistogram: {
         // A graph that keeps its line form (a trend) is drawn over the bars, on their categories.
-        QList<TGraph *> bars, lines;
-        for (TGraph *g : active)
-            (g->KeepsChartType() && g->ChartType() != m_chartType ? lines : bars) << g;
+        QList<TGraph *> lines;
+        const QList<TGraph *> bars = BarGraphs(active, m_chartType, &lines);
         if (bars.isEmpty())
             FillLines(lines);
         else

@@ -256,6 +256,25 @@ TEST(GraphBuilder, TheBuilderFitsTheAxisOverActiveGraphsOnly)
     EXPECT_NEAR(c.Builder.ValueAxisRange().Max, 8, 1e-9);
 }
 
+// Stacked bars reach their category's sum: 125 000 + 18 750 = 143 750 up, -30 000 - 10 000
+// = -40 000 down, the margin 5% of the 183 750 between.
+TEST(GraphBuilder, TheAxisOfStackedBarsHoldsTheirSums)
+{
+    TTestGraphDescription d;
+    d.Columns = {"Name", "Principal", "Interest"};
+    d.Types = {atString, atFloat, atFloat};
+    d.Rows = {{"Январь", 125000.0, 18750.0}, {"Февраль", -30000.0, -10000.0}};
+    d.ValueFields = {"Principal", "Interest"};
+    d.LabelFields = {"Name"};
+    d.Types_ = {ctHistogram};
+    d.Stacked = true;
+    BuiltChart c;
+    c.Builder.Build(d);
+    ASSERT_EQ(c.Builder.GetGraphCount(), 2);
+    EXPECT_NEAR(c.Builder.ValueAxisRange().Max, 143750 + 9187.5, 1e-6);
+    EXPECT_NEAR(c.Builder.ValueAxisRange().Min, -40000 - 9187.5, 1e-6);
+}
+
 TEST(GraphBuilder, PaletteDropsColoursNearUsedOnes)
 {
     EXPECT_EQ(TGraphColors({}).Count(), 25);
