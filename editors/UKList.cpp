@@ -954,9 +954,9 @@ void TfrmList::FitFilterBoxesToTheirNames()
             continue;
         const int least = box->minimumWidth();
         const auto fit = [box, least] {
-            const int most = LineEditWidthForText(box) - box->fontMetrics().horizontalAdvance(box->displayText()) +
-                             50 * box->fontMetrics().averageCharWidth();
-            box->setMinimumWidth(std::clamp(LineEditWidthForText(box), least, std::max(least, most)));
+            const int need = LineEditWidthForText(box);
+            const int most = need - box->fontMetrics().horizontalAdvance(box->displayText()) + 50 * box->fontMetrics().averageCharWidth();
+            box->setMinimumWidth(std::clamp(need, least, std::max(least, most)));
         };
         connect(box, &QLineEdit::textChanged, box, fit);
         fit();

@@ -9,6 +9,8 @@
 #include "UKDBGrid.h"
 #include "WindowTestSupport.h"
 
+#include <functional>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -38,6 +41,23 @@
 #include <QTreeView>
 
 namespace WindowSweep {
+
+// The items of a menu bar's menus in their order, each action once.
+inline QList<QAction *> MenuActions(const QWidget *menuBar)
+{
+    QList<QAction *> actions;
+    std::function<void(QMenu *)> collect = [&](QMenu *menu) {
+        for (QAction *a : menu->actions())
+            if (a->menu())
+                collect(a->menu());
+            else if (!a->isSeparator() && !a->objectName().isEmpty() && !actions.contains(a))
+                actions << a;
+    };
+    for (QAction *top : menuBar->actions())
+        if (top->menu())
+            collect(top->menu());
+    return actions;
+}
 
 // The widget's name for a finding: its objectName, else its class and the nearest named parent.
 inline QString NameOf(const QWidget *w)

@@ -88,18 +88,7 @@ protected:
     // Menu items in their order, each once.
     QList<QAction *> MenuActions() const
     {
-        QList<QAction *> actions;
-        std::function<void(QMenu *)> collect = [&](QMenu *menu) {
-            for (QAction *a : menu->actions())
-                if (a->menu())
-                    collect(a->menu());
-                else if (!a->isSeparator() && !a->objectName().isEmpty() && !actions.contains(a))
-                    actions << a;
-        };
-        for (QAction *top : window->mmMain->actions())
-            if (top->menu())
-                collect(top->menu());
-        return actions;
+        return WindowSweep::MenuActions(window->mmMain);
     }
     static ChartSweep::TBorderKind BorderOf(const TfrmUnique *form)
     {

@@ -23,6 +23,7 @@
 #include <QHelpEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -221,9 +222,27 @@ TEST_P(InfoModulesSweep, EveryModuleShowsItsTextsWholeInEveryLayout)
                                                   .arg(tile->height());
                         for (const QString &f : WindowSweep::CutTextFindings(tile))
                             Findings << where + QStringLiteral(": ") + f;
-                        for (QWidget *w : tile->findChildren<QWidget *>())
-                            if (auto *owner = dynamic_cast<IInfoTileTextsOwner *>(w); owner && w->isVisible())
-                                Findings << UVLInfoModulesSweepGridFindings(*owner, where);
+                        // Checking a grid pumps events, and a module may build its grids anew meanwhile:
+                        // each grid is held by a guard, and if one went, the tile's grids are checked again.
+                        bool whole = false;
+                        for (int round = 0; round < 3 && !whole; ++round) {
+                            QList<QPointer<QWidget>> grids;
+                            for (QWidget *w : tile->findChildren<QWidget *>())
+                                if (dynamic_cast<IInfoTileTextsOwner *>(w))
+                                    grids << w;
+                            QStringList found;
+                            whole = true;
+                            for (const QPointer<QWidget> &w : grids) {
+                                if (!w)
+                                    whole = false;
+                                else if (w->isVisible())
+                                    found << UVLInfoModulesSweepGridFindings(*dynamic_cast<IInfoTileTextsOwner *>(w.data()), where);
+                            }
+                            if (whole)
+                                Findings << found;
+                        }
+                        if (!whole)
+                            Findings << where + QStringLiteral(": its grids were built anew during every check");
                     }
             }
         }

@@ -553,18 +553,7 @@ protected:
     // Menu items and tool bar buttons in their order, each action once.
     QList<QAction *> WindowActions() const
     {
-        QList<QAction *> actions;
-        std::function<void(QMenu *)> collect = [&](QMenu *menu) {
-            for (QAction *a : menu->actions())
-                if (a->menu())
-                    collect(a->menu());
-                else if (!a->isSeparator() && !a->objectName().isEmpty() && !actions.contains(a))
-                    actions << a;
-        };
-        for (QAction *top : window->mmMain->actions())
-            if (top->menu())
-                collect(top->menu());
-        return actions;
+        return WindowSweep::MenuActions(window->mmMain);
     }
 
     // Every window of the menus and tool bar, each checked as it opens.

@@ -281,8 +281,9 @@ int UKFormManagerMissingTitle(const QMdiSubWindow *sub)
     option.titleBarState = sub->windowState();
     option.subControls = QStyle::SC_All;
     option.icon = sub->windowIcon();
-    // The child window paints its title bar inside its four-pixel border.
-    option.rect = QRect(4, 4, sub->width() - 2 * 4, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
+    // The child window paints its title bar inside its border.
+    const int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    option.rect = QRect(border, border, sub->width() - 2 * border, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
     const QRect label = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, sub);
     // The style elides the title 14 pixels short of its label's width.
     return std::max(0, sub->fontMetrics().horizontalAdvance(sub->windowTitle()) - (label.width() - 14));
