@@ -44,7 +44,8 @@ inline QList<TChartText> ChartTexts(const QChart *chart)
             rect.adjust(margin, margin, -margin, -margin);
         } else
             continue;
-        if (text.trimmed().isEmpty())
+        // A category left unlabelled has an invisible text.
+        if (QString(text).remove(QChar(0x200B)).trimmed().isEmpty())
             continue;
         // A text wrapped over lines is told whole as well.
         for (const QChar apart : {QChar(0xA0), QChar(0x2028), QChar(QLatin1Char('\n'))})

@@ -69,6 +69,65 @@ const TUVLChartAndTileSweepChart UVLChartAndTileSweepCharts[] = {
 class ChartAndTileSweep : public TMainWindowOnScreenTest
 {
 protected:
+    // A family's two months as its charts meet them: 146 articles more, each bought once at one of
+    // 39 shops more (41 places with operations, names up to 47 characters), sums from 150,00 to
+    // some 250 000,00, a plot of land sold for 7 000 000,00, and the bread bought at five of the shops
+    // on days apart. The chart by article then has about 150 bars under an axis to 7 000 000.
+    void AddManyArticlesAndShops()
+    {
+        using namespace RealisticHousehold;
+        static const char *const kinds[] = {
+            "Молочные продукты и сыры", "Овощи и фрукты с рынка",   "Бытовая химия и уборка",
+            "Детская одежда и обувь",   "Лекарства и витамины",     "Книги и канцелярия",
+            "Бензин для автомобиля",    "Ремонт бытовой техники",   "Подарки родственникам",
+            "Кафе и рестораны",         "Секция плавания для детей", "Стрижка и парикмахерская",
+            "Мобильная связь",          "Домашний интернет",        "Электроэнергия",
+            "Холодная и горячая вода",  "Страхование автомобиля",   "Корм для кошки",
+            "Садовый инвентарь",        "Семена и рассада",         "Постельное бельё",
+            "Посуда и кухонная утварь", "Билеты в театр и кино",    "Такси по городу",
+            "Проезд в метро"};
+        static const char *const occasions[] = {"", " (ежемесячно)", " для дачи", " к праздникам", " в командировке",
+                                                " по акции"};
+        static const char *const brands[] = {
+            "Супермаркет «Пятерочка»",   "Гипермаркет «Лента»",       "Магазин «Перекресток»",
+            "Аптека «Здоровье и красота»", "Автозаправка «Лукойл»",   "Магазин «Детский мир»",
+            "Книжный магазин «Буквоед»", "Магазин «Леруа Мерлен»",    "Салон связи «МТС»",
+            "Кафе «Шоколадница»",        "Магазин «Спортмастер»",     "Зоомагазин «Четыре лапы»",
+            "Кинотеатр «Синема парк»"};
+        static const char *const streets[] = {" на Ленинском проспекте", " на Садовой улице", " у станции метро"};
+        const TId group = Saved<TOrganizationGroup>({{"Name", "Магазины, аптеки и заправки"}});
+        QList<TId> shops;
+        for (const char *street : streets)
+            for (const char *brand : brands)
+                shops << Saved<TOrganization>({{"Name", QString::fromUtf8(brand) + QString::fromUtf8(street)},
+                                               {"Parent", group}});
+        const TId groupOfArticles = Saved<TCommGroup>({{"Name", "Расходы семьи за два месяца"}});
+        QList<std::function<void(TEarnSpend &)>> lines;
+        QList<int> lineShops;
+        for (int i = 0; i < 146; ++i) {
+            const QString name = QString::fromUtf8(kinds[i % 25]) + QString::fromUtf8(occasions[i / 25]);
+            const TId comm = Saved<TCommodity>({{"Name", name}, {"Parent", groupOfArticles}});
+            const int shop = i % int(shops.size());
+            lines << Line(comm, shops.at(shop), 1, 150 + (i * 7919 % 9973) * 25.3);
+            lineShops << shop;
+        }
+        const TDateTime today = Date();
+        for (int shop = 0; shop < shops.size(); ++shop)
+            Saved<TExpense>({{"Account", Household.Card}, {"TransferDate", today - 1 - shop}}, [&](TExpense &doc) {
+                for (int i = 0; i < lines.size(); ++i)
+                    if (lineShops.at(i) == shop)
+                        lines.at(i)(doc);
+            });
+        const TId land = Saved<TCommodity>({{"Name", "Продажа дачного участка в Подмосковье"}, {"Parent", groupOfArticles}});
+        Saved<TIncome>({{"Account", Household.Card}, {"TransferDate", today - 20}}, Line(land, Household.Bank, 1, 7000000));
+        for (int k = 0; k < 5; ++k)
+            Saved<TExpense>({{"Account", Household.Cash}, {"TransferDate", today - 50 + 10 * k}},
+                            Line(Household.Bread, shops.at(k), 2, 89.9 + 4.5 * k));
+        // The program's lookups, loaded already, learn the new names as a save tells them.
+        for (const QString &table : {TOrganization::GetTableName(), TOrganizationGroup::GetTableName(),
+                                     TCommodity::GetTableName(), TCommGroup::GetTableName()})
+            GetNotifier().Notify({table, {}});
+    }
     static QString FormIdOf(const TfrmUnique *f)
     {
         return f && f->Registration() ? f->Registration()->Id : QStringLiteral("(unregistered)");
@@ -250,6 +309,7 @@ TEST_P(ChartAndTileSweep, EveryWindowOfTheMenusLiesInItsAreaWithItsBorder)
 TEST_P(ChartAndTileSweep, EveryChartWindowShowsItsTextsWhole)
 {
     ASSERT_TRUE(window);
+    AddManyArticlesAndShops();
     for (const TUVLChartAndTileSweepChart &c : UVLChartAndTileSweepCharts) {
         const QString name = Screen() + QLatin1Char(' ') + QLatin1String(c.Action);
         TfrmReportDlg *dlg = OpenReportDialog(QLatin1String(c.Action));

@@ -667,6 +667,7 @@ void TGraphBuilder::Fill()
 {
     ++m_fillCount;
     m_barCategories.clear();
+    m_leastPlot = QSizeF();
     for (const auto &g : m_graphs) {
         g->m_series = nullptr;
         g->m_barSets.clear();
@@ -732,17 +733,32 @@ void FitOnLayout(QChart *chart, QAbstractAxis *axis, TFit fit)
 }
 
 // The axis's categories: the labels, each shortened with "…" to Room when Room
-// is given (> 0), then made distinct.
+// is given (> 0), only every Step-th from the first shown, then made distinct (a
+// label left out is an invisible text: the axis wants one per category).
 void SetShortenedCategories(QBarCategoryAxis *axis, const QStringList &labels, const QFontMetricsF &metrics,
-                            double room)
+                            double room, int step = 1)
 {
     QStringList shown = labels;
-    if (room > 0)
-        for (QString &label : shown)
-            label = metrics.elidedText(label, Qt::ElideRight, room);
+    for (qsizetype c = 0; c < shown.size(); ++c)
+        if (c % step != 0)
+            shown[c] = QChar(0x200B);
+        else if (room > 0)
+            shown[c] = metrics.elidedText(shown[c], Qt::ElideRight, room);
     const QStringList texts = DistinctCategoryTexts(shown);
     if (axis->categories() != texts)
         axis->setCategories(texts);
+    // Lines between categories denser than the labels would hatch the thin bars over.
+    if (axis->isGridLineVisible() != (step == 1))
+        axis->setGridLineVisible(step == 1);
+}
+
+// Labels a line high, one per slot of that many pixels, run into one another unless
+// only every so many of them is shown (each bar's hint names its category whole).
+int CategoryLabelStep(double slot, double lineHeight)
+{
+    if (!(slot > 0))
+        return 1;
+    return std::max(1, int(std::ceil((lineHeight + 1) / slot)));
 }
 
 // Category labels stand upright when they do not fit side by side, rather than
@@ -750,6 +766,7 @@ void SetShortenedCategories(QBarCategoryAxis *axis, const QStringList &labels, c
 // room under the plot, which the chart gives at most two fifths of the height below
 // its title, letting longer labels run off its bottom edge: a longer one is shortened
 // with "…" (its bar's hint names it whole), less the room of the axis's ticks.
+// Upright labels of more bars than they have room for side by side are shown in turn.
 void FitCategoryLabels(const QChart *chart, QBarCategoryAxis *axis, const QStringList &labels)
 {
     const QFontMetricsF metrics(axis->labelsFont());
@@ -760,8 +777,9 @@ void FitCategoryLabels(const QChart *chart, QBarCategoryAxis *axis, const QStrin
     const bool upright = widest + metrics.height() > slot;
     const double room =
         (chart->size().height() - chart->margins().bottom() - chart->plotArea().top()) * 2 / 5 - metrics.height();
-    SetShortenedCategories(axis, labels, metrics,
-                           upright && room >= 1 && chart->plotArea().height() >= 1 ? room : 0);
+    const bool laidOut = chart->plotArea().width() >= 1 && chart->plotArea().height() >= 1;
+    SetShortenedCategories(axis, labels, metrics, upright && room >= 1 && laidOut ? room : 0,
+                           upright && laidOut ? CategoryLabelStep(slot, metrics.height()) : 1);
     const int angle = upright ? -90 : 0;
     if (axis->labelsAngle() != angle)
         axis->setLabelsAngle(angle);
@@ -769,15 +787,70 @@ void FitCategoryLabels(const QChart *chart, QBarCategoryAxis *axis, const QStrin
 
 // Category labels beside horizontal bars: the chart gives an axis at most two fifths of its width
 // and lets longer labels run off its edge, so a longer one is shortened with "…", less the room
-// of the axis's own ticks and spacing.
+// of the axis's own ticks and spacing. More bars than lines of text are labelled in turn.
 void FitSideCategoryLabels(const QChart *chart, QBarCategoryAxis *axis, const QStringList &labels)
 {
     const QFontMetricsF metrics(axis->labelsFont());
     const QMargins margins = chart->margins();
     const double room = (chart->size().width() - margins.left() - margins.right()) * 2 / 5 - metrics.height();
-    if (room < 1)
+    if (room < 1 || chart->plotArea().height() < 1)
         return;
-    SetShortenedCategories(axis, labels, metrics, room);
+    const double slot = chart->plotArea().height() / std::max<qsizetype>(1, labels.size());
+    SetShortenedCategories(axis, labels, metrics, room, CategoryLabelStep(slot, metrics.height()));
+}
+
+// However many bars stand side by side and however small a value is beside the largest,
+// each is drawn: at least LeastBarPixels wide (the bars widened up to their whole category's
+// room), a value other than zero at least LeastBarPixels tall from the bars' base (its hint
+// and mark tell the value itself), and a bar too thin for its gradient in its plain colour.
+struct TBarFit
+{
+    QAbstractBarSeries *Series = nullptr;
+    QValueAxis *ValueAxis = nullptr;
+    QList<QBarSet *> Sets;
+    QList<QList<double>> Values; // per set, as the graphs give them
+    QList<QColor> Colors;        // per set
+    int PerCategory = 1;         // bars side by side in a category
+    bool Horizontal = false;
+};
+
+constexpr double LeastBarPixels = 3;
+// A bar narrower than this shows its gradient's light edge only.
+constexpr double GradientBarPixels = 6;
+
+void FitBars(const QChart *chart, const TBarFit &fit)
+{
+    const QRectF plot = chart->plotArea();
+    const qsizetype categories = fit.Values.isEmpty() ? 0 : fit.Values.first().size();
+    const double along = fit.Horizontal ? plot.height() : plot.width();
+    const double across = fit.Horizontal ? plot.width() : plot.height();
+    if (categories == 0 || along < 1 || across < 1)
+        return;
+    const double slot = along / double(categories);
+    // Qt's own half of the slot where that is wide enough.
+    const double width = std::clamp(LeastBarPixels * fit.PerCategory / slot, 0.5, 1.0);
+    if (std::abs(fit.Series->barWidth() - width) > 1e-9)
+        fit.Series->setBarWidth(width);
+    const bool plain = slot * width / fit.PerCategory < GradientBarPixels;
+    for (qsizetype k = 0; k < fit.Sets.size(); ++k) {
+        const QBrush brush = plain ? QBrush(fit.Colors.at(k)) : GradientBrush(fit.Colors.at(k), fit.Horizontal);
+        if (fit.Sets.at(k)->brush() != brush)
+            fit.Sets.at(k)->setBrush(brush);
+    }
+    const double min = fit.ValueAxis->min(), max = fit.ValueAxis->max();
+    if (!(max > min))
+        return;
+    const double least = (max - min) * LeastBarPixels / across;
+    const double base = std::clamp(0.0, min, max);
+    for (qsizetype k = 0; k < fit.Sets.size(); ++k)
+        for (qsizetype c = 0; c < categories; ++c) {
+            const double value = fit.Values.at(k).at(c);
+            double shown = value;
+            if (value != 0 && std::abs(value - base) < least)
+                shown = base + (value < base ? -least : least);
+            if (fit.Sets.at(k)->at(c) != shown)
+                fit.Sets.at(k)->replace(c, shown);
+        }
 }
 
 // How many gaps between labels of that size the axis has room for, a label's
@@ -896,6 +969,10 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, const QList<TGraph *
     const TBarCategories categories = BarCategories(graphs + lines, m_categoriesByX);
     m_barCategories = categories.Labels;
     const qsizetype count = categories.Labels.size();
+    TBarFit fit;
+    fit.Series = series;
+    fit.PerCategory = stacked ? 1 : int(graphs.size());
+    fit.Horizontal = horizontal;
     if (byPoint) {
         TGraph *g = graphs.first();
         g->m_barPoints = categories.PointAt.first();
@@ -908,7 +985,12 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, const QList<TGraph *
             QList<qreal> values(count, 0.0);
             values[c] = categories.Values.first().at(c);
             set->append(values);
-            set->setBrush(GradientBrush(GraphColorToQColor(g->Point(i).Color), horizontal));
+            const QColor color = GraphColorToQColor(g->Point(i).Color);
+            set->setBrush(GradientBrush(color, horizontal));
+            set->setPen(Qt::NoPen);
+            fit.Sets << set;
+            fit.Values << values;
+            fit.Colors << color;
             QObject::connect(set, &QBarSet::hovered, set, [g, i](bool status, int) {
                 if (status)
                     ShowHint(g->PointHint(i));
@@ -926,6 +1008,10 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, const QList<TGraph *
             auto *set = new QBarSet(g->Title());
             set->append(categories.Values.at(k));
             set->setBrush(GradientBrush(SeriesColor(*g, int(k)), horizontal));
+            set->setPen(Qt::NoPen);
+            fit.Sets << set;
+            fit.Values << categories.Values.at(k);
+            fit.Colors << SeriesColor(*g, int(k));
             QObject::connect(set, &QBarSet::hovered, set, [g](bool status, int c) {
                 if (status && c >= 0 && c < g->m_barPoints.size())
                     ShowHint(g->PointHint(g->m_barPoints.at(c)));
@@ -991,8 +1077,16 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, const QList<TGraph *
                                TMarkSide::Below);
     }
     SetValueAxis(m_chart, valueAxis, m_range, m_marks);
+    fit.ValueAxis = valueAxis;
     categoryAxis->setTruncateLabels(false);
     QChart *chart = m_chart;
+    m_leastPlot = horizontal ? QSizeF(0, LeastBarPixels * fit.PerCategory * double(count))
+                             : QSizeF(LeastBarPixels * fit.PerCategory * double(count), 0);
+    const QPointer<QAbstractBarSeries> guard(series);
+    FitOnLayout(chart, valueAxis, [chart, fit, guard] {
+        if (guard)
+            FitBars(chart, fit);
+    });
     if (horizontal)
         FitOnLayout(chart, categoryAxis, [chart, categoryAxis, labels = categories.Labels] {
             FitSideCategoryLabels(chart, categoryAxis, labels);

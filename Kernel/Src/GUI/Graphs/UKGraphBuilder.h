@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPointF>
 #include <QPointer>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -264,6 +265,9 @@ public:
     void SetCategoriesByX(bool value) { m_categoriesByX = value; }
     // The labels of the bar chart's categories as last shown.
     const QStringList &BarCategoryLabels() const { return m_barCategories; }
+    // The plot's least size for the bars of the chart now shown to be drawn a few pixels wide
+    // each; nil across, and for a chart of other kinds.
+    QSizeF LeastPlotSize() const { return m_leastPlot; }
     bool LegendShowsPercent() const { return m_legendShowsPercent; }
     void SetLegendShowsPercent(bool value) { m_legendShowsPercent = value; }
     bool LegendVisible() const { return m_legendVisible; }
@@ -299,6 +303,7 @@ private:
     bool m_xIsDate = false;
     bool m_categoriesByX = false;
     QStringList m_barCategories;
+    QSizeF m_leastPlot;
     bool m_legendShowsPercent = true;
     bool m_legendVisible = false;
     std::function<void()> m_onFilled;

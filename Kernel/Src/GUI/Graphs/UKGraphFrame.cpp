@@ -141,8 +141,8 @@ void TfrGraph::FitTitle()
 
 QSize TfrGraph::ContentSizeHint()
 {
-    // A plot this large still tells its bars and lines apart.
-    const QSizeF leastPlot(360, 240);
+    // A plot this large still tells its bars and lines apart, and draws each of many bars.
+    const QSizeF leastPlot = QSizeF(360, 240).expandedTo(m_builder->LeastPlotSize());
     QChart *chart = chChart->chart();
     // Laid out large enough to hold its axes and legend, then given back its size.
     const QSizeF shown = chart->size();
