@@ -1,14 +1,23 @@
 #pragma once
 // What a chart shows as a person sees it: the texts (value marks, axis and
-// legend labels) of its scene, with where they stand on the chart, and its pixels.
+// legend labels) of its scene, with where they stand on the chart, and its pixels;
+// and what is wrong with them, as findings that name the chart: texts that run into
+// one another, a legend entry not drawn whole, a bar not drawn.
 
+#include <QAbstractBarSeries>
 #include <QAbstractSeries>
+#include <QBarCategoryAxis>
+#include <QBarLegendMarker>
+#include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QColor>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QLegend>
+#include <QLegendMarker>
+#include <QPieLegendMarker>
+#include <QPieSlice>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QList>
@@ -17,6 +26,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 
 struct TChartText
 {
@@ -85,4 +95,157 @@ inline bool DarkPixelNear(const QImage &image, const QPoint &at)
                 return true;
         }
     return false;
+}
+
+// The whole text of a legend entry: the title of its series, bar set or slice.
+inline QString LegendEntryTitle(QLegendMarker *marker)
+{
+    if (auto *bar = qobject_cast<QBarLegendMarker *>(marker))
+        return bar->barset()->label();
+    if (auto *pie = qobject_cast<QPieLegendMarker *>(marker))
+        return pie->slice()->label();
+    return marker->series()->name();
+}
+
+// Each entry of the chart's legend as the legend draws it: its series' whole title, on one line
+// or broken at its spaces, within what the legend shows.
+inline QStringList CutLegendEntryFindings(QChart *chart, const QString &name)
+{
+    QStringList findings;
+    QLegend *legend = chart->legend();
+    if (!legend->isVisible() || !legend->isAttachedToChart())
+        return findings;
+    const QRectF shown = legend->geometry().adjusted(-1, -1, 1, 1);
+    QList<TChartText> drawn;
+    for (const TChartText &t : ChartTexts(chart))
+        if (t.InLegend)
+            drawn << t;
+    for (QLegendMarker *marker : legend->markers()) {
+        if (!marker->isVisible())
+            continue;
+        const QString whole = LegendEntryTitle(marker).simplified();
+        const auto same = std::find_if(drawn.begin(), drawn.end(),
+                                       [&whole](const TChartText &t) { return t.Text.simplified() == whole; });
+        if (same == drawn.end())
+            findings << QStringLiteral("%1: the legend entry \"%2\" is not drawn whole").arg(name, whole);
+        else if (!shown.contains(same->Rect))
+            findings << QStringLiteral("%1: the legend entry \"%2\" lies beyond the legend").arg(name, whole);
+    }
+    return findings;
+}
+
+// The chart's texts that run into one another as they are drawn (category labels side by side,
+// a mark over a label); the legend lays out its own entries.
+inline QStringList OverlappingChartTextFindings(const QChart *chart, const QString &name)
+{
+    QStringList findings;
+    QList<TChartText> texts;
+    for (const TChartText &t : ChartTexts(chart))
+        if (!t.InLegend)
+            texts << t;
+    int overlaps = 0;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        for (qsizetype j = i + 1; j < texts.size(); ++j) {
+            const QRectF both = texts.at(i).Rect.intersected(texts.at(j).Rect);
+            if (both.width() <= 1 || both.height() <= 1)
+                continue;
+            if (++overlaps <= 5)
+                findings << QStringLiteral("%1: \"%2\" and \"%3\" run into one another").arg(name, texts.at(i).Text,
+                                                                                            texts.at(j).Text);
+        }
+    if (overlaps > 5)
+        findings << QStringLiteral("%1: %2 pairs of texts run into one another in all").arg(name).arg(overlaps);
+    return findings;
+}
+
+// Whether the pixel shows the colour painted over a white plot, covering at least half of it.
+inline bool ShowsChartColor(const QColor &pixel, const QColor &color)
+{
+    const double towards[] = {255.0 - color.red(), 255.0 - color.green(), 255.0 - color.blue()};
+    const double shown[] = {255.0 - pixel.red(), 255.0 - pixel.green(), 255.0 - pixel.blue()};
+    double length = 0, along = 0;
+    for (int i = 0; i < 3; ++i) {
+        length += towards[i] * towards[i];
+        along += towards[i] * shown[i];
+    }
+    if (length < 1)
+        return false;
+    const double share = along / length;
+    double aside = 0;
+    for (int i = 0; i < 3; ++i)
+        aside += (shown[i] - share * towards[i]) * (shown[i] - share * towards[i]);
+    return share >= 0.45 && std::sqrt(aside) <= 30;
+}
+
+// The colour a bar set is painted in: its plain brush's, or the last of its gradient's.
+inline QColor BarSetColor(const QBarSet *set)
+{
+    const QBrush brush = set->brush();
+    if (const QGradient *gradient = brush.gradient(); gradient && !gradient->stops().isEmpty())
+        return gradient->stops().last().second;
+    return brush.color();
+}
+
+// Each value of a bar chart other than zero is drawn as a bar a person sees: pixels of its set's
+// colour within its category, between the bar's base and its end, or within a few pixels of its
+// base where the value is small beside the axis.
+inline QStringList UndrawnBarFindings(QChartView &view, const QString &name)
+{
+    QStringList findings;
+    QChart *chart = view.chart();
+    const QImage image = view.grab().toImage();
+    const QRect plot = QRect(view.mapFromScene(chart->mapToScene(chart->plotArea().topLeft())),
+                             view.mapFromScene(chart->mapToScene(chart->plotArea().bottomRight())))
+                           .normalized();
+    int undrawn = 0, bars = 0;
+    for (QAbstractSeries *s : chart->series()) {
+        auto *series = qobject_cast<QAbstractBarSeries *>(s);
+        if (!series || !series->isVisible())
+            continue;
+        const QAbstractSeries::SeriesType type = series->type();
+        const bool horizontal = type == QAbstractSeries::SeriesTypeHorizontalBar ||
+                                type == QAbstractSeries::SeriesTypeHorizontalStackedBar ||
+                                type == QAbstractSeries::SeriesTypeHorizontalPercentBar;
+        const bool stacked = type == QAbstractSeries::SeriesTypeStackedBar ||
+                             type == QAbstractSeries::SeriesTypeHorizontalStackedBar;
+        QStringList categories;
+        for (QAbstractAxis *axis : series->attachedAxes())
+            if (auto *categoryAxis = qobject_cast<QBarCategoryAxis *>(axis))
+                categories = categoryAxis->categories();
+        QHash<int, double> above, below; // stacked bars' ends per category
+        for (QBarSet *set : series->barSets()) {
+            const QColor color = BarSetColor(set);
+            for (int c = 0; c < set->count(); ++c) {
+                const double value = set->at(c);
+                double base = 0;
+                if (stacked) {
+                    double &end = value < 0 ? below[c] : above[c];
+                    base = end;
+                    end += value;
+                }
+                if (value == 0)
+                    continue;
+                ++bars;
+                const auto onView = [&](double category, double v) {
+                    const QPointF point = horizontal ? QPointF(v, category) : QPointF(category, v);
+                    return view.mapFromScene(chart->mapToScene(chart->mapToPosition(point, series)));
+                };
+                QRect region = QRect(onView(c - 0.5, base), onView(c + 0.5, base + value)).normalized();
+                region = (horizontal ? region.adjusted(-3, 0, 3, 0) : region.adjusted(0, -3, 0, 3)).intersected(plot);
+                bool drawn = false;
+                for (int y = region.top(); y <= region.bottom() && !drawn; ++y)
+                    for (int x = region.left(); x <= region.right() && !drawn; ++x)
+                        drawn = image.rect().contains(x, y) && ShowsChartColor(image.pixelColor(x, y), color);
+                if (drawn)
+                    continue;
+                if (++undrawn <= 5)
+                    findings << QStringLiteral("%1: the bar of \"%2\" at \"%3\" (%4) is not drawn")
+                                    .arg(name, set->label(), c < categories.size() ? categories.at(c) : QString::number(c))
+                                    .arg(value);
+            }
+        }
+    }
+    if (undrawn > 5)
+        findings << QStringLiteral("%1: %2 of %3 bars are not drawn").arg(name).arg(undrawn).arg(bars);
+    return findings;
 }

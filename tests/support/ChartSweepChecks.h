@@ -1,19 +1,17 @@
 #pragma once
 // What a chart, a dashboard tile's lines and a window's frame owe a person, checked on
 // what they show: every text of a chart within its edges and its legend entries whole, no two
-// of its texts running into one another, each bar drawn, a series list's entries whole or
-// shortened with "…" and told whole as their tooltips, every word of a tile's lines whole (or the line shortened with "…" and told whole as
-// its tooltip), and a child window inside its area with the border its kind gives it.
-// Each check answers its findings as texts, as the window sweep's checks do.
+// of its texts running into one another, each bar drawn (ChartOnScreen.h), a series list's
+// entries whole or shortened with "…" and told whole as their tooltips, every word of a
+// tile's lines whole (or the line shortened with "…" and told whole as its tooltip), and a
+// child window inside its area with the border its kind gives it. Each check answers its
+// findings as texts, as the window sweep's checks do.
 
 #include "ChartOnScreen.h"
 #include "UKGraph.h"
 #include "UVLMoneyItemListGrid.h"
 #include "WindowSweepChecks.h"
 
-#include <QAbstractBarSeries>
-#include <QBarCategoryAxis>
-#include <QBarSet>
 #include <QChart>
 #include <QHelpEvent>
 #include <QLegend>
@@ -23,14 +21,11 @@
 #include <QStyleOptionViewItem>
 #include <QToolTip>
 
-#include <cmath>
-
 namespace ChartSweep {
 
 // The chart's cut texts: one running over the chart's edges (a rotated category label
-// under its bars), one the chart shortened ("...", "…": a legend entry with room to
-// spare, a tick label). A category label the chart's code shortened to its room with
-// "…" is allowed: its bar's hint names it whole.
+// under its bars), a label the chart shortened ("...": a tick label). A category label the
+// chart's code shortened to its room with "…" is allowed: its bar's hint names it whole.
 inline QStringList CutChartTextFindings(const QChart *chart, const QString &name)
 {
     QStringList findings;
@@ -45,126 +40,9 @@ inline QStringList CutChartTextFindings(const QChart *chart, const QString &name
                             .arg(t.Rect.height())
                             .arg(edges.width())
                             .arg(edges.height());
-        if (t.Text.endsWith(QStringLiteral("...")) || (t.InLegend && t.Text.endsWith(QChar(0x2026))))
-            findings << QStringLiteral("%1: %2 \"%3\" is shortened")
-                            .arg(name, t.InLegend ? QStringLiteral("the legend entry") : QStringLiteral("the label"), t.Text);
+        if (!t.InLegend && t.Text.endsWith(QStringLiteral("...")))
+            findings << QStringLiteral("%1: the label \"%2\" is shortened").arg(name, t.Text);
     }
-    return findings;
-}
-
-// The chart's texts that run into one another as they are drawn (category labels side by side,
-// a mark over a label); the legend lays out its own entries.
-inline QStringList OverlappingChartTextFindings(const QChart *chart, const QString &name)
-{
-    QStringList findings;
-    QList<TChartText> texts;
-    for (const TChartText &t : ChartTexts(chart))
-        if (!t.InLegend)
-            texts << t;
-    int overlaps = 0;
-    for (qsizetype i = 0; i < texts.size(); ++i)
-        for (qsizetype j = i + 1; j < texts.size(); ++j) {
-            const QRectF both = texts.at(i).Rect.intersected(texts.at(j).Rect);
-            if (both.width() <= 1 || both.height() <= 1)
-                continue;
-            if (++overlaps <= 5)
-                findings << QStringLiteral("%1: \"%2\" and \"%3\" run into one another").arg(name, texts.at(i).Text,
-                                                                                            texts.at(j).Text);
-        }
-    if (overlaps > 5)
-        findings << QStringLiteral("%1: %2 pairs of texts run into one another in all").arg(name).arg(overlaps);
-    return findings;
-}
-
-// Whether the pixel shows the colour painted over a white plot, covering at least half of it.
-inline bool ShowsChartColor(const QColor &pixel, const QColor &color)
-{
-    const double towards[] = {255.0 - color.red(), 255.0 - color.green(), 255.0 - color.blue()};
-    const double shown[] = {255.0 - pixel.red(), 255.0 - pixel.green(), 255.0 - pixel.blue()};
-    double length = 0, along = 0;
-    for (int i = 0; i < 3; ++i) {
-        length += towards[i] * towards[i];
-        along += towards[i] * shown[i];
-    }
-    if (length < 1)
-        return false;
-    const double share = along / length;
-    double aside = 0;
-    for (int i = 0; i < 3; ++i)
-        aside += (shown[i] - share * towards[i]) * (shown[i] - share * towards[i]);
-    return share >= 0.45 && std::sqrt(aside) <= 30;
-}
-
-// The colour a bar set is painted in: its plain brush's, or the last of its gradient's.
-inline QColor BarSetColor(const QBarSet *set)
-{
-    const QBrush brush = set->brush();
-    if (const QGradient *gradient = brush.gradient(); gradient && !gradient->stops().isEmpty())
-        return gradient->stops().last().second;
-    return brush.color();
-}
-
-// Each value of a bar chart other than zero is drawn as a bar a person sees: pixels of its set's
-// colour within its category, between the bar's base and its end, or within a few pixels of its
-// base where the value is small beside the axis.
-inline QStringList UndrawnBarFindings(QChartView &view, const QString &name)
-{
-    QStringList findings;
-    QChart *chart = view.chart();
-    const QImage image = view.grab().toImage();
-    const QRect plot = QRect(view.mapFromScene(chart->mapToScene(chart->plotArea().topLeft())),
-                             view.mapFromScene(chart->mapToScene(chart->plotArea().bottomRight())))
-                           .normalized();
-    int undrawn = 0, bars = 0;
-    for (QAbstractSeries *s : chart->series()) {
-        auto *series = qobject_cast<QAbstractBarSeries *>(s);
-        if (!series || !series->isVisible())
-            continue;
-        const QAbstractSeries::SeriesType type = series->type();
-        const bool horizontal = type == QAbstractSeries::SeriesTypeHorizontalBar ||
-                                type == QAbstractSeries::SeriesTypeHorizontalStackedBar ||
-                                type == QAbstractSeries::SeriesTypeHorizontalPercentBar;
-        const bool stacked = type == QAbstractSeries::SeriesTypeStackedBar ||
-                             type == QAbstractSeries::SeriesTypeHorizontalStackedBar;
-        QStringList categories;
-        for (QAbstractAxis *axis : series->attachedAxes())
-            if (auto *categoryAxis = qobject_cast<QBarCategoryAxis *>(axis))
-                categories = categoryAxis->categories();
-        QHash<int, double> above, below; // stacked bars' ends per category
-        for (QBarSet *set : series->barSets()) {
-            const QColor color = BarSetColor(set);
-            for (int c = 0; c < set->count(); ++c) {
-                const double value = set->at(c);
-                double base = 0;
-                if (stacked) {
-                    double &end = value < 0 ? below[c] : above[c];
-                    base = end;
-                    end += value;
-                }
-                if (value == 0)
-                    continue;
-                ++bars;
-                const auto onView = [&](double category, double v) {
-                    const QPointF point = horizontal ? QPointF(v, category) : QPointF(category, v);
-                    return view.mapFromScene(chart->mapToScene(chart->mapToPosition(point, series)));
-                };
-                QRect region = QRect(onView(c - 0.5, base), onView(c + 0.5, base + value)).normalized();
-                region = (horizontal ? region.adjusted(-3, 0, 3, 0) : region.adjusted(0, -3, 0, 3)).intersected(plot);
-                bool drawn = false;
-                for (int y = region.top(); y <= region.bottom() && !drawn; ++y)
-                    for (int x = region.left(); x <= region.right() && !drawn; ++x)
-                        drawn = image.rect().contains(x, y) && ShowsChartColor(image.pixelColor(x, y), color);
-                if (drawn)
-                    continue;
-                if (++undrawn <= 5)
-                    findings << QStringLiteral("%1: the bar of \"%2\" at \"%3\" (%4) is not drawn")
-                                    .arg(name, set->label(), c < categories.size() ? categories.at(c) : QString::number(c))
-                                    .arg(value);
-            }
-        }
-    }
-    if (undrawn > 5)
-        findings << QStringLiteral("%1: %2 of %3 bars are not drawn").arg(name).arg(undrawn).arg(bars);
     return findings;
 }
 
@@ -244,6 +122,7 @@ inline QStringList ChartWindowFindings(TfrmGraph *graph, const QString &name)
         if (!told)
             findings << QStringLiteral("%1: the shortened label \"%2\" is told whole by no bar's hint").arg(name, t.Text);
     }
+    findings << CutLegendEntryFindings(graph->frGraph->chChart->chart(), name);
     findings << OverlappingChartTextFindings(graph->frGraph->chChart->chart(), name);
     findings << UndrawnBarFindings(*graph->frGraph->chChart, name);
     for (QListWidget *list : WindowSweep::VisibleOf<QListWidget>(graph))

@@ -4,16 +4,21 @@
 #include <QChartView>
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
+#include <QGraphicsTextItem>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
-// The words of a text in lines no wider than the width, a longer word on a line of its own.
-QStringList UKGraphFrameLines(const QString &text, const QFontMetricsF &metrics, double width)
+// The words of a text in lines no wider than the width, as Width measures a line; a longer
+// word on a line of its own.
+QStringList UKGraphFrameLines(const QString &text, const std::function<double(const QString &)> &widthOf,
+                              double width)
 {
     QStringList lines;
     QString line;
@@ -22,7 +27,7 @@ QStringList UKGraphFrameLines(const QString &text, const QFontMetricsF &metrics,
     glued.replace(QStringLiteral(" %"), QStringLiteral("\u00A0%"));
     for (const QString &word : glued.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+        if (!line.isEmpty() && widthOf(longer) > width) {
             lines << line;
             line = word;
         } else
@@ -41,21 +46,62 @@ QString UKGraphFrameHtmlLines(const QStringList &lines)
     return escaped.join(QStringLiteral("<br>"));
 }
 
-// A legend beside the plot gets at most two fifths of the chart's width and cuts a longer
-// entry to "Зарплатная карта С...", though it has room below: such an entry breaks into
-// lines at its spaces.
+// The legend's entries measured as the legend measures them: rich text in an item of the
+// legend's font and of the document margin of its own texts.
+class TUKGraphFrameLegendText
+{
+public:
+    explicit TUKGraphFrameLegendText(const QLegend *legend)
+    {
+        QList<QGraphicsItem *> items = legend->childItems();
+        while (!items.isEmpty() && !m_found) {
+            QGraphicsItem *item = items.takeFirst();
+            if (auto *text = dynamic_cast<QGraphicsTextItem *>(item)) {
+                m_item.document()->setDocumentMargin(text->document()->documentMargin());
+                m_found = true;
+            }
+            items << item->childItems();
+        }
+        m_item.setFont(legend->font());
+    }
+    // Whether the legend has laid out a text to measure by.
+    bool Found() const { return m_found; }
+    double Width(const QString &label)
+    {
+        m_item.setHtml(label);
+        return m_item.boundingRect().width();
+    }
+
+private:
+    QGraphicsTextItem m_item;
+    bool m_found = false;
+};
+
+// A legend beside the plot gets at most two fifths of the chart's content width and cuts a
+// longer entry to "Зарплатная карта С...", though it has room below: such an entry breaks into
+// lines at its spaces. The room of an entry's text is that width less what the legend lays out
+// beside its texts (its margins, an entry's marker and spacing): its width wanted less its
+// widest text.
 void UKGraphFrameFitLegend(QChart *chart)
 {
     QLegend *legend = chart->legend();
     if (!legend->isVisible() || !(legend->alignment() & (Qt::AlignLeft | Qt::AlignRight)))
         return;
-    const QFontMetricsF metrics(legend->font());
+    TUKGraphFrameLegendText measure(legend);
+    if (!measure.Found())
+        return;
     const QMargins margins = chart->margins();
-    // Less the marker, the spacing beside it, the legend's own margins and those of the chart's
-    // layout: with three lines' height only, an entry a few pixels narrower than that was cut.
-    const double room = (chart->size().width() - margins.left() - margins.right()) * 2 / 5 - 4 * metrics.height();
+    qreal left = 0, top = 0, right = 0, bottom = 0;
+    chart->layout()->getContentsMargins(&left, &top, &right, &bottom);
+    const double most = (chart->size().width() - margins.left() - margins.right() - left - right) * 2 / 5;
+    double widest = 0;
+    for (QLegendMarker *marker : legend->markers())
+        if (marker->isVisible())
+            widest = std::max(widest, measure.Width(marker->label()));
+    const double room = most - (legend->effectiveSizeHint(Qt::PreferredSize).width() - widest);
     if (room < 1)
         return;
+    const auto widthOf = [&measure](const QString &line) { return measure.Width(line.toHtmlEscaped()); };
     bool changed = false;
     for (QLegendMarker *marker : legend->markers()) {
         QVariant plain = marker->property("plainLabel");
@@ -65,9 +111,8 @@ void UKGraphFrameFitLegend(QChart *chart)
         }
         const QString text = plain.toString();
         // An entry wrapped for a narrower chart is told on one line again where it fits.
-        const QString shown = metrics.horizontalAdvance(text) <= room
-                                  ? text
-                                  : UKGraphFrameHtmlLines(UKGraphFrameLines(text, metrics, room));
+        const QString shown =
+            measure.Width(text) <= room ? text : UKGraphFrameHtmlLines(UKGraphFrameLines(text, widthOf, room));
         if (marker->label() != shown) {
             marker->setLabel(shown);
             changed = true;
@@ -87,7 +132,8 @@ QString WrappedChartTitle(const QString &title, const QFont &font, double width)
     const QFontMetricsF metrics(font);
     if (title.isEmpty() || metrics.horizontalAdvance(title) <= width)
         return title;
-    return QStringLiteral("<center>") + UKGraphFrameHtmlLines(UKGraphFrameLines(title, metrics, width)) +
+    const auto widthOf = [&metrics](const QString &line) { return metrics.horizontalAdvance(line); };
+    return QStringLiteral("<center>") + UKGraphFrameHtmlLines(UKGraphFrameLines(title, widthOf, width)) +
            QStringLiteral("</center>");
 }
 

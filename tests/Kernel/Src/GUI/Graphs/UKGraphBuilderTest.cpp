@@ -2,6 +2,7 @@
 
 #include "ChartOnScreen.h"
 #include "GraphTestDescription.h"
+#include "UKGraphFrame.h"
 #include "UKGraphUtil.h"
 #include "UKUtil.h"
 #include "WindowTestSupport.h"
@@ -704,5 +705,109 @@ TEST(GraphBuilder, TheValueAxisWidensForTheMarks)
         const QPair<double, double> range = RangeWithRoomForMarks(c.Min, c.Max, c.Length, c.Extents);
         EXPECT_NEAR(range.first, c.Low, 1e-6) << c.Name;
         EXPECT_NEAR(range.second, c.High, 1e-6) << c.Name;
+    }
+}
+
+namespace {
+
+// Sixty articles of a family's month (names of 15-40 characters): three incomes of 7 000 000,00,
+// 1 500 000,00 and 187 450,00, and an expense of 150,00 to some 250 000,00 on each of the rest.
+void UKGraphBuilderManyArticles(TTestGraphDescription &d)
+{
+    static const char *const kinds[] = {"Молочные продукты и сыры", "Овощи и фрукты с рынка", "Бытовая химия и уборка",
+                                        "Детская одежда и обувь",   "Лекарства и витамины",   "Книги и канцелярия"};
+    static const char *const occasions[] = {"", " (ежемесячно)", " для дачи", " к праздникам", " в командировке",
+                                            " по акции", " для бабушки", " на день рождения", " в отпуске",
+                                            " для школы"};
+    d.Columns = {"Name", "Income", "Expense"};
+    d.Types = {atString, atFloat, atFloat};
+    const double incomes[] = {7000000, 1500000, 187450};
+    for (int i = 0; i < 60; ++i) {
+        const QString name = QString::fromUtf8(kinds[i % 6]) + QString::fromUtf8(occasions[i / 6]);
+        const double income = i < 3 ? incomes[i] : 0;
+        const double expense = i < 3 ? 0 : 150 + (i * 7919 % 9973) * 25.3;
+        d.Rows.append({name, income, expense});
+    }
+    d.ValueFields = {"Income", "Expense"};
+    d.LabelFields = {"Name"};
+    d.Formats = {"#,##0.00", "#,##0.00"};
+}
+
+} // namespace
+
+// Sixty bars side by side under an axis to 7 000 000: each value is drawn as a bar a person sees
+// (150,00 among them), and the labels under or beside them do not run into one another, upright,
+// across and stacked in one colour per bar.
+TEST(GraphBuilder, ManyBarsAreEachDrawnAndTheirLabelsKeepApart)
+{
+    struct TCase
+    {
+        const char *Name;
+        TChartType Type;
+        bool ByPoint;
+    };
+    const TCase cases[] = {
+        {"bars", ctHistogram, false},
+        {"horizontal bars", ctHorHistogram, false},
+        {"bars coloured by point", ctHistogram, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestGraphDescription d;
+        UKGraphBuilderManyArticles(d);
+        d.Types_ = {c.Type};
+        if (c.ByPoint)
+            d.ValueFields = {"Expense"};
+        QChartView view;
+        view.resize(c.Type == ctHorHistogram ? QSize(760, 900) : QSize(900, 480));
+        view.show();
+        TGraphBuilder builder(view.chart());
+        builder.Build(d);
+        if (c.ByPoint) {
+            TGraph *g = builder.GetGraph(0);
+            const TGraphColors palette({});
+            for (int i = 0; i < g->PointCount(); ++i)
+                g->SetAutoPointColor(i, palette.GetColor(i));
+            g->SetColoredByPoint(true);
+        }
+        WindowTest::PumpEvents(100);
+        WindowTest::GrabToPng(&view, WindowTest::ShotPath(QStringLiteral("many-bars-%1.png").arg(c.Name)));
+        for (const QString &f : UndrawnBarFindings(view, c.Name))
+            ADD_FAILURE() << f.toStdString();
+        for (const QString &f : OverlappingChartTextFindings(view.chart(), c.Name))
+            ADD_FAILURE() << f.toStdString();
+    }
+}
+
+// A legend beside the plot draws each of its entries whole, on one line or broken at its spaces,
+// however wide the chart: the room of an entry's text is what the legend lays out, not a guess.
+TEST(GraphFrame, ALegendBesideThePlotDrawsEachEntryWholeAtAnyWidth)
+{
+    TTestGraphDescription d;
+    d.Columns = {"Kind", "Month", "Total"};
+    d.Types = {atString, atString, atFloat};
+    const QStringList kinds{"Супермаркет «Пятерочка» на Ленинском проспекте", "Заработная плата основная",
+                            "Проценты по накопительному вкладу в Северном банке", "Аптека «Здоровье и красота»",
+                            "Коммунальные платежи"};
+    for (int m = 0; m < 3; ++m)
+        for (int k = 0; k < kinds.size(); ++k)
+            d.Rows.append({kinds.at(k), QString("Месяц %1").arg(m + 1), 98765.43 * (k + 1) + 125000.5 * m});
+    d.KeyFields = {"Kind"};
+    d.ValueFields = {"Total"};
+    d.LabelFields = {"Month"};
+    d.Formats = {"#,##0.00"};
+    d.OnInfo = [](const TVariantDynArray &keys, const QString &, QString &title, quint32 &, TChartTypes &) {
+        title = keys.first().AsString();
+    };
+    TfrGraph frame;
+    frame.resize(900, 520);
+    frame.show();
+    frame.Build(std::make_shared<TTestGraphDescription>(d));
+    frame.Builder()->SetLegendVisible(true);
+    for (int width = 420; width <= 1300; width += 40) {
+        frame.resize(width, 520);
+        WindowTest::PumpEvents(50);
+        for (const QString &f : CutLegendEntryFindings(frame.chChart->chart(), QString::number(width)))
+            ADD_FAILURE() << f.toStdString();
     }
 }
