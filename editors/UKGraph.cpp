@@ -5,6 +5,7 @@
 #include "UKAttrInfo.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKKernelImages.h"
+#include "UKShortenedText.h"
 #include "UKStoredImage.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
@@ -16,10 +17,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
-#include <QApplication>
-#include <QHelpEvent>
-#include <QStyledItemDelegate>
-#include <QToolTip>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -67,56 +64,6 @@ void UKGraphActivateLayouts(QWidget *widget)
         layout->activate();
     }
 }
-
-// The series list's entries take the list's width: a title wider than that is shortened with
-// "…" and told whole as the tooltip over it, rather than cut at the list's edge.
-class TGraphSeriesDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    // The width the list's entries need to show their titles whole.
-    static int WholeWidth(QListWidget *list)
-    {
-        auto *delegate = dynamic_cast<TGraphSeriesDelegate *>(list->itemDelegate());
-        if (delegate)
-            delegate->m_whole = true;
-        const int width = list->sizeHintForColumn(0);
-        if (delegate)
-            delegate->m_whole = false;
-        return width;
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        // A list no wider than its entries gives each the width it has itself.
-        if (!m_whole)
-            size.setWidth(1);
-        return size;
-    }
-
-    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                   const QModelIndex &index) override
-    {
-        if (event->type() != QEvent::ToolTip)
-            return QStyledItemDelegate::helpEvent(event, view, option, index);
-        QStyleOptionViewItem item = option;
-        initStyleOption(&item, index);
-        const QWidget *widget = item.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
-        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-        if (item.fontMetrics.horizontalAdvance(item.text) > text.width() - 2 * margin)
-            QToolTip::showText(event->globalPos(), item.text, view->viewport(), option.rect);
-        else
-            QToolTip::hideText();
-        return true;
-    }
-
-private:
-    bool m_whole = false;
-};
 
 QFrame *Panel(QWidget *parent, const char *name)
 {
@@ -188,9 +135,8 @@ TfrmGraph::TfrmGraph(const TFormContext &context, QWidget *parent)
     seriesLayout->setContentsMargins(0, 0, 0, 0);
     clbSeries = new QListWidget(pnlSeries);
     clbSeries->setObjectName(QStringLiteral("clbSeries"));
-    clbSeries->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    clbSeries->setTextElideMode(Qt::ElideRight);
-    clbSeries->setItemDelegate(new TGraphSeriesDelegate(clbSeries));
+    // A long title is shortened to the list's width and told whole as its tooltip.
+    TShortenedListDelegate::Install(clbSeries);
     seriesLayout->addWidget(clbSeries, 1);
     auto *seriesButtons = new QHBoxLayout;
     btnSelectAll = new QPushButton(KTr("Все"), pnlSeries);
@@ -382,7 +328,7 @@ void TfrmGraph::FitToContents()
     QMdiArea *area = SubWindow() ? SubWindow()->mdiArea() : nullptr;
     const bool series = pnlSeries->isVisibleTo(this) && clbSeries->count() > 0;
     const int listFrame = 2 * clbSeries->frameWidth();
-    const int listWidth = series ? TGraphSeriesDelegate::WholeWidth(clbSeries) + listFrame + 4 : 0;
+    const int listWidth = series ? TShortenedListDelegate::WholeWidth(clbSeries) + listFrame + 4 : 0;
     // The layout's size with the chart as large as it needs, the list of series that wide
     // and showing every series.
     const QSize chart = frGraph->ContentSizeHint();

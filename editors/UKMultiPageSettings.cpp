@@ -2,6 +2,7 @@
 
 #include "UKApplication.h"
 #include "UKGUIUtils.h"
+#include "UKShortenedText.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -19,6 +20,8 @@ TfrMultiPageSettings::TfrMultiPageSettings(QWidget *parent)
     pagesLayout->setContentsMargins(0, 0, 0, 0);
     lbPages = new QListWidget(pnlPages);
     lbPages->setObjectName(QStringLiteral("lbPages"));
+    // A list narrower than a caption shortens it and tells it whole as its tooltip.
+    TShortenedListDelegate::Install(lbPages);
     pagesLayout->addWidget(lbPages);
     pnlFrame = new QFrame(this);
     pnlFrame->setObjectName(QStringLiteral("pnlFrame"));

@@ -168,7 +168,7 @@ void TInfoWindowTile::paintEvent(QPaintEvent *event)
 // ---- header
 
 TInfoWindowHeaderPanel::TInfoWindowHeaderPanel(QWidget *parent)
-    : QLabel(parent)
+    : TShortenedLabel(parent)
 {
 }
 
@@ -176,7 +176,7 @@ void TInfoWindowHeaderPanel::mousePressEvent(QMouseEvent *event)
 {
     m_armed = event->button() == Qt::LeftButton;
     m_pressed = event->position().toPoint();
-    QLabel::mousePressEvent(event);
+    TShortenedLabel::mousePressEvent(event);
 }
 
 void TInfoWindowHeaderPanel::mouseMoveEvent(QMouseEvent *event)
@@ -188,7 +188,7 @@ void TInfoWindowHeaderPanel::mouseMoveEvent(QMouseEvent *event)
             RunGuarded(nullptr, OnStartDrag);
         return;
     }
-    QLabel::mouseMoveEvent(event);
+    TShortenedLabel::mouseMoveEvent(event);
 }
 
 TfrInfoWindowModuleHeader::TfrInfoWindowModuleHeader(QWidget *parent)
@@ -575,7 +575,7 @@ void TfrmInfoWindow::RebuildTiles(const QSet<QString> *changedNames)
                 cell.Tile->layout()->addWidget(frame);
                 frame->show();
             }
-            cell.Header->pnlHeader->setText(module->Name);
+            cell.Header->pnlHeader->SetWholeText(module->Name);
         }
     // 6. frames whose modules are not on this page wait detached
     for (int k = 0; k < before.size(); ++k)

@@ -4,6 +4,7 @@
 // user drags. Its settings are kept per user under "InfoWindow".
 
 #include "UKFormSettings.h"
+#include "UKShortenedText.h"
 #include "UVLInfoModuleTypeGUI.h"
 #include "UVLInfoWindowSettings.h"
 
@@ -62,7 +63,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-class TInfoWindowHeaderPanel : public QLabel
+// The module's name over its tile, shortened with "…" to the room beside the settings button.
+class TInfoWindowHeaderPanel : public TShortenedLabel
 {
     Q_OBJECT
 public:

@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QMdiSubWindow>
 #include <QSplitter>
 #include <QTabBar>
@@ -309,6 +310,8 @@ TfrmInfoWindowSettingsCard::TfrmInfoWindowSettingsCard(const TFormContext &conte
     pagesRow->setContentsMargins(0, 0, 0, 0);
     tcCellsPages = UVLInfoWindowSettingsCardNamed(new QTabBar(pnlCellsPages), "tcCellsPages");
     tcCellsPages->setExpanding(false);
+    // A long page name is shortened on its tab and told whole as the tab's tooltip.
+    tcCellsPages->setElideMode(Qt::ElideRight);
     pagesRow->addWidget(tcCellsPages, 1);
     action(aAddCellsPage, "aAddCellsPage", "Добавить вкладку", "vl/images/tab-new", &TfrmInfoWindowSettingsCard::AddCellsPage);
     action(aDelCellsPage, "aDelCellsPage", "Удалить вкладку", "kernel/images/edit-delete",
@@ -364,6 +367,7 @@ TfrmInfoWindowSettingsCard::TfrmInfoWindowSettingsCard(const TFormContext &conte
                 MarkModified();
             }
             tcCellsPages->setTabText(tcCellsPages->currentIndex(), text);
+            tcCellsPages->setTabToolTip(tcCellsPages->currentIndex(), text);
         });
     });
     windowLayout->addWidget(pnlDims);
@@ -532,39 +536,47 @@ void TfrmInfoWindowSettingsCard::FitModulePanes()
     for (int i = 0; i < frModules->PageCount(); ++i)
         frame = frame.expandedTo(frModules->Page(i)->sizeHint());
     // Whichever module is shown, the settings area keeps its size: the cells beside it stay put.
-    frModules->pnlPages->setMinimumWidth(list.width());
-    scModuleFrame->setMinimumWidth(frame.width());
-    const QList<int> sizes = splModules->sizes();
-    if (sizes.size() == 2 && (sizes.at(0) < list.width() || sizes.at(1) < frame.width()))
-        splModules->setSizes({std::max(sizes.at(0), list.width()), std::max(sizes.at(1), frame.width())});
-    // The window grows to hold both, within the main window's area: a splitter pressed
-    // below its panes' minimum would cut them.
-    if (layout())
-        layout()->activate();
-    // Taller too, where the area has room, so that the settings need no scrolling.
-    const QSize grow = (minimumSizeHint().expandedTo(size()) - size())
-                           .expandedTo(QSize(0, frame.height() - scModuleFrame->viewport()->height()));
+    // A frame taller than the card scrolls up and down beside its scroll bar, not sideways.
+    const int settings = frame.width() + scModuleFrame->verticalScrollBar()->sizeHint().width();
+    // The list shows its captions whole where the card has room for that, and else gives way down
+    // to a readable width, shortening them (their tooltips tell them whole): a long module name
+    // never presses the module's settings beside it.
+    const int leastList = std::min(list.width(), ScaleToScreenDPI(160));
+    const int handle = splModules->handleWidth();
+    const int leastModules = leastList + handle + settings, wantedModules = list.width() + handle + settings;
+    frModules->pnlPages->setMinimumWidth(leastList);
+    scModuleFrame->setMinimumWidth(settings);
+    if (!isVisible())
+        return;
+    // The window grows to hold the list whole, the settings and the cells, within the main
+    // window's area and not past its edges; taller too, so that the settings need no scrolling.
+    const int cells = pnlWindow->minimumSizeHint().width();
+    const QSize grow(wantedModules + pnlWork->handleWidth() + cells - pnlWork->width(),
+                     frame.height() - scModuleFrame->viewport()->height());
     if (grow.width() > 0 || grow.height() > 0) {
-        if (QMdiSubWindow *sub = SubWindow()) {
-            QSize target = sub->size() + grow;
-            if (sub->mdiArea())
-                target = target.boundedTo(sub->mdiArea()->viewport()->size());
-            sub->resize(target);
-        } else
-            resize(size() + grow);
+        const QSize more = grow.expandedTo(QSize(0, 0));
+        if (QMdiSubWindow *sub = SubWindow(); sub && !sub->isMaximized()) {
+            QSize target = sub->size() + more;
+            if (QMdiArea *area = sub->mdiArea()) {
+                const QSize room = area->viewport()->size();
+                sub->resize(target.boundedTo(room));
+                sub->move(std::clamp(sub->x(), 0, std::max(0, room.width() - sub->width())),
+                          std::clamp(sub->y(), 0, std::max(0, room.height() - sub->height())));
+            } else
+                sub->resize(target);
+        } else if (!sub)
+            resize(size() + more);
         if (layout())
             layout()->activate();
     }
-    // Where the area is too small for all three panes, the settings scroll rather than being cut.
-    const int spare = pnlWork->width() - pnlWork->handleWidth() - pnlWindow->minimumSizeHint().width()
-                      - pnlModules->minimumSizeHint().width();
-    if (spare >= 0 || !isVisible())
-        return;
-    const int settings = std::max(ScaleToScreenDPI(120), scModuleFrame->minimumWidth() + spare);
-    const int modules = pnlModules->minimumSizeHint().width() - (scModuleFrame->minimumWidth() - settings);
-    scModuleFrame->setMinimumWidth(settings);
-    splModules->setSizes({list.width(), settings});
+    // The module's settings their width, the list what its pane has beyond them, the cells the rest;
+    // where the card is too narrow for all three, the settings scroll rather than being cut.
+    const int room = pnlWork->width() - pnlWork->handleWidth() - cells;
+    const int modules = std::clamp(wantedModules, std::min(leastModules, room), room);
+    const int shown = std::min(settings, std::max(ScaleToScreenDPI(120), modules - handle - leastList));
+    scModuleFrame->setMinimumWidth(shown);
     pnlWork->setSizes({modules, pnlWork->width() - pnlWork->handleWidth() - modules});
+    splModules->setSizes({modules - handle - shown, shown});
 }
 
 void TfrmInfoWindowSettingsCard::showEvent(QShowEvent *event)
@@ -632,9 +644,12 @@ void TfrmInfoWindowSettingsCard::RefreshPages()
         while (tcCellsPages->count() > 0)
             tcCellsPages->removeTab(0);
         for (int i = 0; i < m_settings->Pages->LoadedCount(); ++i)
-            tcCellsPages->addTab(m_settings->Pages->Item(i)->PageName);
+            tcCellsPages->setTabToolTip(tcCellsPages->addTab(m_settings->Pages->Item(i)->PageName),
+                                        m_settings->Pages->Item(i)->PageName);
         tcCellsPages->setCurrentIndex(m_settings->ActivePageNo());
     }
+    // A tab bar not shown yet keeps the height it had without tabs.
+    tcCellsPages->updateGeometry();
     aDelCellsPage->setEnabled(m_settings->Pages->LoadedCount() > 1);
     PageChanged();
 }

@@ -67,7 +67,7 @@ inline QStringList CutListEntryFindings(QListWidget *list, const QString &name)
         option.fontMetrics = QFontMetrics(option.font);
         option.text = item->text();
         option.features = QStyleOptionViewItem::HasDisplay;
-        if (item->flags() & Qt::ItemIsUserCheckable) {
+        if (item->data(Qt::CheckStateRole).isValid()) {
             option.features |= QStyleOptionViewItem::HasCheckIndicator;
             option.checkState = item->checkState();
         }

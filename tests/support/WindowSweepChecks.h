@@ -257,7 +257,13 @@ inline QStringList CutTextFindings(QWidget *window)
             const QString text = WithoutMnemonics(bar->tabText(i));
             const int need = bar->fontMetrics().horizontalAdvance(text) +
                              bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
-            if (bar->isTabVisible(i) && bar->tabRect(i).width() < need)
+            // A bar that shortens its tabs with "…" may, where the tab's tooltip tells it whole.
+            const bool told = bar->elideMode() != Qt::ElideNone && bar->tabToolTip(i) == bar->tabText(i);
+            // A tab wider than its bar is never seen whole, however the bar scrolls.
+            const bool cut = (bar->tabRect(i).width() < need || bar->tabRect(i).width() > bar->width()) && !told;
+            // A bar pressed lower than its tabs shows none of them.
+            const bool hidden = bar->height() < bar->tabRect(i).height();
+            if (bar->isTabVisible(i) && (cut || hidden))
                 findings << QStringLiteral("%1: the tab \"%2\" is cut").arg(NameOf(bar), text);
         }
     return findings;

@@ -5,6 +5,8 @@
 // Each layout is grabbed to /tmp/velmora-info-modules/ to be looked at.
 #include "MainWindowOnScreenTestEnv.h"
 
+#include "../../editors/EditorTestSupport.h"
+#include "ChartSweepChecks.h"
 #include "UKGenericMDIDlg.h"
 #include "UKMultiPageSettings.h"
 #include "UVLBudget.h"
@@ -15,6 +17,7 @@
 #include "UVLInfoModuleTypeGUI.h"
 #include "UVLInfoTileTexts.h"
 #include "UVLInfoWindow.h"
+#include "UVLInfoWindowModuleEditDlg.h"
 #include "UVLInfoWindowSettings.h"
 #include "UVLInfoWindowSettingsCard.h"
 #include "WindowSweepChecks.h"
@@ -24,7 +27,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QTabBar>
 #include <QToolTip>
 
 namespace {
@@ -33,6 +39,59 @@ namespace {
 const QSize UVLInfoModulesSweepLayouts[] = {{1, 1}, {2, 2}, {3, 2}, {3, 3}};
 
 const QString UVLInfoModulesSweepPictures = QStringLiteral("/tmp/velmora-info-modules");
+
+// The names a person gives the modules, 37 to 41 characters, by their kind's caption.
+const std::pair<const char *, const char *> UVLInfoModulesSweepNames[] = {
+    {"Остатки", "Остатки на счетах семьи и картах банков"},
+    {"Бюджет", "Бюджет семьи на текущий год по статьям"},
+    {"Календарь", "Календарь платежей и напоминаний семьи"},
+    {"Долги", "Долги семьи по кредитам и займам соседям"},
+    {"Топ расходов", "Самые крупные расходы семьи за этот месяц"},
+    {"Доходы и расходы", "Доходы и расходы семьи за текущий месяц"},
+    {"Топ доходов", "Самые крупные доходы семьи за этот месяц"},
+    {"Курсы валют", "Курсы валют к рублю по данным ЦБ России"},
+    {"Шаблоны операций", "Напоминания и планы на будущую неделю"},
+};
+
+// A page's name of 46 characters.
+const QString UVLInfoModulesSweepPageName = QStringLiteral("Главная страница семьи с остатками и бюджетами");
+
+// The long name of a module of the kind, its caption for a kind the list does not know.
+QString UVLInfoModulesSweepName(const QString &caption)
+{
+    for (const auto &[kind, name] : UVLInfoModulesSweepNames)
+        if (caption == QString::fromUtf8(kind))
+            return QString::fromUtf8(name);
+    return caption;
+}
+
+// A tile's header shows its module's name whole, or shortened with "…" and told whole by
+// the tooltip over it.
+QStringList UVLInfoModulesSweepHeaderFindings(TfrInfoWindowModuleHeader *header, const QString &whole,
+                                              const QString &where)
+{
+    QStringList findings;
+    QLabel *label = header->pnlHeader;
+    const QString shown = label->text();
+    if (shown == whole)
+        return findings;
+    if (!shown.endsWith(QChar(0x2026)) || !whole.startsWith(shown.chopped(1)) || shown.chopped(1).trimmed().isEmpty()) {
+        findings << QStringLiteral("%1: the header shows \"%2\" for \"%3\"").arg(where, shown, whole);
+        return findings;
+    }
+    QToolTip::hideText();
+    const QPoint at = label->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, label->mapToGlobal(at));
+    QApplication::sendEvent(label, &help);
+    if (!QToolTip::isVisible() || QToolTip::text() != whole)
+        findings << QStringLiteral("%1: the header \"%2\" has no tooltip telling \"%3\" (tooltip \"%4\")")
+                        .arg(where, shown, whole, QToolTip::isVisible() ? QToolTip::text() : QString());
+    QToolTip::hideText();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel"))
+            w->hide();
+    return findings;
+}
 
 // What a person reads of a text a tile's grid painted: whole and within the tile, or shortened with
 // "…" and told whole by the grid's tooltip over it.
@@ -124,14 +183,15 @@ protected:
         WindowTest::PumpEvents(20);
     }
 
-    // A page of the layout with the kinds from the first on, one module of each kind (named by its caption).
-    std::unique_ptr<TInfoWindowSettings> Page(QSize layout, qsizetype first) const
+    // A page of the layout with the kinds from the first on, one module of each kind (named as a
+    // person names it, in 37 to 41 characters), Count modules in all.
+    std::unique_ptr<TInfoWindowSettings> Page(QSize layout, qsizetype first, qsizetype count = -1) const
     {
         auto settings = std::make_unique<TInfoWindowSettings>();
-        for (const auto &[caption, typeName] : Kinds) {
+        for (const auto &[caption, typeName] : Kinds.mid(0, count < 0 ? Kinds.size() : count)) {
             TInfoWindowModuleSettings *item = settings->Modules->Add();
             item->SetAttrValue(QStringLiteral("ModuleType"), typeName);
-            item->GetModule()->SetAttrValue(QStringLiteral("Name"), caption);
+            item->GetModule()->SetAttrValue(QStringLiteral("Name"), UVLInfoModulesSweepName(caption));
             // What a module shows only when chosen: the budget's lines, the open credits, the rates in roubles.
             TInfoWindowModule *module = item->GetModule();
             if (auto *budget = dynamic_cast<TInfoBudgetModule *>(module)) {
@@ -144,11 +204,13 @@ protected:
                 rates->Filter->SetAttrValue(QStringLiteral("SellMoneyType"), Household.Rub);
         }
         TInfoWindowCellsPage *page = settings->Pages->Add();
-        page->SetAttrValue(QStringLiteral("PageName"), QStringLiteral("Главная"));
+        page->SetAttrValue(QStringLiteral("PageName"), UVLInfoModulesSweepPageName);
         page->SetAttrValue(QStringLiteral("XDim"), layout.width());
         page->SetAttrValue(QStringLiteral("YDim"), layout.height());
-        for (int cell = 0; cell < layout.width() * layout.height() && first + cell < Kinds.size(); ++cell)
-            page->Cells->PlaceModule(settings->Modules->FindModule(Kinds[first + cell].first), cell);
+        for (int cell = 0; cell < layout.width() * layout.height() && first + cell < settings->Modules->LoadedCount();
+             ++cell)
+            page->Cells->PlaceModule(settings->Modules->FindModule(UVLInfoModulesSweepName(Kinds[first + cell].first)),
+                                     cell);
         return settings;
     }
 
@@ -222,6 +284,10 @@ TEST_P(InfoModulesSweep, EveryModuleShowsItsTextsWholeInEveryLayout)
                                                   .arg(tile->height());
                         for (const QString &f : WindowSweep::CutTextFindings(tile))
                             Findings << where + QStringLiteral(": ") + f;
+                        if (TfrInfoWindowModuleHeader *header = Info->Header(x, y))
+                            Findings << UVLInfoModulesSweepHeaderFindings(header, module->Name, where);
+                        else
+                            Findings << where + QStringLiteral(": the tile has no header");
                         // Checking a grid pumps events, and a module may build its grids anew meanwhile:
                         // each grid is held by a guard, and if one went, the tile's grids are checked again.
                         bool whole = false;
@@ -252,43 +318,91 @@ TEST_P(InfoModulesSweep, EveryModuleShowsItsTextsWholeInEveryLayout)
     Report();
 }
 
-// The settings card, with a module of every kind, lies within the main window's area and shows its buttons.
+// The settings card, with eight modules of long names on a page of a long name, lies within the
+// main window's area in every layout of the page, as it opens, once a person adds a ninth module
+// of a long name and maximised: its buttons whole, each module's settings whole, the list's
+// entries and the page's tab whole or shortened with "…" and told whole as their tooltips.
 TEST_P(InfoModulesSweep, TheSettingsCardLiesWithinTheScreen)
 {
     ASSERT_TRUE(Info);
-    Show(*Page(QSize(3, 3), 0));
-    TfrmGenericMDIDlg *card = Info->OpenSettingsCard();
-    ASSERT_TRUE(card);
-    WindowTest::PumpEvents(20);
-    auto *multi = card->findChild<TfrMultiPageSettings *>(QStringLiteral("frModules"));
-    ASSERT_TRUE(multi);
-    ASSERT_EQ(multi->PageCount(), Kinds.size());
-    QMdiSubWindow *sub = card->SubWindow();
-    ASSERT_TRUE(sub && sub->mdiArea());
-    const QRect area = sub->mdiArea()->viewport()->rect();
-    // Each module's settings in turn, as a person goes through them.
-    for (int i = -1; i < multi->PageCount(); ++i) {
-        if (i >= 0)
-            multi->SetSelectedIndex(i);
-        WindowTest::PumpEvents(10);
-        const QString shown = i < 0 ? QStringLiteral("opened") : multi->lbPages->item(i)->text();
-        if (!area.contains(sub->geometry()))
-            Findings << QStringLiteral("%1, %2: the card (%3,%4 %5x%6) lies beyond the area of %7x%8")
-                            .arg(Screen(), shown)
-                            .arg(sub->x())
-                            .arg(sub->y())
-                            .arg(sub->width())
-                            .arg(sub->height())
-                            .arg(area.width())
-                            .arg(area.height());
-        for (QPushButton *button : {card->btnOK, card->btnCancel}) {
-            const QRect place(button->mapTo(sub->mdiArea()->viewport(), QPoint()), button->size());
-            if (!button->isVisible() || !area.contains(place))
-                Findings << QStringLiteral("%1, %2: \"%3\" lies off the area").arg(Screen(), shown, button->text());
+    ASSERT_GE(Kinds.size(), 9);
+    const QString added = QStringLiteral("Остатки на валютных вкладах и картах семьи");
+    for (const QSize layout : UVLInfoModulesSweepLayouts) {
+        Show(*Page(layout, 0, 8));
+        TfrmGenericMDIDlg *card = Info->OpenSettingsCard();
+        ASSERT_TRUE(card);
+        WindowTest::PumpEvents(20);
+        auto *multi = card->findChild<TfrMultiPageSettings *>(QStringLiteral("frModules"));
+        ASSERT_TRUE(multi);
+        ASSERT_EQ(multi->PageCount(), 8);
+        QMdiSubWindow *sub = card->SubWindow();
+        ASSERT_TRUE(sub && sub->mdiArea());
+        const QRect area = sub->mdiArea()->viewport()->rect();
+        const QString page = QStringLiteral("%1, %2x%3").arg(Screen()).arg(layout.width()).arg(layout.height());
+        // Each module's settings in turn, as a person goes through them.
+        const auto check = [&](const QString &state) {
+            for (int i = -1; i < multi->PageCount(); ++i) {
+                if (i >= 0)
+                    multi->SetSelectedIndex(i);
+                WindowTest::PumpEvents(10);
+                const QString where =
+                    QStringLiteral("%1, %2, %3").arg(page, state, i < 0 ? QStringLiteral("opened") : multi->lbPages->item(i)->text());
+                if (!sub->isMaximized() && !area.contains(sub->geometry()))
+                    Findings << QStringLiteral("%1: the card (%2,%3 %4x%5) lies beyond the area of %6x%7")
+                                    .arg(where)
+                                    .arg(sub->x())
+                                    .arg(sub->y())
+                                    .arg(sub->width())
+                                    .arg(sub->height())
+                                    .arg(area.width())
+                                    .arg(area.height());
+                for (QPushButton *button : {card->btnOK, card->btnCancel}) {
+                    const QRect place(button->mapTo(sub->mdiArea()->viewport(), QPoint()), button->size());
+                    if (!button->isVisible() || !area.contains(place))
+                        Findings << QStringLiteral("%1: \"%2\" lies off the area").arg(where, button->text());
+                }
+                for (const QString &f : WindowSweep::CutFieldFindings(card) + WindowSweep::CutTextFindings(card))
+                    Findings << where + QStringLiteral(": ") + f;
+                Findings << ChartSweep::CutListEntryFindings(multi->lbPages, where);
+            }
+            Findings.removeDuplicates();
+        };
+        check(QStringLiteral("as opened"));
+        Grab(sub, QStringLiteral("settings-card-%1x%2").arg(layout.width()).arg(layout.height()));
+        // A ninth module of a long name, added as a person adds one: its name typed, its kind chosen.
+        ModalPoll.stop();
+        {
+            WindowTest::TDialogAnswerer answers;
+            answers.Then([&](QWidget *w) {
+                auto *dlg = dynamic_cast<TfrmInfoWindowModuleEditDlg *>(w);
+                if (!dlg) {
+                    ADD_FAILURE() << "the card asks " << w->windowTitle().toStdString() << " for a new module";
+                    WindowTest::TDialogAnswerer::CloseDialog(w);
+                    return;
+                }
+                FillEditor(dlg->edName, added);
+                dlg->Editing()->SetAttrValue(QStringLiteral("ModuleType"), Kinds.first().second);
+                WindowTest::PumpEvents();
+                WindowTest::PostClick(dlg->btnOk);
+            });
+            dynamic_cast<TfrmInfoWindowSettingsCard *>(card)->aAddModule->trigger();
+            WindowTest::PumpEvents(20);
+            EXPECT_TRUE(answers.AllAnswered()) << "the card asks no name of a new module";
         }
-        Findings << WindowSweep::CutFieldFindings(card);
+        ModalPoll.start();
+        EXPECT_EQ(multi->PageCount(), 9);
+        check(QStringLiteral("a module added"));
+        Grab(sub, QStringLiteral("settings-card-%1x%2-added").arg(layout.width()).arg(layout.height()));
+        sub->showMaximized();
+        WindowTest::PumpEvents(20);
+        check(QStringLiteral("maximised"));
+        Grab(sub, QStringLiteral("settings-card-%1x%2-maximised").arg(layout.width()).arg(layout.height()));
+        // The area hands a closed maximised window's state on to the next.
+        sub->showNormal();
+        WindowTest::PumpEvents();
+        card->ForceClose();
+        WindowTest::PumpEvents();
     }
-    Grab(sub, QStringLiteral("settings-card"));
     Report();
 }
 
