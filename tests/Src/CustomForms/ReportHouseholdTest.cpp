@@ -55,7 +55,8 @@ QString UVLHouseholdMonth(int month)
 class ReportHouseholdFigures : public ReportHousehold
 {
 protected:
-    // Per series title, "label = value" of each bar in category order.
+    // Per series title, "label = value" of each bar in category order, the value its hint and
+    // mark tell (a small one is drawn taller, to be seen).
     static QMap<QString, QStringList> BarTexts(TfrmGraph *graph)
     {
         QMap<QString, QStringList> texts;
@@ -71,11 +72,11 @@ protected:
             l.remove(QChar(0x200B));
         for (int g = 0; g < builder->GetGraphCount(); ++g) {
             const TGraph *graph = builder->GetGraph(g);
-            const QList<QBarSet *> &sets = graph->BarSets();
-            for (const QBarSet *set : sets)
-                for (qsizetype c = 0; c < labels.size() && c < set->count(); ++c)
-                    if (sets.size() == 1 || set->at(c) != 0) // a set per point holds its bar only
-                        texts[graph->Title()] << QStringLiteral("%1 = %2").arg(labels.at(c)).arg(set->at(c));
+            const bool perPoint = graph->BarSets().size() > 1; // a set per point holds its bar only
+            const QList<double> &values = graph->BarValues();
+            for (qsizetype c = 0; c < labels.size() && c < values.size(); ++c)
+                if (!perPoint || graph->BarPoints().at(c) >= 0)
+                    texts[graph->Title()] << QStringLiteral("%1 = %2").arg(labels.at(c)).arg(values.at(c));
         }
         return texts;
     }

@@ -1,4 +1,5 @@
 #include "../../editors/MdiTestHost.h"
+#include "ChartSweepChecks.h"
 #include "CrashHarness.h"
 #include "WindowSweepChecks.h"
 #include "../Classes/FinanceTestEnv.h"
@@ -655,8 +656,8 @@ TEST_F(InfoWindowCardModules, EveryModulesSettingsReadBackAfterReopeningAndInANe
     EXPECT_EQ(child.WaitForEnd(60000), 0) << child.Output();
 }
 
-// Going through the modules of every kind: each entry of the list shows whole, each
-// settings frame whole, and the cells beside them stay where they are.
+// Going through the modules of every kind: each entry of the list shows whole or shortened and
+// told whole, each settings frame whole, and the cells beside them stay where they are.
 TEST_F(InfoWindowCardModules, EveryKindsSettingsShowWholeAndTheCellsStayPut)
 {
     Start({"InfoWindow", "InfoWindowSettingsCard", "MoneyTypeMultiPickList", "IncomePlanMultiPickList",
@@ -670,8 +671,7 @@ TEST_F(InfoWindowCardModules, EveryKindsSettingsShowWholeAndTheCellsStayPut)
     auto settings = MakeTestInfoSettings(modules, {{QStringLiteral("Account")}});
     auto *card = OpenCard(*settings);
     ASSERT_NE(card, nullptr);
-    const QListWidget *list = card->frModules->lbPages;
-    const QFontMetrics fm(list->font());
+    QListWidget *list = card->frModules->lbPages;
     int cellsLeft = -1;
     for (const char *kind : kinds) {
         SCOPED_TRACE(kind);
@@ -687,8 +687,9 @@ TEST_F(InfoWindowCardModules, EveryKindsSettingsShowWholeAndTheCellsStayPut)
             EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
         }
         EXPECT_GE(area->mapTo(card, QPoint()).x(), list->mapTo(card, QPoint(list->width(), 0)).x());
-        for (int i = 0; i < list->count(); ++i)
-            EXPECT_GE(list->viewport()->width(), fm.horizontalAdvance(list->item(i)->text())) << list->item(i)->text().toStdString();
+        // Each entry whole, or shortened with "…" and told whole as its tooltip where the card
+        // has no room for the list beside the settings and the cells.
+        EXPECT_EQ(ChartSweep::CutListEntryFindings(list, QLatin1String(kind)), QStringList());
         const int left = card->pbCells->mapTo(card, QPoint()).x();
         if (cellsLeft < 0)
             cellsLeft = left;

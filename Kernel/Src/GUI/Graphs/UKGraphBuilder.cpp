@@ -672,6 +672,7 @@ void TGraphBuilder::Fill()
         g->m_series = nullptr;
         g->m_barSets.clear();
         g->m_barPoints.clear();
+        g->m_barValues.clear();
     }
     if (!m_chart)
         return;
@@ -976,6 +977,7 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, const QList<TGraph *
     if (byPoint) {
         TGraph *g = graphs.first();
         g->m_barPoints = categories.PointAt.first();
+        g->m_barValues = categories.Values.first();
         QList<QBarSet *> sets;
         for (qsizetype c = 0; c < count; ++c) {
             const int i = g->m_barPoints.at(c);
@@ -1005,6 +1007,7 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, const QList<TGraph *
         for (qsizetype k = 0; k < graphs.size(); ++k) {
             TGraph *g = graphs.at(k);
             g->m_barPoints = categories.PointAt.at(k);
+            g->m_barValues = categories.Values.at(k);
             auto *set = new QBarSet(g->Title());
             set->append(categories.Values.at(k));
             set->setBrush(GradientBrush(SeriesColor(*g, int(k)), horizontal));

@@ -197,6 +197,9 @@ public:
     const QList<QBarSet *> &BarSets() const { return m_barSets; }
     // Per category of the bar chart now shown: the point standing there, -1 for none.
     const QList<int> &BarPoints() const { return m_barPoints; }
+    // Per category of the bar chart now shown: the value its bar tells (its points' sum), which
+    // its hint and mark show; a bar small beside the axis is drawn taller than that.
+    const QList<double> &BarValues() const { return m_barValues; }
 
 private:
     friend class TGraphBuilder;
@@ -226,6 +229,7 @@ private:
     QAbstractSeries *m_series = nullptr;
     QList<QBarSet *> m_barSets;
     QList<int> m_barPoints;
+    QList<double> m_barValues;
 };
 
 class TGraphBuilder

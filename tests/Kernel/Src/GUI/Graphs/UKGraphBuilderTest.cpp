@@ -725,7 +725,7 @@ void UKGraphBuilderManyArticles(TTestGraphDescription &d)
     for (int i = 0; i < 60; ++i) {
         const QString name = QString::fromUtf8(kinds[i % 6]) + QString::fromUtf8(occasions[i / 6]);
         const double income = i < 3 ? incomes[i] : 0;
-        const double expense = i < 3 ? 0 : 150 + (i * 7919 % 9973) * 25.3;
+        const double expense = i < 3 ? 0 : i == 3 ? 150 : 150 + (i * 7919 % 9973) * 25.3;
         d.Rows.append({name, income, expense});
     }
     d.ValueFields = {"Income", "Expense"};
@@ -776,6 +776,11 @@ TEST(GraphBuilder, ManyBarsAreEachDrawnAndTheirLabelsKeepApart)
             ADD_FAILURE() << f.toStdString();
         for (const QString &f : OverlappingChartTextFindings(view.chart(), c.Name))
             ADD_FAILURE() << f.toStdString();
+        // The fourth article's 150,00 is drawn taller than its share of 7 000 000, and still told as 150,00.
+        const TGraph *expenses = builder.GetGraph(c.ByPoint ? 0 : 1);
+        ASSERT_GT(expenses->BarValues().size(), 3);
+        EXPECT_EQ(expenses->BarValues().at(3), 150.0);
+        EXPECT_EQ(expenses->PointHint(3).section(QLatin1Char('\n'), 1, 1), QStringLiteral("150,00"));
     }
 }
 
