@@ -755,7 +755,7 @@ void SetShortenedCategories(QBarCategoryAxis *axis, const QStringList &labels, c
 
 // Labels a line high, one per slot of that many pixels, run into one another unless
 // only every so many of them is shown (each bar's hint names its category whole).
-int CategoryLabelStep(double slot, double lineHeight)
+int UKGraphBuilderLabelStep(double slot, double lineHeight)
 {
     if (!(slot > 0))
         return 1;
@@ -780,7 +780,7 @@ void FitCategoryLabels(const QChart *chart, QBarCategoryAxis *axis, const QStrin
         (chart->size().height() - chart->margins().bottom() - chart->plotArea().top()) * 2 / 5 - metrics.height();
     const bool laidOut = chart->plotArea().width() >= 1 && chart->plotArea().height() >= 1;
     SetShortenedCategories(axis, labels, metrics, upright && room >= 1 && laidOut ? room : 0,
-                           upright && laidOut ? CategoryLabelStep(slot, metrics.height()) : 1);
+                           upright && laidOut ? UKGraphBuilderLabelStep(slot, metrics.height()) : 1);
     const int angle = upright ? -90 : 0;
     if (axis->labelsAngle() != angle)
         axis->setLabelsAngle(angle);
@@ -797,14 +797,14 @@ void FitSideCategoryLabels(const QChart *chart, QBarCategoryAxis *axis, const QS
     if (room < 1 || chart->plotArea().height() < 1)
         return;
     const double slot = chart->plotArea().height() / std::max<qsizetype>(1, labels.size());
-    SetShortenedCategories(axis, labels, metrics, room, CategoryLabelStep(slot, metrics.height()));
+    SetShortenedCategories(axis, labels, metrics, room, UKGraphBuilderLabelStep(slot, metrics.height()));
 }
 
-// However many bars stand side by side and however small a value is beside the largest,
-// each is drawn: at least LeastBarPixels wide (the bars widened up to their whole category's
-// room), a value other than zero at least LeastBarPixels tall from the bars' base (its hint
-// and mark tell the value itself), and a bar too thin for its gradient in its plain colour.
-struct TBarFit
+// However many bars stand side by side and however small a value is beside the largest, each
+// is drawn: a few pixels wide (the bars widened up to their whole category's room), a value other
+// than zero as many pixels tall from the bars' base (its hint and mark tell the value itself), and
+// a bar too thin for its gradient in its plain colour.
+struct TUKGraphBuilderBarFit
 {
     QAbstractBarSeries *Series = nullptr;
     QValueAxis *ValueAxis = nullptr;
@@ -815,11 +815,12 @@ struct TBarFit
     bool Horizontal = false;
 };
 
-constexpr double LeastBarPixels = 3;
+// The least a bar is drawn, wide and tall.
+constexpr double UKGraphBuilderLeastBarPixels = 3;
 // A bar narrower than this shows its gradient's light edge only.
-constexpr double GradientBarPixels = 6;
+constexpr double UKGraphBuilderGradientBarPixels = 6;
 
-void FitBars(const QChart *chart, const TBarFit &fit)
+void UKGraphBuilderFitBars(const QChart *chart, const TUKGraphBuilderBarFit &fit)
 {
     const QRectF plot = chart->plotArea();
     const qsizetype categories = fit.Values.isEmpty() ? 0 : fit.Values.first().size();
@@ -829,10 +830,10 @@ void FitBars(const QChart *chart, const TBarFit &fit)
         return;
     const double slot = along / double(categories);
     // Qt's own half of the slot where that is wide enough.
-    const double width = std::clamp(LeastBarPixels * fit.PerCategory / slot, 0.5, 1.0);
+    const double width = std::clamp(UKGraphBuilderLeastBarPixels * fit.PerCategory / slot, 0.5, 1.0);
     if (std::abs(fit.Series->barWidth() - width) > 1e-9)
         fit.Series->setBarWidth(width);
-    const bool plain = slot * width / fit.PerCategory < GradientBarPixels;
+    const bool plain = slot * width / fit.PerCategory < UKGraphBuilderGradientBarPixels;
     for (qsizetype k = 0; k < fit.Sets.size(); ++k) {
         const QBrush brush = plain ? QBrush(fit.Colors.at(k)) : GradientBrush(fit.Colors.at(k), fit.Horizontal);
         if (fit.Sets.at(k)->brush() != brush)
@@ -841,7 +842,7 @@ void FitBars(const QChart *chart, const TBarFit &fit)
     const double min = fit.ValueAxis->min(), max = fit.ValueAxis->max();
     if (!(max > min))
         return;
-    const double least = (max - min) * LeastBarPixels / across;
+    const double least = (max - min) * UKGraphBuilderLeastBarPixels / across;
     const double base = std::clamp(0.0, min, max);
     for (qsizetype k = 0; k < fit.Sets.size(); ++k)
         for (qsizetype c = 0; c < categories; ++c) {
@@ -970,7 +971,7 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, const QList<TGraph *
     const TBarCategories categories = BarCategories(graphs + lines, m_categoriesByX);
     m_barCategories = categories.Labels;
     const qsizetype count = categories.Labels.size();
-    TBarFit fit;
+    TUKGraphBuilderBarFit fit;
     fit.Series = series;
     fit.PerCategory = stacked ? 1 : int(graphs.size());
     fit.Horizontal = horizontal;
@@ -1083,12 +1084,12 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, const QList<TGraph *
     fit.ValueAxis = valueAxis;
     categoryAxis->setTruncateLabels(false);
     QChart *chart = m_chart;
-    m_leastPlot = horizontal ? QSizeF(0, LeastBarPixels * fit.PerCategory * double(count))
-                             : QSizeF(LeastBarPixels * fit.PerCategory * double(count), 0);
+    m_leastPlot = horizontal ? QSizeF(0, UKGraphBuilderLeastBarPixels * fit.PerCategory * double(count))
+                             : QSizeF(UKGraphBuilderLeastBarPixels * fit.PerCategory * double(count), 0);
     const QPointer<QAbstractBarSeries> guard(series);
     FitOnLayout(chart, valueAxis, [chart, fit, guard] {
         if (guard)
-            FitBars(chart, fit);
+            UKGraphBuilderFitBars(chart, fit);
     });
     if (horizontal)
         FitOnLayout(chart, categoryAxis, [chart, categoryAxis, labels = categories.Labels] {
