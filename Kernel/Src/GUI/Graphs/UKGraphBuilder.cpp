@@ -788,16 +788,16 @@ void FitCategoryLabels(const QChart *chart, QBarCategoryAxis *axis, const QStrin
 
 // Category labels beside horizontal bars: the chart gives an axis at most two fifths of its width
 // and lets longer labels run off its edge, so a longer one is shortened with "…", less the room
-// of the axis's own ticks and spacing. More bars than lines of text are labelled in turn.
+// of the axis's own ticks and spacing. (Beside the bars, the chart itself leaves out a label that
+// would cover the one above it.)
 void FitSideCategoryLabels(const QChart *chart, QBarCategoryAxis *axis, const QStringList &labels)
 {
     const QFontMetricsF metrics(axis->labelsFont());
     const QMargins margins = chart->margins();
     const double room = (chart->size().width() - margins.left() - margins.right()) * 2 / 5 - metrics.height();
-    if (room < 1 || chart->plotArea().height() < 1)
+    if (room < 1)
         return;
-    const double slot = chart->plotArea().height() / std::max<qsizetype>(1, labels.size());
-    SetShortenedCategories(axis, labels, metrics, room, UKGraphBuilderLabelStep(slot, metrics.height()));
+    SetShortenedCategories(axis, labels, metrics, room);
 }
 
 // However many bars stand side by side and however small a value is beside the largest, each

@@ -15,6 +15,7 @@
 #include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QPieSeries>
+#include <QRegularExpression>
 #include <QScatterSeries>
 #include <QStackedBarSeries>
 #include <QValueAxis>
@@ -776,6 +777,11 @@ TEST(GraphBuilder, ManyBarsAreEachDrawnAndTheirLabelsKeepApart)
             ADD_FAILURE() << f.toStdString();
         for (const QString &f : OverlappingChartTextFindings(view.chart(), c.Name))
             ADD_FAILURE() << f.toStdString();
+        // In turn, not left out: a label at least for every third bar.
+        int labelled = 0;
+        for (const TChartText &t : ChartTexts(view.chart()))
+            labelled += t.Text.contains(QRegularExpression(QStringLiteral("[А-Яа-я]"))) && !t.InLegend ? 1 : 0;
+        EXPECT_GE(labelled, 60 / 3);
         // The fourth article's 150,00 is drawn taller than its share of 7 000 000, and still told as 150,00.
         const TGraph *expenses = builder.GetGraph(c.ByPoint ? 0 : 1);
         ASSERT_GT(expenses->BarValues().size(), 3);
