@@ -6,6 +6,7 @@
 // which window and which widget failed.
 
 #include "UDBEditorLookup.h"
+#include "PaintedTextRecorder.h"
 #include "UKDBGrid.h"
 #include "WindowTestSupport.h"
 
@@ -359,30 +360,48 @@ inline QStringList CutValueFindings(QWidget *window)
     return findings;
 }
 
-// Whether the title of a child window of the area is shown whole in its title bar.
-inline bool TitleFits(QMdiSubWindow *sub)
+// The title as a window's title bar draws it. A child window of the area paints its own
+// title bar (a maximised one has none: the area's window names it). A window of its own
+// gets the desktop's frame, which the offscreen platform does not draw: the style draws
+// that title bar at the window's whole width, as it draws a child window's.
+inline QString ShownTitle(QWidget *window)
 {
-    QStyleOptionTitleBar option;
-    option.initFrom(sub);
-    option.text = sub->windowTitle();
-    option.titleBarFlags = sub->windowFlags();
-    option.titleBarState = sub->windowState();
-    option.subControls = QStyle::SC_All;
-    option.icon = sub->windowIcon();
-    // The child window paints its title bar inside its four-pixel border.
-    option.rect = QRect(4, 4, sub->width() - 2 * 4, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
-    const QRect label = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, sub);
-    // The style elides the title 14 pixels short of its label's width.
-    return sub->fontMetrics().horizontalAdvance(sub->windowTitle()) <= label.width() - 14;
+    PaintedText::TRecorder device(window->logicalDpiX(), window->frameGeometry().size());
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window)) {
+        // Its own painting only, not the form inside it.
+        sub->render(&device, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    } else {
+        QStyleOptionTitleBar option;
+        option.initFrom(window);
+        option.text = window->windowTitle();
+        option.titleBarFlags = window->windowFlags();
+        option.titleBarState = window->windowState();
+        option.subControls = QStyle::SC_All;
+        option.icon = window->windowIcon();
+        option.rect = QRect(0, 0, window->frameGeometry().width(),
+                            window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, window));
+        QPainter painter(&device);
+        painter.setFont(window->font());
+        window->style()->drawComplexControl(QStyle::CC_TitleBar, &option, &painter, window);
+    }
+    // The style may draw the title twice, its shadow first; a run the clip cuts shows only in part.
+    QStringList shown;
+    for (const PaintedText::TRun &run : device.Runs)
+        if (run.Shown.width() >= run.Rect.width() - 0.5 && !shown.contains(run.Text))
+            shown << run.Text;
+    return shown.join(QString());
 }
 
-// A window of its own (a dialog) shows its title whole when it is wider than the
-// title and the picture and three buttons of its frame.
+// Whether the title of a child window of the area is drawn whole in its title bar.
+inline bool TitleFits(QMdiSubWindow *sub)
+{
+    return sub->isMaximized() || ShownTitle(sub) == sub->windowTitle();
+}
+
+// Whether a window of its own (a dialog) has its title drawn whole in its frame's title bar.
 inline bool TopLevelTitleFits(QWidget *window)
 {
-    QFont font = window->font();
-    font.setBold(true);
-    return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + 110 <= window->width();
+    return ShownTitle(window) == window->windowTitle();
 }
 
 // ---- Choices ----

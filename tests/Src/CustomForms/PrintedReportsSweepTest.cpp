@@ -195,11 +195,12 @@ TEST_F(PrintedReportsSweep, EveryTemplatePrintsEveryTextWholeAndAlikeOnScreenPap
          [](TCoatedObject *f) {
              f->SetAttrValue("ShowQty", true);
              f->SetAttrValue("ShowRemarks", true);
-         }},
+         },
+         "упаковка"},
         {"IncomeExpenseByOrganizationReportDlg", "ByOrganization", asTheyAre},
         {"IncomeExpenseByOrganizationReportDlg", "ByOrganizationGroup", set("Groupping", qint32(ierrgGroup))},
         {"IncomeExpenseByUserVLReportDlg", "ByUser", asTheyAre},
-        {"IncomeExpenseByCommReportDlg", "ByComm", asTheyAre},
+        {"IncomeExpenseByCommReportDlg", "ByComm", asTheyAre, "упаковка"},
         {"IncomeExpenseByCommReportDlg", "ByCommGroup", set("Groupping", qint32(ierrgGroup))},
         {"IncomeExpenseByAccountReportDlg", "ByAccount", asTheyAre},
         {"IncomeExpenseByAccountReportDlg", "ByAccountGroup", set("Groupping", qint32(ierrgGroup))},
@@ -207,7 +208,7 @@ TEST_F(PrintedReportsSweep, EveryTemplatePrintsEveryTextWholeAndAlikeOnScreenPap
         {"AccountBalanceReportDlg", "BalanceGroup", set("Groupping", qint32(1))},
         {"AccountRemainsReportDlg", "Remains", set("GroupType", qint32(argtWeeks))},
         {"CashFlowReportDlg", "CashFlow", {}, "Курсовая разница"},
-        {"CashFlowReportDlg", "CashFlowAsTheyAre", asTheyAre},
+        {"CashFlowReportDlg", "CashFlowAsTheyAre", asTheyAre, "USD"},
         {"CashFlowReportDlg", "CashFlowMonths", set("GroupType", qint32(3)), "Курсовая разница"},
         {"MoneyTypeRateDynamicsReportDlg", "Rates", set("BuyMoneyType", TVariant(IdToStr(Household.Usd)))},
         {"PriceDynamicsReportDlg", "Prices", set("Comm", Household.Bread)},
