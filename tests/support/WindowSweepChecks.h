@@ -371,13 +371,10 @@ inline QString ShownTitle(QWidget *window)
         // Its own painting only, not the form inside it.
         sub->render(&device, QPoint(), QRegion(), QWidget::DrawWindowBackground);
     } else {
-        QStyleOptionTitleBar option;
+        QStyleOptionTitleBar option; // every part of the bar
         option.initFrom(window);
         option.text = window->windowTitle();
         option.titleBarFlags = window->windowFlags();
-        option.titleBarState = window->windowState();
-        option.subControls = QStyle::SC_All;
-        option.icon = window->windowIcon();
         option.rect = QRect(0, 0, window->frameGeometry().width(),
                             window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, window));
         QPainter painter(&device);
