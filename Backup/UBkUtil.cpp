@@ -349,17 +349,19 @@ void RunGBakJob(const QString &serverName, const QString &databaseName, const QS
     if (job == TGBakJob::Restore)
         args << QStringLiteral("-rep");
     args << QStringLiteral("-user") << login.UserName;
-    // Without its log a failure through the service manager could go unseen.
-    // gbak refuses a log that exists: its log is a file in a folder of this
-    // run's own, which no other run of the utility can have made meanwhile.
+    // gbak refuses a log that exists: a local run's log is a file in a folder
+    // of this run's own, which no other run of the utility can have made
+    // meanwhile. A server has no such file: it would open the path itself,
+    // under its own account and on its own computer, and refuse the run.
     TRunFolder logFolder;
     QString log;
-    if (logFolder.IsValid()) {
+    if (server.isEmpty() && logFolder.IsValid()) {
         log = logFolder.FilePath(QStringLiteral("gbak.log"));
         args << QStringLiteral("-y") << log;
     }
     // The server's own gbak does the work: the paths are the server's. Its
-    // verbose log is what shows whether it got to the end.
+    // verbose log, which comes back over the service connection onto gbak's
+    // output, is what shows whether it got to the end.
     if (!server.isEmpty())
         args << QStringLiteral("-v") << QStringLiteral("-se") << server + QStringLiteral(":service_mgr");
     if (job == TGBakJob::Backup)
@@ -377,11 +379,11 @@ void RunGBakJob(const QString &serverName, const QString &databaseName, const QS
     } catch (const Exception &e) {
         RaiseKernelErrorFmt(KTr("Не удалось запустить GBak (%s)"), {e.Message()});
     }
-    QString output;
+    QString output = QString::fromUtf8(console);
     if (!log.isEmpty()) {
         QFile f(log);
         if (f.open(QIODevice::ReadOnly))
-            output = QString::fromUtf8(f.readAll());
+            output = QString::fromUtf8(f.readAll()) + output;
     }
     const bool unfinished = !server.isEmpty() && job != TGBakJob::Backup && !LogTellsOfWholeRestore(output);
     if (code == 0 && !LogTellsOfFailure(output) && !unfinished)
@@ -389,7 +391,7 @@ void RunGBakJob(const QString &serverName, const QString &databaseName, const QS
     const bool restoring = job != TGBakJob::Backup;
     RaiseKernelError(GBakFailureMessage(code != 0 ? Format(KTr("GBak вернул код ошибки %d"), {code})
                                                   : KTr("GBak прервал восстановление, не закончив его"),
-                                        code, output + QString::fromUtf8(console),
+                                        code, output,
                                         restoring ? database : backupFile, restoring ? backupFile : database,
                                         restoring, server, login.UserName));
 }
