@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -432,10 +433,12 @@ QString TTestFirebirdServer::CreateDatabase(const QString &fileName, QString &pa
 
 QString TTestFirebirdServer::AddUser(const QString &path, const QString &name, const QString &password) const
 {
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    const QByteArray script = QStringLiteral("CONNECT %1;\nCREATE USER \"%2\" PASSWORD %3 USING PLUGIN Srp;\nCOMMIT;\n")
-                                  .arg(SqlLiteral(ServerName() + QLatin1Char(':') + path), quoted, SqlLiteral(password))
+    // A plain name, as a household types it: the server takes it in capitals.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+    if (!plain.match(name).hasMatch())
+        return QStringLiteral("\"%1\" is not a plain user name").arg(name);
+    const QByteArray script = QStringLiteral("CONNECT %1;\nCREATE USER %2 PASSWORD %3 USING PLUGIN Srp;\nCOMMIT;\n")
+                                  .arg(SqlLiteral(ServerName() + QLatin1Char(':') + path), name, SqlLiteral(password))
                                   .toUtf8();
     return RunTool(QStringLiteral(VELMORA_ISQL_FB), {QStringLiteral("-q")}, ToolEnvironment(), script);
 }
