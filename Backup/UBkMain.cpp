@@ -242,8 +242,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     const QString server = BackupSettings().DB->ServerName.trimmed();
     if (server.isEmpty())
         MakeBackupFolder(m_folder);
-    const QFileInfo folder(m_folder);
-    if (server.isEmpty() || (folder.isDir() && folder.isReadable()))
+    if (server.isEmpty() || BackupFolderInSight(m_folder))
     {
         GetFolderWatcher().RegisterFolder(m_folder, m_notifier);
         return;

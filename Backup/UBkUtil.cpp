@@ -232,7 +232,7 @@ public:
         const QString server = BackupSettings().DB->ServerName.trimmed();
         if (server.isEmpty())
             MakeBackupFolder(folder);
-        const bool reachable = server.isEmpty() || QFileInfo(folder).isDir();
+        const bool reachable = server.isEmpty() || BackupFolderInSight(folder);
         if (reachable)
             m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
         else
@@ -481,7 +481,7 @@ void BackupLockedDatabaseToFile(const QString &fileName)
     // gbak writes under a name of its own: a backup killed half-way must not
     // look like one that can be restored. A server's folder out of this
     // computer's reach cannot be renamed in: there gbak writes the name itself.
-    const bool reachable = local || QFileInfo(QFileInfo(fileName).absolutePath()).isDir();
+    const bool reachable = local || BackupFolderInSight(QFileInfo(fileName).absolutePath());
     const QString unfinished = reachable ? fileName + UnfinishedSuffix() : fileName;
     try {
         try {
@@ -652,6 +652,13 @@ void MakeBackupFolder(const QString &folder)
     const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     if (BackupSettings().DB->ServerName.trimmed().isEmpty())
         QFile::setPermissions(folder, QFile::permissions(folder) & owner);
+}
+
+bool BackupFolderInSight(const QString &folder)
+{
+    // As this process acts: its effective user and capabilities.
+    return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), R_OK | W_OK | X_OK, AT_EACCESS) == 0
+           && QFileInfo(folder).isDir();
 }
 
 QString BackupFolder()

@@ -12,7 +12,11 @@
 #include "TestFirebirdServer.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QUuid>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -174,22 +178,33 @@ TEST_F(UBkUtilServerTest, TheBackupFolderIsTheServersAndItsLackIsToldAsTheServer
 {
     // The server's own folder, out of a user's reach on this side.
     const QString serverOnly = m_backups;
+    // One this side sees but may not open, as an account outside the
+    // household's group does on the server's computer.
+    QTemporaryDir open(QStringLiteral("/tmp/velmora-backups-XXXXXX"));
+    ASSERT_TRUE(QFile::setPermissions(open.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadOther | QFile::ExeOther));
+    const QString closed = open.filePath(QStringLiteral("Backups"));
+    const passwd *account = ::getpwnam(TTestFirebirdServer::Account().toLocal8Bit().constData());
+    ASSERT_NE(account, nullptr);
+    ASSERT_TRUE(QDir().mkpath(closed));
+    ASSERT_EQ(::chown(QFile::encodeName(closed).constData(), account->pw_uid, account->pw_gid), 0);
+    ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QString missing = Path(QStringLiteral("nowhere/Backups"));
-    for (const QString &folder : {serverOnly, missing}) {
+    for (const QString &folder : {serverOnly, closed, missing}) {
         SCOPED_TRACE(folder.toStdString());
         LoadForServer(false, [&](TBackupIni &ini) { ini.Backup->SetAttrValue(QStringLiteral("Folder"), folder); });
         QString message;
         {
             const TFilePermissionsApply asAUser;
             ASSERT_TRUE(asAUser.Active());
-            ASSERT_FALSE(QFileInfo(folder).isDir()) << "reachable from here";
+            ASSERT_FALSE(BackupFolderInSight(folder)) << "reachable from here";
             message = RaisedMessage([] { MakeBackup(true); });
         }
-        if (folder == serverOnly) {
+        if (folder != missing) {
             EXPECT_EQ(message, QString());
-            const QStringList made = FilesIn(serverOnly, QStringLiteral("*.fbk"));
+            const QStringList made = FilesIn(folder, QStringLiteral("*.fbk"));
             ASSERT_EQ(made.size(), 1);
-            EXPECT_EQ(RestoredRows(serverOnly + u'/' + made.first()), 20000);
+            EXPECT_EQ(RestoredRows(folder + u'/' + made.first()), 20000);
         } else {
             EXPECT_TRUE(message.startsWith(
                 QStringLiteral("Ошибка при резервном копировании базы данных:\r\nНа сервере баз данных \"%1\" нет папки "
