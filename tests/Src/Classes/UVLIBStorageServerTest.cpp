@@ -80,6 +80,16 @@ protected:
         return storage;
     }
 
+    // A saved account in a new money type; its id.
+    static TId NewAccount(const QString &name, const QString &moneyType)
+    {
+        TAccount account;
+        account.SetAttrValue("Name", name);
+        account.SetAttrValue("MoneyType", NewNamed<TMoneyType>(moneyType));
+        account.Save();
+        return account.Id();
+    }
+
     TVariant Cell(IStorage &storage, const QString &sql, const TVariantDynArray &params = {})
     {
         const TVariantDynArray c = SqlColumn(storage, sql, params);
@@ -197,16 +207,12 @@ TEST_F(ServerStorage, ConstraintErrorsBecomeStorageExceptionsByStatusCode)
 
 TEST_F(ServerStorage, TwoClientsOnOneExpenseLoseNothingOfTheFirstSave)
 {
-    const TId rub = NewNamed<TMoneyType>(QStringLiteral("Рубль двоих"));
-    TAccount account;
-    account.SetAttrValue("Name", QStringLiteral("Общий кошелёк"));
-    account.SetAttrValue("MoneyType", rub);
-    account.Save();
+    const TId account = NewAccount(QStringLiteral("Общий кошелёк"), QStringLiteral("Рубль двоих"));
     const TId bread = NewNamed<TCommodity>(QStringLiteral("Хлеб двоих"));
     TId id = 0;
     {
         TExpense e;
-        e.SetAttrValue("Account", account.Id());
+        e.SetAttrValue("Account", account);
         e.SetAttrValue("TransferDate", EncodeDate(2026, 3, 10));
         auto *line = static_cast<TEarnSpendItem *>(e.Items->Add());
         line->SetAttrValue("Comm", bread);
@@ -244,7 +250,7 @@ TEST_F(ServerStorage, TwoClientsOnOneExpenseLoseNothingOfTheFirstSave)
         EXPECT_DOUBLE_EQ(e->Items->GetContentItem(0)->GetAttrValue("Qty").AsDouble(), 2.0);
         EXPECT_DOUBLE_EQ(e->Items->GetContentItem(0)->GetAttrValue("Price").AsDouble(), 12.0);
         EXPECT_DOUBLE_EQ(e->Total().ToDouble(), 24.0);
-        EXPECT_DOUBLE_EQ(Cell(*storage, "SELECT Balance FROM Account WHERE Id = ?", {account.Id()}).AsDouble(), -24.0);
+        EXPECT_DOUBLE_EQ(Cell(*storage, "SELECT Balance FROM Account WHERE Id = ?", {account}).AsDouble(), -24.0);
     }
 
     // The second computer opens the expense again and its change then goes through.
@@ -252,7 +258,7 @@ TEST_F(ServerStorage, TwoClientsOnOneExpenseLoseNothingOfTheFirstSave)
     theirs->Items->GetContentItem(0)->SetAttrValue("Qty", 5.0);
     theirs->Save();
     EXPECT_DOUBLE_EQ(open(Storage)->Total().ToDouble(), 60.0);
-    EXPECT_DOUBLE_EQ(Cell(*Storage, "SELECT Balance FROM Account WHERE Id = ?", {account.Id()}).AsDouble(), -60.0);
+    EXPECT_DOUBLE_EQ(Cell(*Storage, "SELECT Balance FROM Account WHERE Id = ?", {account}).AsDouble(), -60.0);
 }
 
 TEST_F(ServerStorage, WrongPasswordAndUnreachableServerFailClearlyAndSoon)
@@ -300,11 +306,7 @@ TEST_F(ServerStorage, WrongPasswordAndUnreachableServerFailClearlyAndSoon)
 // repeated, and nothing is saved twice.
 TEST_F(ServerStorage, ASaveAfterTheServerRestartedIsToldOnceThenGoesThroughOnce)
 {
-    const TId rub = NewNamed<TMoneyType>(QStringLiteral("Рубль общего кошелька"));
-    TAccount account;
-    account.SetAttrValue("Name", QStringLiteral("Кошелёк семьи на продукты"));
-    account.SetAttrValue("MoneyType", rub);
-    account.Save();
+    const TId account = NewAccount(QStringLiteral("Кошелёк семьи на продукты"), QStringLiteral("Рубль общего кошелька"));
     const TId bread = NewNamed<TCommodity>(QStringLiteral("Хлеб бородинский нарезной"));
     const TId milk = NewNamed<TCommodity>(QStringLiteral("Молоко пастеризованное 3,2%"));
     const QString lost = QStringLiteral("Соединение с сервером баз данных \"%1\" потеряно").arg(Server->ServerName());
@@ -317,7 +319,7 @@ TEST_F(ServerStorage, ASaveAfterTheServerRestartedIsToldOnceThenGoesThroughOnce)
 
     // A saved expense, changed in its open card while the server restarts.
     TExpense saved;
-    saved.SetAttrValue("Account", account.Id());
+    saved.SetAttrValue("Account", account);
     saved.SetAttrValue("TransferDate", EncodeDate(2026, 3, 12));
     addLine(saved, bread, 2.0, 1234567.0);
     saved.Save();
@@ -325,7 +327,7 @@ TEST_F(ServerStorage, ASaveAfterTheServerRestartedIsToldOnceThenGoesThroughOnce)
     addLine(saved, milk, 3.0, 2000000.0);
     // A new one, never saved yet.
     TExpense fresh;
-    fresh.SetAttrValue("Account", account.Id());
+    fresh.SetAttrValue("Account", account);
     fresh.SetAttrValue("TransferDate", EncodeDate(2026, 3, 13));
     addLine(fresh, milk, 1.0, 3000000.0);
 
@@ -345,10 +347,10 @@ TEST_F(ServerStorage, ASaveAfterTheServerRestartedIsToldOnceThenGoesThroughOnce)
     EXPECT_EQ(SqlRows(*other,
                       "SELECT E.Id, COUNT(*), SUM(I.Qty * I.Price) FROM Expense E JOIN ExpenseItem I "
                       "ON I.Expense = E.Id WHERE E.Account = ? GROUP BY E.Id ORDER BY E.Id",
-                      {account.Id()}),
+                      {account}),
               QStringList({QStringLiteral("%1|2|9000000").arg(saved.Id()), QStringLiteral("%1|1|3000000").arg(fresh.Id())}));
     // 2 x 1 500 000 + 3 x 2 000 000 + 1 x 3 000 000 spent.
-    EXPECT_DOUBLE_EQ(Cell(*other, "SELECT Balance FROM Account WHERE Id = ?", {account.Id()}).AsDouble(), -12000000.0);
+    EXPECT_DOUBLE_EQ(Cell(*other, "SELECT Balance FROM Account WHERE Id = ?", {account}).AsDouble(), -12000000.0);
 }
 
 // A server login that is not the database's owner and was given no rights:

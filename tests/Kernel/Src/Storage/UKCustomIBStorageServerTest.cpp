@@ -56,6 +56,42 @@ TEST(StorageServerSecurity, AServerWithoutWireEncryptionOrSrpIsRefused)
     }
 }
 
+// One server for the tests of a connection's life, each on a database of its own.
+class StorageServerConnection : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = std::make_unique<TTestFirebirdServer>();
+        s_error = s_server->Start();
+    }
+    static void TearDownTestSuite() { s_server.reset(); }
+    void SetUp() override { ASSERT_TRUE(s_error.isEmpty()) << qPrintable(s_error); }
+
+    // A new database whose owner, SYSDBA, made the table; its path on the server.
+    static QString NewDatabase(const QString &name, const QString &tableDdl)
+    {
+        QString path;
+        const QString created = s_server->CreateDatabase(name, path);
+        EXPECT_TRUE(created.isEmpty()) << qPrintable(created);
+        const auto owner = Connect(path);
+        ExecSql(*owner, tableDdl);
+        owner->Disconnect();
+        return path;
+    }
+    static std::shared_ptr<TKernelTestStorage> Connect(const QString &path, const QString &user = QString(),
+                                                       const QString &password = QString())
+    {
+        auto storage = std::make_shared<TKernelTestStorage>();
+        storage->Connect(s_server->ServerName(), path, user.isEmpty() ? TTestFirebirdServer::User() : user,
+                         user.isEmpty() ? s_server->Password() : password);
+        return storage;
+    }
+
+    static inline std::unique_ptr<TTestFirebirdServer> s_server;
+    static inline QString s_error;
+};
+
 // A statement of a list that stays open, reading its rows as they are shown.
 IQueryPtr OpenList(IStorage &storage)
 {
@@ -80,17 +116,12 @@ void Save(IStorage &storage, int id, const QString &name)
     }
 }
 
-TEST(StorageServerConnection, ALostConnectionIsToldAndMadeAgainAtTheNextAction)
+TEST_F(StorageServerConnection, ALostConnectionIsToldAndMadeAgainAtTheNextAction)
 {
-    TTestFirebirdServer server;
-    const QString started = server.Start();
-    ASSERT_TRUE(started.isEmpty()) << qPrintable(started);
-    QString path;
-    const QString created = server.CreateDatabase(QStringLiteral("lost.fdb"), path);
-    ASSERT_TRUE(created.isEmpty()) << qPrintable(created);
-    auto storage = std::make_shared<TKernelTestStorage>();
-    storage->Connect(server.ServerName(), path, TTestFirebirdServer::User(), server.Password());
-    ExecSql(*storage, QStringLiteral("CREATE TABLE Book (Id INTEGER NOT NULL PRIMARY KEY, Name VARCHAR(60))"));
+    TTestFirebirdServer &server = *s_server;
+    const QString path = NewDatabase(QStringLiteral("lost.fdb"),
+                                     QStringLiteral("CREATE TABLE Book (Id INTEGER NOT NULL PRIMARY KEY, Name VARCHAR(60))"));
+    const auto storage = Connect(path);
     const QString lost = QStringLiteral("Соединение с сервером баз данных \"%1\" потеряно: сервер перезапущен или "
                                         "остановлен, или прервалась связь с ним. Программа соединится с ним снова "
                                         "при следующем действии: повторите то, что не удалось.\r\n")
@@ -127,8 +158,7 @@ TEST(StorageServerConnection, ALostConnectionIsToldAndMadeAgainAtTheNextAction)
         EXPECT_EQ(rows, id);
     }
     // Each save once: nothing doubled, nothing lost.
-    auto other = std::make_shared<TKernelTestStorage>();
-    other->Connect(server.ServerName(), path, TTestFirebirdServer::User(), server.Password());
+    const auto other = Connect(path);
     EXPECT_EQ(SqlRows(*other, QStringLiteral("SELECT Id, Name FROM Book ORDER BY Id")),
               QStringList({QStringLiteral("1|") + names[0], QStringLiteral("2|") + names[1],
                            QStringLiteral("3|") + names[2]}));
@@ -136,27 +166,15 @@ TEST(StorageServerConnection, ALostConnectionIsToldAndMadeAgainAtTheNextAction)
     storage->Disconnect();
 }
 
-TEST(StorageServerConnection, ALoginWithoutRightsIsToldByName)
+TEST_F(StorageServerConnection, ALoginWithoutRightsIsToldByName)
 {
-    TTestFirebirdServer server;
-    const QString started = server.Start();
-    ASSERT_TRUE(started.isEmpty()) << qPrintable(started);
-    QString path;
-    const QString created = server.CreateDatabase(QStringLiteral("rights.fdb"), path);
-    ASSERT_TRUE(created.isEmpty()) << qPrintable(created);
-    {
-        auto owner = std::make_shared<TKernelTestStorage>();
-        owner->Connect(server.ServerName(), path, TTestFirebirdServer::User(), server.Password());
-        ExecSql(*owner, QStringLiteral("CREATE TABLE DBInfo (Id INTEGER NOT NULL PRIMARY KEY, Version VARCHAR(20))"));
-        ExecSql(*owner, QStringLiteral("INSERT INTO DBInfo (Id, Version) VALUES (1, '3.0')"));
-        owner->Disconnect();
-    }
+    const TTestFirebirdServer &server = *s_server;
+    const QString path = NewDatabase(QStringLiteral("rights.fdb"),
+                                     QStringLiteral("CREATE TABLE DBInfo (Id INTEGER NOT NULL PRIMARY KEY, Version VARCHAR(20))"));
     const QString user = QStringLiteral("Anna_Kuznetsova");
     const QString added = server.AddUser(path, user, QStringLiteral("Pw-for-anna-1984"));
     ASSERT_TRUE(added.isEmpty()) << qPrintable(added);
-
-    auto storage = std::make_shared<TKernelTestStorage>();
-    storage->Connect(server.ServerName(), path, user, QStringLiteral("Pw-for-anna-1984"));
+    const auto storage = Connect(path, user, QStringLiteral("Pw-for-anna-1984"));
     const struct {
         const char *Sql;
         QString Expected;
