@@ -320,8 +320,8 @@ QString TTestFirebirdServer::StartOnce(quint16 port)
     m_uid = account->pw_uid;
     m_gid = account->pw_gid;
     if (::geteuid() != 0)
-        return QStringLiteral("the server runs as the system account \"%1\", which only root can start it as: "
-                              "run the server tests as root, as CI does")
+        return QStringLiteral("the server runs as the system account \"%1\", and only root starts a program as "
+                              "another account: run the server tests as root, as CI does")
             .arg(Account());
     // In the system's temporary folder, which the server's account can pass
     // through: the test process's own one (TMPDIR) may be private to it.
