@@ -69,9 +69,10 @@ private:
 };
 
 namespace {
-// A pick from the list or a new object's save ends the cell's editing as Enter does, once
-// the list or card has gone and this card is back in front: the keyboard goes on to the
-// line's next column.
+// A pick from the list or a new object's save fills the cell and ends its editing once the
+// list or card has gone and this card is back in front. The grid stays on the cell: the
+// person's Enter then goes on to the next column, as it does over any closed cell, so the
+// cell is closed with no hint that reads as Enter.
 void ClosePickedEditor(const QPointer<TDBGrid> &grid, const QPointer<QWidget> &editor)
 {
     if (!editor)
@@ -82,7 +83,7 @@ void ClosePickedEditor(const QPointer<TDBGrid> &grid, const QPointer<QWidget> &e
         editor->setFocus(Qt::OtherFocusReason);
         QAbstractItemDelegate *delegate = grid->itemDelegate();
         emit delegate->commitData(editor);
-        emit delegate->closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
         grid->setFocus(Qt::OtherFocusReason);
     });
 }
