@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -104,7 +105,10 @@ public:
         if (!column || m_frame->EditorKindOf(column) == TInlineEditorKind::None)
             return nullptr;
         if (QWidget *editor = m_frame->CreateInlineEditor(column, parent))
+        {
+            m_frame->MakeRoomForTyping(column, editor);
             return editor;
+        }
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -443,6 +447,18 @@ QWidget *TfrGrid::CreateInlineEditor(const TGridColumn *column, QWidget *parent)
     }
     editor->setObjectName(QStringLiteral("EditCtrl") + field->FieldName());
     return editor;
+}
+
+void TfrGrid::MakeRoomForTyping(const TGridColumn *column, QWidget *editor) const
+{
+    // The editor's buttons take their room from the text: a sum typed in it still shows whole.
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    const int typing = ugGrid->TypingWidth(column);
+    if (!line || typing == 0)
+        return;
+    const QMargins margins = line->textMargins();
+    if (TGridColumn *shown = FindGridColumn(ugGrid, column->FieldName()); shown && shown->Width() < typing + margins.left() + margins.right())
+        shown->SetWidth(typing + margins.left() + margins.right());
 }
 
 TRegistryReferenceType *TfrGrid::ReferenceTypeOf(const TField *field) const

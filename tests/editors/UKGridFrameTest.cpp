@@ -299,7 +299,7 @@ TEST_F(GridFrameTest, AReferenceColumnIsEditedInALookupWithItsPicker)
     EXPECT_TRUE(ed.isNull()) << "the pick closes the cell";
     EXPECT_TRUE(manager.FindInstances("OwnerSinglePickList", QString()).isEmpty());
     EXPECT_TRUE(frame->ugGrid->currentIndex() == cell) << "the grid stays on the picked cell";
-    EXPECT_EQ(cell.data().toString(), "Иванов");
+    EXPECT_EQ(dataSet.FieldByName("Owner")->Value().AsInt64(), ivanov) << "the pick is the cell's value";
     frame->ugGrid->setFocus();
     frame->ugGrid->setCurrentIndex(frame->ugGrid->model()->index(1, cell.column()));
     PumpEvents();

@@ -386,8 +386,7 @@ TEST_F(OperationCards, APriceTypedAfterPickingTheArticleStaysOnItsLine)
         auto *priceEditor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         ASSERT_NE(priceEditor, nullptr) << "the typing opens the price's editor";
         EXPECT_EQ(priceEditor->objectName().toStdString(), "EditCtrlPrice");
-        const int shown = priceEditor->width() - priceEditor->textMargins().left() - priceEditor->textMargins().right();
-        EXPECT_GE(shown, priceEditor->fontMetrics().horizontalAdvance(priceEditor->text() + QLatin1Char('0')))
+        EXPECT_TRUE(WindowTest::TextFitsLineEdit(priceEditor))
             << "the price \"" << priceEditor->text().toStdString() << "\" shows whole as it is typed, in "
             << priceEditor->width() << " pixels";
         WindowTest::GrabToPng(card->SubWindow(), WindowTest::ShotPath(QStringLiteral("price-typed-after-%1.png").arg(int(c.Way))));
