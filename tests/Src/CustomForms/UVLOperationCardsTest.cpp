@@ -9,6 +9,7 @@
 #include "UKGridFrame.h"
 #include "UKList.h"
 #include "UKListClassified.h"
+#include "UKStoredObjectSaveNotifier.h"
 #include "UKSysUtils.h"
 #include "UVLCommGroup.h"
 #include "UVLCommodity.h"
@@ -288,6 +289,8 @@ TEST_F(OperationCards, IncomeIsSavedWithItsLinesAndReopensTheSame)
 // lands there, the quantity as the new line had it.
 TEST_F(OperationCards, APriceTypedAfterPickingTheArticleStaysOnItsLine)
 {
+    // The reference books hear of the articles saved from now on, as in the program.
+    const TStoredObjectSaveNotifierPtr notifier = TStoredObjectSaveNotifier::Create(Storage);
     const TId hotel = NewNamed<TCommodity>("Гостиница в командировке за границей");
     RegisterCommodityPickList();
     RegisterProgramForms({"CommodityCard"});
@@ -402,6 +405,7 @@ TEST_F(OperationCards, APriceTypedAfterPickingTheArticleStaysOnItsLine)
         card->ForceClose();
         PumpEvents();
     }
+    Storage->GetHandlers()->Remove(notifier);
 }
 
 // A saved document opens with the keyboard on its first line's article and no editor
