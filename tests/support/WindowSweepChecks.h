@@ -21,9 +21,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QHelpEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -38,7 +41,9 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 
 namespace WindowSweep {
@@ -605,6 +610,96 @@ inline QStringList CutTreeFindings(QWidget *window)
                             .arg(tree->columnWidth(0))
                             .arg(need);
     }
+    return findings;
+}
+
+// ---- Within reach ----
+
+// Buttons and filters of a window's tool bar that hide behind its extension button, which
+// outside a main window opens nothing: a person cannot reach them.
+inline QStringList HiddenOnToolBarFindings(QWidget *window)
+{
+    QStringList findings;
+    for (QToolBar *bar : VisibleOf<QToolBar>(window))
+    {
+        if (qobject_cast<QMainWindow *>(bar->parentWidget()))
+            continue;
+        for (QAction *a : bar->actions())
+        {
+            QWidget *w = a->isVisible() && !a->isSeparator() ? bar->widgetForAction(a) : nullptr;
+            if (w && !w->isVisible())
+                findings << QStringLiteral("%1: %2 is hidden behind the tool bar's extension button")
+                                .arg(NameOf(bar), a->text().isEmpty() ? NameOf(w) : QStringLiteral("\"%1\"").arg(a->text()));
+        }
+    }
+    return findings;
+}
+
+// Each entry of a lookup's drop-down list, as the person opens it: shown whole, or, where
+// the list cannot be wider, told whole in its tooltip. Every drop-down field of the window
+// is opened and closed again without a choice; the keyboard goes back where it was.
+inline QStringList DropDownEntryFindings(QWidget *window)
+{
+    QStringList findings;
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    for (TDBEditorCustomLookup *editor : VisibleOf<TDBEditorCustomLookup>(window))
+    {
+        if (!editor->isEnabled() || editor->EffectiveReadOnly() || !editor->AllowDropDownPopup())
+            continue;
+        editor->setFocus(Qt::MouseFocusReason);
+        editor->DropDown(false, 0);
+        WindowTest::PumpEvents();
+        TDropDownPopup *popup = editor->OpenPopup();
+        if (!popup)
+            continue;
+        for (QAbstractItemView *view : VisibleOf<QAbstractItemView>(popup))
+        {
+            const QAbstractItemModel *model = view->model();
+            QList<QModelIndex> entries;
+            if (auto *tree = qobject_cast<QTreeView *>(view))
+                for (QModelIndex i = model->index(0, 0); i.isValid(); i = tree->indexBelow(i))
+                    entries << i;
+            else if (auto *table = qobject_cast<QTableView *>(view))
+                for (int c = 0; c < model->columnCount(); ++c)
+                    if (!table->isColumnHidden(c))
+                        for (int r = 0; r < model->rowCount(); ++r)
+                            entries << model->index(r, c);
+            // The text and the entry's picture within the style's margins.
+            const auto shownWhole = [view](const QModelIndex &entry, const QString &text) {
+                const int width = view->visualRect(entry).width();
+                const QVariant font = entry.data(Qt::FontRole);
+                const bool bold = font.isValid() && font.value<QFont>().bold();
+                if (auto *table = qobject_cast<const QTableView *>(view))
+                    return WindowTest::TextFitsColumn(table, text, width, bold);
+                const QVariant icon = entry.data(Qt::DecorationRole);
+                const int picture = icon.isValid() && !icon.isNull() ? view->iconSize().width() + 4 : 0;
+                const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+                QFont shown = view->font();
+                shown.setBold(bold);
+                return QFontMetrics(shown).horizontalAdvance(text) + 2 * margin + picture <= width;
+            };
+            for (const QModelIndex &entry : std::as_const(entries))
+            {
+                const QString text = entry.data(Qt::DisplayRole).toString();
+                if (text.isEmpty() || shownWhole(entry, text))
+                    continue;
+                view->scrollTo(entry);
+                const QRect cell = view->visualRect(entry);
+                QHelpEvent help(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
+                QApplication::sendEvent(view->viewport(), &help);
+                const bool told = QToolTip::isVisible() && QToolTip::text() == text;
+                QToolTip::hideText();
+                if (!told)
+                    findings << QStringLiteral("%1: its drop-down list cuts \"%2\" in %3 pixels and tells it nowhere")
+                                    .arg(NameOf(editor), text)
+                                    .arg(view->visualRect(entry).width());
+            }
+        }
+        popup->CloseDropDown(false);
+        WindowTest::PumpEvents();
+    }
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
     return findings;
 }
 

@@ -47,8 +47,8 @@ QString DisplayText(const TVariant &v, const TReportItem &item)
     case TVarType::Double:
     case TVarType::Currency:
         if (item.FloatFormat.isEmpty())
-            return FloatToStr(v.AsDouble());
-        return FormatFloat(item.FloatFormat, v.AsDouble());
+            return v.AsString();
+        return FormatNumber(item.FloatFormat, v);
     default:
         return v.AsString();
     }
