@@ -237,8 +237,22 @@ TfrmMain::TfrmMain(QWidget *parent)
 
     m_notifier = std::make_shared<TBackupFolderChangeNotifier>(this);
     m_folder = BackupFolder();
-    MakeBackupFolder(m_folder);
-    GetFolderWatcher().RegisterFolder(m_folder, m_notifier);
+    // A server's folder is neither made nor watched from here; on another
+    // computer than the server's it is not there at all.
+    const QString server = BackupSettings().DB->ServerName.trimmed();
+    if (server.isEmpty())
+        MakeBackupFolder(m_folder);
+    if (server.isEmpty() || BackupFolderInSight(m_folder))
+    {
+        GetFolderWatcher().RegisterFolder(m_folder, m_notifier);
+        return;
+    }
+    lblServerBackups->setText(
+        Format(KTr("Резервные копии хранятся на сервере баз данных \"%s\" в папке \"%s\", которой на этом "
+                   "компьютере не видно. Кнопка \"Резервная копия\" делает копию туда. Восстановить базу данных "
+                   "из копии можно в этом окне на компьютере, где работает сервер: там копии видны в списке."),
+               {server, m_folder}));
+    lblServerBackups->show();
 }
 
 TfrmMain::~TfrmMain()
@@ -266,6 +280,12 @@ void TfrmMain::CreateControls()
     folderRow->addWidget(lblFolder);
     folderRow->addWidget(edFolder, 1);
     root->addWidget(pnlFolder);
+
+    lblServerBackups = new QLabel(this);
+    lblServerBackups->setObjectName(QStringLiteral("lblServerBackups"));
+    lblServerBackups->setWordWrap(true);
+    lblServerBackups->hide();
+    root->addWidget(lblServerBackups);
 
     ugBackups = new QTableView(this);
     ugBackups->setObjectName(QStringLiteral("ugBackups"));

@@ -1,7 +1,9 @@
 #pragma once
 // The backup utility's window: the backups of its folder, newest first,
 // following the folder as anybody changes it; back up now, delete a backup,
-// restore the database from one.
+// restore the database from one. The backups of a server database are the
+// server's: where this computer cannot see their folder, the window says
+// where they are and where they can be restored.
 
 #include "UKCoatedDataSet.h"
 #include "UKCoatedObject.h"
@@ -11,6 +13,7 @@
 #include <QDialog>
 #include <memory>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -81,6 +84,7 @@ private:
     std::shared_ptr<TBackupFolderChangeNotifier> m_notifier;
     QString m_folder; // absolute, as registered with the watcher
     QLineEdit *edFolder = nullptr;
+    QLabel *lblServerBackups = nullptr;
     QTableView *ugBackups = nullptr;
     QPushButton *btnCopyNow = nullptr;
     QPushButton *btnDelete = nullptr;

@@ -232,7 +232,7 @@ public:
         const QString server = BackupSettings().DB->ServerName.trimmed();
         if (server.isEmpty())
             MakeBackupFolder(folder);
-        const bool reachable = server.isEmpty() || QFileInfo(folder).isDir();
+        const bool reachable = server.isEmpty() || BackupFolderInSight(folder);
         if (reachable)
             m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
         else
@@ -349,17 +349,19 @@ void RunGBakJob(const QString &serverName, const QString &databaseName, const QS
     if (job == TGBakJob::Restore)
         args << QStringLiteral("-rep");
     args << QStringLiteral("-user") << login.UserName;
-    // Without its log a failure through the service manager could go unseen.
-    // gbak refuses a log that exists: its log is a file in a folder of this
-    // run's own, which no other run of the utility can have made meanwhile.
+    // gbak refuses a log that exists: a local run's log is a file in a folder
+    // of this run's own, which no other run of the utility can have made
+    // meanwhile. A server has no such file: it would open the path itself,
+    // under its own account and on its own computer, and refuse the run.
     TRunFolder logFolder;
     QString log;
-    if (logFolder.IsValid()) {
+    if (server.isEmpty() && logFolder.IsValid()) {
         log = logFolder.FilePath(QStringLiteral("gbak.log"));
         args << QStringLiteral("-y") << log;
     }
     // The server's own gbak does the work: the paths are the server's. Its
-    // verbose log is what shows whether it got to the end.
+    // verbose log, which comes back over the service connection onto gbak's
+    // output, is what shows whether it got to the end.
     if (!server.isEmpty())
         args << QStringLiteral("-v") << QStringLiteral("-se") << server + QStringLiteral(":service_mgr");
     if (job == TGBakJob::Backup)
@@ -377,11 +379,11 @@ void RunGBakJob(const QString &serverName, const QString &databaseName, const QS
     } catch (const Exception &e) {
         RaiseKernelErrorFmt(KTr("Не удалось запустить GBak (%s)"), {e.Message()});
     }
-    QString output;
+    QString output = QString::fromUtf8(console);
     if (!log.isEmpty()) {
         QFile f(log);
         if (f.open(QIODevice::ReadOnly))
-            output = QString::fromUtf8(f.readAll());
+            output = QString::fromUtf8(f.readAll()) + output;
     }
     const bool unfinished = !server.isEmpty() && job != TGBakJob::Backup && !LogTellsOfWholeRestore(output);
     if (code == 0 && !LogTellsOfFailure(output) && !unfinished)
@@ -389,7 +391,7 @@ void RunGBakJob(const QString &serverName, const QString &databaseName, const QS
     const bool restoring = job != TGBakJob::Backup;
     RaiseKernelError(GBakFailureMessage(code != 0 ? Format(KTr("GBak вернул код ошибки %d"), {code})
                                                   : KTr("GBak прервал восстановление, не закончив его"),
-                                        code, output + QString::fromUtf8(console),
+                                        code, output,
                                         restoring ? database : backupFile, restoring ? backupFile : database,
                                         restoring, server, login.UserName));
 }
@@ -479,7 +481,7 @@ void BackupLockedDatabaseToFile(const QString &fileName)
     // gbak writes under a name of its own: a backup killed half-way must not
     // look like one that can be restored. A server's folder out of this
     // computer's reach cannot be renamed in: there gbak writes the name itself.
-    const bool reachable = local || QFileInfo(QFileInfo(fileName).absolutePath()).isDir();
+    const bool reachable = local || BackupFolderInSight(QFileInfo(fileName).absolutePath());
     const QString unfinished = reachable ? fileName + UnfinishedSuffix() : fileName;
     try {
         try {
@@ -650,6 +652,13 @@ void MakeBackupFolder(const QString &folder)
     const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     if (BackupSettings().DB->ServerName.trimmed().isEmpty())
         QFile::setPermissions(folder, QFile::permissions(folder) & owner);
+}
+
+bool BackupFolderInSight(const QString &folder)
+{
+    // As this process acts: its effective user and capabilities.
+    return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), R_OK | W_OK | X_OK, AT_EACCESS) == 0
+           && QFileInfo(folder).isDir();
 }
 
 QString BackupFolder()

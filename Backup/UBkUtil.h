@@ -61,6 +61,10 @@ void LimitBackupFolderSize(const QString &newFile);
 void MakeBackupFolder(const QString &folder);
 // The backup folder, absolute.
 QString BackupFolder();
+// Whether this computer sees a folder as its own: it can list it and write in
+// it. A server's backup folder is mostly not: the server writes it under its
+// own account, elsewhere or closed to the household's accounts.
+bool BackupFolderInSight(const QString &folder);
 // Full names of the "*.fbk" files of the backup folder, in the folder's order.
 QStringList ListBackupFiles();
 // Sizes in bytes; 0 for a file that cannot be opened.

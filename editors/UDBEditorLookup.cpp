@@ -3,12 +3,15 @@
 #include "UKApplication.h"
 #include "UKException.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -21,6 +24,37 @@ bool SameKey(const TVariant &a, const TVariant &b)
 {
     return !a.IsNull() && !b.IsNull() && a.AsString() == b.AsString();
 }
+
+// The whole text of an entry its list cuts, in the entry's tooltip.
+class UDBEditorLookupCutEntryTips : public QObject
+{
+public:
+    explicit UDBEditorLookupCutEntryTips(QAbstractItemView *view)
+        : QObject(view->viewport())
+        , m_view(view)
+    {
+        setObjectName(QStringLiteral("CutEntryTips"));
+        view->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return false;
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = m_view->indexAt(help->pos());
+        const QRect cell = m_view->visualRect(index);
+        if (index.isValid() && cell.width() < m_view->sizeHintForIndex(index).width())
+            QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), m_view->viewport(), cell);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+
+private:
+    QAbstractItemView *m_view;
+};
 
 } // namespace
 
@@ -221,6 +255,20 @@ void TDropDownPopup::CloseAndPostShown()
         editor->PostValue();
 }
 
+void TDropDownPopup::ShowEntriesWhole(QAbstractItemView *view, int column, TDBEditorCustomLookup *editor)
+{
+    if (!view->viewport()->findChild<QObject *>(QStringLiteral("CutEntryTips"), Qt::FindDirectChildrenOnly))
+        new UDBEditorLookupCutEntryTips(view);
+    int beside = 2 * view->frameWidth();
+    if (view->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        beside += view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    const QScreen *screen = editor && editor->screen() ? editor->screen() : QGuiApplication::primaryScreen();
+    const int most = screen ? screen->availableGeometry().width() - 2 * FormFrame : width();
+    const int need = std::min(view->sizeHintForColumn(column) + beside, most);
+    if (need > width())
+        resize(need, height());
+}
+
 void TDropDownPopup::DoShowDropDown(TDBEditorCustomLookup *editor, int triggerKey)
 {
     if (OnShowDropDown)
@@ -375,6 +423,7 @@ void TStdLookupPopup::DoShowDropDown(TDBEditorCustomLookup *editor, int triggerK
                            (m_hasTitle ? title->sizeHint().height() : 0) + ExtraHeight();
         resize(width, height);
     }
+    ShowEntriesWhole(m_grid, m_lookupColumn, editor);
     // The Null entry is current when the field shows Null.
     m_titleSelected = m_hasTitle && ChosenValue().IsNull();
     if (row < 0)

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTableView>
 
+class QAbstractItemView;
 class TDBEditorCustomLookup;
 class TDropDownForm;
 class QLabel;
@@ -103,6 +104,10 @@ protected:
     virtual void DoProcessLookupMsg(QKeyEvent *event, bool &handled);
     virtual void DoWheel(QWheelEvent *) {}
     virtual void DoFollowTypedValue(const TVariant &) {}
+    // Widens the list until every entry of the view's column shows whole, as far as the
+    // editor's screen allows: a person tells the entries apart before choosing. An entry
+    // still cut tells itself whole in its tooltip.
+    void ShowEntriesWhole(QAbstractItemView *view, int column, TDBEditorCustomLookup *editor);
 
 private:
     QPointer<TDropDownForm> m_form;

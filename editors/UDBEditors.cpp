@@ -406,12 +406,14 @@ void TDBEditorNumeric::FormatValue(const TVariant &value, bool displayText, QStr
     if (fmt.isEmpty() && f)
         fmt = displayText ? f->DisplayFormat : f->EditFormat;
     const double v = value.AsDouble();
+    // A sum is written from the currency's integer: a double would lose the kopecks of a large one.
+    const bool currency = (f && f->DataType() == ftCurrency) || value.Type() == TVarType::Currency;
     if (!fmt.isEmpty())
-        text = FormatFloat(fmt, v);
+        text = currency ? FormatFloat(fmt, value.AsCurrency()) : FormatFloat(fmt, v);
     else if (f && f->DataType() == ftFloat)
         text = FloatTextWithoutExponent(v);
-    else if (f && f->DataType() == ftCurrency)
-        text = FloatToStrF(v, 'n', 15, 2); // a sum reads the same typed into or not, thousands apart
+    else if (currency)
+        text = CurrToStrF(value.AsCurrency(), 'n', 2); // a sum reads the same typed into or not, thousands apart
     else
         text = FloatToStr(v);
 }

@@ -203,9 +203,10 @@ QString TField::OwnTextOf(const TVariant &value, bool displayText) const
             text = fmt.isEmpty() ? FloatToStrF(value.AsDouble(), 'g', 15, 0) : FormatFloat(fmt, value.AsDouble());
             break;
         case ftCurrency:
-            // Sums show with thousands and two decimals, and edit without the thousands.
-            text = !fmt.isEmpty() ? FormatFloat(fmt, value.AsDouble())
-                                  : FloatToStrF(value.AsDouble(), displayText ? 'n' : 'f', 15, 2);
+            // Sums show with thousands and two decimals, and edit without the thousands;
+            // written from the currency's integer, so that no kopeck of a large sum is lost.
+            text = !fmt.isEmpty() ? FormatFloat(fmt, value.AsCurrency())
+                                  : CurrToStrF(value.AsCurrency(), displayText ? 'n' : 'f', 2);
             break;
         case ftBoolean:
             text = VariantDisplayText(TVariant(value.AsBoolean()));

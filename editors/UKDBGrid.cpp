@@ -347,6 +347,18 @@ bool TDBGrid::CellTextCut(const QModelIndex &index) const
     return QFontMetrics(font).horizontalAdvance(text) + margins > columnWidth(index.column());
 }
 
+int TDBGrid::TypingWidth(const TGridColumn *column) const
+{
+    // A number typed into an empty line would be cut by a column as narrow as its title.
+    const TField *field = column->Field();
+    if (!m_editing || m_readOnly || column->ReadOnly || !field ||
+        (field->DataType() != ftFloat && field->DataType() != ftCurrency && field->DataType() != ftBCD))
+        return 0;
+    const QString usual = field->TextOf(TVariant(8888888.88), true);
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + (showGrid() ? 1 : 0);
+    return fontMetrics().horizontalAdvance(usual) + margins;
+}
+
 void TDBGrid::FitColumnsToContents(bool narrow)
 {
     struct TNeed
@@ -375,6 +387,7 @@ void TDBGrid::FitColumnsToContents(bool narrow)
         const int whole = need;
         if (UKDBGridIsMemo(column->Field()))
             need = std::min(need, std::max(title, MemoWidth()));
+        need = std::max(need, TypingWidth(column));
         needs << TNeed{column, need, whole};
         sumWant += std::max(need, column->Width());
     }

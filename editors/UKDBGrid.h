@@ -133,8 +133,9 @@ public:
     using QTableView::edit;
 
     // Each visible column as wide as its title and the cells of a screen of rows
-    // need, and no narrower than it is while the grid has room for that; when the
-    // needs do not fit, the grid scrolls sideways. A long free text (a memo, a
+    // need (an editable number column what a typed sum needs), and no narrower
+    // than it is while the grid has room for that; when the needs do not fit,
+    // the grid scrolls sideways. A long free text (a memo, a
     // remark) stops at MemoWidth, its whole text in the cell's tooltip, unless
     // the grid has room to spare. Narrow false keeps every wider width (a
     // person's stored layout, a line being typed): columns only grow.
@@ -147,6 +148,8 @@ public:
     int ScreenRows() const;
     // The least width that shows the column's title whole.
     int TitleWidth(int section) const;
+    // What an editable number column needs while a seven-digit sum is typed into it; 0 for others.
+    int TypingWidth(const TGridColumn *column) const;
     // A person dragged a column's edge: the widths are theirs from then on.
     bool ColumnsResizedByUser() const { return m_userResized; }
 

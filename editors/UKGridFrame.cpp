@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -69,9 +70,10 @@ private:
 };
 
 namespace {
-// A pick from the list or a new object's save ends the cell's editing as Enter does, once
-// the list or card has gone and this card is back in front: the keyboard goes on to the
-// line's next column.
+// A pick from the list or a new object's save fills the cell and ends its editing once the
+// list or card has gone and this card is back in front. The grid stays on the cell: the
+// person's Enter then goes on to the next column, as it does over any closed cell, so the
+// cell is closed with no hint that reads as Enter.
 void ClosePickedEditor(const QPointer<TDBGrid> &grid, const QPointer<QWidget> &editor)
 {
     if (!editor)
@@ -82,7 +84,7 @@ void ClosePickedEditor(const QPointer<TDBGrid> &grid, const QPointer<QWidget> &e
         editor->setFocus(Qt::OtherFocusReason);
         QAbstractItemDelegate *delegate = grid->itemDelegate();
         emit delegate->commitData(editor);
-        emit delegate->closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
         grid->setFocus(Qt::OtherFocusReason);
     });
 }
@@ -103,7 +105,10 @@ public:
         if (!column || m_frame->EditorKindOf(column) == TInlineEditorKind::None)
             return nullptr;
         if (QWidget *editor = m_frame->CreateInlineEditor(column, parent))
+        {
+            m_frame->MakeRoomForTyping(column, editor);
             return editor;
+        }
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -442,6 +447,18 @@ QWidget *TfrGrid::CreateInlineEditor(const TGridColumn *column, QWidget *parent)
     }
     editor->setObjectName(QStringLiteral("EditCtrl") + field->FieldName());
     return editor;
+}
+
+void TfrGrid::MakeRoomForTyping(const TGridColumn *column, QWidget *editor) const
+{
+    // The editor's buttons take their room from the text: a sum typed in it still shows whole.
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    const int typing = ugGrid->TypingWidth(column);
+    if (!line || typing == 0)
+        return;
+    const QMargins margins = line->textMargins();
+    if (TGridColumn *shown = FindGridColumn(ugGrid, column->FieldName()); shown && shown->Width() < typing + margins.left() + margins.right())
+        shown->SetWidth(typing + margins.left() + margins.right());
 }
 
 TRegistryReferenceType *TfrGrid::ReferenceTypeOf(const TField *field) const

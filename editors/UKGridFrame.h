@@ -60,6 +60,8 @@ public:
     TInlineEditorKind EditorKindOf(const TGridColumn *column) const;
     // The editor of a column, parented to the given widget and named "EditCtrl" + the field name.
     QWidget *CreateInlineEditor(const TGridColumn *column, QWidget *parent) const;
+    // Widens a number column for its editor, so that a sum typed in it shows whole.
+    void MakeRoomForTyping(const TGridColumn *column, QWidget *editor) const;
     void UpdateActionState();
     // The columns fit the titles and lines, until a person resizes one; a stored
     // layout's columns only grow.

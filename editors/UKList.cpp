@@ -364,10 +364,10 @@ void TGridFooter::AggregateOfAll(TFooterSums &sums) const
     for (int i = 0; i < summed.size(); ++i)
     {
         const TVariant sum = hasRow ? query->GetValue(i) : TVariant::Null();
-        sums.insert(summed[i], {sum.IsNull() ? 0 : sum.AsDouble(), count});
+        sums.insert(summed[i], {sum.IsNull() ? TVariant(0.0) : sum, count});
     }
     for (const QString &name : std::as_const(counted))
-        sums.insert(name, {0, count});
+        sums.insert(name, {TVariant(0.0), count});
 }
 
 QString TGridFooter::CalcText(const QString &fieldName, const QList<TCoatedObject *> &rows, bool all,
@@ -379,21 +379,28 @@ QString TGridFooter::CalcText(const QString &fieldName, const QList<TCoatedObjec
         return QString();
     const TAttrType type = field->AttrType();
     const bool numeric = FooterSumsField(field);
+    // Sums of money add up in ten-thousandths: a double loses the kopecks of a large total.
     double sum = 0;
+    TCurrency money;
     qint64 count = 0;
     auto add = [&](TCoatedObject *obj) {
         ++count;
         if (!numeric)
             return;
         const TVariant v = obj->AttrValue(field->AttrIndex());
-        if (!v.IsNull())
+        if (v.IsNull())
+            return;
+        if (type == atCurrency)
+            money += v.AsCurrency();
+        else
             sum += v.AsDouble();
     };
     if (all)
     {
         if (const auto found = aggregated.constFind(field->FieldName().toUpper()); found != aggregated.cend())
         {
-            sum = found->Sum;
+            sum = found->Sum.AsDouble();
+            money = found->Sum.AsCurrency();
             count = found->Count;
         }
         else
@@ -410,15 +417,18 @@ QString TGridFooter::CalcText(const QString &fieldName, const QList<TCoatedObjec
         return QString::number(qint64(std::llround(sum)));
     case atFloat:
     case atCurrency:
+    {
+        const TVariant total = type == atCurrency ? TVariant(money) : TVariant(sum);
         if (field->OnGetText)
         {
             QString text;
-            field->OnGetText(field, TVariant(sum), true, text);
+            field->OnGetText(field, total, true, text);
             return text;
         }
         if (!field->DisplayFormat.isEmpty())
-            return FormatFloat(field->DisplayFormat, sum);
-        return FloatToStr(sum);
+            return FormatNumber(field->DisplayFormat, total);
+        return total.AsString();
+    }
     default:
         return QString::number(count);
     }
@@ -559,6 +569,130 @@ QHBoxLayout *MakeRowPanel(QWidget *parent, const char *name, QFrame *&panel)
     return row;
 }
 
+// The tool bar and the filters beside it, left to right while they fit and on a line of
+// their own below when they do not: a tool bar too narrow for its widgets hides them
+// behind its extension button, which outside a main window opens nothing.
+class UKListToolRowLayout : public QLayout
+{
+public:
+    explicit UKListToolRowLayout(QWidget *parent)
+        : QLayout(parent)
+    {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(0);
+    }
+    ~UKListToolRowLayout() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem *item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return Arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override
+    {
+        int width = 0, height = 0;
+        for (const QLayoutItem *item : m_items)
+            if (!item->isEmpty())
+            {
+                width += Need(item);
+                height = std::max(height, item->sizeHint().height());
+            }
+        const QMargins m = contentsMargins();
+        return {width + m.left() + m.right(), height + m.top() + m.bottom()};
+    }
+    // One item to a line at the narrowest.
+    QSize minimumSize() const override
+    {
+        int width = 0;
+        for (const QLayoutItem *item : m_items)
+            if (!item->isEmpty())
+                width = std::max(width, item->minimumSize().width());
+        const QMargins m = contentsMargins();
+        return {width + m.left() + m.right(), heightForWidth(width + m.left() + m.right())};
+    }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        Arrange(rect, true);
+    }
+
+private:
+    // An item that grows (a name filter) needs its least width to stand on a line; the
+    // rest their preferred one.
+    static int Need(const QLayoutItem *item)
+    {
+        const int least = item->minimumSize().width();
+        const int wanted = item->expandingDirections() & Qt::Horizontal ? least : item->sizeHint().width();
+        return std::clamp(wanted, least, std::max(least, item->maximumSize().width()));
+    }
+    // Lays the items out in lines (or only measures): the room a line leaves goes to its
+    // growing items. Answers the height the lines take.
+    int Arrange(const QRect &rect, bool place) const
+    {
+        const QRect area = rect.marginsRemoved(contentsMargins());
+        const int width = std::max(0, area.width());
+        QList<QList<QLayoutItem *>> lines(1);
+        int used = 0;
+        for (QLayoutItem *item : m_items)
+        {
+            if (item->isEmpty())
+                continue;
+            if (!lines.last().isEmpty() && used + Need(item) > width)
+            {
+                lines.append(QList<QLayoutItem *>());
+                used = 0;
+            }
+            lines.last().append(item);
+            used += Need(item);
+        }
+        int y = area.top();
+        for (const QList<QLayoutItem *> &line : std::as_const(lines))
+        {
+            if (line.isEmpty())
+                continue;
+            int needed = 0, growing = 0, height = 0;
+            for (const QLayoutItem *item : line)
+            {
+                needed += Need(item);
+                growing += item->expandingDirections() & Qt::Horizontal ? 1 : 0;
+                height = std::max(height, item->sizeHint().height());
+            }
+            if (place)
+            {
+                int spare = std::max(0, width - needed);
+                int x = area.left();
+                for (QLayoutItem *item : line)
+                {
+                    int w = std::min(Need(item), width);
+                    if (growing > 0 && item->expandingDirections() & Qt::Horizontal)
+                    {
+                        const int more = std::min(spare / growing, item->maximumSize().width() - w);
+                        w += std::max(0, more);
+                        spare -= std::max(0, more);
+                        --growing;
+                    }
+                    const int h = std::min(height, std::max(item->minimumSize().height(), item->sizeHint().height()));
+                    item->setGeometry(QRect(x, y + (height - h) / 2, w, h));
+                    x += w;
+                }
+            }
+            y += height;
+        }
+        const QMargins m = contentsMargins();
+        return y - area.top() + m.top() + m.bottom();
+    }
+
+    QList<QLayoutItem *> m_items;
+};
+
 QAction *MakeAction(QObject *parent, const char *name, const QString &text)
 {
     auto *a = new QAction(text, parent);
@@ -620,7 +754,10 @@ TfrmList::TfrmList(const TFormContext &context, QWidget *parent)
     auto *centerLayout = new QVBoxLayout(pnlCenter);
     centerLayout->setContentsMargins(0, 0, 0, 0);
     centerLayout->setSpacing(0);
-    tbMain = new QToolBar(pnlCenter);
+    pnlToolRow = new QFrame(pnlCenter);
+    pnlToolRow->setObjectName(QStringLiteral("pnlToolRow"));
+    new UKListToolRowLayout(pnlToolRow);
+    tbMain = new QToolBar(pnlToolRow);
     tbMain->setObjectName(QStringLiteral("tbMain"));
     tbMain->setToolButtonStyle(Qt::ToolButtonTextOnly);
     tbMain->addAction(aAdd);
@@ -636,7 +773,8 @@ TfrmList::TfrmList(const TFormContext &context, QWidget *parent)
     for (QAction *a : {aCustomize, aExcelExport})
         if (auto *button = qobject_cast<QToolButton *>(tbMain->widgetForAction(a)))
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    centerLayout->addWidget(tbMain);
+    pnlToolRow->layout()->addWidget(tbMain);
+    centerLayout->addWidget(pnlToolRow);
     ugItems = new TDBGrid(pnlCenter);
     ugItems->setObjectName(QStringLiteral("ugItems"));
     ugItems->verticalHeader()->setDefaultSectionSize(17);
@@ -946,6 +1084,21 @@ void TfrmList::AfterConstruction()
 // A filter row ends in a stretch that would keep a box at its least width, cutting
 // the account or article chosen in it; a box grows with its name, up to fifty
 // characters, and shrinks back to its least width for a short one.
+void TfrmList::AddToolBarFilter(QWidget *filter)
+{
+    if (filter->parentWidget() != pnlToolRow)
+        filter->setParent(pnlToolRow);
+    pnlToolRow->layout()->addWidget(filter);
+}
+
+void TfrmList::InsertUnderToolBar(QWidget *row)
+{
+    if (row->parentWidget() != pnlCenter)
+        row->setParent(pnlCenter);
+    if (auto *center = qobject_cast<QBoxLayout *>(pnlCenter->layout()))
+        center->insertWidget(center->indexOf(pnlToolRow) + 1, row);
+}
+
 void TfrmList::FitFilterBoxesToTheirNames()
 {
     for (TDBEditor *box : findChildren<TDBEditor *>())

@@ -200,7 +200,8 @@ protected:
 private:
     struct TFooterSum
     {
-        double Sum = 0;
+        // A currency field's sum as the database gives it, else a double.
+        TVariant Sum;
         qint64 Count = 0;
     };
     // By upper-cased field name.
@@ -239,6 +240,8 @@ public:
     // Splits the grid from the chosen objects: a multi-pick list's only (else nil).
     QSplitter *spSelection = nullptr;
     QFrame *pnlCenter;
+    // The tool bar and the filters beside it, which go onto a line below when they do not fit.
+    QFrame *pnlToolRow;
     QToolBar *tbMain;
     TDBGrid *ugItems;
     // The chosen objects' panel and its buttons: a multi-pick list's only (else nil).
@@ -264,6 +267,10 @@ public:
     TCoatedObjDataSet *codFilter;
     TDataSource *dsFilter;
 
+    // A filter beside the tool bar, never on it: a tool bar hides what does not fit.
+    void AddToolBarFilter(QWidget *filter);
+    // A row of its own right under the tool bar, above the rows put there before it.
+    void InsertUnderToolBar(QWidget *row);
     void AddPickupHandler(const IPickupHandlerPtr &handler);
     TIdArray GetSelectedIds() const;
     TListRegInfo *GetListRegInfo() const;

@@ -519,7 +519,7 @@ TfrmNamedObjectListClassified::TfrmNamedObjectListClassified(const TFormContext 
     setObjectName(QStringLiteral("TfrmNamedObjectListClassified"));
     setMinimumWidth(500);
     resize(960, 460);
-    pnlFilter = new QFrame(tbMain);
+    pnlFilter = new QFrame(pnlToolRow);
     pnlFilter->setObjectName(QStringLiteral("pnlFilter"));
     auto *layout = new QHBoxLayout(pnlFilter);
     layout->setContentsMargins(8, 0, 0, 0);
@@ -531,7 +531,7 @@ TfrmNamedObjectListClassified::TfrmNamedObjectListClassified(const TFormContext 
     lblName->setBuddy(edName);
     layout->addWidget(lblName);
     layout->addWidget(edName, 1);
-    tbMain->addWidget(pnlFilter);
+    AddToolBarFilter(pnlFilter);
     edName->installEventFilter(this);
     connect(edName, &QLineEdit::textChanged, this, Guarded([this] {
                 if (Collection())

@@ -90,6 +90,7 @@ void TTreeDropDown::DoShowDropDown(TDBEditorCustomLookup *editor, int triggerKey
     m_link->SetDataSource(editor->LookupParamsRef().DataSource());
     SelectValue(ChosenValue());
     resize(editor->width(), DropDownHeight);
+    ShowEntriesWhole(frGroup->tvTree, 0, editor);
 }
 
 void TTreeDropDown::PickNode(const QModelIndex &node)

@@ -84,9 +84,6 @@ TfrmAccountList::TfrmAccountList(const TFormContext &context, QWidget *parent)
     pnlFilterRow->setObjectName(QStringLiteral("pnlFilterRow"));
     auto *row = new QHBoxLayout(pnlFilterRow);
     row->setContentsMargins(0, 2, 4, 4);
-    for (QAction *a : tbMain->actions())
-        if (tbMain->widgetForAction(a) == pnlFilter)
-            tbMain->removeAction(a); // releases the frame to us; the action stays with the tool bar
     pnlFilter->setParent(pnlFilterRow);
     row->addWidget(pnlFilter, 1);
     pnlAccountFilter = new QFrame(pnlFilterRow);
@@ -103,8 +100,7 @@ TfrmAccountList::TfrmAccountList(const TFormContext &context, QWidget *parent)
     filter->addWidget(edMoneyType);
     row->addWidget(pnlAccountFilter);
     pnlFilter->show();
-    if (auto *center = qobject_cast<QBoxLayout *>(pnlCenter->layout()))
-        center->insertWidget(center->indexOf(tbMain) + 1, pnlFilterRow);
+    InsertUnderToolBar(pnlFilterRow);
 
     aTransactions = new QAction(KTr("Операции по счету..."), alMenu);
     aTransactions->setObjectName(QStringLiteral("aTransactions"));

@@ -68,7 +68,7 @@ TfrmBudgetList::TfrmBudgetList(const TFormContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmBudgetList"));
     resize(900, 480);
-    pnlFilter = new QFrame(tbMain);
+    pnlFilter = new QFrame(pnlToolRow);
     pnlFilter->setObjectName(QStringLiteral("pnlFilter"));
     auto *layout = new QHBoxLayout(pnlFilter);
     layout->setContentsMargins(8, 0, 0, 0);
@@ -84,7 +84,7 @@ TfrmBudgetList::TfrmBudgetList(const TFormContext &context, QWidget *parent)
     layout->addWidget(lblPeriodType);
     layout->addWidget(edPeriodType);
     layout->addWidget(cbOnlyActual);
-    tbMain->addWidget(pnlFilter);
+    AddToolBarFilter(pnlFilter);
     ugItems->setItemDelegate(new TBudgetListCellDelegate(this));
 }
 

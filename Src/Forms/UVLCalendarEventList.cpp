@@ -96,8 +96,7 @@ TfrmCalendarEventList::TfrmCalendarEventList(const TFormContext &context, QWidge
     row->addSpacing(6);
     row->addWidget(cbValidOnly);
     row->addStretch(1);
-    if (auto *center = qobject_cast<QBoxLayout *>(pnlCenter->layout()))
-        center->insertWidget(center->indexOf(tbMain) + 1, pnlFilter);
+    InsertUnderToolBar(pnlFilter);
     setTabOrder(edUserVL, edSubjectType);
     setTabOrder(edSubjectType, cbValidOnly);
 

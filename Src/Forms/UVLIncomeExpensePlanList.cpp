@@ -24,7 +24,7 @@ TfrmIncomeExpensePlanList::TfrmIncomeExpensePlanList(const TFormContext &context
     : TfrmPlanList(context, parent)
 {
     setObjectName(QStringLiteral("frmIncomeExpensePlanList"));
-    pnlFilter = new QFrame(tbMain);
+    pnlFilter = new QFrame(pnlToolRow);
     pnlFilter->setObjectName(QStringLiteral("pnlFilter"));
     auto *layout = new QHBoxLayout(pnlFilter);
     layout->setContentsMargins(8, 0, 0, 0);
@@ -36,7 +36,7 @@ TfrmIncomeExpensePlanList::TfrmIncomeExpensePlanList(const TFormContext &context
     lblAccount->setBuddy(edAccount);
     layout->addWidget(lblAccount);
     layout->addWidget(edAccount);
-    tbMain->addWidget(pnlFilter);
+    AddToolBarFilter(pnlFilter);
 }
 
 TfrmIncomeExpensePlanList::~TfrmIncomeExpensePlanList()

@@ -163,8 +163,7 @@ TUserAccountFilterRow AddUserAccountFilterRow(TfrmList *list)
     row.Layout->addWidget(row.lblAccount);
     row.Layout->addWidget(row.edAccount);
     row.Layout->addSpacing(6);
-    if (auto *center = qobject_cast<QBoxLayout *>(list->pnlCenter->layout()))
-        center->insertWidget(center->indexOf(list->tbMain) + 1, row.Panel);
+    list->InsertUnderToolBar(row.Panel);
     QWidget::setTabOrder(row.edUserVL, row.edAccount);
     return row;
 }

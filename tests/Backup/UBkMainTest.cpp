@@ -8,6 +8,7 @@
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -217,6 +218,7 @@ TEST_F(UBkMainTest, AnEmptyFolderDisablesDeleteAndRestore)
 {
     Open();
     EXPECT_TRUE(QFileInfo(BackupDir()).isDir());
+    EXPECT_FALSE(RequireWidget<QLabel>(m_form.get(), QStringLiteral("lblServerBackups"))->isVisible());
     EXPECT_EQ(Grid()->model()->rowCount(), 0);
     EXPECT_FALSE(Button("btnDelete")->isEnabled());
     EXPECT_FALSE(Button("btnRestore")->isEnabled());
@@ -230,6 +232,37 @@ TEST_F(UBkMainTest, AnEmptyFolderDisablesDeleteAndRestore)
     QFile::remove(BackupDir() + QStringLiteral("/a.fbk"));
     EXPECT_TRUE(WaitUntil([&] { return !Button("btnRestore")->isEnabled(); }, 3000));
     EXPECT_FALSE(Button("btnDelete")->isEnabled());
+}
+
+// On a computer other than the server's, a server database's backup folder is
+// not there: the window makes nothing here and says where the backups are and
+// where one can be restored.
+TEST_F(UBkMainTest, AServersFolderOutOfSightIsNamedWithWhereToRestore)
+{
+    const QString folder = Path(QStringLiteral("server-side/Velmora/Backups"));
+    Load([&](TBackupIni &ini) {
+        ini.DB->SetAttrValue(QStringLiteral("ServerName"), QStringLiteral("kuznetsovy-server/3050"));
+        ini.DB->SetAttrValue(QStringLiteral("DatabaseName"), QStringLiteral("/var/lib/firebird/3.0/data/velmora.fdb"));
+        ini.Backup->SetAttrValue(QStringLiteral("Folder"), folder);
+    });
+    m_form = std::make_unique<TfrmMain>();
+    m_form->show();
+    PumpEvents();
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the server's folder is made on this computer";
+    auto *note = RequireWidget<QLabel>(m_form.get(), QStringLiteral("lblServerBackups"));
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(),
+              QStringLiteral("Резервные копии хранятся на сервере баз данных \"kuznetsovy-server/3050\" в папке \"%1\", "
+                             "которой на этом компьютере не видно. Кнопка \"Резервная копия\" делает копию туда. "
+                             "Восстановить базу данных из копии можно в этом окне на компьютере, где работает сервер: "
+                             "там копии видны в списке.")
+                  .arg(folder));
+    // The whole note shows.
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    EXPECT_EQ(Grid()->model()->rowCount(), 0);
+    EXPECT_TRUE(Button("btnCopyNow")->isEnabled());
+    EXPECT_FALSE(Button("btnRestore")->isEnabled());
+    Shot(QStringLiteral("BackupWindow-serverOutOfSight.png"));
 }
 
 TEST_F(UBkMainTest, RestoreAsksRestoresAndReports)

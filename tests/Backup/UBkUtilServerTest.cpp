@@ -1,7 +1,9 @@
-// The backup engine on a database kept by a Firebird server: backups and
-// restores go through the server's service manager, and a restore is refused
-// while another computer is attached. The server is a child of this test
-// process on 127.0.0.1.
+// The backup engine on a database kept by a Firebird server: backups, their
+// proof and restores go through the server's service manager, and a restore is
+// refused while another computer is attached. The server is a child of this
+// test process on 127.0.0.1 that runs as a system account of its own: it
+// reaches its own folders, never this side's (the test's folder, the
+// utility's temporary ones).
 #include "UBkUtil.h"
 
 #include "BackupTestFolder.h"
@@ -10,8 +12,10 @@
 #include "TestFirebirdServer.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QUuid>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -47,8 +51,10 @@ protected:
         const QString error = s_server->RestoreDatabase(
             SeedBackup(), QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".fdb"), m_serverDb);
         ASSERT_TRUE(error.isEmpty()) << qPrintable(error);
-        // The server's backup folder: the server is this computer, so it is reachable here too.
-        ASSERT_TRUE(QDir().mkpath(BackupDir()));
+        // The server's backup folder: a folder of the server's account, which this
+        // side (root) reaches too, as on the computer that runs the server.
+        m_backups = s_server->NewServerFolder(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        ASSERT_FALSE(m_backups.isEmpty());
         LoadForServer();
     }
 
@@ -60,6 +66,7 @@ protected:
             ini.DB->SetAttrValue(QStringLiteral("DatabaseName"), m_serverDb);
             ini.DB->SetAttrValue(QStringLiteral("UserName"), TTestFirebirdServer::User());
             ini.DB->SetAttrValue(QStringLiteral("Password"), s_server->Password());
+            ini.Backup->SetAttrValue(QStringLiteral("Folder"), m_backups);
             ini.Backup->SetAttrValue(QStringLiteral("Verify"), verify);
             if (more)
                 more(ini);
@@ -82,6 +89,7 @@ protected:
     }
 
     QString m_serverDb;
+    QString m_backups;
     static inline std::unique_ptr<TTestFirebirdServer> s_server;
     static inline QString s_error;
 };
@@ -91,7 +99,7 @@ TEST_F(UBkUtilServerTest, VerifiedBackupAndRestoreGoThroughTheServer)
     LoadForServer(true);
     const QStringList before = FilesIn(s_server->DatabaseFolder());
     const QString file = MakeBackup(true);
-    EXPECT_EQ(FilesIn(BackupDir()), QStringList{QFileInfo(file).fileName()});
+    EXPECT_EQ(FilesIn(m_backups), QStringList{QFileInfo(file).fileName()});
     // The server restored the backup to prove it, and dropped that copy.
     EXPECT_EQ(FilesIn(s_server->DatabaseFolder()), before);
 
@@ -168,30 +176,35 @@ TEST_F(UBkUtilServerTest, AFailedReplacementKeepsTheProvenCopyAndSaysWhere)
 // is named as the server's.
 TEST_F(UBkUtilServerTest, TheBackupFolderIsTheServersAndItsLackIsToldAsTheServers)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "a folder only the server reaches is made by root only";
-    // Reached by the server (root) only: its parent belongs to nobody and is closed to others.
-    const QString closed = Path(QStringLiteral("server-only"));
-    ASSERT_TRUE(QDir().mkpath(closed + QStringLiteral("/Backups")));
-    ASSERT_EQ(::chown(QFile::encodeName(closed).constData(), 65534, 65534), 0);
+    // The server's own folder, out of a user's reach on this side.
+    const QString serverOnly = m_backups;
+    // One this side sees but may not open, as an account outside the
+    // household's group does on the server's computer.
+    QTemporaryDir open(QStringLiteral("/tmp/velmora-backups-XXXXXX"));
+    ASSERT_TRUE(QFile::setPermissions(open.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadOther | QFile::ExeOther));
+    const QString closed = open.filePath(QStringLiteral("Backups"));
+    const passwd *account = ::getpwnam(TTestFirebirdServer::Account().toLocal8Bit().constData());
+    ASSERT_NE(account, nullptr);
+    ASSERT_TRUE(QDir().mkpath(closed));
+    ASSERT_EQ(::chown(QFile::encodeName(closed).constData(), account->pw_uid, account->pw_gid), 0);
     ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const QString serverOnly = closed + QStringLiteral("/Backups");
     const QString missing = Path(QStringLiteral("nowhere/Backups"));
-    for (const QString &folder : {serverOnly, missing}) {
+    for (const QString &folder : {serverOnly, closed, missing}) {
         SCOPED_TRACE(folder.toStdString());
         LoadForServer(false, [&](TBackupIni &ini) { ini.Backup->SetAttrValue(QStringLiteral("Folder"), folder); });
         QString message;
         {
             const TFilePermissionsApply asAUser;
             ASSERT_TRUE(asAUser.Active());
-            ASSERT_FALSE(QFileInfo(folder).isDir()) << "reachable from here";
+            ASSERT_FALSE(BackupFolderInSight(folder)) << "reachable from here";
             message = RaisedMessage([] { MakeBackup(true); });
         }
-        if (folder == serverOnly) {
+        if (folder != missing) {
             EXPECT_EQ(message, QString());
-            const QStringList made = FilesIn(serverOnly, QStringLiteral("*.fbk"));
+            const QStringList made = FilesIn(folder, QStringLiteral("*.fbk"));
             ASSERT_EQ(made.size(), 1);
-            EXPECT_EQ(RestoredRows(serverOnly + u'/' + made.first()), 20000);
+            EXPECT_EQ(RestoredRows(folder + u'/' + made.first()), 20000);
         } else {
             EXPECT_TRUE(message.startsWith(
                 QStringLiteral("Ошибка при резервном копировании базы данных:\r\nНа сервере баз данных \"%1\" нет папки "
@@ -239,7 +252,7 @@ TEST_F(UBkUtilServerTest, AServerThatRefusesTheBackupIsNamedWithWhy)
         EXPECT_TRUE(message.contains(QStringLiteral("\r\nGBak вернул код ошибки "))) << message.toStdString();
         EXPECT_FALSE(message.contains(c.Password)) << message.toStdString();
     }
-    EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")), QStringList());
+    EXPECT_EQ(FilesIn(m_backups, QStringLiteral("*.fbk")), QStringList());
 }
 
 } // namespace

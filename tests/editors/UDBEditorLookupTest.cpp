@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFormLayout>
+#include <QTableView>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -200,6 +203,53 @@ TEST_F(Lookup, ListOpensAboveNearTheBottomAndIsGrabbed)
     p.drawPixmap(ed->x(), 0, ed->StdPopup()->Form()->grab());
     p.end();
     EXPECT_TRUE(shot.save(ShotPath("velmora-lookup-popup.png")));
+    ed->CloseUp(false);
+}
+
+// A list dropped down from a narrow box shows each entry whole, so that a person tells
+// "Наличные рубли в домашнем кошельке Анны" from "Наличные доллары в домашнем сейфе" before
+// choosing; an entry wider than the screen tells itself whole in its tooltip.
+TEST_F(Lookup, TheListShowsEveryEntryWholeFromANarrowBox)
+{
+    const QStringList names{"Наличные рубли в домашнем кошельке Анны", "Наличные доллары в домашнем сейфе семьи",
+                            "Сберегательный счет в банке «Северный кредитный союз»",
+                            QString("Очень длинное название счета ").repeated(12).trimmed()};
+    for (int i = 0; i < names.size(); ++i) {
+        auto *t = static_cast<TThing *>(goods.Add());
+        t->SetAttrValue("Id", 10 + i);
+        t->SetAttrValue("Note", names[i]);
+    }
+    // The names are long: the list shows the notes.
+    ed->LookupParams().SetLookupField("Note");
+    ed->setFixedWidth(110);
+    PumpEvents();
+    ed->DropDown(false, 0);
+    TStdLookupPopup *popup = ed->StdPopup();
+    ASSERT_NE(popup->Form(), nullptr);
+    PumpEvents(20);
+    QTableView *grid = popup->Grid();
+    const int column = list->FieldByName("Note")->Index();
+    const int screen = ed->screen()->availableGeometry().width();
+    int told = 0;
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        const QModelIndex entry = grid->model()->index(row, column);
+        const QString text = entry.data().toString();
+        SCOPED_TRACE(text.toStdString());
+        if (TextFitsColumn(grid, text, grid->columnWidth(column), false))
+            continue;
+        EXPECT_GT(QFontMetrics(grid->font()).horizontalAdvance(text), screen) << "only what the screen cannot hold is cut";
+        grid->scrollTo(entry);
+        const QRect cell = grid->visualRect(entry);
+        QHelpEvent help(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(grid->viewport(), &help);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), text);
+        QToolTip::hideText();
+        ++told;
+    }
+    EXPECT_EQ(told, 1) << "the entry wider than the screen";
+    grid->scrollToTop();
+    EXPECT_TRUE(GrabWithDropDown(form.get(), ed, popup->Form(), ShotPath("velmora-lookup-long-names.png")));
     ed->CloseUp(false);
 }
 

@@ -241,11 +241,12 @@ TEST_F(GridFrameTest, AReferenceColumnIsEditedInALookupWithItsPicker)
     frame->ugGrid->setCurrentIndex(cell);
     frame->ugGrid->edit(cell);
     PumpEvents();
-    auto *ed = frame->findChild<TDBEditorLookup *>("EditCtrlOwner");
-    ASSERT_NE(ed, nullptr);
+    // The grid deletes a cell's editor when the cell closes: held by a guard, never read after.
+    QPointer<TDBEditorLookup> ed = frame->findChild<TDBEditorLookup *>("EditCtrlOwner");
+    ASSERT_NE(ed.data(), nullptr);
     ASSERT_EQ(attached.size(), 1) << "the frame's callback completes the picker";
     EXPECT_EQ(attached.first()->PickListRegInfoId, "OwnerSinglePickList");
-    EXPECT_EQ(attached.first()->Editor(), ed);
+    EXPECT_EQ(attached.first()->Editor(), ed.data());
     EXPECT_FALSE(ed->hasFrame());
     EXPECT_EQ(ed->TextMargins().Left + ed->TextMargins().Top + ed->TextMargins().Right + ed->TextMargins().Bottom, 8);
     EXPECT_EQ(ed->LookupParams().KeyField(), "Id");
@@ -269,18 +270,19 @@ TEST_F(GridFrameTest, AReferenceColumnIsEditedInALookupWithItsPicker)
     QTest::keyClick(ed, Qt::Key_Return);
     PumpEvents();
     EXPECT_EQ(ed->OpenPopup(), nullptr);
-    ASSERT_EQ(frame->findChild<TDBEditorLookup *>("EditCtrlOwner"), ed);
+    ASSERT_EQ(frame->findChild<TDBEditorLookup *>("EditCtrlOwner"), ed.data());
     QTest::keyClick(ed, Qt::Key_Return);
-    WaitUntil([&] { return !frame->findChild<TDBEditorLookup *>("EditCtrlOwner"); }, 1000);
-    EXPECT_EQ(frame->findChild<TDBEditorLookup *>("EditCtrlOwner"), nullptr);
+    WaitUntil([&] { return !ed; }, 1000);
+    EXPECT_TRUE(ed.isNull()) << "the closed cell's editor is gone";
     EXPECT_TRUE(frame->ugGrid->hasFocus());
     EXPECT_EQ(static_cast<TGridLine *>(lines.GetItem(0))->Owner, petrov);
 
-    // Ctrl+Enter opens the pick list, which the waiting editor keeps open; its pick fills the cell.
+    // Ctrl+Enter opens the pick list, which the waiting editor keeps open; its pick fills the
+    // cell and closes it, the grid staying on the cell.
     frame->ugGrid->edit(cell);
     PumpEvents();
     ed = frame->findChild<TDBEditorLookup *>("EditCtrlOwner");
-    ASSERT_NE(ed, nullptr);
+    ASSERT_NE(ed.data(), nullptr);
     ed->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(ed, Qt::Key_Return, Qt::ControlModifier);
     PumpEvents(20);
@@ -289,13 +291,15 @@ TEST_F(GridFrameTest, AReferenceColumnIsEditedInALookupWithItsPicker)
     auto *pick = dynamic_cast<TfrmList *>(lists.first());
     ASSERT_NE(pick, nullptr);
     EXPECT_EQ(pick->GetSelectedIds(), TIdArray{petrov}) << "the list starts on the cell's owner";
-    ASSERT_EQ(frame->findChild<TDBEditorLookup *>("EditCtrlOwner"), ed);
+    ASSERT_EQ(frame->findChild<TDBEditorLookup *>("EditCtrlOwner"), ed.data());
     pick->RemoveIdsFromSelection(pick->GetSelectedIds());
     pick->AddIdsToSelection({ivanov});
     pick->DoPickup();
-    PumpEvents(20);
-    EXPECT_EQ(ed->text(), "Иванов");
+    WaitUntil([&] { return !ed; }, 1000);
+    EXPECT_TRUE(ed.isNull()) << "the pick closes the cell";
     EXPECT_TRUE(manager.FindInstances("OwnerSinglePickList", QString()).isEmpty());
+    EXPECT_TRUE(frame->ugGrid->currentIndex() == cell) << "the grid stays on the picked cell";
+    EXPECT_EQ(dataSet.FieldByName("Owner")->Value().AsInt64(), ivanov) << "the pick is the cell's value";
     frame->ugGrid->setFocus();
     frame->ugGrid->setCurrentIndex(frame->ugGrid->model()->index(1, cell.column()));
     PumpEvents();

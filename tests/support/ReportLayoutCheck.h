@@ -8,113 +8,35 @@
 #include "UKReportPainter.h"
 #include "UKReportPreparer.h"
 
-#include <QPaintEngine>
-#include <QPaintDevice>
+#include "PaintedTextRecorder.h"
+
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTextItem>
 
 namespace ReportLayout {
 
-// A run of text the painter drew, in millimetres from the page's corner; Shown is
-// the part its clip let through (empty when the clip hid it all).
-struct TRun
-{
-    QString Text;
-    QRectF Rect;
-    QRectF Shown;
-};
-
-// A page-sized device that keeps the text runs painted on it.
-class TTextRecorder : public QPaintDevice
-{
-public:
-    explicit TTextRecorder(int dpi, const QSizeF &pageMM)
-        : m_dpi(dpi)
-        , m_page(pageMM)
-        , m_engine(this)
-    {
-    }
-    QPaintEngine *paintEngine() const override { return const_cast<TEngine *>(&m_engine); }
-    QList<TRun> Runs;
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth:
-            return int(m_page.width() * m_dpi / 25.4);
-        case PdmHeight:
-            return int(m_page.height() * m_dpi / 25.4);
-        case PdmWidthMM:
-            return int(m_page.width());
-        case PdmHeightMM:
-            return int(m_page.height());
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return m_dpi;
-        case PdmDepth:
-            return 32;
-        case PdmNumColors:
-            return INT_MAX;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        default:
-            return 0;
-        }
-    }
-
-private:
-    class TEngine : public QPaintEngine
-    {
-    public:
-        explicit TEngine(TTextRecorder *device)
-            : QPaintEngine(QPaintEngine::AllFeatures)
-            , m_device(device)
-        {
-        }
-        bool begin(QPaintDevice *) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState &) override {}
-        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-        void drawPath(const QPainterPath &) override {}
-        void drawTextItem(const QPointF &p, const QTextItem &item) override
-        {
-            const QTransform toMM = painter()->combinedTransform() * QTransform::fromScale(25.4 / m_device->m_dpi,
-                                                                                          25.4 / m_device->m_dpi);
-            const QRectF rect = toMM.mapRect(QRectF(p.x(), p.y() - item.ascent(), item.width(),
-                                                    item.ascent() + item.descent()));
-            QRectF shown = rect;
-            if (painter()->hasClipping())
-                shown &= toMM.mapRect(painter()->clipBoundingRect());
-            m_device->Runs << TRun{item.text(), rect, shown};
-        }
-        Type type() const override { return QPaintEngine::User; }
-
-    private:
-        TTextRecorder *m_device;
-    };
-    int m_dpi;
-    QSizeF m_page;
-    TEngine m_engine;
-};
+// A run of text the painter drew, in millimetres from the page's corner (see PaintedText::TRun).
+using TRun = PaintedText::TRun;
 
 // The runs the painter draws for one item of the page, at that resolution.
 inline QList<TRun> PaintedRuns(const TPreparedPage &page, const TPreparedItem &item, int dpi)
 {
     TPreparedPage alone = page;
     alone.Items = {item};
-    TTextRecorder device(dpi, QSizeF(page.Width, page.Height));
+    const double toMM = 25.4 / dpi;
+    PaintedText::TRecorder device(dpi, QSize(int(page.Width / toMM), int(page.Height / toMM)));
     QPainter painter(&device);
     PaintPreparedPage(painter, alone);
     painter.end();
-    return device.Runs;
+    QList<TRun> runs = device.Runs;
+    const QTransform scale = QTransform::fromScale(toMM, toMM);
+    for (TRun &run : runs) {
+        run.Rect = scale.mapRect(run.Rect);
+        run.Shown = scale.mapRect(run.Shown);
+        run.Own *= toMM;
+    }
+    return runs;
 }
 
 inline QString Describe(const TPreparedItem &item)
@@ -125,11 +47,13 @@ inline QString Describe(const TPreparedItem &item)
 }
 
 // The painted text of each text item whole within its box at that resolution: no line
-// outside the box or cut by a clip, no part of the text left out, no word broken
-// over two lines where the column could have been made wide enough for it.
+// outside the box or cut by a clip, none squeezed past easy reading, no part of the
+// text left out, no word broken over two lines where the column could have been made
+// wide enough for it.
 inline QStringList CutTextFindings(const TPreparedPage &page, int dpi)
 {
     const double tolerance = 0.2; // millimetres
+    const double readable = 0.9;  // the least share of its own width a line is readable at
     static const QRegularExpression space(QStringLiteral("\\s"));
     QStringList findings;
     for (const TPreparedItem &item : page.Items) {
@@ -150,11 +74,17 @@ inline QStringList CutTextFindings(const TPreparedPage &page, int dpi)
                 findings << QStringLiteral("%1: \"%2\" is drawn outside it").arg(where, run.Text);
             else if (run.Shown.width() < run.Rect.width() - 1e-6 || run.Shown.height() < run.Rect.height() - 1e-6)
                 findings << QStringLiteral("%1: \"%2\" is cut").arg(where, run.Text);
+            if (run.Rect.width() < run.Own * readable)
+                findings << QStringLiteral("%1: \"%2\" is squeezed from %3 to %4 mm")
+                                .arg(where, run.Text)
+                                .arg(run.Own, 0, 'f', 1)
+                                .arg(run.Rect.width(), 0, 'f', 1);
             const QString word = QString(run.Text).remove(space);
             const qsizetype found = word.isEmpty() ? at : item.Text.indexOf(run.Text.trimmed(), at);
             const bool newLine = lineTop >= 0 && run.Rect.top() > lineTop + tolerance;
-            if (newLine && found > 0 && found < item.Text.size() && !item.Text.at(found - 1).isSpace() &&
-                item.Text.at(found).isLetterOrNumber() && item.Text.at(found - 1).isLetterOrNumber())
+            // "руб" over "." is as broken as "RU" over "B".
+            if (newLine && found > 0 && found < item.Text.size() && !item.Text.at(found).isSpace() &&
+                item.Text.at(found - 1).isLetterOrNumber())
                 findings << QStringLiteral("%1: a word is broken before \"%2\"").arg(where, run.Text);
             if (found >= 0)
                 at = found + run.Text.trimmed().size();

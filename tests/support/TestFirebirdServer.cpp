@@ -2,18 +2,24 @@
 #include "UKFirebirdEngine.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUuid>
 
 #include <csignal>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +57,17 @@ bool CopyFolderFiles(const QString &from, const QString &to)
         if (!QFile::copy(from + QLatin1Char('/') + n, to + QLatin1Char('/') + n))
             return false;
     return !names.isEmpty();
+}
+
+// Gives a folder with everything in it to an account.
+bool ChownTree(const QString &root, uint uid, uint gid)
+{
+    bool ok = ::lchown(QFile::encodeName(root).constData(), uid, gid) == 0;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ok = ::lchown(QFile::encodeName(it.next()).constData(), uid, gid) == 0 && ok;
+    return ok;
 }
 
 // The socket inodes listening on the port, on any local address, IPv4 or IPv6.
@@ -123,6 +140,14 @@ QString TTestFirebirdServer::DatabaseFolder() const
     return RootPath() + QStringLiteral("/db");
 }
 
+QString TTestFirebirdServer::NewServerFolder(const QString &name) const
+{
+    const QString folder = RootPath() + QStringLiteral("/folders/") + name;
+    if (!m_root || !QDir().mkpath(folder) || !ChownTree(RootPath() + QStringLiteral("/folders"), m_uid, m_gid))
+        return {};
+    return folder;
+}
+
 QString TTestFirebirdServer::Output() const
 {
     QFile f(RootPath() + QStringLiteral("/server.out"));
@@ -160,15 +185,18 @@ QString TTestFirebirdServer::RunTool(const QString &program, const QStringList &
     return {};
 }
 
+// Nothing of the test process's environment: the server's account has a home
+// and a temporary folder in the root folder, and the root's configuration.
 QProcessEnvironment TTestFirebirdServer::ServerEnvironment() const
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/sbin:/usr/bin:/sbin:/bin"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("HOME"), RootPath());
+    env.insert(QStringLiteral("TMPDIR"), RootPath() + QStringLiteral("/tmp"));
     env.insert(QStringLiteral("FIREBIRD"), RootPath());
     env.insert(QStringLiteral("FIREBIRD_LOCK"), RootPath() + QStringLiteral("/lock"));
     env.insert(QStringLiteral("FIREBIRD_TMP"), RootPath() + QStringLiteral("/tmp"));
-    env.remove(QStringLiteral("ISC_USER"));
-    env.remove(QStringLiteral("ISC_PASSWORD"));
     return env;
 }
 
@@ -178,17 +206,17 @@ QProcessEnvironment TTestFirebirdServer::ToolEnvironment() const
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("ISC_USER"), User());
     env.insert(QStringLiteral("ISC_PASSWORD"), m_password);
-    // The programs' own engine configuration refuses a weak server; the
-    // system's default one takes what it offers.
-    if (m_wireCrypt != TWireCrypt::Required || !m_srp)
-        env.remove(QStringLiteral("FIREBIRD"));
+    // The server's own configuration, whose wire encryption a client takes as
+    // its own: the tools take what the server offers, whatever the machine's
+    // firebird.conf or the program's engine configuration would insist on.
+    env.insert(QStringLiteral("FIREBIRD"), RootPath());
     return env;
 }
 
 QString TTestFirebirdServer::PrepareRoot(quint16 port)
 {
     const QString root = RootPath();
-    for (const char *sub : {"lock", "tmp", "db"})
+    for (const char *sub : {"lock", "tmp", "db", "folders", "incoming"})
         if (!QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub)))
             return QStringLiteral("cannot create the server's folders below %1").arg(root);
     // The character sets of the program's databases come from intl/, copied as
@@ -240,6 +268,13 @@ QString TTestFirebirdServer::PrepareRoot(quint16 port)
     return error.isEmpty() ? QString() : QStringLiteral("the security database was not made: ") + error;
 }
 
+QString TTestFirebirdServer::GiveRootToAccount()
+{
+    if (!ChownTree(RootPath(), m_uid, m_gid))
+        return QStringLiteral("the server's folder %1 could not be given to the account %2").arg(RootPath(), Account());
+    return {};
+}
+
 QString TTestFirebirdServer::WaitUntilListening()
 {
     QElapsedTimer timer;
@@ -277,49 +312,92 @@ QString TTestFirebirdServer::StartOnce(quint16 port)
     if (server.isEmpty() || !QFile::exists(server))
         return QStringLiteral("the Firebird server program is missing: install firebird3.0-server "
                               "(scripts/install-deps.sh)");
-    m_root = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/velmora-fbserver-XXXXXX"));
+    const passwd *account = ::getpwnam(Account().toLocal8Bit().constData());
+    if (!account)
+        return QStringLiteral("there is no system account \"%1\" for the server to run as: install firebird3.0-server "
+                              "(scripts/install-deps.sh)")
+            .arg(Account());
+    m_uid = account->pw_uid;
+    m_gid = account->pw_gid;
+    if (::geteuid() != 0)
+        return QStringLiteral("the server runs as the system account \"%1\", and only root starts a program as "
+                              "another account: run the server tests as root, as CI does")
+            .arg(Account());
+    // In the system's temporary folder, which the server's account can pass
+    // through: the test process's own one (TMPDIR) may be private to it.
+    m_root = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/velmora-fbserver-XXXXXX"));
     if (!m_root->isValid())
         return QStringLiteral("no temporary folder for the server");
     m_password = MakePassword();
     QString error = ClaimPort(port, m_port);
     if (error.isEmpty())
         error = PrepareRoot(m_port);
-    if (!error.isEmpty()) {
-        Stop();
-        return error;
-    }
-    m_process = std::make_unique<QProcess>();
-    m_process->setProcessEnvironment(ServerEnvironment());
-    m_process->setWorkingDirectory(RootPath());
-    m_process->setStandardInputFile(QProcess::nullDevice());
-    m_process->setStandardOutputFile(RootPath() + QStringLiteral("/server.out"));
-    m_process->setProcessChannelMode(QProcess::MergedChannels);
-    // The server goes with the test process, whatever way that ends.
-    m_process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_process->start(server, {});
-    if (!m_process->waitForStarted(30000)) {
-        error = QStringLiteral("the server did not start: ") + m_process->errorString();
-        Stop();
-        return error;
-    }
-    error = WaitUntilListening();
+    if (error.isEmpty())
+        error = GiveRootToAccount();
+    if (error.isEmpty())
+        error = RunServer();
     if (!error.isEmpty())
         Stop();
     return error;
 }
 
+QString TTestFirebirdServer::RunServer()
+{
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessEnvironment(ServerEnvironment());
+    m_process->setWorkingDirectory(RootPath());
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    m_process->setStandardOutputFile(RootPath() + QStringLiteral("/server.out"), QIODevice::Append);
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    // The server's account only, and the server goes with the test process,
+    // whatever way that ends (a change of user clears the signal asked for
+    // before it).
+    const uid_t uid = m_uid;
+    const gid_t gid = m_gid;
+    m_process->setChildProcessModifier([uid, gid] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(126);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
+    m_process->start(QStringLiteral(VELMORA_FB_SERVER), {});
+    if (!m_process->waitForStarted(30000))
+        return QStringLiteral("the server did not start: ") + m_process->errorString();
+    return WaitUntilListening();
+}
+
+void TTestFirebirdServer::EndProcess(bool kill)
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        if (kill)
+            m_process->kill();
+        else
+            m_process->terminate();
+        if (!m_process->waitForFinished(15000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+    m_process.reset();
+}
+
+QString TTestFirebirdServer::Restart(bool kill)
+{
+    if (!m_root)
+        return QStringLiteral("the server was never started");
+    EndProcess(kill);
+    // The port was the server's: nobody else may have taken it meanwhile.
+    quint16 port = 0;
+    QString error = ClaimPort(m_port, port);
+    if (error.isEmpty())
+        error = RunServer();
+    return error;
+}
+
 void TTestFirebirdServer::Stop()
 {
-    if (m_process) {
-        if (m_process->state() != QProcess::NotRunning) {
-            m_process->terminate();
-            if (!m_process->waitForFinished(15000)) {
-                m_process->kill();
-                m_process->waitForFinished(5000);
-            }
-        }
-        m_process.reset();
-    }
+    EndProcess(false);
     m_root.reset(); // removes the folders
     m_password.clear();
 }
@@ -327,10 +405,20 @@ void TTestFirebirdServer::Stop()
 QString TTestFirebirdServer::RestoreDatabase(const QString &backupFile, const QString &fileName, QString &path) const
 {
     path = DatabaseFolder() + QLatin1Char('/') + fileName;
-    return RunTool(QStringLiteral(VELMORA_GBAK),
-                   {QStringLiteral("-c"), QStringLiteral("-se"), ServerName() + QStringLiteral(":service_mgr"),
-                    backupFile, path},
-                   ToolEnvironment());
+    // The server reads the backup itself: it is handed over into a folder of the
+    // server's, as a household copies its file onto the server.
+    const QString handed = RootPath() + QStringLiteral("/incoming/")
+                           + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".fbk");
+    if (!QFile::copy(backupFile, handed) || ::chown(QFile::encodeName(handed).constData(), m_uid, m_gid) != 0) {
+        QFile::remove(handed);
+        return QStringLiteral("%1 could not be handed to the server").arg(backupFile);
+    }
+    const QString error = RunTool(QStringLiteral(VELMORA_GBAK),
+                                  {QStringLiteral("-c"), QStringLiteral("-se"),
+                                   ServerName() + QStringLiteral(":service_mgr"), handed, path},
+                                  ToolEnvironment());
+    QFile::remove(handed);
+    return error;
 }
 
 QString TTestFirebirdServer::CreateDatabase(const QString &fileName, QString &path) const
@@ -340,5 +428,17 @@ QString TTestFirebirdServer::CreateDatabase(const QString &fileName, QString &pa
         QStringLiteral("CREATE DATABASE %1 DEFAULT CHARACTER SET WIN1251;\n")
             .arg(SqlLiteral(ServerName() + QLatin1Char(':') + path))
             .toUtf8();
+    return RunTool(QStringLiteral(VELMORA_ISQL_FB), {QStringLiteral("-q")}, ToolEnvironment(), script);
+}
+
+QString TTestFirebirdServer::AddUser(const QString &path, const QString &name, const QString &password) const
+{
+    // A plain name, as a household types it: the server takes it in capitals.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+    if (!plain.match(name).hasMatch())
+        return QStringLiteral("\"%1\" is not a plain user name").arg(name);
+    const QByteArray script = QStringLiteral("CONNECT %1;\nCREATE USER %2 PASSWORD %3 USING PLUGIN Srp;\nCOMMIT;\n")
+                                  .arg(SqlLiteral(ServerName() + QLatin1Char(':') + path), name, SqlLiteral(password))
+                                  .toUtf8();
     return RunTool(QStringLiteral(VELMORA_ISQL_FB), {QStringLiteral("-q")}, ToolEnvironment(), script);
 }

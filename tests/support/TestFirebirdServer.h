@@ -7,6 +7,13 @@
 // never talks to a server it did not start: a port that is taken is refused,
 // and the listening socket must belong to the child. The child dies with the
 // test process, also when that crashes.
+//
+// Like a household's server it runs as a system user of its own (the
+// "firebird" account Debian's firebird3.0-server makes), never as the test
+// process's user: it reaches its root folder, which becomes that account's,
+// and nothing of the client's (its temporary folders, a test's data folder).
+// Starting it so takes root, as the tests run in CI. Neither it nor the tools
+// run against it read the machine's Firebird configuration.
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -45,11 +52,21 @@ public:
     // Stops the server and removes its folders.
     void Stop();
     bool IsRunning() const;
+    // Stops the server, as a restart does (Kill: as a crash does), and starts
+    // it again on the same port with its folders and databases; empty on success.
+    QString Restart(bool kill = false);
+
+    // The system account the server runs as.
+    static QString Account() { return QStringLiteral("firebird"); }
 
     quint16 Port() const { return m_port; }
     // The server as the [DB] section names it: "127.0.0.1/<port>".
     QString ServerName() const;
     QString DatabaseFolder() const;
+    // Makes a new folder of the server's account below its root folder, for
+    // its backups, say: the server's own, which this computer reaches only as
+    // root. Empty when it cannot be made.
+    QString NewServerFolder(const QString &name) const;
     static QString User() { return QStringLiteral("SYSDBA"); }
     const QString &Password() const { return m_password; }
 
@@ -60,6 +77,10 @@ public:
     // Creates an empty database (character set WIN1251, as the program's) in the
     // database folder through the server; empty on success.
     QString CreateDatabase(const QString &fileName, QString &path) const;
+
+    // Makes a login of the server (Srp) with no rights on any database, through
+    // the database at Path; empty on success.
+    QString AddUser(const QString &path, const QString &name, const QString &password) const;
 
     // The environment of the server's tools (gbak, isql-fb) run against it:
     // the credentials travel in ISC_USER and ISC_PASSWORD, never on a command line.
@@ -74,10 +95,13 @@ public:
 
 private:
     QString StartOnce(quint16 port);
+    QString RunServer();
     QString RootPath() const;
     QString PrepareRoot(quint16 port);
+    QString GiveRootToAccount();
     QString WaitUntilListening();
     QProcessEnvironment ServerEnvironment() const;
+    void EndProcess(bool kill);
 
     std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<QProcess> m_process;
@@ -85,4 +109,5 @@ private:
     QString m_password;
     TWireCrypt m_wireCrypt = TWireCrypt::Required;
     bool m_srp = true;
+    uint m_uid = 0, m_gid = 0; // of the account
 };

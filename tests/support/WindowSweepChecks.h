@@ -6,6 +6,7 @@
 // which window and which widget failed.
 
 #include "UDBEditorLookup.h"
+#include "PaintedTextRecorder.h"
 #include "UKDBGrid.h"
 #include "WindowTestSupport.h"
 
@@ -20,9 +21,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QHelpEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -37,7 +41,9 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 
 namespace WindowSweep {
@@ -365,30 +371,45 @@ inline QStringList CutValueFindings(QWidget *window)
     return findings;
 }
 
-// Whether the title of a child window of the area is shown whole in its title bar.
-inline bool TitleFits(QMdiSubWindow *sub)
+// The title as a window's title bar draws it. A child window of the area paints its own
+// title bar (a maximised one has none: the area's window names it). A window of its own
+// gets the desktop's frame, which the offscreen platform does not draw: the style draws
+// that title bar at the window's whole width, as it draws a child window's.
+inline QString ShownTitle(QWidget *window)
 {
-    QStyleOptionTitleBar option;
-    option.initFrom(sub);
-    option.text = sub->windowTitle();
-    option.titleBarFlags = sub->windowFlags();
-    option.titleBarState = sub->windowState();
-    option.subControls = QStyle::SC_All;
-    option.icon = sub->windowIcon();
-    // The child window paints its title bar inside its four-pixel border.
-    option.rect = QRect(4, 4, sub->width() - 2 * 4, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
-    const QRect label = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, sub);
-    // The style elides the title 14 pixels short of its label's width.
-    return sub->fontMetrics().horizontalAdvance(sub->windowTitle()) <= label.width() - 14;
+    PaintedText::TRecorder device(window->logicalDpiX(), window->frameGeometry().size());
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window)) {
+        // Its own painting only, not the form inside it.
+        sub->render(&device, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    } else {
+        QStyleOptionTitleBar option; // every part of the bar
+        option.initFrom(window);
+        option.text = window->windowTitle();
+        option.titleBarFlags = window->windowFlags();
+        option.rect = QRect(0, 0, window->frameGeometry().width(),
+                            window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, window));
+        QPainter painter(&device);
+        painter.setFont(window->font());
+        window->style()->drawComplexControl(QStyle::CC_TitleBar, &option, &painter, window);
+    }
+    // The style may draw the title twice, its shadow first; a run the clip cuts shows only in part.
+    QStringList shown;
+    for (const PaintedText::TRun &run : device.Runs)
+        if (run.Shown.width() >= run.Rect.width() - 0.5 && !shown.contains(run.Text))
+            shown << run.Text;
+    return shown.join(QString());
 }
 
-// A window of its own (a dialog) shows its title whole when it is wider than the
-// title and the picture and three buttons of its frame.
+// Whether the title of a child window of the area is drawn whole in its title bar.
+inline bool TitleFits(QMdiSubWindow *sub)
+{
+    return sub->isMaximized() || ShownTitle(sub) == sub->windowTitle();
+}
+
+// Whether a window of its own (a dialog) has its title drawn whole in its frame's title bar.
 inline bool TopLevelTitleFits(QWidget *window)
 {
-    QFont font = window->font();
-    font.setBold(true);
-    return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + 110 <= window->width();
+    return ShownTitle(window) == window->windowTitle();
 }
 
 // ---- Choices ----
@@ -595,6 +616,96 @@ inline QStringList CutTreeFindings(QWidget *window)
                             .arg(tree->columnWidth(0))
                             .arg(need);
     }
+    return findings;
+}
+
+// ---- Within reach ----
+
+// Buttons and filters of a window's tool bar that hide behind its extension button, which
+// outside a main window opens nothing: a person cannot reach them.
+inline QStringList HiddenOnToolBarFindings(QWidget *window)
+{
+    QStringList findings;
+    for (QToolBar *bar : VisibleOf<QToolBar>(window))
+    {
+        if (qobject_cast<QMainWindow *>(bar->parentWidget()))
+            continue;
+        for (QAction *a : bar->actions())
+        {
+            QWidget *w = a->isVisible() && !a->isSeparator() ? bar->widgetForAction(a) : nullptr;
+            if (w && !w->isVisible())
+                findings << QStringLiteral("%1: %2 is hidden behind the tool bar's extension button")
+                                .arg(NameOf(bar), a->text().isEmpty() ? NameOf(w) : QStringLiteral("\"%1\"").arg(a->text()));
+        }
+    }
+    return findings;
+}
+
+// Each entry of a lookup's drop-down list, as the person opens it: shown whole, or, where
+// the list cannot be wider, told whole in its tooltip. Every drop-down field of the window
+// is opened and closed again without a choice; the keyboard goes back where it was.
+inline QStringList DropDownEntryFindings(QWidget *window)
+{
+    QStringList findings;
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    for (TDBEditorCustomLookup *editor : VisibleOf<TDBEditorCustomLookup>(window))
+    {
+        if (!editor->isEnabled() || editor->EffectiveReadOnly() || !editor->AllowDropDownPopup())
+            continue;
+        editor->setFocus(Qt::MouseFocusReason);
+        editor->DropDown(false, 0);
+        WindowTest::PumpEvents();
+        TDropDownPopup *popup = editor->OpenPopup();
+        if (!popup)
+            continue;
+        for (QAbstractItemView *view : VisibleOf<QAbstractItemView>(popup))
+        {
+            const QAbstractItemModel *model = view->model();
+            QList<QModelIndex> entries;
+            if (auto *tree = qobject_cast<QTreeView *>(view))
+                for (QModelIndex i = model->index(0, 0); i.isValid(); i = tree->indexBelow(i))
+                    entries << i;
+            else if (auto *table = qobject_cast<QTableView *>(view))
+                for (int c = 0; c < model->columnCount(); ++c)
+                    if (!table->isColumnHidden(c))
+                        for (int r = 0; r < model->rowCount(); ++r)
+                            entries << model->index(r, c);
+            // The text and the entry's picture within the style's margins.
+            const auto shownWhole = [view](const QModelIndex &entry, const QString &text) {
+                const int width = view->visualRect(entry).width();
+                const QVariant font = entry.data(Qt::FontRole);
+                const bool bold = font.isValid() && font.value<QFont>().bold();
+                if (auto *table = qobject_cast<const QTableView *>(view))
+                    return WindowTest::TextFitsColumn(table, text, width, bold);
+                const QVariant icon = entry.data(Qt::DecorationRole);
+                const int picture = icon.isValid() && !icon.isNull() ? view->iconSize().width() + 4 : 0;
+                const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+                QFont shown = view->font();
+                shown.setBold(bold);
+                return QFontMetrics(shown).horizontalAdvance(text) + 2 * margin + picture <= width;
+            };
+            for (const QModelIndex &entry : std::as_const(entries))
+            {
+                const QString text = entry.data(Qt::DisplayRole).toString();
+                if (text.isEmpty() || shownWhole(entry, text))
+                    continue;
+                view->scrollTo(entry);
+                const QRect cell = view->visualRect(entry);
+                QHelpEvent help(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
+                QApplication::sendEvent(view->viewport(), &help);
+                const bool told = QToolTip::isVisible() && QToolTip::text() == text;
+                QToolTip::hideText();
+                if (!told)
+                    findings << QStringLiteral("%1: its drop-down list cuts \"%2\" in %3 pixels and tells it nowhere")
+                                    .arg(NameOf(editor), text)
+                                    .arg(view->visualRect(entry).width());
+            }
+        }
+        popup->CloseDropDown(false);
+        WindowTest::PumpEvents();
+    }
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
     return findings;
 }
 

@@ -175,7 +175,9 @@ QString TRegistryFloat::DisplayText(const TVariant &value) const
     if (value.IsNullOrEmpty())
         return QString();
     const QString format = GetDisplayFormat();
-    return format.isEmpty() ? FloatToStr(value.AsDouble()) : FormatFloat(format, value.AsDouble());
+    if (format.isEmpty())
+        return value.Type() == TVarType::Currency ? CurrToStr(value.AsCurrency()) : FloatToStr(value.AsDouble());
+    return FormatNumber(format, value);
 }
 
 QString TRegistryTime::DisplayText(const TVariant &value) const

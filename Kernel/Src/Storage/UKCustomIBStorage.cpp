@@ -258,6 +258,14 @@ EFirebirdError ConnectError(const EFirebirdError &e, const QString &serverName, 
     return error;
 }
 
+// The engine's ways of saying that the attachment is gone: the server
+// restarted or stopped, the network broke, the attachment was ended from outside.
+bool TellsOfLostConnection(const EFirebirdError &e)
+{
+    return e.HasCode(isc_net_read_err) || e.HasCode(isc_net_write_err) || e.HasCode(isc_att_shutdown)
+           || e.HasCode(isc_lost_db_connection) || e.HasCode(isc_conn_lost);
+}
+
 QString BadCharacters(const TVariantDynArray &values)
 {
     QString bad;
@@ -341,6 +349,67 @@ void TCustomIBStorage::DoConnect(const QString &serverName, const QString &datab
     } catch (const EFirebirdError &e) {
         throw ConnectError(e, serverName, databaseName, user);
     }
+    m_serverName = serverName;
+    m_databaseName = databaseName;
+    m_userName = userName;
+    m_password = password;
+    m_lost = false;
+}
+
+void TCustomIBStorage::RequireAttachment()
+{
+    if (m_attachment)
+        return;
+    if (!m_lost)
+        RaiseKernelError(KTr("Нет соединения с базой данных"));
+    // The caller's transaction went with the connection: the caller ends it
+    // (its rollback) before anything runs on a new one.
+    if (GetTransactionLevel() > 0)
+        RaiseConnectionLost();
+    DoConnect(m_serverName, m_databaseName, m_userName, m_password);
+}
+
+bool TCustomIBStorage::DropIfConnectionLost(const EFirebirdError &e)
+{
+    if (!TellsOfLostConnection(e) || (!m_attachment && !m_lost))
+        return false;
+    // The engine can end nothing of a lost attachment: its handles are only let go.
+    ReleaseStatements();
+    for (ITransaction **t : {&m_readTransaction, &m_transaction})
+        if (*t) {
+            (*t)->release();
+            *t = nullptr;
+        }
+    if (m_attachment) {
+        m_attachment->release();
+        m_attachment = nullptr;
+    }
+    m_lost = true;
+    return true;
+}
+
+void TCustomIBStorage::RaiseIfConnectionLost(const EFirebirdError &e)
+{
+    if (DropIfConnectionLost(e))
+        RaiseConnectionLost(&e);
+}
+
+void TCustomIBStorage::RaiseConnectionLost(const EFirebirdError *cause) const
+{
+    QString message = m_serverName.isEmpty()
+        ? Format(KTr("Соединение с базой данных \"%s\" прервано. Программа соединится с ней снова при следующем "
+                     "действии: повторите то, что не удалось."),
+                 {m_databaseName})
+        : Format(KTr("Соединение с сервером баз данных \"%s\" потеряно: сервер перезапущен или остановлен, или "
+                     "прервалась связь с ним. Программа соединится с ним снова при следующем действии: повторите "
+                     "то, что не удалось."),
+                 {m_serverName});
+    if (!cause)
+        throw EFirebirdError(message, {}, {}, 0, QString());
+    EFirebirdError error(message + QStringLiteral("\r\n") + cause->Message(), cause->Codes, cause->Args, cause->SqlCode,
+                         cause->SqlState);
+    error.OsError = cause->OsError;
+    throw error;
 }
 
 void TCustomIBStorage::Attach(const QByteArray &target, const QString &user, const QString &pass, bool server)
@@ -407,6 +476,8 @@ void TCustomIBStorage::ClearMetaDataCache()
 
 void TCustomIBStorage::DoDisconnect()
 {
+    m_lost = false;
+    m_password.clear();
     if (m_status)
         ReleaseStatements();
     ReleaseReadTransaction();
@@ -448,25 +519,33 @@ void TCustomIBStorage::DropDatabase()
 
 void TCustomIBStorage::DoStartTransaction()
 {
-    if (!m_attachment)
-        RaiseKernelError(KTr("Нет соединения с базой данных"));
+    RequireAttachment();
     if (m_transaction)
         return;
     static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                                         isc_tpb_nowait};
-    m_transaction = FbCall([&] { return m_attachment->startTransaction(m_status, sizeof tpb, tpb); });
+    try {
+        m_transaction = FbCall([&] { return m_attachment->startTransaction(m_status, sizeof tpb, tpb); });
+    } catch (const EFirebirdError &e) {
+        RaiseIfConnectionLost(e);
+        throw;
+    }
 }
 
 ITransaction *TCustomIBStorage::ReadTransaction()
 {
-    if (!m_attachment)
-        RaiseKernelError(KTr("Нет соединения с базой данных"));
+    RequireAttachment();
     if (!m_readTransaction) {
         // Read-only read-committed: sees each commit without ending, and the
         // engine counts it as committed, so it never holds old versions back.
         static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                                             isc_tpb_rec_version, isc_tpb_nowait};
-        m_readTransaction = FbCall([&] { return m_attachment->startTransaction(m_status, sizeof tpb, tpb); });
+        try {
+            m_readTransaction = FbCall([&] { return m_attachment->startTransaction(m_status, sizeof tpb, tpb); });
+        } catch (const EFirebirdError &e) {
+            RaiseIfConnectionLost(e);
+            throw;
+        }
     }
     return m_readTransaction;
 }
@@ -496,9 +575,14 @@ void TCustomIBStorage::DoCommit()
 {
     if (!m_transaction)
         return;
-    // Rows of open statements stay readable after the transaction ends.
-    FetchOpenCursors(true);
-    FbCall([&] { m_transaction->commit(m_status); });
+    try {
+        // Rows of open statements stay readable after the transaction ends.
+        FetchOpenCursors(true);
+        FbCall([&] { m_transaction->commit(m_status); });
+    } catch (const EFirebirdError &e) {
+        RaiseIfConnectionLost(e);
+        throw;
+    }
     m_transaction = nullptr;
     TransactionEnded();
 }
@@ -508,7 +592,14 @@ void TCustomIBStorage::DoRollback()
     if (!m_transaction)
         return;
     FetchOpenCursors(false);
-    FbCall([&] { m_transaction->rollback(m_status); });
+    try {
+        FbCall([&] { m_transaction->rollback(m_status); });
+    } catch (const EFirebirdError &e) {
+        // A lost connection took the transaction with it: rolled back all the same.
+        if (!DropIfConnectionLost(e))
+            throw;
+        return;
+    }
     m_transaction = nullptr;
     TransactionEnded();
 }
@@ -552,6 +643,29 @@ void TCustomIBStorage::CreateDatabase(const QString &databaseName, const QString
 void TCustomIBStorage::TranslateException(const EFirebirdError &error, const QString &sqlText,
                                           const TVariantDynArray &params)
 {
+    RaiseIfConnectionLost(error);
+    if (error.HasCode(isc_no_priv) && error.Args.size() >= 3) {
+        // The privilege, the kind of object and its name: a login that is not the
+        // database's owner and was given no rights on it.
+        const QString privilege = error.Args.at(0).toUpper();
+        const QString what = privilege == QLatin1String("SELECT") ? KTr("читать")
+            : privilege == QLatin1String("INSERT") || privilege == QLatin1String("UPDATE")
+                    || privilege == QLatin1String("DELETE")
+                ? KTr("изменять")
+                : KTr("работать с");
+        const QString user = m_userName.isEmpty() ? QStringLiteral("SYSDBA") : m_userName;
+        const QString who = m_serverName.isEmpty()
+            ? Format(KTr("Пользователю \"%s\""), {user})
+            : Format(KTr("Пользователю \"%s\" сервера баз данных \"%s\""), {user, m_serverName});
+        EFirebirdError refused(
+            Format(KTr("%s не разрешено %s эту базу данных (нет права %s на \"%s\"). Укажите в настройках "
+                       "соединения (UserName и Password в Velmora.ini) пользователя, которому принадлежит база данных, "
+                       "или дайте этому пользователю права на нее."),
+                   {who, what, privilege, error.Args.at(2)})
+                + QStringLiteral("\r\n") + error.Message(),
+            error.Codes, error.Args, error.SqlCode, error.SqlState);
+        throw refused;
+    }
     auto lookup = [&](const QString &sql, const QString &param, const QString &value) {
         QList<QStringList> rows;
         try {
@@ -1179,8 +1293,9 @@ bool TSQLQuery::ExecuteOnDemand()
 
 void TSQLQuery::DoExecute()
 {
-    if (!m_storage || !m_storage->Attachment())
+    if (!m_storage)
         RaiseKernelError(KTr("Нет соединения с базой данных"));
+    m_storage->RequireAttachment();
     // An implicit transaction would read every row at its commit.
     if (m_fetchOnDemand && m_storage->GetTransactionLevel() == 0) {
         try {
@@ -1264,6 +1379,11 @@ bool TSQLQuery::DoNext()
                 }
                 return false;
             });
+        } catch (const EFirebirdError &e) {
+            m_hasRow = false;
+            ReleaseHandles();
+            m_storage->RaiseIfConnectionLost(e);
+            throw;
         } catch (...) {
             m_hasRow = false;
             ReleaseHandles();

@@ -85,6 +85,18 @@ public:
     // Forgets the statements kept prepared as well.
     void ClearMetaDataCache() override;
 
+    // After the connection was lost (the server restarted or stopped, the
+    // network gone, the attachment ended from outside) the next action
+    // connects again with the same values. Raises "no connection" when never
+    // connected, and the loss again while the caller's transaction that it
+    // ended is still open.
+    void RequireAttachment();
+    // Returns when E does not tell of a lost connection. Otherwise lets go of
+    // everything of the lost attachment (its transactions, cursors and
+    // statements, the kept ones too) and raises, in the user's words, that the
+    // connection was lost and is made again at the next action.
+    void RaiseIfConnectionLost(const EFirebirdError &e);
+
     // For the queries of this storage.
     Firebird::IAttachment *Attachment() const { return m_attachment; }
     Firebird::ITransaction *Transaction() const { return m_transaction; }
@@ -117,6 +129,8 @@ private:
     void ReleaseReadTransaction();
     void ReleaseStatements();
     void TransactionEnded();
+    bool DropIfConnectionLost(const EFirebirdError &e);
+    [[noreturn]] void RaiseConnectionLost(const EFirebirdError *cause = nullptr) const;
 
     Firebird::IUtil *m_util;
     Firebird::ThrowStatusWrapper *m_status;
@@ -126,6 +140,9 @@ private:
     QSet<TSQLQuery *> m_queries;
     TKeptStatements m_kept;
     bool m_schemaChanged = false; // in the current transaction
+    bool m_lost = false;          // the attachment was lost and is made again at the next action
+    // What the attachment was made with, to make it again.
+    QString m_serverName, m_databaseName, m_userName, m_password;
     QString m_defaultAdminPassword = QStringLiteral("plumbvise");
     int m_connectTimeout = 15;
 };

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -56,6 +57,23 @@ DecimalText ToDecimal(double v)
 
 // The decimal digits a double holds for certain (DBL_DIG).
 constexpr int SignificantDecimalDigits = 15;
+
+// The digits of a currency value exactly as its ten-thousandths hold them.
+DecimalText CurrencyDecimal(TCurrency v)
+{
+    DecimalText r;
+    r.negative = v.Raw < 0;
+    // The magnitude of the most negative value does not fit a signed integer.
+    const quint64 magnitude = r.negative ? quint64(0) - quint64(v.Raw) : quint64(v.Raw);
+    if (magnitude == 0) {
+        r.digits = QStringLiteral("0");
+        r.exponent = 1;
+        return r;
+    }
+    r.digits = QString::number(magnitude);
+    r.exponent = int(r.digits.size()) - 4;
+    return r;
+}
 
 // Rounds the digit text so that `keep` digits remain (half away from zero).
 void RoundDigits(DecimalText &t, int keep)
@@ -116,17 +134,9 @@ bool UKSysUtilsHasNonZeroDigit(const QString &text)
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
 }
 
-// Fixed notation with `decimals` decimals.
-QString FixedText(double v, int decimals, bool thousands)
+// Fixed notation with `decimals` decimals of the digits, half away from zero.
+QString FixedText(DecimalText t, int decimals, bool thousands)
 {
-    if (std::isnan(v))
-        return QStringLiteral("NAN");
-    if (std::isinf(v))
-        return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    DecimalText t = ToDecimal(v);
-    // The value as written, not its binary remainder: 7262.255 is stored as
-    // 7262.25499999..., and its half kopeck must still go away from zero.
-    RoundDigits(t, SignificantDecimalDigits);
     RoundDigits(t, t.exponent + decimals);
     QString intPart, frac;
     for (int i = 0; i < t.exponent; ++i)
@@ -145,6 +155,26 @@ QString FixedText(double v, int decimals, bool thousands)
     if (t.negative && !(AllZero(t.digits)))
         r.prepend(QLatin1Char('-'));
     return r;
+}
+
+QString FixedText(double v, int decimals, bool thousands)
+{
+    if (std::isnan(v))
+        return QStringLiteral("NAN");
+    if (std::isinf(v))
+        return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    DecimalText t = ToDecimal(v);
+    // The value as written, not its binary remainder: 7262.255 is stored as
+    // 7262.25499999..., and its half kopeck must still go away from zero. Decimals
+    // past those digits (ten trillions and more with kopecks) come from the
+    // double's own seventeen, rather than be rounded away first.
+    RoundDigits(t, std::max(SignificantDecimalDigits, std::min(t.exponent + decimals, 17)));
+    return FixedText(t, decimals, thousands);
+}
+
+QString FixedText(TCurrency v, int decimals, bool thousands)
+{
+    return FixedText(CurrencyDecimal(v), decimals, thousands);
 }
 
 QString ExponentText(int e, int minDigits, bool plusSign)
@@ -209,6 +239,17 @@ QString GeneralText(double v, int precision)
     }
     if (t.negative)
         r.prepend(QLatin1Char('-'));
+    return r;
+}
+
+// A currency value in the general format: its four decimals, trailing zeros dropped.
+QString GeneralText(TCurrency v)
+{
+    QString r = FixedText(v, 4, false);
+    while (r.endsWith(QLatin1Char('0')))
+        r.chop(1);
+    if (r.endsWith(RuDecimalSeparator))
+        r.chop(1);
     return r;
 }
 
@@ -388,12 +429,22 @@ QString FormatList(QStringView format, const QList<TVariant> &args)
             if (!IsNumberArg(arg))
                 RaiseFormatError(format);
             const double v = arg.AsDouble();
+            // A currency value is written from its integer, a double holding fewer digits than it.
+            const bool currency = arg.Type() == TVarType::Currency;
+            const auto fixed = [&](bool signed_, int decimals, bool thousands) {
+                if (currency) {
+                    DecimalText t = CurrencyDecimal(arg.AsCurrency());
+                    t.negative = t.negative && signed_;
+                    return FixedText(t, decimals, thousands);
+                }
+                return FixedText(signed_ ? v : std::fabs(v), decimals, thousands);
+            };
             if (type == QLatin1Char('f'))
-                text = FixedText(v, prec < 0 ? 2 : qMin(prec, 18), false);
+                text = fixed(true, prec < 0 ? 2 : qMin(prec, 18), false);
             else if (type == QLatin1Char('n'))
-                text = FixedText(v, prec < 0 ? 2 : qMin(prec, 18), true);
+                text = fixed(true, prec < 0 ? 2 : qMin(prec, 18), true);
             else if (type == QLatin1Char('m')) {
-                text = FixedText(std::fabs(v), prec < 0 ? 2 : qMin(prec, 18), true) + QStringLiteral(" р.");
+                text = fixed(false, prec < 0 ? 2 : qMin(prec, 18), true) + QStringLiteral(" р.");
                 if (v < 0 && UKSysUtilsHasNonZeroDigit(text))
                     text.prepend(QLatin1Char('-'));
             } else if (type == QLatin1Char('e'))
@@ -444,17 +495,21 @@ QString FloatToStrF(double v, char type, int precision, int digits)
     }
 }
 
-QString FormatFloat(QStringView mask, double v)
+namespace {
+
+// A mask applied to a number whose sign is Sign (-1, 0, 1) and whose magnitude's
+// fixed text with a number of decimals Magnitude gives.
+QString UKSysUtilsFormatMasked(QStringView mask, int sign, const std::function<QString(int decimals)> &magnitude)
 {
     // Sections: positive;negative;zero.
     const QStringList sections = mask.toString().split(QLatin1Char(';'));
     QString section = sections.value(0);
     bool negativeSection = false;
-    if (v < 0 && sections.size() > 1 && !sections[1].isEmpty()) {
+    if (sign < 0 && sections.size() > 1 && !sections[1].isEmpty()) {
         section = sections[1];
         negativeSection = true;
     }
-    if (v == 0 && sections.size() > 2 && !sections[2].isEmpty())
+    if (sign == 0 && sections.size() > 2 && !sections[2].isEmpty())
         section = sections[2];
 
     QString prefix, suffix, number;
@@ -495,7 +550,7 @@ QString FormatFloat(QStringView mask, double v)
     const int maxFrac = fracMask.count(QLatin1Char('0')) + fracMask.count(QLatin1Char('#'));
     const int minFrac = fracMask.lastIndexOf(QLatin1Char('0')) + 1;
 
-    QString text = FixedText(std::fabs(v), maxFrac, false);
+    QString text = magnitude(maxFrac);
     QString intPart = text, frac;
     const int sep = text.indexOf(RuDecimalSeparator);
     if (sep >= 0) {
@@ -514,9 +569,41 @@ QString FormatFloat(QStringView mask, double v)
     if (!frac.isEmpty())
         r += RuDecimalSeparator + frac;
     const bool nonZero = UKSysUtilsHasNonZeroDigit(r);
-    if (v < 0 && !negativeSection && nonZero)
+    if (sign < 0 && !negativeSection && nonZero)
         r.prepend(QLatin1Char('-'));
     return prefix + r + suffix;
+}
+
+} // namespace
+
+QString FormatFloat(QStringView mask, double v)
+{
+    return UKSysUtilsFormatMasked(mask, v < 0 ? -1 : v > 0 ? 1 : 0,
+                                  [v](int decimals) { return FixedText(std::fabs(v), decimals, false); });
+}
+
+QString FormatFloat(QStringView mask, TCurrency v)
+{
+    return UKSysUtilsFormatMasked(mask, v.Raw < 0 ? -1 : v.Raw > 0 ? 1 : 0, [v](int decimals) {
+        DecimalText t = CurrencyDecimal(v);
+        t.negative = false;
+        return FixedText(t, decimals, false);
+    });
+}
+
+QString FormatNumber(QStringView mask, const TVariant &v)
+{
+    return v.Type() == TVarType::Currency ? FormatFloat(mask, v.AsCurrency()) : FormatFloat(mask, v.AsDouble());
+}
+
+QString CurrToStr(TCurrency v)
+{
+    return GeneralText(v);
+}
+
+QString CurrToStrF(TCurrency v, char type, int digits)
+{
+    return FixedText(v, digits, type == 'n');
 }
 
 bool TryStrToFloat(const QString &s, double &v)

@@ -34,6 +34,14 @@ QString FloatToStr(double v);
 QString FloatToStrF(double v, char type, int precision, int digits); // type 'f', 'n', 'g', 'e'
 // Formats with a mask of "0", "#", ".", ",", "E+" and ';' sections.
 QString FormatFloat(QStringView mask, double v);
+// A currency value from its ten-thousandths, exactly at any size (a double keeps
+// fifteen digits for certain, and would lose the kopecks of ten trillions).
+QString FormatFloat(QStringView mask, TCurrency v);
+// A currency value as above, any other number as a double.
+QString FormatNumber(QStringView mask, const TVariant &v);
+// The general and the fixed ('f', or 'n' with thousands) texts of a currency value, exactly.
+QString CurrToStr(TCurrency v);
+QString CurrToStrF(TCurrency v, char type, int digits);
 // Accepts both "," and "." as the decimal separator; raises EConvertError.
 double StrToFloat(const QString &s);
 bool TryStrToFloat(const QString &s, double &v);

@@ -192,7 +192,7 @@ QString TVariant::AsString() const
     case TVarType::Double:
         return FloatToStr(std::get<double>(m_value));
     case TVarType::Currency:
-        return FloatToStr(std::get<TCurrency>(m_value).ToDouble());
+        return CurrToStr(std::get<TCurrency>(m_value));
     case TVarType::DateTime:
         return DateTimeToStr(std::get<TDateTime>(m_value));
     case TVarType::String:

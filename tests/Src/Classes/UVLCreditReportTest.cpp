@@ -47,12 +47,12 @@ TEST_F(CreditReport, FunctionsGiveOneLinePerMoneyTypeAndTheKindsCaptions)
             "<Text width=\"100\" height=\"6\">org [Organization.Name]</Text></Band>"
             "<Band type=\"MasterData\" height=\"6\"><Text width=\"100\" height=\"6\">[Name]</Text></Band>"
             "<Band type=\"GroupFooter\" height=\"6\" group=\"O\">"
-            "<Text width=\"100\" height=\"6\" stretch=\"true\">[GetOrgValue(ObjType, Organization, 'TotalCreditSum')]</Text>"
-            "<Text left=\"100\" width=\"50\" height=\"6\" stretch=\"true\">[GetOrgMoneyType(ObjType, Organization)]</Text>"
+            "<Text width=\"100\" height=\"6\">[GetOrgValue(ObjType, Organization, 'TotalCreditSum')]</Text>"
+            "<Text left=\"100\" width=\"50\" height=\"6\">[GetOrgMoneyType(ObjType, Organization)]</Text>"
             "</Band>"
             "<Band type=\"GroupFooter\" height=\"6\" group=\"K\">"
-            "<Text width=\"100\" height=\"6\" stretch=\"true\">[GetTotalValue(ObjType, 'Principal')]</Text>"
-            "<Text left=\"100\" width=\"50\" height=\"6\" stretch=\"true\">[GetTotalMoneyType(ObjType)]</Text>"
+            "<Text width=\"100\" height=\"6\">[GetTotalValue(ObjType, 'Principal')]</Text>"
+            "<Text left=\"100\" width=\"50\" height=\"6\">[GetTotalMoneyType(ObjType)]</Text>"
             "</Band></Report>"),
         QStringLiteral("CreditReportProbe"));
     TCreditReportData data;

@@ -9,6 +9,7 @@
 #include "UKObjectAsIni.h"
 #include "UKStorageException.h"
 #include "UVLCommodity.h"
+#include "UVLDBInfo.h"
 #include "UVLExpense.h"
 #include "UVLIBStorage.h"
 #include "UVLMoneyType.h"
@@ -77,6 +78,16 @@ protected:
         auto storage = std::make_shared<TIBStorage>();
         ini.DB->Connect(*storage);
         return storage;
+    }
+
+    // A saved account in a new money type; its id.
+    static TId NewAccount(const QString &name, const QString &moneyType)
+    {
+        TAccount account;
+        account.SetAttrValue("Name", name);
+        account.SetAttrValue("MoneyType", NewNamed<TMoneyType>(moneyType));
+        account.Save();
+        return account.Id();
     }
 
     TVariant Cell(IStorage &storage, const QString &sql, const TVariantDynArray &params = {})
@@ -196,16 +207,12 @@ TEST_F(ServerStorage, ConstraintErrorsBecomeStorageExceptionsByStatusCode)
 
 TEST_F(ServerStorage, TwoClientsOnOneExpenseLoseNothingOfTheFirstSave)
 {
-    const TId rub = NewNamed<TMoneyType>(QStringLiteral("Рубль двоих"));
-    TAccount account;
-    account.SetAttrValue("Name", QStringLiteral("Общий кошелёк"));
-    account.SetAttrValue("MoneyType", rub);
-    account.Save();
+    const TId account = NewAccount(QStringLiteral("Общий кошелёк"), QStringLiteral("Рубль двоих"));
     const TId bread = NewNamed<TCommodity>(QStringLiteral("Хлеб двоих"));
     TId id = 0;
     {
         TExpense e;
-        e.SetAttrValue("Account", account.Id());
+        e.SetAttrValue("Account", account);
         e.SetAttrValue("TransferDate", EncodeDate(2026, 3, 10));
         auto *line = static_cast<TEarnSpendItem *>(e.Items->Add());
         line->SetAttrValue("Comm", bread);
@@ -243,7 +250,7 @@ TEST_F(ServerStorage, TwoClientsOnOneExpenseLoseNothingOfTheFirstSave)
         EXPECT_DOUBLE_EQ(e->Items->GetContentItem(0)->GetAttrValue("Qty").AsDouble(), 2.0);
         EXPECT_DOUBLE_EQ(e->Items->GetContentItem(0)->GetAttrValue("Price").AsDouble(), 12.0);
         EXPECT_DOUBLE_EQ(e->Total().ToDouble(), 24.0);
-        EXPECT_DOUBLE_EQ(Cell(*storage, "SELECT Balance FROM Account WHERE Id = ?", {account.Id()}).AsDouble(), -24.0);
+        EXPECT_DOUBLE_EQ(Cell(*storage, "SELECT Balance FROM Account WHERE Id = ?", {account}).AsDouble(), -24.0);
     }
 
     // The second computer opens the expense again and its change then goes through.
@@ -251,7 +258,7 @@ TEST_F(ServerStorage, TwoClientsOnOneExpenseLoseNothingOfTheFirstSave)
     theirs->Items->GetContentItem(0)->SetAttrValue("Qty", 5.0);
     theirs->Save();
     EXPECT_DOUBLE_EQ(open(Storage)->Total().ToDouble(), 60.0);
-    EXPECT_DOUBLE_EQ(Cell(*Storage, "SELECT Balance FROM Account WHERE Id = ?", {account.Id()}).AsDouble(), -60.0);
+    EXPECT_DOUBLE_EQ(Cell(*Storage, "SELECT Balance FROM Account WHERE Id = ?", {account}).AsDouble(), -60.0);
 }
 
 TEST_F(ServerStorage, WrongPasswordAndUnreachableServerFailClearlyAndSoon)
@@ -292,6 +299,80 @@ TEST_F(ServerStorage, WrongPasswordAndUnreachableServerFailClearlyAndSoon)
         }
         EXPECT_LT(timer.elapsed(), 10000) << port;
     }
+}
+
+// A household's saves across a restart of the server: the open card keeps what
+// it holds, its save is told once in the user's words and goes through when
+// repeated, and nothing is saved twice.
+TEST_F(ServerStorage, ASaveAfterTheServerRestartedIsToldOnceThenGoesThroughOnce)
+{
+    const TId account = NewAccount(QStringLiteral("Кошелёк семьи на продукты"), QStringLiteral("Рубль общего кошелька"));
+    const TId bread = NewNamed<TCommodity>(QStringLiteral("Хлеб бородинский нарезной"));
+    const TId milk = NewNamed<TCommodity>(QStringLiteral("Молоко пастеризованное 3,2%"));
+    const QString lost = QStringLiteral("Соединение с сервером баз данных \"%1\" потеряно").arg(Server->ServerName());
+    const auto addLine = [](TExpense &e, TId comm, double qty, double price) {
+        auto *line = static_cast<TEarnSpendItem *>(e.Items->Add());
+        line->SetAttrValue("Comm", comm);
+        line->SetAttrValue("Qty", qty);
+        line->SetAttrValue("Price", price);
+    };
+
+    // A saved expense, changed in its open card while the server restarts.
+    TExpense saved;
+    saved.SetAttrValue("Account", account);
+    saved.SetAttrValue("TransferDate", EncodeDate(2026, 3, 12));
+    addLine(saved, bread, 2.0, 1234567.0);
+    saved.Save();
+    saved.Items->GetContentItem(0)->SetAttrValue("Price", 1500000.0);
+    addLine(saved, milk, 3.0, 2000000.0);
+    // A new one, never saved yet.
+    TExpense fresh;
+    fresh.SetAttrValue("Account", account);
+    fresh.SetAttrValue("TransferDate", EncodeDate(2026, 3, 13));
+    addLine(fresh, milk, 1.0, 3000000.0);
+
+    for (const bool kill : {false, true}) {
+        SCOPED_TRACE(kill ? "killed" : "restarted");
+        TExpense &card = kill ? fresh : saved;
+        const QString restarted = Server->Restart(kill);
+        ASSERT_TRUE(restarted.isEmpty()) << qPrintable(restarted);
+        const QString message = RaisedMessage([&] { card.Save(); });
+        EXPECT_TRUE(message.startsWith(lost)) << qPrintable(message);
+        EXPECT_EQ(Storage->GetTransactionLevel(), 0);
+        EXPECT_EQ(RaisedMessage([&] { card.Save(); }), QString());
+    }
+
+    // Whoever reads now finds each expense once with its lines once.
+    auto other = Connect();
+    EXPECT_EQ(SqlRows(*other,
+                      "SELECT E.Id, COUNT(*), SUM(I.Qty * I.Price) FROM Expense E JOIN ExpenseItem I "
+                      "ON I.Expense = E.Id WHERE E.Account = ? GROUP BY E.Id ORDER BY E.Id",
+                      {account}),
+              QStringList({QStringLiteral("%1|2|9000000").arg(saved.Id()), QStringLiteral("%1|1|3000000").arg(fresh.Id())}));
+    // 2 x 1 500 000 + 3 x 2 000 000 + 1 x 3 000 000 spent.
+    EXPECT_DOUBLE_EQ(Cell(*other, "SELECT Balance FROM Account WHERE Id = ?", {account}).AsDouble(), -12000000.0);
+}
+
+// A server login that is not the database's owner and was given no rights:
+// the start's first read says so, naming the login, instead of the engine's
+// English.
+TEST_F(ServerStorage, ALoginWithoutRightsIsToldByNameAtTheStart)
+{
+    const QString added = Server->AddUser(DatabasePath, QStringLiteral("Vera_Sokolova"), QStringLiteral("Vera-pw-2718"));
+    ASSERT_TRUE(added.isEmpty()) << qPrintable(added);
+    TApplicationIni ini;
+    ini.SetFileName(IniFile());
+    ASSERT_TRUE(ini.Load());
+    ini.DB->SetAttrValue(QStringLiteral("UserName"), QStringLiteral("Vera_Sokolova"));
+    ini.DB->SetAttrValue(QStringLiteral("Password"), QStringLiteral("Vera-pw-2718"));
+    ini.Save();
+    Storage = Connect();
+    SetDefaultStorage(Storage);
+    const QString message = RaisedMessage([] { InitDBInfo(); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Пользователю \"Vera_Sokolova\" сервера баз данных \"%1\" не "
+                                                  "разрешено читать эту базу данных")
+                                       .arg(Server->ServerName())))
+        << qPrintable(message);
 }
 
 TEST(TestFirebirdServer, RefusesAPortThatIsTaken)

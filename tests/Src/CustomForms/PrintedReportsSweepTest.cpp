@@ -69,6 +69,18 @@ protected:
         if (HasFatalFailure())
             return;
         Household = RealisticHousehold::Make();
+        // The widest money signs and unit a household writes, in every short column of the reports.
+        for (const auto &[id, sign] : {std::pair{Household.Rub, "руб."}, std::pair{Household.Usd, "USD"}}) {
+            TMoneyType money;
+            money.LoadById(id);
+            money.SetAttrValue("Sign", QString::fromUtf8(sign));
+            money.Save();
+        }
+        TCommodity bread;
+        bread.LoadById(Household.Bread);
+        bread.SetAttrValue("UnitType", RealisticHousehold::Saved<TUnitType>(
+                                           {{"Name", "Упаковка из нескольких штук"}, {"ShortName", "упаковка"}}));
+        bread.Save();
         const TDateTime today = Date();
         // Dollars bought yesterday at 91,75 and held while the dollar rose to 92,50 today: the cash
         // flow in roubles shows a rate difference of 1 000 x 0,75 = 750,00 after today's rows.
@@ -183,11 +195,12 @@ TEST_F(PrintedReportsSweep, EveryTemplatePrintsEveryTextWholeAndAlikeOnScreenPap
          [](TCoatedObject *f) {
              f->SetAttrValue("ShowQty", true);
              f->SetAttrValue("ShowRemarks", true);
-         }},
+         },
+         "упаковка"},
         {"IncomeExpenseByOrganizationReportDlg", "ByOrganization", asTheyAre},
         {"IncomeExpenseByOrganizationReportDlg", "ByOrganizationGroup", set("Groupping", qint32(ierrgGroup))},
         {"IncomeExpenseByUserVLReportDlg", "ByUser", asTheyAre},
-        {"IncomeExpenseByCommReportDlg", "ByComm", asTheyAre},
+        {"IncomeExpenseByCommReportDlg", "ByComm", asTheyAre, "упаковка"},
         {"IncomeExpenseByCommReportDlg", "ByCommGroup", set("Groupping", qint32(ierrgGroup))},
         {"IncomeExpenseByAccountReportDlg", "ByAccount", asTheyAre},
         {"IncomeExpenseByAccountReportDlg", "ByAccountGroup", set("Groupping", qint32(ierrgGroup))},
@@ -195,7 +208,7 @@ TEST_F(PrintedReportsSweep, EveryTemplatePrintsEveryTextWholeAndAlikeOnScreenPap
         {"AccountBalanceReportDlg", "BalanceGroup", set("Groupping", qint32(1))},
         {"AccountRemainsReportDlg", "Remains", set("GroupType", qint32(argtWeeks))},
         {"CashFlowReportDlg", "CashFlow", {}, "Курсовая разница"},
-        {"CashFlowReportDlg", "CashFlowAsTheyAre", asTheyAre},
+        {"CashFlowReportDlg", "CashFlowAsTheyAre", asTheyAre, "USD"},
         {"CashFlowReportDlg", "CashFlowMonths", set("GroupType", qint32(3)), "Курсовая разница"},
         {"MoneyTypeRateDynamicsReportDlg", "Rates", set("BuyMoneyType", TVariant(IdToStr(Household.Usd)))},
         {"PriceDynamicsReportDlg", "Prices", set("Comm", Household.Bread)},

@@ -1,6 +1,7 @@
 #include "../../editors/EditorTestSupport.h"
 #include "../../editors/MdiTestHost.h"
 #include "../Classes/BudgetSourceTestEnv.h"
+#include "UKBalloonHint.h"
 #include "UKList.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKRegistryItemDM.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -280,6 +282,44 @@ TEST_F(BudgetCardTest, TheSummaryShowsTheBalancesInTheBudgetsMoneyType)
         card->pcBudget->setCurrentWidget(page);
         Shot(card, "BudgetCard-" + page->objectName() + ".png");
     }
+}
+
+// A new budget saved without its money type points at the field a person fills: the
+// balloon stands under "Валюта:" on the settings page, which comes to the front with the
+// keyboard in that field, not under the small read-only box of the heading that shows it.
+TEST_F(BudgetCardTest, SavedWithoutItsMoneyTypeItPointsAtTheFieldToFill)
+{
+    Tolerated = true;
+    TfrmCard *opened = nullptr;
+    TfrmCard::OpenCard(manager, "BudgetCard", 0, nullptr, &opened);
+    WindowTest::PumpEvents();
+    auto *card = qobject_cast<TfrmBudgetCard *>(opened);
+    ASSERT_TRUE(card);
+    card->pcBudget->setCurrentWidget(card->tsExpenses);
+    card->edName->setFocus(Qt::MouseFocusReason);
+    TypeText(card->edName, QStringLiteral("Расходы семьи на отпуск у моря в августе"));
+    card->edMoneyType->setFocus(Qt::MouseFocusReason);
+    card->pcBudget->setCurrentWidget(card->tsSettings);
+    WindowTest::PumpEvents();
+    card->edMoneyType->selectAll();
+    QTest::keyClick(card->edMoneyType, Qt::Key_Delete);
+    card->pcBudget->setCurrentWidget(card->tsExpenses);
+    WindowTest::PumpEvents();
+    ASSERT_TRUE(card->GetBudget()->IsAttrNull("MoneyType") || card->GetBudget()->MoneyType == 0);
+    QTest::mouseClick(card->btnOK, Qt::LeftButton);
+    WindowTest::PumpEvents(50);
+    ASSERT_TRUE(manager.AllInstances().contains(card)) << "the card stays open";
+    EXPECT_TRUE(card->bhError->isVisible());
+    EXPECT_EQ(card->bhError->lblText->text(), "Требуется указать значение поля");
+    EXPECT_EQ(card->pcBudget->currentWidget(), card->tsSettings) << "the settings page comes to the front";
+    EXPECT_EQ(QApplication::focusWidget(), card->edMoneyType);
+    const QRect field(card->edMoneyType->mapToGlobal(QPoint(0, 0)), card->edMoneyType->size());
+    const QPoint balloon = card->bhError->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(balloon.y(), field.bottom() + 1) << "the balloon stands under \"Валюта:\"";
+    EXPECT_TRUE(balloon.x() >= field.left() && balloon.x() <= field.right()) << balloon.x();
+    Shot(card, "BudgetCard-money-type-required.png");
+    card->ForceClose();
+    WindowTest::PumpEvents();
 }
 
 TEST_F(BudgetCardTest, AConversionRescalesTheLinesShown)

@@ -246,6 +246,10 @@ protected:
         Find(id, WindowSweep::IconFindings(form));
         Find(id, TaskBarFindings(form));
         Find(id, WindowSweep::UncheckedRadioGroupFindings(form));
+        Find(id, WindowSweep::HiddenOnToolBarFindings(form));
+        // A list's filters choose from drop-down lists: each entry told whole.
+        if (kind == wkList)
+            Find(id, WindowSweep::DropDownEntryFindings(form));
         if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
         {
             if (!WindowSweep::TitleFits(sub))
@@ -293,18 +297,11 @@ protected:
         for (const TUVLMainWindowSweepFocusPlace &place : UVLMainWindowSweepFocusPlaces)
             if (!found && id.section(QLatin1Char(' '), 0, 0) == QLatin1String(place.FormId))
                 found = &place;
-        // A filter on a tool bar hides behind its extension button only when the window,
-        // widened to the whole area, still has no room for it; then the window's kind decides.
         if (found)
             if (QWidget *place = form->findChild<QWidget *>(QLatin1String(found->Widget)); place && !place->isVisible())
             {
-                auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
-                if (!sub || !sub->mdiArea() || sub->width() < sub->mdiArea()->viewport()->width())
-                {
-                    Find(id, QStringLiteral("%1 is hidden, though the area has room to show it").arg(found->Widget));
-                    return;
-                }
-                found = nullptr;
+                Find(id, QStringLiteral("%1 is hidden").arg(found->Widget));
+                return;
             }
         if (const TUVLMainWindowSweepFocusPlace *placed = found)
         {
@@ -629,6 +626,8 @@ protected:
         Find(id, WindowSweep::CutValueFindings(form));
         Find(id, WindowSweep::CutColumnFindings(form));
         Find(id, WindowSweep::CutTreeFindings(form));
+        Find(id, WindowSweep::HiddenOnToolBarFindings(form));
+        Find(id, WindowSweep::DropDownEntryFindings(form));
         if (form->SubWindow() ? !WindowSweep::TitleFits(form->SubWindow()) : !WindowSweep::TopLevelTitleFits(form->window()))
             Find(id, QStringLiteral("the title \"%1\" is cut").arg(form->SubWindow() ? form->SubWindow()->windowTitle() : form->window()->windowTitle()));
     }

@@ -9,6 +9,7 @@
 #include "UKGridFrame.h"
 #include "UKList.h"
 #include "UKListClassified.h"
+#include "UKStoredObjectSaveNotifier.h"
 #include "UKSysUtils.h"
 #include "UVLCommGroup.h"
 #include "UVLCommodity.h"
@@ -152,7 +153,7 @@ protected:
     }
     // A new line whose commodity is picked in the pick list, which Ctrl+Enter
     // opens from the line's editor; the list must open in the group Expected.
-    // The pick closes the editor as Enter would and goes on to the next column.
+    // The pick fills the article and closes its editor, the line staying on it.
     void PickLine(TfrmEarnSpendCard *card, TId expectedGroup, TId group, TId comm, double qty, double price)
     {
         card->frItems->aAdd->trigger();
@@ -177,12 +178,9 @@ protected:
         pick->DoPickup();
         PumpEvents(20);
         EXPECT_TRUE(manager.FindInstances("CommoditySinglePickList", QString()).isEmpty());
-        const QStringList visible = VisibleColumns(grid);
-        const QString next = visible.value(visible.indexOf("Comm") + 1);
         WaitUntil([&] { return !grid->EditorOpen(); }, 1000);
         EXPECT_FALSE(grid->EditorOpen());
-        EXPECT_EQ(CurrentField(card).toStdString(), next.toStdString())
-            << "the pick closes the editor and goes on to the next column";
+        EXPECT_EQ(CurrentField(card).toStdString(), "Comm") << "the pick closes the editor on the article";
         TCoatedColDataSet *ds = card->ccdItems;
         EXPECT_EQ(ds->FieldByName("Comm")->Value().AsInt64(), comm);
         ds->FieldByName("Qty")->SetValue(qty);
@@ -285,11 +283,14 @@ TEST_F(OperationCards, IncomeIsSavedWithItsLinesAndReopensTheSame)
 
 // A line typed as a person types it: Insert, the article picked in the list "..." opens
 // (Enter there) or created anew (Shift+F4 in the cell, or "Создать новый" under its drop-down
-// list, then the new article's card saved), the price, Enter. The pick or the save closes the
-// article's editor as Enter would: the keyboard goes on to the next column of the same line,
-// and the price stays on line 1.
+// list, then the new article's card saved), Enter, the price, Enter. The pick or the save
+// fills the article and closes its editor with the line still on "Статья"; the person's
+// Enter goes on to "Цена", whose editor shows the price whole as it is typed, and the price
+// lands there, the quantity as the new line had it.
 TEST_F(OperationCards, APriceTypedAfterPickingTheArticleStaysOnItsLine)
 {
+    // The reference books hear of the articles saved from now on, as in the program.
+    const TStoredObjectSaveNotifierPtr notifier = TStoredObjectSaveNotifier::Create(Storage);
     const TId hotel = NewNamed<TCommodity>("Гостиница в командировке за границей");
     RegisterCommodityPickList();
     RegisterProgramForms({"CommodityCard"});
@@ -377,8 +378,21 @@ TEST_F(OperationCards, APriceTypedAfterPickingTheArticleStaysOnItsLine)
             article = Cell("SELECT Id FROM Commodity WHERE Name = ?", {QString::fromUtf8(c.NewArticle)}).AsInt64();
             ASSERT_NE(article, 0) << "the new article is stored under the name typed";
         }
-        EXPECT_EQ(CurrentField(card).toStdString(), "Price") << "the pick goes on to the line's next column";
-        typeInto(QStringLiteral("12258,59"));
+        WaitUntil([&] { return !grid->EditorOpen(); }, 1000);
+        EXPECT_FALSE(grid->EditorOpen()) << "the article's editor closes";
+        EXPECT_EQ(CurrentField(card).toStdString(), "Comm") << "the line stays on the article";
+        const double qty = card->ccdItems->FieldByName("Qty")->Value().AsDouble();
+        press(Qt::Key_Return);
+        EXPECT_EQ(CurrentField(card).toStdString(), "Price") << "Enter goes on to the price";
+        const QString price = QStringLiteral("1 258 459,37");
+        typeInto(QString(price).remove(QLatin1Char(' ')));
+        auto *priceEditor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_NE(priceEditor, nullptr) << "the typing opens the price's editor";
+        EXPECT_EQ(priceEditor->objectName().toStdString(), "EditCtrlPrice");
+        EXPECT_TRUE(WindowTest::TextFitsLineEdit(priceEditor))
+            << "the price \"" << priceEditor->text().toStdString() << "\" shows whole as it is typed, in "
+            << priceEditor->width() << " pixels";
+        WindowTest::GrabToPng(card->SubWindow(), WindowTest::ShotPath(QStringLiteral("price-typed-after-%1.png").arg(int(c.Way))));
         press(Qt::Key_Return);
         PumpEvents(20);
         if (card->ccdItems->State() != TDataSetState::dsBrowse)
@@ -386,10 +400,12 @@ TEST_F(OperationCards, APriceTypedAfterPickingTheArticleStaysOnItsLine)
         TEarnSpendContent *lines = card->GetExpense()->Lines();
         ASSERT_EQ(lines->Count(), 1) << "one line only";
         EXPECT_EQ(lines->Line(0)->Comm, article);
-        EXPECT_DOUBLE_EQ(lines->Line(0)->GetAttrValue("Price").AsDouble(), 12258.59);
+        EXPECT_DOUBLE_EQ(lines->Line(0)->GetAttrValue("Price").AsDouble(), 1258459.37);
+        EXPECT_DOUBLE_EQ(lines->Line(0)->GetAttrValue("Qty").AsDouble(), qty) << "the quantity stays as it was";
         card->ForceClose();
         PumpEvents();
     }
+    Storage->GetHandlers()->Remove(notifier);
 }
 
 // A saved document opens with the keyboard on its first line's article and no editor

@@ -312,10 +312,11 @@ bool GetDataSourceProp(const QObject *control, QObject *&source)
 }
 
 TControlByFieldNameFinder::TControlByFieldNameFinder(const QString &fieldName, bool onlyTabStops,
-                                                     TCoatedObject *object)
+                                                     TCoatedObject *object, bool preferFillable)
     : m_fieldName(fieldName)
     , m_onlyTabStops(onlyTabStops)
     , m_object(object)
+    , m_preferFillable(preferFillable)
 {
 }
 
@@ -335,8 +336,13 @@ void TControlByFieldNameFinder::EnterControl(QWidget *control, bool &, bool &con
         if (!shown || shown->ShownCoatedObject() != m_object)
             return;
     }
-    m_found = control;
-    cont = false;
+    const QVariant readOnly = control->property("readOnly");
+    const bool fillable = control->isEnabled() && control->focusPolicy() != Qt::NoFocus &&
+                          !(readOnly.isValid() && readOnly.toBool());
+    if (!m_found || fillable)
+        m_found = control;
+    // Without the preference the first one found is the one.
+    cont = m_preferFillable && !fillable;
 }
 
 QWidget *FindControlByFieldName(QWidget *root, const QString &fieldName, bool onlyTabStops, TCoatedObject *object)
@@ -375,7 +381,14 @@ void ShowTabPagesOf(QWidget *control)
 QWidget *FocusControlByFieldNames(QWidget *root, const QStringList &fieldNames, bool onlyTabStops,
                                   TCoatedObject *object)
 {
-    QWidget *control = FindControlByFieldNames(root, fieldNames, onlyTabStops, object);
+    QWidget *control = nullptr;
+    for (const QString &name : fieldNames)
+    {
+        TControlByFieldNameFinder finder(name, onlyTabStops, object, true);
+        finder.Walk(root);
+        if ((control = finder.Found()))
+            break;
+    }
     if (!control)
         return nullptr;
     ShowTabPagesOf(control);

@@ -132,7 +132,10 @@ public:
 class TControlByFieldNameFinder : public TControlWalker
 {
 public:
-    TControlByFieldNameFinder(const QString &fieldName, bool onlyTabStops, TCoatedObject *object);
+    // Fillable: a control a person can fill (enabled, taking the keyboard, not read-only)
+    // wins over one that only shows the value, found before it or not.
+    TControlByFieldNameFinder(const QString &fieldName, bool onlyTabStops, TCoatedObject *object,
+                              bool preferFillable = false);
     QWidget *Found() const { return m_found; }
 
 protected:
@@ -142,6 +145,7 @@ private:
     QString m_fieldName;
     bool m_onlyTabStops;
     TCoatedObject *m_object;
+    bool m_preferFillable;
     QWidget *m_found = nullptr;
 };
 
@@ -152,8 +156,9 @@ QWidget *FindControlByFieldName(QWidget *root, const QString &fieldName, bool on
                                 TCoatedObject *object = nullptr);
 QWidget *FindControlByFieldNames(QWidget *root, const QStringList &fieldNames, bool onlyTabStops = false,
                                  TCoatedObject *object = nullptr);
-// Finds as above, shows every tab page that holds the widget (outermost first)
-// and focuses it when it can take the focus.
+// Finds as above, a control a person can fill before one that only shows the value
+// (a read-only box of a summary), shows every tab page that holds the widget
+// (outermost first) and focuses it when it can take the focus.
 QWidget *FocusControlByFieldNames(QWidget *root, const QStringList &fieldNames, bool onlyTabStops = false,
                                   TCoatedObject *object = nullptr);
 // Makes every tab page that holds the widget current, outermost first.

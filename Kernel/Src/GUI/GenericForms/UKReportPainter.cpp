@@ -9,6 +9,10 @@
 
 namespace {
 
+// The least share of its own width a line is narrowed to: fonts come out at most a few
+// hundredths wider on one device than on another.
+constexpr double LeastNarrowing = 0.95;
+
 QPageLayout A4Layout(bool landscape)
 {
     return QPageLayout(QPageSize(QPageSize::A4), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
@@ -44,12 +48,13 @@ void PaintPreparedPage(QPainter &painter, const TPreparedPage &page)
             const int flags = int(item.Align & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine |
                               Qt::TextDontClip;
             // A font's size is rounded to whole pixels per em, so a line may come out a little
-            // wider on this device than where it was laid out: it is narrowed to its box, not cut.
+            // wider on this device than where it was laid out: it is narrowed to its box, not cut,
+            // as far as letters narrowed stay easy to read. A line wider still is drawn as it is.
             const QFontMetricsF metrics(painter.font(), device);
             for (qsizetype i = 0; i < item.Lines.size(); ++i) {
                 const QRectF slot = toDevice(QRectF(room.left(), top + i * item.LineHeight, room.width(), item.LineHeight));
                 const double width = metrics.horizontalAdvance(item.Lines.at(i));
-                if (width <= slot.width()) {
+                if (width <= slot.width() || slot.width() < width * LeastNarrowing) {
                     painter.drawText(slot, flags, item.Lines.at(i));
                     continue;
                 }

@@ -47,8 +47,8 @@ QString DisplayText(const TVariant &v, const TReportItem &item)
     case TVarType::Double:
     case TVarType::Currency:
         if (item.FloatFormat.isEmpty())
-            return FloatToStr(v.AsDouble());
-        return FormatFloat(item.FloatFormat, v.AsDouble());
+            return v.AsString();
+        return FormatNumber(item.FloatFormat, v);
     default:
         return v.AsString();
     }
@@ -111,6 +111,30 @@ QStringList ReportTextLines(const QFont &font, const QString &text, double width
             lines << QString();
     }
     return lines;
+}
+
+double ReportTextWidth(const QFont &font, const QString &text)
+{
+    QPaintDevice *device = const_cast<QPaintDevice *>(&MeasureDevice());
+    const QFont measured(font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
+    double widest = 0;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QString line = paragraph;
+        while (!line.isEmpty() && line.back().isSpace())
+            line.chop(1);
+        QTextLayout layout(line, measured, device);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+            l.setLineWidth(1e6);
+            widest = std::max(widest, l.naturalTextWidth());
+        }
+        layout.endLayout();
+    }
+    return widest / (MeasureDpi / 25.4);
 }
 
 // Names and functions go to the value source; aggregates walk their rows.
@@ -182,6 +206,8 @@ TReportPreparer::TReportPreparer(const TReportDocument &document, IReportDataSou
     , m_data(data)
     , m_values(values)
 {
+    // The items' places serve as keys while the document is measured.
+    m_document.Bands.detach();
 }
 
 TPreparedPages TReportPreparer::Prepare()
@@ -190,13 +216,64 @@ TPreparedPages TReportPreparer::Prepare()
     for (const TReportBand &band : m_document.Bands)
         for (const TReportItem &item : band.Items)
             needsTotal = needsTotal || item.Text.contains(QStringLiteral("TOTALPAGES"), Qt::CaseInsensitive);
+    m_measuring = true;
     RunPass();
-    // The page count is known only at the end; a second pass shows it.
-    if (needsTotal) {
+    m_measuring = false;
+    const bool fitted = FitCodes();
+    // The page count is known only at the end; a second pass shows it, and the fitted columns.
+    if (needsTotal || fitted) {
         m_totalPages = int(m_pages.size());
         RunPass();
+        // Rows may have taken fewer lines once their codes fitted.
+        if (needsTotal && fitted && m_totalPages != int(m_pages.size())) {
+            m_totalPages = int(m_pages.size());
+            RunPass();
+        }
     }
     return m_pages;
+}
+
+bool TReportPreparer::FitCodes()
+{
+    // One column of codes may run through several bands (rows, totals): each of its items takes
+    // the width the widest of them needs, so that they stay one below the other.
+    const auto columnOf = [](const QRectF &r) { return qMakePair(qRound(r.left() * 100), qRound(r.right() * 100)); };
+    QHash<QPair<int, int>, double> missing;
+    for (const TReportBand &band : std::as_const(m_document.Bands))
+        for (const TReportItem &item : band.Items) {
+            const auto width = m_codeWidths.constFind(&item);
+            if (width == m_codeWidths.cend())
+                continue;
+            // A little over the width: what is laid out exactly in its width may come out a hair wider.
+            const double need = *width + 0.05 - ReportTextRect(item.Rect, item.Framed).width();
+            if (need > 0)
+                missing[columnOf(item.Rect)] = std::max(missing.value(columnOf(item.Rect)), need);
+        }
+    m_codeWidths.clear();
+    if (missing.isEmpty())
+        return false;
+    for (TReportBand &band : m_document.Bands)
+        for (qsizetype i = 0; i < band.Items.size(); ++i) {
+            const QRectF code = band.Items.at(i).Rect;
+            if (!band.Items.at(i).Fit || !missing.contains(columnOf(code)))
+                continue;
+            const double grow = missing.value(columnOf(code));
+            // The column before it in the row (a right-aligned sum or quantity) gives up the room.
+            qsizetype before = -1;
+            for (qsizetype j = 0; j < band.Items.size(); ++j) {
+                const QRectF r = band.Items.at(j).Rect;
+                if (j != i && band.Items.at(j).Kind == TReportItemKind::Text && r.top() < code.bottom() &&
+                    code.top() < r.bottom() && r.right() <= code.left() + 1e-6 &&
+                    (before < 0 || r.right() > band.Items.at(before).Rect.right()))
+                    before = j;
+            }
+            if (before >= 0) {
+                QRectF &r = band.Items[before].Rect;
+                r.setRight(std::max(r.left(), r.right() - grow));
+            }
+            band.Items[i].Rect.setLeft(code.left() - grow);
+        }
+    return true;
 }
 
 void TReportPreparer::RunPass()
@@ -372,8 +449,12 @@ QList<TPreparedItem> TReportPreparer::LayOut(const TReportBand &band, int first,
             // A text is never cut: what does not fit its box's width wraps, and the box grows to
             // show every line. An empty text needs no line: one given no height takes no room.
             const QRectF room = ReportTextRect(item.Rect, item.Framed);
-            item.Lines = ReportTextLines(ReportItemFont(item.FontFamily, item.FontSize, item.Bold, item.Italic),
-                                         item.Text, room.width(), item.LineHeight);
+            const QFont font = ReportItemFont(item.FontFamily, item.FontSize, item.Bold, item.Italic);
+            if (m_measuring && source.Fit) {
+                double &widest = m_codeWidths[&source];
+                widest = std::max(widest, ReportTextWidth(font, item.Text));
+            }
+            item.Lines = ReportTextLines(font, item.Text, room.width(), item.LineHeight);
             const double needed = item.Lines.size() * item.LineHeight + item.Rect.height() - room.height();
             if (!item.Lines.isEmpty() && needed > item.Rect.height()) {
                 grown = needed - item.Rect.height();

@@ -67,6 +67,8 @@ QFont ReportItemFont(const QString &family, double size, bool bold, bool italic)
 // The lines a text prints in within the width (millimetres): its own line breaks kept, broken
 // at word boundaries, a word wider than the width by characters; the pitch of the lines.
 QStringList ReportTextLines(const QFont &font, const QString &text, double widthMM, double &lineHeightMM);
+// The width (millimetres) of the text's widest line, as laid out unbroken.
+double ReportTextWidth(const QFont &font, const QString &text);
 // Where a text is laid within its box (millimetres): a framed text keeps 1 mm from the
 // frame's sides and 0.5 mm from its top and bottom, so that it never touches the line
 // or runs into the text of the next framed box.
@@ -91,6 +93,7 @@ private:
     };
 
     void RunPass();
+    bool FitCodes();
     void NewPage(bool first = false);
     void FinishPage();
     void PrintBand(const TReportBand &band, int first, int last, bool checkFit = true);
@@ -99,7 +102,7 @@ private:
     int GroupEnd(int group, int start);
     int RecordCount() const { return m_data ? m_data->RecordCount() : 0; }
 
-    const TReportDocument &m_document;
+    TReportDocument m_document; // its code columns widened to their values
     IReportDataSource *m_data;
     IReportValueSource *m_values;
     TPreparedPages m_pages;
@@ -109,4 +112,7 @@ private:
     bool m_bandsOnPage = false;
     int m_totalPages = 0;
     QHash<QString, QList<TReportTextPart>> m_parsed;
+    // While measuring: the widest value each code item took (millimetres).
+    bool m_measuring = false;
+    QHash<const TReportItem *, double> m_codeWidths;
 };

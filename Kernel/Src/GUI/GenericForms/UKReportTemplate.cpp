@@ -5,6 +5,8 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -29,6 +31,17 @@ bool Flag(const QDomElement &e, const char *name)
 {
     const QString text = e.attribute(QString::fromLatin1(name)).toLower();
     return text == u"true" || text == u"1" || text == u"yes";
+}
+
+// An attribute the reader does not know would be a setting that silently does nothing.
+void CheckAttributes(const QDomElement &e, std::initializer_list<const char *> known, const QString &source)
+{
+    const QDomNamedNodeMap attributes = e.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomAttr attribute = attributes.item(i).toAttr();
+        if (std::none_of(known.begin(), known.end(), [&](const char *name) { return attribute.name() == QLatin1String(name); }))
+            RaiseBadTemplate(source, QStringLiteral("<%1 %2=\"%3\">").arg(e.tagName(), attribute.name(), attribute.value()));
+    }
 }
 
 TReportBandKind BandKind(const QString &text, const QString &source)
@@ -80,6 +93,12 @@ TReportItem ReadItem(const QDomElement &e, const QString &source)
         item.Kind = TReportItemKind::Frame;
     else
         RaiseBadTemplate(source, QStringLiteral("<%1>").arg(tag));
+    if (item.Kind == TReportItemKind::Text)
+        CheckAttributes(e, {"name", "left", "top", "width", "height", "lineWidth", "font", "size", "bold", "italic",
+                            "align", "valign", "fit", "frame", "floatFormat", "dateFormat"},
+                        source);
+    else
+        CheckAttributes(e, {"name", "left", "top", "width", "height", "lineWidth"}, source);
     item.Name = e.attribute(QStringLiteral("name"));
     // A line may run to the left or upwards; a negative extent is its direction.
     auto extent = [&](const char *name) {
@@ -102,8 +121,7 @@ TReportItem ReadItem(const QDomElement &e, const QString &source)
         item.Bold = Flag(e, "bold");
         item.Italic = Flag(e, "italic");
         item.Align = Alignment(e, source);
-        item.Wrap = Flag(e, "wrap");
-        item.Stretch = Flag(e, "stretch");
+        item.Fit = Flag(e, "fit");
         item.Framed = Flag(e, "frame");
     }
     return item;
@@ -138,6 +156,7 @@ void TReportDocument::LoadFromText(const QString &xml, const QString &sourceName
     const QDomElement root = dom.documentElement();
     if (root.tagName() != u"Report")
         RaiseBadTemplate(sourceName, QStringLiteral("<%1>").arg(root.tagName()));
+    CheckAttributes(root, {"name", "orientation", "marginLeft", "marginTop", "marginRight", "marginBottom"}, sourceName);
     TReportDocument doc;
     doc.Name = root.attribute(QStringLiteral("name"));
     const QString orientation = root.attribute(QStringLiteral("orientation"), QStringLiteral("portrait"));
@@ -153,6 +172,7 @@ void TReportDocument::LoadFromText(const QString &xml, const QString &sourceName
     for (QDomElement b = root.firstChildElement(); !b.isNull(); b = b.nextSiblingElement()) {
         if (b.tagName() != u"Band")
             RaiseBadTemplate(sourceName, QStringLiteral("<%1>").arg(b.tagName()));
+        CheckAttributes(b, {"type", "name", "height", "condition", "group"}, sourceName);
         TReportBand band;
         band.Kind = BandKind(b.attribute(QStringLiteral("type")), sourceName);
         band.Name = b.attribute(QStringLiteral("name"));

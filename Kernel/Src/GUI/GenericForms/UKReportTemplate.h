@@ -45,8 +45,9 @@ struct TReportItem
     bool Bold = false;
     bool Italic = false;
     Qt::Alignment Align = Qt::AlignLeft | Qt::AlignTop;
-    bool Wrap = false;
-    bool Stretch = false;
+    // A short code (a money sign, a unit) printed on one line, never broken: its column is
+    // made as wide as the widest value the report gives it, taking the room from its left.
+    bool Fit = false;
     bool Framed = false; // a text with a frame around it
     double LineWidth = 0.2;
     QImage Picture; // filled by code before the report is prepared

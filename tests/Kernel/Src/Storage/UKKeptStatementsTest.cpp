@@ -174,15 +174,17 @@ TEST_P(KeptStatements, AKeptStatementGivesTheRightRowsWhateverHappensBetweenTwoR
          },
          {QStringLiteral("2|вторая строка таблицы"), QStringLiteral("3|третья строка таблицы")},
          TRun::OtherAttachment},
-        {"a connection lost and made again",
+        {"a connection lost, told, and made again by the next query",
          [](TBetween &b) {
              const qint64 lost = SqlColumn(b.Storage, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"))
                                      .value(0)
                                      .AsInt64();
              auto other = b.Connect(b.Path);
              ExecSql(*other, QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :Id"), {lost});
-             EXPECT_NE(RaisedMessage([&] { ProbeRows(b.Storage); }), QString());
-             b.Reconnect(b.Storage, b.Path);
+             const QString message = RaisedMessage([&] { ProbeRows(b.Storage); });
+             EXPECT_TRUE(message.contains(QStringLiteral("Программа соединится с"))) << qPrintable(message);
+             EXPECT_EQ(dynamic_cast<TCustomIBStorage &>(b.Storage).KeptStatements().Count(), 0)
+                 << "nothing kept of the lost connection";
          },
          {QStringLiteral("2|вторая строка таблицы"), QStringLiteral("3|третья строка таблицы")},
          TRun::OtherAttachment},
@@ -258,5 +260,68 @@ INSTANTIATE_TEST_SUITE_P(EmbeddedAndServer, KeptStatements, ::testing::Values(fa
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return info.param ? std::string("Server") : std::string("Embedded");
                          });
+
+// The kept statements are bounded: four of one text (queries of a text that
+// run side by side each prepare one) and 128 in all, the one given back
+// longest ago going first. What is let go the engine frees: its monitoring
+// tables show the statements the attachment still holds.
+TEST(KeptStatementsLimits, FourOfATextAndAHundredTwentyEightInAllTheLeastRecentlyUsedGoingFirst)
+{
+    TTestDatabase db;
+    TCustomIBStorage &storage = *db.Storage;
+    db.Exec(QStringLiteral("CREATE TABLE Kept (Id INTEGER NOT NULL PRIMARY KEY, Name VARCHAR(40))"));
+    db.Exec(Insert, {2, QStringLiteral("вторая строка таблицы")});
+    // The statements the attachment holds whose text has the mark.
+    const auto held = [&](const QString &mark) {
+        QStringList texts;
+        for (const TVariant &t : SqlColumn(storage,
+                                           QStringLiteral("SELECT MON$SQL_TEXT FROM MON$STATEMENTS WHERE "
+                                                          "MON$ATTACHMENT_ID = CURRENT_CONNECTION AND MON$SQL_TEXT "
+                                                          "CONTAINING :Mark ORDER BY MON$STATEMENT_ID"),
+                                           {mark}))
+            texts << t.AsString();
+        return texts;
+    };
+
+    // Six queries of the probe's text at once: six statements, four kept after.
+    storage.ClearMetaDataCache();
+    {
+        std::vector<IQueryPtr> side;
+        for (int i = 0; i < 6; ++i) {
+            side.push_back(storage.CreateQuery(Probe));
+            side.back()->SetParamValueByName(QStringLiteral("FromId"), 2);
+            side.back()->Execute();
+        }
+        EXPECT_EQ(held(QStringLiteral("FROM Kept WHERE")).size(), 6);
+    }
+    // Four of the probe's text, and the one of the count of them.
+    EXPECT_EQ(storage.KeptStatements().Count(), 5);
+    EXPECT_EQ(held(QStringLiteral("FROM Kept WHERE")).size(), 4);
+
+    // 130 texts, one after another: the first two go.
+    storage.ClearMetaDataCache();
+    const auto text = [](int n) {
+        return QStringLiteral("SELECT %1 AS LIMIT_CASE_%2 FROM RDB$DATABASE").arg(n).arg(n, 3, 10, QLatin1Char('0'));
+    };
+    const auto run = [&](int n) { EXPECT_EQ(SqlColumn(storage, text(n)).value(0).AsInt64(), n); };
+    for (int n = 1; n <= 130; ++n)
+        run(n);
+    EXPECT_EQ(storage.KeptStatements().Count(), 128);
+    // Text 3, used again, is now the latest; 131 pushes out the oldest, 4.
+    run(3);
+    run(131);
+    EXPECT_EQ(storage.KeptStatements().Count(), 128);
+    // The count's own statement, new, pushes out 5 only when its query ends.
+    QStringList expected;
+    for (int n = 5; n <= 131; ++n)
+        if (n != 3)
+            expected << text(n);
+    expected.insert(0, text(3));
+    QStringList found = held(QStringLiteral("LIMIT") + QStringLiteral("_CASE_"));
+    found.sort();
+    expected.sort();
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(storage.KeptStatements().Count(), 128);
+}
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "UKSysUtils.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 struct FormatCase
@@ -105,6 +106,51 @@ TEST(FloatText, HalfAKopeckRoundsAwayFromZero)
     for (const TCase &c : cases)
         EXPECT_EQ(FormatFloat(u"#,##0.00", c.Value), QString::fromUtf8(c.Text)) << c.Text;
     EXPECT_EQ(Format(u"%.2f", {72.55 * 100.10}), QStringLiteral("7262,26"));
+}
+
+// A currency value shows every kopeck at any size: its text comes from its
+// ten-thousandths, not from a double's fifteen certain digits.
+TEST(FloatText, ACurrencyShowsItsKopecksAtAnySize)
+{
+    struct TCase
+    {
+        qint64 Raw;          // ten-thousandths
+        const char *Masked;  // "#,##0.00"
+        const char *Fixed;   // "%.2n"
+        const char *General; // as a variant's text
+    };
+    const TCase cases[] = {
+        {123456789012345600, "12\u00A0345\u00A0678\u00A0901\u00A0234,56", "12\u00A0345\u00A0678\u00A0901\u00A0234,56",
+         "12345678901234,56"},
+        {-123456789012345600, "-12\u00A0345\u00A0678\u00A0901\u00A0234,56", "-12\u00A0345\u00A0678\u00A0901\u00A0234,56",
+         "-12345678901234,56"},
+        {100000000000000100, "10\u00A0000\u00A0000\u00A0000\u00A0000,01", "10\u00A0000\u00A0000\u00A0000\u00A0000,01",
+         "10000000000000,01"},
+        // The largest and the smallest a currency holds; a half kopeck goes away from zero.
+        {std::numeric_limits<qint64>::max(), "922\u00A0337\u00A0203\u00A0685\u00A0477,58",
+         "922\u00A0337\u00A0203\u00A0685\u00A0477,58", "922337203685477,5807"},
+        {std::numeric_limits<qint64>::min(), "-922\u00A0337\u00A0203\u00A0685\u00A0477,58",
+         "-922\u00A0337\u00A0203\u00A0685\u00A0477,58", "-922337203685477,5808"},
+        {12345670050, "1\u00A0234\u00A0567,01", "1\u00A0234\u00A0567,01", "1234567,005"},
+        {-50, "-0,01", "-0,01", "-0,005"},
+        {49, "0,00", "0,00", "0,0049"},
+        {0, "0,00", "0,00", "0"},
+    };
+    for (const TCase &c : cases)
+    {
+        const TCurrency v = TCurrency::FromRaw(c.Raw);
+        SCOPED_TRACE(c.General);
+        EXPECT_EQ(FormatFloat(u"#,##0.00", v), QString::fromUtf8(c.Masked));
+        EXPECT_EQ(FormatNumber(u"#,##0.00", TVariant(v)), QString::fromUtf8(c.Masked));
+        EXPECT_EQ(Format(u"%.2n", {TVariant(v)}), QString::fromUtf8(c.Fixed));
+        EXPECT_EQ(CurrToStrF(v, 'n', 2), QString::fromUtf8(c.Fixed));
+        EXPECT_EQ(TVariant(v).AsString(), QString::fromUtf8(c.General));
+    }
+    EXPECT_EQ(Format(u"%m", {TVariant(TCurrency::FromRaw(-123456789012345600))}),
+              QStringLiteral("-12\u00A0345\u00A0678\u00A0901\u00A0234,56 р."));
+    EXPECT_EQ(FormatFloat(u"0.00;(0.00)", TCurrency::FromRaw(-123456789012345600)), QStringLiteral("(12345678901234,56)"));
+    // A double of that size keeps its kopecks as far as its seventeen digits hold them.
+    EXPECT_EQ(FormatFloat(u"#,##0.00", 12345678901234.56), QStringLiteral("12\u00A0345\u00A0678\u00A0901\u00A0234,56"));
 }
 
 TEST(FloatText, ParsingAcceptsBothSeparators)

@@ -43,7 +43,7 @@ TEST_F(TReportDbTest, ThreeRowsMakeOnePageWithGroupsTotalsAndFormats)
     EXPECT_GE(names[2].top() + 1e-6, names[1].bottom() + 8 + 7); // footer and header between
 }
 
-TEST_F(TReportDbTest, AStretchedTextTakesTheLinesItsTextNeedsAndNoneWhenEmpty)
+TEST_F(TReportDbTest, ATextTakesTheLinesItsTextNeedsAndNoneWhenEmpty)
 {
     // A row one line high, and its note below it only where there is one.
     AddThreeLines();
@@ -55,7 +55,7 @@ TEST_F(TReportDbTest, AStretchedTextTakesTheLinesItsTextNeedsAndNoneWhenEmpty)
     file.write(R"(<Report name="Заметки">
   <Band type="MasterData" height="5">
     <Text name="LineDate" left="0" top="0" width="30" height="5">[LineDate]</Text>
-    <Text name="Note" left="30" top="5" width="100" height="0" stretch="true" size="7">[Note]</Text>
+    <Text name="Note" left="30" top="5" width="100" height="0" size="7">[Note]</Text>
   </Band>
 </Report>)");
     file.close();
