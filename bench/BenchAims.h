@@ -34,11 +34,11 @@ public:
         if (m_missed == 0)
             return 0;
         if (!BenchAimsBind) {
-            std::printf("%d aims missed: not binding in a Debug or sanitized build\n", m_missed);
+            std::printf("aims missed: %d, not binding in a Debug or sanitized build\n", m_missed);
             std::fflush(stdout);
             return 0;
         }
-        std::fprintf(stderr, "%d aims missed\n", m_missed);
+        std::fprintf(stderr, "aims missed: %d\n", m_missed);
         return 1;
     }
 
