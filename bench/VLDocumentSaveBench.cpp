@@ -14,6 +14,8 @@
 // For instruction counts, run one benchmark (--benchmark_filter) under
 // callgrind collecting only SaveThroughModel or InsertRaw.
 #include "BenchCheck.h"
+#include "BenchRatioReporter.h"
+#include "FirebirdForcedWrites.h"
 #include "UKStoredObjectSaveNotifier.h"
 #include "UKSysUtils.h"
 #include "UVLAccount.h"
@@ -22,9 +24,6 @@
 #include "UVLMoneyType.h"
 #include "UVLOrganization.h"
 #include "VLBenchDatabase.h"
-
-#include "BenchRatioReporter.h"
-#include "FirebirdForcedWrites.h"
 
 #include <benchmark/benchmark.h>
 
@@ -351,9 +350,8 @@ int main(int argc, char **argv)
 {
     SetUpBenchProcess();
     Db = new TBenchDb;
-    // Without forced writes, as the other benchmarks of a household: every commit
-    // waited for the disk, which a shared machine makes erratic and which is no
-    // cost of the program.
+    // Without forced writes, as the other benchmarks of a household are measured:
+    // with them every commit waits for the disk, which a shared machine makes erratic.
     const QString path = Db->Dir.filePath(QStringLiteral("vl.fdb"));
     Db->Storage->Disconnect();
     SetForcedWrites(path, false);
