@@ -314,13 +314,12 @@ int main(int argc, char **argv)
     SetupFirebirdEngineWithLocks(BenchRunFolder());
     CheckPaths();
     // The check walks four databases of 100,000 documents: its rows must not pile up.
-    std::printf("peak resident memory after the check: %.1f MB (aim: under 200 MB)\n", BenchProcessMemoryMb().first);
-    std::fflush(stdout);
+    BenchAims().AtMost("the peak resident memory after the check", BenchProcessMemoryMb().first, 200, "MB");
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter; // for its note of a failed run
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     FreeBackupSettings();
     ShutdownFirebirdEngine();
-    return reporter.Failed ? 1 : 0;
+    return reporter.ExitCode();
 }

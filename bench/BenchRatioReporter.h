@@ -1,7 +1,9 @@
 #pragma once
 // A console reporter that keeps the real and CPU times of each benchmark (the
 // medians when repeated), so that a program can print the ratios of the paths
-// it compares in the same run.
+// it compares in the same run and hold them to their aims (BenchAims.h).
+
+#include "BenchAims.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@ public:
     {
         double Real = 0, Cpu = 0;
     };
+    // By the benchmark's name, and with its arguments ("BM_Save/lines:20/documents:0").
     std::map<std::string, TTimes> Times;
     // A run stopped with an error: the program exits non-zero.
     bool Failed = false;
@@ -24,12 +27,15 @@ public:
     {
         for (const Run &r : runs) {
             Failed = Failed || r.error_occurred;
-            const std::string base = r.run_name.function_name;
+            std::string base = r.run_name.function_name;
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
                 continue;
+            if (!r.run_name.args.empty())
+                base += "/" + r.run_name.args;
             if (r.run_type == Run::RT_Iteration && Times.count(base) && r.repetitions > 1)
                 continue;
             Times[base] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+            Times[r.run_name.function_name] = Times[base];
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -51,5 +57,31 @@ public:
         const TTimes ta = Times[a], tb = Times[b];
         if (ta.Real > 0 && tb.Real > 0)
             std::printf("%s / %s: real %.2f, cpu %.2f\n", a, b, ta.Real / tb.Real, ta.Cpu / tb.Cpu);
+    }
+    // Which times an aim holds: both, or the real time alone where the work runs
+    // in other processes, whose CPU time this one does not see.
+    enum TAimTimes { atBoth, atReal };
+    // The ratio A / B at most limit; an aim not measured (the command line left
+    // a path out) is only said.
+    void AtMost(const char *a, const char *b, double limit, TAimTimes times = atBoth)
+    {
+        const TTimes ta = Times[a], tb = Times[b];
+        if (!(ta.Real > 0 && tb.Real > 0)) {
+            std::printf("aim not measured: %s / %s at most %.2f\n", a, b, limit);
+            return;
+        }
+        char what[512];
+        std::snprintf(what, sizeof what, "%s / %s, real", a, b);
+        BenchAims().AtMost(what, ta.Real / tb.Real, limit, "times");
+        if (times == atBoth) {
+            std::snprintf(what, sizeof what, "%s / %s, cpu", a, b);
+            BenchAims().AtMost(what, ta.Cpu / tb.Cpu, limit, "times");
+        }
+    }
+    // The program's exit code: 1 after a run stopped with an error or a missed aim.
+    int ExitCode() const
+    {
+        const int aims = BenchAims().ExitCode();
+        return Failed ? 1 : aims;
     }
 };

@@ -253,7 +253,7 @@ int main(int argc, char **argv)
 
     TRatioReporter reporter;
     reporter.RunInterleaved(argc, argv, 3);
-    reporter.PrintRatio("BM_BudgetYear", "BM_RawSQL");
+    reporter.AtMost("BM_BudgetYear", "BM_RawSQL", 2);
     db->Root.reset();
     db->Lines.clear();
     db->Budget.reset();
@@ -263,5 +263,5 @@ int main(int argc, char **argv)
     SetDefaultStorage(nullptr); // else the storage disconnects at exit, after the engine is gone
     delete database;
     ShutdownFirebirdEngine();
-    return reporter.Failed ? 1 : 0;
+    return reporter.ExitCode();
 }

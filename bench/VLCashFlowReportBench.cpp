@@ -212,7 +212,7 @@ int main(int argc, char **argv)
 
     TRatioReporter reporter;
     reporter.RunInterleaved(argc, argv, 3);
-    reporter.PrintRatio("BM_CashFlowByMonth", "BM_RawSQLByMonth");
+    reporter.AtMost("BM_CashFlowByMonth", "BM_RawSQLByMonth", 2);
     reporter.PrintRatio("BM_CashFlowByMonthInMemory", "BM_RawSQLByMonth");
     delete dm;
     delete VLCashFlowBenchRaw;
@@ -222,5 +222,5 @@ int main(int argc, char **argv)
     SetDefaultStorage(nullptr); // else the storage disconnects at exit, after the engine is gone
     delete VLCashFlowBenchDb;
     ShutdownFirebirdEngine();
-    return reporter.Failed ? 1 : 0;
+    return reporter.ExitCode();
 }

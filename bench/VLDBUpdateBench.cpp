@@ -303,8 +303,10 @@ int main(int, char **argv)
     for (size_t i = 0; i < std::size(Sizes); ++i)
         std::printf("%d documents: update %.0f ms real, %.0f ms CPU; peak memory %ld KiB (%ld KiB before the update)\n",
                     Sizes[i], results[i].RealMs, results[i].CpuMs, results[i].PeakKb, results[i].BaselineKb);
-    const double ratio = results[1].RealMs / results[0].RealMs;
-    std::printf("%d / %d documents: real %.2f, cpu %.2f (at most 12)\n", Sizes[1], Sizes[0], ratio,
-                results[1].CpuMs / results[0].CpuMs);
-    return 0;
+    char what[64];
+    std::snprintf(what, sizeof what, "%d / %d documents, real", Sizes[1], Sizes[0]);
+    BenchAims().AtMost(what, results[1].RealMs / results[0].RealMs, 12, "times");
+    std::snprintf(what, sizeof what, "%d / %d documents, cpu", Sizes[1], Sizes[0]);
+    BenchAims().AtMost(what, results[1].CpuMs / results[0].CpuMs, 12, "times");
+    return BenchAims().ExitCode();
 }

@@ -1,13 +1,21 @@
 // Saving expense documents through the model against inserting the same rows
 // through the bare storage, in the same run: 10,000 expenses of three lines
-// each, and one expense at a time of three and of twenty lines. The model path moves the account balance through its adjuster, keeps
-// the price cache and notes the saves with the save notifier; the raw path
-// writes the same document and line rows, the balance and the cache rows with
-// statements prepared once, one transaction per document as the model does.
-// Before timing, both paths save a few documents of each length on accounts of
-// their own: the rows written must be the same. For instruction counts, run
-// under callgrind collecting only SaveThroughModel and InsertRaw.
+// each, and one expense at a time of three and of twenty lines on an account
+// that already holds 0, 10,000 and 100,000 documents (written by the raw path
+// outside the timing). The model path moves the account balance through its
+// adjuster, keeps the price cache and notes the saves with the save notifier;
+// the raw path writes the same document and line rows, the balance and the
+// cache rows with statements prepared once, one transaction per document as
+// the model does. Before timing, both paths save a few documents of each
+// length on accounts of their own: the rows written must be the same. Aim: a
+// save costs the same however many documents were saved before: one of twenty
+// lines at 100,000 takes at most 1.25 times its CPU and real time at none.
+// Measured without forced writes, as the other benchmarks of a household are.
+// For instruction counts, run one benchmark (--benchmark_filter) under
+// callgrind collecting only SaveThroughModel or InsertRaw.
 #include "BenchCheck.h"
+#include "BenchRatioReporter.h"
+#include "FirebirdForcedWrites.h"
 #include "UKStoredObjectSaveNotifier.h"
 #include "UKSysUtils.h"
 #include "UVLAccount.h"
@@ -23,13 +31,31 @@ namespace {
 constexpr int Documents = 10000;
 constexpr int LinesPerDocument = 3;
 constexpr int MaxLines = 20;
+// The documents an account holds before a save, and the aim for a save at the most against none.
+constexpr int HeldLevels[] = {0, 10000, 100000};
+constexpr double HeldGrowthAim = 1.25;
 
-// The account, trade places and commodities a path writes with.
+// The date of document i: over four years, again and again.
+TDateTime DocDate(int i)
+{
+    return EncodeDate(2020, 1, 1) + double(i % 1500);
+}
+
+// The account, trade places and commodities a path writes with, and its documents' dates.
 struct TPathIds
 {
     TId Account = 0;
-    TId Places[2] = {0, 0};
-    TId Comms[MaxLines] = {};
+    std::vector<TId> Places, Comms;
+    TDateTime (*Date)(int) = DocDate;
+
+    // Line j of document i: the lines go through the commodities in turn (those of a
+    // document differ), and each round through them buys each in another of up to five places.
+    TId Comm(int i, int j) const { return Comms[size_t(i * 3 + j) % Comms.size()]; }
+    TId Place(int i, int j) const
+    {
+        const size_t turn = size_t(i * 3 + j), round = turn / Comms.size();
+        return Places[(turn % Comms.size() + 8 * (round % 5)) % Places.size()];
+    }
 };
 
 // The raw path's statements, prepared once.
@@ -38,11 +64,29 @@ struct TRawStatements
     IQueryPtr Doc, Line, Balance, Price;
 };
 
+// The date of a document saved one at a time: twenty a day from 2010, so
+// that each is the newest of its account, however many it holds already.
+TDateTime HeldDate(int i)
+{
+    return EncodeDate(2010, 1, 1) + double(i / 20);
+}
+
+// A path's account for saves one at a time, and the documents it holds:
+// those saved before the timing are of a household's range, 300 commodities
+// bought in 40 places, so that the price cache holds as many rows as a
+// household's (its 1,500 from some 500 documents on).
+struct THeldPath
+{
+    TPathIds Ids, Before;
+    int Held = 0;
+};
+
 struct TBenchDb : TVLBenchDatabase
 {
     TStoredObjectSaveNotifierPtr Notifier;
     TId MoneyType = 0;
     TPathIds Model, Raw;
+    THeldPath ModelHeld, RawHeld;
     TRawStatements RawStatements;
 
     TId NewAccount(const QString &name)
@@ -55,14 +99,14 @@ struct TBenchDb : TVLBenchDatabase
     }
 
     // A path's own account, places and commodities, named after it.
-    TPathIds NewPathIds(const QString &path)
+    TPathIds NewPathIds(const QString &path, int places = 2, int comms = MaxLines)
     {
         TPathIds ids;
         ids.Account = NewAccount(path);
-        for (int i = 0; i < 2; ++i)
-            ids.Places[i] = NewNamed<TOrganization>(QStringLiteral("%1: магазин %2").arg(path).arg(i + 1));
-        for (int i = 0; i < MaxLines; ++i)
-            ids.Comms[i] = NewNamed<TCommodity>(QStringLiteral("%1: товар %2").arg(path).arg(i + 1));
+        for (int i = 0; i < places; ++i)
+            ids.Places.push_back(NewNamed<TOrganization>(QStringLiteral("%1: магазин %2").arg(path).arg(i + 1)));
+        for (int i = 0; i < comms; ++i)
+            ids.Comms.push_back(NewNamed<TCommodity>(QStringLiteral("%1: товар %2").arg(path).arg(i + 1)));
         return ids;
     }
 
@@ -72,6 +116,13 @@ struct TBenchDb : TVLBenchDatabase
         MoneyType = NewNamed<TMoneyType>(QStringLiteral("Рубль"));
         Model = NewPathIds(QStringLiteral("Модель"));
         Raw = NewPathIds(QStringLiteral("Запросы"));
+        for (THeldPath *held : {&ModelHeld, &RawHeld}) {
+            const QString name = held == &ModelHeld ? QStringLiteral("Модель, по одному") : QStringLiteral("Запросы, по одному");
+            held->Ids = NewPathIds(name);
+            held->Before = NewPathIds(name + QStringLiteral(", прежние"), 40, 300);
+            held->Before.Account = held->Ids.Account;
+            held->Ids.Date = held->Before.Date = HeldDate;
+        }
         RawStatements = {
             Storage->CreateQuery(QStringLiteral(
                 "INSERT INTO Expense (Id, Account, MoneyType, Total, TotalItems, TransferDate, ObjVersion, Disc, "
@@ -90,10 +141,6 @@ struct TBenchDb : TVLBenchDatabase
 TBenchDb *Db = nullptr;
 
 // The values of line j of document i, the same on both paths.
-TDateTime DocDate(int i)
-{
-    return EncodeDate(2020, 1, 1) + double(i % 1500);
-}
 double LineQty(int i, int j)
 {
     return 1 + (i + j) % 4;
@@ -111,12 +158,12 @@ std::vector<std::unique_ptr<TExpense>> MakeDocuments(const TPathIds &ids, int fi
     for (int i = first; i < first + count; ++i) {
         auto e = std::make_unique<TExpense>();
         e->SetAttrValue("Account", ids.Account);
-        e->SetAttrValue("TransferDate", DocDate(i));
+        e->SetAttrValue("TransferDate", ids.Date(i));
         for (int j = 0; j < lines; ++j) {
             auto *line = static_cast<TEarnSpendItem *>(e->Items->Add());
-            line->SetAttrValue("TradePlace", ids.Places[(i + j) % 2]);
+            line->SetAttrValue("TradePlace", ids.Place(i, j));
             // The commodity without its autofill (no direct edit): only the save is measured.
-            line->SetDerivedAttrValue("Comm", ids.Comms[j]);
+            line->SetDerivedAttrValue("Comm", ids.Comm(i, j));
             line->SetAttrValue("Qty", LineQty(i, j));
             line->SetAttrValue("Price", LinePrice(i, j));
         }
@@ -131,12 +178,14 @@ std::vector<std::unique_ptr<TExpense>> MakeDocuments(const TPathIds &ids, int fi
         e->Save();
 }
 
-[[gnu::noinline]] void InsertRaw(const TPathIds &ids, int first, int count, int lines)
+// Documents first .. first + count - 1, perTransaction of them to a transaction.
+[[gnu::noinline]] void InsertRaw(const TPathIds &ids, int first, int count, int lines, int perTransaction = 1)
 {
     IStoragePtr s = Db->Storage;
     const TRawStatements &q = Db->RawStatements;
     for (int i = first; i < first + count; ++i) {
-        s->StartTransaction();
+        if ((i - first) % perTransaction == 0)
+            s->StartTransaction();
         const TId id = s->NewId(QStringLiteral("Expense"));
         double total = 0;
         for (int j = 0; j < lines; ++j)
@@ -146,24 +195,24 @@ std::vector<std::unique_ptr<TExpense>> MakeDocuments(const TPathIds &ids, int fi
         q.Doc->SetParamValueByName("MoneyType", Db->MoneyType);
         q.Doc->SetParamValueByName("Total", total);
         q.Doc->SetParamValueByName("TotalItems", total);
-        q.Doc->SetParamValueByName("TransferDate", DocDate(i));
+        q.Doc->SetParamValueByName("TransferDate", ids.Date(i));
         q.Doc->Execute();
         for (int j = 0; j < lines; ++j) {
             const TId lineId = s->NewId(QStringLiteral("ExpenseItem"));
             q.Line->SetParamValueByName("Id", lineId);
             q.Line->SetParamValueByName("Expense", id);
-            q.Line->SetParamValueByName("Comm", ids.Comms[j]);
+            q.Line->SetParamValueByName("Comm", ids.Comm(i, j));
             q.Line->SetParamValueByName("Price", LinePrice(i, j));
             q.Line->SetParamValueByName("Qty", LineQty(i, j));
             q.Line->SetParamValueByName("Total", LineQty(i, j) * LinePrice(i, j));
-            q.Line->SetParamValueByName("TradePlace", ids.Places[(i + j) % 2]);
-            q.Line->SetParamValueByName("TransferDate", DocDate(i));
+            q.Line->SetParamValueByName("TradePlace", ids.Place(i, j));
+            q.Line->SetParamValueByName("TransferDate", ids.Date(i));
             q.Line->SetParamValueByName("Idx", j + 1);
             q.Line->Execute();
-            q.Price->SetParamValueByName("Comm", ids.Comms[j]);
-            q.Price->SetParamValueByName("TradePlace", ids.Places[(i + j) % 2]);
+            q.Price->SetParamValueByName("Comm", ids.Comm(i, j));
+            q.Price->SetParamValueByName("TradePlace", ids.Place(i, j));
             q.Price->SetParamValueByName("MoneyType", Db->MoneyType);
-            q.Price->SetParamValueByName("PriceDate", DocDate(i));
+            q.Price->SetParamValueByName("PriceDate", ids.Date(i));
             q.Price->SetParamValueByName("Ref", lineId);
             q.Price->SetParamValueByName("Price", LinePrice(i, j));
             q.Price->Execute();
@@ -171,7 +220,8 @@ std::vector<std::unique_ptr<TExpense>> MakeDocuments(const TPathIds &ids, int fi
         q.Balance->SetParamValueByName("Amount", total);
         q.Balance->SetParamValueByName("Id", ids.Account);
         q.Balance->Execute();
-        s->Commit();
+        if ((i - first + 1) % perTransaction == 0 || i == first + count - 1)
+            s->Commit();
     }
 }
 
@@ -193,24 +243,26 @@ QStringList Written(const TPathIds &ids)
         found.sort();
         lines << found;
     };
-    QString comm = QStringLiteral("DECODE(%1");
+    // A column's id told by its place in the list.
+    const auto decode = [](const QString &column, const std::vector<TId> &ids) {
+        QString text = QStringLiteral("DECODE(") + column;
+        for (size_t i = 0; i < ids.size(); ++i)
+            text += QStringLiteral(", %1, %2").arg(ids[i]).arg(i);
+        return text + QLatin1Char(')');
+    };
     QStringList commIds;
-    for (int i = 0; i < MaxLines; ++i) {
-        comm += QStringLiteral(", %1, %2").arg(ids.Comms[i]).arg(i);
-        commIds << QString::number(ids.Comms[i]);
-    }
-    comm += QLatin1Char(')');
-    const QString place = QStringLiteral("DECODE(%3, %1, 0, %2, 1)").arg(ids.Places[0]).arg(ids.Places[1]);
+    for (const TId id : ids.Comms)
+        commIds << QString::number(id);
     rows(QStringLiteral("SELECT Balance FROM Account WHERE Id = %1").arg(ids.Account));
     rows(QStringLiteral("SELECT TransferDate, MoneyType, Total, TotalItems, Disc, DiscPercent, DiscType, DiscInPrice "
                         "FROM Expense WHERE Account = %1").arg(ids.Account));
     rows(QStringLiteral("SELECT e.TransferDate, %1, %2, i.Price, i.Qty, i.Total, i.TransferDate, i.Disc, i.Idx "
                         "FROM ExpenseItem i JOIN Expense e ON e.Id = i.Expense WHERE e.Account = %3")
-             .arg(comm.arg(QStringLiteral("i.Comm")), place.arg(QStringLiteral("i.TradePlace")))
+             .arg(decode(QStringLiteral("i.Comm"), ids.Comms), decode(QStringLiteral("i.TradePlace"), ids.Places))
              .arg(ids.Account));
     rows(QStringLiteral("SELECT %1, %2, p.MoneyType, p.PriceDate, p.Price, i.Total FROM CommPrice p "
                         "JOIN ExpenseItem i ON i.Id = p.Ref WHERE p.Comm IN (%3)")
-             .arg(comm.arg(QStringLiteral("p.Comm")), place.arg(QStringLiteral("p.TradePlace")),
+             .arg(decode(QStringLiteral("p.Comm"), ids.Comms), decode(QStringLiteral("p.TradePlace"), ids.Places),
                   commIds.join(QStringLiteral(", "))));
     return lines;
 }
@@ -249,15 +301,23 @@ void BM_InsertSameRowsRaw(benchmark::State &state)
     state.counters["docs"] = Documents;
 }
 
-// One expense of state.range(0) lines at a time.
+// The path's account brought to count documents of three lines by the raw
+// path, a thousand to a transaction: the documents saved before, untimed.
+void HoldDocuments(THeldPath &path, int count)
+{
+    for (int n; (n = std::min(1000, count - path.Held)) > 0; path.Held += n)
+        InsertRaw(path.Before, path.Held, n, LinesPerDocument, n);
+}
+
+// One expense of state.range(0) lines at a time, on an account that holds state.range(1) documents.
 void BM_SaveOneExpenseThroughModel(benchmark::State &state)
 {
-    const int lines = int(state.range(0));
-    int next = 0;
+    THeldPath &path = Db->ModelHeld;
+    HoldDocuments(path, int(state.range(1)));
     std::vector<std::unique_ptr<TExpense>> docs;
     for (auto _ : state) {
         state.PauseTiming();
-        docs = MakeDocuments(Db->Model, next++, 1, lines);
+        docs = MakeDocuments(path.Ids, path.Held++, 1, int(state.range(0)));
         state.ResumeTiming();
         SaveThroughModel(docs);
     }
@@ -265,14 +325,23 @@ void BM_SaveOneExpenseThroughModel(benchmark::State &state)
 
 void BM_InsertOneExpenseRaw(benchmark::State &state)
 {
-    const int lines = int(state.range(0));
-    int next = 0;
+    THeldPath &path = Db->RawHeld;
+    HoldDocuments(path, int(state.range(1)));
     for (auto _ : state)
-        InsertRaw(Db->Raw, next++, 1, lines);
+        InsertRaw(path.Ids, path.Held++, 1, int(state.range(0)));
 }
 
-BENCHMARK(BM_SaveOneExpenseThroughModel)->Arg(LinesPerDocument)->Arg(MaxLines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InsertOneExpenseRaw)->Arg(LinesPerDocument)->Arg(MaxLines)->Unit(benchmark::kMillisecond);
+// Fewer documents held first: an account only gains them.
+void HeldArgs(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"lines", "documents"});
+    for (const int held : HeldLevels)
+        for (const int lines : {LinesPerDocument, MaxLines})
+            b->Args({lines, held});
+    b->Unit(benchmark::kMillisecond)->Iterations(100);
+}
+BENCHMARK(BM_SaveOneExpenseThroughModel)->Apply(HeldArgs);
+BENCHMARK(BM_InsertOneExpenseRaw)->Apply(HeldArgs);
 BENCHMARK(BM_SaveExpensesThroughModel)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_InsertSameRowsRaw)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
@@ -281,12 +350,29 @@ int main(int argc, char **argv)
 {
     SetUpBenchProcess();
     Db = new TBenchDb;
+    // Without forced writes, as the other benchmarks of a household are measured:
+    // with them every commit waits for the disk, which a shared machine makes erratic.
+    const QString path = Db->Dir.filePath(QStringLiteral("vl.fdb"));
+    Db->Storage->Disconnect();
+    SetForcedWrites(path, false);
+    Db->Storage->Connect(QString(), path, QString(), QString());
     CheckPaths();
+    TRatioReporter reporter;
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // A save of twenty lines at each level against one on an account without documents.
+    const auto held = [](const char *kind, int documents) {
+        return std::string(kind) + "/lines:" + std::to_string(MaxLines) + "/documents:" + std::to_string(documents);
+    };
+    for (const char *kind : {"BM_SaveOneExpenseThroughModel", "BM_InsertOneExpenseRaw"})
+        for (const int documents : HeldLevels)
+            if (documents > 0)
+                reporter.PrintRatio(held(kind, documents).c_str(), held(kind, 0).c_str());
+    reporter.AtMost(held("BM_SaveOneExpenseThroughModel", HeldLevels[2]).c_str(),
+                    held("BM_SaveOneExpenseThroughModel", 0).c_str(), HeldGrowthAim);
     SetDefaultStorage(nullptr);
     delete Db;
     ShutdownFirebirdEngine();
     benchmark::Shutdown();
-    return 0;
+    return reporter.ExitCode();
 }

@@ -2,9 +2,10 @@
 // (VLHouseholdGenerator.h), for all dates and for one month, until its first
 // screen of rows and its "Сумма" and "Скидка" totals can be shown; against
 // the raw Firebird interface running the same first-screen SELECT and the
-// same sums per money type. Aim: at most 2 times. Before timing, each list's
-// first screen must show the rows SQL of its own gives, and its totals the
-// raw path's sums.
+// same sums per money type. Both sides are timed alike, real and CPU time,
+// from the open to the first screen; the list's close is not timed. Aim: at
+// most 2 times. Before timing, each list's first screen must show the rows
+// SQL of its own gives, and its totals the raw path's sums.
 #include "BenchDeleteClosed.h"
 #include "BenchRatioReporter.h"
 #include "UKCachedIconStyle.h"
@@ -67,8 +68,6 @@ void OpenList(benchmark::State &state, const QString &id, bool withRows = true)
     double rows = 0;
     for (auto _ : state)
     {
-        QElapsedTimer clock;
-        clock.start();
         TfrmExpenseList *list = nullptr;
         GetFormManager().OpenForm(id, QString(), nullptr, list);
         // Painting the window fetches the rows of the first screen.
@@ -80,10 +79,11 @@ void OpenList(benchmark::State &state, const QString &id, bool withRows = true)
             state.SkipWithError(withRows ? "the list showed no rows or totals" : "the empty month showed totals");
             break;
         }
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        state.PauseTiming();
         rows = list->Collection()->LoadedCount();
         list->ForceClose();
         BenchDeleteClosed();
+        state.ResumeTiming();
     }
     state.counters["rows"] = rows;
 }
@@ -145,8 +145,6 @@ void RawPath(benchmark::State &state, const QString &where)
     double rowCount = 0;
     for (auto _ : state)
     {
-        QElapsedTimer clock;
-        clock.start();
         double checksum = 0;
         ITransaction *tra = Raw->Att->startTransaction(&Raw->St, sizeof tpb, tpb);
         rowCount = Raw->Run(tra, rows, OperationListFrameSize, nullptr);
@@ -154,7 +152,6 @@ void RawPath(benchmark::State &state, const QString &where)
         Raw->Run(tra, discs, -1, &checksum);
         tra->commit(&Raw->St);
         benchmark::DoNotOptimize(checksum);
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
     }
     state.counters["rows"] = rowCount;
 }
@@ -190,11 +187,11 @@ void BM_ListEmptyMonth(benchmark::State &state)
 {
     OpenList(state, QStringLiteral("BenchExpenseEmptyMonthList"), false);
 }
-BENCHMARK(BM_ListAllDates)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RawAllDates)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ListMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RawMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ListEmptyMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListAllDates)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RawAllDates)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RawMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListEmptyMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
@@ -234,8 +231,8 @@ int main(int argc, char **argv)
 
     TRatioReporter reporter;
     reporter.RunInterleaved(argc, argv, 3);
-    reporter.PrintRatio("BM_ListAllDates", "BM_RawAllDates");
-    reporter.PrintRatio("BM_ListMonth", "BM_RawMonth");
+    reporter.AtMost("BM_ListAllDates", "BM_RawAllDates", 2);
+    reporter.AtMost("BM_ListMonth", "BM_RawMonth", 2);
     reporter.PrintRatio("BM_ListEmptyMonth", "BM_RawMonth");
     delete Raw;
     // Closed lists wait for deletion and hold the storage through their rows.
@@ -245,5 +242,5 @@ int main(int argc, char **argv)
     SetDefaultStorage(nullptr); // else the storage disconnects at exit, after the engine is gone
     delete Db;
     ShutdownFirebirdEngine();
-    return reporter.Failed ? 1 : 0;
+    return reporter.ExitCode();
 }

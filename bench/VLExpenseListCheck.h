@@ -19,7 +19,10 @@
 // The sums of the expenses the condition selects, per money type: their "Сумма" and their "Скидка".
 inline QByteArray VLExpenseListSumsSql(const char *column, const QString &where)
 {
-    return QStringLiteral("SELECT MoneyType, ROUND(SUM(COALESCE(%1, 0)), 2) FROM Expense%2 GROUP BY 1")
+    // Grouped by the bare column, the engine walked every expense in the order of the money
+    // type's index and kept those of the period; by the expression it reads the period's
+    // expenses through the date's index and sorts them, as the list's own aggregate does.
+    return QStringLiteral("SELECT COALESCE(MoneyType, 0), ROUND(SUM(COALESCE(%1, 0)), 2) FROM Expense%2 GROUP BY 1")
         .arg(QLatin1String(column), where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)
         .toUtf8();
 }

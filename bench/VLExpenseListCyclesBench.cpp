@@ -5,7 +5,8 @@
 // own whose memory the writing did not touch. Reports the resident set at
 // start (the storage, the program's data module and the main window made),
 // its peak, and its growth from the first close to the last. Aims: the peak
-// under 80 MB above the start, no growth. After the cycles, the list's first
+// under 80 MB above the start, no growth (less than a megabyte, what the
+// allocator keeps of one open or the next). After the cycles, the list's first
 // screen must show the rows SQL of its own gives, and its totals SQL's sums.
 #include "BenchDeleteClosed.h"
 #include "BenchProcessMemory.h"
@@ -26,6 +27,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QtNumeric>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -42,6 +44,8 @@ void VLExpenseCyclesSettle()
 }
 
 double VLExpenseCyclesStartMb = 0;
+// The figures the aims hold, NaN until the cycles ran.
+double VLExpenseCyclesPeakMb = qQNaN(), VLExpenseCyclesGrowthMb = qQNaN();
 
 void BM_ExpenseListOpenCloseFiveTimes(benchmark::State &state)
 {
@@ -66,6 +70,8 @@ void BM_ExpenseListOpenCloseFiveTimes(benchmark::State &state)
         }
         peak = BenchProcessMemoryMb().first;
     }
+    VLExpenseCyclesPeakMb = peak;
+    VLExpenseCyclesGrowthMb = afterClose.back() - afterClose.front();
     state.counters["start_MB"] = VLExpenseCyclesStartMb;
     state.counters["peak_MB"] = peak;
     state.counters["peak_above_start_MB"] = peak - VLExpenseCyclesStartMb;
@@ -134,6 +140,11 @@ int main(int argc, char **argv)
     TRatioReporter reporter; // for its note of a failed run
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (!qIsNaN(VLExpenseCyclesPeakMb)) {
+        BenchAims().AtMost("the peak resident memory above the start", VLExpenseCyclesPeakMb - VLExpenseCyclesStartMb, 80,
+                           "MB");
+        BenchAims().AtMost("the growth from the first close to the last", VLExpenseCyclesGrowthMb, 1, "MB");
+    }
     // After the cycles: a first open makes the process's one-time caches, which the figures count from the start.
     {
         TRawAttachment raw(path);
@@ -146,5 +157,5 @@ int main(int argc, char **argv)
     SetDefaultStorage(nullptr);
     storage.reset();
     ShutdownFirebirdEngine();
-    return reporter.Failed ? 1 : 0;
+    return reporter.ExitCode();
 }

@@ -109,12 +109,12 @@ int main(int argc, char **argv)
 
     TRatioReporter reporter;
     reporter.RunInterleaved(argc, argv, 3);
-    reporter.PrintRatio("BM_ReportData", "BM_RawSQL");
-    reporter.PrintRatio("BM_ReportDataInRoubles", "BM_RawSQLInRoubles");
+    reporter.AtMost("BM_ReportData", "BM_RawSQL", 2);
+    reporter.AtMost("BM_ReportDataInRoubles", "BM_RawSQLInRoubles", 2);
     delete dm;
     delete VLIncomeExpenseBenchRaw;
     SetDefaultStorage(nullptr); // else the storage disconnects at exit, after the engine is gone
     delete VLIncomeExpenseBenchDb;
     ShutdownFirebirdEngine();
-    return reporter.Failed ? 1 : 0;
+    return reporter.ExitCode();
 }

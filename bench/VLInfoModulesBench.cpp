@@ -355,7 +355,7 @@ int main(int argc, char **argv)
 
     TRatioReporter reporter;
     reporter.RunInterleaved(argc, argv, 3);
-    reporter.PrintRatio("BM_InfoModulesRefresh", "BM_RawSQLFigures");
+    reporter.AtMost("BM_InfoModulesRefresh", "BM_RawSQLFigures", 2);
     reporter.PrintRatio("BM_BalancesModule", "BM_BalancesSQL");
     reporter.PrintRatio("BM_BalancesModuleNewRates", "BM_BalancesSQL");
     reporter.PrintRatio("BM_TotalsAndTopModules", "BM_TotalsAndTopSQL");
@@ -370,5 +370,5 @@ int main(int argc, char **argv)
     SetDefaultStorage(nullptr); // else the storage disconnects at exit, after the engine is gone
     delete VLInfoModulesBenchDb;
     ShutdownFirebirdEngine();
-    return reporter.Failed ? 1 : 0;
+    return reporter.ExitCode();
 }

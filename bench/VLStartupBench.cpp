@@ -149,9 +149,10 @@ int main(int argc, char **argv)
     CheckPaths();
     TRatioReporter reporter;
     reporter.RunInterleaved(argc, argv, 4);
-    reporter.PrintRatio("BM_StartupHousehold", "BM_StartupTemplate");
+    // The real time runs until the main window shows; the CPU time takes in the program's close too.
+    reporter.AtMost("BM_StartupHousehold", "BM_StartupTemplate", 1.2, TRatioReporter::atReal);
     delete HouseholdFolder;
     delete TemplateFolder;
     ShutdownFirebirdEngine();
-    return reporter.Failed ? 1 : 0;
+    return reporter.ExitCode();
 }

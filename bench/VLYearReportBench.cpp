@@ -104,15 +104,16 @@ int VLYearReportBenchMemoryRun(const QString &database)
     const THouseholdYearReport r = THouseholdYearReport::Run(VLYearReportBenchYear, rouble);
     const auto after = BenchProcessMemoryMb();
     const TBenchResidentMb kinds = BenchResidentMb();
-    std::printf("report memory: resident %.1f MB before the report, peak %.1f MB after it (at most 60; "
-                "%.1f MB grown); of the %.1f MB resident now %.1f MB are mapped files (code) and %.1f MB the "
-                "process's own; %d groups, incomes %.2f, expenses %.2f\n",
+    std::printf("report memory: resident %.1f MB before the report, peak %.1f MB after it (%.1f MB grown); of "
+                "the %.1f MB resident now %.1f MB are mapped files (code) and %.1f MB the process's own; %d groups, "
+                "incomes %.2f, expenses %.2f\n",
                 before.second, after.first, after.first - before.first, after.second, kinds.Files, kinds.Own,
                 r.Groups, r.Income, r.Expense);
+    BenchAims().AtMost("the report's peak resident memory at 100,000 documents", after.first, 60, "MB");
     dm.reset();
     SetDefaultStorage(nullptr);
     storage->Disconnect();
-    return 0;
+    return BenchAims().ExitCode();
 }
 
 } // namespace
@@ -170,17 +171,21 @@ int main(int argc, char **argv)
     args.insert(args.end(), argv + 3, argv + argc);
     TRatioReporter reporter;
     reporter.RunInterleaved(int(args.size()), args.data(), 3);
-    reporter.PrintRatio("BM_Report10k", "BM_RawSQL10k");
-    reporter.PrintRatio("BM_Report100k", "BM_RawSQL100k");
+    reporter.AtMost("BM_Report10k", "BM_RawSQL10k", 2);
+    reporter.AtMost("BM_Report100k", "BM_RawSQL100k", 2);
     reporter.PrintRatio("BM_Report100k", "BM_Report10k");
     reporter.PrintRatio("BM_RawSQL100k", "BM_RawSQL10k");
     const auto growth = [&reporter](const char *large, const char *small, bool cpu) {
         const TRatioReporter::TTimes l = reporter.Times[large], s = reporter.Times[small];
         return cpu ? l.Cpu / s.Cpu : l.Real / s.Real;
     };
-    std::printf("the report's growth / the SQL's: real %.2f, cpu %.2f (at most 1)\n",
-                growth("BM_Report100k", "BM_Report10k", false) / growth("BM_RawSQL100k", "BM_RawSQL10k", false),
-                growth("BM_Report100k", "BM_Report10k", true) / growth("BM_RawSQL100k", "BM_RawSQL10k", true));
+    const bool allRan = reporter.Times["BM_Report100k"].Real > 0 && reporter.Times["BM_Report10k"].Real > 0 &&
+                        reporter.Times["BM_RawSQL100k"].Real > 0 && reporter.Times["BM_RawSQL10k"].Real > 0;
+    for (const bool cpu : {false, true})
+        if (allRan)
+            BenchAims().AtMost(cpu ? "the report's growth / the SQL's, cpu" : "the report's growth / the SQL's, real",
+                               growth("BM_Report100k", "BM_Report10k", cpu) / growth("BM_RawSQL100k", "BM_RawSQL10k", cpu),
+                               1, "times");
 
     SetDefaultStorage(nullptr);
     for (TVLYearReportBenchHousehold &h : VLYearReportBenchHouseholds) {
@@ -193,5 +198,6 @@ int main(int argc, char **argv)
     memory.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--report-memory"), databases[1]});
     memory.waitForFinished(-1);
     ShutdownFirebirdEngine();
-    return reporter.Failed ? 1 : memory.exitCode();
+    const int code = reporter.ExitCode();
+    return code != 0 ? code : memory.exitStatus() == QProcess::NormalExit ? memory.exitCode() : 1;
 }

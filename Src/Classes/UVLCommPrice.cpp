@@ -94,8 +94,13 @@ void BindTriple(IQuery &q, TId comm, TId tradePlace, TId moneyType)
     q.SetParamValueByName(QStringLiteral("MoneyType"), moneyType);
 }
 
+// A triple's row is found through the commodity's index alone: its rows are
+// the few places and money types it was bought in. "+ 0" keeps the engine
+// (without index statistics) from also walking the place's index and the
+// money type's, which hold nearly every row of the cache: each save's lookups
+// then grew with all the triples the household had ever bought.
 const QString TripleWhere =
-    QStringLiteral(" WHERE Comm = :Comm AND TradePlace = :TradePlace AND MoneyType = :MoneyType");
+    QStringLiteral(" WHERE Comm = :Comm AND TradePlace + 0 = :TradePlace AND MoneyType + 0 = :MoneyType");
 
 TCacheRow ReadCacheRow(const IStoragePtr &storage, TId comm, TId tradePlace, TId moneyType)
 {

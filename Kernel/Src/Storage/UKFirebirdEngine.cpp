@@ -28,7 +28,11 @@ const QByteArray ConfText = QByteArrayLiteral(
     "# A server reached over the network gets neither the password nor the data\n"
     "# in the clear: it must encrypt the wire and take the Srp login.\n"
     "WireCrypt = Required\n"
-    "AuthClient = Srp256, Srp\n");
+    "AuthClient = Srp256, Srp\n"
+    "# A sort larger than a megabyte (a year's lines grouped for a report) goes\n"
+    "# on in a temporary file rather than in the program's memory, which would\n"
+    "# hold up to eight megabytes of it.\n"
+    "TempCacheLimit = 1048576\n");
 
 struct TEngineState
 {

@@ -1,0 +1,54 @@
+#pragma once
+// The aims of a benchmark program: each measured figure against its limit,
+// printed with whether it was met. A missed aim makes the program exit with 1.
+// The aims are set for an optimised build without sanitizers; a Debug or
+// sanitized build prints its figures against them too, but they bind nothing
+// there and its clean run exits with 0.
+
+#include "BenchProcessMemory.h"
+
+#include <cstdio>
+
+#if defined(NDEBUG) && !defined(BENCH_ASAN_HEAP)
+inline constexpr bool BenchAimsBind = true;
+#else
+inline constexpr bool BenchAimsBind = false;
+#endif
+
+class TBenchAims
+{
+public:
+    // value <= limit; unit follows both numbers ("MB", "times").
+    bool AtMost(const char *what, double value, double limit, const char *unit)
+    {
+        const bool met = value <= limit; // NaN misses
+        m_missed += met ? 0 : 1;
+        std::printf("aim %s: %s: %.2f %s, at most %.2f\n", met ? "met" : "MISSED", what, value, unit, limit);
+        std::fflush(stdout);
+        return met;
+    }
+    int Missed() const { return m_missed; }
+    // 1 when an aim was missed in a build they bind; says so once.
+    int ExitCode() const
+    {
+        if (m_missed == 0)
+            return 0;
+        if (!BenchAimsBind) {
+            std::printf("aims missed: %d, not binding in a Debug or sanitized build\n", m_missed);
+            std::fflush(stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "aims missed: %d\n", m_missed);
+        return 1;
+    }
+
+private:
+    int m_missed = 0;
+};
+
+// The aims of this process.
+inline TBenchAims &BenchAims()
+{
+    static TBenchAims aims;
+    return aims;
+}
