@@ -1,5 +1,6 @@
 #include "UKCustomIBStorage.h"
 #include "UKDatabaseFaults.h"
+#include "UKEngineFileLock.h"
 #include "UKFirebirdEngine.h"
 #include "UKQueryWorks.h"
 #include "UKCodec.h"
@@ -326,8 +327,11 @@ void TCustomIBStorage::DoConnect(const QString &serverName, const QString &datab
     if (m_attachment) // connecting again replaces the connection
         DoDisconnect();
     SetupFirebirdEngine();
-    if (serverName.isEmpty())
+    std::unique_ptr<TEngineFileLock> engineLock;
+    if (serverName.isEmpty()) {
         RequireRoomForEngineLocks();
+        engineLock = std::make_unique<TEngineFileLock>(databaseName, FirebirdLockFolder());
+    }
     IMaster *master = FirebirdMaster();
     if (!m_status) {
         m_util = master->getUtilInterface();
@@ -341,6 +345,7 @@ void TCustomIBStorage::DoConnect(const QString &serverName, const QString &datab
     } catch (const EFirebirdError &e) {
         throw ConnectError(e, serverName, databaseName, user);
     }
+    m_engineLock = std::move(engineLock);
 }
 
 void TCustomIBStorage::Attach(const QByteArray &target, const QString &user, const QString &pass, bool server)
@@ -407,6 +412,8 @@ void TCustomIBStorage::ClearMetaDataCache()
 
 void TCustomIBStorage::DoDisconnect()
 {
+    // Kept until the engine has let the file go (a dropped database has).
+    const std::unique_ptr<TEngineFileLock> engineLock = std::move(m_engineLock);
     if (m_status)
         ReleaseStatements();
     ReleaseReadTransaction();
