@@ -82,16 +82,17 @@ QString DeepestPresent(const QString &folder)
 
 // Whether the account's home keeps its lock folder: it does unless the home
 // is missing, or it or the folders made in it are this user's (or root's)
-// and cannot be written. Folders another user could change count as kept:
-// the folder is then refused by name, never moved to where a later start of
-// another session, seeing them otherwise, would not look.
+// and cannot be written. A lock folder, or a folder on its way, that another
+// user could change counts as kept: it is then refused by name, never passed
+// over for a place where a start of another session would not look.
 bool HomeKeeps(const QString &home, const QString &folder)
 {
     const QString present = DeepestPresent(folder);
     if (present != home && !present.startsWith(home + QLatin1Char('/')))
         return false;
     struct stat st{};
-    if (!StatOf(present, st) || !S_ISDIR(st.st_mode) || !OthersFolderOnTheWay(present).isEmpty())
+    if (!StatOf(present, st) || !S_ISDIR(st.st_mode) || !OthersFolderOnTheWay(present).isEmpty()
+        || (present == QDir::cleanPath(folder) && !IsOwnPrivateFolder(folder)))
         return true;
     return ::faccessat(AT_FDCWD, QFile::encodeName(present).constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
