@@ -124,7 +124,7 @@ QString UserLockFolder()
 {
     const QString given = qEnvironmentVariable("FIREBIRD_LOCK");
     if (!given.isEmpty())
-        return given;
+        return QDir::cleanPath(QFileInfo(given).absoluteFilePath());
     const QString home = AccountHomeFolder();
     const QString inHome = home + QStringLiteral("/.cache/velmora/fblock");
     return HomeKeeps(home, inHome) ? inHome : AccountSharedLockFolder();
