@@ -712,6 +712,8 @@ TEST(StartupTest, ASecondStartWithAnotherLockFolderDoesNotRunAndTheFirstLosesNoR
             save();
         }
     });
+    // No box: one would fail the test, closed.
+    const TDialogAnswerer none;
     EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), 0);
     EXPECT_EQ(recorder.Shown, 1);
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -837,6 +839,7 @@ TEST(StartupTest, AStartBesideARunOfThePreviousVersionDoesNotRunAndFindsOrIsFoun
         previous.ActivateFirstInstance();
         restored = WaitUntil([window] { return !window->isMinimized(); }, 10000);
     });
+    const TDialogAnswerer none;
     EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), 0);
     EXPECT_TRUE(found);
     EXPECT_TRUE(restored);
