@@ -668,6 +668,32 @@ bool EngineAttached(const QString &database)
     return false;
 }
 
+// A data folder whose database has a table T for the rows runs save, and a
+// runtime folder of another session of the user.
+class TTwoSessionsFolder : public TDataFolder
+{
+public:
+    TTwoSessionsFolder()
+    {
+        Exec(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)"));
+        EXPECT_EQ(::mkdir(QFile::encodeName(OtherRuntime).constData(), 0700), 0);
+    }
+    QString Database() const { return Dir.filePath(QStringLiteral("vl.fdb")); }
+    // The rows of T, once nobody is attached; the database is checked whole.
+    qint64 SavedRows() const
+    {
+        EXPECT_EQ(ValidationErrors(VELMORA_GBAK, Database()).toStdString(), "");
+        TIBStorage storage;
+        storage.Connect(QString(), Database(), QString(), QString());
+        const qint64 rows = SqlColumn(storage, QStringLiteral("SELECT COUNT(*) FROM T")).value(0).AsInt64();
+        storage.Disconnect();
+        return rows;
+    }
+
+    QTemporaryDir Elsewhere;
+    const QString OtherRuntime = Elsewhere.filePath(QStringLiteral("runtime"));
+};
+
 // Two starts on one database whose engines would keep their locks in two
 // folders (another FIREBIRD_LOCK: a desktop session with it, a terminal or
 // cron without it): the second does not run beside the first, which loses no
@@ -676,19 +702,15 @@ bool EngineAttached(const QString &database)
 // refused with the reason, on the screen and on its standard error.
 TEST(StartupTest, ASecondStartWithAnotherLockFolderDoesNotRunAndTheFirstLosesNoRow)
 {
-    TDataFolder folder;
-    folder.Exec(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)"));
-    const QString database = folder.Dir.filePath(QStringLiteral("vl.fdb"));
-    QTemporaryDir elsewhere;
-    const QString otherRuntime = elsewhere.filePath(QStringLiteral("runtime"));
-    ASSERT_EQ(::mkdir(QFile::encodeName(otherRuntime).constData(), 0700), 0);
+    TTwoSessionsFolder folder;
+    const QString database = folder.Database();
     const struct {
         const char *Name;
         QString Runtime;
         QString Refusal; // empty: it hands over to the first
     } cases[] = {
         {"in the same session", qEnvironmentVariable("XDG_RUNTIME_DIR"), {}},
-        {"from another session", otherRuntime,
+        {"from another session", folder.OtherRuntime,
          QStringLiteral("База данных \"%1\" уже открыта другой программой, ядро которой ведет блокировки в другой папке")
              .arg(database)},
     };
@@ -706,7 +728,7 @@ TEST(StartupTest, ASecondStartWithAnotherLockFolderDoesNotRunAndTheFirstLosesNoR
         for (size_t i = 0; i < std::size(cases); ++i) {
             save();
             auto second = StartProgramIn(folder.Path(),
-                                         ProgramEnvironment({{QStringLiteral("FIREBIRD_LOCK"), elsewhere.filePath(QStringLiteral("fblock"))},
+                                         ProgramEnvironment({{QStringLiteral("FIREBIRD_LOCK"), folder.Elsewhere.filePath(QStringLiteral("fblock"))},
                                                              {QStringLiteral("XDG_RUNTIME_DIR"), cases[i].Runtime}}));
             seconds[i] = EndOf(*second, cases[i].Refusal);
             save();
@@ -723,11 +745,7 @@ TEST(StartupTest, ASecondStartWithAnotherLockFolderDoesNotRunAndTheFirstLosesNoR
             EXPECT_TRUE(seconds[i].Errors.startsWith(cases[i].Refusal)) << seconds[i].Errors.toStdString();
         }
     }
-    TIBStorage storage;
-    storage.Connect(QString(), database, QString(), QString());
-    EXPECT_EQ(SqlColumn(storage, QStringLiteral("SELECT COUNT(*) FROM T")).value(0).AsInt64(), 40);
-    storage.Disconnect();
-    EXPECT_EQ(ValidationErrors(VELMORA_GBAK, database).toStdString(), "");
+    EXPECT_EQ(folder.SavedRows(), 40);
 }
 
 // The previous version run in a child on the data folder the parent names: its
@@ -785,12 +803,8 @@ TEST(StartupPreviousVersionChild, DISABLED_RunAsThePreviousVersion)
 // looks: a start of it finds the run and brings it to the front.
 TEST(StartupTest, AStartBesideARunOfThePreviousVersionDoesNotRunAndFindsOrIsFoundByIt)
 {
-    TDataFolder folder;
-    folder.Exec(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)"));
-    const QString database = folder.Dir.filePath(QStringLiteral("vl.fdb"));
-    QTemporaryDir elsewhere;
-    const QString otherRuntime = elsewhere.filePath(QStringLiteral("runtime"));
-    ASSERT_EQ(::mkdir(QFile::encodeName(otherRuntime).constData(), 0700), 0);
+    TTwoSessionsFolder folder;
+    const QString database = folder.Database();
     {
         TCrashChild previous(QStringLiteral("StartupPreviousVersionChild.DISABLED_RunAsThePreviousVersion"), folder.Path());
         previous.SetVariable(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
@@ -801,7 +815,7 @@ TEST(StartupTest, AStartBesideARunOfThePreviousVersionDoesNotRunAndFindsOrIsFoun
             QString Refusal; // empty: it hands over to the old run
         } cases[] = {
             {"in the same session", qEnvironmentVariable("XDG_RUNTIME_DIR"), {}},
-            {"from another session", otherRuntime,
+            {"from another session", folder.OtherRuntime,
              QStringLiteral("База данных \"%1\" уже открыта другой программой, которая ведет блокировки ядра не так, как эта")
                  .arg(database)},
         };
@@ -821,13 +835,7 @@ TEST(StartupTest, AStartBesideARunOfThePreviousVersionDoesNotRunAndFindsOrIsFoun
         QFile(folder.Dir.filePath(QStringLiteral("end"))).open(QIODevice::WriteOnly);
         EXPECT_EQ(previous.WaitForEnd(60000), 0) << previous.Output();
     }
-    {
-        TIBStorage storage;
-        storage.Connect(QString(), database, QString(), QString());
-        EXPECT_EQ(SqlColumn(storage, QStringLiteral("SELECT COUNT(*) FROM T")).value(0).AsInt64(), 40);
-        storage.Disconnect();
-    }
-    EXPECT_EQ(ValidationErrors(VELMORA_GBAK, database).toStdString(), "");
+    EXPECT_EQ(folder.SavedRows(), 40);
 
     bool found = false, restored = false;
     TRecorder recorder([&](TfrmMain *window) {

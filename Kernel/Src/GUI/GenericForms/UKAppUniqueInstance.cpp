@@ -17,11 +17,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <pwd.h>
 #include <unistd.h>
 #include <vector>
 
@@ -195,17 +195,18 @@ void TAppUniqueInstance::Listen()
         listening = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
                     && ::chmod(address.sun_path, S_IRUSR | S_IWUSR) == 0 && ::listen(fd, SOMAXCONN) == 0;
     }
-    if (listening) {
-        m_server = std::make_unique<QLocalServer>();
-        QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] { OnNewConnection(); });
-        listening = m_server->listen(qintptr(fd));
-    }
     if (!listening) {
         qWarning("The single-instance socket %s cannot listen: %s", qUtf8Printable(m_socketPath), std::strerror(errno));
-        m_server.reset();
         if (fd >= 0)
             ::close(fd);
+        return;
     }
+    // The server owns the socket from here on.
+    m_server = std::make_unique<QLocalServer>();
+    QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] { OnNewConnection(); });
+    if (!m_server->listen(qintptr(fd)))
+        qWarning("The single-instance socket %s cannot listen: %s", qUtf8Printable(m_socketPath),
+                 qUtf8Printable(m_server->errorString()));
 }
 
 void TAppUniqueInstance::OnNewConnection()
