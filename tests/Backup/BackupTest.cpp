@@ -68,11 +68,13 @@ protected:
     }
 
     // Backup -b for this folder as User, whose home, by the user database
-    // knowing none, is the data folder.
-    TRun RunUnattendedAs(uid_t user)
+    // knowing none, is the data folder; with FIREBIRD_LOCK when one is given.
+    TRun RunUnattendedAs(uid_t user, const QString &firebirdLock = QString())
     {
         QProcessEnvironment env;
         env.insert(QStringLiteral("HOME"), Path(QString()));
+        if (!firebirdLock.isEmpty())
+            env.insert(QStringLiteral("FIREBIRD_LOCK"), firebirdLock);
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         return RunUnattendedIn(env, [user] {
             if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
@@ -298,11 +300,15 @@ TEST_F(BackupProgram, AUsersLockFolderOrAFolderOnItsWayThatIsNotHisAloneIsRefuse
     const QString lock = cache + QStringLiteral("/velmora/fblock");
     const QString advice = QStringLiteral("укажите другую папку блокировок в переменной окружения FIREBIRD_LOCK, одну и "
                                           "ту же для программы, утилиты резервного копирования и заданий cron.\n");
-    const QString notHisLock = QStringLiteral("Папка блокировок \"%1\" принадлежит другому пользователю или открыта для "
-                                              "записи другим. Программа не открывает базу данных с такой папкой "
-                                              "блокировок. Удалите её (если она чужая, то с правами администратора) или ")
-                                   .arg(lock)
-                               + advice;
+    const auto notHisLock = [&](const QString &folder) {
+        return QStringLiteral("Папка блокировок \"%1\" принадлежит другому пользователю или открыта для записи другим. "
+                              "Программа не открывает базу данных с такой папкой блокировок. Удалите её (если она "
+                              "чужая, то с правами администратора) или ")
+                   .arg(folder)
+               + advice;
+    };
+    // Where the guard had switched itself off without a word.
+    const QString given = Path(QStringLiteral("locks"));
     const auto notHisOnTheWay = [&](const QString &folder) {
         return QStringLiteral("Папка \"%1\" на пути к папке блокировок \"%2\" принадлежит другому пользователю или "
                               "открыта для записи другим: он может подменить папку блокировок. Программа не открывает "
@@ -320,29 +326,32 @@ TEST_F(BackupProgram, AUsersLockFolderOrAFolderOnItsWayThatIsNotHisAloneIsRefuse
         const char *Name;
         std::function<bool()> Make;
         QString Expected;
+        QString FirebirdLock; // empty: not set
     } cases[] = {
         {"the lock folder made by another user first",
-         [&] { return make(cache + QStringLiteral("/velmora"), user, 0700) && make(lock, 0, 0700); }, notHisLock},
+         [&] { return make(cache + QStringLiteral("/velmora"), user, 0700) && make(lock, 0, 0700); }, notHisLock(lock), {}},
         {"the lock folder open to others' writing",
-         [&] { return make(cache + QStringLiteral("/velmora"), user, 0700) && make(lock, user, 0777); }, notHisLock},
+         [&] { return make(cache + QStringLiteral("/velmora"), user, 0700) && make(lock, user, 0777); }, notHisLock(lock), {}},
+        {"FIREBIRD_LOCK naming a folder open to others' writing", [&] { return make(given, user, 0777); },
+         notHisLock(given), given},
         {"~/.cache a link to another user's folder",
          [&] {
              return make(theirs, other, 0755) && make(theirs + QStringLiteral("/velmora"), user, 0700)
                     && make(theirs + QStringLiteral("/velmora/fblock"), user, 0700) && QFile::link(theirs, cache);
          },
-         notHisOnTheWay(theirs)},
+         notHisOnTheWay(theirs), {}},
         {"velmora/ of another user",
          [&] { return make(cache, user, 0700) && make(cache + QStringLiteral("/velmora"), other, 0755) && make(lock, user, 0700); },
-         notHisOnTheWay(cache + QStringLiteral("/velmora"))},
-        {"~/.cache open to others' writing", [&] { return make(cache, user, 0777); }, notHisOnTheWay(cache)},
+         notHisOnTheWay(cache + QStringLiteral("/velmora")), {}},
+        {"~/.cache open to others' writing", [&] { return make(cache, user, 0777); }, notHisOnTheWay(cache), {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         ASSERT_TRUE(c.Make());
-        const TRun run = RunUnattendedAs(user);
+        const TRun run = RunUnattendedAs(user, c.FirebirdLock);
         QFile::remove(cache);
-        QDir(cache).removeRecursively();
-        QDir(theirs).removeRecursively();
+        for (const QString &folder : {cache, theirs, given})
+            QDir(folder).removeRecursively();
         EXPECT_EQ(run.Exit, 1) << run.Errors.toStdString();
         EXPECT_TRUE(run.Errors.startsWith(c.Expected)) << run.Errors.toStdString();
         EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")), QStringList());
