@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-
 namespace {
 struct TSettingsState
 {
