@@ -16,8 +16,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include <cstdio>
-
 namespace {
 struct TSettingsState
 {
@@ -108,8 +106,7 @@ void ShowError(const QString &programFile, const QString &message)
         QMessageBox::critical(nullptr, QFileInfo(programFile).completeBaseName(), message);
         return;
     }
-    std::fprintf(stderr, "%s\n", QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toUtf8().constData());
-    std::fflush(stderr);
+    WriteToStandardError(message);
 }
 } // namespace
 

@@ -3,12 +3,14 @@
 #include "UBkSettings.h"
 #include "UKAppUniqueInstance.h"
 #include "UKCustomIBStorage.h"
+#include "UKEngineFileLock.h"
 #include "UKException.h"
 #include "UKFirebirdEngine.h"
 #include "UKGBak.h"
 #include "UKRunFolder.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
+#include "UKUserLockFolder.h"
 #include "UKUtil.h"
 
 #include <QCryptographicHash>
@@ -372,8 +374,11 @@ void RunGBakJob(const QString &serverName, const QString &databaseName, const QS
     int code = 0;
     QByteArray console;
     // Told as itself, not as gbak failing to start.
-    if (server.isEmpty())
+    std::unique_ptr<TEngineFileLock> engineLock;
+    if (server.isEmpty()) {
         RequireRoomForEngineLocks();
+        engineLock = std::make_unique<TEngineFileLock>(database, FirebirdLockFolder());
+    }
     try {
         code = RunGBakProcess(args, server.isEmpty() ? database : QString(), login.Password, &console);
     } catch (const Exception &e) {

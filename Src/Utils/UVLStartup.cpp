@@ -372,9 +372,13 @@ int RunMainProgram(const QString &programFile, const QStringList &arguments, con
     } catch (...) {
         // Shown as the platform shows an error nobody caught; the run is undone
         // after. A termination signal closes the box: nobody may be there to.
+        // Written to the standard error too, for a start whose box nobody sees
+        // (a session's log, a terminal).
         terminationSignals.Install();
+        const QString message = GetExceptionMessage();
+        WriteToStandardError(message);
         if (!run.Terminated)
-            ShowMessageOK(GetExceptionMessage(), mikError);
+            ShowMessageOK(message, mikError);
         return 1;
     }
 }

@@ -3,6 +3,7 @@
 // code, the standard error and the log, never by a box nobody can close.
 #include "BackupTestFolder.h"
 #include "SmallDisk.h"
+#include "UKFirebirdEngine.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -67,11 +68,13 @@ protected:
     }
 
     // Backup -b for this folder as User, whose home, by the user database
-    // knowing none, is the data folder.
-    TRun RunUnattendedAs(uid_t user)
+    // knowing none, is the data folder; with FIREBIRD_LOCK when one is given.
+    TRun RunUnattendedAs(uid_t user, const QString &firebirdLock = QString())
     {
         QProcessEnvironment env;
         env.insert(QStringLiteral("HOME"), Path(QString()));
+        if (!firebirdLock.isEmpty())
+            env.insert(QStringLiteral("FIREBIRD_LOCK"), firebirdLock);
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         return RunUnattendedIn(env, [user] {
             if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
@@ -278,44 +281,80 @@ TEST_F(BackupProgram, WithoutHomeTheUsersHomeFromTheUserDatabaseIsTaken)
     }
 }
 
-// The engine's lock folder of a user is his alone: one that another user made
-// first, or one that others may write to, is refused with its name and what
-// to do, before the engine maps the lock tables of his database there.
-TEST_F(BackupProgram, AUsersLockFolderThatIsNotHisAloneIsRefused)
+// The engine's lock folder of a user is his alone, and so is every folder on
+// its way: one that another user made first, or one that others may write to,
+// or a folder above it that another user could rename (~/.cache a link to his
+// folder), is refused with its name and what to do, before the engine maps
+// the lock tables of the user's database there.
+TEST_F(BackupProgram, AUsersLockFolderOrAFolderOnItsWayThatIsNotHisAloneIsRefused)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "another user's run is started by root";
-    constexpr uid_t user = 61998;
-    if (::getpwuid(user))
-        GTEST_SKIP() << "a user id without an entry in the user database";
+    constexpr uid_t user = 61998, other = 61999;
+    if (::getpwuid(user) || ::getpwuid(other))
+        GTEST_SKIP() << "user ids without an entry in the user database";
     // His data folder, as the household's user has it, and his home.
     for (const QString &name : {QString(), QStringLiteral("Velmora.ini"), QStringLiteral("vl.fdb")})
         ASSERT_EQ(::chown(QFile::encodeName(Path(name)).constData(), user, user), 0);
-    const QString lock = Path(QStringLiteral(".cache/velmora/fblock"));
-    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral(".cache/velmora"))));
+    const QString cache = Path(QStringLiteral(".cache")), theirs = Path(QStringLiteral("theirs"));
+    const QString lock = cache + QStringLiteral("/velmora/fblock");
+    const QString advice = QStringLiteral("укажите другую папку блокировок в переменной окружения FIREBIRD_LOCK, одну и "
+                                          "ту же для программы, утилиты резервного копирования и заданий cron.\n");
+    const auto notHisLock = [&](const QString &folder) {
+        return QStringLiteral("Папка блокировок \"%1\" принадлежит другому пользователю или открыта для записи другим. "
+                              "Программа не открывает базу данных с такой папкой блокировок. Удалите её (если она "
+                              "чужая, то с правами администратора) или ")
+                   .arg(folder)
+               + advice;
+    };
+    // Where the guard had switched itself off without a word.
+    const QString given = Path(QStringLiteral("locks"));
+    const auto notHisOnTheWay = [&](const QString &folder) {
+        return QStringLiteral("Папка \"%1\" на пути к папке блокировок \"%2\" принадлежит другому пользователю или "
+                              "открыта для записи другим: он может подменить папку блокировок. Программа не открывает "
+                              "базу данных с такой папкой блокировок. Закройте эту папку от других (если она чужая, то с "
+                              "правами администратора) или ")
+                   .arg(folder, lock)
+               + advice;
+    };
+    // Folder made with its owner and mode.
+    const auto make = [](const QString &folder, uid_t owner, mode_t mode) {
+        return QDir().mkpath(folder) && ::chown(QFile::encodeName(folder).constData(), owner, owner) == 0
+               && ::chmod(QFile::encodeName(folder).constData(), mode) == 0;
+    };
     const struct {
         const char *Name;
-        uid_t Owner;
-        mode_t Mode;
+        std::function<bool()> Make;
+        QString Expected;
+        QString FirebirdLock; // empty: not set
     } cases[] = {
-        {"made by another user first", 0, 0700},
-        {"open to others' writing", user, 0777},
+        {"the lock folder made by another user first",
+         [&] { return make(cache + QStringLiteral("/velmora"), user, 0700) && make(lock, 0, 0700); }, notHisLock(lock), {}},
+        {"the lock folder open to others' writing",
+         [&] { return make(cache + QStringLiteral("/velmora"), user, 0700) && make(lock, user, 0777); }, notHisLock(lock), {}},
+        {"FIREBIRD_LOCK naming a folder open to others' writing", [&] { return make(given, user, 0777); },
+         notHisLock(given), given},
+        {"~/.cache a link to another user's folder",
+         [&] {
+             return make(theirs, other, 0755) && make(theirs + QStringLiteral("/velmora"), user, 0700)
+                    && make(theirs + QStringLiteral("/velmora/fblock"), user, 0700) && QFile::link(theirs, cache);
+         },
+         notHisOnTheWay(theirs), {}},
+        {"velmora/ of another user",
+         [&] { return make(cache, user, 0700) && make(cache + QStringLiteral("/velmora"), other, 0755) && make(lock, user, 0700); },
+         notHisOnTheWay(cache + QStringLiteral("/velmora")), {}},
+        {"~/.cache open to others' writing", [&] { return make(cache, user, 0777); }, notHisOnTheWay(cache), {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        ASSERT_EQ(::mkdir(QFile::encodeName(lock).constData(), 0700), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), c.Owner, c.Owner), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), c.Mode), 0);
-        const TRun run = RunUnattendedAs(user);
-        QDir(lock).removeRecursively();
+        ASSERT_TRUE(c.Make());
+        const TRun run = RunUnattendedAs(user, c.FirebirdLock);
+        QFile::remove(cache);
+        for (const QString &folder : {cache, theirs, given})
+            QDir(folder).removeRecursively();
         EXPECT_EQ(run.Exit, 1) << run.Errors.toStdString();
-        EXPECT_TRUE(run.Errors.startsWith(
-            QStringLiteral("Папка блокировок \"%1\" принадлежит другому пользователю или открыта для записи другим. "
-                           "Программа не открывает базу данных с такой папкой блокировок. Удалите её (если она чужая, "
-                           "то с правами администратора) или укажите другую папку блокировок в переменной окружения "
-                           "FIREBIRD_LOCK.\n")
-                .arg(lock)))
-            << run.Errors.toStdString();
+        EXPECT_TRUE(run.Errors.startsWith(c.Expected)) << run.Errors.toStdString();
+        EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")), QStringList());
     }
 }
 
@@ -537,7 +576,10 @@ TEST_F(BackupProgram, AFullHomeWhileTheEngineFolderIsPreparedIsNamedAndLeavesNot
 
 // A file-size limit (ulimit -f) below the backup's size: the run names the
 // cause and the file, where gbak died of SIGXFSZ and only its code was told.
-TEST_F(BackupProgram, AFileSizeLimitBelowTheBackupIsNamed)
+// A file-size limit (ulimit -f) below the backup, or below the engine's lock
+// tables (a megabyte each), where gbak died of SIGBUS unseen: the limit and
+// the file are named.
+TEST_F(BackupProgram, AFileSizeLimitBelowTheBackupOrTheEnginesLockTablesIsNamed)
 {
     // A whole backup first, to learn its size.
     ASSERT_EQ(RunUnattended({}).Exit, 0);
@@ -545,22 +587,35 @@ TEST_F(BackupProgram, AFileSizeLimitBelowTheBackupIsNamed)
     ASSERT_EQ(whole.size(), 1);
     const qint64 size = QFileInfo(BackupDir() + u'/' + whole.first()).size();
     ASSERT_TRUE(QFile::remove(BackupDir() + u'/' + whole.first()));
-    // Below the backup's size, above the engine's lock tables (a megabyte each).
-    const qint64 limit = size - 128 * 1024;
-    ASSERT_GT(limit, 1100 * 1024) << "a backup too small to fall between";
+    const struct {
+        const char *Name;
+        qint64 Limit;
+        QString Expected;
+    } cases[] = {
+        {"below the backup, above the lock tables", size - 128 * 1024,
+         QStringLiteral("превысил наибольший размер файла, допустимый в системе.")},
+        {"ulimit -f 100, below the lock tables", 100 * 1024,
+         QStringLiteral("Ошибка при резервном копировании базы данных:\nНаибольший размер файла, допустимый для программы "
+                        "(ulimit -f), — 100 КБ, а ядру базы данных нужны файлы блокировок по 1024 КБ в папке \"%1\". "
+                        "Увеличьте это ограничение (например, ulimit -f unlimited) и запустите программу снова.\n")
+             .arg(FirebirdLockFolder())},
+    };
+    ASSERT_GT(cases[0].Limit, 1100 * 1024) << "a backup too small to fall between";
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QLatin1String(name));
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    const TRun run = RunUnattendedIn(env, [limit] {
-        const struct rlimit fileSize{rlim_t(limit), rlim_t(limit)};
-        if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
-            ::_exit(127);
-    });
-    EXPECT_EQ(run.Exit, 1) << run.Errors.toStdString();
-    EXPECT_TRUE(run.Errors.contains(QStringLiteral("превысил наибольший размер файла, допустимый в системе.")))
-        << run.Errors.toStdString();
-    EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")), QStringList());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TRun run = RunUnattendedIn(env, [limit = c.Limit] {
+            const struct rlimit fileSize{rlim_t(limit), rlim_t(limit)};
+            if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+                ::_exit(127);
+        });
+        EXPECT_EQ(run.Exit, 1) << run.Errors.toStdString();
+        EXPECT_TRUE(run.Errors.contains(c.Expected)) << run.Errors.toStdString();
+        EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")), QStringList());
+    }
 }
 
 } // namespace

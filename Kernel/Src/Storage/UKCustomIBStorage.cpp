@@ -1,5 +1,6 @@
 #include "UKCustomIBStorage.h"
 #include "UKDatabaseFaults.h"
+#include "UKEngineFileLock.h"
 #include "UKFirebirdEngine.h"
 #include "UKQueryWorks.h"
 #include "UKCodec.h"
@@ -334,8 +335,11 @@ void TCustomIBStorage::DoConnect(const QString &serverName, const QString &datab
     if (m_attachment) // connecting again replaces the connection
         DoDisconnect();
     SetupFirebirdEngine();
-    if (serverName.isEmpty())
+    std::unique_ptr<TEngineFileLock> engineLock;
+    if (serverName.isEmpty()) {
         RequireRoomForEngineLocks();
+        engineLock = std::make_unique<TEngineFileLock>(databaseName, FirebirdLockFolder());
+    }
     IMaster *master = FirebirdMaster();
     if (!m_status) {
         m_util = master->getUtilInterface();
@@ -354,6 +358,7 @@ void TCustomIBStorage::DoConnect(const QString &serverName, const QString &datab
     m_userName = userName;
     m_password = password;
     m_lost = false;
+    m_engineLock = std::move(engineLock);
 }
 
 void TCustomIBStorage::RequireAttachment()
@@ -478,6 +483,8 @@ void TCustomIBStorage::DoDisconnect()
 {
     m_lost = false;
     m_password.clear();
+    // Kept until the engine has let the file go (a dropped database has).
+    const std::unique_ptr<TEngineFileLock> engineLock = std::move(m_engineLock);
     if (m_status)
         ReleaseStatements();
     ReleaseReadTransaction();

@@ -13,6 +13,7 @@
 
 #include <QSet>
 #include <deque>
+#include <memory>
 
 namespace Firebird {
 class IAttachment;
@@ -48,6 +49,8 @@ public:
 };
 
 class TSQLQuery;
+
+class TEngineFileLock;
 
 class TCustomIBStorage : public TStorageBase
 {
@@ -135,6 +138,8 @@ private:
     Firebird::IUtil *m_util;
     Firebird::ThrowStatusWrapper *m_status;
     Firebird::IAttachment *m_attachment = nullptr;
+    // Held while a local database file is attached.
+    std::unique_ptr<TEngineFileLock> m_engineLock;
     Firebird::ITransaction *m_transaction = nullptr;
     Firebird::ITransaction *m_readTransaction = nullptr;
     QSet<TSQLQuery *> m_queries;

@@ -3,6 +3,7 @@
 #include "UKFirebirdEngine.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
+#include "UKUserLockFolder.h"
 
 #include <QFileInfo>
 
@@ -77,7 +78,7 @@ QString LocalDatabaseFaultText(TDatabaseFault fault, const QString &databaseFile
     case TDatabaseFault::LockFolder: {
         QString lock = FirebirdLockFolder();
         if (lock.isEmpty())
-            lock = FirebirdUserLockFolder();
+            lock = UserLockFolder();
         return Format(KTr("Не удается открыть файл базы данных \"%s\": не удается создать или открыть папку "
                           "блокировок \"%s\". Возможно, папка \"%s\" доступна только для чтения."),
                       {databaseFile, lock, QFileInfo(lock).absolutePath()});

@@ -2,6 +2,7 @@
 #include "UKDatabaseFaults.h"
 #include "UKException.h"
 #include "UKTranslate.h"
+#include "UKUserLockFolder.h"
 #include "UKUtil.h"
 
 #include <firebird/Interface.h>
@@ -16,9 +17,12 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 const QByteArray ConfText = QByteArrayLiteral(
@@ -136,70 +140,44 @@ QString Prepare(const QString &folder, const QString &sourceIntl)
     return IsPrepared(folder) ? QString() : failed(EIO);
 }
 
-// The home of the account this process runs as, HOME only when the system knows none.
-QString AccountHomeFolder()
-{
-    const QString home = UserDatabaseHomeFolder(::geteuid());
-    return home.startsWith(QLatin1Char('/')) ? home : QDir::homePath();
-}
-
 QString ProgramFolder()
 {
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
 }
-} // namespace
-
-QString FirebirdUserLockFolder()
-{
-    const QString given = qEnvironmentVariable("FIREBIRD_LOCK");
-    if (!given.isEmpty())
-        return given;
-    // In the account's home, where no other user can create it first, and not
-    // by HOME, TMPDIR nor XDG_*: a desktop session, ssh, su -, sudo and cron
-    // set them apart.
-    return AccountHomeFolder() + QStringLiteral("/.cache/velmora/fblock");
-}
-
-namespace {
-
-bool IsOwnPrivateFolder(const QString &folder)
-{
-    struct stat st{};
-    return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode)
-           && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-// The user's own lock folder, made when missing (with the folders above it).
-// One that another user owns or may write to is refused: its owner could hold
-// or spoil the lock tables of the household's database.
-void RequireOwnLockFolder(const QString &folder)
-{
-    const QByteArray path = QFile::encodeName(folder);
-    QDir().mkpath(QFileInfo(folder).absolutePath());
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        const int error = errno;
-        if (error == ENOSPC || error == EDQUOT)
-            RaiseKernelError(DiskFullText(folder));
-        RaiseKernelErrorFmt(KTr("Не удается создать папку блокировок \"%s\". Проверьте, что папка \"%s\" "
-                                "существует и доступна вам для записи, или укажите другую папку блокировок "
-                                "в переменной окружения FIREBIRD_LOCK."),
-                            {folder, QFileInfo(folder).absolutePath()});
-    }
-    if (!IsOwnPrivateFolder(folder))
-        RaiseKernelErrorFmt(KTr("Папка блокировок \"%s\" принадлежит другому пользователю или открыта для записи "
-                                "другим. Программа не открывает базу данных с такой папкой блокировок. Удалите её "
-                                "(если она чужая, то с правами администратора) или укажите другую папку блокировок "
-                                "в переменной окружения FIREBIRD_LOCK."),
-                            {folder});
-}
 
 // The lock table and the monitoring table take a megabyte each, filled as
 // the engine goes.
-constexpr quint64 EngineLockRoom = 2 * 1024 * 1024;
+constexpr quint64 EngineLockFileSize = 1024 * 1024;
+constexpr quint64 EngineLockRoom = 2 * EngineLockFileSize;
 
-void Setup(const QString &lock, bool ownFolder)
+// The configuration file of trace sessions that an engine makes when it is the
+// first on its lock folder, named in the trace's shared memory, goes with the
+// last engine; a killed one leaves it behind, and the next first engine makes
+// another. With no engine on the folder (none holds the shared memory, which
+// is also kept while these are removed) every empty one is stale.
+void RemoveStaleTraceFiles(const QString &lockFolder)
+{
+    QDir folder(lockFolder);
+    std::vector<int> held;
+    bool inUse = false;
+    for (const QString &name : folder.entryList({QStringLiteral("fb*_trace")}, QDir::Files)) {
+        const int fd = ::open(QFile::encodeName(folder.filePath(name)).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        held.push_back(fd);
+        inUse = inUse || ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    }
+    if (!inUse)
+        for (const QFileInfo &file : folder.entryInfoList({QStringLiteral("fb_trace_??????")}, QDir::Files))
+            if (file.size() == 0 && !file.isSymLink())
+                QFile::remove(file.filePath());
+    for (const int fd : held)
+        ::close(fd);
+}
+
+void Setup(const QString &lock)
 {
     TEngineState &s = State();
     if (s.Done)
@@ -218,10 +196,9 @@ void Setup(const QString &lock, bool ownFolder)
         if (!why.isEmpty())
             RaiseKernelError(why);
     }
-    if (ownFolder)
-        RequireOwnLockFolder(lock);
-    else
+    if (!QFileInfo(lock).isDir() && ::mkdir(QFile::encodeName(lock).constData(), 0700) != 0)
         QDir().mkpath(lock);
+    RemoveStaleTraceFiles(lock);
     qputenv("FIREBIRD", QFile::encodeName(folder));
     qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
     s.EngineFolder = folder;
@@ -235,18 +212,25 @@ void SetupFirebirdEngine()
 {
     if (State().Done)
         return;
-    const bool given = !qEnvironmentVariable("FIREBIRD_LOCK").isEmpty();
-    Setup(FirebirdUserLockFolder(), !given);
+    Setup(RequireUserLockFolder());
 }
 
 void SetupFirebirdEngineWithLocks(const QString &lockFolder)
 {
-    Setup(lockFolder, false);
+    Setup(lockFolder);
 }
 
 void RequireRoomForEngineLocks()
 {
     const QString folder = FirebirdLockFolder();
+    // Told in kilobytes, as bash's ulimit -f takes it.
+    struct rlimit fileSize{};
+    if (::getrlimit(RLIMIT_FSIZE, &fileSize) == 0 && fileSize.rlim_cur != RLIM_INFINITY
+        && fileSize.rlim_cur < EngineLockFileSize)
+        RaiseKernelErrorFmt(KTr("Наибольший размер файла, допустимый для программы (ulimit -f), — %d КБ, а ядру базы "
+                                "данных нужны файлы блокировок по %d КБ в папке \"%s\". Увеличьте это ограничение "
+                                "(например, ulimit -f unlimited) и запустите программу снова."),
+                            {qint64(fileSize.rlim_cur / 1024), qint64(EngineLockFileSize / 1024), folder});
     // A folder not made (a full disk may refuse even that) is measured by the
     // one it would be in; one that cannot be looked at is for the engine to name.
     for (QString f = folder; !f.isEmpty();) {
@@ -261,15 +245,6 @@ void RequireRoomForEngineLocks()
         const QString parent = QFileInfo(f).path();
         f = parent == f ? QString() : parent;
     }
-}
-
-QString PrivateUserLockFolder()
-{
-    const QString folder = FirebirdUserLockFolder();
-    if (qEnvironmentVariable("FIREBIRD_LOCK").isEmpty())
-        QDir().mkpath(QFileInfo(folder).absolutePath());
-    ::mkdir(QFile::encodeName(folder).constData(), 0700);
-    return IsOwnPrivateFolder(folder) ? folder : QString();
 }
 
 QString FirebirdEngineFolder()

@@ -12,29 +12,20 @@ class IMaster;
 }
 
 // Sets FIREBIRD and FIREBIRD_LOCK for this process and the programs it starts,
-// the lock folder being FirebirdUserLockFolder. Only the first call of either
-// set-up takes effect: the engine reads both once. Raises EKernel when the
-// engine folder cannot be prepared or the lock folder is not the user's own.
+// the lock folder being RequireUserLockFolder (UKUserLockFolder.h). Only the
+// first call of either set-up takes effect: the engine reads both once. Raises
+// EKernel when the engine folder cannot be prepared or the lock folder is not
+// the user's own. Empty trace files that engines killed earlier left in the
+// lock folder are removed.
 void SetupFirebirdEngine();
 // The same with a lock folder of the caller's (tests, benchmarks).
 void SetupFirebirdEngineWithLocks(const QString &lockFolder);
 
-// The lock folder that every process opening a database must share: the
-// engine keys its lock files there on the file's device and inode, so that
-// every name of one file (a link, a hard link in another folder, "..") meets
-// in them. FIREBIRD_LOCK when the environment sets it, as the engine's own
-// tools take it; else one folder in the cache of the account's home, whatever
-// the environment, so that the program, a backup started by cron and gbak agree.
-QString FirebirdUserLockFolder();
-
-// FirebirdUserLockFolder, made when missing, when it is the user's and nobody
-// else may write in it; else empty. Other per-user locks of the programs live
-// there too, so that every session of the user meets them.
-QString PrivateUserLockFolder();
-
-// Raises EKernel naming the lock folder when its file system has no room for
-// the engine's lock files: the engine maps them into memory, and a mapped
-// page that finds no room on the disk kills the process with SIGBUS.
+// Raises EKernel naming the lock folder when the engine cannot keep its lock
+// files there: its file system has no room for them, or the largest file the
+// program may write (ulimit -f) is smaller than they are. The engine maps them
+// into memory, and a mapped page that finds no room kills the process with
+// SIGBUS.
 void RequireRoomForEngineLocks();
 
 // The folder FIREBIRD points at, empty before the set-up.

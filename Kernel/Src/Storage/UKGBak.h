@@ -24,7 +24,9 @@ TGBakLogin GBakLogin(const QString &userName, const QString &password);
 //   FIREBIRD_LOCK, shares this program's firebird.conf and lock folder: two
 //   lock folders on one database file let two engines write it uncoordinated.
 //   For a local database (LocalDatabase; empty for one on a server) the lock
-//   folder must have room for the engine's lock files (EKernel naming it).
+//   folder must have room for the engine's lock files (EKernel naming it), and
+//   the caller holds the file's TEngineFileLock while gbak works on a file
+//   that is there.
 // - Standard input is the null device: a truncated backup makes gbak ask for the
 //   next volume, which must fail instead of waiting for ever.
 // - The password goes only into gbak's environment (ISC_PASSWORD), never onto

@@ -847,6 +847,12 @@ QString GetVersionInfoValue(const QString &name, bool trim)
     return {};
 }
 
+void WriteToStandardError(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toUtf8().constData());
+    std::fflush(stderr);
+}
+
 // ---- Period captions ----
 
 QString WeekCaption(TDateTime date)

@@ -159,6 +159,9 @@ void ReplaceFileDurably(const QString &finished, const QString &target);
 int RunAndWait(const QString &program, const QStringList &arguments,
                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 QString GetVersionInfoValue(const QString &name, bool trim);
+// Writes a message to the standard error, a line ending each of its lines
+// ("\r\n" as "\n"), for a session's log, a terminal or cron's mail.
+void WriteToStandardError(const QString &message);
 
 // ---- Period captions ----
 

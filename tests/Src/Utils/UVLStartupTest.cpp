@@ -6,6 +6,7 @@
 #include "CrashHarness.h"
 #include "SmallDisk.h"
 #include "TemplateStorage.h"
+#include "TestAccount.h"
 #include "TestQueries.h"
 #include "UKAppUniqueInstance.h"
 #include "UKCard.h"
@@ -20,6 +21,7 @@
 #include "UVLLoginDlg.h"
 #include "UVLMain.h"
 #include "UVLUserVL.h"
+#include "UnlockedAttachment.h"
 #include "WindowTestSupport.h"
 
 #include <QCoreApplication>
@@ -31,6 +33,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -39,6 +42,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -476,28 +480,44 @@ TEST(StartupTest, AFullDiskAtTheStartIsToldInRussianNamingTheLockFolder)
     EXPECT_TRUE(f.readAll() == before) << "the database is as it was";
 }
 
-// A file-size limit (ulimit -f) below the database's size: the start ends
-// with a box naming the file, where the program died of SIGXFSZ unseen.
-TEST(StartupTest, AFileSizeLimitBelowTheDatabaseIsToldInRussian)
+// A file-size limit (ulimit -f) below the database's size, or below the
+// engine's lock tables (a megabyte each): the start ends with a box naming the
+// file and the limit, where the program died of SIGXFSZ or SIGBUS unseen.
+TEST(StartupTest, AFileSizeLimitBelowTheDatabaseOrTheEnginesLockTablesIsToldInRussian)
 {
     TDataFolder folder;
     const QString database = folder.Dir.filePath(QStringLiteral("vl.fdb"));
     const qint64 size = QFileInfo(database).size();
-    QTemporaryDir told;
-    TCrashChild child(QStringLiteral("StartupFullDiskChild.DISABLED_StartUntilItEnds"), told.path());
-    child.SetVariable(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    child.SetVariable(QStringLiteral("VELMORA_TEST_ENGINE_DATABASE"), database);
-    child.SetVariable(QStringLiteral("VELMORA_TEST_DATA_FOLDER"), folder.Path());
-    child.SetVariable(QStringLiteral("VELMORA_TEST_FILE_LIMIT"), QString::number(size / 2));
-    ASSERT_TRUE(child.Start()) << child.Output();
-    EXPECT_TRUE(child.WaitFor("done", 120000)) << child.Output();
-    EXPECT_EQ(child.WaitForEnd(60000), 0) << child.Output();
-    QFile message(told.filePath(QStringLiteral("message.txt")));
-    ASSERT_TRUE(message.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(message.readAll());
-    EXPECT_TRUE(text.startsWith(
-        QStringLiteral("Файл базы данных \"%1\" превысил наибольший размер файла, допустимый в системе.").arg(database)))
-        << text.toStdString();
+    const struct {
+        const char *Name;
+        qint64 Limit;
+        QString Expected;
+    } cases[] = {
+        {"below the database", size / 2,
+         QStringLiteral("Файл базы данных \"%1\" превысил наибольший размер файла, допустимый в системе.").arg(database)},
+        {"ulimit -f 512, below the lock tables", 512 * 1024,
+         QStringLiteral("Наибольший размер файла, допустимый для программы (ulimit -f), — 512 КБ, а ядру базы данных "
+                        "нужны файлы блокировок по 1024 КБ в папке \"%1\". Увеличьте это ограничение (например, "
+                        "ulimit -f unlimited) и запустите программу снова.")
+             .arg(qEnvironmentVariable("FIREBIRD_LOCK"))},
+    };
+    ASSERT_GT(cases[0].Limit, 1100 * 1024) << "a database too small to fall above the lock tables";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir told;
+        TCrashChild child(QStringLiteral("StartupFullDiskChild.DISABLED_StartUntilItEnds"), told.path());
+        child.SetVariable(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        child.SetVariable(QStringLiteral("VELMORA_TEST_ENGINE_DATABASE"), database);
+        child.SetVariable(QStringLiteral("VELMORA_TEST_DATA_FOLDER"), folder.Path());
+        child.SetVariable(QStringLiteral("VELMORA_TEST_FILE_LIMIT"), QString::number(c.Limit));
+        ASSERT_TRUE(child.Start()) << child.Output();
+        EXPECT_TRUE(child.WaitFor("done", 120000)) << child.Output();
+        EXPECT_EQ(child.WaitForEnd(60000), 0) << child.Output();
+        QFile message(told.filePath(QStringLiteral("message.txt")));
+        ASSERT_TRUE(message.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(message.readAll());
+        EXPECT_TRUE(text.startsWith(c.Expected)) << text.toStdString();
+    }
 }
 
 TEST(StartupTest, WhatAKilledRestoreLeftIsRemoved)
@@ -575,6 +595,411 @@ TEST(StartupTest, ASecondStartFromAnotherSessionDoesNotRun)
     EXPECT_EQ(recorder.Shown, 1);
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(exits[i], 0) << cases[i].Name << ": the second start ends as another instance";
+}
+
+// Starts the program itself on the data folder in Env alone, as Become makes
+// it run (none: as this process); its standard error is kept apart.
+std::unique_ptr<QProcess> StartProgramIn(const QString &dataFolder, const QProcessEnvironment &env,
+                                         const std::function<void()> &become = {})
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::SeparateChannels);
+    p->setProcessEnvironment(env);
+    if (become)
+        p->setChildProcessModifier(become);
+    p->start(QStringLiteral(VELMORA_PROGRAM), {QStringLiteral("subfolder=") + dataFolder});
+    EXPECT_TRUE(p->waitForStarted(10000));
+    return p;
+}
+
+// This process's environment for a start of the program, with the variables given.
+QProcessEnvironment ProgramEnvironment(const QList<QPair<QString, QString>> &variables)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Its exit code is the run's, not the leak check's.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    for (const auto &[name, value] : variables)
+        env.insert(name, value);
+    return env;
+}
+
+// How a start of the program ended: by itself within the bound, or refused
+// with Refusal on its standard error (the box it shows closed by a
+// termination signal, as a logout closes it).
+struct TEnded
+{
+    int Exit = -1; // -1: it did not end (killed), -2: it crashed
+    QString Errors;
+};
+TEnded EndOf(QProcess &p, const QString &refusal = QString())
+{
+    TEnded ended;
+    if (!refusal.isEmpty()) {
+        WaitUntil([&] {
+            ended.Errors += QString::fromUtf8(p.readAllStandardError());
+            return ended.Errors.contains(refusal) || p.state() == QProcess::NotRunning;
+        }, 120000);
+        if (p.state() != QProcess::NotRunning)
+            ::kill(pid_t(p.processId()), SIGTERM);
+    }
+    if (WaitUntil([&] { return p.state() == QProcess::NotRunning; }, 60000))
+        ended.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    else {
+        p.kill();
+        p.waitForFinished(10000);
+    }
+    ended.Errors += QString::fromUtf8(p.readAllStandardError());
+    return ended;
+}
+
+// Whether an engine has the file attached (each holds a lock on it), seen in
+// the system's list of locks: a test that takes a lock itself would make an
+// engine attaching at that moment fail.
+bool EngineAttached(const QString &database)
+{
+    struct stat st{};
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (::stat(QFile::encodeName(database).constData(), &st) != 0 || !locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray inode = ':' + QByteArray::number(quint64(st.st_ino)) + ' ';
+    for (const QByteArray &line : locks.readAll().split('\n'))
+        if (line.contains(" FLOCK ") && line.contains(inode))
+            return true;
+    return false;
+}
+
+// A data folder whose database has a table T for the rows runs save, and a
+// runtime folder of another session of the user.
+class TTwoSessionsFolder : public TDataFolder
+{
+public:
+    TTwoSessionsFolder()
+    {
+        Exec(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)"));
+        EXPECT_EQ(::mkdir(QFile::encodeName(OtherRuntime).constData(), 0700), 0);
+    }
+    QString Database() const { return Dir.filePath(QStringLiteral("vl.fdb")); }
+    // The rows of T, once nobody is attached; the database is checked whole.
+    qint64 SavedRows() const
+    {
+        EXPECT_EQ(ValidationErrors(VELMORA_GBAK, Database()).toStdString(), "");
+        TIBStorage storage;
+        storage.Connect(QString(), Database(), QString(), QString());
+        const qint64 rows = SqlColumn(storage, QStringLiteral("SELECT COUNT(*) FROM T")).value(0).AsInt64();
+        storage.Disconnect();
+        return rows;
+    }
+
+    QTemporaryDir Elsewhere;
+    const QString OtherRuntime = Elsewhere.filePath(QStringLiteral("runtime"));
+};
+
+// Two starts on one database whose engines would keep their locks in two
+// folders (another FIREBIRD_LOCK: a desktop session with it, a terminal or
+// cron without it): the second does not run beside the first, which loses no
+// row it saves. In the same session it brings the first to the front (their
+// guards meet in the session's runtime folder too); from another one it is
+// refused with the reason, on the screen and on its standard error.
+TEST(StartupTest, ASecondStartWithAnotherLockFolderDoesNotRunAndTheFirstLosesNoRow)
+{
+    TTwoSessionsFolder folder;
+    const QString database = folder.Database();
+    const struct {
+        const char *Name;
+        QString Runtime;
+        QString Refusal; // empty: it hands over to the first
+    } cases[] = {
+        {"in the same session", qEnvironmentVariable("XDG_RUNTIME_DIR"), {}},
+        {"from another session", folder.OtherRuntime,
+         QStringLiteral("База данных \"%1\" уже открыта другой программой, ядро которой ведет блокировки в другой папке")
+             .arg(database)},
+    };
+    TEnded seconds[std::size(cases)];
+    int saved = 0;
+    TRecorder recorder([&](TfrmMain *) {
+        const IStoragePtr storage = DefaultStorage();
+        const auto save = [&] {
+            for (int i = 0; i < 10; ++i) {
+                storage->StartTransaction();
+                ExecSql(*storage, QStringLiteral("INSERT INTO T (ID) VALUES (:ID)"), {TVariant(++saved)});
+                storage->Commit();
+            }
+        };
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            save();
+            auto second = StartProgramIn(folder.Path(),
+                                         ProgramEnvironment({{QStringLiteral("FIREBIRD_LOCK"), folder.Elsewhere.filePath(QStringLiteral("fblock"))},
+                                                             {QStringLiteral("XDG_RUNTIME_DIR"), cases[i].Runtime}}));
+            seconds[i] = EndOf(*second, cases[i].Refusal);
+            save();
+        }
+    });
+    // No box: one would fail the test, closed.
+    const TDialogAnswerer none;
+    EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), 0);
+    EXPECT_EQ(recorder.Shown, 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        EXPECT_EQ(seconds[i].Exit, cases[i].Refusal.isEmpty() ? 0 : 1) << seconds[i].Errors.toStdString();
+        if (!cases[i].Refusal.isEmpty()) {
+            EXPECT_TRUE(seconds[i].Errors.startsWith(cases[i].Refusal)) << seconds[i].Errors.toStdString();
+        }
+    }
+    EXPECT_EQ(folder.SavedRows(), 40);
+}
+
+// The previous version run in a child on the data folder the parent names: its
+// guard's names in the session's runtime folder, its engine (with a lock folder
+// of the child's own) attached with no lock on the file, a minimized window. It
+// saves rows 1-20 and says "ready", "restored" once a later start brings it to
+// the front, and saves rows 21-40 when the parent makes "more"; it ends when
+// the parent makes "end".
+TEST(StartupPreviousVersionChild, DISABLED_RunAsThePreviousVersion)
+{
+    const QString folder = CrashChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started by StartupTest only";
+    const QString database = folder + QStringLiteral("/vl.fdb");
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(database).constData(), &st), 0);
+    TAppUniqueInstance byName(GetAppUniqueInstanceKey(QString(), database), runtime);
+    TAppUniqueInstance byFile(QStringLiteral("{AFCBEC49-D030-4AC0-A319-28AD6A9CAA75}:file %1 %2")
+                                  .arg(quint64(st.st_dev))
+                                  .arg(quint64(st.st_ino)),
+                              runtime);
+    ASSERT_FALSE(byName.IsAlreadyRunning() || byFile.IsAlreadyRunning());
+    TUnlockedAttachment engine(database);
+    const auto save = [&](int first) {
+        for (int id = first; id < first + 20; ++id)
+            engine.Exec(QStringLiteral("INSERT INTO T (ID) VALUES (%1)").arg(id));
+    };
+    save(1);
+    QWidget window;
+    window.showMinimized();
+    PumpEvents(50);
+    CrashChildReady();
+    bool restored = false, more = false;
+    while (!QFileInfo::exists(folder + QStringLiteral("/end"))) {
+        PumpEvents(20);
+        if (!restored && !window.isMinimized()) {
+            restored = true;
+            CrashChildSays("restored");
+        }
+        if (!more && QFileInfo::exists(folder + QStringLiteral("/more"))) {
+            more = true;
+            save(21);
+            CrashChildSays("saved");
+        }
+    }
+}
+
+// A run of the previous version on the database (its engine's locks in a
+// folder of its own, its guard in the session's runtime folder): a start in
+// that session brings it to the front; one from another session, which cannot
+// see that guard, is refused with the reason, told by the engine's lock on the
+// file without the lock every start of this version takes. The old run loses
+// no row. And this version's run holds the names where the previous version
+// looks: a start of it finds the run and brings it to the front.
+TEST(StartupTest, AStartBesideARunOfThePreviousVersionDoesNotRunAndFindsOrIsFoundByIt)
+{
+    TTwoSessionsFolder folder;
+    const QString database = folder.Database();
+    {
+        TCrashChild previous(QStringLiteral("StartupPreviousVersionChild.DISABLED_RunAsThePreviousVersion"), folder.Path());
+        previous.SetVariable(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        ASSERT_TRUE(previous.Start()) << previous.Output();
+        const struct {
+            const char *Name;
+            QString Runtime;
+            QString Refusal; // empty: it hands over to the old run
+        } cases[] = {
+            {"in the same session", qEnvironmentVariable("XDG_RUNTIME_DIR"), {}},
+            {"from another session", folder.OtherRuntime,
+             QStringLiteral("База данных \"%1\" уже открыта другой программой, которая ведет блокировки ядра не так, как эта")
+                 .arg(database)},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.Name);
+            auto start = StartProgramIn(folder.Path(), ProgramEnvironment({{QStringLiteral("XDG_RUNTIME_DIR"), c.Runtime}}));
+            const TEnded ended = EndOf(*start, c.Refusal);
+            EXPECT_EQ(ended.Exit, c.Refusal.isEmpty() ? 0 : 1) << ended.Errors.toStdString();
+            if (c.Refusal.isEmpty()) {
+                EXPECT_TRUE(previous.WaitFor("restored", 60000)) << previous.Output();
+            } else {
+                EXPECT_TRUE(ended.Errors.startsWith(c.Refusal)) << ended.Errors.toStdString();
+            }
+        }
+        QFile(folder.Dir.filePath(QStringLiteral("more"))).open(QIODevice::WriteOnly);
+        EXPECT_TRUE(previous.WaitFor("saved", 60000)) << previous.Output();
+        QFile(folder.Dir.filePath(QStringLiteral("end"))).open(QIODevice::WriteOnly);
+        EXPECT_EQ(previous.WaitForEnd(60000), 0) << previous.Output();
+    }
+    EXPECT_EQ(folder.SavedRows(), 40);
+
+    bool found = false, restored = false;
+    TRecorder recorder([&](TfrmMain *window) {
+        window->showMinimized();
+        PumpEvents(50);
+        // As a start of the previous version looks for a run.
+        TAppUniqueInstance previous(GetAppUniqueInstanceKey(QString(), database), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        found = previous.IsAlreadyRunning();
+        previous.ActivateFirstInstance();
+        restored = WaitUntil([window] { return !window->isMinimized(); }, 10000);
+    });
+    const TDialogAnswerer none;
+    EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), 0);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(restored);
+}
+
+// Every session of an account meets one lock folder whatever its home: an
+// account whose home in the user database is missing or cannot be written
+// (its HOME elsewhere) runs with /tmp/velmora-fblock-<uid>, and one with a
+// long home (a directory service's, /home/<domain>/<first.last>) reaches the
+// guard's socket all the same. A second start from another session ends at
+// once, the first brought to the front.
+TEST(StartupTest, EverySessionOfAnAccountMeetsTheFirstRunWhateverItsHome)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs as other users are started by root";
+    constexpr uid_t unknown = 61995;
+    if (::getpwuid(unknown))
+        GTEST_SKIP() << "a user id without an entry in the user database";
+    QTemporaryDir root;
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    const QString domain = root.filePath(QStringLiteral("home/example.org/"));
+    const QString longHome = domain + QString(60 - domain.size(), QLatin1Char('a'));
+    ASSERT_EQ(longHome.size(), 60);
+    const struct {
+        const char *Name;
+        QString AccountHome; // in the user database; empty: the account has no entry there
+        bool MakeHome;       // made, root's and not writable by the account
+        QString SessionHomes[2];
+    } cases[] = {
+        {"a home of 60 characters", {}, false, {longHome, longHome}},
+        {"a read-only home in the user database", root.filePath(QStringLiteral("readonly")), true,
+         {root.filePath(QStringLiteral("a")), root.filePath(QStringLiteral("b"))}},
+        {"a home missing from the disk", root.filePath(QStringLiteral("missing")), false,
+         {root.filePath(QStringLiteral("c")), root.filePath(QStringLiteral("d"))}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TTestAccount> account;
+        uid_t uid = unknown;
+        std::function<void()> become = [] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(unknown) != 0 || ::setuid(unknown) != 0)
+                ::_exit(127);
+        };
+        if (!c.AccountHome.isEmpty()) {
+            if (c.MakeHome) {
+                ASSERT_EQ(::mkdir(QFile::encodeName(c.AccountHome).constData(), 0555), 0);
+            }
+            account = std::make_unique<TTestAccount>(c.AccountHome);
+            ASSERT_TRUE(account->Made()) << "useradd " << account->Name.toStdString();
+            uid = account->Uid;
+            become = account->Become();
+        }
+        const QString lockFolder = c.AccountHome.isEmpty() ? longHome + QStringLiteral("/.cache/velmora/fblock")
+                                                           : QStringLiteral("/tmp/velmora-fblock-%1").arg(uid);
+        QDir(lockFolder).removeRecursively();
+        TDataFolder data;
+        QStringList owned{data.Path(), data.Dir.filePath(QStringLiteral("vl.fdb")), data.Dir.filePath(QStringLiteral("Velmora.ini"))};
+        QProcessEnvironment envs[2];
+        for (int i = 0; i < 2; ++i) {
+            const QString runtime = root.filePath(QStringLiteral("runtime-%1-%2").arg(uid).arg(i));
+            for (const QString &folder : {c.SessionHomes[i], runtime}) {
+                ASSERT_TRUE(QDir().mkpath(folder));
+                ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+                owned << folder;
+            }
+            envs[i].insert(QStringLiteral("HOME"), c.SessionHomes[i]);
+            envs[i].insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+            for (const char *name : {"PATH", "LANG", "QT_QPA_PLATFORM"})
+                envs[i].insert(QLatin1String(name), qEnvironmentVariable(name));
+            envs[i].insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        }
+        for (const QString &path : std::as_const(owned))
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid, uid), 0) << path.toStdString();
+        const QString database = data.Dir.filePath(QStringLiteral("vl.fdb"));
+        auto first = StartProgramIn(data.Path(), envs[0], become);
+        EXPECT_TRUE(WaitUntil([&] { return EngineAttached(database) || first->state() == QProcess::NotRunning; }, 120000));
+        ASSERT_EQ(first->state(), QProcess::Running) << first->readAllStandardError().toStdString();
+        auto second = StartProgramIn(data.Path(), envs[1], become);
+        const TEnded ended = EndOf(*second);
+        EXPECT_EQ(ended.Exit, 0) << ended.Errors.toStdString();
+        EXPECT_EQ(first->state(), QProcess::Running);
+        // Its guard is where both sessions looked.
+        struct stat st{};
+        ASSERT_EQ(::lstat(QFile::encodeName(lockFolder).constData(), &st), 0) << lockFolder.toStdString();
+        EXPECT_EQ(st.st_uid, uid);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0700));
+        EXPECT_FALSE(QDir(lockFolder).entryList({QStringLiteral("velmora-*.socket")}, QDir::System).isEmpty());
+        first->kill();
+        first->waitForFinished(10000);
+        QDir(lockFolder).removeRecursively();
+    }
+}
+
+// A database file of another user under X11: the refusal reaches the screen
+// (a box of the program's, mapped on the display) and the standard error,
+// where the program had ended with nothing said.
+TEST(StartupTest, TheRefusalOfAnotherUsersDatabaseReachesTheScreenAndTheStandardError)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of another user are made by root only";
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        GTEST_SKIP() << "an X server of the test's own (Xvfb) and xwininfo";
+    TDataFolder folder;
+    const QString database = folder.Dir.filePath(QStringLiteral("vl.fdb"));
+    ASSERT_EQ(::chown(QFile::encodeName(database).constData(), 65534, 65534), 0);
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                        QStringLiteral("1024x768x24")});
+    QByteArray number;
+    ASSERT_TRUE(WaitUntil([&] {
+        number += xvfb.readAllStandardOutput();
+        return number.endsWith('\n') || xvfb.state() == QProcess::NotRunning;
+    }, 30000));
+    const QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    ASSERT_GT(display.size(), 1) << xvfb.readAllStandardError().toStdString();
+    // The program's windows on the display: "<id> ... ("Velmora" "Velmora")  <w>x<h>+...".
+    const auto shownWindows = [&display] {
+        QProcess list;
+        list.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display, QStringLiteral("-root"), QStringLiteral("-children")});
+        list.waitForFinished(10000);
+        int shown = 0;
+        for (const QString &line : QString::fromUtf8(list.readAllStandardOutput()).split(u'\n')) {
+            if (!line.contains(QLatin1String("(\"Velmora\" \"Velmora\")")))
+                continue;
+            QProcess state;
+            state.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display, QStringLiteral("-id"),
+                                                     line.trimmed().section(u' ', 0, 0)});
+            state.waitForFinished(10000);
+            shown += state.readAllStandardOutput().contains("Map State: IsViewable") ? 1 : 0;
+        }
+        return shown;
+    };
+    QProcessEnvironment env = ProgramEnvironment({{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+                                                  {QStringLiteral("DISPLAY"), display}});
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    auto start = StartProgramIn(folder.Path(), env);
+    const QString refusal = QStringLiteral("Файл базы данных \"%1\" принадлежит другому пользователю.").arg(database);
+    QString errors;
+    const bool onScreen = WaitUntil([&] {
+        errors += QString::fromUtf8(start->readAllStandardError());
+        return (errors.contains(refusal) && shownWindows() == 1) || start->state() == QProcess::NotRunning;
+    }, 60000);
+    EXPECT_TRUE(onScreen && start->state() == QProcess::Running) << "the box waits for the user";
+    EXPECT_TRUE(errors.startsWith(refusal)) << errors.toStdString();
+    // A logout closes the box.
+    ::kill(pid_t(start->processId()), SIGTERM);
+    const TEnded ended = EndOf(*start);
+    EXPECT_EQ(ended.Exit, 1) << ended.Errors.toStdString();
+    xvfb.terminate();
+    xvfb.waitForFinished(10000);
 }
 
 // A second data folder whose INI names the first one's database through a link,

@@ -1,5 +1,5 @@
 #include "UKAppUniqueInstance.h"
-#include "UKFirebirdEngine.h"
+#include "UKUserLockFolder.h"
 #include "UKUtil.h"
 
 #include <QApplication>
@@ -15,10 +15,13 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -66,6 +69,39 @@ quint32 ReadHandle(int fd)
     return 0;
 }
 
+// A local socket's address: its file's own path or, where that is longer
+// than an address holds (a long home), the same file reached through this
+// process's descriptor of its folder. False when neither fits.
+bool SocketAddress(int folderFd, const QString &path, sockaddr_un &address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    QByteArray bytes = QFile::encodeName(path);
+    if (bytes.size() >= qsizetype(sizeof address.sun_path))
+        bytes = "/proc/self/fd/" + QByteArray::number(folderFd) + '/' + QFile::encodeName(QFileInfo(path).fileName());
+    if (folderFd < 0 || bytes.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
+    return true;
+}
+
+// The previous version kept its guards in the session's runtime folder as Qt
+// found it (XDG_RUNTIME_DIR, else <temp>/runtime-<user>), when that was the
+// user's alone; empty when there is none such.
+QString PreviousVersionGuardFolder()
+{
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty()) {
+        const passwd *user = ::getpwuid(::geteuid());
+        folder = QDir::tempPath() + QStringLiteral("/runtime-") + (user ? QFile::decodeName(user->pw_name) : QString());
+    }
+    struct stat st{};
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
+        || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return {};
+    return folder;
+}
+
 // Restores the visible windows of this instance and brings them to the front.
 void ActivateApplication()
 {
@@ -100,19 +136,16 @@ quint32 TAppUniqueInstance::ApplicationHandle()
     return quint32(QCoreApplication::applicationPid());
 }
 
-TAppUniqueInstance::TAppUniqueInstance(const QString &name)
+TAppUniqueInstance::TAppUniqueInstance(const QString &name, const QString &folder)
 {
     QString key = name;
     key.replace(QLatin1Char('\\'), QLatin1Char('/'));
 
-    // In the user's lock folder, private to the user (no other user can hold,
-    // squat or answer a name of ours) and the same for every session of theirs,
-    // whatever its runtime folder. Without it or a lock file there is no
-    // guard: the program starts, and the engine's set-up names the folder.
-    const QString folder = PrivateUserLockFolder();
-    if (folder.isEmpty())
+    // Without the folder or a lock file there is no guard: the program starts.
+    const QString place = folder.isEmpty() ? PrivateUserLockFolder() : folder;
+    if (place.isEmpty())
         return;
-    const QString base = folder + QStringLiteral("/velmora-") + NameHash(key);
+    const QString base = place + QStringLiteral("/velmora-") + NameHash(key);
     // The kernel drops the lock with the process, so a crashed first instance
     // never blocks the next start. The lock file itself stays: removing it could
     // let two instances lock two different files under one name.
@@ -121,6 +154,7 @@ TAppUniqueInstance::TAppUniqueInstance(const QString &name)
     if (m_lockFd < 0)
         return;
     m_socketPath = base + QStringLiteral(".socket");
+    m_folderFd = ::open(QFile::encodeName(place).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 
     if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0)
     {
@@ -142,19 +176,35 @@ TAppUniqueInstance::TAppUniqueInstance(const QString &name)
 
 TAppUniqueInstance::~TAppUniqueInstance()
 {
+    // The server removes its socket through the folder's descriptor.
     m_server.reset();
     if (m_lockFd >= 0)
         ::close(m_lockFd);
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
 }
 
 void TAppUniqueInstance::Listen()
 {
-    // We hold the lock, so a socket left under this name is a crashed instance's.
-    QLocalServer::removeServer(m_socketPath);
+    sockaddr_un address;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool listening = fd >= 0 && SocketAddress(m_folderFd, m_socketPath, address);
+    if (listening) {
+        // We hold the lock, so a socket left under this name is a crashed instance's.
+        ::unlink(address.sun_path);
+        listening = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+                    && ::chmod(address.sun_path, S_IRUSR | S_IWUSR) == 0 && ::listen(fd, SOMAXCONN) == 0;
+    }
+    if (!listening) {
+        qWarning("The single-instance socket %s cannot listen: %s", qUtf8Printable(m_socketPath), std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    // The server owns the socket from here on.
     m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
     QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] { OnNewConnection(); });
-    if (!m_server->listen(m_socketPath))
+    if (!m_server->listen(qintptr(fd)))
         qWarning("The single-instance socket %s cannot listen: %s", qUtf8Printable(m_socketPath),
                  qUtf8Printable(m_server->errorString()));
 }
@@ -184,18 +234,28 @@ void TAppUniqueInstance::OnNewConnection()
 
 bool TAppUniqueInstance::ActivateFirstInstance()
 {
-    if (!m_alreadyRunning || m_socketPath.isEmpty())
+    sockaddr_un address;
+    if (!m_alreadyRunning || m_socketPath.isEmpty() || !SocketAddress(m_folderFd, m_socketPath, address))
         return false;
-    QLocalSocket socket;
     // The first instance may have taken the lock and not yet be listening.
+    int fd = -1;
     for (int waited = 0;; waited += 50)
     {
-        socket.connectToServer(m_socketPath);
-        if (socket.waitForConnected(ConnectTimeoutMs))
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
             break;
+        ::close(fd);
         if (waited >= ConnectTimeoutMs)
             return false;
         QThread::msleep(50);
+    }
+    QLocalSocket socket;
+    if (!socket.setSocketDescriptor(fd))
+    {
+        ::close(fd);
+        return false;
     }
     bool delivered = false;
     if (PeerIsSameUser(socket.socketDescriptor()))
@@ -214,14 +274,14 @@ IAppUniqueInstancePtr CreateAppUniqueInstance(const QString &name)
 
 namespace {
 
-// Several names held together; the first one found held answers for all.
+// Several guards held together; the first one found held answers for all.
 class TAppUniqueInstances : public IAppUniqueInstance
 {
 public:
-    explicit TAppUniqueInstances(const QStringList &names)
+    explicit TAppUniqueInstances(const QList<std::pair<QString, QString>> &guards)
     {
-        for (const QString &name : names) {
-            auto guard = std::make_shared<TAppUniqueInstance>(name);
+        for (const auto &[name, folder] : guards) {
+            auto guard = std::make_shared<TAppUniqueInstance>(name, folder);
             if (guard->IsAlreadyRunning()) {
                 m_guards = {guard}; // the names taken so far are the other instance's
                 return;
@@ -246,5 +306,14 @@ IAppUniqueInstancePtr CreateDatabaseInstanceGuard(const QString &serverName, con
     if (serverName.trimmed().isEmpty() && ::stat(QFile::encodeName(databaseName).constData(), &st) == 0)
         names.append(QLatin1String(AppUniqueInstanceGuid)
                      + QStringLiteral(":file %1 %2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino)));
-    return std::make_shared<TAppUniqueInstances>(names);
+    QList<std::pair<QString, QString>> guards;
+    const QString folder = RequireUserLockFolder();
+    for (const QString &name : std::as_const(names))
+        guards.append({name, folder});
+    // Where the previous version looks for them: a run of it in this session
+    // is found there, and one started later finds this one.
+    if (const QString previous = PreviousVersionGuardFolder(); !previous.isEmpty() && previous != folder)
+        for (const QString &name : std::as_const(names))
+            guards.append({name, previous});
+    return std::make_shared<TAppUniqueInstances>(guards);
 }

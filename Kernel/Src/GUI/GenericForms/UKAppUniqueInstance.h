@@ -31,7 +31,9 @@ QString GetAppUniqueInstanceKey(const QString &serverName, const QString &databa
 class TAppUniqueInstance : public IAppUniqueInstance
 {
 public:
-    explicit TAppUniqueInstance(const QString &name);
+    // The guard of Name in Folder, by default the user's lock folder
+    // (PrivateUserLockFolder, UKUserLockFolder.h).
+    explicit TAppUniqueInstance(const QString &name, const QString &folder = QString());
     ~TAppUniqueInstance() override;
     TAppUniqueInstance(const TAppUniqueInstance &) = delete;
     TAppUniqueInstance &operator=(const TAppUniqueInstance &) = delete;
@@ -52,6 +54,9 @@ private:
     void OnNewConnection();
 
     int m_lockFd = -1;
+    // The folder of the lock and the socket, through which a socket path
+    // longer than an address holds is reached.
+    int m_folderFd = -1;
     bool m_alreadyRunning = false;
     quint32 m_windowHandle = 0;
     QString m_socketPath;
@@ -65,5 +70,8 @@ IAppUniqueInstancePtr CreateAppUniqueInstance(const QString &name);
 // local file that is there, one keyed on the file's device and inode. Another
 // instance holds it when it holds either: one that reached the file through a
 // hard link in another folder, and one whose file a restore or an interrupted
-// update has since replaced under the same name. Held, it holds both.
+// update has since replaced under the same name. Held, it holds both, in the
+// user's lock folder (RequireUserLockFolder, whose EKernel it raises) and in
+// the session's runtime folder, where the previous version of the programs
+// keeps them: a run of that version is found, and one started later finds this.
 IAppUniqueInstancePtr CreateDatabaseInstanceGuard(const QString &serverName, const QString &databaseName);

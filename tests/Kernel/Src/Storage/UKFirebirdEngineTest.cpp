@@ -1,17 +1,21 @@
-// One database file, one lock folder, whatever path names it: engines of two
-// processes that open the file through a link, a hard link in another folder
-// or "..", and through its own name, meet in one lock folder, so that each
-// sees the other's pages and nothing is lost.
+// One database file, one lock table: engines of two processes that open the
+// file through a link, a hard link in another folder or "..", and through its
+// own name, meet in one lock folder, so that each sees the other's pages and
+// nothing is lost. An engine with another lock table (another FIREBIRD_LOCK,
+// or the previous version of the programs, which takes no lock on the file)
+// never attaches the file beside it.
 #include "CrashHarness.h"
 #include "FirebirdTestDb.h"
+#include "RaisedMessage.h"
 #include "UKFirebirdEngine.h"
+#include "UKGBak.h"
+#include "UnlockedAttachment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,8 +44,16 @@ public:
     QTemporaryDir Dir;
 };
 
-// Child: inserts rows First..First+Count-1 into T through the path it is
-// given, one transaction each, once the parent says go.
+QString FileText(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Child: inserts rows First..First+39 into T through the path it is given,
+// one transaction each, once the parent says go; with VELMORA_TEST_UNLOCKED
+// straight through the engine, as the previous version did. An attachment
+// refused is told in refused<First>.txt, and the child writes nothing.
 TEST(FirebirdEngineChild, DISABLED_InsertRowsThroughItsPath)
 {
     const QString folder = CrashChildFolder();
@@ -49,24 +61,43 @@ TEST(FirebirdEngineChild, DISABLED_InsertRowsThroughItsPath)
         GTEST_SKIP() << "started by FirebirdEngine only";
     const QString path = qEnvironmentVariable("VELMORA_TEST_DB_PATH");
     const int first = qEnvironmentVariableIntValue("VELMORA_TEST_FIRST_ROW");
-    TKernelTestStorage storage;
-    storage.Connect(QString(), path, QString(), QString());
-    // Both engines hold the table's pages before either writes.
-    SqlColumn(storage, QStringLiteral("SELECT COUNT(*) FROM T"));
+    std::unique_ptr<TKernelTestStorage> storage;
+    std::unique_ptr<TUnlockedAttachment> unlocked;
+    const QString refused = RaisedMessage([&] {
+        if (qEnvironmentVariableIsSet("VELMORA_TEST_UNLOCKED")) {
+            unlocked = std::make_unique<TUnlockedAttachment>(path);
+            return;
+        }
+        storage = std::make_unique<TKernelTestStorage>();
+        storage->Connect(QString(), path, QString(), QString());
+        // Both engines hold the table's pages before either writes.
+        SqlColumn(*storage, QStringLiteral("SELECT COUNT(*) FROM T"));
+    });
+    if (!refused.isEmpty()) {
+        QFile f(folder + QStringLiteral("/refused%1.txt").arg(first));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(refused.toUtf8());
+    }
     CrashChildReady();
     while (!QFileInfo::exists(folder + QStringLiteral("/go")))
         QThread::msleep(5);
-    for (int i = first; i < first + 40; ++i) {
-        storage.StartTransaction();
-        ExecSql(storage, QStringLiteral("INSERT INTO T (ID) VALUES (:ID)"), {TVariant(i)});
-        storage.Commit();
-        SqlColumn(storage, QStringLiteral("SELECT COUNT(*) FROM T"));
+    for (int i = first; i < first + 40 && refused.isEmpty(); ++i) {
+        const QString insert = QStringLiteral("INSERT INTO T (ID) VALUES (%1)").arg(i);
+        if (unlocked) {
+            unlocked->Exec(insert);
+            continue;
+        }
+        storage->StartTransaction();
+        ExecSql(*storage, insert);
+        storage->Commit();
+        SqlColumn(*storage, QStringLiteral("SELECT COUNT(*) FROM T"));
     }
-    storage.Disconnect();
+    if (storage)
+        storage->Disconnect();
     CrashChildSays("done");
 }
 
-TEST(FirebirdEngine, TwoProcessesWritingOneFileThroughAnotherNameAndItsOwnKeepEveryRow)
+TEST(FirebirdEngine, OnlyEnginesOfOneLockTableWriteAFileTogetherAndNoRowIsLost)
 {
     TLinkedDatabase db;
     QByteArray seeded;
@@ -78,13 +109,27 @@ TEST(FirebirdEngine, TwoProcessesWritingOneFileThroughAnotherNameAndItsOwnKeepEv
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         seeded = f.readAll();
     }
+    QTemporaryDir locks;
+    const QString shared = locks.filePath(QStringLiteral("shared")), other = locks.filePath(QStringLiteral("other"));
+    const QString anotherFolder = QStringLiteral("ядро которой ведет блокировки в другой папке");
+    const QString noLock = QStringLiteral("которая ведет блокировки ядра не так, как эта");
+    struct TStart
+    {
+        const char *Path; // relative to the folder; empty: the file's own name
+        QString LockFolder;
+        bool Unlocked;
+    };
     const struct {
         const char *Name;
-        const char *Relative;
+        TStart First, Second;
+        QString Refusal; // of the second; empty: both write
     } cases[] = {
-        {"a link to the file", "other/vl.fdb"},
-        {"a hard link in another folder", "other/hard.fdb"},
-        {"\"..\" out of another folder", "other/sub/../../real/vl.fdb"},
+        {"a link to the file", {"", shared, false}, {"other/vl.fdb", shared, false}, {}},
+        {"a hard link in another folder", {"", shared, false}, {"other/hard.fdb", shared, false}, {}},
+        {"\"..\" out of another folder", {"", shared, false}, {"other/sub/../../real/vl.fdb", shared, false}, {}},
+        {"another FIREBIRD_LOCK", {"", shared, false}, {"", other, false}, anotherFolder},
+        {"another FIREBIRD_LOCK through a hard link", {"", shared, false}, {"other/hard.fdb", other, false}, anotherFolder},
+        {"beside the previous version", {"", other, true}, {"other/vl.fdb", shared, false}, noLock},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -96,17 +141,21 @@ TEST(FirebirdEngine, TwoProcessesWritingOneFileThroughAnotherNameAndItsOwnKeepEv
             f.write(seeded);
         }
         db.Link();
-        const QString paths[] = {db.File(), db.Path(c.Relative)};
         std::unique_ptr<TCrashChild> children[2];
-        QFile::remove(db.Dir.filePath(QStringLiteral("go")));
+        for (const QString &name : {QStringLiteral("go"), QStringLiteral("refused1.txt"), QStringLiteral("refused1001.txt")})
+            QFile::remove(db.Dir.filePath(name));
+        const TStart *starts[] = {&c.First, &c.Second};
         for (int i = 0; i < 2; ++i) {
+            const QString path = *starts[i]->Path ? db.Path(starts[i]->Path) : db.File();
             children[i] = std::make_unique<TCrashChild>(
                 QStringLiteral("FirebirdEngineChild.DISABLED_InsertRowsThroughItsPath"), db.Dir.path());
-            // Each engine set up as the program sets it up, in no lock folder of the test's.
-            children[i]->SetVariable(QStringLiteral("VELMORA_TEST_ENGINE_DATABASE"), paths[i]);
-            children[i]->SetVariable(QStringLiteral("FIREBIRD_LOCK"), QString());
-            children[i]->SetVariable(QStringLiteral("VELMORA_TEST_DB_PATH"), paths[i]);
+            // Each engine set up as the program sets it up, in the lock folder FIREBIRD_LOCK gives.
+            children[i]->SetVariable(QStringLiteral("VELMORA_TEST_ENGINE_DATABASE"), path);
+            children[i]->SetVariable(QStringLiteral("FIREBIRD_LOCK"), starts[i]->LockFolder);
+            children[i]->SetVariable(QStringLiteral("VELMORA_TEST_DB_PATH"), path);
             children[i]->SetVariable(QStringLiteral("VELMORA_TEST_FIRST_ROW"), QString::number(1 + 1000 * i));
+            if (starts[i]->Unlocked)
+                children[i]->SetVariable(QStringLiteral("VELMORA_TEST_UNLOCKED"), QStringLiteral("1"));
             ASSERT_TRUE(children[i]->Start()) << children[i]->Output();
         }
         {
@@ -117,20 +166,76 @@ TEST(FirebirdEngine, TwoProcessesWritingOneFileThroughAnotherNameAndItsOwnKeepEv
             EXPECT_TRUE(child->WaitFor("done", 120000)) << child->Output();
             EXPECT_EQ(child->WaitForEnd(60000), 0) << child->Output();
         }
-        // 40 rows of each process.
+        EXPECT_EQ(FileText(db.Dir.filePath(QStringLiteral("refused1.txt"))).toStdString(), "")
+            << "the first start";
+        const QString refusal = FileText(db.Dir.filePath(QStringLiteral("refused1001.txt")));
+        if (c.Refusal.isEmpty())
+            EXPECT_EQ(refusal.toStdString(), "");
+        else
+            EXPECT_TRUE(refusal.startsWith(QStringLiteral("База данных \"%1\" уже открыта другой программой, ")
+                                               .arg(*c.Second.Path ? db.Path(c.Second.Path) : db.File()))
+                        && refusal.contains(c.Refusal))
+                << refusal.toStdString();
+        // 40 rows of each process that wrote, and a whole file.
         TKernelTestStorage storage;
         storage.Connect(QString(), db.File(), QString(), QString());
-        EXPECT_EQ(SqlColumn(storage, QStringLiteral("SELECT COUNT(*) FROM T")).value(0).AsInt64(), 80);
+        EXPECT_EQ(SqlColumn(storage, QStringLiteral("SELECT COUNT(*) FROM T")).value(0).AsInt64(),
+                  c.Refusal.isEmpty() ? 80 : 40);
         storage.Disconnect();
+        EXPECT_EQ(ValidationErrors(GBakProgram(), db.File()).toStdString(), "");
     }
-    // The user's lock folder, which they shared, is the user's alone.
-    // In the cache of the account's home, where nobody else can make it first.
-    const QString lock = QFile::decodeName(::getpwuid(::geteuid())->pw_dir) + QStringLiteral("/.cache/velmora/fblock");
-    struct stat st{};
-    ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &st), 0) << lock.toStdString();
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_uid, ::geteuid());
-    EXPECT_EQ(st.st_mode & 07777, mode_t(0700));
+}
+
+// Child: attaches the database the parent names with the lock folder it is
+// given, says so, and keeps it until the parent ends it.
+TEST(FirebirdEngineChild, DISABLED_HoldTheDatabase)
+{
+    const QString folder = CrashChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started by FirebirdEngine only";
+    TKernelTestStorage storage;
+    storage.Connect(QString(), qEnvironmentVariable("VELMORA_TEST_DB_PATH"), QString(), QString());
+    CrashChildReady();
+    while (true)
+        QThread::msleep(50);
+}
+
+QStringList TraceFiles(const QString &lockFolder)
+{
+    return QDir(lockFolder).entryList({QStringLiteral("fb_trace_*")}, QDir::Files);
+}
+
+// An engine killed (a logout, a crash) leaves the empty configuration file of
+// its trace sessions in the lock folder, and the next engine makes another:
+// a start removes those no engine uses any more.
+TEST(FirebirdEngine, EmptyTraceFilesOfKilledEnginesGoAtTheNextStart)
+{
+    TTestDatabase db;
+    db.Storage->Disconnect();
+    QTemporaryDir dir;
+    const QString lockFolder = dir.filePath(QStringLiteral("fblock"));
+    const auto start = [&](TCrashChild &child) {
+        child.SetVariable(QStringLiteral("VELMORA_TEST_FBLOCK"), lockFolder);
+        child.SetVariable(QStringLiteral("VELMORA_TEST_DB_PATH"), db.Path);
+        return child.Start();
+    };
+    QStringList stale;
+    for (int killed = 0; killed < 2; ++killed) {
+        TCrashChild child(QStringLiteral("FirebirdEngineChild.DISABLED_HoldTheDatabase"), dir.path());
+        ASSERT_TRUE(start(child)) << child.Output();
+        ASSERT_TRUE(child.KillAfter(0));
+        stale = TraceFiles(lockFolder);
+    }
+    ASSERT_EQ(stale.size(), 1) << "the first one left went at the second start: " << stale.join(u' ').toStdString();
+    TCrashChild child(QStringLiteral("FirebirdEngineChild.DISABLED_HoldTheDatabase"), dir.path());
+    ASSERT_TRUE(start(child)) << child.Output();
+    const QStringList running = TraceFiles(lockFolder);
+    ASSERT_EQ(running.size(), 1) << running.join(u' ').toStdString();
+    EXPECT_NE(running.first(), stale.first());
+    // A start beside a running engine leaves its file alone.
+    TCrashChild beside(QStringLiteral("FirebirdEngineChild.DISABLED_HoldTheDatabase"), dir.path());
+    ASSERT_TRUE(start(beside)) << beside.Output();
+    EXPECT_EQ(TraceFiles(lockFolder), running);
 }
 
 } // namespace

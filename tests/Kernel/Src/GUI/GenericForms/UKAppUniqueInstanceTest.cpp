@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -242,20 +243,89 @@ TEST_F(UKAppUniqueInstanceTest, AGuardIsFoundWhateverRuntimeFolderTheLaterStartS
         qunsetenv("XDG_RUNTIME_DIR");
 }
 
-TEST_F(UKAppUniqueInstanceTest, ALaterStartBringsTheFirstInstanceToTheFront)
+// Whatever the lock folder's length: a home of a directory service
+// (/home/<domain>/<first.last>) makes the socket's path longer than a local
+// socket's address holds.
+TEST_F(UKAppUniqueInstanceTest, ALaterStartBringsTheFirstInstanceToTheFrontWhateverTheFoldersLength)
 {
-    const QString key = UniqueKey(QStringLiteral("/data/vl.fdb"));
-    IAppUniqueInstancePtr first = CreateAppUniqueInstance(key);
-    QWidget window;
-    window.showMinimized();
-    PumpEvents();
-    ASSERT_TRUE(window.isMinimized());
+    const QString home = m_lock->filePath(QStringLiteral("home/example.org/"));
+    const struct {
+        const char *Name;
+        QString Folder;
+    } cases[] = {
+        {"a short folder", m_lock->path()},
+        {"the lock folder in a home of 60 characters",
+         home + QString(60 - home.size(), QLatin1Char('a')) + QStringLiteral("/.cache/velmora/fblock")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(QDir().mkpath(c.Folder));
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(c.Folder));
+        const QString key = UniqueKey(QStringLiteral("/data/vl.fdb"));
+        auto first = std::static_pointer_cast<TAppUniqueInstance>(CreateAppUniqueInstance(key));
+        ASSERT_TRUE(first->SocketPath().startsWith(c.Folder + u'/'));
+        EXPECT_TRUE(QFileInfo(first->SocketPath()).exists()) << "it listens where its socket's name says";
+        QWidget window;
+        window.showMinimized();
+        PumpEvents();
+        ASSERT_TRUE(window.isMinimized());
 
-    IAppUniqueInstancePtr second = CreateAppUniqueInstance(key);
-    ASSERT_TRUE(second->IsAlreadyRunning());
-    EXPECT_TRUE(second->ActivateFirstInstance());
-    EXPECT_TRUE(WaitUntil([&] { return !window.isMinimized(); }));
-    EXPECT_TRUE(window.isVisible());
+        IAppUniqueInstancePtr second = CreateAppUniqueInstance(key);
+        ASSERT_TRUE(second->IsAlreadyRunning());
+        EXPECT_TRUE(second->ActivateFirstInstance());
+        EXPECT_TRUE(WaitUntil([&] { return !window.isMinimized(); }));
+        EXPECT_TRUE(window.isVisible());
+    }
+}
+
+// The previous version of the programs kept its guards in the session's
+// runtime folder: a program there is found and brought to the front, and a
+// start of it finds this one.
+TEST_F(UKAppUniqueInstanceTest, ADatabaseGuardMeetsThePreviousVersionsGuardInTheRuntimeFolder)
+{
+    QTemporaryDir dir, runtime;
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const QString file = dir.filePath(QStringLiteral("vl.fdb"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(dir.filePath(QStringLiteral("hard.fdb"))).constData()), 0);
+    // The names the previous version held: the key text and, for a file there, its device and inode.
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    const struct {
+        QString Name;
+        QString Later; // the path a later start names the file by
+    } cases[] = {
+        {GetAppUniqueInstanceKey(QString(), file), file},
+        {QStringLiteral("{AFCBEC49-D030-4AC0-A319-28AD6A9CAA75}:file %1 %2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino)),
+         dir.filePath(QStringLiteral("hard.fdb"))},
+    };
+    for (const auto &[name, laterPath] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        {
+            TAppUniqueInstance previous(name, runtime.path());
+            ASSERT_FALSE(previous.IsAlreadyRunning());
+            QWidget window;
+            window.showMinimized();
+            PumpEvents();
+            const IAppUniqueInstancePtr later = CreateDatabaseInstanceGuard(QString(), laterPath);
+            EXPECT_TRUE(later->IsAlreadyRunning());
+            EXPECT_TRUE(later->ActivateFirstInstance());
+            EXPECT_TRUE(WaitUntil([&] { return !window.isMinimized(); }));
+        }
+        const IAppUniqueInstancePtr first = CreateDatabaseInstanceGuard(QString(), file);
+        ASSERT_FALSE(first->IsAlreadyRunning());
+        EXPECT_TRUE(TAppUniqueInstance(name, runtime.path()).IsAlreadyRunning());
+    }
+    if (hadRuntime)
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(UKAppUniqueInstanceTest, TheLockAndTheSocketArePrivateToTheUser)

@@ -1,0 +1,30 @@
+#pragma once
+// Embedded engines keep a database file whole only through one lock table:
+// two engines whose lock folders differ (another FIREBIRD_LOCK, another
+// version of the programs) would both write the file, each unaware of the
+// other's pages. So every process of ours holds this lock on a local database
+// file while its engine, or a gbak it runs, has the file attached: a lock on
+// the file itself, which whatever name reaches it (a link, a hard link, a bind
+// mount) and whatever environment or home a start has, every start meets.
+
+#include <QString>
+
+class TEngineFileLock
+{
+public:
+    // Locks DatabaseFile for an engine with LockFolder. Raises EKernel naming
+    // the file when an engine with another lock folder holds it, or when an
+    // engine that holds no such lock has it attached (the previous version of
+    // the programs, or the engine's own tools run by hand). A file that is not
+    // there, cannot be written, or lives where no lock can be taken, is not
+    // locked: the engine says what it finds.
+    TEngineFileLock(const QString &databaseFile, const QString &lockFolder);
+    ~TEngineFileLock();
+    TEngineFileLock(const TEngineFileLock &) = delete;
+    TEngineFileLock &operator=(const TEngineFileLock &) = delete;
+
+    bool IsHeld() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};

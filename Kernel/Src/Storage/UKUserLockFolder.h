@@ -1,0 +1,27 @@
+#pragma once
+// Where the programs of one user keep their locks: the single-instance guards,
+// the engine's lock tables and the backup utility's locks of server folders.
+// Decided here alone, so that the program, its guard, the backup utility and
+// the gbak they start meet in one folder in every session of the user.
+
+#include <QString>
+
+// FIREBIRD_LOCK when the environment sets it, as the engine's own tools take
+// it. Else in the cache of the account's home as the user database gives it,
+// not by HOME, TMPDIR nor XDG_* (a desktop session, ssh, su -, sudo and cron
+// set them apart): <home>/.cache/velmora/fblock; for an account whose home is
+// missing or cannot be written, /tmp/velmora-fblock-<uid>.
+QString UserLockFolder();
+
+// UserLockFolder, made when missing (the user's alone). Raises EKernel naming
+// the folder and what to do when it cannot be made, or when it, or a folder
+// on its way from the root down (links followed), belongs to a user other
+// than this one and root, or others may write there (a folder of root's that
+// only lets everybody keep their own names, as /tmp, aside): that user could
+// rename it and let a later start use lock tables of its own. A folder that
+// FIREBIRD_LOCK names and that cannot be made is answered all the same: the
+// engine names it when it opens a database.
+QString RequireUserLockFolder();
+
+// RequireUserLockFolder, or empty where it raises.
+QString PrivateUserLockFolder();
