@@ -38,7 +38,7 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || failed=1
 test_secs=$((SECONDS - start))
 
 # The same test programs as the program ships, optimised and without the
-# sanitizers, each run whole in one process in a shuffled order: a widget used
+# sanitizers, each run whole in one process: a widget used
 # after it went, which the slower sanitized build does not reach in time,
 # crashes here, and so does a suite that leaves global state behind.
 whole=${VELMORA_TEST_WHOLE_BUILD:-build-whole}

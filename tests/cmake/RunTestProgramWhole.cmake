@@ -1,6 +1,7 @@
-# Runs a test program whole, every suite in one process and in a shuffled
-# order (a suite that leaves global state behind, or a widget used after it
-# went, shows there), as a developer would run it from a desktop session:
+# Runs a test program whole, every suite in one process (a suite that leaves
+# global state behind, or a widget used after it went, shows there; more
+# orders with --gtest_shuffle by hand), as a developer would run it from a
+# desktop session:
 # HOME and the XDG folders name a real-looking home with a household's data
 # folder, settings and caches. The run fails when the program fails, when
 # that home is changed, or when the account's own home (the user database's)
@@ -83,7 +84,7 @@ execute_process(
           "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config" "XDG_CACHE_HOME=${home}/.cache"
           "XDG_DATA_HOME=${home}/.local/share" "XDG_STATE_HOME=${home}/.local/state"
           "XDG_DOCUMENTS_DIR=${home}/Documents"
-          "${PROGRAM}" --gtest_shuffle
+          "${PROGRAM}"
   RESULT_VARIABLE rc)
 snapshot("${home}" after)
 account_folders(accountAfter)

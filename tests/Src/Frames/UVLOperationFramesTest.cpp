@@ -2,6 +2,7 @@
 #include "UKCoatedObjectRegistry.h"
 #include "UKList.h"
 #include "UKQueryWorks.h"
+#include "UKRegistryItemDM.h"
 #include "UVLMoneyItemListGrid.h"
 #include "UVLMoneyType.h"
 #include "UVLMoneyTypeTotalsGridFrame.h"
@@ -68,6 +69,21 @@ protected:
 };
 
 } // namespace
+
+// The program's end frees the data modules and a later start in the same
+// process makes them anew: the totals still show money with its two places.
+TEST_F(OperationFrames, TotalsShowMoneyAsTheDataModulesNowAlive)
+{
+    const auto shown = [] {
+        const TRegistryAttr *value = MoneyTypeTotalsRegistryItem()->Attrs().FindAttr(QStringLiteral("Value"));
+        return value && value->AttrType() ? value->AttrType()->DisplayText(TVariant(100.5)) : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(shown(), QStringLiteral("100,50"));
+    dm.reset();
+    GetRegistryDataModules().FreeAll();
+    MakeDM();
+    EXPECT_EQ(shown(), QStringLiteral("100,50"));
+}
 
 TEST_F(OperationFrames, TotalsPerMoneyType)
 {
