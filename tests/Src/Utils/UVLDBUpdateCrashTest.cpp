@@ -33,46 +33,40 @@ struct TDBUpdateCrashStepTeller
 };
 using TDBUpdateCrashStepTellerPtr = std::shared_ptr<TDBUpdateCrashStepTeller>;
 
-class TDBUpdateCrashToldPatch : public IDBPatch
+// A registered step, or a patch it needs before it, that tells its start.
+template <class I>
+class TDBUpdateCrashTold : public I
 {
 public:
-    TDBUpdateCrashToldPatch(IDBPatchPtr patch, TDBUpdateCrashStepTellerPtr teller) : m_patch(std::move(patch)), m_teller(std::move(teller)) {}
-    QString GetDescription() override { return m_patch->GetDescription(); }
+    TDBUpdateCrashTold(std::shared_ptr<I> work, TDBUpdateCrashStepTellerPtr teller)
+        : m_work(std::move(work)), m_teller(std::move(teller))
+    {
+    }
+    QString GetDescription() override { return m_work->GetDescription(); }
     void Execute() override
     {
         m_teller->Starts();
-        m_patch->Execute();
+        m_work->Execute();
     }
-    bool ErrorsAreFatal() override { return m_patch->ErrorsAreFatal(); }
+    bool ErrorsAreFatal() override { return m_work->ErrorsAreFatal(); }
 
-private:
-    IDBPatchPtr m_patch;
+protected:
+    std::shared_ptr<I> m_work;
     TDBUpdateCrashStepTellerPtr m_teller;
 };
 
-class TDBUpdateCrashToldStep : public IDBUpdate
+class TDBUpdateCrashToldStep : public TDBUpdateCrashTold<IDBUpdate>
 {
 public:
-    TDBUpdateCrashToldStep(IDBUpdatePtr step, TDBUpdateCrashStepTellerPtr teller) : m_step(std::move(step)), m_teller(std::move(teller)) {}
-    QString GetDescription() override { return m_step->GetDescription(); }
-    void Execute() override
-    {
-        m_teller->Starts();
-        m_step->Execute();
-    }
-    bool ErrorsAreFatal() override { return m_step->ErrorsAreFatal(); }
-    TDBVersion GetVersion() override { return m_step->GetVersion(); }
+    using TDBUpdateCrashTold::TDBUpdateCrashTold;
+    TDBVersion GetVersion() override { return m_work->GetVersion(); }
     TDBPatchList GetPatchesBefore() override
     {
         TDBPatchList told;
-        for (const IDBPatchPtr &patch : m_step->GetPatchesBefore())
-            told << std::make_shared<TDBUpdateCrashToldPatch>(patch, m_teller);
+        for (const IDBPatchPtr &patch : m_work->GetPatchesBefore())
+            told << std::make_shared<TDBUpdateCrashTold<IDBPatch>>(patch, m_teller);
         return told;
     }
-
-private:
-    IDBUpdatePtr m_step;
-    TDBUpdateCrashStepTellerPtr m_teller;
 };
 
 // The child: takes the database up to the program's version, as a start does.
