@@ -319,8 +319,8 @@ TRegistryItem *MoneyTypeTotalsRegistryItem()
     }();
     // The types belong to data modules, which the program's end frees and a
     // later start makes anew: the item holds those of the modules alive now.
-    item->Attrs().FindAttr(QStringLiteral("Value"))->SetAttrType(dmRegistryTypes()->rfMoney);
-    item->Attrs().FindAttr(QStringLiteral("MoneyType"))->SetAttrType(DataModule<TdmMoneyTypeRegistry>()->rrtMoneyTypeSign);
+    item->FindAttr(QStringLiteral("Value"))->SetAttrType(dmRegistryTypes()->rfMoney);
+    item->FindAttr(QStringLiteral("MoneyType"))->SetAttrType(DataModule<TdmMoneyTypeRegistry>()->rrtMoneyTypeSign);
     return item.get();
 }
 

@@ -58,7 +58,7 @@ extern "C" int getpwuid_r(uid_t uid, passwd *entry, char *buffer, size_t size, p
 {
     static const auto next = Next<int (*)(uid_t, passwd *, char *, size_t, passwd **)>("getpwuid_r");
     const int error = next(uid, entry, buffer, size, result);
-    if (error == 0 && result)
+    if (error == 0)
         Answer(*result);
     return error;
 }
@@ -73,7 +73,7 @@ extern "C" int getpwnam_r(const char *name, passwd *entry, char *buffer, size_t 
 {
     static const auto next = Next<int (*)(const char *, passwd *, char *, size_t, passwd **)>("getpwnam_r");
     const int error = next(name, entry, buffer, size, result);
-    if (error == 0 && result)
+    if (error == 0)
         Answer(*result);
     return error;
 }

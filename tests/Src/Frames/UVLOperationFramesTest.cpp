@@ -75,7 +75,7 @@ protected:
 TEST_F(OperationFrames, TotalsShowMoneyAsTheDataModulesNowAlive)
 {
     const auto shown = [] {
-        const TRegistryAttr *value = MoneyTypeTotalsRegistryItem()->Attrs().FindAttr(QStringLiteral("Value"));
+        const TRegistryAttr *value = MoneyTypeTotalsRegistryItem()->FindAttr(QStringLiteral("Value"));
         return value && value->AttrType() ? value->AttrType()->DisplayText(TVariant(100.5)) : QStringLiteral("<none>");
     };
     EXPECT_EQ(shown(), QStringLiteral("100,50"));
