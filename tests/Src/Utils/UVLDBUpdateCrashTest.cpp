@@ -229,8 +229,9 @@ TEST_F(DBUpdateCrash, KilledStepsLeaveAStepsVersionAndTheNextStartFinishesTheSam
         if (delayMs > 0)
             child.Release();
         const bool killed = child.KillAfter(delayMs);
-        if (step < steps - 1 || delayMs == 0)
+        if (step < steps - 1 || delayMs == 0) {
             EXPECT_TRUE(killed) << "held, the child ended by itself: " << child.Output();
+        }
         // What the next start does before it connects: a killed run left its copy.
         EXPECT_EQ(RecoverInterruptedDBUpdate(Path), killed);
         EXPECT_EQ(ValidationErrors(VELMORA_GBAK, Path).toStdString(), "") << child.Output();
