@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Velmora with the sanitizers and runs every test.
+# Installs what is missing, builds Velmora with the sanitizers and runs every
+# test, then runs every test program whole in an optimised build.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -8,11 +9,12 @@ export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
 build=${VELMORA_TEST_BUILD:-build-test}
 
-# Every log ends with how long the build and the tests took, failed or not.
-build_secs="" test_secs=""
+# Every log ends with how long the builds and the test runs took, failed or not.
+build_secs="" test_secs="" whole_build_secs="" whole_test_secs=""
 report_times() {
   local rc=$?
-  echo "== $(nproc) cores: build ${build_secs:-not finished} s, tests ${test_secs:-not run} s"
+  echo "== $(nproc) cores: build ${build_secs:-not finished} s, tests ${test_secs:-not run} s;" \
+       "optimised build ${whole_build_secs:-not finished} s, whole programs ${whole_test_secs:-not run} s"
   return $rc
 }
 trap report_times EXIT
@@ -30,6 +32,22 @@ if [ ! -f "$costs" ]; then
   cp tests/cmake/CTestCostData.txt "$costs"
 fi
 
+failed=0
 start=$SECONDS
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || { test_secs=$((SECONDS - start)); exit 1; }
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || failed=1
 test_secs=$((SECONDS - start))
+
+# The same test programs as the program ships, optimised and without the
+# sanitizers, each run whole in one process: a widget used
+# after it went, which the slower sanitized build does not reach in time,
+# crashes here, and so does a suite that leaves global state behind.
+whole=${VELMORA_TEST_WHOLE_BUILD:-build-whole}
+start=$SECONDS
+cmake -S . -B "$whole" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_SANITIZE=OFF -DVELMORA_TESTS=ON \
+      -DVELMORA_BENCH=OFF -DVELMORA_TEST_WHOLE=ON
+cmake --build "$whole"
+whole_build_secs=$((SECONDS - start))
+start=$SECONDS
+ctest --test-dir "$whole" --output-on-failure -j "$(nproc)" || failed=1
+whole_test_secs=$((SECONDS - start))
+exit $failed

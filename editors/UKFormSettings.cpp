@@ -332,6 +332,11 @@ void TSettingsAssociationResolver::Associate(const QMetaObject *formClass, const
     m_map.insert(ClassKey(formClass), settingsClass);
 }
 
+void TSettingsAssociationResolver::Dissociate(const QMetaObject *formClass)
+{
+    m_map.remove(ClassKey(formClass));
+}
+
 const TClass *TSettingsAssociationResolver::FindSettingsClass(const QMetaObject *formClass) const
 {
     for (const QMetaObject *m = formClass; m; m = m->superClass())
@@ -386,4 +391,9 @@ void AssociateFormSettings(const QMetaObject *formClass, const TClass *settingsC
 {
     manager.AddFormListener(Resolver());
     Resolver()->Associate(formClass, settingsClass);
+}
+
+void DissociateFormSettings(const QMetaObject *formClass)
+{
+    Resolver()->Dissociate(formClass);
 }

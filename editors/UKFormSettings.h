@@ -155,6 +155,7 @@ class TSettingsAssociationResolver : public IUniqueFormListener
 {
 public:
     void Associate(const QMetaObject *formClass, const TClass *settingsClass);
+    void Dissociate(const QMetaObject *formClass);
     // The settings class of the nearest associated ancestor, or nil.
     const TClass *FindSettingsClass(const QMetaObject *formClass) const;
     void FormEvent(TfrmUnique *form, int event) override;
@@ -171,3 +172,6 @@ void AssociateFormSettings(TFormManager &manager = GetFormManager())
 {
     AssociateFormSettings(&TForm::staticMetaObject, TSettings::StaticClass(), manager);
 }
+// Forms of the class (and of classes derived from it that have no association
+// of their own) keep no settings any more.
+void DissociateFormSettings(const QMetaObject *formClass);

@@ -159,6 +159,15 @@ void TCalendarClassesRegistry::Register(const ICalendarObjectClassPtr &cls)
     m_sorted = false;
 }
 
+void TCalendarClassesRegistry::Unregister(const ICalendarObjectClassPtr &cls)
+{
+    const qsizetype index = m_items.indexOf(cls);
+    if (index < 0)
+        return;
+    m_items.removeAt(index);
+    m_ranks.removeAt(index);
+}
+
 void TCalendarClassesRegistry::Sort() const
 {
     if (m_sorted)

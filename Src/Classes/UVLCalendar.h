@@ -154,6 +154,7 @@ class TCalendarClassesRegistry : public TObject
     K_CLASS(TCalendarClassesRegistry, TObject)
 public:
     void Register(const ICalendarObjectClassPtr &cls);
+    void Unregister(const ICalendarObjectClassPtr &cls);
     // In display order.
     int GetCount() const;
     ICalendarObjectClassPtr GetItem(int index) const;

@@ -313,10 +313,14 @@ TRegistryItem *MoneyTypeTotalsRegistryItem()
     static const std::unique_ptr<TRegistryItem> item = [] {
         auto i = std::make_unique<TRegistryItem>();
         i->SetRepositoryName(QStringLiteral("MoneyTypeTotal"));
-        i->Attrs().AddAttr(QStringLiteral("Value"))->SetAttrType(dmRegistryTypes()->rfMoney);
-        i->Attrs().AddAttr(QStringLiteral("MoneyType"))->SetAttrType(DataModule<TdmMoneyTypeRegistry>()->rrtMoneyTypeSign);
+        i->Attrs().AddAttr(QStringLiteral("Value"));
+        i->Attrs().AddAttr(QStringLiteral("MoneyType"));
         return i;
     }();
+    // The types belong to data modules, which the program's end frees and a
+    // later start makes anew: the item holds those of the modules alive now.
+    item->FindAttr(QStringLiteral("Value"))->SetAttrType(dmRegistryTypes()->rfMoney);
+    item->FindAttr(QStringLiteral("MoneyType"))->SetAttrType(DataModule<TdmMoneyTypeRegistry>()->rrtMoneyTypeSign);
     return item.get();
 }
 

@@ -232,6 +232,8 @@ public:
         }
         Guard.reset();
         SetDatabase(nullptr);
+        // The user logged in to the database goes with it.
+        SetCurrentUserId(0);
     }
 
     const QString ProgramFile;

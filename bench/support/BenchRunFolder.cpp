@@ -1,4 +1,5 @@
 #include "BenchRunFolder.h"
+#include "OwnHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@ struct TBenchRunFolder
     {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Dir.path()));
         qputenv("TMPDIR", QFile::encodeName(Dir.path()));
+        MoveIntoOwnHome(Dir.filePath(QStringLiteral("home")));
     }
 };
 

@@ -124,6 +124,9 @@ protected:
     void TearDown() override
     {
         CloseAllForms();
+        // Every later form would keep its settings in a table other suites have not.
+        DissociateFormSettings(&TfrmLayoutTest::staticMetaObject);
+        DissociateFormSettings(&TfrmUnique::staticMetaObject);
         db.reset();
     }
     template <class T>

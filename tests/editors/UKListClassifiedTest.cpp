@@ -96,6 +96,7 @@ protected:
     void TearDown() override
     {
         CloseAllForms();
+        DissociateFormSettings(&TfrmListClassified::staticMetaObject);
         SetSettingsUserId(0);
         item->SetRegistry(nullptr);
         db->Storage->GetHandlers()->Remove(notifier);

@@ -99,6 +99,7 @@ protected:
     void TearDown() override
     {
         CloseAllForms();
+        DissociateFormSettings(&TfrmList::staticMetaObject);
         SetSettingsUserId(0);
         db->Storage->GetHandlers()->Remove(notifier);
         db.reset();

@@ -46,6 +46,15 @@ inline void CrashChildReady()
     CrashChildSays("ready");
 }
 
+// Holds the child where it is until the parent lets it go on (TCrashChild::Release),
+// so that a kill lands there however fast the child would have gone on.
+inline void CrashChildWaitsForRelease()
+{
+    char line[64];
+    if (!std::fgets(line, sizeof line, stdin))
+        std::fputs("no release: the parent closed the child's input\n", stderr);
+}
+
 // How long a child holds still where it says so (VELMORA_CRASH_PAUSE_MS).
 inline int CrashChildPauseMs()
 {
@@ -191,6 +200,13 @@ public:
         if (!m_process.waitForStarted(30000))
             return false;
         return WaitFor("ready", 120000);
+    }
+
+    // Lets a child held in CrashChildWaitsForRelease go on.
+    void Release()
+    {
+        m_process.write("go\n");
+        m_process.waitForBytesWritten(30000);
     }
 
     // Waits until the child says the word; false when it ended or took too long.

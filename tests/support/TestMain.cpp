@@ -1,13 +1,25 @@
 // Test entry: a QApplication so that window tests can run, offscreen unless a
-// display is asked for, in a UTF-8 locale (the database engine needs it).
+// display is asked for, in a UTF-8 locale (the database engine needs it), in
+// a home of the run's own.
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <clocale>
+#include <optional>
+#include "OwnHome.h"
 #include "TestFirebirdEngine.h"
 #include "UKApplication.h"
 
 int main(int argc, char **argv)
 {
+    // First of all, before anything asks for a folder: the run's own home.
+    std::optional<QTemporaryDir> ownHome;
+    if (!KeepInheritedOwnHome()) {
+        ownHome.emplace(QDir::tempPath() + QStringLiteral("/velmora-tests-home-XXXXXX"));
+        if (!ownHome->isValid())
+            qFatal("no home for the run in %s", qPrintable(QDir::tempPath()));
+        MoveIntoOwnHome(ownHome->path());
+    }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The engine needs a UTF-8 locale for non-ASCII paths, whatever the caller has.

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-// Planned money lines on the calendar that a test sets; registered once per test program.
+// Planned money lines on the calendar that a test sets.
 struct TBudgetTestPlan
 {
     TDateTime When;
@@ -29,14 +29,11 @@ public:
 class TBudgetTestCalendarKind : public ICalendarObjectClass
 {
 public:
-    static TBudgetTestCalendarKind &Instance()
+    static TBudgetTestCalendarKind &Instance() { return *Shared(); }
+    static const std::shared_ptr<TBudgetTestCalendarKind> &Shared()
     {
-        static const std::shared_ptr<TBudgetTestCalendarKind> kind = [] {
-            auto k = std::make_shared<TBudgetTestCalendarKind>();
-            GetCalendarClassesRegistry().Register(k);
-            return k;
-        }();
-        return *kind;
+        static const auto kind = std::make_shared<TBudgetTestCalendarKind>();
+        return kind;
     }
     QString GetName() override { return QStringLiteral("BudgetTestPlan"); }
     const TClass *GetObjectClass() override { return TBudgetTestCalendarObject::StaticClass(); }
@@ -78,6 +75,24 @@ public:
     QList<TBudgetTestPlan> Plans;
 };
 
+// The kind is one of the calendar's while a test lives, and its plans empty: a
+// later suite's windows (the reminders' settings list every kind) never meet it.
+struct TBudgetTestCalendarKindInUse
+{
+    TBudgetTestCalendarKindInUse()
+    {
+        TBudgetTestCalendarKind::Instance().Plans.clear();
+        GetCalendarClassesRegistry().Register(TBudgetTestCalendarKind::Shared());
+    }
+    ~TBudgetTestCalendarKindInUse()
+    {
+        GetCalendarClassesRegistry().Unregister(TBudgetTestCalendarKind::Shared());
+        TBudgetTestCalendarKind::Instance().Plans.clear();
+    }
+    TBudgetTestCalendarKindInUse(const TBudgetTestCalendarKindInUse &) = delete;
+    TBudgetTestCalendarKindInUse &operator=(const TBudgetTestCalendarKindInUse &) = delete;
+};
+
 // Data that stay empty: for windows whose figures the tests do not look at.
 class TBudgetTestEmptyLoader : public TBudgetCalcDataLoader
 {
@@ -92,7 +107,6 @@ class BudgetData : public IncomeExpenseData
 protected:
     void SetUp() override
     {
-        TBudgetTestCalendarKind::Instance().Plans.clear();
         IncomeExpenseData::SetUp();
         if (HasFatalFailure())
             return;
@@ -101,7 +115,6 @@ protected:
     }
     void TearDown() override
     {
-        TBudgetTestCalendarKind::Instance().Plans.clear();
         Budget.reset();
         IncomeExpenseData::TearDown();
     }
@@ -115,5 +128,6 @@ protected:
                                                                       account ? account : A, val};
     }
 
+    TBudgetTestCalendarKindInUse PlansKind;
     std::unique_ptr<TBudget> Budget;
 };

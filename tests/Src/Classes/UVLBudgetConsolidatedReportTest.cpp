@@ -19,7 +19,6 @@ class BudgetConsolidated : public IncomeExpenseReports
 protected:
     void SetUp() override
     {
-        TBudgetTestCalendarKind::Instance().Plans.clear();
         IncomeExpenseReports::SetUp();
         if (HasFatalFailure())
             return;
@@ -37,7 +36,6 @@ protected:
     }
     void TearDown() override
     {
-        TBudgetTestCalendarKind::Instance().Plans.clear();
         Root.reset();
         Lines.clear();
         Budget.reset();
@@ -57,6 +55,7 @@ protected:
         return rows.join(QLatin1Char('\n')) + QLatin1Char('\n');
     }
 
+    TBudgetTestCalendarKindInUse PlansKind;
     std::unique_ptr<TBudget> Budget;
     TTestBudgetLinePtr Root;
     TBudgetReportLines Lines;

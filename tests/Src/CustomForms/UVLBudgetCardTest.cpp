@@ -74,6 +74,9 @@ protected:
         if (notifier)
             Storage->GetHandlers()->Remove(notifier);
         SetSystemClock(nullptr);
+        // The suites after it start with nobody logged in and no card settings.
+        DissociateFormSettings(&TfrmBudgetCard::staticMetaObject);
+        SetCurrentUserId(0);
         BudgetSourceData::TearDown();
     }
     void SetToday(TDateTime day)

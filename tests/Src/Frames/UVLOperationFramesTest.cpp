@@ -1,7 +1,9 @@
 #include "../Forms/OperationTestEnv.h"
+#include "CrashHarness.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKList.h"
 #include "UKQueryWorks.h"
+#include "UKRegistryItemDM.h"
 #include "UVLMoneyItemListGrid.h"
 #include "UVLMoneyType.h"
 #include "UVLMoneyTypeTotalsGridFrame.h"
@@ -68,6 +70,35 @@ protected:
 };
 
 } // namespace
+
+// Child: the totals' money, before and after the data modules are freed and
+// made anew, as the program's end and a later start in the process do them.
+TEST(OperationFramesChild, DISABLED_TotalsShowMoneyAfterTheDataModulesAreMadeAnew)
+{
+    if (CrashChildFolder().isEmpty())
+        GTEST_SKIP() << "started by OperationFrames only";
+    CrashChildReady();
+    const auto shown = [] {
+        const TRegistryAttr *value = MoneyTypeTotalsRegistryItem()->FindAttr(QStringLiteral("Value"));
+        return value && value->AttrType() ? value->AttrType()->DisplayText(TVariant(100.5)) : QStringLiteral("<none>");
+    };
+    const QString first = shown();
+    GetRegistryDataModules().FreeAll();
+    const QString again = shown();
+    std::cout << first.toStdString() << " then " << again.toStdString() << std::endl;
+    CrashChildSays(first == QStringLiteral("100,50") && again == first ? "same" : "differ");
+}
+
+// In a process of its own: freed modules would take the lookups of the suites after it along.
+TEST(OperationFramesModules, TotalsShowMoneyAsTheDataModulesNowAlive)
+{
+    QTemporaryDir folder;
+    TCrashChild child(QStringLiteral("OperationFramesChild.DISABLED_TotalsShowMoneyAfterTheDataModulesAreMadeAnew"),
+                      folder.path());
+    ASSERT_TRUE(child.Start()) << child.Output();
+    EXPECT_TRUE(child.WaitFor("same", 60000)) << child.Output();
+    EXPECT_EQ(child.WaitForEnd(60000), 0) << child.Output();
+}
 
 TEST_F(OperationFrames, TotalsPerMoneyType)
 {

@@ -14,6 +14,61 @@
 
 namespace {
 
+// Where the child's run has got to: each registered step and each patch it
+// needs before it says "step N" (N counting from 0 in the order they run) as
+// it starts, inside its transaction; from VELMORA_CRASH_HOLD_FROM on, each
+// then waits there until the test lets it go on.
+struct TDBUpdateCrashStepTeller
+{
+    int Next = 0;
+    int HoldFrom = -1;
+
+    void Starts()
+    {
+        const int n = Next++;
+        CrashChildSays(QStringLiteral("step %1").arg(n).toLatin1().constData());
+        if (HoldFrom >= 0 && n >= HoldFrom)
+            CrashChildWaitsForRelease();
+    }
+};
+using TDBUpdateCrashStepTellerPtr = std::shared_ptr<TDBUpdateCrashStepTeller>;
+
+// A registered step, or a patch it needs before it, that tells its start.
+template <class I>
+class TDBUpdateCrashTold : public I
+{
+public:
+    TDBUpdateCrashTold(std::shared_ptr<I> work, TDBUpdateCrashStepTellerPtr teller)
+        : m_work(std::move(work)), m_teller(std::move(teller))
+    {
+    }
+    QString GetDescription() override { return m_work->GetDescription(); }
+    void Execute() override
+    {
+        m_teller->Starts();
+        m_work->Execute();
+    }
+    bool ErrorsAreFatal() override { return m_work->ErrorsAreFatal(); }
+
+protected:
+    std::shared_ptr<I> m_work;
+    TDBUpdateCrashStepTellerPtr m_teller;
+};
+
+class TDBUpdateCrashToldStep : public TDBUpdateCrashTold<IDBUpdate>
+{
+public:
+    using TDBUpdateCrashTold::TDBUpdateCrashTold;
+    TDBVersion GetVersion() override { return m_work->GetVersion(); }
+    TDBPatchList GetPatchesBefore() override
+    {
+        TDBPatchList told;
+        for (const IDBPatchPtr &patch : m_work->GetPatchesBefore())
+            told << std::make_shared<TDBUpdateCrashTold<IDBPatch>>(patch, m_teller);
+        return told;
+    }
+};
+
 // The child: takes the database up to the program's version, as a start does.
 TEST(DBUpdateCrashChild, DISABLED_RunTheStepsUntilKilled)
 {
@@ -27,12 +82,37 @@ TEST(DBUpdateCrashChild, DISABLED_RunTheStepsUntilKilled)
     auto storage = std::make_shared<TIBStorage>();
     storage->Connect(QString(), database, QString(), QString());
     SetDefaultStorage(storage);
+    auto teller = std::make_shared<TDBUpdateCrashStepTeller>();
+    bool hold = false;
+    teller->HoldFrom = qEnvironmentVariable("VELMORA_CRASH_HOLD_FROM").toInt(&hold);
+    if (!hold)
+        teller->HoldFrom = -1;
+    TDBUpdateManager told;
+    const TDBUpdateManager &registered = GetDBUpdateManager();
+    for (int i = 0; i < registered.Count(); ++i)
+        told.Register(std::make_shared<TDBUpdateCrashToldStep>(registered.Get(i), teller));
     CrashChildReady();
-    RunDBUpdates(GetDBUpdateManager(), 1, database);
+    RunDBUpdates(told, 1, database);
     SetDefaultStorage(nullptr);
     storage->Disconnect();
     SetApplicationExceptionHandler(previous);
 }
+
+// When each step of an uninterrupted run started, and when the run ended.
+class TDBUpdateCrashStepClock : public TSilentProgress
+{
+public:
+    void Start(int, const QString &) override { m_clock.start(); }
+    void Step(int) override { Starts << int(m_clock.elapsed()); }
+    void Finish() override { End = int(m_clock.elapsed()); }
+    int LengthMs(int step) const { return (step + 1 < Starts.size() ? Starts.at(step + 1) : End) - Starts.at(step); }
+
+    QList<int> Starts;
+    int End = 0;
+
+private:
+    QElapsedTimer m_clock;
+};
 
 class DBUpdateCrash : public TOldSchemaStorageTest
 {
@@ -114,11 +194,11 @@ protected:
 
 TEST_F(DBUpdateCrash, KilledStepsLeaveAStepsVersionAndTheNextStartFinishesTheSameSchema)
 {
-    // What an uninterrupted run makes, and how long it takes here.
-    QElapsedTimer timer;
-    timer.start();
-    GetDBUpdateManager().GetUpdater(1)->Run(std::make_shared<TSilentProgress>());
-    const int fullRunMs = int(timer.elapsed());
+    // What an uninterrupted run makes, and how long each of its steps takes here.
+    const auto clock = std::make_shared<TDBUpdateCrashStepClock>();
+    GetDBUpdateManager().GetUpdater(1)->Run(clock);
+    const int steps = int(clock->Starts.size());
+    ASSERT_GT(steps, 1);
     const QString finalVersion = CurrentVersion();
     const QStringList expected = Fingerprint();
     const QSet<QString> versions = StepVersions();
@@ -126,25 +206,34 @@ TEST_F(DBUpdateCrash, KilledStepsLeaveAStepsVersionAndTheNextStartFinishesTheSam
     FreshCopy();
 
     // A killed run is followed by the next start on the same file; a run that
-    // got to its end begins again on a fresh copy.
-    // Every other kill is timed from the copy the run makes before its first
-    // step, so that kills fall inside the steps whatever the machine's pace;
-    // should the child still outrun them, kills go on past the first six, up
-    // to eighteen, until three fell inside the steps.
+    // got to its end begins again on a fresh copy. Each kill picks a step: the
+    // child holds at that step's start and at every later one until released,
+    // so the kill lands inside the steps whatever the machine's pace. Every
+    // other kill falls while the step is held, the others once it is let go,
+    // at a moment up to its length here: in its work, or held at the next
+    // step's start when the child is faster. Only the last step, let go, can
+    // finish the run.
     const quint32 seed = 47;
-    const int kills = 6, maxKills = 18;
+    const int kills = 6;
     TKillSchedule schedule(seed);
     int interrupted = 0, finished = 0;
-    for (int k = 0; k < kills || (interrupted < kills / 2 && k < maxKills); ++k) {
+    for (int k = 0; k < kills; ++k) {
         SCOPED_TRACE(QStringLiteral("kill %1 of seed %2").arg(k).arg(TKillSchedule::Seed(seed)).toStdString());
+        const int step = schedule.NextDelay(steps);
+        const int delayMs = k % 2 ? 1 + schedule.NextDelay(clock->LengthMs(step) + 1) : 0;
+        SCOPED_TRACE(QStringLiteral("step %1 of %2, %3 ms after its start").arg(step).arg(steps).arg(delayMs).toStdString());
         TCrashChild child(QStringLiteral("DBUpdateCrashChild.DISABLED_RunTheStepsUntilKilled"), Dir.path());
+        child.SetVariable(QStringLiteral("VELMORA_CRASH_HOLD_FROM"), QString::number(step));
         ASSERT_TRUE(child.Start()) << child.Output();
-        if (k % 2)
-            child.WaitUntil([this] { return QFileInfo::exists(DBUpdateCopyName(Path)); }, 600000);
-        const bool killed = child.KillAfter(schedule.NextDelay(fullRunMs));
-        // What the next start does before it connects.
-        if (RecoverInterruptedDBUpdate(Path))
-            ++interrupted;
+        ASSERT_TRUE(child.WaitFor(QStringLiteral("step %1").arg(step).toLatin1(), 600000)) << child.Output();
+        if (delayMs > 0)
+            child.Release();
+        const bool killed = child.KillAfter(delayMs);
+        if (step < steps - 1 || delayMs == 0) {
+            EXPECT_TRUE(killed) << "held, the child ended by itself: " << child.Output();
+        }
+        // What the next start does before it connects: a killed run left its copy.
+        EXPECT_EQ(RecoverInterruptedDBUpdate(Path), killed);
         EXPECT_EQ(ValidationErrors(VELMORA_GBAK, Path).toStdString(), "") << child.Output();
         Storage->Connect(QString(), Path, QString(), QString());
         const QString version = CurrentVersion();
@@ -155,6 +244,7 @@ TEST_F(DBUpdateCrash, KilledStepsLeaveAStepsVersionAndTheNextStartFinishesTheSam
             ++finished;
             FreshCopy();
         } else {
+            ++interrupted;
             Storage->Disconnect();
         }
         if (HasFailure())
@@ -168,7 +258,6 @@ TEST_F(DBUpdateCrash, KilledStepsLeaveAStepsVersionAndTheNextStartFinishesTheSam
     Storage->Connect(QString(), Path, QString(), QString());
     EXPECT_EQ(CurrentVersion(), finalVersion);
     EXPECT_EQ(Fingerprint(), expected);
-    EXPECT_GE(interrupted, kills / 2) << "too few kills fell inside the steps";
     std::cout << interrupted << " kills fell inside the steps; " << finished << " runs got to their end\n";
 }
 

@@ -20,6 +20,7 @@
 #include "UVLIBStorage.h"
 #include "UVLLoginDlg.h"
 #include "UVLMain.h"
+#include "UKCurrentUser.h"
 #include "UVLUserVL.h"
 #include "UnlockedAttachment.h"
 #include "WindowTestSupport.h"
@@ -209,6 +210,9 @@ TEST(StartupTest, ReachesTheMainWindowWithTheDataModuleAndShutsDownInOrder)
     EXPECT_EQ(DM(), nullptr);
     EXPECT_EQ(DefaultStorage(), nullptr);
     EXPECT_TRUE(GetRegistryDataModules().CreatedClasses().isEmpty());
+    // Nobody stays logged in: a later start, or what runs after it in the process, starts from no user.
+    EXPECT_EQ(CurrentUserId(), 0);
+    EXPECT_EQ(SettingsUserId(), 0);
     // The settings manager holds a stored object of the storage: it goes before the disconnect.
     EXPECT_EQ(recorder.Steps, (QStringList{"MainWindow", "TDM", "FreeDefaultSettingsManager", "Disconnect", "FreeAll",
                                            "StartBackupOnExit"}));
