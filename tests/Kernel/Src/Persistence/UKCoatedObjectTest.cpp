@@ -1,3 +1,4 @@
+#include "CollectedExceptions.h"
 #include "TestCoatedClasses.h"
 #include "UKAppException.h"
 
@@ -11,19 +12,6 @@ using namespace CoatedTest;
 namespace {
 const QString Name = QStringLiteral("Name");
 const QString Count = QStringLiteral("Count");
-
-// Installs a handler that collects messages for the life of the test.
-struct TCollectedExceptions
-{
-    QStringList Messages;
-    TApplicationExceptionHandler Old;
-    TCollectedExceptions()
-    {
-        Old = SetApplicationExceptionHandler(
-            [this](TObject *, std::exception_ptr e) { Messages.append(GetExceptionMessage(e)); });
-    }
-    ~TCollectedExceptions() { SetApplicationExceptionHandler(Old); }
-};
 } // namespace
 
 TEST(CoatedObject, NewObjectIsNullExceptNeverNullAttributes)

@@ -1,3 +1,4 @@
+#include "CollectedExceptions.h"
 #include "UKAppException.h"
 #include "UKCoatedObject.h"
 #include "UKRegistry.h"
@@ -37,22 +38,6 @@ QString ErrorOf(const std::function<void()> &f)
     }
     return QStringLiteral("<no error>");
 }
-
-// Collects what goes to the application's exception handler.
-class TCollectedExceptions
-{
-public:
-    TCollectedExceptions()
-    {
-        m_old = SetApplicationExceptionHandler(
-            [this](TObject *, std::exception_ptr e) { Messages << GetExceptionMessage(e); });
-    }
-    ~TCollectedExceptions() { SetApplicationExceptionHandler(m_old); }
-    QStringList Messages;
-
-private:
-    TApplicationExceptionHandler m_old;
-};
 
 } // namespace
 
