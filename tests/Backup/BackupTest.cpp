@@ -84,10 +84,13 @@ protected:
 
     QString Log() const { return QString::fromUtf8(Bytes(Path(QStringLiteral("Backup.log")))); }
 
-    // As cron starts it: nothing of the session's environment, no display.
+    // As cron starts it: nothing of the session's environment, no display;
+    // only the lock folder, as a crontab of a household that sets FIREBIRD_LOCK
+    // sets it too (without it the run's locks go to the real account's home).
     QProcessEnvironment CronEnvironment() const
     {
         QProcessEnvironment env;
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), qEnvironmentVariable("FIREBIRD_LOCK"));
         env.insert(QStringLiteral("HOME"), Path(QString()));
         env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
         env.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
@@ -574,8 +577,6 @@ TEST_F(BackupProgram, AFullHomeWhileTheEngineFolderIsPreparedIsNamedAndLeavesNot
     EXPECT_EQ(QDir(engine).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-// A file-size limit (ulimit -f) below the backup's size: the run names the
-// cause and the file, where gbak died of SIGXFSZ and only its code was told.
 // A file-size limit (ulimit -f) below the backup, or below the engine's lock
 // tables (a megabyte each), where gbak died of SIGBUS unseen: the limit and
 // the file are named.

@@ -59,6 +59,15 @@ inline bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 50
     return true;
 }
 
+// The widget that has the keyboard, once it has come: a window just shown or an
+// editor just opened gets it a moment later (on a busy machine, later still),
+// as a person waits to see it before typing. Null when none came in time.
+inline QWidget *KeyboardFocus(int timeoutMs = 10000)
+{
+    WaitUntil([] { return QApplication::focusWidget() != nullptr; }, timeoutMs);
+    return QApplication::focusWidget();
+}
+
 // A top-level widget by objectName, or null.
 template <class W = QWidget>
 W *FindTopLevel(const QString &objectName)
@@ -230,8 +239,34 @@ private:
     void Poll()
     {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_lastAnswered || !modal->isVisible())
+        if (modal != m_lastAnswered || !modal)
+            m_openSince.invalidate();
+        if (!modal || !modal->isVisible())
             return;
+        if (modal == m_lastAnswered) {
+            // An answer that did not close its dialog would leave the test waiting for ever.
+            if (!m_openSince.isValid())
+                m_openSince.start();
+            else if (m_openSince.hasExpired(StillOpenMs)) {
+                ADD_FAILURE() << "the answer left the dialog " << modal->objectName().toStdString() << " ("
+                              << modal->windowTitle().toStdString() << ") open";
+                m_openSince.invalidate();
+                CloseDialog(modal);
+            }
+            return;
+        }
+        // Answered once in front, as a person answers it: typed into before, its fields see
+        // no focus leave them, and what was typed is not taken. One that never comes to the
+        // front is answered after a while all the same.
+        if (QApplication::activeWindow() != modal) {
+            if (m_waiting != modal) {
+                m_waiting = modal;
+                m_waitingSince.start();
+            }
+            if (!m_waitingSince.hasExpired(InFrontMs))
+                return;
+        }
+        m_waiting = nullptr;
         if (m_lastAnswered)
             m_lastAnswered->removeEventFilter(this);
         m_lastAnswered = modal;
@@ -248,7 +283,12 @@ private:
         answer(modal);
     }
 
+    static constexpr qint64 StillOpenMs = 60000;
+    static constexpr qint64 InFrontMs = 5000;
     QTimer m_timer;
+    QElapsedTimer m_openSince;
+    QPointer<QWidget> m_waiting;
+    QElapsedTimer m_waitingSince;
     QList<TAnswer> m_answers;
     int m_next = 0;
     QPointer<QWidget> m_lastAnswered;

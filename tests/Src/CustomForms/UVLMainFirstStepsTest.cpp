@@ -147,7 +147,7 @@ protected:
     // Keys to whatever has the keyboard.
     static void Press(Qt::Key key)
     {
-        QWidget *focus = QApplication::focusWidget();
+        QWidget *focus = WindowTest::KeyboardFocus();
         ASSERT_NE(focus, nullptr);
         QTest::keyClick(focus, key);
         WindowTest::PumpEvents(20);
@@ -156,7 +156,7 @@ protected:
     static void TypeHere(const QString &text)
     {
         for (const QChar ch : text) {
-            QWidget *focus = QApplication::focusWidget();
+            QWidget *focus = WindowTest::KeyboardFocus();
             ASSERT_NE(focus, nullptr);
             TypeText(focus, QString(ch));
             WindowTest::PumpEvents();

@@ -298,14 +298,14 @@ TEST_F(OperationCards, APriceTypedAfterPickingTheArticleStaysOnItsLine)
     const auto typeInto = [](const QString &text) {
         for (const QChar ch : text)
         {
-            QWidget *focus = QApplication::focusWidget();
+            QWidget *focus = KeyboardFocus();
             ASSERT_NE(focus, nullptr);
             TypeText(focus, QString(ch));
             PumpEvents();
         }
     };
     const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget *focus = QApplication::focusWidget();
+        QWidget *focus = KeyboardFocus();
         ASSERT_NE(focus, nullptr);
         QTest::keyClick(focus, key, modifiers);
         PumpEvents(20);

@@ -817,8 +817,14 @@ TEST(GraphFrame, ALegendBesideThePlotDrawsEachEntryWholeAtAnyWidth)
     frame.Builder()->SetLegendVisible(true);
     for (int width = 420; width <= 1300; width += 40) {
         frame.resize(width, 520);
-        WindowTest::PumpEvents(50);
-        for (const QString &f : CutLegendEntryFindings(frame.chChart->chart(), QString::number(width)))
+        // Laid out in turns (the plot, then the legend fitted to it), each in an event of its
+        // own: judged once they are through, however long a busy machine takes.
+        QStringList findings;
+        WindowTest::WaitUntil([&] {
+            findings = CutLegendEntryFindings(frame.chChart->chart(), QString::number(width));
+            return findings.isEmpty();
+        }, 10000);
+        for (const QString &f : std::as_const(findings))
             ADD_FAILURE() << f.toStdString();
     }
 }
