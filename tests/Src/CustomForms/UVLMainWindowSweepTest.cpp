@@ -832,7 +832,7 @@ TEST_F(MainWindowSweep, TypingIntoANewDocumentStartsItsFirstLine)
         auto *grid = card->findChild<TDBGrid *>("ugGrid");
         ASSERT_NE(grid, nullptr);
         ASSERT_EQ(grid->model()->rowCount(), 0);
-        QWidget *focus = QApplication::focusWidget();
+        QWidget *focus = WindowTest::KeyboardFocus();
         ASSERT_TRUE(WindowSweep::FocusIsIn(focus, grid)) << WindowSweep::NameOf(focus).toStdString();
         TypeText(focus, QStringLiteral("Хле"));
         WindowTest::PumpEvents(20);
@@ -864,13 +864,13 @@ TEST_F(MainWindowSweep, ANewCardsFirstLineFitsItsColumnsAndCanBeRemovedBeforeItI
         ASSERT_NE(grid, nullptr);
         grid->setFocus(Qt::MouseFocusReason);
         WindowTest::PumpEvents();
-        QWidget *focus = QApplication::focusWidget();
+        QWidget *focus = WindowTest::KeyboardFocus();
         ASSERT_TRUE(WindowSweep::FocusIsIn(focus, grid)) << WindowSweep::NameOf(focus).toStdString();
         TypeText(focus, QStringLiteral("Служебные командировки и поездки"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(WindowTest::KeyboardFocus(), Qt::Key_Tab);
         WindowTest::PumpEvents(20);
-        TypeText(QApplication::focusWidget(), QStringLiteral("124500"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        TypeText(WindowTest::KeyboardFocus(), QStringLiteral("124500"));
+        QTest::keyClick(WindowTest::KeyboardFocus(), Qt::Key_Tab);
         WindowTest::PumpEvents(20);
         // Read as it is typed, before the line is written.
         WindowTest::GrabToPng(card->SubWindow(), WindowTest::ShotPath(QStringLiteral("%1-first-line-typed.png").arg(QLatin1String(formId))));
