@@ -435,7 +435,12 @@ void TDBEditorNumeric::GetEditValue(TVariant &value)
     QString plain = t;
     plain.remove(RuThousandSeparator);
     plain.remove(u' ');
-    value = StrToFloat(plain);
+    // A sum is read as it is typed: a double would change the kopecks of one of fifteen digits and more.
+    const TField *f = GetField();
+    if (f && f->DataType() == ftCurrency)
+        value = StrToCurr(plain);
+    else
+        value = StrToFloat(plain);
 }
 
 void TDBEditorNumeric::DoBeforePost(TVariant &value, bool &doPost)

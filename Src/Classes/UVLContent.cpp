@@ -34,7 +34,7 @@ void TContentItem::SetQty(double value)
 void TContentItem::SetTotal(TCurrency value)
 {
     if (!Loading())
-        TotalChanged((value - m_total).ToDouble());
+        TotalChanged(value - m_total);
     m_total = value;
     if (!IsDirectEdit())
         return;
@@ -52,6 +52,6 @@ void TContentItem::BeforeRemove()
 {
     TCoatedCollection *owner = OwnerCollection();
     if (owner && !owner->IsDestroying())
-        TotalChanged(-m_total.ToDouble());
+        TotalChanged(-m_total);
     TStoredObject::BeforeRemove();
 }

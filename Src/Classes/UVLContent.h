@@ -21,7 +21,7 @@ public:
     void SetTotal(TCurrency value);
 
     // The line's total changed by Delta (reported before the new total is stored).
-    virtual void TotalChanged(double) {}
+    virtual void TotalChanged(TCurrency) {}
     // Typing a total recomputes the price (true) or the quantity (false).
     virtual bool GetRecalcPrice() const { return false; }
 

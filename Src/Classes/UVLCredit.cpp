@@ -68,26 +68,26 @@ TCredit *TCreditPayment::OwnerCredit() const
     return p ? p->OwnerCredit() : nullptr;
 }
 
-double TCreditPayment::BalanceChange() const
+TCurrency TCreditPayment::BalanceChange() const
 {
-    return Round2(m_increase.ToDouble() - m_principal.ToDouble());
+    return RoundToDigits(m_increase - m_principal, -2);
 }
 
 TCurrency TCreditPayment::TotalPaid() const
 {
-    return TCurrency::FromDouble(Round2(m_principal.ToDouble() + m_interest.ToDouble()));
+    return RoundToDigits(m_principal + m_interest, -2);
 }
 
 TCurrency TCreditPayment::RunBal() const
 {
     TCreditPayments *p = Payments();
-    return TCurrency::FromDouble(p ? p->RunBal(Index()) : BalanceChange());
+    return p ? TCurrency::FromDouble(p->RunBal(Index())) : BalanceChange();
 }
 
 template <class F>
 void TCreditPayment::ChangingBalance(F set)
 {
-    const double before = BalanceChange();
+    const TCurrency before = BalanceChange();
     set();
     if (TCreditPayments *p = Payments())
         p->InvalidateRunBal(Index());
@@ -95,8 +95,8 @@ void TCreditPayment::ChangingBalance(F set)
     if (Quiet() || !credit || IsPlanned())
         return;
     // The rounded change, so that Balance keeps its definition.
-    const double delta = BalanceChange() - before;
-    if (std::fabs(delta) > UVLCreditEps)
+    const TCurrency delta = BalanceChange() - before;
+    if (delta != TCurrency())
         credit->ChangeBalance(delta);
 }
 
@@ -296,7 +296,7 @@ double TCreditPayments::RunBal(int index)
     LoadAll();
     double bal = m_runBal.isEmpty() ? (credit ? credit->CreditSum().ToDouble() : 0.0) : m_runBal.last();
     for (int i = int(m_runBal.size()); i <= index; ++i) {
-        bal = Round2(bal + Payment(i)->BalanceChange());
+        bal = Round2(bal + Payment(i)->BalanceChange().ToDouble());
         m_runBal.append(bal);
     }
     return m_runBal.at(index);
@@ -331,11 +331,11 @@ void TCredit::SetBalance(TCurrency value)
         m_balance = value;
 }
 
-void TCredit::ChangeBalance(double delta)
+void TCredit::ChangeBalance(TCurrency delta)
 {
     m_changingBalance = true;
     try {
-        SetDerived("Balance", m_balance.ToDouble() + delta);
+        SetDerived("Balance", m_balance + delta);
     } catch (...) {
         m_changingBalance = false;
         throw;
@@ -352,8 +352,8 @@ void TCredit::SetCreditSum(TCurrency value)
         return;
     Payments()->InvalidateRunBal(0);
     // Balance is kept at hundredths: the change of the rounded sum.
-    const double delta = Round2(value.ToDouble()) - Round2(old.ToDouble());
-    if (std::fabs(value.ToDouble() - old.ToDouble()) > UVLCreditEps && std::fabs(delta) > UVLCreditEps)
+    const TCurrency delta = RoundToDigits(value, -2) - RoundToDigits(old, -2);
+    if (value != old && delta != TCurrency())
         ChangeBalance(delta);
 }
 
@@ -437,7 +437,7 @@ void TCredit::DoBeforeSave()
     if (paymentsChanged || IsAttrModified(QStringLiteral("CreditSum"))) {
         double repaid = 0;
         for (int i = 0; i < list->LoadedCount(); ++i)
-            repaid = Round2(repaid - list->Payment(i)->BalanceChange());
+            repaid = Round2(repaid - list->Payment(i)->BalanceChange().ToDouble());
         if (repaid > m_creditSum.ToDouble() + UVLCreditEps) {
             const QString money = GetObjectDisplayCache().GetDisplayById(QStringLiteral("MoneyType"))->GetText(MoneyType);
             RaiseGUIErrorFmt(KTr("Сумма платежей по основному долгу %0:.2f %2:s не может превышать суммы основного "
@@ -581,7 +581,7 @@ double TCredit::GetOpenBalance()
     list->LoadAll();
     double bal = m_creditSum.ToDouble();
     for (int i = 0; i < list->LoadedCount(); ++i)
-        bal = Round2(bal + list->Payment(i)->BalanceChange());
+        bal = Round2(bal + list->Payment(i)->BalanceChange().ToDouble());
     return bal;
 }
 
@@ -609,7 +609,7 @@ void TCredit::GetScheduleStart(int &startIndex, int &firstPeriod, double &balanc
             continue;
         if (p->IsPlanned())
             break;
-        balance = Round2(balance + p->BalanceChange());
+        balance = Round2(balance + p->BalanceChange().ToDouble());
         if (p->Generated)
             --periodsLeft;
     }
@@ -620,7 +620,7 @@ void TCredit::GetScheduleStart(int &startIndex, int &firstPeriod, double &balanc
         if (GetPeriodIndex(p->PaymentDate()) >= firstPeriod)
             break;
         if (!p->Generated)
-            balance = Round2(balance + p->BalanceChange());
+            balance = Round2(balance + p->BalanceChange().ToDouble());
     }
     startIndex = i;
 }
@@ -703,7 +703,7 @@ void TCredit::UpdateCreditSumFromPayment()
     GetScheduleStart(start, first, balance, left);
     double sum = Round2(left * PaymentBaseSum.ToDouble());
     for (int i = start - 1; i >= 0; --i)
-        sum = Round2(sum - Payments()->Payment(i)->BalanceChange());
+        sum = Round2(sum - Payments()->Payment(i)->BalanceChange().ToDouble());
     SetDerived("CreditSum", sum);
 }
 
@@ -918,7 +918,7 @@ bool TCredit::DoBuildPayments(bool keepDates, bool checkOnly)
             accrued += InterestBetween(runDate, p->PaymentDate(), runBal);
             runDate = p->PaymentDate();
         }
-        if (!p->Generated && std::fabs(p->BalanceChange()) > UVLCreditEps && !extraPeriods.contains(per))
+        if (!p->Generated && p->BalanceChange() != TCurrency() && !extraPeriods.contains(per))
             extraPeriods << per;
         if (p->Generated) {
             double interest = InterestBase == cibPeriod ? rate * runBal : accrued;

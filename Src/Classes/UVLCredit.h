@@ -55,7 +55,7 @@ public:
     TCurrency RunBal() const;
 
     // RoundToDigits (Increase - Principal, -2), a Null part counting as 0.
-    double BalanceChange() const;
+    TCurrency BalanceChange() const;
     bool IsPlanned() const { return m_status == cpsPlanned; }
     bool IsDated() const { return !IsAttrNull(QStringLiteral("PaymentDate")); }
     TCredit *OwnerCredit() const;
@@ -193,7 +193,7 @@ public:
 
     virtual TCreditPayments *Payments() const = 0;
     // Balance := Balance + Delta, through the attribute.
-    void ChangeBalance(double delta);
+    void ChangeBalance(TCurrency delta);
 
     // Schedule arithmetic.
     TDateTime GetPeriodDate(int k) const;

@@ -94,7 +94,7 @@ public:
     // Dated documents rewrite their lines when the money type changes.
     virtual bool IsDated() const { return false; }
     // A line's total changed by Delta.
-    virtual void ItemTotalChanged(double) {}
+    virtual void ItemTotalChanged(TCurrency) {}
 
     static void Published(TPublisher<TEarnSpend> &p)
     {

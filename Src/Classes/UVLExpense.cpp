@@ -57,7 +57,7 @@ TCurrency TExpense::GetTotal() const
 {
     if (DiscInPrice)
         return TotalItems();
-    return TCurrency::FromDouble(RoundToDigits(TotalItems().ToDouble() - Disc.ToDouble(), -2));
+    return RoundToDigits(TotalItems() - Disc, -2);
 }
 
 QString TExpense::UnreadableReason(int index) const
@@ -134,23 +134,24 @@ void TExpense::SpreadDiscount()
     Items->LoadAll();
     const double disc = Disc.ToDouble();
     const double totalItems = TotalItems().ToDouble();
-    double rest = disc;
+    // What is left is kept in whole ten-thousandths: the last line takes exactly the rest.
+    TCurrency rest = Disc;
     const int n = Items->LoadedCount();
     for (int i = 0; i < n; ++i) {
         auto *line = static_cast<TExpenseItem *>(Items->Line(i));
-        double share;
+        TCurrency share;
         if (DiscInPrice)
-            share = 0;
+            share = TCurrency();
         else if (i == n - 1)
             share = rest;
         else {
-            share = SafeDivide(disc * line->Total().ToDouble(), totalItems);
-            if (rest * (share - rest) >= 0)
-                share = rest;
+            const double part = SafeDivide(disc * line->Total().ToDouble(), totalItems);
+            share = rest.ToDouble() * (part - rest.ToDouble()) >= 0 ? rest
+                                                                    : TCurrency::FromDouble(RoundToDigits(part, -2));
         }
         share = RoundToDigits(share, -2);
         rest -= share;
-        if (!SameFloat(line->Disc.ToDouble(), share, UVLExpenseEps) || line->IsAttrNull(QStringLiteral("Disc")))
+        if (line->Disc != share || line->IsAttrNull(QStringLiteral("Disc")))
             line->SetDerivedAttrValue(QStringLiteral("Disc"), share);
     }
 }

@@ -18,7 +18,7 @@ TIncomeExpensePlan *TIncomeExpensePlanItem::Plan() const
     return dynamic_cast<TIncomeExpensePlan *>(Document());
 }
 
-void TIncomeExpensePlanItem::TotalChanged(double delta)
+void TIncomeExpensePlanItem::TotalChanged(TCurrency delta)
 {
     if (TIncomeExpensePlan *p = Plan(); p && !p->Loading())
         p->ItemTotalChanged(delta);
@@ -61,11 +61,11 @@ void TIncomeExpensePlan::SetUpdatePrices(bool value)
         Lines()->LookupLastPrices();
 }
 
-void TIncomeExpensePlan::ItemTotalChanged(double delta)
+void TIncomeExpensePlan::ItemTotalChanged(TCurrency delta)
 {
     m_addingTotal = true;
     try {
-        SetDerivedAttrValue(QStringLiteral("Total"), m_total + TCurrency::FromDouble(delta));
+        SetDerivedAttrValue(QStringLiteral("Total"), m_total + delta);
     } catch (...) {
         m_addingTotal = false;
         throw;

@@ -20,7 +20,7 @@ class TIncomeExpensePlanItem : public TEarnSpendItem
 public:
     TIncomeExpensePlan *Plan() const;
 
-    void TotalChanged(double delta) override;
+    void TotalChanged(TCurrency delta) override;
     // No price date: a lookup takes the latest price of all.
     TId GetMoneyType() const override;
     void DoBeforeSave() override;
@@ -40,7 +40,7 @@ public:
     bool UpdatePrices() const { return m_updatePrices; }
     void SetUpdatePrices(bool value);
 
-    void ItemTotalChanged(double delta) override;
+    void ItemTotalChanged(TCurrency delta) override;
 
     static void Published(TPublisher<TIncomeExpensePlan> &p)
     {

@@ -404,10 +404,12 @@ void TIncomeExpenseReportData::DoPrepareSelect(ISelectQueryText &select, const T
         if (leaves.size() <= 5 && comms.size() <= 20) {
             const QString comm = path("Comm");
             QStringList any;
+            // An outer join: a line without an article is unclassified as well, as the rows' filter
+            // reads it, and stays in the report's totals.
             if (f->ShowUnclassifiedComms)
-                any << comm + QStringLiteral("-*Parent IS NULL");
+                any << comm + QStringLiteral("->Parent IS NULL");
             if (!leaves.isEmpty())
-                any << QStringLiteral("%1-*Parent IN (%2)").arg(comm, ReportIdsSQL(leaves));
+                any << QStringLiteral("%1->Parent IN (%2)").arg(comm, ReportIdsSQL(leaves));
             if (!comms.isEmpty())
                 any << QStringLiteral("%1 IN (%2)").arg(comm, ReportIdsSQL(comms));
             condition = AndConditions(condition, QStringLiteral("(") + any.join(QStringLiteral(" OR ")) +

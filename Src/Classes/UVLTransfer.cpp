@@ -17,7 +17,7 @@ TDateTime TTransferItem::TransferDate() const
     return t ? t->TransferDate() : TDateTime();
 }
 
-void TTransferItem::TotalChanged(double delta)
+void TTransferItem::TotalChanged(TCurrency delta)
 {
     if (TTransfer *t = Transfer(); t && !t->Loading())
         t->ItemTotalChanged(delta);
@@ -78,11 +78,11 @@ void TTransfer::SetTransferDate(TDateTime value)
         Lines()->LoadAll();
 }
 
-void TTransfer::ItemTotalChanged(double delta)
+void TTransfer::ItemTotalChanged(TCurrency delta)
 {
     m_addingTotal = true;
     try {
-        SetDerivedAttrValue(QStringLiteral("TotalItems"), m_totalItems + TCurrency::FromDouble(delta));
+        SetDerivedAttrValue(QStringLiteral("TotalItems"), m_totalItems + delta);
     } catch (...) {
         m_addingTotal = false;
         throw;

@@ -16,7 +16,7 @@ public:
     // The document's date; Null outside a document.
     virtual TDateTime TransferDate() const;
 
-    void TotalChanged(double delta) override;
+    void TotalChanged(TCurrency delta) override;
     bool AutoFillEnabled() const override { return IsNew(); }
     TId GetMoneyType() const override;
     QString GetPriceDateAttr() const override { return QStringLiteral("TransferDate"); }
@@ -49,7 +49,7 @@ public:
 
     virtual bool IsIncome() const = 0;
     bool IsDated() const override { return true; }
-    void ItemTotalChanged(double delta) override;
+    void ItemTotalChanged(TCurrency delta) override;
 
     bool IsCalcAttrModified(const QString &name) const override;
     bool IsCalcAttrNull(const QString &name) const override;

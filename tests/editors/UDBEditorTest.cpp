@@ -10,6 +10,7 @@
 #include "UKGUIUtils.h"
 
 #include <QTabWidget>
+#include <limits>
 
 #include <QClipboard>
 #include <QDialog>
@@ -867,4 +868,51 @@ TEST_F(Card, SumReadsTheSameTypedIntoOrNot)
     Leave();
     EXPECT_DOUBLE_EQ(thing.Income.ToDouble(), 12500.5);
     EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
+}
+
+// A sum is read as it is typed: the largest sums keep every kopeck, and one past what a money amount
+// holds is refused with the kernel's message, the typed text left in the editor to mend.
+TEST_F(Card, ASumTypedKeepsItsKopecksAndOnePastTheRangeIsRefused)
+{
+    auto *ed = Add<TDBEditorNumeric>("edIncome", "Income", "Сумма:");
+    Show();
+    const auto plain = [](QString t) { return t.replace(QChar(0x00A0), u' '); };
+    constexpr qint64 refused = std::numeric_limits<qint64>::min() + 1;
+    const struct
+    {
+        const char *Typed;
+        qint64 Raw; // ten-thousandths
+        const char *Shown;
+    } cases[] = {
+        {"123 456 789 012 345,67", 1234567890123456700, "123 456 789 012 345,67"},
+        {"-922 337 203 685 477,58", -9223372036854775800, "-922 337 203 685 477,58"},
+        {"922337203685477,58", 9223372036854775800, "922 337 203 685 477,58"},
+        {"12345678901234,5", 123456789012345000, "12 345 678 901 234,50"},
+        {"922 337 203 685 477,59", refused, ""},
+        {"10 000 000 000 000 000", refused, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        thing.Income = TCurrency::FromRaw(100);
+        ed->RefreshText();
+        caught.Messages.clear();
+        FocusOn(ed);
+        ed->selectAll();
+        TypeText(ed, QString::fromUtf8(c.Typed));
+        QTest::keyClick(ed, Qt::Key_Return);
+        if (c.Raw == refused) {
+            EXPECT_EQ(caught.Messages, QStringList{"Значение вне диапазона денежного типа: от "
+                                                   "-922\u00A0337\u00A0203\u00A0685\u00A0477,58 до "
+                                                   "922\u00A0337\u00A0203\u00A0685\u00A0477,58"});
+            EXPECT_EQ(thing.Income.Raw, 100);
+            EXPECT_EQ(plain(ed->text()), QString::fromUtf8(c.Typed));
+            EXPECT_TRUE(ed->hasFocus());
+            QTest::keyClick(ed, Qt::Key_Escape);
+        } else {
+            EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("|").toStdString();
+            EXPECT_EQ(thing.Income.Raw, c.Raw);
+            Leave();
+            EXPECT_EQ(plain(ed->text()), QString::fromUtf8(c.Shown));
+        }
+    }
 }

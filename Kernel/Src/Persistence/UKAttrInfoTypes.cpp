@@ -128,7 +128,7 @@ void TCurrencyAttrInfo::AddOwnProcessProcs()
 {
     if (RoundOnSet)
         AddProcessProc([digits = Digits](TCoatedObject *, int, qint64 &v, bool &) {
-            v = std::llrint(RoundToDigits(double(v) / 10000.0, digits) * 10000.0);
+            v = RoundToDigits(TCurrency::FromRaw(v), digits).Raw;
         });
     AddBoundChecks(*this, Min, Max, Flags, FloatTexts, [](qint64 b) { return TVariant(double(b) / 10000.0); });
 }

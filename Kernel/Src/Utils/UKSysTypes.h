@@ -47,20 +47,27 @@ struct TCurrency
     // Rounds to the nearest ten-thousandth, ties to even, as the FPU store did.
     static TCurrency FromDouble(double v);
     double ToDouble() const { return double(Raw) / double(Scale); }
+    // Raises EConvertError: the value lies past what a currency holds.
+    [[noreturn]] static void RaiseOutOfRange();
 
-    friend constexpr TCurrency operator+(TCurrency a, TCurrency b) { return FromRaw(a.Raw + b.Raw); }
-    friend constexpr TCurrency operator-(TCurrency a, TCurrency b) { return FromRaw(a.Raw - b.Raw); }
-    friend constexpr TCurrency operator-(TCurrency a) { return FromRaw(-a.Raw); }
-    TCurrency &operator+=(TCurrency o)
+    // A sum past the range is refused rather than wrapped round to the other sign.
+    friend TCurrency operator+(TCurrency a, TCurrency b)
     {
-        Raw += o.Raw;
-        return *this;
+        qint64 r = 0;
+        if (__builtin_add_overflow(a.Raw, b.Raw, &r))
+            RaiseOutOfRange();
+        return FromRaw(r);
     }
-    TCurrency &operator-=(TCurrency o)
+    friend TCurrency operator-(TCurrency a, TCurrency b)
     {
-        Raw -= o.Raw;
-        return *this;
+        qint64 r = 0;
+        if (__builtin_sub_overflow(a.Raw, b.Raw, &r))
+            RaiseOutOfRange();
+        return FromRaw(r);
     }
+    friend TCurrency operator-(TCurrency a) { return TCurrency() - a; }
+    TCurrency &operator+=(TCurrency o) { return *this = *this + o; }
+    TCurrency &operator-=(TCurrency o) { return *this = *this - o; }
     friend constexpr bool operator==(TCurrency a, TCurrency b) = default;
     friend constexpr auto operator<=>(TCurrency a, TCurrency b) = default;
 };

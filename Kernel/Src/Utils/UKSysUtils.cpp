@@ -628,6 +628,68 @@ double StrToFloat(const QString &s)
     return v;
 }
 
+TCurrTextResult TextToCurr(const QString &s, TCurrency &v)
+{
+    QString t = s.trimmed();
+    t.remove(RuThousandSeparator);
+    qsizetype i = 0;
+    const bool negative = t.startsWith(u'-');
+    if (negative || t.startsWith(u'+'))
+        ++i;
+    // The magnitude in ten-thousandths; past 2^63 nothing fits either sign.
+    quint64 magnitude = 0;
+    bool overflow = false;
+    const auto append = [&](int digit) {
+        overflow = overflow || __builtin_mul_overflow(magnitude, quint64(10), &magnitude) ||
+                   __builtin_add_overflow(magnitude, quint64(digit), &magnitude);
+    };
+    int digits = 0, decimals = 0;
+    bool separator = false, roundUp = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c == RuDecimalSeparator || c == u'.') {
+            if (separator)
+                return TCurrTextResult::NotANumber;
+            separator = true;
+        } else if (c >= u'0' && c <= u'9') {
+            ++digits;
+            if (!separator || decimals < 4) {
+                append(c.unicode() - u'0');
+                decimals += separator ? 1 : 0;
+            } else if (decimals == 4) {
+                roundUp = c >= u'5';
+                ++decimals;
+            }
+        } else
+            return TCurrTextResult::NotANumber;
+    }
+    if (digits == 0)
+        return TCurrTextResult::NotANumber;
+    for (; decimals < 4; ++decimals)
+        append(0);
+    if (roundUp)
+        overflow = overflow || __builtin_add_overflow(magnitude, quint64(1), &magnitude);
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+    if (overflow || magnitude > limit)
+        return TCurrTextResult::OutOfRange;
+    v = TCurrency::FromRaw(negative ? qint64(0 - magnitude) : qint64(magnitude));
+    return TCurrTextResult::Ok;
+}
+
+TCurrency StrToCurr(const QString &s)
+{
+    TCurrency v;
+    switch (TextToCurr(s, v)) {
+    case TCurrTextResult::Ok:
+        return v;
+    case TCurrTextResult::OutOfRange:
+        TCurrency::RaiseOutOfRange();
+    case TCurrTextResult::NotANumber:
+        break;
+    }
+    return TCurrency::FromDouble(StrToFloat(s));
+}
+
 bool TryStrToInt64(const QString &s, qint64 &v)
 {
     const QString t = s.trimmed();

@@ -467,6 +467,27 @@ double RoundToDigits(double x, int digits)
     return RoundHalfAwayTolerant(x * p) / p;
 }
 
+TCurrency RoundToDigits(TCurrency x, int digits)
+{
+    if (digits <= -4)
+        return x;
+    // From 10^16 up, half a step lies past every currency.
+    if (digits >= 16)
+        return {};
+    __int128 step = 1;
+    for (int i = -4; i < digits; ++i)
+        step *= 10;
+    const __int128 magnitude = x.Raw < 0 ? -__int128(x.Raw) : __int128(x.Raw);
+    __int128 whole = magnitude / step;
+    // The tolerance of the float rounding, which only a step of 10 and more can meet.
+    if (magnitude % step >= step / 2 - step / 100000)
+        ++whole;
+    const __int128 rounded = (x.Raw < 0 ? -whole : whole) * step;
+    if (rounded < std::numeric_limits<qint64>::min() || rounded > std::numeric_limits<qint64>::max())
+        TCurrency::RaiseOutOfRange();
+    return TCurrency::FromRaw(qint64(rounded));
+}
+
 double RoundToStep(double x, double step)
 {
     if (!(step > 0))

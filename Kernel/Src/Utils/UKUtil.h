@@ -88,6 +88,10 @@ bool SameFloat(double x, double y, double eps);
 // Digits is a signed power of ten: -2 rounds to hundredths, 0 to units, 2 to hundreds.
 // Halves go away from zero, and a fraction within 0.00001 below the half counts as the half.
 double RoundToDigits(double x, int digits);
+// A currency rounded the same way in whole ten-thousandths: a double keeps fifteen digits for certain,
+// and would change the kopecks of a larger sum and the sign of the largest. Raises EConvertError when
+// the rounded value is past the currency's range.
+TCurrency RoundToDigits(TCurrency x, int digits);
 double RoundToStep(double x, double step);
 double SafeDivide(double a, double b);
 void IncFloat(double &x);

@@ -6,12 +6,21 @@
 #include <cmath>
 #include <limits>
 
+void TCurrency::RaiseOutOfRange()
+{
+    // The bound in whole kopecks, as a sum shows it.
+    const QString bound = CurrToStrF(FromRaw(std::numeric_limits<qint64>::max() / 100 * 100), 'n', 2);
+    throw EConvertError(Format(KTr("Значение вне диапазона денежного типа: от -%s до %s"), {bound, bound}));
+}
+
 TCurrency TCurrency::FromDouble(double v)
 {
-    const double scaled = v * double(Scale);
-    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
-        throw EConvertError(KTr("Значение вне диапазона денежного типа"));
-    return FromRaw(qint64(std::nearbyint(scaled)));
+    // The doubles beside the range's ends are ...477,5 and ...477,625: the first lies inside either
+    // end, the second outside, however the scaled double rounds.
+    constexpr double limit = 922337203685477.625;
+    if (!(std::fabs(v) < limit))
+        RaiseOutOfRange();
+    return FromRaw(qint64(std::nearbyint(v * double(Scale))));
 }
 
 TVariant TVariant::Null()
@@ -153,8 +162,26 @@ TCurrency TVariant::AsCurrency() const
     case TVarType::Currency:
         return std::get<TCurrency>(m_value);
     case TVarType::Integer:
-    case TVarType::Int64:
-        return TCurrency::FromRaw(AsInt64() * TCurrency::Scale);
+    case TVarType::Int64: {
+        qint64 raw = 0;
+        if (__builtin_mul_overflow(AsInt64(), TCurrency::Scale, &raw))
+            TCurrency::RaiseOutOfRange();
+        return TCurrency::FromRaw(raw);
+    }
+    case TVarType::String: {
+        // Read as decimals: through a double, a sum of fifteen digits and more would change its kopecks.
+        const QString s = std::get<QString>(m_value);
+        TCurrency c;
+        switch (TextToCurr(s, c)) {
+        case TCurrTextResult::Ok:
+            return c;
+        case TCurrTextResult::OutOfRange:
+            TCurrency::RaiseOutOfRange();
+        case TCurrTextResult::NotANumber:
+            break;
+        }
+        return TCurrency::FromDouble(StringToDouble(*this, s));
+    }
     default:
         return TCurrency::FromDouble(AsDouble());
     }

@@ -23,7 +23,7 @@ protected:
         double b = c.CreditSum().ToDouble();
         for (int i = 0; i < c.Payments()->LoadedCount(); ++i)
             if (!c.Payments()->Payment(i)->IsPlanned())
-                b += c.Payments()->Payment(i)->BalanceChange();
+                b += c.Payments()->Payment(i)->BalanceChange().ToDouble();
         return RoundToDigits(b, -2);
     }
 };
@@ -89,7 +89,7 @@ TEST_F(Credits, BalanceFollowsTheRoundedChangeOfAPayment)
     TCreditPayment *p = AddPayment(*c, Day(2026, 2, 1), 100.004, 1, cpsExecuted);
     EXPECT_DOUBLE_EQ(c->Balance().ToDouble(), 900.0);
     p->SetAttrValue("Principal", 100.006);
-    EXPECT_DOUBLE_EQ(p->BalanceChange(), -100.01);
+    EXPECT_DOUBLE_EQ(p->BalanceChange().ToDouble(), -100.01);
     EXPECT_DOUBLE_EQ(c->Balance().ToDouble(), 899.99);
     p->SetAttrValue("Principal", 100.004);
     EXPECT_DOUBLE_EQ(c->Balance().ToDouble(), 900.0);

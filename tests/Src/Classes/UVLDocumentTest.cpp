@@ -1,4 +1,5 @@
 #include "FinanceTestEnv.h"
+#include "RaisedMessage.h"
 #include "UKUtil.h"
 #include "UVLCommPrice.h"
 #include "UKDefaultSettingsManager.h"
@@ -138,6 +139,32 @@ TEST_F(Documents, DeletingALineLowersTheDocumentTotal)
     EXPECT_DOUBLE_EQ(d->Total().ToDouble(), 5.0);
     d->SetAttrValue("TotalItems", 100.0);
     EXPECT_DOUBLE_EQ(d->TotalItems().ToDouble(), 5.0) << "only the lines set the sum";
+}
+
+// The document's sums are its lines' to the kopeck at any size, and a sum past what a currency holds
+// is refused at the line that would reach it.
+TEST_F(Documents, DocumentSumsKeepTheirKopecksAtAnySize)
+{
+    TExpense e;
+    const auto typeTotal = [&](const char *text) {
+        auto *line = static_cast<TContentItem *>(e.Items->Add());
+        line->Comm = Bread; // no autofill: only the sums
+        return RaisedMessage([&] { line->SetAttrValue("Total", QString::fromUtf8(text)); });
+    };
+    EXPECT_EQ(typeTotal("123456789012345,67"), QString());
+    EXPECT_EQ(typeTotal("0,02"), QString());
+    EXPECT_EQ(e.TotalItems().Raw, 1234567890123456900); // 123 456 789 012 345,69
+    e.SetAttrValue("Disc", QStringLiteral("0,69"));
+    EXPECT_EQ(e.Total().Raw, 1234567890123450000); // 123 456 789 012 345,00
+    e.Items->Delete(1);
+    EXPECT_EQ(e.TotalItems().Raw, 1234567890123456700);
+    EXPECT_EQ(e.Total().Raw, 1234567890123449800); // 123 456 789 012 344,98
+    // 123 456 789 012 345,67 + 922 337 203 685 477,58 is past the range: the line keeps no total.
+    EXPECT_EQ(typeTotal("922337203685477,58"),
+              QStringLiteral("Значение вне диапазона денежного типа: от -922\u00A0337\u00A0203\u00A0685\u00A0477,58 "
+                             "до 922\u00A0337\u00A0203\u00A0685\u00A0477,58"));
+    EXPECT_EQ(e.TotalItems().Raw, 1234567890123456700);
+    EXPECT_EQ(e.Items->GetContentItem(1)->Total().Raw, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -129,4 +129,20 @@ TEST_F(IncomeExpenseByReferenceData, ATransferIsAnExpenseOfItsSourceAndAnIncomeO
     EXPECT_EQ(NamedRows(data, "Account.Parent.Name"), QStringList{"Неклассифицированные 100.00 140.00 -40.00"});
 }
 
+// Lines with a sum and no article are unclassified: one row of their own beside the articles, and the
+// group "Неклассифицированные" when grouped.
+TEST_F(IncomeExpenseByReferenceData, LinesWithoutAnArticleAreARowOfTheirOwn)
+{
+    SaveLines<TExpense>(A, Day(2026, 3, 2), {{Beef, 100}, {0, 136.80}, {0, 0.99}});
+    SaveLines<TExpense>(A, Day(2026, 3, 5), {{Loaf, 20}, {0, 10000}});
+    // Without an article: 136,80 + 0,99 + 10 000,00 = 10 137,79.
+    TIncomeExpenseByCommReportData byComm;
+    EXPECT_EQ(NamedRows(byComm, "Comm.Name"),
+              QStringList({"0 Батон (проба) 20.00", "0 Говядина (проба) 100.00", "0 Неклассифицированные 10137.79"}));
+    TIncomeExpenseByCommReportData byGroup;
+    byGroup.Filter()->SetAttrValue("Groupping", qint32(ierrgGroup));
+    EXPECT_EQ(NamedRows(byGroup, "Comm.Parent.Name"),
+              QStringList({"0 Еда (проба) 120.00", "0 Неклассифицированные 10137.79"}));
+}
+
 } // namespace

@@ -53,6 +53,28 @@ TEST_F(IncomeExpenseReports, ByCommodityTemplateFunctionsTotalPerSideGroupMoneyT
             << c.Function << " " << c.Side.AsString().toStdString();
 }
 
+// The printed totals hold the lines with a sum and no article: under "Неклассифицированные", in
+// "Итого по группе:" and in "Итого: Расходы".
+TEST_F(IncomeExpenseReports, ByCommodityTotalsHoldLinesWithoutAnArticle)
+{
+    SaveItems<TExpense>(A, Day(2026, 3, 6), {{0, 1, 136.80}, {0, 1, 0.99}});
+    SaveItems<TExpense>(A, Day(2026, 3, 7), {{0, 1, 10000}});
+    TIncomeExpenseByCommReportData data;
+    SetPeriod(*data.Filter());
+    auto report = TFreeRepBasedReport::Make<TUVLIncomeExpenseByCommProbe>(&data);
+    const auto plain = [](QString text) {
+        return text.remove(QLatin1Char(' ')).remove(QChar(0xA0)).remove(QChar(0x202F));
+    };
+    // Roubles: 160,00 of the household and 136,80 + 0,99 + 10 000,00 without an article; the dollars as they were.
+    EXPECT_EQ(plain(report->Call("GetTotals", 0)), plain("'10 297,79\r\n2,00'"));
+    // Unclassified: 30,00 of "Разное" and the 10 137,79.
+    EXPECT_EQ(plain(report->Call("GetGroupTotals", 0, TVariant::Null())), plain("'10 167,79'"));
+    EXPECT_EQ(plain(report->Call("GetGroupTotals", 0, Food)), plain("'130,00\r\n2,00'"));
+    ShotFirstPage("IncomeExpenseByComm-without-article", *report);
+    const QString text = PagesText(*report);
+    EXPECT_TRUE(plain(text).contains(plain("10 137,79"))) << qPrintable(text);
+}
+
 TEST_F(IncomeExpenseReports, ByReferenceTemplatesPrintTheHousehold)
 {
     struct TCase

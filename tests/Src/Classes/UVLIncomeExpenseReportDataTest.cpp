@@ -126,6 +126,59 @@ TEST_F(IncomeExpenseData, LongListsGiveTheRowsOfShortOnesAndNothingSelectedReads
     EXPECT_TRUE(none.Wheres.first().contains("1 = 0")) << qPrintable(none.Wheres.first());
 }
 
+// A line with a sum and no article is an unclassified expense: every report of the family counts it in
+// its totals, whether the chosen groups go into the SQL (up to five) or are only filtered in memory.
+TEST_F(IncomeExpenseData, LinesWithoutAnArticleCountInEveryReportsTotals)
+{
+    SaveLines<TIncome>(A, Day(2026, 3, 1), {{Salary, 1000}});
+    SaveLines<TExpense>(A, Day(2026, 3, 2), {{Beef, 100}, {0, 136.80}, {0, 0.99}});
+    SaveLines<TExpense>(A, Day(2026, 3, 5), {{Loaf, 20}, {0, 10000}});
+    // The documents: incomes 1 000,00; expenses 100 + 136,80 + 0,99 + 20 + 10 000 = 10 257,79.
+    struct TCase
+    {
+        const char *Name;
+        std::function<std::unique_ptr<TIncomeExpenseReportData>()> Make;
+    };
+    const TCase cases[] = {
+        {"rows", [] { return std::make_unique<TTestIncomeExpenseData>(); }},
+        {"detailed", [] { return std::make_unique<TIncomeExpenseDetailedReportData>(); }},
+        {"dynamics", [] { return std::make_unique<TIncomeExpenseDynamicsReportData>(); }},
+        {"by article", [] { return std::make_unique<TIncomeExpenseByCommReportData>(); }},
+        {"by article group",
+         [] {
+             auto d = std::make_unique<TIncomeExpenseByCommReportData>();
+             d->Filter()->SetAttrValue("Groupping", qint32(ierrgGroup));
+             return d;
+         }},
+        {"by organization", [] { return std::make_unique<TIncomeExpenseByOrganizationReportData>(); }},
+        {"by account", [] { return std::make_unique<TIncomeExpenseByAccountReportData>(); }},
+        {"by user", [] { return std::make_unique<TIncomeExpenseByUserVLReportData>(); }},
+    };
+    const auto totals = [](TIncomeExpenseReportData &data) {
+        data.Prepare();
+        data.Execute();
+        double income = 0, expense = 0;
+        for (int i = 0; i < data.RowCount(); ++i) {
+            income = RoundToDigits(income + data.GetRow(i)->GetValue(data.FieldIndex("Income")).AsDouble(), -2);
+            expense = RoundToDigits(expense + data.GetRow(i)->GetValue(data.FieldIndex("Expense")).AsDouble(), -2);
+        }
+        return QStringLiteral("%1 %2").arg(income, 0, 'f', 2).arg(expense, 0, 'f', 2);
+    };
+    for (const char *groups : {"three leaf groups, in the SQL", "six leaf groups, in memory"}) {
+        if (QLatin1String(groups).startsWith(QLatin1String("six")))
+            for (const char *name : {"Г5", "Г6", "Г7"})
+                NewGroup(name);
+        for (const TCase &c : cases) {
+            const auto data = c.Make();
+            EXPECT_EQ(totals(*data), QStringLiteral("1000.00 10257.79")) << c.Name << ", " << groups;
+        }
+    }
+    // Without the unclassified articles a line without one is left out with them.
+    TTestIncomeExpenseData classified;
+    classified.Filter()->SetAttrValue("ShowUnclassifiedComms", false);
+    EXPECT_EQ(totals(classified), QStringLiteral("1000.00 120.00"));
+}
+
 TEST_F(IncomeExpenseData, ListTextThatIsNoIdListRaisesBeforeAnySQL)
 {
     SaveLines<TIncome>(A, Day(2026, 3, 1), {{Salary, 1000}});

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -103,6 +104,55 @@ TEST(VLType, SumsAreFixedPointAndInterestRatesNotNegative)
                   QStringLiteral("Значение должно быть больше или равно 0"))
             << v;
         EXPECT_EQ(a.InterestRate, 7.5);
+    }
+}
+
+// A sum keeps its kopecks at every size a currency holds and never changes its sign; what lies past
+// the range is refused with the kernel's message and the sum keeps its value.
+TEST(VLType, SumsAtTheLimitsKeepTheirKopecksAndTheirSign)
+{
+    constexpr qint64 max = std::numeric_limits<qint64>::max(), min = std::numeric_limits<qint64>::min();
+    constexpr qint64 refused = min + 1; // marks "out of range"
+    struct TCase
+    {
+        const char *Attr;
+        TVariant Given;
+        qint64 Kept; // ten-thousandths
+    };
+    const TCase cases[] = {
+        {"Sum", TCurrency::FromRaw(1234567890123456700), 1234567890123456700},
+        {"Sum", TCurrency::FromRaw(-1234567890123456700), -1234567890123456700},
+        {"Sum", TCurrency::FromRaw(1234567890123456750), 1234567890123456800},
+        {"Sum", TCurrency::FromRaw(9223372036854775800), 9223372036854775800},
+        {"Sum", TCurrency::FromRaw(max), 9223372036854775800},
+        {"Sum", TCurrency::FromRaw(min), -9223372036854775800},
+        {"Sum", QStringLiteral("123456789012345,67"), 1234567890123456700},
+        {"Sum", QStringLiteral("-123456789012345,675"), -1234567890123456800},
+        {"Sum", QStringLiteral("922337203685477,58"), 9223372036854775800},
+        {"Sum", QStringLiteral("-922337203685477,58"), -9223372036854775800},
+        {"Sum", QStringLiteral("922337203685477,59"), refused},
+        {"Sum", QStringLiteral("1000000000000000"), refused},
+        {"Sum", qint64(922337203685477), 9223372036854770000},
+        {"Sum", qint64(922337203685478), refused},
+        {"Sum", 1e15, refused},
+        {"SumNonNeg", TCurrency::FromRaw(max), max},
+        {"SumNonNeg", QStringLiteral("-922337203685477,5808"), min},
+    };
+    for (const TCase &c : cases) {
+        const QString attr = QString::fromLatin1(c.Attr);
+        SCOPED_TRACE(qPrintable(attr + u' ' + c.Given.AsString()));
+        TAmounts a;
+        a.SetAttrValue(attr, TCurrency::FromRaw(100));
+        const QString message = RaisedMessage([&] { a.SetAttrValue(attr, c.Given); });
+        if (c.Kept == refused) {
+            EXPECT_EQ(message, QStringLiteral("Значение вне диапазона денежного типа: от "
+                                              "-922\u00A0337\u00A0203\u00A0685\u00A0477,58 до "
+                                              "922\u00A0337\u00A0203\u00A0685\u00A0477,58"));
+            EXPECT_EQ(a.GetAttrValue(attr).AsCurrency().Raw, 100);
+        } else {
+            EXPECT_EQ(message, QString());
+            EXPECT_EQ(a.GetAttrValue(attr).AsCurrency().Raw, c.Kept);
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include "RaisedMessage.h"
 #include "UKException.h"
 #include "UKSysClock.h"
 #include "UKSysUtils.h"
@@ -163,6 +164,82 @@ TEST(FloatText, ParsingAcceptsBothSeparators)
     EXPECT_EQ(StrToInt(QStringLiteral("-12")), -12);
     EXPECT_EQ(StrToInt64(QStringLiteral("$FF")), 255);
     EXPECT_THROW(StrToInt(QStringLiteral("5000000000")), EConvertError);
+}
+
+// A sum typed or given as text keeps every kopeck at any size, and a text past what a currency holds
+// is refused, never wrapped round to the other sign.
+TEST(FloatText, ASumTextIsReadExactlyAndRefusedPastTheRange)
+{
+    constexpr qint64 refused = std::numeric_limits<qint64>::min() + 1; // marks "out of range"
+    struct TCase
+    {
+        const char *Text;
+        qint64 Raw; // ten-thousandths
+    };
+    const TCase cases[] = {
+        {"123\u00A0456\u00A0789\u00A0012\u00A0345,67", 1234567890123456700},
+        {"-123456789012345.67", -1234567890123456700},
+        {"12345678901234,56", 123456789012345600},
+        {"922337203685477,58", 9223372036854775800},
+        {"922337203685477,5807", std::numeric_limits<qint64>::max()},
+        {"922337203685477,5808", refused},
+        {"922337203685477,59", refused},
+        {"-922337203685477,5808", std::numeric_limits<qint64>::min()},
+        {"-922337203685477,5809", refused},
+        {"100000000000000000000000000", refused},
+        // Past the fourth decimal, halves go away from zero.
+        {"0,00005", 1},
+        {"-0,00005", -1},
+        {"1,2345499", 12345},
+        {"922337203685477,58074999", std::numeric_limits<qint64>::max()},
+        {"922337203685477,58075", refused},
+        {" +7 ", 70000},
+        {"12,", 120000},
+        {",5", 5000},
+        {"000000000000000000000001,5", 15000},
+        // An exponent goes through a double, within the range too.
+        {"1e3", 10000000},
+        {"1e15", refused},
+    };
+    for (const TCase &c : cases) {
+        const QString text = QString::fromUtf8(c.Text);
+        SCOPED_TRACE(c.Text);
+        if (c.Raw == refused) {
+            const QString message = QStringLiteral("Значение вне диапазона денежного типа: от "
+                                                   "-922\u00A0337\u00A0203\u00A0685\u00A0477,58 до "
+                                                   "922\u00A0337\u00A0203\u00A0685\u00A0477,58");
+            EXPECT_EQ(RaisedMessage([&] { (void)StrToCurr(text); }), message);
+            EXPECT_EQ(RaisedMessage([&] { (void)TVariant(text).AsCurrency(); }), message);
+        } else {
+            EXPECT_EQ(StrToCurr(text).Raw, c.Raw);
+            EXPECT_EQ(TVariant(text).AsCurrency().Raw, c.Raw);
+        }
+    }
+    for (const char *text : {"", "-", ",", "1,2,3", "12-3", "abc"})
+        EXPECT_THROW((void)StrToCurr(QString::fromUtf8(text)), EConvertError) << text;
+    // Whole numbers and doubles: up to the range and no further.
+    EXPECT_EQ(TVariant(qint64(922337203685477)).AsCurrency().Raw, 9223372036854770000);
+    EXPECT_EQ(TVariant(qint64(-922337203685477)).AsCurrency().Raw, -9223372036854770000);
+    EXPECT_THROW((void)TVariant(qint64(922337203685478)).AsCurrency(), EConvertError);
+    EXPECT_THROW((void)TVariant(std::numeric_limits<qint64>::max()).AsCurrency(), EConvertError);
+    EXPECT_EQ(TCurrency::FromDouble(920000000000000.0).Raw, 9200000000000000000);
+    EXPECT_THROW((void)TCurrency::FromDouble(922337203685477.6), EConvertError);
+    EXPECT_THROW((void)TCurrency::FromDouble(-922337203685477.6), EConvertError);
+}
+
+// Adding and taking away currencies past the range is refused, not wrapped round.
+TEST(FloatText, CurrencyArithmeticNeverChangesTheSign)
+{
+    const TCurrency max = TCurrency::FromRaw(std::numeric_limits<qint64>::max());
+    const TCurrency min = TCurrency::FromRaw(std::numeric_limits<qint64>::min());
+    const TCurrency kopeck = TCurrency::FromRaw(100);
+    EXPECT_EQ((max - kopeck + kopeck).Raw, std::numeric_limits<qint64>::max());
+    EXPECT_THROW((void)(max + kopeck), EConvertError);
+    EXPECT_THROW((void)(min - kopeck), EConvertError);
+    EXPECT_THROW((void)(-min), EConvertError);
+    TCurrency sum = TCurrency::FromRaw(5000000000000000000);
+    EXPECT_THROW(sum += sum, EConvertError);
+    EXPECT_EQ(sum.Raw, 5000000000000000000) << "a refused addition leaves the sum as it was";
 }
 
 TEST(DateTimes, EncodingMatchesTheDayCount)

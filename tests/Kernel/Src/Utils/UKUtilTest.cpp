@@ -395,6 +395,49 @@ TEST(Floats, RoundToDigits)
     EXPECT_FALSE(std::signbit(RoundToDigits(-0.001, -2)));
 }
 
+// A currency is rounded in whole ten-thousandths: exact at any size, the largest keeping its sign.
+TEST(Floats, RoundToDigitsOfACurrencyIsExactAtTheLimits)
+{
+    constexpr qint64 max = std::numeric_limits<qint64>::max(), min = std::numeric_limits<qint64>::min();
+    constexpr qint64 refused = min + 1; // marks "out of range"
+    struct Case
+    {
+        qint64 raw;
+        int digits;
+        qint64 expected;
+    } cases[] = {
+        {1234567890123456700, -2, 1234567890123456700}, // 123 456 789 012 345,67 stays
+        {1234567890123456750, -2, 1234567890123456800},
+        {-1234567890123456750, -2, -1234567890123456800},
+        {1234567890123456749, -2, 1234567890123456700},
+        {max, -2, 9223372036854775800}, // 922 337 203 685 477,5807
+        {min, -2, -9223372036854775800},
+        {9223372036854775800, -2, 9223372036854775800},
+        {26750, -2, 26800}, // 2,675
+        {-49, -2, 0},
+        {12345, -4, 12345},
+        {max, -4, max},
+        {max, -1, refused}, // ...477,6
+        {max, 0, refused},  // ...478
+        {-25000, 0, -30000},
+        {12500000, 2, 13000000}, // 1 250 to hundreds
+        {12490000, 2, 12000000},
+        {-12500000, 2, -13000000},
+        {4999900, 3, 10000000}, // 499,99 to thousands: within the tolerance below the half
+        {4999800, 3, 0},
+        {max, 15, refused},
+        {4000000000000000000, 15, 0},
+        {max, 16, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.raw << " at " << c.digits);
+        if (c.expected == refused)
+            EXPECT_THROW((void)RoundToDigits(TCurrency::FromRaw(c.raw), c.digits), EConvertError);
+        else
+            EXPECT_EQ(RoundToDigits(TCurrency::FromRaw(c.raw), c.digits).Raw, c.expected);
+    }
+}
+
 TEST(Floats, RoundToStep)
 {
     EXPECT_DOUBLE_EQ(RoundToStep(7.5, 5), 10);
