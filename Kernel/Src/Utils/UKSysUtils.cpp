@@ -628,7 +628,7 @@ double StrToFloat(const QString &s)
     return v;
 }
 
-TCurrTextResult TextToCurr(const QString &s, TCurrency &v)
+bool TextToCurr(const QString &s, TCurrency &v)
 {
     QString t = s.trimmed();
     t.remove(RuThousandSeparator);
@@ -649,7 +649,7 @@ TCurrTextResult TextToCurr(const QString &s, TCurrency &v)
         const QChar c = t.at(i);
         if (c == RuDecimalSeparator || c == u'.') {
             if (separator)
-                return TCurrTextResult::NotANumber;
+                return false;
             separator = true;
         } else if (c >= u'0' && c <= u'9') {
             ++digits;
@@ -661,33 +661,25 @@ TCurrTextResult TextToCurr(const QString &s, TCurrency &v)
                 ++decimals;
             }
         } else
-            return TCurrTextResult::NotANumber;
+            return false;
     }
     if (digits == 0)
-        return TCurrTextResult::NotANumber;
+        return false;
     for (; decimals < 4; ++decimals)
         append(0);
     if (roundUp)
         overflow = overflow || __builtin_add_overflow(magnitude, quint64(1), &magnitude);
     const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
     if (overflow || magnitude > limit)
-        return TCurrTextResult::OutOfRange;
+        TCurrency::RaiseOutOfRange();
     v = TCurrency::FromRaw(negative ? qint64(0 - magnitude) : qint64(magnitude));
-    return TCurrTextResult::Ok;
+    return true;
 }
 
 TCurrency StrToCurr(const QString &s)
 {
     TCurrency v;
-    switch (TextToCurr(s, v)) {
-    case TCurrTextResult::Ok:
-        return v;
-    case TCurrTextResult::OutOfRange:
-        TCurrency::RaiseOutOfRange();
-    case TCurrTextResult::NotANumber:
-        break;
-    }
-    return TCurrency::FromDouble(StrToFloat(s));
+    return TextToCurr(s, v) ? v : TCurrency::FromDouble(StrToFloat(s));
 }
 
 bool TryStrToInt64(const QString &s, qint64 &v)

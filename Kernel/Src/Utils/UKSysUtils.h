@@ -47,14 +47,9 @@ double StrToFloat(const QString &s);
 bool TryStrToFloat(const QString &s, double &v);
 // A plain decimal text ("-1 234,5678": a sign, either separator, thousands apart) as a currency, exact to
 // the ten-thousandth, a longer fraction rounded half away from zero: a double keeps fifteen digits for
-// certain and would change the kopecks of a larger sum. Any other text (an exponent) is no such number.
-enum class TCurrTextResult
-{
-    Ok,
-    NotANumber,
-    OutOfRange
-};
-TCurrTextResult TextToCurr(const QString &s, TCurrency &v);
+// certain and would change the kopecks of a larger sum. False for any other text (an exponent, no
+// number); raises EConvertError for a decimal past the currency's range.
+bool TextToCurr(const QString &s, TCurrency &v);
 // A text as a currency: a plain decimal exactly, any other number through a double. Raises EConvertError
 // for no number, as StrToFloat does, and for a value past the currency's range.
 TCurrency StrToCurr(const QString &s);

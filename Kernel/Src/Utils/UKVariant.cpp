@@ -172,15 +172,7 @@ TCurrency TVariant::AsCurrency() const
         // Read as decimals: through a double, a sum of fifteen digits and more would change its kopecks.
         const QString s = std::get<QString>(m_value);
         TCurrency c;
-        switch (TextToCurr(s, c)) {
-        case TCurrTextResult::Ok:
-            return c;
-        case TCurrTextResult::OutOfRange:
-            TCurrency::RaiseOutOfRange();
-        case TCurrTextResult::NotANumber:
-            break;
-        }
-        return TCurrency::FromDouble(StringToDouble(*this, s));
+        return TextToCurr(s, c) ? c : TCurrency::FromDouble(StringToDouble(*this, s));
     }
     default:
         return TCurrency::FromDouble(AsDouble());
