@@ -302,7 +302,8 @@ bool TReportPreparer::FitColumns()
                 text.Least = width == m_codeWidths.cend() ? 0 : *width + 0.05 + frame + air;
                 text.Floor = text.Least;
             } else {
-                text.Least = m_wordWidths.value(&item) + 0.05 + frame;
+                // An unframed text keeps a millimetre from the column after it.
+                text.Least = m_wordWidths.value(&item) + 0.05 + (item.Framed ? frame : 1.0);
                 text.Floor = std::min(text.Least, 2.0 + frame);
             }
             texts << text;
@@ -325,6 +326,11 @@ bool TReportPreparer::FitColumns()
         return std::accumulate(length.cbegin() + text.First, length.cbegin() + text.Last, 0.0);
     };
 
+    // The space between two columns is at least a millimetre and a half, so that a sum filling its
+    // column never runs into the sign after it.
+    for (int k = 0; k < segments; ++k)
+        if (gap.at(k))
+            length[k] = std::max(length.at(k), 1.5);
     // Each fitted item grows to its value, over its own segments in proportion.
     for (int round = 0; round < 50; ++round) {
         bool grown = false;
