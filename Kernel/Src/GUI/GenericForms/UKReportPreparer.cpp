@@ -326,12 +326,8 @@ bool TReportPreparer::FitColumns()
         return std::accumulate(length.cbegin() + text.First, length.cbegin() + text.Last, 0.0);
     };
 
-    // The space between two columns is at least a millimetre and a half, so that a sum filling its
-    // column never runs into the sign after it.
-    for (int k = 0; k < segments; ++k)
-        if (gap.at(k))
-            length[k] = std::max(length.at(k), 1.5);
     // Each fitted item grows to its value, over its own segments in proportion.
+    bool anyGrown = false;
     for (int round = 0; round < 50; ++round) {
         bool grown = false;
         for (const TColumnText &text : std::as_const(texts)) {
@@ -354,7 +350,15 @@ bool TReportPreparer::FitColumns()
         }
         if (!grown)
             break;
+        anyGrown = true;
     }
+    if (!anyGrown)
+        return false;
+    // Columns that moved keep a little more than a millimetre between them, so that a sum filling its
+    // column does not run into the sign after it.
+    for (int k = 0; k < segments; ++k)
+        if (gap.at(k))
+            length[k] = std::max(length.at(k), 1.2);
     double excess = std::accumulate(length.cbegin(), length.cend(), 0.0) -
                     std::accumulate(before.cbegin(), before.cend(), 0.0);
     if (excess <= 1e-6)
