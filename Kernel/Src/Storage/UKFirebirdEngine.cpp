@@ -32,11 +32,7 @@ const QByteArray ConfText = QByteArrayLiteral(
     "# A server reached over the network gets neither the password nor the data\n"
     "# in the clear: it must encrypt the wire and take the Srp login.\n"
     "WireCrypt = Required\n"
-    "AuthClient = Srp256, Srp\n"
-    "# A sort larger than a megabyte (a year's lines grouped for a report) goes\n"
-    "# on in a temporary file rather than in the program's memory, which would\n"
-    "# hold up to eight megabytes of it.\n"
-    "TempCacheLimit = 1048576\n");
+    "AuthClient = Srp256, Srp\n");
 
 struct TEngineState
 {
@@ -177,6 +173,18 @@ void RemoveStaleTraceFiles(const QString &lockFolder)
         ::close(fd);
 }
 
+// Where the engine puts a sort that outgrows its memory: the user's own
+// temporary folder, as other programs take it, not the engine's default /tmp.
+// The configuration file may serve every user of the program's folder, so
+// the folder goes in this process's environment, which gbak inherits.
+QString UserTempFolder()
+{
+    const QString own = qEnvironmentVariable("TMPDIR");
+    if (QDir::isAbsolutePath(own) && QFileInfo(own).isDir())
+        return QDir::cleanPath(own);
+    return QStringLiteral("/tmp");
+}
+
 void Setup(const QString &lock)
 {
     TEngineState &s = State();
@@ -201,6 +209,7 @@ void Setup(const QString &lock)
     RemoveStaleTraceFiles(lock);
     qputenv("FIREBIRD", QFile::encodeName(folder));
     qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
+    qputenv("FIREBIRD_TMP", QFile::encodeName(UserTempFolder()));
     s.EngineFolder = folder;
     s.LockFolder = lock;
     s.Done = true;

@@ -7,6 +7,7 @@
 #include "CrashHarness.h"
 #include "FirebirdTestDb.h"
 #include "RaisedMessage.h"
+#include "UKFetchOnDemand.h"
 #include "UKFirebirdEngine.h"
 #include "UKGBak.h"
 #include "UnlockedAttachment.h"
@@ -236,6 +237,49 @@ TEST(FirebirdEngine, EmptyTraceFilesOfKilledEnginesGoAtTheNextStart)
     TCrashChild beside(QStringLiteral("FirebirdEngineChild.DISABLED_HoldTheDatabase"), dir.path());
     ASSERT_TRUE(start(beside)) << beside.Output();
     EXPECT_EQ(TraceFiles(lockFolder), running);
+}
+
+// Child: runs a sort larger than the engine keeps in memory and, while its
+// rows are still being read, writes the files it went on in to sort-files.txt.
+TEST(FirebirdEngineChild, DISABLED_SortBeyondTheEnginesMemory)
+{
+    const QString folder = CrashChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started by FirebirdEngine only";
+    CrashChildReady();
+    TTestDatabase db;
+    // 30,000 rows of a thousand bytes (250 characters of UTF-8).
+    IQueryPtr q = db.Storage->CreateQuery(QStringLiteral(
+        "SELECT CAST(N AS CHAR(250)) FROM (SELECT ROW_NUMBER() OVER () N FROM RDB$TYPES A CROSS JOIN RDB$TYPES B "
+        "ROWS 30000) R ORDER BY 1 DESC"));
+    auto *onDemand = dynamic_cast<IFetchOnDemand *>(q.get());
+    ASSERT_NE(onDemand, nullptr);
+    onDemand->SetFetchOnDemand(true);
+    q->Execute();
+    ASSERT_TRUE(q->Next());
+    QStringList files;
+    for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+        if (const QString target = fd.symLinkTarget(); target.contains(QLatin1String("fb_sort_")))
+            files << target;
+    QFile out(QDir(folder).filePath(QStringLiteral("sort-files.txt")));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(files.join(u'\n').toUtf8());
+}
+
+// A sort that outgrows the engine's memory goes on in a file in the user's
+// own temporary folder (TMPDIR), where the user's other temporary files go,
+// not in the engine's default /tmp.
+TEST(FirebirdEngine, ASortBeyondItsMemoryGoesOnInTheUsersTemporaryFolder)
+{
+    QTemporaryDir dir, own;
+    TCrashChild child(QStringLiteral("FirebirdEngineChild.DISABLED_SortBeyondTheEnginesMemory"), dir.path());
+    child.SetVariable(QStringLiteral("TMPDIR"), own.path());
+    ASSERT_TRUE(child.Start()) << child.Output();
+    ASSERT_EQ(child.WaitForEnd(120000), 0) << child.Output();
+    const QString files = FileText(dir.filePath(QStringLiteral("sort-files.txt")));
+    ASSERT_FALSE(files.isEmpty()) << "no sort file was open: " << child.Output();
+    for (const QString &file : files.split(u'\n'))
+        EXPECT_EQ(QFileInfo(file).path().toStdString(), own.path().toStdString()) << file.toStdString();
 }
 
 } // namespace
