@@ -1,7 +1,8 @@
 // The whole update of a 1.0.0 database to the program's schema, on databases
 // of 10,000 and 100,000 documents (incomes and expenses of three lines,
 // transfers, settings), built by SQL outside the timing. The larger may take
-// at most 12 times the smaller: no step may grow worse than linearly. Each
+// at most 12 times the smaller's CPU time: no step may grow worse than
+// linearly (the real time's ratio is printed beside it). Each
 // size runs in a process of its own, so that its peak memory is its own.
 // Before timing, a first update of each size must give the template's schema.
 #include "BenchCheck.h"

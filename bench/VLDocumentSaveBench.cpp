@@ -2,17 +2,23 @@
 // through the bare storage, in the same run: 10,000 expenses of three lines
 // each, and one expense at a time of three and of twenty lines on an account
 // that already holds 0, 10,000 and 100,000 documents (written by the raw path
-// outside the timing). The model path moves the account balance through its
-// adjuster, keeps the price cache and notes the saves with the save notifier;
-// the raw path writes the same document and line rows, the balance and the
-// cache rows with statements prepared once, one transaction per document as
-// the model does. Before timing, both paths save a few documents of each
-// length on accounts of their own: the rows written must be the same. Aim: a
-// save costs the same however many documents were saved before: one of twenty
-// lines at 100,000 takes at most 1.25 times its CPU and real time at none.
-// Measured without forced writes, as the other benchmarks of a household are.
-// For instruction counts, run one benchmark (--benchmark_filter) under
-// callgrind collecting only SaveThroughModel or InsertRaw.
+// outside the timing, each level in a database of its own, so that the levels
+// run interleaved, more than once, each after a few saves that warm it up).
+// The model path moves the account balance through its adjuster, keeps the
+// price cache and notes the saves with the save notifier; the raw path writes
+// the same document and line rows, the balance and the cache rows with
+// statements prepared once, one transaction per document as the model does.
+// Before timing, both paths save a few documents of each length on accounts
+// of their own: the rows written must be the same. Aims, on the medians of the
+// CPU time: a save costs the same however many documents were saved before
+// (one of twenty lines at 100,000 at most 1.25 times the one at none; the raw
+// path's growth is printed beside it), and the model's save of 10,000
+// documents takes at most 2 times the raw inserts. Each save's engine work
+// (pages fetched, records read) is printed as a counter: it does not change
+// with the machine's load. Measured without forced writes, as the other
+// benchmarks of a household are. For instruction counts, run one benchmark
+// (--benchmark_filter) under callgrind collecting only SaveThroughModel or
+// InsertRaw.
 #include "BenchCheck.h"
 #include "BenchRatioReporter.h"
 #include "EngineWorkCounts.h"

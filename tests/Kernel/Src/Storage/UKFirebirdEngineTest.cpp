@@ -248,10 +248,10 @@ TEST(FirebirdEngineChild, DISABLED_SortBeyondTheEnginesMemory)
         GTEST_SKIP() << "started by FirebirdEngine only";
     CrashChildReady();
     TTestDatabase db;
-    // 30,000 rows of a thousand bytes (250 characters of UTF-8).
+    // 60,000 rows of at least 250 bytes, 15 MB or more: beyond the 8 MB the engine keeps.
     IQueryPtr q = db.Storage->CreateQuery(QStringLiteral(
         "SELECT CAST(N AS CHAR(250)) FROM (SELECT ROW_NUMBER() OVER () N FROM RDB$TYPES A CROSS JOIN RDB$TYPES B "
-        "ROWS 30000) R ORDER BY 1 DESC"));
+        "ROWS 60000) R ORDER BY 1 DESC"));
     auto *onDemand = dynamic_cast<IFetchOnDemand *>(q.get());
     ASSERT_NE(onDemand, nullptr);
     onDemand->SetFetchOnDemand(true);
