@@ -7,11 +7,14 @@
 #include "UBkUtil.h"
 
 #include "BackupTestFolder.h"
+#include "CrashHarness.h"
 #include "RaisedMessage.h"
 #include "FilePermissionsApply.h"
 #include "TestFirebirdServer.h"
+#include "UKSysUtils.h"
 
 #include <QDir>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -19,6 +22,30 @@
 #include <unistd.h>
 
 namespace {
+
+// A computer of the household that does not see the server's backup folder,
+// with a lock folder of its own (XDG_RUNTIME_DIR): it makes one backup once
+// let go and writes into its journal (VELMORA_RACE_JOURNAL) the file it
+// made, or the message it was refused with.
+TEST(BackupServerChild, DISABLED_MakeOneBackupWhenReleased)
+{
+    const QString folder = CrashChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started by UBkUtilServerTest only";
+    LoadBackupSettings(folder + QStringLiteral("/Backup"), {});
+    CrashChildReady();
+    CrashChildWaitsForRelease();
+    QString made;
+    const QString message = RaisedMessage([&] {
+        const TFilePermissionsApply asAUser;
+        if (!asAUser.Active() || BackupFolderInSight(BackupFolder()))
+            RaiseKernelError(QStringLiteral("this computer sees the folder"));
+        made = MakeBackup(false);
+    });
+    AppendJournal(qEnvironmentVariable("VELMORA_RACE_JOURNAL"),
+                  message.isEmpty() ? QStringLiteral("made ") + made
+                                    : QStringLiteral("failed ") + QString(message).replace(QStringLiteral("\r\n"), QStringLiteral(" | ")).replace(u'\n', QStringLiteral(" | ")));
+}
 
 class UBkUtilServerTest : public TBackupTestFolder
 {
@@ -256,3 +283,115 @@ TEST_F(UBkUtilServerTest, AServerThatRefusesTheBackupIsNamedWithWhy)
 }
 
 } // namespace
+
+// A computer that does not see the server's backup folder takes the first
+// name free on the server: another computer's backup of the same minute stays
+// as it was, and each backup of its own gets a file of its own.
+TEST_F(UBkUtilServerTest, BackupsOfOneMinuteFromAComputerThatCannotSeeTheFolderGetAFileEach)
+{
+    // The server's own, as on another computer, where the folder is not even there.
+    ASSERT_TRUE(QFile::setPermissions(m_backups, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    AwayFromMinuteEnd();
+    const QString base = m_backups + u'/' + BackupFileName(Now());
+    ASSERT_TRUE(QFile::copy(SeedBackup(), base)) << "another computer's backup of this minute";
+    QStringList made;
+    {
+        const TFilePermissionsApply asAUser;
+        ASSERT_TRUE(asAUser.Active());
+        ASSERT_FALSE(BackupFolderInSight(m_backups));
+        made << MakeBackup(false) << MakeBackup(false);
+    }
+    EXPECT_EQ(made, QStringList({base.chopped(4) + QStringLiteral("_1.fbk"), base.chopped(4) + QStringLiteral("_2.fbk")}));
+    EXPECT_EQ(Bytes(base), Bytes(SeedBackup()));
+    EXPECT_EQ(FilesIn(m_backups).size(), 3);
+    for (const QString &file : made)
+        EXPECT_EQ(RestoredRows(file), 20000) << file.toStdString();
+}
+
+// Two computers that do not see the folder back up at the same moment: no run
+// is told successful without a whole file of its own.
+TEST_F(UBkUtilServerTest, TwoComputersBackingUpAtOnceGetAFileEachOrARefusal)
+{
+    AwayFromMinuteEnd();
+    struct TComputer
+    {
+        QTemporaryDir Runtime;
+        QString Journal;
+        std::unique_ptr<TCrashChild> Child;
+    };
+    TComputer computers[2];
+    for (int i = 0; i < 2; ++i) {
+        TComputer &c = computers[i];
+        ASSERT_TRUE(c.Runtime.isValid());
+        c.Journal = Path(QStringLiteral("journal-%1").arg(i));
+        c.Child = std::make_unique<TCrashChild>(QStringLiteral("BackupServerChild.DISABLED_MakeOneBackupWhenReleased"),
+                                                Path(QString()));
+        c.Child->SetVariable(QStringLiteral("XDG_RUNTIME_DIR"), c.Runtime.path());
+        c.Child->SetVariable(QStringLiteral("VELMORA_RACE_JOURNAL"), c.Journal);
+        ASSERT_TRUE(c.Child->Start()) << c.Child->Output();
+    }
+    for (TComputer &c : computers)
+        c.Child->Release();
+    QStringList made;
+    for (TComputer &c : computers) {
+        ASSERT_EQ(c.Child->WaitForEnd(600000), 0) << c.Child->Output();
+        const QStringList said = ReadJournal(c.Journal);
+        ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+        if (said[0].startsWith(QStringLiteral("made ")))
+            made << said[0].mid(5);
+        else
+            EXPECT_TRUE(said[0].startsWith(QStringLiteral("failed Ошибка при резервном копировании базы данных: | ")))
+                << said[0].toStdString();
+    }
+    ASSERT_FALSE(made.isEmpty());
+    EXPECT_EQ(QSet<QString>(made.begin(), made.end()).size(), made.size()) << "two runs told of one file";
+    EXPECT_EQ(FilesIn(m_backups).size(), made.size());
+    for (const QString &file : made)
+        EXPECT_EQ(RestoredRows(file), 20000) << file.toStdString();
+}
+
+// A login that is neither the database's owner nor SYSDBA is named, with the
+// login to put into Velmora.ini, as the program names it; nothing is left in
+// the folder.
+TEST_F(UBkUtilServerTest, ALoginWithoutRightsIsToldByName)
+{
+    const QString user = QStringLiteral("Anna_Kuznetsova");
+    const QString password = QStringLiteral("Pw-for-anna-1984");
+    ASSERT_EQ(s_server->AddUser(m_serverDb, user, password), QString());
+    LoadForServer(false, [&](TBackupIni &ini) {
+        ini.DB->SetAttrValue(QStringLiteral("UserName"), user);
+        ini.DB->SetAttrValue(QStringLiteral("Password"), password);
+    });
+    const QString who = QStringLiteral("Ошибка при резервном копировании базы данных:\r\nПользователю \"%1\" сервера баз "
+                                       "данных \"%2\" не разрешено ")
+                            .arg(user, s_server->ServerName());
+    const struct {
+        const char *Name;
+        bool InSight;
+        QString Expected;
+    } cases[] = {
+        {"a computer that sees the folder", true,
+         who + QStringLiteral("читать эту базу данных (резервную копию делает и восстанавливает только ее владелец или "
+                              "SYSDBA). Укажите в настройках соединения (UserName и Password в Velmora.ini) "
+                              "пользователя, которому принадлежит база данных.\r\nGBak вернул код ошибки ")},
+        {"a computer that does not", false,
+         who + QStringLiteral("создавать файлы на сервере (нет права CREATE DATABASE), а резервная копия в папку, "
+                              "которую этот компьютер не видит, получает свободное имя через сервер. Дайте этому "
+                              "пользователю право CREATE DATABASE или укажите в настройках соединения (UserName и "
+                              "Password в Velmora.ini) пользователя, у которого оно есть.\r\n")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QString message;
+        if (c.InSight) {
+            message = RaisedMessage([] { MakeBackup(false); });
+        } else {
+            const TFilePermissionsApply asAUser;
+            ASSERT_TRUE(asAUser.Active());
+            message = RaisedMessage([] { MakeBackup(false); });
+        }
+        EXPECT_TRUE(message.startsWith(c.Expected)) << message.toStdString();
+        EXPECT_FALSE(message.contains(password)) << message.toStdString();
+        EXPECT_EQ(FilesIn(m_backups), QStringList());
+    }
+}
