@@ -58,10 +58,11 @@ protected:
         qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
     }
 
-    // Keeps the backups of one test inside one minute.
-    static void AwayFromMinuteEnd()
+    // Keeps the backups of one test inside one minute: they begin before its
+    // second Latest.
+    static void AwayFromMinuteEnd(int latest = 50)
     {
-        while (QTime::currentTime().second() >= 50)
+        while (QTime::currentTime().second() >= latest)
             QThread::msleep(200);
     }
 

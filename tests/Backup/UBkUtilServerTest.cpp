@@ -18,33 +18,40 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstring>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
 
-// A computer of the household that does not see the server's backup folder,
-// with a lock folder of its own (XDG_RUNTIME_DIR): it makes one backup once
-// let go and writes into its journal (VELMORA_RACE_JOURNAL) the file it
-// made, or the message it was refused with.
-TEST(BackupServerChild, DISABLED_MakeOneBackupWhenReleased)
+// Another computer of the household, where the server's backup folder is not
+// there: its own mount namespace hides the folder, and its own runtime folder
+// (XDG_RUNTIME_DIR) gives it locks of its own. Once let go it makes
+// VELMORA_BACKUPS backups and writes into its journal (VELMORA_JOURNAL) each
+// file it made, or the message it was refused with.
+TEST(BackupServerChild, DISABLED_BackUpWithoutSeeingTheFolder)
 {
     const QString folder = CrashChildFolder();
     if (folder.isEmpty())
         GTEST_SKIP() << "started by UBkUtilServerTest only";
     LoadBackupSettings(folder + QStringLiteral("/Backup"), {});
+    const QByteArray parent = QFile::encodeName(QFileInfo(BackupFolder()).absolutePath());
+    ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount("tmpfs", parent.constData(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+    ASSERT_FALSE(QFileInfo::exists(BackupFolder()));
     CrashChildReady();
     CrashChildWaitsForRelease();
-    QString made;
-    const QString message = RaisedMessage([&] {
-        const TFilePermissionsApply asAUser;
-        if (!asAUser.Active() || BackupFolderInSight(BackupFolder()))
-            RaiseKernelError(QStringLiteral("this computer sees the folder"));
-        made = MakeBackup(false);
-    });
-    AppendJournal(qEnvironmentVariable("VELMORA_RACE_JOURNAL"),
-                  message.isEmpty() ? QStringLiteral("made ") + made
-                                    : QStringLiteral("failed ") + QString(message).replace(QStringLiteral("\r\n"), QStringLiteral(" | ")).replace(u'\n', QStringLiteral(" | ")));
+    const QString journal = qEnvironmentVariable("VELMORA_JOURNAL");
+    for (int i = 0; i < qEnvironmentVariableIntValue("VELMORA_BACKUPS"); ++i) {
+        QString made;
+        const QString message = RaisedMessage([&] { made = MakeBackup(false); });
+        AppendJournal(journal, message.isEmpty() ? QStringLiteral("made ") + made
+                                                 : QStringLiteral("failed ") + QString(message).replace(u'\r', u' ').replace(u'\n', u' '));
+    }
 }
 
 class UBkUtilServerTest : public TBackupTestFolder
@@ -113,6 +120,40 @@ protected:
         const qint64 n = SqlColumn(*c, QStringLiteral("SELECT COUNT(*) FROM T")).value(0).AsInt64();
         c->Disconnect();
         return n;
+    }
+
+    // Another computer (BackupServerChild above) that makes Count backups once
+    // let go, telling them in Journal; started and waiting.
+    struct TOtherComputer
+    {
+        QTemporaryDir Runtime;
+        QString Journal;
+        std::unique_ptr<TCrashChild> Child;
+    };
+    void StartOtherComputer(TOtherComputer &computer, int count) const
+    {
+        ASSERT_TRUE(computer.Runtime.isValid());
+        computer.Journal = computer.Runtime.filePath(QStringLiteral("journal"));
+        computer.Child = std::make_unique<TCrashChild>(QStringLiteral("BackupServerChild.DISABLED_BackUpWithoutSeeingTheFolder"),
+                                                       Path(QString()));
+        computer.Child->SetVariable(QStringLiteral("XDG_RUNTIME_DIR"), computer.Runtime.path());
+        computer.Child->SetVariable(QStringLiteral("VELMORA_JOURNAL"), computer.Journal);
+        computer.Child->SetVariable(QStringLiteral("VELMORA_BACKUPS"), QString::number(count));
+        ASSERT_TRUE(computer.Child->Start()) << computer.Child->Output();
+    }
+    // The files the computer made, once it ended; every refusal is a backup's.
+    static QStringList MadeBy(TOtherComputer &computer)
+    {
+        QStringList made;
+        EXPECT_EQ(computer.Child->WaitForEnd(600000), 0) << computer.Child->Output();
+        for (const QString &line : ReadJournal(computer.Journal)) {
+            if (line.startsWith(QStringLiteral("made ")))
+                made << line.mid(5);
+            else
+                EXPECT_TRUE(line.startsWith(QStringLiteral("failed Ошибка при резервном копировании базы данных:")))
+                    << line.toStdString();
+        }
+        return made;
     }
 
     QString m_serverDb;
@@ -284,23 +325,18 @@ TEST_F(UBkUtilServerTest, AServerThatRefusesTheBackupIsNamedWithWhy)
 
 } // namespace
 
-// A computer that does not see the server's backup folder takes the first
+// A computer where the server's backup folder is not there takes the first
 // name free on the server: another computer's backup of the same minute stays
 // as it was, and each backup of its own gets a file of its own.
 TEST_F(UBkUtilServerTest, BackupsOfOneMinuteFromAComputerThatCannotSeeTheFolderGetAFileEach)
 {
-    // The server's own, as on another computer, where the folder is not even there.
-    ASSERT_TRUE(QFile::setPermissions(m_backups, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    AwayFromMinuteEnd();
+    AwayFromMinuteEnd(30);
     const QString base = m_backups + u'/' + BackupFileName(Now());
     ASSERT_TRUE(QFile::copy(SeedBackup(), base)) << "another computer's backup of this minute";
-    QStringList made;
-    {
-        const TFilePermissionsApply asAUser;
-        ASSERT_TRUE(asAUser.Active());
-        ASSERT_FALSE(BackupFolderInSight(m_backups));
-        made << MakeBackup(false) << MakeBackup(false);
-    }
+    TOtherComputer computer;
+    ASSERT_NO_FATAL_FAILURE(StartOtherComputer(computer, 2));
+    computer.Child->Release();
+    const QStringList made = MadeBy(computer);
     EXPECT_EQ(made, QStringList({base.chopped(4) + QStringLiteral("_1.fbk"), base.chopped(4) + QStringLiteral("_2.fbk")}));
     EXPECT_EQ(Bytes(base), Bytes(SeedBackup()));
     EXPECT_EQ(FilesIn(m_backups).size(), 3);
@@ -308,41 +344,19 @@ TEST_F(UBkUtilServerTest, BackupsOfOneMinuteFromAComputerThatCannotSeeTheFolderG
         EXPECT_EQ(RestoredRows(file), 20000) << file.toStdString();
 }
 
-// Two computers that do not see the folder back up at the same moment: no run
-// is told successful without a whole file of its own.
+// Two such computers back up at the same moment: no run is told successful
+// without a whole file of its own.
 TEST_F(UBkUtilServerTest, TwoComputersBackingUpAtOnceGetAFileEachOrARefusal)
 {
-    AwayFromMinuteEnd();
-    struct TComputer
-    {
-        QTemporaryDir Runtime;
-        QString Journal;
-        std::unique_ptr<TCrashChild> Child;
-    };
-    TComputer computers[2];
-    for (int i = 0; i < 2; ++i) {
-        TComputer &c = computers[i];
-        ASSERT_TRUE(c.Runtime.isValid());
-        c.Journal = Path(QStringLiteral("journal-%1").arg(i));
-        c.Child = std::make_unique<TCrashChild>(QStringLiteral("BackupServerChild.DISABLED_MakeOneBackupWhenReleased"),
-                                                Path(QString()));
-        c.Child->SetVariable(QStringLiteral("XDG_RUNTIME_DIR"), c.Runtime.path());
-        c.Child->SetVariable(QStringLiteral("VELMORA_RACE_JOURNAL"), c.Journal);
-        ASSERT_TRUE(c.Child->Start()) << c.Child->Output();
-    }
-    for (TComputer &c : computers)
+    AwayFromMinuteEnd(30);
+    TOtherComputer computers[2];
+    for (TOtherComputer &c : computers)
+        ASSERT_NO_FATAL_FAILURE(StartOtherComputer(c, 1));
+    for (TOtherComputer &c : computers)
         c.Child->Release();
     QStringList made;
-    for (TComputer &c : computers) {
-        ASSERT_EQ(c.Child->WaitForEnd(600000), 0) << c.Child->Output();
-        const QStringList said = ReadJournal(c.Journal);
-        ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
-        if (said[0].startsWith(QStringLiteral("made ")))
-            made << said[0].mid(5);
-        else
-            EXPECT_TRUE(said[0].startsWith(QStringLiteral("failed Ошибка при резервном копировании базы данных: | ")))
-                << said[0].toStdString();
-    }
+    for (TOtherComputer &c : computers)
+        made << MadeBy(c);
     ASSERT_FALSE(made.isEmpty());
     EXPECT_EQ(QSet<QString>(made.begin(), made.end()).size(), made.size()) << "two runs told of one file";
     EXPECT_EQ(FilesIn(m_backups).size(), made.size());

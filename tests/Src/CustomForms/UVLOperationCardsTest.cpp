@@ -200,6 +200,14 @@ protected:
     }
 
     static void Fill(QWidget *editor, const QString &text) { FillEditor(editor, text); }
+    // The "..." button that opens the editor's pick list; nil when it has none.
+    static TDBPickerEditorButton *PickerOf(TDBEditorLookup *editor)
+    {
+        for (int i = 0; i < editor->BuiltInButtons()->Count(); ++i)
+            if (auto *picker = dynamic_cast<TDBPickerEditorButton *>(editor->BuiltInButtons()->Item(i)))
+                return picker;
+        return nullptr;
+    }
     // The names of the widgets Tab walks through from First until it comes back.
     static QStringList TabWalk(QWidget *first)
     {
@@ -336,9 +344,7 @@ TEST_F(OperationCards, APriceTypedAfterPickingTheArticleStaysOnItsLine)
         press(Qt::Key_Insert);
         auto *ed = grid->findChild<TDBEditorLookup *>("EditCtrlComm");
         ASSERT_NE(ed, nullptr) << "Insert opens the new line's article";
-        TDBPickerEditorButton *picker = nullptr;
-        for (int i = 0; i < ed->BuiltInButtons()->Count() && !picker; ++i)
-            picker = dynamic_cast<TDBPickerEditorButton *>(ed->BuiltInButtons()->Item(i));
+        TDBPickerEditorButton *picker = PickerOf(ed);
         ASSERT_NE(picker, nullptr);
         TId article = hotel;
         if (c.Way == TWay::PickFromTheList)
@@ -1662,9 +1668,7 @@ TEST_F(OperationCards, WhatAnotherComputerMadeShowsByItsName)
     // The card: the account is picked from its list, which shows the account's money type.
     auto *card = Open<TfrmExpenseCard>("ExpenseCard");
     ASSERT_NE(card, nullptr);
-    TDBPickerEditorButton *picker = nullptr;
-    for (int i = 0; i < card->edAccount->BuiltInButtons()->Count() && !picker; ++i)
-        picker = dynamic_cast<TDBPickerEditorButton *>(card->edAccount->BuiltInButtons()->Item(i));
+    TDBPickerEditorButton *picker = PickerOf(card->edAccount);
     ASSERT_NE(picker, nullptr);
     ASSERT_NE(picker->Face(), nullptr);
     QTest::mouseClick(picker->Face(), Qt::LeftButton);
