@@ -333,6 +333,9 @@ TEST_F(UBkUtilServerTest, BackupsOfOneMinuteFromAComputerThatCannotSeeTheFolderG
     AwayFromMinuteEnd(30);
     const QString base = m_backups + u'/' + BackupFileName(Now());
     ASSERT_TRUE(QFile::copy(SeedBackup(), base)) << "another computer's backup of this minute";
+    const passwd *account = ::getpwnam(TTestFirebirdServer::Account().toLocal8Bit().constData());
+    ASSERT_NE(account, nullptr);
+    ASSERT_EQ(::chown(QFile::encodeName(base).constData(), account->pw_uid, account->pw_gid), 0) << "the server made it";
     TOtherComputer computer;
     ASSERT_NO_FATAL_FAILURE(StartOtherComputer(computer, 2));
     computer.Child->Release();
