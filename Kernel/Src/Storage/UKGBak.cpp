@@ -114,6 +114,14 @@ QString ServerFolderOf(const QString &databasePath)
     return databasePath.left(slash + 1);
 }
 
+QString ServerFolderClosedText(const QString &serverName, const QString &serverFile)
+{
+    QString folder = ServerFolderOf(serverFile);
+    folder.chop(1);
+    return Format(KTr("На сервере баз данных \"%s\" нет папки \"%s\" или в нее нельзя записывать."),
+                  {serverName, folder});
+}
+
 QString RestoreWorkFolder(const QString &databasePath)
 {
     return databasePath + QStringLiteral(".restoring.unfinished");
@@ -171,16 +179,17 @@ QString GBakFailureCause(int code, const QString &output, const QString &written
     if (tooLarge)
         return tooLargeText;
     const TDatabaseFault fault = DatabaseFaultInWords(output);
+    // A login that is neither the database's owner nor SYSDBA, told as the program tells a login without rights.
+    if (EngineWordsSayAny(output, {"You must be either SYSDBA or owner of the database"}))
+        return NoRightsText(user, server, restoring ? KTr("заменять") : KTr("читать"),
+                            KTr("резервную копию делает и восстанавливает только ее владелец или SYSDBA"), false);
     if (!server.isEmpty()) {
         if (const QString text = ServerFaultText(fault, server, user); !text.isEmpty())
             return text;
         // The backup file is written by the server, into the server's folder.
         if (!restoring && EngineWordsSayAny(output, {"cannot open backup file", "Permission denied",
                                                      "No such file or directory"})) {
-            QString serverFolder = ServerFolderOf(written);
-            serverFolder.chop(1);
-            return Format(KTr("На сервере баз данных \"%s\" нет папки \"%s\" или в нее нельзя записывать."),
-                          {server, serverFolder});
+            return ServerFolderClosedText(server, written);
         }
     } else if (const QString text = LocalDatabaseFaultText(fault, restoring ? written : read); !text.isEmpty())
         return text;

@@ -52,6 +52,9 @@ QString GBakFailureMessage(const QString &codeLine, int code, const QString &out
 // server on Windows, "\\"); empty for an alias.
 QString ServerFolderOf(const QString &databasePath);
 
+// The server lacks the folder of a file it is to write there, or may not write in it.
+QString ServerFolderClosedText(const QString &serverName, const QString &serverFile);
+
 // The folder beside a local database in which a restore builds the new file,
 // its owner's alone (0700): the engine makes every database it creates
 // readable and writable by its group, whatever the umask, so the folder keeps
