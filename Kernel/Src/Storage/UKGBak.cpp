@@ -2,6 +2,7 @@
 
 #include "UKCustomIBStorage.h"
 #include "UKDatabaseFaults.h"
+#include "UKEngineFileLock.h"
 #include "UKException.h"
 #include "UKFirebirdEngine.h"
 #include "UKRunFolder.h"
@@ -72,7 +73,7 @@ TGBakLogin GBakLogin(const QString &userName, const QString &password)
 }
 
 int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, const QString &password,
-                   QByteArray *output)
+                   QByteArray *output, const TEngineFileLock *fileLock)
 {
     SetupFirebirdEngine();
     if (!localDatabase.isEmpty())
@@ -84,12 +85,13 @@ int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, c
         env.insert(QStringLiteral("ISC_PASSWORD"), password);
     if (!IsUtf8Locale(env))
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    const QList<int> kept = fileLock && fileLock->IsHeld() ? QList<int>{fileLock->Descriptor()} : QList<int>{};
     if (!output)
-        return RunAndWait(GBakProgram(), arguments, env);
+        return RunAndWait(GBakProgram(), arguments, env, kept);
     TRunFolder folder;
     const QString program = GBakProgram().contains(u'/') ? GBakProgram() : QStandardPaths::findExecutable(GBakProgram());
     if (!folder.IsValid() || program.isEmpty() || !QFileInfo(program).isExecutable())
-        return RunAndWait(GBakProgram(), arguments, env);
+        return RunAndWait(GBakProgram(), arguments, env, kept);
     // The shell only redirects; gbak replaces it, so its exit and its crash are gbak's own.
     const QString file = folder.FilePath(QStringLiteral("gbak.out"));
     env.insert(QStringLiteral("VELMORA_GBAK_OUTPUT"), file);
@@ -97,7 +99,7 @@ int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, c
                                 QStringList{QStringLiteral("-c"),
                                             QStringLiteral("exec \"$0\" \"$@\" >\"$VELMORA_GBAK_OUTPUT\" 2>&1"), program}
                                     + arguments,
-                                env);
+                                env, kept);
     QFile f(file);
     if (f.open(QIODevice::ReadOnly)) {
         constexpr qint64 Kept = 65536;
