@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 
@@ -36,6 +37,28 @@ class TPasswordSource : public TCustomIBStorage
 {
 public:
     qint64 NewId(const QString &) override { throw ENotImplemented(); }
+};
+
+// A descriptor the programs started while this lives inherit.
+class TKeptForChildren
+{
+public:
+    explicit TKeptForChildren(int fd)
+        : m_fd(fd)
+    {
+        if (m_fd >= 0)
+            ::fcntl(m_fd, F_SETFD, 0);
+    }
+    ~TKeptForChildren()
+    {
+        if (m_fd >= 0)
+            ::fcntl(m_fd, F_SETFD, FD_CLOEXEC);
+    }
+    TKeptForChildren(const TKeptForChildren &) = delete;
+    TKeptForChildren &operator=(const TKeptForChildren &) = delete;
+
+private:
+    int m_fd;
 };
 
 bool IsUtf8Locale(const QProcessEnvironment &env)
@@ -85,13 +108,17 @@ int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, c
         env.insert(QStringLiteral("ISC_PASSWORD"), password);
     if (!IsUtf8Locale(env))
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    const QList<int> kept = fileLock && fileLock->IsHeld() ? QList<int>{fileLock->Descriptor()} : QList<int>{};
+    // gbak keeps the lock's open file description, and with it the lock, as
+    // long as it runs, also past this process. Nothing else of ours starts a
+    // process meanwhile, which would inherit it too.
+    const int kept = fileLock && fileLock->IsHeld() ? fileLock->Descriptor() : -1;
+    const TKeptForChildren keep(kept);
     if (!output)
-        return RunAndWait(GBakProgram(), arguments, env, kept);
+        return RunAndWait(GBakProgram(), arguments, env);
     TRunFolder folder;
     const QString program = GBakProgram().contains(u'/') ? GBakProgram() : QStandardPaths::findExecutable(GBakProgram());
     if (!folder.IsValid() || program.isEmpty() || !QFileInfo(program).isExecutable())
-        return RunAndWait(GBakProgram(), arguments, env, kept);
+        return RunAndWait(GBakProgram(), arguments, env);
     // The shell only redirects; gbak replaces it, so its exit and its crash are gbak's own.
     const QString file = folder.FilePath(QStringLiteral("gbak.out"));
     env.insert(QStringLiteral("VELMORA_GBAK_OUTPUT"), file);
@@ -99,7 +126,7 @@ int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, c
                                 QStringList{QStringLiteral("-c"),
                                             QStringLiteral("exec \"$0\" \"$@\" >\"$VELMORA_GBAK_OUTPUT\" 2>&1"), program}
                                     + arguments,
-                                env, kept);
+                                env);
     QFile f(file);
     if (f.open(QIODevice::ReadOnly)) {
         constexpr qint64 Kept = 65536;

@@ -782,8 +782,7 @@ QString CreateTempFileName()
     return CreateTempFileNameIn(folder);
 }
 
-int RunAndWait(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
-               const QList<int> &kept)
+int RunAndWait(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
 {
     QProcess process;
     process.setProgram(program);
@@ -796,15 +795,12 @@ int RunAndWait(const QString &program, const QStringList &arguments, const QProc
     // that whoever stops the group stops the child too: a program that opens
     // /dev/tty to ask (gbak wants the next volume when a disk is full) is
     // refused the terminal instead of waiting there for ever.
-    process.setChildProcessModifier([kept] {
+    process.setChildProcessModifier([] {
         const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (tty >= 0) {
             ::ioctl(tty, TIOCNOTTY);
             ::close(tty);
         }
-        for (const int fd : kept)
-            if (const int flags = ::fcntl(fd, F_GETFD); flags >= 0)
-                ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
     });
     process.start();
     if (!process.waitForStarted(-1))

@@ -156,11 +156,8 @@ void ReplaceFileDurably(const QString &finished, const QString &target);
 // answer it), in the given environment (by default this process's), and waits for it; gives its
 // exit code, -1 when it crashed. Raises EKernel when it cannot start. On the
 // main thread of a GUI application the wait processes events except user input.
-// The child keeps the descriptors Kept (this process's, opened close-on-exec)
-// under their numbers, and with them the locks of their open file descriptions.
 int RunAndWait(const QString &program, const QStringList &arguments,
-               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
-               const QList<int> &kept = {});
+               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 QString GetVersionInfoValue(const QString &name, bool trim);
 // Writes a message to the standard error, a line ending each of its lines
 // ("\r\n" as "\n"), for a session's log, a terminal or cron's mail.
