@@ -300,10 +300,16 @@ TEST(FirebirdEngine, TheTraceCleanUpWaitsForAnEngineThatIsStartingAndLeavesItsFi
     cleanUp.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FirebirdEngineChild.DISABLED_SetUpAndWait"),
                                                             QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(cleanUp.waitForStarted(30000));
+    // It waits for the gate, or says that it is set up, the clean-up done without.
     const QDeadlineTimer deadline(120000);
-    while (!WaitsForFlock(cleanUp.processId(), file("fb_init")) && !cleanUp.waitForFinished(5) && !deadline.hasExpired()) {
+    QByteArray said;
+    bool waits = false;
+    while (!(waits = WaitsForFlock(cleanUp.processId(), file("fb_init"))) && !said.contains("set up\n")
+           && cleanUp.state() == QProcess::Running && !deadline.hasExpired()) {
+        cleanUp.waitForReadyRead(5);
+        said += cleanUp.readAllStandardOutput();
     }
-    EXPECT_EQ(cleanUp.state(), QProcess::Running) << "the clean-up did not wait for the gate";
+    EXPECT_TRUE(waits) << "the clean-up did not wait for the gate";
     // The engine goes on: the table its own alone (sized), then shared, the
     // gate let go, its trace file made.
     EXPECT_EQ(::flock(table, LOCK_EX | LOCK_NB), 0) << "the clean-up held the fresh table";
@@ -312,10 +318,10 @@ TEST(FirebirdEngine, TheTraceCleanUpWaitsForAnEngineThatIsStartingAndLeavesItsFi
     const int trace = open("fb_trace_Ab12Cd");
     ASSERT_GE(trace, 0);
     ::close(trace);
-    QByteArray said;
-    while (!said.contains("set up\n") && cleanUp.state() == QProcess::Running && !deadline.hasExpired())
-        if (cleanUp.waitForReadyRead(100))
-            said += cleanUp.readAllStandardOutput();
+    while (!said.contains("set up\n") && cleanUp.state() == QProcess::Running && !deadline.hasExpired()) {
+        cleanUp.waitForReadyRead(100);
+        said += cleanUp.readAllStandardOutput();
+    }
     EXPECT_TRUE(said.contains("set up\n")) << cleanUp.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo::exists(file("fb_trace_Ab12Cd"))) << "the trace file of an engine that runs went";
     cleanUp.kill();
