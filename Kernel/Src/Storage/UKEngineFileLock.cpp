@@ -25,7 +25,8 @@ namespace {
 // meets them. One byte is the gate through which every start checks and takes
 // its lock, one at a time; each lock folder has a byte of its own after it.
 constexpr off_t GateByte = off_t(1) << 62;
-// Locked a moment by a start that asks how the file system keeps flock.
+// Never locked: a start asks whether a lock over it is held, to tell how
+// the file system keeps flock.
 constexpr off_t KindByte = GateByte - 1;
 constexpr off_t FirstFolderByte = GateByte + 1;
 constexpr off_t FolderBytes = off_t(1) << 40;
@@ -94,44 +95,43 @@ enum class TFlockKind
     NoLocks,   // no lock of bytes can be taken at all
 };
 
-// Told by the locks themselves: a whole-file lock held elsewhere (an engine
-// attached there), or a flock of this process's own that meets a lock of a
-// byte it holds through another descriptor. Asked before this start holds
-// anything; a shared flock held a moment stops no engine of ours attaching.
+// Told by the locks themselves, before this start holds any: where a flock
+// is a lock of all the bytes, an engine's, or this start's own shared one
+// held a moment (which stops no engine of ours attaching), shows as a lock of
+// the whole file over a byte that nobody locks; elsewhere nothing can be seen
+// there. An exclusive flock held elsewhere is waited out a little: for good,
+// it is an engine the start refuses.
 TFlockKind FlockKindOf(int fd, const QString &file)
 {
+    const auto wholeFileLockSeen = [fd](bool &seen) {
+        struct flock lock{};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = KindByte;
+        lock.l_len = 1;
+        if (::fcntl(fd, F_OFD_GETLK, &lock) != 0)
+            return false;
+        seen = lock.l_type != F_UNLCK && lock.l_start == 0 && lock.l_len == 0;
+        return true;
+    };
     for (int attempt = 0; attempt < 50; ++attempt) {
         if (attempt > 0)
             QThread::msleep(2);
-        struct flock seen{};
-        seen.l_type = F_WRLCK;
-        seen.l_whence = SEEK_SET;
-        seen.l_start = KindByte;
-        seen.l_len = 1;
-        if (::fcntl(fd, F_OFD_GETLK, &seen) != 0)
+        bool seen = false;
+        if (!wholeFileLockSeen(seen))
             return TFlockKind::NoLocks;
-        if (seen.l_type != F_UNLCK) {
-            if (seen.l_start == 0 && seen.l_len == 0)
-                return TFlockKind::OverBytes;
-            continue; // another start asking the same at this moment
-        }
-        if (!SetLock(fd, F_WRLCK, KindByte, 1, false)) {
-            if (errno == EAGAIN || errno == EACCES)
-                continue;
-            return TFlockKind::NoLocks;
-        }
-        TFlockKind kind = TFlockKind::Apart;
+        if (seen)
+            return TFlockKind::OverBytes;
         const int probe = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-        if (probe >= 0 && ::flock(probe, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            // Met this byte, or an engine's exclusive lock, which outlasts the byte.
-            SetLock(fd, F_UNLCK, KindByte, 1, false);
-            if (::flock(probe, LOCK_SH | LOCK_NB) == 0)
-                kind = TFlockKind::OverBytes;
-        }
-        SetLock(fd, F_UNLCK, KindByte, 1, false);
-        if (probe >= 0)
-            ::close(probe);
-        return kind;
+        if (probe < 0)
+            return TFlockKind::Apart;
+        const bool shared = ::flock(probe, LOCK_SH | LOCK_NB) == 0;
+        const bool held = !shared && errno == EWOULDBLOCK;
+        if (shared)
+            wholeFileLockSeen(seen);
+        ::close(probe);
+        if (!held)
+            return seen ? TFlockKind::OverBytes : TFlockKind::Apart;
     }
     return TFlockKind::Apart;
 }
