@@ -628,25 +628,16 @@ QProcessEnvironment ProgramEnvironment(const QList<QPair<QString, QString>> &var
     return env;
 }
 
-// How a start of the program ended: by itself within the bound, or refused
-// with Refusal on its standard error (the box it shows closed by a
-// termination signal, as a logout closes it).
+// How a start of the program ended, by itself within the bound: offscreen a
+// refused start says why on its standard error and ends with exit code 1.
 struct TEnded
 {
     int Exit = -1; // -1: it did not end (killed), -2: it crashed
     QString Errors;
 };
-TEnded EndOf(QProcess &p, const QString &refusal = QString())
+TEnded EndOf(QProcess &p)
 {
     TEnded ended;
-    if (!refusal.isEmpty()) {
-        WaitUntil([&] {
-            ended.Errors += QString::fromUtf8(p.readAllStandardError());
-            return ended.Errors.contains(refusal) || p.state() == QProcess::NotRunning;
-        }, 120000);
-        if (p.state() != QProcess::NotRunning)
-            ::kill(pid_t(p.processId()), SIGTERM);
-    }
     if (WaitUntil([&] { return p.state() == QProcess::NotRunning; }, 60000))
         ended.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
     else {
@@ -828,7 +819,7 @@ TEST(StartupTest, AStartBesideARunOfThePreviousVersionDoesNotRunAndFindsOrIsFoun
         for (const auto &c : cases) {
             SCOPED_TRACE(c.Name);
             auto start = StartProgramIn(folder.Path(), ProgramEnvironment({{QStringLiteral("XDG_RUNTIME_DIR"), c.Runtime}}));
-            const TEnded ended = EndOf(*start, c.Refusal);
+            const TEnded ended = EndOf(*start);
             EXPECT_EQ(ended.Exit, c.Refusal.isEmpty() ? 0 : 1) << ended.Errors.toStdString();
             if (c.Refusal.isEmpty()) {
                 EXPECT_TRUE(previous.WaitFor("restored", 60000)) << previous.Output();
