@@ -380,9 +380,13 @@ void RunGBakJob(const QString &serverName, const QString &databaseName, const QS
     if (server.isEmpty()) {
         RequireRoomForEngineLocks();
         engineLock = std::make_unique<TEngineFileLock>(database, FirebirdLockFolder());
+        if (!engineLock->Unguarded().isEmpty()) {
+            AppendToBackupLog(engineLock->Unguarded());
+            WriteToStandardError(engineLock->Unguarded());
+        }
     }
     try {
-        code = RunGBakProcess(args, server.isEmpty() ? database : QString(), login.Password, &console);
+        code = RunGBakProcess(args, server.isEmpty() ? database : QString(), login.Password, &console, engineLock.get());
     } catch (const Exception &e) {
         RaiseKernelErrorFmt(KTr("Не удалось запустить GBak (%s)"), {e.Message()});
     }

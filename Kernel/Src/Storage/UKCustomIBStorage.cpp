@@ -6,6 +6,7 @@
 #include "UKCodec.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
+#include "UKUtil.h"
 
 #include <firebird/Interface.h>
 
@@ -339,6 +340,9 @@ void TCustomIBStorage::DoConnect(const QString &serverName, const QString &datab
     if (serverName.isEmpty()) {
         RequireRoomForEngineLocks();
         engineLock = std::make_unique<TEngineFileLock>(databaseName, FirebirdLockFolder());
+        // Not a refusal: the database opens, and the session's log tells why unguarded.
+        if (!engineLock->Unguarded().isEmpty())
+            WriteToStandardError(engineLock->Unguarded());
     }
     IMaster *master = FirebirdMaster();
     if (!m_status) {

@@ -152,10 +152,23 @@ constexpr quint64 EngineLockRoom = 2 * EngineLockFileSize;
 // first on its lock folder, named in the trace's shared memory, goes with the
 // last engine; a killed one leaves it behind, and the next first engine makes
 // another. With no engine on the folder (none holds the shared memory, which
-// is also kept while these are removed) every empty one is stale.
+// is also kept while these are removed) every empty one is stale. All under
+// the engines' own gate of the folder (fb_init), taken as they take it: an
+// engine that starts meanwhile waits for it, so it neither maps a trace table
+// held here before it could size it (SIGBUS) nor makes its trace file between
+// the look and the removal.
 void RemoveStaleTraceFiles(const QString &lockFolder)
 {
     QDir folder(lockFolder);
+    const int gate = ::open(QFile::encodeName(folder.filePath(QStringLiteral("fb_init"))).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (gate < 0)
+        return;
+    while (::flock(gate, LOCK_EX) != 0)
+        if (errno != EINTR) {
+            ::close(gate);
+            return;
+        }
     std::vector<int> held;
     bool inUse = false;
     for (const QString &name : folder.entryList({QStringLiteral("fb*_trace")}, QDir::Files)) {
@@ -171,6 +184,7 @@ void RemoveStaleTraceFiles(const QString &lockFolder)
                 QFile::remove(file.filePath());
     for (const int fd : held)
         ::close(fd);
+    ::close(gate);
 }
 
 // Where the engine puts a sort that outgrows its memory: the user's own

@@ -2,6 +2,7 @@
 
 #include "UKCustomIBStorage.h"
 #include "UKDatabaseFaults.h"
+#include "UKEngineFileLock.h"
 #include "UKException.h"
 #include "UKFirebirdEngine.h"
 #include "UKRunFolder.h"
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 
@@ -35,6 +37,28 @@ class TPasswordSource : public TCustomIBStorage
 {
 public:
     qint64 NewId(const QString &) override { throw ENotImplemented(); }
+};
+
+// A descriptor the programs started while this lives inherit.
+class TKeptForChildren
+{
+public:
+    explicit TKeptForChildren(int fd)
+        : m_fd(fd)
+    {
+        if (m_fd >= 0)
+            ::fcntl(m_fd, F_SETFD, 0);
+    }
+    ~TKeptForChildren()
+    {
+        if (m_fd >= 0)
+            ::fcntl(m_fd, F_SETFD, FD_CLOEXEC);
+    }
+    TKeptForChildren(const TKeptForChildren &) = delete;
+    TKeptForChildren &operator=(const TKeptForChildren &) = delete;
+
+private:
+    int m_fd;
 };
 
 bool IsUtf8Locale(const QProcessEnvironment &env)
@@ -72,7 +96,7 @@ TGBakLogin GBakLogin(const QString &userName, const QString &password)
 }
 
 int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, const QString &password,
-                   QByteArray *output)
+                   QByteArray *output, const TEngineFileLock *fileLock)
 {
     SetupFirebirdEngine();
     if (!localDatabase.isEmpty())
@@ -84,6 +108,11 @@ int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, c
         env.insert(QStringLiteral("ISC_PASSWORD"), password);
     if (!IsUtf8Locale(env))
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // gbak keeps the lock's open file description, and with it the lock, as
+    // long as it runs, also past this process. Nothing else of ours starts a
+    // process meanwhile, which would inherit it too.
+    const int kept = fileLock && fileLock->IsHeld() ? fileLock->Descriptor() : -1;
+    const TKeptForChildren keep(kept);
     if (!output)
         return RunAndWait(GBakProgram(), arguments, env);
     TRunFolder folder;
