@@ -98,15 +98,14 @@ bool IsUnattendedBackup(const QStringList &arguments)
 }
 
 namespace {
-// Nobody may be there to close a box: without a windowing application the
-// error goes to the standard error, which cron mails and a session logs.
+// The error goes to the standard error, which cron mails and a session logs,
+// and, with a windowing application, into a box too: nobody may be there to
+// see the box, or a run beside it waits for what this one says.
 void ShowError(const QString &programFile, const QString &message)
 {
-    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        QMessageBox::critical(nullptr, QFileInfo(programFile).completeBaseName(), message);
-        return;
-    }
     WriteToStandardError(message);
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QMessageBox::critical(nullptr, QFileInfo(programFile).completeBaseName(), message);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "UBkSettings.h"
 #include "UKAppUniqueInstance.h"
 #include "UKCustomIBStorage.h"
+#include "UKDatabaseFaults.h"
 #include "UKEngineFileLock.h"
 #include "UKException.h"
 #include "UKFirebirdEngine.h"
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <ibase.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -378,9 +380,13 @@ void RunGBakJob(const QString &serverName, const QString &databaseName, const QS
     if (server.isEmpty()) {
         RequireRoomForEngineLocks();
         engineLock = std::make_unique<TEngineFileLock>(database, FirebirdLockFolder());
+        if (!engineLock->Unguarded().isEmpty()) {
+            AppendToBackupLog(engineLock->Unguarded());
+            WriteToStandardError(engineLock->Unguarded());
+        }
     }
     try {
-        code = RunGBakProcess(args, server.isEmpty() ? database : QString(), login.Password, &console);
+        code = RunGBakProcess(args, server.isEmpty() ? database : QString(), login.Password, &console, engineLock.get());
     } catch (const Exception &e) {
         RaiseKernelErrorFmt(KTr("Не удалось запустить GBak (%s)"), {e.Message()});
     }
@@ -478,44 +484,140 @@ void RunGBak(const QString &serverName, const QString &databaseName, const QStri
 
 namespace {
 
-// The backup itself; the caller holds the folder's lock.
-void BackupLockedDatabaseToFile(const QString &fileName)
+// Base itself, then Base with "_1", "_2", ... before its ".fbk".
+QString NumberedBackupName(const QString &base, int number)
+{
+    if (number == 0)
+        return base;
+    return base.left(base.size() - 4) + u'_' + QString::number(number) + QStringLiteral(".fbk");
+}
+
+// Puts a finished backup in place under the first free numbered name of Base.
+// Each name is taken by creating it exclusively, so that no other backup,
+// this computer's or one the server writes for another computer, is ever
+// replaced; the finished file then takes the empty one's place.
+QString PlaceUnderFreeName(const QString &finished, const QString &base)
+{
+    for (int number = 0;; ++number) {
+        const QString name = NumberedBackupName(base, number);
+        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            RaiseFileError(errno, name);
+        ::close(fd);
+        try {
+            ReplaceFileDurably(finished, name);
+        } catch (...) {
+            QFile::remove(name);
+            throw;
+        }
+        return name;
+    }
+}
+
+// Why the server did not create a backup's name, in the user's words when
+// known, the engine's words after them.
+QString ServerClaimFailureMessage(const EFirebirdError &e, const QString &server, const QString &name,
+                                  const QString &userName)
+{
+    QString cause;
+    if (e.HasCode(isc_no_priv))
+        cause = Format(KTr("%s не разрешено создавать файлы на сервере (нет права CREATE DATABASE), а резервная копия "
+                           "в папку, которую этот компьютер не видит, получает свободное имя через сервер. Дайте этому "
+                           "пользователю право CREATE DATABASE или укажите в настройках соединения (UserName и "
+                           "Password в Velmora.ini) пользователя, у которого оно есть."),
+                       {LoginText(userName, server)});
+    else if (e.HasCode(isc_io_error))
+        cause = ServerFolderClosedText(server, name);
+    return cause.isEmpty() ? e.Message() : cause + QStringLiteral("\r\n") + e.Message();
+}
+
+// Takes the first free numbered name of Base in a server's folder that this
+// computer does not see: the server creates each name as a new, empty
+// database, which it refuses where a file is already there (another
+// computer's backup, or one being made), and gbak then writes over it. The
+// server tells a name taken only in words, so a refusal is told apart from a
+// folder it cannot write by a name nobody has: created, that proves the folder.
+QString ClaimFreeServerName(const QString &server, const QString &base, const TGBakLogin &login)
+{
+    const auto create = [&](const QString &name) {
+        auto storage = std::make_shared<TMonitorStorage>();
+        storage->ConnectCreating(server, name, login.UserName, login.Password);
+        return storage;
+    };
+    for (int number = 0;; ++number) {
+        const QString name = NumberedBackupName(base, number);
+        try {
+            create(name)->Disconnect();
+            return name;
+        } catch (const EFirebirdError &e) {
+            bool taken = false;
+            if (e.HasCode(isc_io_error)) {
+                try {
+                    create(ServerTempDatabase(name, QStringLiteral("backup_")))->DropDatabase();
+                    taken = true;
+                } catch (const Exception &) {
+                }
+            }
+            if (!taken)
+                RaiseKernelError(ServerClaimFailureMessage(e, server, name, login.UserName));
+        }
+    }
+}
+
+// The backup itself, into Base, or into the first free numbered name of Base
+// when FreeName is set; answers the file made. The caller holds the folder's lock.
+QString BackupLockedDatabase(const QString &base, bool freeName)
 {
     const TIniDBSection &db = *BackupSettings().DB;
-    const bool local = db.ServerName.trimmed().isEmpty();
+    const QString server = db.ServerName.trimmed();
+    const bool local = server.isEmpty();
     // gbak writes under a name of its own: a backup killed half-way must not
     // look like one that can be restored. A server's folder out of this
     // computer's reach cannot be renamed in: there gbak writes the name itself.
-    const bool reachable = local || BackupFolderInSight(QFileInfo(fileName).absolutePath());
-    const QString unfinished = reachable ? fileName + UnfinishedSuffix() : fileName;
+    const bool reachable = local || BackupFolderInSight(QFileInfo(base).absolutePath());
+    const QString unfinished = base + UnfinishedSuffix();
+    QString fileName = base;
+    bool claimed = false;
     try {
         try {
+            if (!reachable && freeName) {
+                fileName = ClaimFreeServerName(server, base, GBakLogin(db.UserName, db.Password));
+                claimed = true;
+            }
+            const QString written = reachable ? unfinished : fileName;
             // A server writes its own file, under its own account.
             if (local)
-                CreateWorkFileExclusively(unfinished);
+                CreateWorkFileExclusively(written);
             {
-                const TEarlyWriteback writeback(local ? unfinished : QString());
-                RunGBak(db.ServerName, db.DatabaseName, unfinished, db.UserName, db.Password, true);
+                const TEarlyWriteback writeback(local ? written : QString());
+                RunGBak(db.ServerName, db.DatabaseName, written, db.UserName, db.Password, true);
             }
-            if (local && !QFile::setPermissions(unfinished, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-                RaiseFileError(errno, unfinished);
-            if (reachable)
+            if (local && !QFile::setPermissions(written, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                RaiseFileError(errno, written);
+            if (reachable && freeName)
+                fileName = PlaceUnderFreeName(unfinished, base);
+            else if (reachable)
                 ReplaceFileDurably(unfinished, fileName);
         } catch (...) {
-            // What gbak left is no backup.
+            // What gbak left is no backup; a name claimed on the server is
+            // given back while it is still the empty database that took it.
             if (reachable)
                 QFile::remove(unfinished);
+            else if (claimed)
+                DropServerDatabaseQuietly(server, fileName, GBakLogin(db.UserName, db.Password));
             throw;
         }
     } catch (const Exception &e) {
         RaiseKernelErrorFmt(KTr("Ошибка при резервном копировании базы данных:\r\n%s"), {e.Message()});
     }
     if (!BackupSettings().Backup->Verify)
-        return;
+        return fileName;
     try {
-        if (!db.ServerName.trimmed().isEmpty()) {
-            VerifyServerBackup(db.ServerName.trimmed(), fileName, db);
-            return;
+        if (!local) {
+            VerifyServerBackup(server, fileName, db);
+            return fileName;
         }
         const QString temp = fileName + QStringLiteral(".verifying") + UnfinishedSuffix();
         try {
@@ -528,6 +630,7 @@ void BackupLockedDatabaseToFile(const QString &fileName)
     } catch (const Exception &e) {
         RaiseKernelErrorFmt(KTr("Ошибка при проверке резервной копии:\r\n%s"), {e.Message()});
     }
+    return fileName;
 }
 
 // The lock, with a refusal told as the backup's failure.
@@ -545,18 +648,13 @@ std::unique_ptr<TBackupFolderLock> LockBackupFolder(const QString &folder)
 void BackupDatabaseToFile(const QString &fileName)
 {
     const auto lock = LockBackupFolder(QFileInfo(fileName).absolutePath());
-    BackupLockedDatabaseToFile(fileName);
+    BackupLockedDatabase(fileName, false);
 }
 
 QString MakeBackup(bool thin)
 {
     const auto lock = LockBackupFolder(BackupFolder());
-    const QString base = BackupFolder() + u'/' + BackupFileName(Now());
-    const QString stem = base.left(base.size() - 4); // without ".fbk"
-    QString name = base;
-    for (int i = 1; QFileInfo::exists(name); ++i)
-        name = stem + u'_' + QString::number(i) + QStringLiteral(".fbk");
-    BackupLockedDatabaseToFile(name);
+    const QString name = BackupLockedDatabase(BackupFolder() + u'/' + BackupFileName(Now()), true);
     if (thin)
         ThinOutBackups(name);
     LimitBackupFolderSize(name);

@@ -4,6 +4,7 @@
 #include "UVLStartup.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 int main(int argc, char **argv)
 {
@@ -14,6 +15,8 @@ int main(int argc, char **argv)
 #ifdef VELMORA_PORTABLE
     options.Portable = true;
 #endif
+    const QString platform = QGuiApplication::platformName();
+    options.Unseen = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
     const int code = RunMainProgram(QCoreApplication::applicationFilePath(), arguments, options);
     ShutdownFirebirdEngine();
     return code;

@@ -9,8 +9,12 @@
 // template the build makes. Before timing, what each path's backup restores
 // to, and what each restore leaves, must hold the same rows, value by value,
 // walked table by table in key order so that the check holds few rows at once;
-// its peak resident memory is printed.
+// its peak resident memory is printed. Aims: the check's peak resident memory,
+// taken before any backup or restore is timed, at most 200 MB; the engine's
+// backup at most 1.1 times gbak's, its restore at most 1.25 times, in CPU time
+// of this process and the programs it started (gbak does the work of both).
 #include "BenchCheck.h"
+#include "BenchCpuTime.h"
 #include "BenchProcessMemory.h"
 #include "BenchRunFolder.h"
 #include "BenchRatioReporter.h"
@@ -255,11 +259,36 @@ void CheckPaths()
     QFile::remove(byEngine);
 }
 
+// The CPU time of the timed spans of a benchmark whose work runs in gbak: this
+// process's and its children's, told to the reporter as "cpu_ms".
+class TWithChildrenCpu
+{
+public:
+    explicit TWithChildrenCpu(benchmark::State &state)
+        : m_state(state)
+    {
+    }
+    ~TWithChildrenCpu()
+    {
+        m_state.counters["cpu_ms"] = benchmark::Counter(m_ms, benchmark::Counter::kAvgIterations);
+    }
+    void Start() { m_startMs = Now(); }
+    void Stop() { m_ms += Now() - m_startMs; }
+
+private:
+    static double Now() { return BenchProcessCpuMs() + BenchChildrenCpuMs(); }
+    benchmark::State &m_state;
+    double m_startMs = 0, m_ms = 0;
+};
+
 void BM_BackupEngine(benchmark::State &state)
 {
     Db();
+    TWithChildrenCpu cpu(state);
     for (auto _ : state) {
+        cpu.Start();
         const QString file = MakeBackup(false);
+        cpu.Stop();
         state.PauseTiming();
         QFile::remove(file);
         state.ResumeTiming();
@@ -270,12 +299,15 @@ void BM_BackupRawGBak(benchmark::State &state)
 {
     TBenchDb &db = Db();
     const QString file = BackupFolder() + QStringLiteral("/raw.fbk");
+    TWithChildrenCpu cpu(state);
     for (auto _ : state) {
+        cpu.Start();
         QFile::remove(db.Log);
         if (TBenchDb::RawGBak({QStringLiteral("-t"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
                                QStringLiteral("-y"), db.Log, db.Database, file})
             != 0)
             state.SkipWithError("gbak -t failed");
+        cpu.Stop();
         state.PauseTiming();
         QFile::remove(file);
         state.ResumeTiming();
@@ -285,19 +317,26 @@ void BM_BackupRawGBak(benchmark::State &state)
 void BM_RestoreEngine(benchmark::State &state)
 {
     TBenchDb &db = Db();
-    for (auto _ : state)
+    TWithChildrenCpu cpu(state);
+    for (auto _ : state) {
+        cpu.Start();
         RestoreDatabase(db.Template);
+        cpu.Stop();
+    }
 }
 
 void BM_RestoreRawGBak(benchmark::State &state)
 {
     TBenchDb &db = Db();
+    TWithChildrenCpu cpu(state);
     for (auto _ : state) {
+        cpu.Start();
         QFile::remove(db.Log);
         if (TBenchDb::RawGBak({QStringLiteral("-c"), QStringLiteral("-rep"), QStringLiteral("-user"),
                                QStringLiteral("SYSDBA"), QStringLiteral("-y"), db.Log, db.Template, db.Database})
             != 0)
             state.SkipWithError("gbak -c -rep failed");
+        cpu.Stop();
     }
 }
 } // namespace
@@ -315,9 +354,10 @@ int main(int argc, char **argv)
     CheckPaths();
     // The check walks four databases of 100,000 documents: its rows must not pile up.
     BenchAims().AtMost("the peak resident memory after the check", BenchProcessMemoryMb().first, 200, "MB");
-    benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter; // for its note of a failed run
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    TRatioReporter reporter;
+    reporter.RunInterleaved(argc, argv, 3);
+    reporter.AtMost("BM_BackupEngine", "BM_BackupRawGBak", 1.1);
+    reporter.AtMost("BM_RestoreEngine", "BM_RestoreRawGBak", 1.25);
     benchmark::Shutdown();
     FreeBackupSettings();
     ShutdownFirebirdEngine();

@@ -3,7 +3,9 @@
 // printed with whether it was met. A missed aim makes the program exit with 1.
 // The aims are set for an optimised build without sanitizers; a Debug or
 // sanitized build prints its figures against them too, but they bind nothing
-// there and its clean run exits with 0.
+// there and its clean run exits with 0. A time aim decides on CPU time: the
+// machine is shared, and another's load stretches the real time of a run (a
+// figure that decides nothing is printed beside it, as told).
 
 #include "BenchProcessMemory.h"
 
@@ -26,6 +28,12 @@ public:
         std::printf("aim %s: %s: %.2f %s, at most %.2f\n", met ? "met" : "MISSED", what, value, unit, limit);
         std::fflush(stdout);
         return met;
+    }
+    // A figure printed beside an aim, deciding nothing.
+    void Told(const char *what, double value, const char *unit, const char *why)
+    {
+        std::printf("not an aim: %s: %.2f %s (%s)\n", what, value, unit, why);
+        std::fflush(stdout);
     }
     int Missed() const { return m_missed; }
     // 1 when an aim was missed in a build they bind; says so once.

@@ -1,7 +1,11 @@
 #pragma once
 // A console reporter that keeps the real and CPU times of each benchmark (the
 // medians when repeated), so that a program can print the ratios of the paths
-// it compares in the same run and hold them to their aims (BenchAims.h).
+// it compares in the same run and hold them to their aims (BenchAims.h). A
+// benchmark whose work runs partly in other processes (gbak), or whose timed
+// span is part of an iteration, gives its own CPU time in the counter
+// "cpu_ms" (milliseconds an iteration, this process's and its children's),
+// which then stands for the CPU time.
 
 #include "BenchAims.h"
 
@@ -34,7 +38,10 @@ public:
                 base += "/" + r.run_name.args;
             if (r.run_type == Run::RT_Iteration && Times.count(base) && r.repetitions > 1)
                 continue;
-            Times[base] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+            TTimes t{r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+            if (const auto own = r.counters.find("cpu_ms"); own != r.counters.end())
+                t.Cpu = own->second.value;
+            Times[base] = t;
             Times[r.run_name.function_name] = Times[base];
         }
         ConsoleReporter::ReportRuns(runs);
@@ -58,12 +65,10 @@ public:
         if (ta.Real > 0 && tb.Real > 0)
             std::printf("%s / %s: real %.2f, cpu %.2f\n", a, b, ta.Real / tb.Real, ta.Cpu / tb.Cpu);
     }
-    // Which times an aim holds: both, or the real time alone where the work runs
-    // in other processes, whose CPU time this one does not see.
-    enum TAimTimes { atBoth, atReal };
-    // The ratio A / B at most limit; an aim not measured (the command line left
-    // a path out) is only said.
-    void AtMost(const char *a, const char *b, double limit, TAimTimes times = atBoth)
+    // The ratio A / B at most limit, decided on the CPU time; the real time's
+    // ratio is printed beside it. An aim not measured (the command line left a
+    // path out) is only said.
+    void AtMost(const char *a, const char *b, double limit)
     {
         const TTimes ta = Times[a], tb = Times[b];
         if (!(ta.Real > 0 && tb.Real > 0)) {
@@ -71,12 +76,10 @@ public:
             return;
         }
         char what[512];
+        std::snprintf(what, sizeof what, "%s / %s, cpu", a, b);
+        BenchAims().AtMost(what, ta.Cpu / tb.Cpu, limit, "times");
         std::snprintf(what, sizeof what, "%s / %s, real", a, b);
-        BenchAims().AtMost(what, ta.Real / tb.Real, limit, "times");
-        if (times == atBoth) {
-            std::snprintf(what, sizeof what, "%s / %s, cpu", a, b);
-            BenchAims().AtMost(what, ta.Cpu / tb.Cpu, limit, "times");
-        }
+        BenchAims().Told(what, ta.Real / tb.Real, "times", "the machine's load stretches it");
     }
     // The program's exit code: 1 after a run stopped with an error or a missed aim.
     int ExitCode() const

@@ -2,19 +2,26 @@
 // through the bare storage, in the same run: 10,000 expenses of three lines
 // each, and one expense at a time of three and of twenty lines on an account
 // that already holds 0, 10,000 and 100,000 documents (written by the raw path
-// outside the timing). The model path moves the account balance through its
-// adjuster, keeps the price cache and notes the saves with the save notifier;
-// the raw path writes the same document and line rows, the balance and the
-// cache rows with statements prepared once, one transaction per document as
-// the model does. Before timing, both paths save a few documents of each
-// length on accounts of their own: the rows written must be the same. Aim: a
-// save costs the same however many documents were saved before: one of twenty
-// lines at 100,000 takes at most 1.25 times its CPU and real time at none.
-// Measured without forced writes, as the other benchmarks of a household are.
-// For instruction counts, run one benchmark (--benchmark_filter) under
-// callgrind collecting only SaveThroughModel or InsertRaw.
+// outside the timing, each level in a database of its own, so that the levels
+// run interleaved, more than once, each after a few saves that warm it up).
+// The model path moves the account balance through its adjuster, keeps the
+// price cache and notes the saves with the save notifier; the raw path writes
+// the same document and line rows, the balance and the cache rows with
+// statements prepared once, one transaction per document as the model does.
+// Before timing, both paths save a few documents of each length on accounts
+// of their own: the rows written must be the same. Aims, on the medians of the
+// CPU time: a save costs the same however many documents were saved before
+// (one of twenty lines at 100,000 at most 1.25 times the one at none; the raw
+// path's growth is printed beside it), and the model's save of 10,000
+// documents takes at most 2 times the raw inserts. Each save's engine work
+// (pages fetched, records read) is printed as a counter: it does not change
+// with the machine's load. Measured without forced writes, as the other
+// benchmarks of a household are. For instruction counts, run one benchmark
+// (--benchmark_filter) under callgrind collecting only SaveThroughModel or
+// InsertRaw.
 #include "BenchCheck.h"
 #include "BenchRatioReporter.h"
+#include "EngineWorkCounts.h"
 #include "FirebirdForcedWrites.h"
 #include "UKStoredObjectSaveNotifier.h"
 #include "UKSysUtils.h"
@@ -25,7 +32,9 @@
 #include "UVLOrganization.h"
 #include "VLBenchDatabase.h"
 
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
+#include <map>
 
 namespace {
 constexpr int Documents = 10000;
@@ -34,6 +43,10 @@ constexpr int MaxLines = 20;
 // The documents an account holds before a save, and the aim for a save at the most against none.
 constexpr int HeldLevels[] = {0, 10000, 100000};
 constexpr double HeldGrowthAim = 1.25;
+// The program's save of many documents against the raw path's inserts.
+constexpr double SaveAim = 2;
+// Each benchmark's runs, interleaved: their medians are compared.
+constexpr int Repetitions = 3;
 
 // The date of document i: over four years, again and again.
 TDateTime DocDate(int i)
@@ -81,13 +94,37 @@ struct THeldPath
     int Held = 0;
 };
 
-struct TBenchDb : TVLBenchDatabase
+// A database of the program's own, without forced writes, as the other
+// benchmarks of a household are measured: with them every commit waits for
+// the disk, which a shared machine makes erratic.
+struct TSaveDb : TVLBenchDatabase
 {
     TStoredObjectSaveNotifierPtr Notifier;
     TId MoneyType = 0;
-    TPathIds Model, Raw;
-    THeldPath ModelHeld, RawHeld;
     TRawStatements RawStatements;
+
+    TSaveDb()
+    {
+        Storage->Disconnect();
+        SetForcedWrites(Dir.filePath(QStringLiteral("vl.fdb")), false);
+        Storage->Connect(QString(), Dir.filePath(QStringLiteral("vl.fdb")), QString(), QString());
+        Notifier = TStoredObjectSaveNotifier::Create(Storage);
+        MoneyType = NewNamed<TMoneyType>(QStringLiteral("Рубль"));
+        RawStatements = {
+            Storage->CreateQuery(QStringLiteral(
+                "INSERT INTO Expense (Id, Account, MoneyType, Total, TotalItems, TransferDate, ObjVersion, Disc, "
+                "DiscInPrice) VALUES (:Id, :Account, :MoneyType, :Total, :TotalItems, :TransferDate, 1, 0, 0)")),
+            Storage->CreateQuery(QStringLiteral(
+                "INSERT INTO ExpenseItem (Id, Expense, Comm, Price, Qty, Total, TradePlace, TransferDate, Disc, Idx) "
+                "VALUES (:Id, :Expense, :Comm, :Price, :Qty, :Total, :TradePlace, :TransferDate, 0, :Idx)")),
+            Storage->CreateQuery(QStringLiteral("UPDATE Account SET Balance = COALESCE(Balance, 0) - :Amount, "
+                                                "ObjVersion = ObjVersion + 1 WHERE Id = :Id")),
+            Storage->CreateQuery(QStringLiteral(
+                "UPDATE OR INSERT INTO CommPrice (Comm, TradePlace, MoneyType, PriceDate, Ref, Price) VALUES (:Comm, "
+                ":TradePlace, :MoneyType, :PriceDate, :Ref, :Price) MATCHING (Comm, TradePlace, MoneyType)"))};
+    }
+    // The process's storage is this one's.
+    void Use() { SetDefaultStorage(Storage); }
 
     TId NewAccount(const QString &name)
     {
@@ -109,33 +146,28 @@ struct TBenchDb : TVLBenchDatabase
             ids.Comms.push_back(NewNamed<TCommodity>(QStringLiteral("%1: товар %2").arg(path).arg(i + 1)));
         return ids;
     }
+};
+
+// The database of the saves of many documents and of the check of both paths.
+struct TBenchDb : TSaveDb
+{
+    TPathIds Model, Raw;
 
     TBenchDb()
     {
-        Notifier = TStoredObjectSaveNotifier::Create(Storage);
-        MoneyType = NewNamed<TMoneyType>(QStringLiteral("Рубль"));
         Model = NewPathIds(QStringLiteral("Модель"));
         Raw = NewPathIds(QStringLiteral("Запросы"));
-        for (THeldPath *held : {&ModelHeld, &RawHeld}) {
-            const QString name = held == &ModelHeld ? QStringLiteral("Модель, по одному") : QStringLiteral("Запросы, по одному");
-            held->Ids = NewPathIds(name);
-            held->Before = NewPathIds(name + QStringLiteral(", прежние"), 40, 300);
-            held->Before.Account = held->Ids.Account;
-            held->Ids.Date = held->Before.Date = HeldDate;
-        }
-        RawStatements = {
-            Storage->CreateQuery(QStringLiteral(
-                "INSERT INTO Expense (Id, Account, MoneyType, Total, TotalItems, TransferDate, ObjVersion, Disc, "
-                "DiscInPrice) VALUES (:Id, :Account, :MoneyType, :Total, :TotalItems, :TransferDate, 1, 0, 0)")),
-            Storage->CreateQuery(QStringLiteral(
-                "INSERT INTO ExpenseItem (Id, Expense, Comm, Price, Qty, Total, TradePlace, TransferDate, Disc, Idx) "
-                "VALUES (:Id, :Expense, :Comm, :Price, :Qty, :Total, :TradePlace, :TransferDate, 0, :Idx)")),
-            Storage->CreateQuery(QStringLiteral("UPDATE Account SET Balance = COALESCE(Balance, 0) - :Amount, "
-                                                "ObjVersion = ObjVersion + 1 WHERE Id = :Id")),
-            Storage->CreateQuery(QStringLiteral(
-                "UPDATE OR INSERT INTO CommPrice (Comm, TradePlace, MoneyType, PriceDate, Ref, Price) VALUES (:Comm, "
-                ":TradePlace, :MoneyType, :PriceDate, :Ref, :Price) MATCHING (Comm, TradePlace, MoneyType)"))};
     }
+};
+
+// The database of one level: on each path an account that holds the level's
+// documents before the first save of one. Each level has a database of its
+// own, so that levels can be measured in any order and more than once.
+struct TLevelDb : TSaveDb
+{
+    THeldPath ModelHeld, RawHeld;
+
+    explicit TLevelDb(int documents);
 };
 
 TBenchDb *Db = nullptr;
@@ -179,10 +211,11 @@ std::vector<std::unique_ptr<TExpense>> MakeDocuments(const TPathIds &ids, int fi
 }
 
 // Documents first .. first + count - 1, perTransaction of them to a transaction.
-[[gnu::noinline]] void InsertRaw(const TPathIds &ids, int first, int count, int lines, int perTransaction = 1)
+[[gnu::noinline]] void InsertRaw(TSaveDb &db, const TPathIds &ids, int first, int count, int lines,
+                                 int perTransaction = 1)
 {
-    IStoragePtr s = Db->Storage;
-    const TRawStatements &q = Db->RawStatements;
+    IStoragePtr s = db.Storage;
+    const TRawStatements &q = db.RawStatements;
     for (int i = first; i < first + count; ++i) {
         if ((i - first) % perTransaction == 0)
             s->StartTransaction();
@@ -192,7 +225,7 @@ std::vector<std::unique_ptr<TExpense>> MakeDocuments(const TPathIds &ids, int fi
             total += LineQty(i, j) * LinePrice(i, j);
         q.Doc->SetParamValueByName("Id", id);
         q.Doc->SetParamValueByName("Account", ids.Account);
-        q.Doc->SetParamValueByName("MoneyType", Db->MoneyType);
+        q.Doc->SetParamValueByName("MoneyType", db.MoneyType);
         q.Doc->SetParamValueByName("Total", total);
         q.Doc->SetParamValueByName("TotalItems", total);
         q.Doc->SetParamValueByName("TransferDate", ids.Date(i));
@@ -211,7 +244,7 @@ std::vector<std::unique_ptr<TExpense>> MakeDocuments(const TPathIds &ids, int fi
             q.Line->Execute();
             q.Price->SetParamValueByName("Comm", ids.Comm(i, j));
             q.Price->SetParamValueByName("TradePlace", ids.Place(i, j));
-            q.Price->SetParamValueByName("MoneyType", Db->MoneyType);
+            q.Price->SetParamValueByName("MoneyType", db.MoneyType);
             q.Price->SetParamValueByName("PriceDate", ids.Date(i));
             q.Price->SetParamValueByName("Ref", lineId);
             q.Price->SetParamValueByName("Price", LinePrice(i, j));
@@ -276,7 +309,7 @@ void CheckPaths()
                        raw = Db->NewPathIds(QStringLiteral("Проверка запросов, строк: %1").arg(lines));
         auto docs = MakeDocuments(model, 0, Documents, lines);
         SaveThroughModel(docs);
-        InsertRaw(raw, 0, Documents, lines);
+        InsertRaw(*Db, raw, 0, Documents, lines);
         TBenchCheck(QStringLiteral("the saved expenses of %1 lines").arg(lines), QStringLiteral("model"),
                     QStringLiteral("queries"))
             .Lines(QStringLiteral("rows"), Written(model), Written(raw));
@@ -285,6 +318,7 @@ void CheckPaths()
 
 void BM_SaveExpensesThroughModel(benchmark::State &state)
 {
+    Db->Use();
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<std::unique_ptr<TExpense>> docs = MakeDocuments(Db->Model, 0, Documents, LinesPerDocument);
@@ -297,48 +331,88 @@ void BM_SaveExpensesThroughModel(benchmark::State &state)
 void BM_InsertSameRowsRaw(benchmark::State &state)
 {
     for (auto _ : state)
-        InsertRaw(Db->Raw, 0, Documents, LinesPerDocument);
+        InsertRaw(*Db, Db->Raw, 0, Documents, LinesPerDocument);
     state.counters["docs"] = Documents;
 }
 
 // The path's account brought to count documents of three lines by the raw
 // path, a thousand to a transaction: the documents saved before, untimed.
-void HoldDocuments(THeldPath &path, int count)
+void HoldDocuments(TLevelDb &db, THeldPath &path, int count)
 {
     for (int n; (n = std::min(1000, count - path.Held)) > 0; path.Held += n)
-        InsertRaw(path.Before, path.Held, n, LinesPerDocument, n);
+        InsertRaw(db, path.Before, path.Held, n, LinesPerDocument, n);
+}
+
+TLevelDb::TLevelDb(int documents)
+{
+    for (THeldPath *held : {&ModelHeld, &RawHeld}) {
+        const QString name = held == &ModelHeld ? QStringLiteral("Модель, по одному") : QStringLiteral("Запросы, по одному");
+        held->Ids = NewPathIds(name);
+        held->Before = NewPathIds(name + QStringLiteral(", прежние"), 40, 300);
+        held->Before.Account = held->Ids.Account;
+        held->Ids.Date = held->Before.Date = HeldDate;
+        HoldDocuments(*this, *held, documents);
+    }
+}
+
+// The databases of the levels, by the documents they hold.
+std::map<int, std::unique_ptr<TLevelDb>> Levels;
+
+// Saves before the timing of a level: the statements prepared, the pages of
+// the account's rows and indexes read once.
+constexpr int WarmSaves = 10;
+
+// The engine's work of an iteration, by its own count: pages fetched from its
+// cache and records read, which the machine's load does not change.
+void CountEngineWork(benchmark::State &state, const TEngineWorkCounts &work)
+{
+    state.counters["fetches"] = benchmark::Counter(double(work.PageFetches), benchmark::Counter::kAvgIterations);
+    state.counters["reads"] = benchmark::Counter(double(work.RecordReads), benchmark::Counter::kAvgIterations);
 }
 
 // One expense of state.range(0) lines at a time, on an account that holds state.range(1) documents.
 void BM_SaveOneExpenseThroughModel(benchmark::State &state)
 {
-    THeldPath &path = Db->ModelHeld;
-    HoldDocuments(path, int(state.range(1)));
+    TLevelDb &db = *Levels.at(int(state.range(1)));
+    db.Use();
+    THeldPath &path = db.ModelHeld;
+    const int lines = int(state.range(0));
+    for (int i = 0; i < WarmSaves; ++i) {
+        auto warm = MakeDocuments(path.Ids, path.Held++, 1, lines);
+        SaveThroughModel(warm);
+    }
     std::vector<std::unique_ptr<TExpense>> docs;
+    const TEngineWorkCounts before = EngineWorkCounts(*db.Storage);
     for (auto _ : state) {
         state.PauseTiming();
-        docs = MakeDocuments(path.Ids, path.Held++, 1, int(state.range(0)));
+        docs = MakeDocuments(path.Ids, path.Held++, 1, lines);
         state.ResumeTiming();
         SaveThroughModel(docs);
     }
+    CountEngineWork(state, EngineWorkCounts(*db.Storage) - before);
 }
 
 void BM_InsertOneExpenseRaw(benchmark::State &state)
 {
-    THeldPath &path = Db->RawHeld;
-    HoldDocuments(path, int(state.range(1)));
+    TLevelDb &db = *Levels.at(int(state.range(1)));
+    db.Use();
+    THeldPath &path = db.RawHeld;
+    const int lines = int(state.range(0));
+    for (int i = 0; i < WarmSaves; ++i)
+        InsertRaw(db, path.Ids, path.Held++, 1, lines);
+    const TEngineWorkCounts before = EngineWorkCounts(*db.Storage);
     for (auto _ : state)
-        InsertRaw(path.Ids, path.Held++, 1, int(state.range(0)));
+        InsertRaw(db, path.Ids, path.Held++, 1, lines);
+    CountEngineWork(state, EngineWorkCounts(*db.Storage) - before);
 }
 
-// Fewer documents held first: an account only gains them.
 void HeldArgs(benchmark::internal::Benchmark *b)
 {
     b->ArgNames({"lines", "documents"});
     for (const int held : HeldLevels)
         for (const int lines : {LinesPerDocument, MaxLines})
             b->Args({lines, held});
-    b->Unit(benchmark::kMillisecond)->Iterations(100);
+    b->Unit(benchmark::kMillisecond)->Iterations(60);
 }
 BENCHMARK(BM_SaveOneExpenseThroughModel)->Apply(HeldArgs);
 BENCHMARK(BM_InsertOneExpenseRaw)->Apply(HeldArgs);
@@ -349,17 +423,16 @@ BENCHMARK(BM_InsertSameRowsRaw)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char **argv)
 {
     SetUpBenchProcess();
+    for (const int documents : HeldLevels) {
+        QElapsedTimer clock;
+        clock.start();
+        Levels[documents] = std::make_unique<TLevelDb>(documents);
+        std::printf("level of %d documents written in %.1f s\n", documents, clock.elapsed() / 1000.0);
+    }
     Db = new TBenchDb;
-    // Without forced writes, as the other benchmarks of a household are measured:
-    // with them every commit waits for the disk, which a shared machine makes erratic.
-    const QString path = Db->Dir.filePath(QStringLiteral("vl.fdb"));
-    Db->Storage->Disconnect();
-    SetForcedWrites(path, false);
-    Db->Storage->Connect(QString(), path, QString(), QString());
     CheckPaths();
     TRatioReporter reporter;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.RunInterleaved(argc, argv, Repetitions);
     // A save of twenty lines at each level against one on an account without documents.
     const auto held = [](const char *kind, int documents) {
         return std::string(kind) + "/lines:" + std::to_string(MaxLines) + "/documents:" + std::to_string(documents);
@@ -368,9 +441,16 @@ int main(int argc, char **argv)
         for (const int documents : HeldLevels)
             if (documents > 0)
                 reporter.PrintRatio(held(kind, documents).c_str(), held(kind, 0).c_str());
-    reporter.AtMost(held("BM_SaveOneExpenseThroughModel", HeldLevels[2]).c_str(),
-                    held("BM_SaveOneExpenseThroughModel", 0).c_str(), HeldGrowthAim);
+    const std::string most = held("BM_SaveOneExpenseThroughModel", HeldLevels[2]),
+                      none = held("BM_SaveOneExpenseThroughModel", 0),
+                      rawMost = held("BM_InsertOneExpenseRaw", HeldLevels[2]), rawNone = held("BM_InsertOneExpenseRaw", 0);
+    reporter.AtMost(most.c_str(), none.c_str(), HeldGrowthAim);
+    if (reporter.Times[rawMost].Cpu > 0 && reporter.Times[rawNone].Cpu > 0)
+        BenchAims().Told("the raw path's growth, cpu", reporter.Times[rawMost].Cpu / reporter.Times[rawNone].Cpu,
+                         "times", "the program's growth is held to its own save at none");
+    reporter.AtMost("BM_SaveExpensesThroughModel", "BM_InsertSameRowsRaw", SaveAim);
     SetDefaultStorage(nullptr);
+    Levels.clear();
     delete Db;
     ShutdownFirebirdEngine();
     benchmark::Shutdown();

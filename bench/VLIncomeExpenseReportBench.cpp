@@ -5,7 +5,7 @@
 // against one hand-written SQL of the same sources grouped alike, run through
 // the raw Firebird interface (the conversion by a correlated select of each
 // day's rate). Before timing, both paths must give the same incomes, expenses
-// and balances of every group to the cent. Aim: at most 2 times.
+// and balances of every group to the cent. Aim: at most 2 times the CPU time.
 #include "BenchRatioReporter.h"
 #include "UVLDM.h"
 #include "VLBenchDatabase.h"

@@ -84,7 +84,10 @@ inline QByteArray VLIncomeExpenseSQL(TDateTime begin, TDateTime end, TId moneyTy
                               "SUM(IIF(IsIncome = 0, Total, 0)) FROM (%2) s GROUP BY 1, 2, 3")
             .arg(month, sources)
             .toUtf8();
-    // Each amount in kopecks of the target, as the report rounds its sums after every row.
+    // Each amount in kopecks of the target, as the report rounds its sums after every row:
+    // half away from zero, a half that the binary product misses by a hair (a hundred-
+    // thousandth of a kopeck, as the report allows) included: 300,000 documents hold
+    // one, which the household's reference totals round up too.
     // A pair's rates are stored with the smaller id buying.
     const QString pairRate =
         QStringLiteral("(SELECT FIRST 1 IIF(r.BuyMoneyType = t.MoneyType, r.Rate, 1 / r.Rate) FROM MoneyTypeRate r "
@@ -92,8 +95,8 @@ inline QByteArray VLIncomeExpenseSQL(TDateTime begin, TDateTime end, TId moneyTy
                        "AND r.RateDate <= t.D ORDER BY r.BuyMoneyType DESC, r.SellMoneyType DESC, r.RateDate DESC)")
             .arg(moneyType);
     const QString rate = QStringLiteral("IIF(t.MoneyType = %1, 1, %2)").arg(moneyType).arg(pairRate);
-    return QStringLiteral("SELECT %1, Comm, %2, SUM(IIF(IsIncome = 1, ROUND(Total * R, 2), 0)), "
-                          "SUM(IIF(IsIncome = 0, ROUND(Total * R, 2), 0)) "
+    return QStringLiteral("SELECT %1, Comm, %2, SUM(IIF(IsIncome = 1, ROUND(Total * R + SIGN(Total * R) * 1e-7, 2), 0)), "
+                          "SUM(IIF(IsIncome = 0, ROUND(Total * R + SIGN(Total * R) * 1e-7, 2), 0)) "
                           "FROM (SELECT t.*, %3 R FROM (%4) t) s GROUP BY 1, 2")
         .arg(month)
         .arg(moneyType)

@@ -1,9 +1,12 @@
 // Start-up of the whole program up to its main window shown offscreen, the
 // user named on the command line (user=), on the template database against
 // a household's database of 100,000 documents (VLHouseholdGenerator.h), the
-// repetitions of both interleaved in one run. Aim: at most 1.2 times. Before
-// timing, each start must reach its main window with the user it was given.
+// repetitions of both interleaved in one run. Aim: at most 1.2 times the CPU
+// time from the call to the window shown (the real time of that span is
+// printed beside it). Before timing, each start must reach its main window
+// with the user it was given.
 #include "BenchCheck.h"
+#include "BenchCpuTime.h"
 #include "UKFirebirdEngine.h"
 #include "UKStorage.h"
 #include "UVLMain.h"
@@ -58,11 +61,19 @@ class TShownTimer : public IStartupObserver
 {
 public:
     QElapsedTimer Clock;
-    double Seconds = -1;
+    double CpuStartMs = 0;
+    double Seconds = -1, CpuMs = -1;
     TId User = 0; // logged in when the window showed
+    void Start()
+    {
+        Seconds = CpuMs = -1;
+        CpuStartMs = BenchProcessCpuMs();
+        Clock.start();
+    }
     void MainWindowShown(TfrmMain *window) override
     {
         Seconds = Clock.nsecsElapsed() / 1e9;
+        CpuMs = BenchProcessCpuMs() - CpuStartMs;
         User = CurrentUserId();
         QTimer::singleShot(0, window, [window] { window->close(); });
     }
@@ -73,7 +84,7 @@ std::pair<int, TId> StartOnce(const TDataFolder &folder)
 {
     TShownTimer timer;
     SetStartupObserver(&timer);
-    timer.Clock.start();
+    timer.Start();
     const int code = RunMainProgram(folder.ProgramFile(), {QStringLiteral("user=%1").arg(folder.User)});
     SetStartupObserver(nullptr);
     return {code, timer.Seconds < 0 ? 0 : timer.User};
@@ -95,16 +106,19 @@ void RunStartup(benchmark::State &state, const TDataFolder &folder)
     TShownTimer timer;
     SetStartupObserver(&timer);
     const QStringList args{QStringLiteral("user=%1").arg(folder.User)};
+    double cpuMs = 0;
     for (auto _ : state) {
-        timer.Seconds = -1;
-        timer.Clock.start();
+        timer.Start();
         const int code = RunMainProgram(folder.ProgramFile(), args);
         if (code != 0 || timer.Seconds < 0) {
             state.SkipWithError("the main window was not reached");
             break;
         }
         state.SetIterationTime(timer.Seconds);
+        cpuMs += timer.CpuMs;
     }
+    // The CPU time up to the window too (the iteration's takes in the close).
+    state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
     SetStartupObserver(nullptr);
 }
 
@@ -149,8 +163,8 @@ int main(int argc, char **argv)
     CheckPaths();
     TRatioReporter reporter;
     reporter.RunInterleaved(argc, argv, 4);
-    // The real time runs until the main window shows; the CPU time takes in the program's close too.
-    reporter.AtMost("BM_StartupHousehold", "BM_StartupTemplate", 1.2, TRatioReporter::atReal);
+    // Both times run until the main window shows.
+    reporter.AtMost("BM_StartupHousehold", "BM_StartupTemplate", 1.2);
     delete HouseholdFolder;
     delete TemplateFolder;
     ShutdownFirebirdEngine();

@@ -626,6 +626,13 @@ QString TDBEditorCustomLookup::TextOfKey(const TVariant &value) const
     for (int r = 0; r < rows; ++r)
         if (SameKey(LookupRows::Value(ds, r, key), value))
             return LookupRows::Value(ds, r, lookup).AsString();
+    // A key the rows lack may be of a record saved elsewhere since they were read: the
+    // collection behind them finds it, the rows following.
+    if (auto *rowsOf = dynamic_cast<TCoatedColDataSet *>(ds); rowsOf && rowsOf->Collection()) {
+        const TVariant found = rowsOf->Lookup(key->FieldName(), value, lookup->FieldName());
+        if (!found.IsEmpty())
+            return found.AsString();
+    }
     return QString();
 }
 

@@ -108,6 +108,9 @@ void TCashFlowReportData::DefineParts(TQueryParts &parts)
         for (const QString &name : adj->FilterNames)
             where = AndConditions(where, QStringLiteral("%1 = :%2").arg(name, UVLCashFlowParamName(name, i)));
         where = AndConditions(where, ReportShortListCondition(adj->AccountAttr, Filter()->Accounts));
+        // A record whose sum for this account is none (a paid payment's increase, an increase's
+        // payment) moves no money: it would be a row of nothing.
+        where = AndConditions(where, QStringLiteral("%1 <> 0").arg(adj->AmountAttr));
         part->Rec.Where = where;
         part->MapField(QStringLiteral("Account"), adj->AccountAttr);
         part->MapField(QStringLiteral("MoneyType"), adj->AccountAttr + QStringLiteral(".MoneyType"));

@@ -14,6 +14,8 @@
 #include "UVLTransactionRegistry.h"
 
 #include <QCollator>
+#include <algorithm>
+#include <numeric>
 
 TIncomeExpenseReport::TIncomeExpenseReport(const QString &templateFileName, TIncomeExpenseReportData *data)
     : TIncomeExpenseReport(std::make_shared<TFileFreeRepTemplate>(templateFileName), data)
@@ -30,6 +32,24 @@ void TIncomeExpenseReport::AfterOpenQuery(TReportDocument &document)
 {
     TAutoBuildReport::AfterOpenQuery(document);
     m_groups = m_data->CreateGroups({QStringLiteral("MoneyType")});
+    // Groups come in the order of their keys, the money types' ids; the rows come by sign. Totals list
+    // the money types as the rows above them do, compared as the rows were sorted.
+    m_moneyTypeOrder.clear();
+    const int sign = m_data->FindFieldIndex(QStringLiteral("MoneyType.Sign")),
+              moneyType = m_data->FindFieldIndex(QStringLiteral("MoneyType"));
+    if (sign < 0 || moneyType < 0)
+        return;
+    QHash<TId, const TAttrList *> byMoneyType; // a row of each
+    for (int i = 0; i < m_data->RowCount(); ++i) {
+        const TAttrList *row = m_data->GetRow(i);
+        byMoneyType.insert(row->GetValue(moneyType).AsInt64(), row);
+    }
+    QList<const TAttrList *> rows = byMoneyType.values();
+    const TAttrListComparer comparer({sign, moneyType});
+    std::sort(rows.begin(), rows.end(),
+              [&comparer](const TAttrList *a, const TAttrList *b) { return comparer.Compare(*a, *b) < 0; });
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        m_moneyTypeOrder.insert(rows.at(i)->GetValue(moneyType).AsInt64(), int(i));
 }
 
 QString TIncomeExpenseReport::GroupTexts(const IQueryDataGroupsPtr &groups, const TVariantDynArray &keyValues,
@@ -49,9 +69,17 @@ QString TIncomeExpenseReport::GroupTexts(const IQueryDataGroupsPtr &groups, cons
         attr = DataModule<TdmIncomeItemRegistry>()->riRepository->FindAttr(QStringLiteral("Total"));
     TVariantDynArray values;
     groups->GetColumnValues(keyValues, level, values, m_data->FieldIndex(column));
+    QList<int> order(values.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (!m_moneyTypeOrder.isEmpty() && !is("Qty") && !is("Comm.UnitType")) {
+        TVariantDynArray moneyTypes;
+        groups->GetColumnValues(keyValues, level, moneyTypes, m_data->FieldIndex(QStringLiteral("MoneyType")));
+        const auto rank = [&](int i) { return m_moneyTypeOrder.value(moneyTypes.value(i).AsInt64(), -1); };
+        std::stable_sort(order.begin(), order.end(), [&rank](int a, int b) { return rank(a) < rank(b); });
+    }
     QStringList lines;
-    for (const TVariant &v : std::as_const(values))
-        lines << (attr ? attr->DisplayTextOrDefault(v, QString()) : v.AsString());
+    for (int i : std::as_const(order))
+        lines << (attr ? attr->DisplayTextOrDefault(values.at(i), QString()) : values.at(i).AsString());
     return lines.join(QStringLiteral("\r\n"));
 }
 

@@ -4,6 +4,9 @@
 
 #include "UKAutoBuildReport.h"
 #include "UKQueryDataGroups.h"
+#include "UKType.h"
+
+#include <QHash>
 
 class TIncomeExpenseReportData;
 
@@ -33,4 +36,6 @@ private:
     TVariant FilterValue(const QString &name) const;
     TIncomeExpenseReportData *m_data;
     IQueryDataGroupsPtr m_groups;
+    // Each money type's place in the rows' order (by sign, then by id), when the rows show several.
+    QHash<TId, int> m_moneyTypeOrder;
 };

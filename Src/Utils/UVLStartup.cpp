@@ -64,6 +64,15 @@ void TellShutdownStep(const QString &step)
         o->ShutdownStep(step);
 }
 
+// What ends the start: on the standard error (a session's log, a terminal),
+// and in a box where somebody sees it.
+void TellStartEnds(const QString &message, const TStartupOptions &options)
+{
+    WriteToStandardError(message);
+    if (!options.Unseen)
+        ShowMessageOK(message, mikError);
+}
+
 // Every box opened from now on (an error of the closing itself, a question)
 // is dismissed as it shows: nobody may be there to answer it.
 class TDismissBoxesAsShown : public QObject
@@ -298,10 +307,10 @@ int Run(TRun &run, TStartupTerminationSignals &terminationSignals, const QString
         if (run.Guard->IsAlreadyRunning()) {
             // The first one may run in another session, out of this one's reach.
             if (!run.Guard->ActivateFirstInstance())
-                ShowMessageOK(Format(KTr("База данных \"%s\" уже открыта программой, запущенной ранее (возможно, "
+                TellStartEnds(Format(KTr("База данных \"%s\" уже открыта программой, запущенной ранее (возможно, "
                                          "в другом сеансе). Закройте ту программу и запустите снова."),
                                      {databasePath}),
-                              mikError);
+                              options);
             return 0;
         }
         localDatabasePath = ini.DB->LocalDatabaseFile();
@@ -333,7 +342,7 @@ int Run(TRun &run, TStartupTerminationSignals &terminationSignals, const QString
     } catch (const EAbort &) {
         return 0;
     } catch (const Exception &e) {
-        ShowMessageOK(e.Message(), mikError);
+        TellStartEnds(e.Message(), options);
         return 0;
     }
     // Step 11.
@@ -378,9 +387,10 @@ int RunMainProgram(const QString &programFile, const QStringList &arguments, con
         // (a session's log, a terminal).
         terminationSignals.Install();
         const QString message = GetExceptionMessage();
-        WriteToStandardError(message);
-        if (!run.Terminated)
-            ShowMessageOK(message, mikError);
+        if (run.Terminated)
+            WriteToStandardError(message);
+        else
+            TellStartEnds(message, options);
         return 1;
     }
 }

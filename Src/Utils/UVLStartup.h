@@ -14,6 +14,9 @@ struct TStartupOptions
 {
     // The data subfolder is made absolute against the program's folder once.
     bool Portable = false;
+    // Nobody sees the program's windows (the offscreen platform): what ends the
+    // start goes to the standard error alone, never to a box that would wait.
+    bool Unseen = false;
 };
 
 // Runs the program for ProgramFile (the folder its data subfolder and INI file

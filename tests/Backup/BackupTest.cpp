@@ -3,6 +3,7 @@
 // code, the standard error and the log, never by a box nobody can close.
 #include "BackupTestFolder.h"
 #include "SmallDisk.h"
+#include "TestXServer.h"
 #include "UKFirebirdEngine.h"
 
 #include <QDeadlineTimer>
@@ -190,6 +191,41 @@ TEST_F(BackupProgram, UnattendedWithoutADisplayMakesItsBackupAndTellsByExitCodeA
     }
 }
 
+// Where a display is, a refused run shows its box and writes the refusal to
+// its standard error too, as the program does: cron's mail and a session's
+// log get it while the box waits for the user, who may not be there.
+TEST_F(BackupProgram, ARefusalWithADisplayAlsoReachesTheStandardErrorAndTheLog)
+{
+    if (!TTestXServer::Available())
+        GTEST_SKIP() << "an X server of the test's own (Xvfb)";
+    TTestXServer xvfb;
+    ASSERT_FALSE(xvfb.Display().isEmpty()) << xvfb.Errors().toStdString();
+    WriteMainIni(QString(), [](TBackupIni &ini) {
+        ini.DB->SetAttrValue(QStringLiteral("DatabaseName"), QStringLiteral("missing.fdb"));
+    });
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), xvfb.Display());
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VELMORA_BACKUP_PROGRAM), {QStringLiteral("-b"), QStringLiteral("subfolder=") + Path(QString())});
+    ASSERT_TRUE(p.waitForStarted(30000));
+    const QString head = QStringLiteral("Ошибка при резервном копировании базы данных:\n");
+    QString errors;
+    const QDeadlineTimer deadline(120000);
+    while (!errors.contains(head) && p.state() == QProcess::Running && !deadline.hasExpired()) {
+        p.waitForReadyRead(100);
+        errors += QString::fromUtf8(p.readAllStandardError());
+    }
+    EXPECT_TRUE(errors.startsWith(head)) << errors.toStdString();
+    EXPECT_EQ(p.state(), QProcess::Running) << "the box waits for the user";
+    EXPECT_TRUE(Log().contains(head)) << Log().toStdString();
+    p.kill();
+    p.waitForFinished(30000);
+}
+
 // Two runs released together (two sessions ending at once, cron beside the
 // program's exit): one makes its backup, the other is refused and spoils
 // nothing of the first one's, and each tells how it went in the log.
@@ -312,14 +348,18 @@ TEST_F(BackupProgram, AUsersLockFolderOrAFolderOnItsWayThatIsNotHisAloneIsRefuse
     };
     // Where the guard had switched itself off without a word.
     const QString given = Path(QStringLiteral("locks"));
-    const auto notHisOnTheWay = [&](const QString &folder) {
+    const auto notHisOnTheWay = [&](const QString &folder, const QString &of = QString()) {
         return QStringLiteral("Папка \"%1\" на пути к папке блокировок \"%2\" принадлежит другому пользователю или "
                               "открыта для записи другим: он может подменить папку блокировок. Программа не открывает "
                               "базу данных с такой папкой блокировок. Закройте эту папку от других (если она чужая, то с "
                               "правами администратора) или ")
-                   .arg(folder, lock)
+                   .arg(folder, of.isEmpty() ? lock : of)
                + advice;
     };
+    // His own folder reached through a link in a folder of another user's,
+    // who could point the link at a folder of his own between the check and
+    // the engine's use.
+    const QString throughTheirs = theirs + QStringLiteral("/ln/lk");
     // Folder made with its owner and mode.
     const auto make = [](const QString &folder, uid_t owner, mode_t mode) {
         return QDir().mkpath(folder) && ::chown(QFile::encodeName(folder).constData(), owner, owner) == 0
@@ -347,6 +387,12 @@ TEST_F(BackupProgram, AUsersLockFolderOrAFolderOnItsWayThatIsNotHisAloneIsRefuse
          [&] { return make(cache, user, 0700) && make(cache + QStringLiteral("/velmora"), other, 0755) && make(lock, user, 0700); },
          notHisOnTheWay(cache + QStringLiteral("/velmora")), {}},
         {"~/.cache open to others' writing", [&] { return make(cache, user, 0777); }, notHisOnTheWay(cache), {}},
+        {"FIREBIRD_LOCK through a link in another user's folder",
+         [&] {
+             return make(theirs, other, 0755) && make(given, user, 0700)
+                    && QFile::link(given, theirs + QStringLiteral("/ln"));
+         },
+         notHisOnTheWay(theirs, throughTheirs), throughTheirs},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTime>
 #include <gtest/gtest.h>
 
 class TBackupTestFolder : public ::testing::Test
@@ -54,6 +56,14 @@ protected:
         FreeBackupSettings();
         SetGBakProgram(m_oldGBak);
         qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+    }
+
+    // Keeps the backups of one test inside one minute: they begin before its
+    // second Latest.
+    static void AwayFromMinuteEnd(int latest = 50)
+    {
+        while (QTime::currentTime().second() >= latest)
+            QThread::msleep(200);
     }
 
     QString Path(const QString &relative) const { return m_root.filePath(relative); }

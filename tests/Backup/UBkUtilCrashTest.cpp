@@ -7,11 +7,16 @@
 
 #include "BackupTestFolder.h"
 #include "CrashHarness.h"
+#include "RaisedMessage.h"
+#include "UKEngineFileLock.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <csignal>
 
 namespace {
 
@@ -64,7 +69,72 @@ TEST(BackupCrashChild, DISABLED_RestoreUntilKilled)
     }
 }
 
+// One backup through the gbak the parent laid out in the folder.
+TEST(BackupCrashChild, DISABLED_MakeOneBackupThroughTheFoldersGBak)
+{
+    const QString folder = CrashChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started by BackupCrash tests only";
+    LoadChildSettings(folder);
+    SetGBakProgram(folder + QStringLiteral("/gbak-held.sh"));
+    CrashChildReady();
+    MakeBackup(false);
+    CrashChildSays("done");
+}
+
 using BackupCrash = TBackupTestFolder;
+
+// Whether the process runs (a zombie nobody has reaped yet does not).
+bool Runs(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const QByteArray state = line.mid(line.lastIndexOf(')') + 2, 1);
+    return !line.isEmpty() && state != "Z" && state != "X";
+}
+
+// A utility killed while its gbak works (a cron time limit, a logout) leaves
+// gbak running on, and gbak holds the file's lock it was given: an engine with
+// another lock folder is kept out until gbak is done, for what it is.
+TEST_F(BackupCrash, AGBakWhoseUtilityWasKilledKeepsAnEngineWithAnotherLockFolderOut)
+{
+    // gbak held at its start until the test lets it go, as a large backup takes minutes.
+    WriteText(QStringLiteral("gbak-held.sh"),
+              "#!/bin/sh\n"
+              "here=$(dirname \"$0\")\n"
+              "echo $$ > \"$here/gbak.pid.tmp\" && mv \"$here/gbak.pid.tmp\" \"$here/gbak.pid\"\n"
+              "while [ ! -e \"$here/go\" ]; do sleep 0.02; done\n"
+              "exec '" + GBakProgram().toUtf8() + "' \"$@\"\n");
+    QFile::setPermissions(Path(QStringLiteral("gbak-held.sh")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TCrashChild utility(QStringLiteral("BackupCrashChild.DISABLED_MakeOneBackupThroughTheFoldersGBak"), Path(QString()));
+    ASSERT_TRUE(utility.Start()) << utility.Output();
+    const QString pidFile = Path(QStringLiteral("gbak.pid"));
+    ASSERT_TRUE(utility.WaitUntil([&] { return QFileInfo::exists(pidFile); }, 120000)) << utility.Output();
+    QFile f(pidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const pid_t gbak = pid_t(f.readAll().trimmed().toInt());
+    ASSERT_GT(gbak, 0);
+    // The utility alone, not gbak.
+    utility.Signal(SIGKILL);
+    utility.WaitForEnd(60000);
+    ASSERT_TRUE(Runs(gbak)) << "gbak runs on";
+    QTemporaryDir other;
+    const QString anotherFolder = other.filePath(QStringLiteral("fblock"));
+    const QString refusal = RaisedMessage([&] { TEngineFileLock lock(DatabasePath(), anotherFolder); });
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("База данных \"%1\" уже открыта другой программой, ядро которой ведет "
+                                                  "блокировки в другой папке")
+                                       .arg(DatabasePath())))
+        << refusal.toStdString();
+    // Let go, gbak makes its backup and ends; then nothing holds the file.
+    WriteText(QStringLiteral("go"), QByteArray());
+    QDeadlineTimer deadline(120000);
+    while (Runs(gbak) && !deadline.hasExpired())
+        QThread::msleep(20);
+    ASSERT_FALSE(Runs(gbak)) << "gbak did not end";
+    EXPECT_EQ(RaisedMessage([&] { TEngineFileLock lock(DatabasePath(), anotherFolder); }), QString());
+}
 
 TEST_F(BackupCrash, AKilledBackupLeavesOnlyRestorableBackupsAndAnUnfinishedFileTheNextOneRemoves)
 {

@@ -7,18 +7,52 @@
 #include "UBkUtil.h"
 
 #include "BackupTestFolder.h"
+#include "CrashHarness.h"
 #include "RaisedMessage.h"
 #include "FilePermissionsApply.h"
 #include "TestFirebirdServer.h"
+#include "UKSysUtils.h"
 
 #include <QDir>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstring>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
+
+// Another computer of the household, where the server's backup folder is not
+// there: its own mount namespace hides the folder, and its own runtime folder
+// (XDG_RUNTIME_DIR) gives it locks of its own. Once let go it makes
+// VELMORA_BACKUPS backups and writes into its journal (VELMORA_JOURNAL) each
+// file it made, or the message it was refused with.
+TEST(BackupServerChild, DISABLED_BackUpWithoutSeeingTheFolder)
+{
+    const QString folder = CrashChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started by UBkUtilServerTest only";
+    LoadBackupSettings(folder + QStringLiteral("/Backup"), {});
+    const QByteArray parent = QFile::encodeName(QFileInfo(BackupFolder()).absolutePath());
+    ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount("tmpfs", parent.constData(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+    ASSERT_FALSE(QFileInfo::exists(BackupFolder()));
+    CrashChildReady();
+    CrashChildWaitsForRelease();
+    const QString journal = qEnvironmentVariable("VELMORA_JOURNAL");
+    for (int i = 0; i < qEnvironmentVariableIntValue("VELMORA_BACKUPS"); ++i) {
+        QString made;
+        const QString message = RaisedMessage([&] { made = MakeBackup(false); });
+        AppendJournal(journal, message.isEmpty() ? QStringLiteral("made ") + made
+                                                 : QStringLiteral("failed ") + QString(message).replace(u'\r', u' ').replace(u'\n', u' '));
+    }
+}
 
 class UBkUtilServerTest : public TBackupTestFolder
 {
@@ -86,6 +120,40 @@ protected:
         const qint64 n = SqlColumn(*c, QStringLiteral("SELECT COUNT(*) FROM T")).value(0).AsInt64();
         c->Disconnect();
         return n;
+    }
+
+    // Another computer (BackupServerChild above) that makes Count backups once
+    // let go, telling them in Journal; started and waiting.
+    struct TOtherComputer
+    {
+        QTemporaryDir Runtime;
+        QString Journal;
+        std::unique_ptr<TCrashChild> Child;
+    };
+    void StartOtherComputer(TOtherComputer &computer, int count) const
+    {
+        ASSERT_TRUE(computer.Runtime.isValid());
+        computer.Journal = computer.Runtime.filePath(QStringLiteral("journal"));
+        computer.Child = std::make_unique<TCrashChild>(QStringLiteral("BackupServerChild.DISABLED_BackUpWithoutSeeingTheFolder"),
+                                                       Path(QString()));
+        computer.Child->SetVariable(QStringLiteral("XDG_RUNTIME_DIR"), computer.Runtime.path());
+        computer.Child->SetVariable(QStringLiteral("VELMORA_JOURNAL"), computer.Journal);
+        computer.Child->SetVariable(QStringLiteral("VELMORA_BACKUPS"), QString::number(count));
+        ASSERT_TRUE(computer.Child->Start()) << computer.Child->Output();
+    }
+    // The files the computer made, once it ended; every refusal is a backup's.
+    static QStringList MadeBy(TOtherComputer &computer)
+    {
+        QStringList made;
+        EXPECT_EQ(computer.Child->WaitForEnd(600000), 0) << computer.Child->Output();
+        for (const QString &line : ReadJournal(computer.Journal)) {
+            if (line.startsWith(QStringLiteral("made ")))
+                made << line.mid(5);
+            else
+                EXPECT_TRUE(line.startsWith(QStringLiteral("failed Ошибка при резервном копировании базы данных:")))
+                    << line.toStdString();
+        }
+        return made;
     }
 
     QString m_serverDb;
@@ -256,3 +324,91 @@ TEST_F(UBkUtilServerTest, AServerThatRefusesTheBackupIsNamedWithWhy)
 }
 
 } // namespace
+
+// A computer where the server's backup folder is not there takes the first
+// name free on the server: another computer's backup of the same minute stays
+// as it was, and each backup of its own gets a file of its own.
+TEST_F(UBkUtilServerTest, BackupsOfOneMinuteFromAComputerThatCannotSeeTheFolderGetAFileEach)
+{
+    AwayFromMinuteEnd(30);
+    const QString base = m_backups + u'/' + BackupFileName(Now());
+    ASSERT_TRUE(QFile::copy(SeedBackup(), base)) << "another computer's backup of this minute";
+    const passwd *account = ::getpwnam(TTestFirebirdServer::Account().toLocal8Bit().constData());
+    ASSERT_NE(account, nullptr);
+    ASSERT_EQ(::chown(QFile::encodeName(base).constData(), account->pw_uid, account->pw_gid), 0) << "the server made it";
+    TOtherComputer computer;
+    ASSERT_NO_FATAL_FAILURE(StartOtherComputer(computer, 2));
+    computer.Child->Release();
+    const QStringList made = MadeBy(computer);
+    EXPECT_EQ(made, QStringList({base.chopped(4) + QStringLiteral("_1.fbk"), base.chopped(4) + QStringLiteral("_2.fbk")}));
+    EXPECT_EQ(Bytes(base), Bytes(SeedBackup()));
+    EXPECT_EQ(FilesIn(m_backups).size(), 3);
+    for (const QString &file : made)
+        EXPECT_EQ(RestoredRows(file), 20000) << file.toStdString();
+}
+
+// Two such computers back up at the same moment: no run is told successful
+// without a whole file of its own.
+TEST_F(UBkUtilServerTest, TwoComputersBackingUpAtOnceGetAFileEachOrARefusal)
+{
+    AwayFromMinuteEnd(30);
+    TOtherComputer computers[2];
+    for (TOtherComputer &c : computers)
+        ASSERT_NO_FATAL_FAILURE(StartOtherComputer(c, 1));
+    for (TOtherComputer &c : computers)
+        c.Child->Release();
+    QStringList made;
+    for (TOtherComputer &c : computers)
+        made << MadeBy(c);
+    ASSERT_FALSE(made.isEmpty());
+    EXPECT_EQ(QSet<QString>(made.begin(), made.end()).size(), made.size()) << "two runs told of one file";
+    EXPECT_EQ(FilesIn(m_backups).size(), made.size());
+    for (const QString &file : made)
+        EXPECT_EQ(RestoredRows(file), 20000) << file.toStdString();
+}
+
+// A login that is neither the database's owner nor SYSDBA is named, with the
+// login to put into Velmora.ini, as the program names it; nothing is left in
+// the folder.
+TEST_F(UBkUtilServerTest, ALoginWithoutRightsIsToldByName)
+{
+    const QString user = QStringLiteral("Anna_Kuznetsova");
+    const QString password = QStringLiteral("Pw-for-anna-1984");
+    ASSERT_EQ(s_server->AddUser(m_serverDb, user, password), QString());
+    LoadForServer(false, [&](TBackupIni &ini) {
+        ini.DB->SetAttrValue(QStringLiteral("UserName"), user);
+        ini.DB->SetAttrValue(QStringLiteral("Password"), password);
+    });
+    const QString who = QStringLiteral("Ошибка при резервном копировании базы данных:\r\nПользователю \"%1\" сервера баз "
+                                       "данных \"%2\" не разрешено ")
+                            .arg(user, s_server->ServerName());
+    const struct {
+        const char *Name;
+        bool InSight;
+        QString Expected;
+    } cases[] = {
+        {"a computer that sees the folder", true,
+         who + QStringLiteral("читать эту базу данных (резервную копию делает и восстанавливает только ее владелец или "
+                              "SYSDBA). Укажите в настройках соединения (UserName и Password в Velmora.ini) "
+                              "пользователя, которому принадлежит база данных.\r\nGBak вернул код ошибки ")},
+        {"a computer that does not", false,
+         who + QStringLiteral("создавать файлы на сервере (нет права CREATE DATABASE), а резервная копия в папку, "
+                              "которую этот компьютер не видит, получает свободное имя через сервер. Дайте этому "
+                              "пользователю право CREATE DATABASE или укажите в настройках соединения (UserName и "
+                              "Password в Velmora.ini) пользователя, у которого оно есть.\r\n")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QString message;
+        if (c.InSight) {
+            message = RaisedMessage([] { MakeBackup(false); });
+        } else {
+            const TFilePermissionsApply asAUser;
+            ASSERT_TRUE(asAUser.Active());
+            message = RaisedMessage([] { MakeBackup(false); });
+        }
+        EXPECT_TRUE(message.startsWith(c.Expected)) << message.toStdString();
+        EXPECT_FALSE(message.contains(password)) << message.toStdString();
+        EXPECT_EQ(FilesIn(m_backups), QStringList());
+    }
+}

@@ -33,13 +33,6 @@ protected:
     }
     QStringList Backups() const { return FilesIn(BackupDir()); }
 
-    // Keeps three backups of one test inside one minute.
-    static void AwayFromMinuteEnd()
-    {
-        while (QTime::currentTime().second() >= 50)
-            QThread::msleep(200);
-    }
-
     // A shell script standing in for gbak: it records its arguments and
     // password, writes the backup file, and fails restores with code 3.
     QString StubGBak() const
@@ -104,6 +97,28 @@ TEST_F(UBkUtilTest, BackupsOfOneMinuteGetSuffixesAndDailyThinningKeepsTheNewest)
     const QString third = MakeBackup(true);
     EXPECT_EQ(third, base + QStringLiteral("_2.fbk"));
     EXPECT_EQ(Backups(), QStringList{QFileInfo(third).fileName()});
+}
+
+// The name is taken once the backup is whole, and only where nothing has it:
+// another computer's backup that the server made under it meanwhile (out of
+// reach of this computer's lock) stays as it is, and this one takes the next.
+TEST_F(UBkUtilTest, ABackupMadeUnderTheNameMeanwhileIsKept)
+{
+    Load();
+    AwayFromMinuteEnd();
+    const QString base = BackupDir() + u'/' + BackupFileName(Now());
+    const QString gbak = GBakProgram();
+    const QString racing = Path(QStringLiteral("gbak-racing.sh"));
+    WriteText(QStringLiteral("gbak-racing.sh"),
+              "#!/bin/sh\nprintf 'theirs' > '" + base.toUtf8() + "'\nexec '" + gbak.toUtf8() + "' \"$@\"\n");
+    QFile::setPermissions(racing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetGBakProgram(racing);
+    const QString made = MakeBackup(false);
+    SetGBakProgram(gbak);
+    EXPECT_EQ(made, base.chopped(4) + QStringLiteral("_1.fbk"));
+    EXPECT_EQ(Bytes(base), QByteArray("theirs"));
+    EXPECT_EQ(RestoredRows(made), 20000);
+    EXPECT_EQ(Unfinished(BackupDir()), QStringList());
 }
 
 TEST_F(UBkUtilTest, TwoOverlappingBackupsLeaveRestorableFilesOrAClearRefusal)

@@ -1,6 +1,7 @@
 #include "UKReportTableExporter.h"
 
 #include "UKRegistry.h"
+#include "UKSysUtils.h"
 
 #include <vector>
 
@@ -84,6 +85,10 @@ void TReportTableExporter::ExportTable(IExcelData &data)
             TVariant value = index >= 0 ? query->GetValue(index) : GetCalculatedValue(*query, n, columns[c]);
             if (attrs[size_t(c)])
                 value = attrs[size_t(c)]->DisplayValue(value);
+            // A number stands as the printed report shows it, to the decimals of its format: a price
+            // converted at a rate is no third of a kopeck off the sum beside it.
+            if (!styles[size_t(c)].NumberFormat.isEmpty())
+                value = RoundAsFormatted(styles[size_t(c)].NumberFormat, value);
             // A date stays a date: the sheet shows it in its date format and can sort and filter by it.
             data.SetValue(row, c, value);
             data.SetStyle(row, c, styles[size_t(c)]);

@@ -6,6 +6,7 @@
 #include "UKCodec.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
+#include "UKUtil.h"
 
 #include <firebird/Interface.h>
 
@@ -339,6 +340,9 @@ void TCustomIBStorage::DoConnect(const QString &serverName, const QString &datab
     if (serverName.isEmpty()) {
         RequireRoomForEngineLocks();
         engineLock = std::make_unique<TEngineFileLock>(databaseName, FirebirdLockFolder());
+        // Not a refusal: the database opens, and the session's log tells why unguarded.
+        if (!engineLock->Unguarded().isEmpty())
+            WriteToStandardError(engineLock->Unguarded());
     }
     IMaster *master = FirebirdMaster();
     if (!m_status) {
@@ -435,8 +439,10 @@ void TCustomIBStorage::Attach(const QByteArray &target, const QString &user, con
                 dpb->insertInt(m_status, isc_dpb_connect_timeout, m_connectTimeout);
             IProvider *prov = FirebirdMaster()->getDispatcher();
             try {
-                m_attachment = prov->attachDatabase(m_status, target.constData(), dpb->getBufferLength(m_status),
-                                                    dpb->getBuffer(m_status));
+                m_attachment = m_creating ? prov->createDatabase(m_status, target.constData(),
+                                                                 dpb->getBufferLength(m_status), dpb->getBuffer(m_status))
+                                          : prov->attachDatabase(m_status, target.constData(),
+                                                                 dpb->getBufferLength(m_status), dpb->getBuffer(m_status));
             } catch (...) {
                 prov->release();
                 throw;
@@ -647,6 +653,19 @@ void TCustomIBStorage::CreateDatabase(const QString &databaseName, const QString
     st.dispose();
 }
 
+void TCustomIBStorage::ConnectCreating(const QString &serverName, const QString &databaseName, const QString &userName,
+                                       const QString &password)
+{
+    m_creating = true;
+    try {
+        Connect(serverName, databaseName, userName, password);
+    } catch (...) {
+        m_creating = false;
+        throw;
+    }
+    m_creating = false;
+}
+
 void TCustomIBStorage::TranslateException(const EFirebirdError &error, const QString &sqlText,
                                           const TVariantDynArray &params)
 {
@@ -660,15 +679,9 @@ void TCustomIBStorage::TranslateException(const EFirebirdError &error, const QSt
                     || privilege == QLatin1String("DELETE")
                 ? KTr("изменять")
                 : KTr("работать с");
-        const QString user = m_userName.isEmpty() ? QStringLiteral("SYSDBA") : m_userName;
-        const QString who = m_serverName.isEmpty()
-            ? Format(KTr("Пользователю \"%s\""), {user})
-            : Format(KTr("Пользователю \"%s\" сервера баз данных \"%s\""), {user, m_serverName});
         EFirebirdError refused(
-            Format(KTr("%s не разрешено %s эту базу данных (нет права %s на \"%s\"). Укажите в настройках "
-                       "соединения (UserName и Password в Velmora.ini) пользователя, которому принадлежит база данных, "
-                       "или дайте этому пользователю права на нее."),
-                   {who, what, privilege, error.Args.at(2)})
+            NoRightsText(m_userName, m_serverName, what,
+                         Format(KTr("нет права %s на \"%s\""), {privilege, error.Args.at(2)}), true)
                 + QStringLiteral("\r\n") + error.Message(),
             error.Codes, error.Args, error.SqlCode, error.SqlState);
         throw refused;

@@ -81,6 +81,12 @@ public:
     static void CreateDatabase(const QString &databaseName, const QString &userName = QString(),
                                int pageSize = 8192);
 
+    // Connect to a new, empty database that the engine (on a server, the
+    // server) creates under the name; a file already there is refused, never
+    // replaced, so that two computers never both take one name.
+    void ConnectCreating(const QString &serverName, const QString &databaseName, const QString &userName,
+                         const QString &password);
+
     // Deletes the connected database and ends the connection; raises
     // EFirebirdError when the server refuses (another attachment, say).
     void DropDatabase();
@@ -146,6 +152,7 @@ private:
     TKeptStatements m_kept;
     bool m_schemaChanged = false; // in the current transaction
     bool m_lost = false;          // the attachment was lost and is made again at the next action
+    bool m_creating = false;      // the connection being made creates its database
     // What the attachment was made with, to make it again.
     QString m_serverName, m_databaseName, m_userName, m_password;
     QString m_defaultAdminPassword = QStringLiteral("plumbvise");

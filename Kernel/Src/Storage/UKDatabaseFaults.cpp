@@ -88,6 +88,22 @@ QString LocalDatabaseFaultText(TDatabaseFault fault, const QString &databaseFile
     }
 }
 
+QString LoginText(const QString &userName, const QString &serverName)
+{
+    const QString user = userName.isEmpty() ? QStringLiteral("SYSDBA") : userName;
+    return serverName.isEmpty() ? Format(KTr("Пользователю \"%s\""), {user})
+                                : Format(KTr("Пользователю \"%s\" сервера баз данных \"%s\""), {user, serverName});
+}
+
+QString NoRightsText(const QString &userName, const QString &serverName, const QString &action, const QString &why,
+                     bool grantable)
+{
+    return Format(KTr("%s не разрешено %s эту базу данных (%s). Укажите в настройках соединения (UserName и Password "
+                      "в Velmora.ini) пользователя, которому принадлежит база данных"),
+                  {LoginText(userName, serverName), action, why})
+        + (grantable ? KTr(", или дайте этому пользователю права на нее.") : QStringLiteral("."));
+}
+
 QString DiskFullText(const QString &folder)
 {
     return Format(KTr("На диске, где находится папка \"%s\", не осталось свободного места."), {folder});
@@ -117,7 +133,8 @@ QString ServerFaultText(TDatabaseFault fault, const QString &serverName, const Q
     case TDatabaseFault::LoginFailed:
         return Format(KTr("Сервер баз данных \"%s\" отклонил вход. Программа входит только защищенным способом "
                           "(Srp) и с шифрованием соединения; возможно, сервер их не поддерживает (причину он "
-                          "записывает в свой журнал firebird.log)."),
+                          "записывает в свой журнал: firebird.log в папке сервера, в Debian "
+                          "/var/log/firebird/firebird3.0.log)."),
                       {serverName});
     case TDatabaseFault::WireCrypt:
         return Format(KTr("Сервер баз данных \"%s\" не поддерживает шифрование соединения и защищенный вход (Srp). "

@@ -34,6 +34,16 @@ QString LocalDatabaseFaultText(TDatabaseFault fault, const QString &databaseFile
 // for the faults of local files and for None.
 QString ServerFaultText(TDatabaseFault fault, const QString &serverName, const QString &userName);
 
+// "Пользователю" and the login's name, with the server's for a login of one.
+QString LoginText(const QString &userName, const QString &serverName);
+
+// A login that may not work with the database as it was asked to, named (with
+// the server, for a database on one), with what it may not do ("читать"), why,
+// and which login to put into Velmora.ini. Grantable: rights given to that
+// login on the database would do as well as its owner's login.
+QString NoRightsText(const QString &userName, const QString &serverName, const QString &action, const QString &why,
+                     bool grantable);
+
 // No room left on the disk that holds Folder.
 QString DiskFullText(const QString &folder);
 

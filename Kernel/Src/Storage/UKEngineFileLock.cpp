@@ -1,6 +1,7 @@
 #include "UKEngineFileLock.h"
 
 #include "UKException.h"
+#include "UKSysUtils.h"
 #include "UKTranslate.h"
 
 #include <QCryptographicHash>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +25,9 @@ namespace {
 // meets them. One byte is the gate through which every start checks and takes
 // its lock, one at a time; each lock folder has a byte of its own after it.
 constexpr off_t GateByte = off_t(1) << 62;
+// Never locked: a start asks whether a lock over it is held, to tell how
+// the file system keeps flock.
+constexpr off_t KindByte = GateByte - 1;
 constexpr off_t FirstFolderByte = GateByte + 1;
 constexpr off_t FolderBytes = off_t(1) << 40;
 
@@ -82,6 +87,89 @@ bool OpenHere(const struct stat &file, int own)
     return false;
 }
 
+// How the file's system keeps the engine's lock on the file (flock).
+enum class TFlockKind
+{
+    Apart,     // apart from locks of bytes, as local file systems do
+    OverBytes, // as a lock of all the file's bytes (NFS, SMB): it meets every lock here
+    NoLocks,   // no lock of bytes can be taken at all
+};
+
+// Told by the locks themselves, before this start holds any: where a flock
+// is a lock of all the bytes, an engine's, or this start's own shared one
+// held a moment (which stops no engine of ours attaching), shows as a lock of
+// the whole file over a byte that nobody locks; elsewhere nothing can be seen
+// there. An exclusive flock held elsewhere is waited out a little: for good,
+// it is an engine the start refuses.
+TFlockKind FlockKindOf(int fd, const QString &file)
+{
+    const auto wholeFileLockSeen = [fd](bool &seen) {
+        struct flock lock{};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = KindByte;
+        lock.l_len = 1;
+        if (::fcntl(fd, F_OFD_GETLK, &lock) != 0)
+            return false;
+        seen = lock.l_type != F_UNLCK && lock.l_start == 0 && lock.l_len == 0;
+        return true;
+    };
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(2);
+        bool seen = false;
+        if (!wholeFileLockSeen(seen))
+            return TFlockKind::NoLocks;
+        if (seen)
+            return TFlockKind::OverBytes;
+        const int probe = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+        if (probe < 0)
+            return TFlockKind::Apart;
+        const bool shared = ::flock(probe, LOCK_SH | LOCK_NB) == 0;
+        const bool held = !shared && errno == EWOULDBLOCK;
+        if (shared)
+            wholeFileLockSeen(seen);
+        ::close(probe);
+        if (!held)
+            return seen ? TFlockKind::OverBytes : TFlockKind::Apart;
+    }
+    return TFlockKind::Apart;
+}
+
+// The type of the file system that keeps the file, as the system names it
+// (nfs4, cifs); empty when it cannot be told.
+QString FileSystemType(const struct stat &st)
+{
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return {};
+    // "id parent major:minor root point options [optional...] - type source super-options"
+    const QByteArray device = QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev));
+    for (const QByteArray &line : mounts.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() > 2 && fields[2] == device && dash > 0 && dash + 1 < fields.size())
+            return QString::fromUtf8(fields[dash + 1]);
+    }
+    return {};
+}
+
+// Why a file that is there is not locked, in the user's words.
+QString UnguardedText(const QString &file, const struct stat &st, TFlockKind kind)
+{
+    QString type = FileSystemType(st);
+    type = type.isEmpty() ? KTr("файловой системе") : Format(KTr("файловой системе %s"), {type});
+    const QString why = kind == TFlockKind::OverBytes
+        ? KTr("где блокировка файла ядром базы данных совпадает с блокировками его байтов (так ее ведут NFS и SMB)")
+        : KTr("где нельзя заблокировать файл");
+    return Format(KTr("База данных \"%s\" находится в %s, %s. Программа не может проверить, не открыта ли база данных "
+                      "ядром с другой папкой блокировок, и открывает ее без этой проверки. Запускайте программу, "
+                      "утилиту резервного копирования и задания cron с одной и той же переменной окружения "
+                      "FIREBIRD_LOCK (или везде без нее) и не запускайте средства Firebird вручную, пока база данных "
+                      "открыта: два ядра с разными блокировками повредили бы ее."),
+                  {file, type, why});
+}
+
 // Whether an engine has the file attached: each holds a lock (flock) on it.
 // Tried only by a start that finds no other start of ours on the file, whose
 // engine could be attaching at that moment: the test blocks an attachment.
@@ -94,7 +182,8 @@ bool EngineAttached(const QString &file, const struct stat &st, int own)
         const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return false;
-        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        // A lock refused for another reason than a holder tells nothing.
+        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
         ::close(fd);
         if (free || OpenHere(st, own))
             return false;
@@ -111,7 +200,15 @@ TEngineFileLock::TEngineFileLock(const QString &databaseFile, const QString &loc
         return;
     struct stat st{};
     const off_t mine = FolderByte(lockFolder);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !SetLock(fd, F_WRLCK, GateByte, 1, true)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    // Where the engine's lock on the file meets the locks here, they would
+    // refuse every start, or hold one back until the engine lets go.
+    const TFlockKind kind = FlockKindOf(fd, databaseFile);
+    if (kind != TFlockKind::Apart || !SetLock(fd, F_WRLCK, GateByte, 1, true)) {
+        m_unguarded = UnguardedText(databaseFile, st, kind == TFlockKind::OverBytes ? kind : TFlockKind::NoLocks);
         ::close(fd);
         return;
     }

@@ -16,15 +16,24 @@ public:
     // the file when an engine with another lock folder holds it, or when an
     // engine that holds no such lock has it attached (the previous version of
     // the programs, or the engine's own tools run by hand). A file that is not
-    // there, cannot be written, or lives where no lock can be taken, is not
-    // locked: the engine says what it finds.
+    // there or cannot be written is not locked: the engine says what it finds.
+    // Nor is one whose file system takes no locks, or keeps the engine's lock
+    // on the file as a lock of all its bytes (NFS, SMB): Unguarded says so.
     TEngineFileLock(const QString &databaseFile, const QString &lockFolder);
     ~TEngineFileLock();
     TEngineFileLock(const TEngineFileLock &) = delete;
     TEngineFileLock &operator=(const TEngineFileLock &) = delete;
 
     bool IsHeld() const { return m_fd >= 0; }
+    // The open file description that holds the lock: a child that keeps it
+    // (gbak) holds the lock as long as it runs.
+    int Descriptor() const { return m_fd; }
+
+    // Why a file that is there could not be locked, naming its file system,
+    // for the user (the standard error, a log); empty otherwise.
+    const QString &Unguarded() const { return m_unguarded; }
 
 private:
     int m_fd = -1;
+    QString m_unguarded;
 };

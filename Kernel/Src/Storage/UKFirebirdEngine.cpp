@@ -32,11 +32,7 @@ const QByteArray ConfText = QByteArrayLiteral(
     "# A server reached over the network gets neither the password nor the data\n"
     "# in the clear: it must encrypt the wire and take the Srp login.\n"
     "WireCrypt = Required\n"
-    "AuthClient = Srp256, Srp\n"
-    "# A sort larger than a megabyte (a year's lines grouped for a report) goes\n"
-    "# on in a temporary file rather than in the program's memory, which would\n"
-    "# hold up to eight megabytes of it.\n"
-    "TempCacheLimit = 1048576\n");
+    "AuthClient = Srp256, Srp\n");
 
 struct TEngineState
 {
@@ -156,10 +152,23 @@ constexpr quint64 EngineLockRoom = 2 * EngineLockFileSize;
 // first on its lock folder, named in the trace's shared memory, goes with the
 // last engine; a killed one leaves it behind, and the next first engine makes
 // another. With no engine on the folder (none holds the shared memory, which
-// is also kept while these are removed) every empty one is stale.
+// is also kept while these are removed) every empty one is stale. All under
+// the engines' own gate of the folder (fb_init), taken as they take it: an
+// engine that starts meanwhile waits for it, so it neither maps a trace table
+// held here before it could size it (SIGBUS) nor makes its trace file between
+// the look and the removal.
 void RemoveStaleTraceFiles(const QString &lockFolder)
 {
     QDir folder(lockFolder);
+    const int gate = ::open(QFile::encodeName(folder.filePath(QStringLiteral("fb_init"))).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (gate < 0)
+        return;
+    while (::flock(gate, LOCK_EX) != 0)
+        if (errno != EINTR) {
+            ::close(gate);
+            return;
+        }
     std::vector<int> held;
     bool inUse = false;
     for (const QString &name : folder.entryList({QStringLiteral("fb*_trace")}, QDir::Files)) {
@@ -175,6 +184,19 @@ void RemoveStaleTraceFiles(const QString &lockFolder)
                 QFile::remove(file.filePath());
     for (const int fd : held)
         ::close(fd);
+    ::close(gate);
+}
+
+// Where the engine puts a sort that outgrows its memory: the user's own
+// temporary folder, as other programs take it, not the engine's default /tmp.
+// The configuration file may serve every user of the program's folder, so
+// the folder goes in this process's environment, which gbak inherits.
+QString UserTempFolder()
+{
+    const QString own = qEnvironmentVariable("TMPDIR");
+    if (QDir::isAbsolutePath(own) && QFileInfo(own).isDir())
+        return QDir::cleanPath(own);
+    return QStringLiteral("/tmp");
 }
 
 void Setup(const QString &lock)
@@ -201,6 +223,7 @@ void Setup(const QString &lock)
     RemoveStaleTraceFiles(lock);
     qputenv("FIREBIRD", QFile::encodeName(folder));
     qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
+    qputenv("FIREBIRD_TMP", QFile::encodeName(UserTempFolder()));
     s.EngineFolder = folder;
     s.LockFolder = lock;
     s.Done = true;

@@ -11,7 +11,8 @@ namespace Firebird {
 class IMaster;
 }
 
-// Sets FIREBIRD and FIREBIRD_LOCK for this process and the programs it starts,
+// Sets FIREBIRD, FIREBIRD_LOCK and FIREBIRD_TMP (the engine's temporary files
+// in the user's TMPDIR, else /tmp) for this process and the programs it starts,
 // the lock folder being RequireUserLockFolder (UKUserLockFolder.h). Only the
 // first call of either set-up takes effect: the engine reads both once. Raises
 // EKernel when the engine folder cannot be prepared or the lock folder is not

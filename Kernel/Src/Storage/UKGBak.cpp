@@ -2,6 +2,7 @@
 
 #include "UKCustomIBStorage.h"
 #include "UKDatabaseFaults.h"
+#include "UKEngineFileLock.h"
 #include "UKException.h"
 #include "UKFirebirdEngine.h"
 #include "UKRunFolder.h"
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 
@@ -35,6 +37,28 @@ class TPasswordSource : public TCustomIBStorage
 {
 public:
     qint64 NewId(const QString &) override { throw ENotImplemented(); }
+};
+
+// A descriptor the programs started while this lives inherit.
+class TKeptForChildren
+{
+public:
+    explicit TKeptForChildren(int fd)
+        : m_fd(fd)
+    {
+        if (m_fd >= 0)
+            ::fcntl(m_fd, F_SETFD, 0);
+    }
+    ~TKeptForChildren()
+    {
+        if (m_fd >= 0)
+            ::fcntl(m_fd, F_SETFD, FD_CLOEXEC);
+    }
+    TKeptForChildren(const TKeptForChildren &) = delete;
+    TKeptForChildren &operator=(const TKeptForChildren &) = delete;
+
+private:
+    int m_fd;
 };
 
 bool IsUtf8Locale(const QProcessEnvironment &env)
@@ -72,7 +96,7 @@ TGBakLogin GBakLogin(const QString &userName, const QString &password)
 }
 
 int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, const QString &password,
-                   QByteArray *output)
+                   QByteArray *output, const TEngineFileLock *fileLock)
 {
     SetupFirebirdEngine();
     if (!localDatabase.isEmpty())
@@ -84,6 +108,11 @@ int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, c
         env.insert(QStringLiteral("ISC_PASSWORD"), password);
     if (!IsUtf8Locale(env))
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // gbak keeps the lock's open file description, and with it the lock, as
+    // long as it runs, also past this process. Nothing else of ours starts a
+    // process meanwhile, which would inherit it too.
+    const int kept = fileLock && fileLock->IsHeld() ? fileLock->Descriptor() : -1;
+    const TKeptForChildren keep(kept);
     if (!output)
         return RunAndWait(GBakProgram(), arguments, env);
     TRunFolder folder;
@@ -112,6 +141,14 @@ QString ServerFolderOf(const QString &databasePath)
 {
     const qsizetype slash = std::max(databasePath.lastIndexOf(u'/'), databasePath.lastIndexOf(u'\\'));
     return databasePath.left(slash + 1);
+}
+
+QString ServerFolderClosedText(const QString &serverName, const QString &serverFile)
+{
+    QString folder = ServerFolderOf(serverFile);
+    folder.chop(1);
+    return Format(KTr("На сервере баз данных \"%s\" нет папки \"%s\" или в нее нельзя записывать."),
+                  {serverName, folder});
 }
 
 QString RestoreWorkFolder(const QString &databasePath)
@@ -171,16 +208,17 @@ QString GBakFailureCause(int code, const QString &output, const QString &written
     if (tooLarge)
         return tooLargeText;
     const TDatabaseFault fault = DatabaseFaultInWords(output);
+    // A login that is neither the database's owner nor SYSDBA, told as the program tells a login without rights.
+    if (EngineWordsSayAny(output, {"You must be either SYSDBA or owner of the database"}))
+        return NoRightsText(user, server, restoring ? KTr("заменять") : KTr("читать"),
+                            KTr("резервную копию делает и восстанавливает только ее владелец или SYSDBA"), false);
     if (!server.isEmpty()) {
         if (const QString text = ServerFaultText(fault, server, user); !text.isEmpty())
             return text;
         // The backup file is written by the server, into the server's folder.
         if (!restoring && EngineWordsSayAny(output, {"cannot open backup file", "Permission denied",
                                                      "No such file or directory"})) {
-            QString serverFolder = ServerFolderOf(written);
-            serverFolder.chop(1);
-            return Format(KTr("На сервере баз данных \"%s\" нет папки \"%s\" или в нее нельзя записывать."),
-                          {server, serverFolder});
+            return ServerFolderClosedText(server, written);
         }
     } else if (const QString text = LocalDatabaseFaultText(fault, restoring ? written : read); !text.isEmpty())
         return text;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class TEngineFileLock;
+
 // Where gbak is: a setting, by default the gbak found when the program was built.
 QString GBakProgram();
 void SetGBakProgram(const QString &path);
@@ -25,8 +27,9 @@ TGBakLogin GBakLogin(const QString &userName, const QString &password);
 //   lock folders on one database file let two engines write it uncoordinated.
 //   For a local database (LocalDatabase; empty for one on a server) the lock
 //   folder must have room for the engine's lock files (EKernel naming it), and
-//   the caller holds the file's TEngineFileLock while gbak works on a file
-//   that is there.
+//   the caller holds the file's TEngineFileLock (FileLock) while gbak works on
+//   a file that is there. gbak holds that lock with the caller: a caller killed
+//   (a cron time limit, a logout) leaves no gbak attached without it.
 // - Standard input is the null device: a truncated backup makes gbak ask for the
 //   next volume, which must fail instead of waiting for ever.
 // - The password goes only into gbak's environment (ISC_PASSWORD), never onto
@@ -35,7 +38,7 @@ TGBakLogin GBakLogin(const QString &userName, const QString &password);
 // - With Output, what gbak writes to its standard output and error goes there:
 //   the prompt for a next volume (a cut backup) bypasses its log.
 int RunGBakProcess(const QStringList &arguments, const QString &localDatabase, const QString &password,
-                   QByteArray *output = nullptr);
+                   QByteArray *output = nullptr, const TEngineFileLock *fileLock = nullptr);
 
 // The message of a failed gbak run: its cause in the user's words with the file
 // or the server it concerns, when the output (its log and console) or the
@@ -51,6 +54,9 @@ QString GBakFailureMessage(const QString &codeLine, int code, const QString &out
 // The folder part of a path on a server, with its separator ("/" or, for a
 // server on Windows, "\\"); empty for an alias.
 QString ServerFolderOf(const QString &databasePath);
+
+// The server lacks the folder of a file it is to write there, or may not write in it.
+QString ServerFolderClosedText(const QString &serverName, const QString &serverFile);
 
 // The folder beside a local database in which a restore builds the new file,
 // its owner's alone (0700): the engine makes every database it creates

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,20 +47,66 @@ bool IsOthersFolder(const struct stat &st)
     return st.st_uid != 0 || (st.st_mode & S_ISVTX) == 0;
 }
 
-// The first folder on the real way from the root to Folder (one that is
-// there, itself included) that another user could change; empty when none.
-QString OthersFolderOnTheWay(const QString &folder)
+// The way the system follows to Folder, name by name, links and ".." as it
+// takes them: the first name on it that another user could change (a folder
+// holding a name on the way, or a link of his: he could point it elsewhere
+// between this check and the engine's use), and the real folder it leads to,
+// the names not there yet after the deepest one that is.
+struct TWay
 {
-    const QString real = QFileInfo(folder).canonicalFilePath();
-    const QStringList names = real.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString path;
-    for (qsizetype i = -1; i < names.size(); ++i) {
-        path = i < 0 ? QStringLiteral("/") : (i == 0 ? QString() : path) + QLatin1Char('/') + names[i];
+    QString Real;
+    QString Others;
+    bool OthersIsLink = false;
+};
+
+TWay FollowWay(const QString &folder)
+{
+    TWay way;
+    QStringList names = QDir::cleanPath(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString real = QStringLiteral("/");
+    const auto join = [](const QString &path, const QString &name) {
+        return (path == QLatin1String("/") ? QString() : path) + QLatin1Char('/') + name;
+    };
+    for (int links = 0; !names.isEmpty();) {
+        const QString name = names.takeFirst();
+        if (name == QLatin1String("."))
+            continue;
+        if (name == QLatin1String("..")) {
+            real = QFileInfo(real).path();
+            continue;
+        }
+        struct stat holder{};
+        if (way.Others.isEmpty() && (::lstat(QFile::encodeName(real).constData(), &holder) != 0 || IsOthersFolder(holder)))
+            way.Others = real;
+        const QString path = join(real, name);
         struct stat st{};
-        if (!StatOf(path, st) || IsOthersFolder(st))
-            return path;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+            real = path;
+            for (const QString &rest : std::as_const(names))
+                real = join(real, rest);
+            break;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            real = path;
+            continue;
+        }
+        if (way.Others.isEmpty() && st.st_uid != 0 && st.st_uid != ::geteuid()) {
+            way.Others = path;
+            way.OthersIsLink = true;
+        }
+        char target[PATH_MAX];
+        const ssize_t size = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+        // A loop of links, or one too long to follow, leads nowhere that can be made.
+        if (size <= 0 || size_t(size) >= sizeof target || ++links > 40) {
+            real = path;
+            break;
+        }
+        if (target[0] == '/')
+            real = QStringLiteral("/");
+        names = QFile::decodeName(QByteArray(target, size)).split(QLatin1Char('/'), Qt::SkipEmptyParts) + names;
     }
-    return {};
+    way.Real = real;
+    return way;
 }
 
 // The lock folder itself: a folder, not a link, of this user's, that nobody else may write to.
@@ -91,8 +138,10 @@ bool HomeKeeps(const QString &home, const QString &folder)
     if (present != home && !present.startsWith(home + QLatin1Char('/')))
         return false;
     struct stat st{};
-    if (!StatOf(present, st) || !S_ISDIR(st.st_mode) || !OthersFolderOnTheWay(present).isEmpty()
-        || (present == QDir::cleanPath(folder) && !IsOwnPrivateFolder(folder)))
+    if (!StatOf(present, st) || !S_ISDIR(st.st_mode))
+        return true;
+    const TWay way = FollowWay(folder);
+    if (!way.Others.isEmpty() || (present == QDir::cleanPath(folder) && !IsOwnPrivateFolder(way.Real)))
         return true;
     return ::faccessat(AT_FDCWD, QFile::encodeName(present).constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
@@ -135,15 +184,20 @@ QString RequireUserLockFolder()
     const QString folder = UserLockFolder();
     const bool given = !qEnvironmentVariable("FIREBIRD_LOCK").isEmpty();
     // Nothing is made inside a folder that another user could change.
-    const QString present = DeepestPresent(folder);
-    const QString above = OthersFolderOnTheWay(present == QDir::cleanPath(folder) ? QFileInfo(folder).path() : present);
-    if (!above.isEmpty())
+    const TWay way = FollowWay(folder);
+    if (way.OthersIsLink)
+        RaiseKernelErrorFmt(KTr("Ссылка \"%s\" на пути к папке блокировок \"%s\" принадлежит другому пользователю: "
+                                "он может направить ее на другую папку. Программа не открывает базу данных с такой "
+                                "папкой блокировок. Удалите эту ссылку (если она чужая, то с правами администратора) "
+                                "или %s."),
+                            {way.Others, folder, AdviceText()});
+    if (!way.Others.isEmpty())
         RaiseKernelErrorFmt(KTr("Папка \"%s\" на пути к папке блокировок \"%s\" принадлежит другому пользователю или "
                                 "открыта для записи другим: он может подменить папку блокировок. Программа не "
                                 "открывает базу данных с такой папкой блокировок. Закройте эту папку от других "
                                 "(если она чужая, то с правами администратора) или %s."),
-                            {above, folder, AdviceText()});
-    if (const int error = MakeFolders(folder)) {
+                            {way.Others, folder, AdviceText()});
+    if (const int error = MakeFolders(way.Real)) {
         if (given)
             return folder;
         if (error == ENOSPC || error == EDQUOT)
@@ -152,12 +206,14 @@ QString RequireUserLockFolder()
                                 "существует и доступна вам для записи, или %s."),
                             {folder, QFileInfo(folder).path(), AdviceText()});
     }
-    if (!IsOwnPrivateFolder(folder))
+    if (!IsOwnPrivateFolder(way.Real))
         RaiseKernelErrorFmt(KTr("Папка блокировок \"%s\" принадлежит другому пользователю или открыта для записи "
                                 "другим. Программа не открывает базу данных с такой папкой блокировок. Удалите её "
                                 "(если она чужая, то с правами администратора) или %s."),
                             {folder, AdviceText()});
-    return folder;
+    // The folder checked, not the way to it: whatever becomes of a link on
+    // the way, the engine, gbak and the guards keep to this folder.
+    return way.Real;
 }
 
 QString PrivateUserLockFolder()

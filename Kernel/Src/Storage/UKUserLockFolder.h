@@ -13,12 +13,15 @@
 // missing or cannot be written, /tmp/velmora-fblock-<uid>.
 QString UserLockFolder();
 
-// UserLockFolder, made when missing (the user's alone). Raises EKernel naming
-// the folder and what to do when it cannot be made, or when it, or a folder
-// on its way from the root down (links followed), belongs to a user other
-// than this one and root, or others may write there (a folder of root's that
-// only lets everybody keep their own names, as /tmp, aside): that user could
-// rename it and let a later start use lock tables of its own. A folder that
+// UserLockFolder, made when missing (the user's alone), as the real folder
+// it is (links resolved), which the engine, gbak and the guards then keep to.
+// Raises EKernel naming the folder and what to do when it cannot be made, or
+// when it, or a folder on its way from the root down, as given and as the
+// links on it lead, belongs to a user other than this one and root, or others
+// may write there (a folder of root's that only lets everybody keep their own
+// names, as /tmp, aside), or a link on the way is another user's: that user
+// could rename it or point it elsewhere and let a later start use lock tables
+// of its own. The user's own link to his own folder serves. A folder that
 // FIREBIRD_LOCK names and that cannot be made is answered all the same: the
 // engine names it when it opens a database.
 QString RequireUserLockFolder();

@@ -7,6 +7,8 @@
 #include "UKNotifier.h"
 #include "UKStoredObject.h"
 
+#include <QSet>
+
 class TAutoRefreshCollection : public TStoredCollection
 {
     K_CLASS(TAutoRefreshCollection, TStoredCollection)
@@ -21,6 +23,10 @@ public:
     // A search on "Id" alone goes through the index, reading further rows when it misses.
     int Locate(const QString &keyAttrs, const TVariant &keyValues, bool caseInsensitive, bool partial) override;
 
+protected:
+    // The one value of a search on "Id" alone; Unassigned for any other search.
+    static TVariant IdSought(const QString &keyAttrs, const TVariant &keyValues, bool partial);
+
 private:
     void Notified(const TNotification &);
 
@@ -34,4 +40,16 @@ class TNamedObjectLookupCollection : public TAutoRefreshCollection
 public:
     // Every row of the item class, ordered by Name_mir.
     void GetLoadQuery(IQueryPtr &query) override;
+    // The collection holds every row it was loaded with, so an "Id" it lacks
+    // belongs to an object saved since by another program on the same
+    // database (another computer's), whose saves announce nothing here. One
+    // query by that id tells; when the row is there the collection loads
+    // again and finds it. An id asked in vain is not asked again until the
+    // next load.
+    int Locate(const QString &keyAttrs, const TVariant &keyValues, bool caseInsensitive, bool partial) override;
+    void Refresh() override;
+
+private:
+    QSet<TId> m_missing;
+    bool m_catchingUp = false;
 };

@@ -596,6 +596,22 @@ QString FormatNumber(QStringView mask, const TVariant &v)
     return v.Type() == TVarType::Currency ? FormatFloat(mask, v.AsCurrency()) : FormatFloat(mask, v.AsDouble());
 }
 
+TVariant RoundAsFormatted(QStringView mask, const TVariant &v)
+{
+    const bool currency = v.Type() == TVarType::Currency;
+    if (!currency && v.Type() != TVarType::Double)
+        return v;
+    const double d = v.AsDouble();
+    if (!currency && !std::isfinite(d))
+        return v;
+    QString shown;
+    UKSysUtilsFormatMasked(mask, d < 0 ? -1 : d > 0 ? 1 : 0, [&](int decimals) {
+        shown = currency ? FixedText(v.AsCurrency(), decimals, false) : FixedText(d, decimals, false);
+        return shown;
+    });
+    return shown.isEmpty() ? v : TVariant(StrToFloat(shown));
+}
+
 QString CurrToStr(TCurrency v)
 {
     return GeneralText(v);

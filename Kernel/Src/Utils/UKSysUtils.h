@@ -39,6 +39,10 @@ QString FormatFloat(QStringView mask, double v);
 QString FormatFloat(QStringView mask, TCurrency v);
 // A currency value as above, any other number as a double.
 QString FormatNumber(QStringView mask, const TVariant &v);
+// A double or currency value as the mask shows it, rounded to its decimals as FormatNumber rounds
+// them, so that a figure stored beside a printed one reads the same; any other value, or a mask
+// that shows no number, leaves it as it is.
+TVariant RoundAsFormatted(QStringView mask, const TVariant &v);
 // The general and the fixed ('f', or 'n' with thousands) texts of a currency value, exactly.
 QString CurrToStr(TCurrency v);
 QString CurrToStrF(TCurrency v, char type, int digits);

@@ -182,6 +182,60 @@ TEST_F(CashFlowData, AnOpenStartOpensAtZeroAndLongListsFilterInMemory)
     }
 }
 
+// A paid payment that adds nothing to its credit, and an increase that pays nothing back, move an
+// account once, not twice: the part of the payment with no sum is no movement and gets no row, empty
+// in its own money type or 0,00 converted.
+TEST_F(CashFlowData, APaymentListsOnlyThePartsThatMoveMoney)
+{
+    // In April: a lending of 300 from A with a payment of 100 + 5 back and an increase of 50; a
+    // borrowing of 1000 onto B with a payment of 200 + 10. The start: A 1340, B 80, U 8 dollars.
+    auto lending = NewCredit<TLending>("Заём соседу", A, 300, Day(2026, 4, 2));
+    AddPayment(*lending, Day(2026, 4, 10), 100, 5, cpsExecuted);
+    AddPayment(*lending, Day(2026, 4, 12), 0, 0, cpsExecuted, 50);
+    lending->Save();
+    auto borrowing = NewCredit<TBorrowing>("Кредит на ремонт", B, 1000, Day(2026, 4, 3));
+    AddPayment(*borrowing, Day(2026, 4, 15), 200, 10, cpsExecuted);
+    borrowing->Save();
+    struct TCase
+    {
+        const char *Name;
+        TId MoneyType;
+        QStringList Expected;
+    };
+    const TCase cases[] = {
+        {"as they are", 0,
+         {"open 1420.00/8.00", "02.04.2026 Lending- A -300.00 | 1120.00/8.00",
+          "03.04.2026 Borrowing+ B 1000.00 | 2120.00/8.00", "10.04.2026 LendingPayment+ A 105.00 | 2225.00/8.00",
+          "12.04.2026 LendingPayment- A -50.00 | 2175.00/8.00",
+          "15.04.2026 BorrowingPayment- B -210.00 | 1965.00/8.00", "end 1965.00/8.00"}},
+        // The dollar at 90 all month: 1420 + 8 x 90 at the start.
+        {"in roubles", Rub,
+         {"open 2140.00", "02.04.2026 Lending- A -300.00 | 1840.00", "03.04.2026 Borrowing+ B 1000.00 | 2840.00",
+          "10.04.2026 LendingPayment+ A 105.00 | 2945.00", "12.04.2026 LendingPayment- A -50.00 | 2895.00",
+          "15.04.2026 BorrowingPayment- B -210.00 | 2685.00", "end 2685.00"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCashFlowReportData data;
+        data.Filter()->DateRange->SetAttrValue("DateRangeType", qint32(drtCustom));
+        data.Filter()->DateRange->SetAttrValue("BeginDate", Day(2026, 4, 1));
+        data.Filter()->DateRange->SetAttrValue("EndDate", Day(2026, 4, 30));
+        if (c.MoneyType)
+            data.Filter()->SetAttrValue("MoneyType", c.MoneyType);
+        EXPECT_EQ(FlowRows(data), c.Expected);
+    }
+    // Summed by the database per month and kind: five kinds, each with its sum.
+    TCashFlowReportData months;
+    months.Filter()->DateRange->SetAttrValue("DateRangeType", qint32(drtCustom));
+    months.Filter()->DateRange->SetAttrValue("BeginDate", Day(2026, 4, 1));
+    months.Filter()->DateRange->SetAttrValue("EndDate", Day(2026, 4, 30));
+    months.Filter()->SetAttrValue("GroupType", qint32(cfgtMonth));
+    const QStringList rows = FlowRows(months);
+    EXPECT_EQ(rows.size(), 7) << rows.join('\n').toStdString();
+    for (const QString &row : rows)
+        EXPECT_FALSE(row.contains(" 0.00 |")) << row.toStdString();
+}
+
 TEST_F(CashFlowData, KindsAreNamedAndAMissingRateStopsTheRun)
 {
     TCashFlowReportData data;

@@ -1,3 +1,4 @@
+#include "EngineWorkCounts.h"
 #include "FinanceTestEnv.h"
 #include "RaisedMessage.h"
 #include "UKUtil.h"
@@ -404,6 +405,64 @@ TEST_F(Documents, DiscountInsideThePriceIsUndoneForTheCache)
 
 // ---------------------------------------------------------------------------
 // Autofill
+
+// The engine's work of a save of twenty lines, by its own count (pages fetched
+// from its cache, records read), on an account that holds 10,000 documents of
+// a household's range of purchases (300 commodities bought in 40 places, every
+// pair in the price cache) against the same save on one without any. A cache
+// lookup that walked the index of the place or of the money type read nearly
+// every row of the cache at each line.
+TEST_F(Documents, ASavesEngineWorkStaysTheSameHoweverManyDocumentsWereSavedBefore)
+{
+    QList<TId> comms;
+    for (int i = 1; i <= 20; ++i)
+        comms << NewNamed<TCommodity>(QStringLiteral("Товар %1").arg(i));
+    int saved = 0;
+    // A document newer than any before it, its lines in the two shops in turn.
+    const auto saveOne = [&] {
+        QList<TLine> lines;
+        for (int i = 0; i < comms.size(); ++i)
+            lines << TLine{comms[i], i % 2 ? Shop2 : Shop1, 1.0 + i % 3, 10.0 + saved % 7};
+        NewDoc<TExpense>(A, Day(2026, 1, 1) + double(saved++), lines)->Save();
+    };
+    // The second of two saves: the first prepares the statements and reads the pages.
+    const auto work = [&] {
+        saveOne();
+        const TEngineWorkCounts before = EngineWorkCounts(*Storage);
+        saveOne();
+        return EngineWorkCounts(*Storage) - before;
+    };
+    const TEngineWorkCounts none = work();
+
+    const QString numbers = QStringLiteral(
+        "(SELECT ROW_NUMBER() OVER () N FROM RDB$TYPES T1 CROSS JOIN RDB$TYPES T2 ROWS %1)");
+    Exec(QStringLiteral("INSERT INTO Organization (Id, Name) SELECT 800000000 + N, 'Магазин ' || N FROM %1 R")
+             .arg(numbers.arg(40)));
+    Exec(QStringLiteral("INSERT INTO Commodity (Id, Name, RecalcAttr) SELECT 810000000 + N, 'Покупка ' || N, 0 "
+                        "FROM %1 R").arg(numbers.arg(300)));
+    Exec(QStringLiteral("INSERT INTO Expense (Id, Account, MoneyType, Total, TotalItems, TransferDate, ObjVersion, "
+                        "Disc, DiscInPrice) SELECT 820000000 + N, %1, %2, 30, 30, DATE '2000-01-01' + N / 20, 1, 0, 0 "
+                        "FROM %3 R").arg(A).arg(Rub).arg(numbers.arg(10000)));
+    Exec(QStringLiteral("INSERT INTO ExpenseItem (Id, Expense, Comm, TradePlace, Price, Qty, Total, TransferDate, "
+                        "Disc, Idx) SELECT 830000000 + L, E.Id, 810000001 + MOD(L, 300), 800000001 + MOD(L / 300, 40), "
+                        "10, 1, 10, E.TransferDate, 0, K + 1 FROM (SELECT E.Id, E.TransferDate, K.K, "
+                        "(E.Id - 820000000) * 3 + K.K L FROM Expense E CROSS JOIN (SELECT 0 K FROM RDB$DATABASE "
+                        "UNION ALL SELECT 1 FROM RDB$DATABASE UNION ALL SELECT 2 FROM RDB$DATABASE) K "
+                        "WHERE E.Id > 820000000) E"));
+    Exec(QStringLiteral("INSERT INTO CommPrice (Comm, TradePlace, MoneyType, PriceDate, Ref, Price) "
+                        "SELECT C.Id, O.Id, %1, DATE '2020-01-01', 830000003, 10 FROM Commodity C "
+                        "CROSS JOIN Organization O WHERE C.Id > 810000000 AND O.Id > 800000000").arg(Rub));
+    ASSERT_EQ(Rows("Expense"), 10000 + saved);
+    ASSERT_EQ(Rows("CommPrice"), 12000 + comms.size());
+    const TEngineWorkCounts held = work();
+
+    EXPECT_LE(held.PageFetches, none.PageFetches * 5 / 4)
+        << "pages fetched by a save: " << none.PageFetches << " without documents, " << held.PageFetches
+        << " after 10,000";
+    EXPECT_LE(held.RecordReads, none.RecordReads * 5 / 4)
+        << "records read by a save: " << none.RecordReads << " without documents, " << held.RecordReads
+        << " after 10,000";
+}
 
 TEST_F(Documents, NewLineFillsItselfFromTheCommodityAndTheLastPrice)
 {

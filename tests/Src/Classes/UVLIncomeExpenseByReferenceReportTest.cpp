@@ -31,15 +31,15 @@ TEST_F(IncomeExpenseReports, ByCommodityTemplateFunctionsTotalPerSideGroupMoneyT
     const TCase cases[] = {
         {"GetTotals", 1, {}, "'1 200,00'"},
         {"GetTotalSigns", 1, {}, "'р.'"},
-        // Money types in the order they were made: roubles, then dollars.
-        {"GetTotals", 0, {}, "'160,00\r\n2,00'"},
-        {"GetTotalSigns", 0, {}, "'р.\r\n$'"},
-        {"GetGroupTotals", 0, Food, "'130,00\r\n2,00'"},
-        {"GetGroupTotalSigns", 0, Food, "'р.\r\n$'"},
+        // Money types in the order of the rows, by sign: "$" before "р.", though roubles were made first.
+        {"GetTotals", 0, {}, "'2,00\r\n160,00'"},
+        {"GetTotalSigns", 0, {}, "'$\r\nр.'"},
+        {"GetGroupTotals", 0, Food, "'2,00\r\n130,00'"},
+        {"GetGroupTotalSigns", 0, Food, "'$\r\nр.'"},
         {"GetGroupTotals", 0, TVariant::Null(), "'30,00'"},
         {"GetGroupIncome", 1, Job, "'1 200,00'"},
-        {"GetGroupExpense", 0, Food, "'130,00\r\n2,00'"},
-        {"GetGroupBalance", 0, Food, "'-130,00\r\n-2,00'"},
+        {"GetGroupExpense", 0, Food, "'2,00\r\n130,00'"},
+        {"GetGroupBalance", 0, Food, "'-2,00\r\n-130,00'"},
         // Two kilograms of beef; three loaves in roubles and one in dollars.
         {"GetGroupQty", 0, Food, "'2,00\r\n4,00'"},
         {"GetGroupUnitTypes", 0, Food, "'кг\r\nшт'"},

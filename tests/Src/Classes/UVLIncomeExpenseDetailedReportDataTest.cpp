@@ -116,4 +116,27 @@ TEST_F(IncomeExpenseDetailedData, ExportShowsQuantitiesAndRemarksWhenAsked)
     EXPECT_EQ(full.Cell("H6").Value, "Кошелек");
 }
 
+// A price converted into another money type is written as the printed report shows it, to the
+// kopeck: 10,02 dollars at 90,75 are 909,315 roubles, which a double holds as 909,31499...; the
+// print and the expense beside it say 909,32, and so does the sheet's price.
+TEST_F(IncomeExpenseDetailedData, ExportWritesConvertedPricesToTheKopeckAsPrinted)
+{
+    SaveRate(Usd, Rub, 90.75, Day(2026, 1, 1));
+    SaveLines<TExpense>(U, Day(2026, 3, 2), {{Loaf, 10.02}});
+    TIncomeExpenseDetailedReportData data;
+    data.Filter()->SetAttrValue("MoneyType", Rub);
+    data.Filter()->SetAttrValue("ShowQty", true);
+    TIncomeExpenseDetailedReportTableExporter exporter(&data);
+    TExcelData excel;
+    exporter.ExportTable(excel);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("converted.xlsx");
+    excel.SaveToFile(path);
+    const XlsxTest::TWorkbook book(path);
+    // Date, commodity, quantity, price, income, expense.
+    EXPECT_EQ(book.Cell("B4").Value, "Батон (проба)");
+    EXPECT_EQ(book.Cell("D4").Value.toDouble(), 909.32) << book.Cell("D4").Value.toStdString();
+    EXPECT_EQ(book.Cell("F4").Value.toDouble(), 909.32) << book.Cell("F4").Value.toStdString();
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "RealisticHousehold.h"
 #include "ReportDialogRun.h"
 #include "ReportLayoutCheck.h"
+#include "ReportPdfText.h"
 #include "UKCurrentUser.h"
 #include "UKDateRange.h"
 #include "UKFormSettings.h"
@@ -69,13 +70,19 @@ protected:
         if (HasFatalFailure())
             return;
         Household = RealisticHousehold::Make();
-        // The widest money signs and unit a household writes, in every short column of the reports.
-        for (const auto &[id, sign] : {std::pair{Household.Rub, "руб."}, std::pair{Household.Usd, "USD"}}) {
+        // The widest money signs a household writes, four letters, and money types named at length.
+        for (const auto &[id, name, sign] : {std::tuple{Household.Rub, "Российский рубль семейный расчёт", "ГРВН"},
+                                             std::tuple{Household.Usd, "Доллар США наличные накопления", "USD$"}}) {
             TMoneyType money;
             money.LoadById(id);
+            money.SetAttrValue("Name", QString::fromUtf8(name));
             money.SetAttrValue("Sign", QString::fromUtf8(sign));
             money.Save();
         }
+        const TId tenge = RealisticHousehold::Saved<TMoneyType>(
+            {{"Name", "Казахстанский тенге на поездки"}, {"Sign", "МШЖЩ"}, {"Code", "KZT"}});
+        RealisticHousehold::Saved<TMoneyTypeRate>(
+            {{"BuyMoneyType", tenge}, {"SellMoneyType", Household.Rub}, {"RateDate", Date() - 60}, {"Rate", 0.18}});
         TCommodity bread;
         bread.LoadById(Household.Bread);
         bread.SetAttrValue("UnitType", RealisticHousehold::Saved<TUnitType>(
@@ -95,6 +102,23 @@ protected:
                 {{"Account", RealisticHousehold::SaveAccount(QString::fromUtf8(name), Household.Rub, purses)},
                  {"TransferDate", today}},
                 RealisticHousehold::Line(Household.Salary, Household.Bank, 1, 1234567.89));
+        // Sums of seven and fourteen digits in each money type: an income of 12 345 678 901 234,56 and an
+        // expense of 1 999 999,98 + 129 112,30 = 2 129 112,28 in tenge, expenses of 340 485,89 in dollars
+        // and 1 450 211,11 in roubles.
+        const TId tengeAccount = RealisticHousehold::SaveAccount(QStringLiteral("Тенговый счёт для поездок по Казахстану"),
+                                                                 tenge, purses);
+        RealisticHousehold::Saved<TIncome>({{"Account", tengeAccount}, {"TransferDate", today}},
+                                           RealisticHousehold::Line(Household.Salary, Household.Bank, 1,
+                                                                    12345678901234.56));
+        RealisticHousehold::Saved<TExpense>(
+            {{"Account", tengeAccount}, {"TransferDate", today}},
+            RealisticHousehold::Lines<TExpense>(
+                RealisticHousehold::Line(Household.Trips, Household.Shop, 1, 1999999.98),
+                RealisticHousehold::Line(Household.Interest, Household.Bank, 1, 129112.30)));
+        RealisticHousehold::Saved<TExpense>({{"Account", Household.Dollars}, {"TransferDate", today}},
+                                            RealisticHousehold::Line(Household.Trips, Household.Shop, 1, 340485.89));
+        RealisticHousehold::Saved<TExpense>({{"Account", Household.Card}, {"TransferDate", today}},
+                                            RealisticHousehold::Line(Household.Trips, Household.Shop, 1, 1450211.11));
         SetCurrentUserId(Household.User);
         SetSettingsUserId(Household.User);
         dm = std::make_unique<TDM>();
@@ -186,11 +210,14 @@ TEST_F(PrintedReportsSweep, EveryTemplatePrintsEveryTextWholeAndAlikeOnScreenPap
         std::function<void(TCoatedObject *)> Setup;
         // A text some row of the report shows whole (a kind of row the household must give).
         const char *Shows = nullptr;
+        // Sums with their signs, worked out by hand, that the PDF file shows, each as often as listed.
+        QStringList Sums = {};
     };
     const TCase cases[] = {
         {"IncomeExpenseDynamicsReportDlg", "DynamicsDays", asTheyAre},
         {"IncomeExpenseDynamicsReportDlg", "DynamicsMonths", set("Groupping", qint32(iedrgMonth))},
-        {"IncomeExpenseDetailedReportDlg", "Detailed", asTheyAre},
+        {"IncomeExpenseDetailedReportDlg", "Detailed", asTheyAre, nullptr,
+         {"12 345 678 901 234,56 МШЖЩ", "1 999 999,98 МШЖЩ", "340 485,89 USD$", "1 450 211,11 ГРВН"}},
         {"IncomeExpenseDetailedReportDlg", "DetailedWQty",
          [](TCoatedObject *f) {
              f->SetAttrValue("ShowQty", true);
@@ -200,7 +227,9 @@ TEST_F(PrintedReportsSweep, EveryTemplatePrintsEveryTextWholeAndAlikeOnScreenPap
         {"IncomeExpenseByOrganizationReportDlg", "ByOrganization", asTheyAre},
         {"IncomeExpenseByOrganizationReportDlg", "ByOrganizationGroup", set("Groupping", qint32(ierrgGroup))},
         {"IncomeExpenseByUserVLReportDlg", "ByUser", asTheyAre},
-        {"IncomeExpenseByCommReportDlg", "ByComm", asTheyAre, "упаковка"},
+        // The only income in tenge: its row, its group's total and the incomes' total.
+        {"IncomeExpenseByCommReportDlg", "ByComm", asTheyAre, "упаковка",
+         {"12 345 678 901 234,56 МШЖЩ", "12 345 678 901 234,56 МШЖЩ", "12 345 678 901 234,56 МШЖЩ"}},
         {"IncomeExpenseByCommReportDlg", "ByCommGroup", set("Groupping", qint32(ierrgGroup))},
         {"IncomeExpenseByAccountReportDlg", "ByAccount", asTheyAre},
         {"IncomeExpenseByAccountReportDlg", "ByAccountGroup", set("Groupping", qint32(ierrgGroup))},
@@ -208,14 +237,20 @@ TEST_F(PrintedReportsSweep, EveryTemplatePrintsEveryTextWholeAndAlikeOnScreenPap
         {"AccountBalanceReportDlg", "BalanceGroup", set("Groupping", qint32(1))},
         {"AccountRemainsReportDlg", "Remains", set("GroupType", qint32(argtWeeks))},
         {"CashFlowReportDlg", "CashFlow", {}, "Курсовая разница"},
-        {"CashFlowReportDlg", "CashFlowAsTheyAre", asTheyAre, "USD"},
+        // The tenge account's movements and its end, 12 345 678 901 234,56 - 2 129 112,28; the dollars'
+        // end, 15 000,00 + 1 000,00 - 340 485,89.
+        {"CashFlowReportDlg", "CashFlowAsTheyAre", asTheyAre, "USD$",
+         {"12 345 678 901 234,56 МШЖЩ", "-2 129 112,28 МШЖЩ", "-340 485,89 USD$", "-1 450 211,11 ГРВН",
+          "12 345 676 772 122,28 МШЖЩ", "-324 485,89 USD$"}},
         {"CashFlowReportDlg", "CashFlowMonths", set("GroupType", qint32(3)), "Курсовая разница"},
         {"MoneyTypeRateDynamicsReportDlg", "Rates", set("BuyMoneyType", TVariant(IdToStr(Household.Usd)))},
         {"PriceDynamicsReportDlg", "Prices", set("Comm", Household.Bread)},
         {"CreditReportDlg", "Credits", {}},
     };
     QSet<QString> templates;
-    const auto check = [&](TFreeRepBasedReport &report, const QString &name, const char *shows = nullptr) {
+    const QStringList signs = {QStringLiteral("ГРВН"), QStringLiteral("USD$"), QStringLiteral("МШЖЩ")};
+    const auto check = [&](TFreeRepBasedReport &report, const QString &name, const char *shows = nullptr,
+                           const QStringList &sums = {}) {
         templates << PrintedReportsSweepTemplate(report);
         ASSERT_FALSE(report.Pages().isEmpty());
         if (shows) {
@@ -227,6 +262,23 @@ TEST_F(PrintedReportsSweep, EveryTemplatePrintsEveryTextWholeAndAlikeOnScreenPap
             EXPECT_TRUE(shown) << "no row shows \"" << shows << "\"";
         }
         ShotPages(report, QStringLiteral("Printed-%1").arg(name));
+        // Read back from the PDF file as a reader gets it: every sum whole on its line, beside its own sign.
+        const QStringList texts =
+            ReportPdfText::Pages(WindowTest::ShotPath(QStringLiteral("Printed-%1.pdf").arg(name), shots.path()));
+        ASSERT_EQ(texts.size(), report.Pages().size()) << texts.join("\f").toStdString();
+        QList<ReportPdfText::TAmount> found;
+        for (qsizetype p = 0; p < texts.size(); ++p) {
+            EXPECT_EQ(ReportPdfText::Missing(report.Pages().at(p), texts.at(p), signs), QStringList())
+                << "page " << p + 1 << ":\n" << texts.at(p).toStdString();
+            found << ReportPdfText::Found(texts.at(p), signs);
+        }
+        for (const QString &sum : sums) {
+            const qsizetype blank = sum.lastIndexOf(QLatin1Char(' '));
+            const qsizetype at = found.indexOf(ReportPdfText::TAmount{sum.left(blank), sum.mid(blank + 1)});
+            EXPECT_GE(at, 0) << sum.toStdString() << " is not printed whole beside its sign";
+            if (at >= 0)
+                found.removeAt(at);
+        }
         for (qsizetype p = 0; p < report.Pages().size(); ++p) {
             SCOPED_TRACE(testing::Message() << "page " << p + 1);
             const TPreparedPage &page = report.Pages().at(p);
@@ -250,7 +302,7 @@ TEST_F(PrintedReportsSweep, EveryTemplatePrintsEveryTextWholeAndAlikeOnScreenPap
             continue;
         }
         Shot(preview, QStringLiteral("Printed-%1-Preview.png").arg(c.Name));
-        check(*preview->Report(), QLatin1String(c.Name), c.Shows);
+        check(*preview->Report(), QLatin1String(c.Name), c.Shows, c.Sums);
         dlg->ForceClose();
         WindowTest::PumpEvents();
     }

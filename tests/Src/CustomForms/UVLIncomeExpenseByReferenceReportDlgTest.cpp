@@ -1,6 +1,7 @@
 #include "../Classes/ReportDlgTestEnv.h"
 #include "ChartOnScreen.h"
 #include "UDBEditors.h"
+#include "UKBalloonHint.h"
 #include "UKCurrentUser.h"
 #include "UKFormSettings.h"
 #include "UKGraph.h"
@@ -164,6 +165,38 @@ TEST_F(IncomeExpenseReportDialogs, TheDynamicsChartDrawsItsTrendLinesOverTheBars
     EXPECT_EQ(trends, 3);
     graph->ForceClose();
     WindowTest::PumpEvents();
+}
+
+// A chart shows one money type: asked for over "Исходная валюта", each dialog with a chart says so at
+// its money type's field, pressed through the button a person sees, and opens no chart.
+TEST_F(IncomeExpenseReportDialogs, AChartOverTheOriginalMoneyTypesPointsAtTheMoneyType)
+{
+    SaveLines<TIncome>(A, Day(2026, 3, 1), {{Salary, 125000.5}});
+    const char *ids[] = {"IncomeExpenseByCommReportDlg", "IncomeExpenseByOrganizationReportDlg",
+                         "IncomeExpenseByAccountReportDlg", "IncomeExpenseDynamicsReportDlg"};
+    for (const char *id : ids) {
+        SCOPED_TRACE(id);
+        RegisterProgramForms({id});
+        TfrmIncomeExpenseReportDlg *dlg = nullptr;
+        manager.OpenForm(QLatin1String(id), QString(), nullptr, dlg);
+        WindowTest::PumpEvents();
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_TRUE(dlg->GetFilter()->GetAttrValue("MoneyType").IsNullOrEmpty());
+        ASSERT_TRUE(dlg->abExtra->isVisible());
+        WindowTest::Click(dlg->abExtra);
+        WindowTest::PumpEvents();
+        EXPECT_TRUE(dlg->bhError->isVisible()) << "no word at the money type";
+        EXPECT_EQ(dlg->bhError->lblText->text(), "Требуется указать значение поля");
+        auto *field = dlg->Frame()->findChild<QWidget *>("edMoneyType");
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_TRUE(manager.FindInstances(QStringLiteral("GraphForm"), QString()).isEmpty());
+        EXPECT_EQ(caught->Messages, QStringList{"Operation aborted"}) << "the silent abort only";
+        caught->Messages.clear();
+        Shot(dlg, QStringLiteral("T%1-ChartWithoutMoneyType.png").arg(QLatin1String(id)));
+        dlg->ForceClose();
+        WindowTest::PumpEvents();
+    }
 }
 
 } // namespace

@@ -16,7 +16,10 @@
 #include "UVLDM.h"
 #include "UVLDiscDlg.h"
 #include "UVLExpenseCard.h"
+#include "UVLExpenseList.h"
 #include "UVLExpenseDefaultSettings.h"
+#include "UVLIBStorage.h"
+#include "UVLMoneyTypeTotalsGridFrame.h"
 #include "UVLIncomeCard.h"
 #include "UVLIncomeDefaultSettings.h"
 #include "UVLMoneyExchangeCard.h"
@@ -197,6 +200,14 @@ protected:
     }
 
     static void Fill(QWidget *editor, const QString &text) { FillEditor(editor, text); }
+    // The "..." button that opens the editor's pick list; nil when it has none.
+    static TDBPickerEditorButton *PickerOf(TDBEditorLookup *editor)
+    {
+        for (int i = 0; i < editor->BuiltInButtons()->Count(); ++i)
+            if (auto *picker = dynamic_cast<TDBPickerEditorButton *>(editor->BuiltInButtons()->Item(i)))
+                return picker;
+        return nullptr;
+    }
     // The names of the widgets Tab walks through from First until it comes back.
     static QStringList TabWalk(QWidget *first)
     {
@@ -333,9 +344,7 @@ TEST_F(OperationCards, APriceTypedAfterPickingTheArticleStaysOnItsLine)
         press(Qt::Key_Insert);
         auto *ed = grid->findChild<TDBEditorLookup *>("EditCtrlComm");
         ASSERT_NE(ed, nullptr) << "Insert opens the new line's article";
-        TDBPickerEditorButton *picker = nullptr;
-        for (int i = 0; i < ed->BuiltInButtons()->Count() && !picker; ++i)
-            picker = dynamic_cast<TDBPickerEditorButton *>(ed->BuiltInButtons()->Item(i));
+        TDBPickerEditorButton *picker = PickerOf(ed);
         ASSERT_NE(picker, nullptr);
         TId article = hotel;
         if (c.Way == TWay::PickFromTheList)
@@ -1627,4 +1636,73 @@ TEST_F(OperationCards, ALineCellsEditorShowsAndChangesItsOwnLine)
     caught->Messages.clear();
     EXPECT_EQ(Cell(lines).AsString().toStdString(),
               "95.50*3.00 Хлеб к ужину на неделю; 124500.00*1.00 Поездка в Новосибирск; 56.30*40.00 ");
+}
+
+// What another computer saves is announced only on that computer: a money type,
+// an account in it and an expense on it, all made through another attachment to
+// the database after this program read its reference books, show by their names
+// in a card's fields once picked, in the pick list, in the expense list and in
+// its totals.
+TEST_F(OperationCards, WhatAnotherComputerMadeShowsByItsName)
+{
+    GetDBEditorLookupPickManager().Listen(manager);
+    RegisterProgramForms({"AccountSinglePickList", "ExpenseList"});
+    auto other = std::make_shared<TIBStorage>();
+    other->Connect(QString(), Path, QString(), QString());
+    const auto newId = [&] { return SqlColumn(*other, "SELECT GEN_ID(IdGen, 1) FROM RDB$DATABASE").value(0).AsInt64(); };
+    const QString moneyTypeName = QStringLiteral("Казахстанский тенге");
+    const QString accountName = QStringLiteral("Депозит в народном банке Алматы");
+    const TId tenge = newId();
+    ExecSql(*other, "INSERT INTO MoneyType (Id, Name, Name_mir, Code, Sign, ObjVersion) VALUES (?, ?, ?, ?, ?, 1)",
+            {tenge, moneyTypeName, moneyTypeName.toUpper(), "KZT", "тнг."});
+    const TId deposit = newId();
+    ExecSql(*other, "INSERT INTO Account (Id, Name, Name_mir, MoneyType, Balance, ObjVersion) VALUES (?, ?, ?, ?, 0, 1)",
+            {deposit, accountName, accountName.toUpper(), tenge});
+    const TId expense = newId();
+    ExecSql(*other,
+            "INSERT INTO Expense (Id, Account, MoneyType, Total, TotalItems, Disc, DiscType, TransferDate, ObjVersion) "
+            "VALUES (?, ?, ?, ?, ?, 0, 0, ?, 1)",
+            {expense, deposit, tenge, 12345678.9, 12345678.9, Day(2026, 12, 17)});
+    other->Disconnect();
+
+    // The card: the account is picked from its list, which shows the account's money type.
+    auto *card = Open<TfrmExpenseCard>("ExpenseCard");
+    ASSERT_NE(card, nullptr);
+    TDBPickerEditorButton *picker = PickerOf(card->edAccount);
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NE(picker->Face(), nullptr);
+    QTest::mouseClick(picker->Face(), Qt::LeftButton);
+    PumpEvents(20);
+    const QList<TfrmUnique *> lists = manager.FindInstances("AccountSinglePickList", QString());
+    ASSERT_EQ(lists.size(), 1) << "\"...\" opens the accounts' list";
+    auto *pick = dynamic_cast<TfrmList *>(lists.first());
+    ASSERT_NE(pick, nullptr);
+    ASSERT_TRUE(pick->ccdItems->Locate("Id", deposit)) << "the list reads the accounts from the database";
+    PumpEvents(20);
+    EXPECT_EQ(pick->ccdItems->FieldByName("MoneyType")->DisplayText(), moneyTypeName) << "the pick list's \"Валюта\"";
+    Shot(pick, "other-computer-pick-list.png");
+    QTest::keyClick(KeyboardFocus(), Qt::Key_Return);
+    PumpEvents(20);
+    ASSERT_TRUE(manager.FindInstances("AccountSinglePickList", QString()).isEmpty()) << "Enter picks";
+    EXPECT_EQ(card->codCardData->FieldByName("Account")->Value().AsInt64(), deposit);
+    EXPECT_EQ(card->edAccount->text(), accountName);
+    EXPECT_EQ(card->edMoneyType->text(), "тнг.");
+    EXPECT_EQ(card->lblTotalMoneyType->text(), "тнг.");
+    Shot(card, "other-computer-card.png");
+    card->ForceClose();
+    PumpEvents();
+
+    // The expense list: the row's "Валюта" and the sign of its sums.
+    TfrmExpenseList *list = nullptr;
+    manager.OpenForm("ExpenseList", QString(), nullptr, list);
+    ASSERT_NE(list, nullptr);
+    PumpEvents(20);
+    ASSERT_TRUE(list->ccdItems->Locate("Id", expense));
+    EXPECT_EQ(list->ccdItems->FieldByName("MoneyType")->DisplayText(), "тнг.") << "the list's \"Валюта\"";
+    auto *totals = RequireWidget<TfrMoneyTypeTotalsGrid>(list, "frTotal");
+    QStringList signs;
+    for (int r = 0; r < totals->ugTotals->model()->rowCount(); ++r)
+        signs << totals->ugTotals->model()->index(r, 1).data().toString();
+    EXPECT_TRUE(signs.contains("тнг.")) << signs.join(" | ").toStdString();
+    Shot(list, "other-computer-expense-list.png");
 }

@@ -8,6 +8,7 @@
 #include "TemplateStorage.h"
 #include "TestAccount.h"
 #include "TestQueries.h"
+#include "TestXServer.h"
 #include "UKAppUniqueInstance.h"
 #include "UKCard.h"
 #include "UKCoatedDataSet.h"
@@ -627,25 +628,16 @@ QProcessEnvironment ProgramEnvironment(const QList<QPair<QString, QString>> &var
     return env;
 }
 
-// How a start of the program ended: by itself within the bound, or refused
-// with Refusal on its standard error (the box it shows closed by a
-// termination signal, as a logout closes it).
+// How a start of the program ended, by itself within the bound: offscreen a
+// refused start says why on its standard error and ends with exit code 1.
 struct TEnded
 {
     int Exit = -1; // -1: it did not end (killed), -2: it crashed
     QString Errors;
 };
-TEnded EndOf(QProcess &p, const QString &refusal = QString())
+TEnded EndOf(QProcess &p)
 {
     TEnded ended;
-    if (!refusal.isEmpty()) {
-        WaitUntil([&] {
-            ended.Errors += QString::fromUtf8(p.readAllStandardError());
-            return ended.Errors.contains(refusal) || p.state() == QProcess::NotRunning;
-        }, 120000);
-        if (p.state() != QProcess::NotRunning)
-            ::kill(pid_t(p.processId()), SIGTERM);
-    }
     if (WaitUntil([&] { return p.state() == QProcess::NotRunning; }, 60000))
         ended.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
     else {
@@ -703,7 +695,8 @@ public:
 // cron without it): the second does not run beside the first, which loses no
 // row it saves. In the same session it brings the first to the front (their
 // guards meet in the session's runtime folder too); from another one it is
-// refused with the reason, on the screen and on its standard error.
+// refused with the reason on its standard error, and, where nobody sees its
+// windows (offscreen), ends with exit code 1 instead of waiting on a box.
 TEST(StartupTest, ASecondStartWithAnotherLockFolderDoesNotRunAndTheFirstLosesNoRow)
 {
     TTwoSessionsFolder folder;
@@ -734,7 +727,7 @@ TEST(StartupTest, ASecondStartWithAnotherLockFolderDoesNotRunAndTheFirstLosesNoR
             auto second = StartProgramIn(folder.Path(),
                                          ProgramEnvironment({{QStringLiteral("FIREBIRD_LOCK"), folder.Elsewhere.filePath(QStringLiteral("fblock"))},
                                                              {QStringLiteral("XDG_RUNTIME_DIR"), cases[i].Runtime}}));
-            seconds[i] = EndOf(*second, cases[i].Refusal);
+            seconds[i] = EndOf(*second);
             save();
         }
     });
@@ -826,7 +819,7 @@ TEST(StartupTest, AStartBesideARunOfThePreviousVersionDoesNotRunAndFindsOrIsFoun
         for (const auto &c : cases) {
             SCOPED_TRACE(c.Name);
             auto start = StartProgramIn(folder.Path(), ProgramEnvironment({{QStringLiteral("XDG_RUNTIME_DIR"), c.Runtime}}));
-            const TEnded ended = EndOf(*start, c.Refusal);
+            const TEnded ended = EndOf(*start);
             EXPECT_EQ(ended.Exit, c.Refusal.isEmpty() ? 0 : 1) << ended.Errors.toStdString();
             if (c.Refusal.isEmpty()) {
                 EXPECT_TRUE(previous.WaitFor("restored", 60000)) << previous.Output();
@@ -952,23 +945,14 @@ TEST(StartupTest, TheRefusalOfAnotherUsersDatabaseReachesTheScreenAndTheStandard
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "files of another user are made by root only";
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+    if (!TTestXServer::Available() || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
         GTEST_SKIP() << "an X server of the test's own (Xvfb) and xwininfo";
     TDataFolder folder;
     const QString database = folder.Dir.filePath(QStringLiteral("vl.fdb"));
     ASSERT_EQ(::chown(QFile::encodeName(database).constData(), 65534, 65534), 0);
-    QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                        QStringLiteral("1024x768x24")});
-    QByteArray number;
-    ASSERT_TRUE(WaitUntil([&] {
-        number += xvfb.readAllStandardOutput();
-        return number.endsWith('\n') || xvfb.state() == QProcess::NotRunning;
-    }, 30000));
-    const QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-    ASSERT_GT(display.size(), 1) << xvfb.readAllStandardError().toStdString();
+    TTestXServer xvfb;
+    const QString display = xvfb.Display();
+    ASSERT_FALSE(display.isEmpty()) << xvfb.Errors().toStdString();
     // The program's windows on the display: "<id> ... ("Velmora" "Velmora")  <w>x<h>+...".
     const auto shownWindows = [&display] {
         QProcess list;
@@ -1002,8 +986,6 @@ TEST(StartupTest, TheRefusalOfAnotherUsersDatabaseReachesTheScreenAndTheStandard
     ::kill(pid_t(start->processId()), SIGTERM);
     const TEnded ended = EndOf(*start);
     EXPECT_EQ(ended.Exit, 1) << ended.Errors.toStdString();
-    xvfb.terminate();
-    xvfb.waitForFinished(10000);
 }
 
 // A second data folder whose INI names the first one's database through a link,

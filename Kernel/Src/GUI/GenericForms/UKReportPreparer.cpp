@@ -212,19 +212,22 @@ TReportPreparer::TReportPreparer(const TReportDocument &document, IReportDataSou
 
 TPreparedPages TReportPreparer::Prepare()
 {
-    bool needsTotal = false;
+    bool needsTotal = false, fits = false;
     for (const TReportBand &band : m_document.Bands)
-        for (const TReportItem &item : band.Items)
+        for (const TReportItem &item : band.Items) {
             needsTotal = needsTotal || item.Text.contains(QStringLiteral("TOTALPAGES"), Qt::CaseInsensitive);
-    m_measuring = true;
+            fits = fits || item.Fit;
+        }
+    // Only a document with fitted columns has its texts measured.
+    m_measuring = fits;
     RunPass();
     m_measuring = false;
-    const bool fitted = FitCodes();
+    const bool fitted = FitColumns();
     // The page count is known only at the end; a second pass shows it, and the fitted columns.
     if (needsTotal || fitted) {
         m_totalPages = int(m_pages.size());
         RunPass();
-        // Rows may have taken fewer lines once their codes fitted.
+        // Rows may have taken other heights once their columns fitted.
         if (needsTotal && fitted && m_totalPages != int(m_pages.size())) {
             m_totalPages = int(m_pages.size());
             RunPass();
@@ -233,45 +236,207 @@ TPreparedPages TReportPreparer::Prepare()
     return m_pages;
 }
 
-bool TReportPreparer::FitCodes()
+namespace {
+
+// A text of the document as the columns see it: the segments between the edges it covers and the
+// least width it may take.
+struct TColumnText
 {
-    // One column of codes may run through several bands (rows, totals): each of its items takes
-    // the width the widest of them needs, so that they stay one below the other.
-    const auto columnOf = [](const QRectF &r) { return qMakePair(qRound(r.left() * 100), qRound(r.right() * 100)); };
-    QHash<QPair<int, int>, double> missing;
-    for (const TReportBand &band : std::as_const(m_document.Bands))
-        for (const TReportItem &item : band.Items) {
-            const auto width = m_codeWidths.constFind(&item);
-            if (width == m_codeWidths.cend())
-                continue;
-            // A little over the width: what is laid out exactly in its width may come out a hair wider.
-            const double need = *width + 0.05 - ReportTextRect(item.Rect, item.Framed).width();
-            if (need > 0)
-                missing[columnOf(item.Rect)] = std::max(missing.value(columnOf(item.Rect)), need);
-        }
-    m_codeWidths.clear();
-    if (missing.isEmpty())
+    const TReportItem *Item;
+    int Band;
+    int First, Last; // segments [First, Last)
+    double Least;    // with its frame's and its air's room
+    double Floor;    // the least once its words may break
+};
+
+} // namespace
+
+bool TReportPreparer::FitColumns()
+{
+    // The items' edges cut the width into segments; every band shares them, so that a column stays
+    // one column from the page header through the rows to the totals. Fitted items (sums, money
+    // signs, units) take the width of their widest value and never break; the room comes first
+    // from fitted columns wider than their values need, then from the texts that wrap, down to
+    // their longest words, and only then from those words.
+    QList<double> edges;
+    QSet<int> rowBands;
+    for (int b = 0; b < m_document.Bands.size(); ++b)
+        for (const TReportItem &item : m_document.Bands.at(b).Items)
+            if (item.Kind == TReportItemKind::Text) {
+                edges << item.Rect.left() << item.Rect.right();
+                if (item.Fit)
+                    rowBands << b;
+            }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end(), [](double a, double b) { return b - a < 0.005; }),
+                edges.end());
+    if (rowBands.isEmpty() || edges.size() < 2) {
+        m_codeWidths.clear();
+        m_wordWidths.clear();
         return false;
-    for (TReportBand &band : m_document.Bands)
-        for (qsizetype i = 0; i < band.Items.size(); ++i) {
-            const QRectF code = band.Items.at(i).Rect;
-            if (!band.Items.at(i).Fit || !missing.contains(columnOf(code)))
+    }
+    const auto edgeIndex = [&edges](double x) {
+        return int(std::lower_bound(edges.cbegin(), edges.cend(), x - 0.005) - edges.cbegin());
+    };
+    const int segments = int(edges.size()) - 1;
+    QList<double> length(segments);
+    for (int k = 0; k < segments; ++k)
+        length[k] = edges.at(k + 1) - edges.at(k);
+    const QList<double> before = length;
+
+    QList<TColumnText> texts;
+    QList<bool> fitted(segments, false), wraps(segments, false), gap(segments, false);
+    for (int b = 0; b < m_document.Bands.size(); ++b) {
+        QList<bool> covered(segments, false);
+        double from = 1e9, to = -1e9;
+        for (const TReportItem &item : m_document.Bands.at(b).Items) {
+            if (item.Kind != TReportItemKind::Text)
                 continue;
-            const double grow = missing.value(columnOf(code));
-            // The column before it in the row (a right-aligned sum or quantity) gives up the room.
-            qsizetype before = -1;
-            for (qsizetype j = 0; j < band.Items.size(); ++j) {
-                const QRectF r = band.Items.at(j).Rect;
-                if (j != i && band.Items.at(j).Kind == TReportItemKind::Text && r.top() < code.bottom() &&
-                    code.top() < r.bottom() && r.right() <= code.left() + 1e-6 &&
-                    (before < 0 || r.right() > band.Items.at(before).Rect.right()))
-                    before = j;
+            TColumnText text{&item, b, edgeIndex(item.Rect.left()), edgeIndex(item.Rect.right()), 0, 0};
+            const double frame = item.Rect.width() - ReportTextRect(item.Rect, item.Framed).width();
+            // A little over the width: what is laid out exactly in its width may come out a hair wider.
+            if (item.Fit) {
+                const auto width = m_codeWidths.constFind(&item);
+                // A right-aligned figure keeps a millimetre from what stands before it.
+                const double air = item.Align & Qt::AlignRight ? 1.0 : 0.0;
+                text.Least = width == m_codeWidths.cend() ? 0 : *width + 0.05 + frame + air;
+                text.Floor = text.Least;
+            } else {
+                // An unframed text keeps a millimetre from the column after it.
+                text.Least = m_wordWidths.value(&item) + 0.05 + (item.Framed ? frame : 1.0);
+                text.Floor = std::min(text.Least, 2.0 + frame);
             }
-            if (before >= 0) {
-                QRectF &r = band.Items[before].Rect;
-                r.setRight(std::max(r.left(), r.right() - grow));
+            texts << text;
+            for (int k = text.First; k < text.Last; ++k) {
+                covered[k] = true;
+                fitted[k] = fitted.at(k) || item.Fit;
+                wraps[k] = wraps.at(k) || (!item.Fit && rowBands.contains(b));
             }
-            band.Items[i].Rect.setLeft(code.left() - grow);
+            from = std::min(from, item.Rect.left());
+            to = std::max(to, item.Rect.right());
+        }
+        // The narrow space between two columns of a row stays as it is.
+        if (rowBands.contains(b))
+            for (int k = edgeIndex(from); k < edgeIndex(to); ++k)
+                gap[k] = gap.at(k) || (!covered.at(k) && length.at(k) <= 3.0);
+    }
+    m_codeWidths.clear();
+    m_wordWidths.clear();
+    const auto widthOf = [&length](const TColumnText &text) {
+        return std::accumulate(length.cbegin() + text.First, length.cbegin() + text.Last, 0.0);
+    };
+
+    // Each fitted item grows to its value, over its own segments in proportion.
+    bool anyGrown = false;
+    for (int round = 0; round < 50; ++round) {
+        bool grown = false;
+        for (const TColumnText &text : std::as_const(texts)) {
+            const double missing = text.Item->Fit ? text.Least - widthOf(text) : 0;
+            if (missing <= 1e-6)
+                continue;
+            double base = 0;
+            int count = 0;
+            for (int k = text.First; k < text.Last; ++k)
+                if (!gap.at(k)) {
+                    base += length.at(k);
+                    ++count;
+                }
+            for (int k = text.First; k < text.Last; ++k)
+                if (!gap.at(k) || count == 0) {
+                    const int over = count == 0 ? text.Last - text.First : count;
+                    length[k] += base > 1e-9 ? missing * length.at(k) / base : missing / over;
+                }
+            grown = true;
+        }
+        if (!grown)
+            break;
+        anyGrown = true;
+    }
+    if (!anyGrown)
+        return false;
+    // Columns that moved keep a little more than a millimetre between them, so that a sum filling its
+    // column does not run into the sign after it.
+    for (int k = 0; k < segments; ++k)
+        if (gap.at(k))
+            length[k] = std::max(length.at(k), 1.2);
+    double excess = std::accumulate(length.cbegin(), length.cend(), 0.0) -
+                    std::accumulate(before.cbegin(), before.cend(), 0.0);
+    if (excess <= 1e-6)
+        return false;
+
+    // The room is taken from the segments allowed, in proportion to their widths, as far as no
+    // text over them gets narrower than it may.
+    const auto shrink = [&](const QList<bool> &allowed, bool wordsBreak) {
+        for (int round = 0; round < 100 && excess > 1e-6; ++round) {
+            QList<double> slack(texts.size());
+            QList<double> factor(segments, 1.0);
+            QList<bool> active = allowed;
+            for (qsizetype t = 0; t < texts.size(); ++t) {
+                const TColumnText &text = texts.at(t);
+                slack[t] = std::max(0.0, widthOf(text) - (wordsBreak ? text.Floor : text.Least));
+                if (slack.at(t) <= 1e-6)
+                    for (int k = text.First; k < text.Last; ++k)
+                        active[k] = false;
+            }
+            double base = 0;
+            for (int k = 0; k < segments; ++k)
+                if (active.at(k) && !gap.at(k) && length.at(k) > 1e-6)
+                    base += length.at(k);
+                else
+                    active[k] = false;
+            if (base <= 1e-9)
+                return;
+            QList<double> cut(segments, 0.0);
+            for (int k = 0; k < segments; ++k)
+                if (active.at(k))
+                    cut[k] = std::min(length.at(k), excess * length.at(k) / base);
+            for (qsizetype t = 0; t < texts.size(); ++t) {
+                const TColumnText &text = texts.at(t);
+                const double taken = std::accumulate(cut.cbegin() + text.First, cut.cbegin() + text.Last, 0.0);
+                if (taken > slack.at(t))
+                    for (int k = text.First; k < text.Last; ++k)
+                        factor[k] = std::min(factor.at(k), slack.at(t) / taken);
+            }
+            double done = 0;
+            for (int k = 0; k < segments; ++k) {
+                length[k] -= cut.at(k) * factor.at(k);
+                done += cut.at(k) * factor.at(k);
+            }
+            excess -= done;
+            if (done <= 1e-9)
+                return;
+        }
+    };
+    QList<bool> wrapping(segments);
+    for (int k = 0; k < segments; ++k)
+        wrapping[k] = wraps.at(k) && !fitted.at(k);
+    shrink(fitted, false);
+    shrink(wrapping, false);
+    shrink(wrapping, true);
+
+    // Every item of every band follows its edges to their new places; a page too narrow for the
+    // sums leaves them whole past the right margin rather than broken.
+    QList<double> moved(edges.size());
+    moved[0] = edges.first();
+    for (int k = 0; k < segments; ++k)
+        moved[k + 1] = moved.at(k) + length.at(k);
+    const auto place = [&](double x) {
+        if (x <= edges.first())
+            return x;
+        if (x >= edges.last())
+            return x + moved.last() - edges.last();
+        const int k = std::max(0, edgeIndex(x) - 1);
+        const int next = std::min(k + 1, segments);
+        if (std::abs(edges.at(next) - x) < 0.005)
+            return moved.at(next);
+        const double span = edges.at(next) - edges.at(k);
+        return moved.at(k) + (span > 1e-9 ? (x - edges.at(k)) * (moved.at(next) - moved.at(k)) / span : 0);
+    };
+    for (TReportBand &band : m_document.Bands)
+        for (TReportItem &item : band.Items) {
+            const double left = place(item.Rect.left()), right = place(item.Rect.left() + item.Rect.width());
+            item.Rect.setLeft(left);
+            item.Rect.setWidth(right - left);
         }
     return true;
 }
@@ -415,6 +580,35 @@ void TReportPreparer::PrintBand(const TReportBand &band, int first, int last, bo
         m_bandsOnPage = true;
 }
 
+void TReportPreparer::Measure(const TReportItem &source, const QFont &font, const QString &text)
+{
+    if (source.Fit) {
+        double &widest = m_codeWidths[&source];
+        widest = std::max(widest, ReportTextWidth(font, text));
+        return;
+    }
+    // The longest word of a text that wraps, with the blanks that open its paragraph; words repeat
+    // from row to row, so each is measured once per font.
+    double &widest = m_wordWidths[&source];
+    const QString fontKey = font.key() + QChar(0);
+    for (const QStringView paragraph : QStringView(text).split(QLatin1Char('\n'))) {
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= paragraph.size(); ++i) {
+            if (i < paragraph.size() && !paragraph.at(i).isSpace())
+                continue;
+            const QString word = paragraph.mid(start, i - start).toString();
+            if (!word.trimmed().isEmpty()) {
+                const QString key = fontKey + word;
+                auto known = m_words.constFind(key);
+                if (known == m_words.cend())
+                    known = m_words.insert(key, ReportTextWidth(font, word));
+                widest = std::max(widest, *known);
+                start = i + 1;
+            }
+        }
+    }
+}
+
 TVariant TReportPreparer::Evaluate(const TReportExprNode &node, int first, int last)
 {
     TContext context(*this, first, last);
@@ -450,11 +644,10 @@ QList<TPreparedItem> TReportPreparer::LayOut(const TReportBand &band, int first,
             // show every line. An empty text needs no line: one given no height takes no room.
             const QRectF room = ReportTextRect(item.Rect, item.Framed);
             const QFont font = ReportItemFont(item.FontFamily, item.FontSize, item.Bold, item.Italic);
-            if (m_measuring && source.Fit) {
-                double &widest = m_codeWidths[&source];
-                widest = std::max(widest, ReportTextWidth(font, item.Text));
-            }
-            item.Lines = ReportTextLines(font, item.Text, room.width(), item.LineHeight);
+            if (m_measuring)
+                Measure(source, font, item.Text);
+            // A fitted text keeps its lines whole even where the page has no room for its column.
+            item.Lines = ReportTextLines(font, item.Text, source.Fit ? 1e6 : room.width(), item.LineHeight);
             const double needed = item.Lines.size() * item.LineHeight + item.Rect.height() - room.height();
             if (!item.Lines.isEmpty() && needed > item.Rect.height()) {
                 grown = needed - item.Rect.height();

@@ -93,7 +93,8 @@ private:
     };
 
     void RunPass();
-    bool FitCodes();
+    bool FitColumns();
+    void Measure(const TReportItem &source, const QFont &font, const QString &text);
     void NewPage(bool first = false);
     void FinishPage();
     void PrintBand(const TReportBand &band, int first, int last, bool checkFit = true);
@@ -112,7 +113,10 @@ private:
     bool m_bandsOnPage = false;
     int m_totalPages = 0;
     QHash<QString, QList<TReportTextPart>> m_parsed;
-    // While measuring: the widest value each code item took (millimetres).
+    // While measuring a document with fitted items: the widest value each fitted item took and
+    // the widest word each other text took (millimetres), the words' widths kept per font.
     bool m_measuring = false;
     QHash<const TReportItem *, double> m_codeWidths;
+    QHash<const TReportItem *, double> m_wordWidths;
+    QHash<QString, double> m_words;
 };

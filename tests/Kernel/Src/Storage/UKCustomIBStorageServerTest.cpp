@@ -17,8 +17,11 @@ TEST(StorageServerSecurity, AServerWithoutWireEncryptionOrSrpIsRefused)
     const QString clear = QStringLiteral(
         "Сервер баз данных \"%1\" не поддерживает шифрование соединения и защищенный вход (Srp). "
         "Соединение с ним отклонено, чтобы пароль и данные не передавались по сети открыто.");
-    const QString loginRefused = QStringLiteral("Сервер баз данных \"%1\" отклонил вход. Программа входит только "
-                                                "защищенным способом (Srp) и с шифрованием соединения;");
+    // The log named where Debian's server writes it too.
+    const QString loginRefused = QStringLiteral(
+        "Сервер баз данных \"%1\" отклонил вход. Программа входит только защищенным способом (Srp) и с шифрованием "
+        "соединения; возможно, сервер их не поддерживает (причину он записывает в свой журнал: firebird.log в папке "
+        "сервера, в Debian /var/log/firebird/firebird3.0.log).");
     const struct {
         const char *Name;
         TWireCrypt WireCrypt;

@@ -7,15 +7,21 @@
 #include "CrashHarness.h"
 #include "FirebirdTestDb.h"
 #include "RaisedMessage.h"
+#include "UKFetchOnDemand.h"
 #include "UKFirebirdEngine.h"
 #include "UKGBak.h"
 #include "UnlockedAttachment.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -236,6 +242,174 @@ TEST(FirebirdEngine, EmptyTraceFilesOfKilledEnginesGoAtTheNextStart)
     TCrashChild beside(QStringLiteral("FirebirdEngineChild.DISABLED_HoldTheDatabase"), dir.path());
     ASSERT_TRUE(start(beside)) << beside.Output();
     EXPECT_EQ(TraceFiles(lockFolder), running);
+}
+
+// Child: runs a sort larger than the engine keeps in memory and, while its
+// rows are still being read, writes the files it went on in to sort-files.txt.
+TEST(FirebirdEngineChild, DISABLED_SortBeyondTheEnginesMemory)
+{
+    const QString folder = CrashChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started by FirebirdEngine only";
+    CrashChildReady();
+    TTestDatabase db;
+    // 60,000 rows of at least 250 bytes, 15 MB or more: beyond the 8 MB the engine keeps.
+    IQueryPtr q = db.Storage->CreateQuery(QStringLiteral(
+        "SELECT CAST(N AS CHAR(250)) FROM (SELECT ROW_NUMBER() OVER () N FROM RDB$TYPES A CROSS JOIN RDB$TYPES B "
+        "ROWS 60000) R ORDER BY 1 DESC"));
+    auto *onDemand = dynamic_cast<IFetchOnDemand *>(q.get());
+    ASSERT_NE(onDemand, nullptr);
+    onDemand->SetFetchOnDemand(true);
+    q->Execute();
+    ASSERT_TRUE(q->Next());
+    QStringList files;
+    for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+        if (const QString target = fd.symLinkTarget(); target.contains(QLatin1String("fb_sort_")))
+            files << target;
+    QFile out(QDir(folder).filePath(QStringLiteral("sort-files.txt")));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(files.join(u'\n').toUtf8());
+}
+
+// A sort that outgrows the engine's memory goes on in a file in the user's
+// own temporary folder (TMPDIR), where the user's other temporary files go,
+// not in the engine's default /tmp.
+TEST(FirebirdEngine, ASortBeyondItsMemoryGoesOnInTheUsersTemporaryFolder)
+{
+    QTemporaryDir dir, own;
+    TCrashChild child(QStringLiteral("FirebirdEngineChild.DISABLED_SortBeyondTheEnginesMemory"), dir.path());
+    child.SetVariable(QStringLiteral("TMPDIR"), own.path());
+    ASSERT_TRUE(child.Start()) << child.Output();
+    ASSERT_EQ(child.WaitForEnd(120000), 0) << child.Output();
+    const QString files = FileText(dir.filePath(QStringLiteral("sort-files.txt")));
+    ASSERT_FALSE(files.isEmpty()) << "no sort file was open: " << child.Output();
+    for (const QString &file : files.split(u'\n'))
+        EXPECT_EQ(QFileInfo(file).path().toStdString(), own.path().toStdString()) << file.toStdString();
+}
+
+// Whether the process waits for a flock of the file it asked for, as the
+// system's list of locks shows it: "N: -> FLOCK ADVISORY WRITE <pid> <dev>:<inode> ...".
+bool WaitsForFlock(qint64 pid, const QString &file)
+{
+    struct stat st{};
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray inode = ':' + QByteArray::number(quint64(st.st_ino)) + ' ';
+    const QByteArray who = ' ' + QByteArray::number(pid) + ' ';
+    for (const QByteArray &line : locks.readAll().split('\n'))
+        if (line.contains("-> FLOCK ") && line.contains(inode) && line.contains(who))
+            return true;
+    return false;
+}
+
+// Child: set up on the lock folder the parent gives, as every test process
+// is, says so and waits to be killed: an engine's end would use the folder.
+TEST(FirebirdEngineChild, DISABLED_SetUpAndWait)
+{
+    if (qEnvironmentVariable("VELMORA_TEST_SET_UP_CHILD").isEmpty())
+        GTEST_SKIP() << "started by FirebirdEngine only";
+    std::puts("set up");
+    std::fflush(stdout);
+    while (true)
+        QThread::msleep(50);
+}
+
+// Every set-up cleans the lock folder, also while another engine of it starts
+// (the program beside Backup -b from cron). That engine holds the engines'
+// gate (fb_init) while it makes its trace table and sizes it, and makes its
+// trace file right after it let the gate go. The clean-up waits at the gate
+// as an engine would: it never holds the fresh table (the engine would map it
+// unsized and die of SIGBUS), nor removes the fresh file.
+TEST(FirebirdEngine, TheTraceCleanUpWaitsForAnEngineThatIsStartingAndLeavesItsFiles)
+{
+    QTemporaryDir dir;
+    const QString lockFolder = dir.filePath(QStringLiteral("fblock"));
+    ASSERT_EQ(::mkdir(QFile::encodeName(lockFolder).constData(), 0700), 0);
+    const auto file = [&lockFolder](const char *name) { return lockFolder + u'/' + QString::fromUtf8(name); };
+    const auto open = [&file](const char *name) {
+        return ::open(QFile::encodeName(file(name)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    };
+    // An engine at its start: the gate held, its trace table made, empty, not locked yet.
+    const int gate = open("fb_init");
+    ASSERT_EQ(::flock(gate, LOCK_EX), 0);
+    const int table = open("fb12_trace");
+    ASSERT_GE(table, 0);
+    // Another process set up on the folder: its clean-up.
+    QProcess cleanUp;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_TEST_FBLOCK"), lockFolder);
+    env.insert(QStringLiteral("VELMORA_TEST_SET_UP_CHILD"), QStringLiteral("1"));
+    cleanUp.setProcessEnvironment(env);
+    cleanUp.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FirebirdEngineChild.DISABLED_SetUpAndWait"),
+                                                            QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(cleanUp.waitForStarted(30000));
+    // It waits for the gate, or says that it is set up, the clean-up done without.
+    const QDeadlineTimer deadline(120000);
+    QByteArray said;
+    bool waits = false;
+    while (!(waits = WaitsForFlock(cleanUp.processId(), file("fb_init"))) && !said.contains("set up\n")
+           && cleanUp.state() == QProcess::Running && !deadline.hasExpired()) {
+        cleanUp.waitForReadyRead(5);
+        said += cleanUp.readAllStandardOutput();
+    }
+    EXPECT_TRUE(waits) << "the clean-up did not wait for the gate";
+    // The engine goes on: the table its own alone (sized), then shared, the
+    // gate let go, its trace file made.
+    EXPECT_EQ(::flock(table, LOCK_EX | LOCK_NB), 0) << "the clean-up held the fresh table";
+    ASSERT_EQ(::flock(table, LOCK_SH), 0);
+    ASSERT_EQ(::flock(gate, LOCK_UN), 0);
+    const int trace = open("fb_trace_Ab12Cd");
+    ASSERT_GE(trace, 0);
+    ::close(trace);
+    while (!said.contains("set up\n") && cleanUp.state() == QProcess::Running && !deadline.hasExpired()) {
+        cleanUp.waitForReadyRead(100);
+        said += cleanUp.readAllStandardOutput();
+    }
+    EXPECT_TRUE(said.contains("set up\n")) << cleanUp.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(file("fb_trace_Ab12Cd"))) << "the trace file of an engine that runs went";
+    cleanUp.kill();
+    cleanUp.waitForFinished(30000);
+    ::close(table);
+    ::close(gate);
+}
+
+// The file system's type as util-linux tells it, empty when it cannot.
+QString FileSystemTypeOf(const QString &path)
+{
+    QProcess findmnt;
+    findmnt.start(QStringLiteral("findmnt"), {QStringLiteral("-n"), QStringLiteral("-o"), QStringLiteral("FSTYPE"),
+                                              QStringLiteral("--target"), path});
+    return findmnt.waitForFinished(30000) ? QString::fromUtf8(findmnt.readAllStandardOutput()).trimmed() : QString();
+}
+
+// NFS and, since Linux 5.5, SMB keep a flock as a lock of all the file's
+// bytes (man 2 flock): it meets the locks of bytes every start takes on the
+// file, which then found its own locks and refused every first start. There
+// the database opens, and the session's log says that the file system cannot
+// be guarded against an engine with another lock folder, and names it.
+TEST(FirebirdEngine, WhereAFlockLocksAllTheFilesBytesTheDatabaseOpensAndTheLogSaysItIsUnguarded)
+{
+    const QString type = FileSystemTypeOf(QDir::tempPath());
+    if (type.isEmpty())
+        GTEST_SKIP() << "findmnt names the file system";
+    TTestDatabase db;
+    db.Storage->Disconnect();
+    QTemporaryDir dir;
+    TCrashChild child(QStringLiteral("FirebirdEngineChild.DISABLED_HoldTheDatabase"), dir.path());
+    child.SetVariable(QStringLiteral("VELMORA_TEST_DB_PATH"), db.Path);
+    child.SetVariable(QStringLiteral("LD_PRELOAD"), QStringLiteral(VELMORA_TEST_FLOCK_OVER_BYTES));
+    // The preloaded library comes before the sanitizer's runtime.
+    child.SetVariable(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0:detect_leaks=0"));
+    EXPECT_TRUE(child.Start()) << "refused: " << child.Output();
+    child.KillAfter(0);
+    const QString said = QString::fromStdString(child.Output());
+    EXPECT_TRUE(said.contains(QStringLiteral("База данных \"%1\" находится в файловой системе %2, где блокировка файла "
+                                             "ядром базы данных совпадает с блокировками его байтов (так ее ведут NFS и "
+                                             "SMB). Программа не может проверить, не открыта ли база данных ядром с "
+                                             "другой папкой блокировок, и открывает ее без этой проверки.")
+                                  .arg(db.Path, type)))
+        << said.toStdString();
 }
 
 } // namespace

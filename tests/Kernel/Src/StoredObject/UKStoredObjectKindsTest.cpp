@@ -4,6 +4,8 @@
 #include "UKParentedObject.h"
 #include "UKStoredObjectSaveAttachment.h"
 
+#include <optional>
+
 namespace pt {
 K_DECLARE_TYPE(TKindAccountId, ::TId);
 }
@@ -253,31 +255,34 @@ public:
 TEST_F(StoredObjectKinds, AttachedActionsRunInsideEverySaveOfTheirObject)
 {
     QStringList log;
-    auto a = std::make_unique<TKindBareAccount>();
+    // Destroyed in place, so that another object can take its very address.
+    std::optional<TKindBareAccount> a;
+    a.emplace();
     a->SetAttrValue("Name", "x");
     const IStoredObjectSaveAttacherPtr attacher = GetStoredObjectSaveAttacher();
-    attacher->Attach(a.get(), std::make_shared<TRecordingAction>(&log));
-    attacher->Attach(a.get(), std::make_shared<TRecordingAction>(&log));
+    attacher->Attach(&*a, std::make_shared<TRecordingAction>(&log));
+    attacher->Attach(&*a, std::make_shared<TRecordingAction>(&log));
     a->Save();
     a->SetAttrValue("Name", "y");
     a->Save();
     EXPECT_EQ(log, (QStringList{"new x", "new x", "old y", "old y"}));
-    EXPECT_EQ(attacher->GetActions(a.get()).size(), 2);
+    EXPECT_EQ(attacher->GetActions(&*a).size(), 2);
 
     TKindBareAccount other; // no actions of its own
     other.SetAttrValue("Name", "o");
     other.Save();
     EXPECT_EQ(log.size(), 4);
 
-    attacher->Attach(a.get(), std::make_shared<TRecordingAction>(&log, true));
+    attacher->Attach(&*a, std::make_shared<TRecordingAction>(&log, true));
     a->SetAttrValue("Name", "z");
     EXPECT_THROW(a->Save(), EGUIException);
     EXPECT_EQ(db->Column("SELECT Name FROM Account WHERE Id = :Id", {a->Id()})[0].AsString(), "y")
         << "a failing action rolls the save back";
 
-    TStoredObject *raw = a.get();
     a.reset();
-    EXPECT_TRUE(attacher->GetActions(raw).isEmpty()) << "a destroyed object's actions are forgotten";
+    a.emplace();
+    EXPECT_TRUE(attacher->GetActions(&*a).isEmpty())
+        << "a destroyed object's actions are forgotten, not handed to the next object in its place";
 }
 
 namespace {

@@ -1,3 +1,4 @@
+#include "ReportPdfText.h"
 #include "ReportTestData.h"
 
 #include "UKException.h"
@@ -10,16 +11,6 @@
 
 using namespace ReportTest;
 
-namespace {
-QString RunTool(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("<failed: %1>").arg(QString::fromLocal8Bit(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-} // namespace
 
 TEST(FileFreeRepTemplate, ReadsTheXmlOfTheGivenNameAndKeysByItsTail)
 {
@@ -63,9 +54,9 @@ TEST_F(TReportDbTest, APdfHoldsEveryPageAndItsCyrillicText)
     QTemporaryDir dir;
     const QString pdf = dir.filePath("report.pdf");
     report->SavePreparedReport(pdf);
-    EXPECT_TRUE(RunTool("pdfinfo", {pdf}).contains(QRegularExpression(
+    EXPECT_TRUE(ReportPdfText::RunTool("pdfinfo", {pdf}).contains(QRegularExpression(
         QStringLiteral("Pages:\\s+%1\\n").arg(report->GetPageCount()))));
-    const QString text = RunTool("pdftotext", {"-layout", pdf, "-"});
+    const QString text = ReportPdfText::RunTool("pdftotext", {"-layout", pdf, "-"});
     EXPECT_TRUE(text.contains("Расходы")) << text.left(500).toStdString();
     EXPECT_TRUE(text.contains("Группа Еда"));
     EXPECT_TRUE(text.contains(QStringLiteral("Страница %1 из %1").arg(report->GetPageCount())));

@@ -1,5 +1,5 @@
-// The report layer's layout rules on small templates read from text: a short code keeps its
-// word whole in a column fitted to it, a line is narrowed on a device only while it stays
+// The report layer's layout rules on small templates read from text: sums and codes keep whole
+// in columns fitted to them, a line is narrowed on a device only while it stays
 // readable, and a template names no setting the layout would not honour.
 
 #include "PaintedTextRecorder.h"
@@ -63,56 +63,106 @@ QList<const TPreparedItem *> ReportPreparerTestItems(const TPreparedPages &pages
 
 } // namespace
 
-// A sum and the sign of its money type beside it: a sign wider than its column takes the room it
-// needs from the sum's column, in the rows and in the total alike, and prints on one line.
-TEST(ReportPreparer, AShortCodeWiderThanItsColumnTakesTheRoomFromTheSumBeforeIt)
+// Sums and the signs of their money types, marked to fit: each column takes the width of its widest
+// value, every sum and sign prints whole on its line, the lines of a total stay beside the lines of its
+// signs, and the page header's frames follow the columns. The room comes first from fitted columns
+// wider than their values, then from the texts that wrap, never below their longest words.
+TEST(ReportPreparer, FittedSumsAndSignsTakeTheWidthOfTheirWidestValuesFromTheTextsThatWrap)
 {
-    const TReportDocument document = ReportPreparerTestDocument(QStringLiteral(R"(<Report name="Суммы">
+    const QString xml = QStringLiteral(R"(<Report name="Суммы">
+  <Band type="PageHeader" height="7">
+    <Text name="NameHead" left="0" top="0" width="100" height="6" frame="true">Название</Text>
+    <Text name="SumHead" left="100" top="0" width="%1" height="6" frame="true" align="right">Сумма</Text>
+    <Text name="AccountHead" left="%2" top="0" width="%3" height="6" frame="true">Счет</Text>
+  </Band>
   <Band type="MasterData" height="5">
-    <Text name="Amount" left="20" top="0" width="30" height="5" align="right">[Amount]</Text>
-    <Text name="Sign" left="51" top="0" width="5" height="5" fit="true">[Sign]</Text>
-    <Text name="Remains" left="57" top="0" width="30" height="5" align="right">[Amount]</Text>
+    <Text name="Name" left="0" top="0" width="99" height="5">[Name]</Text>
+    <Text name="Amount" left="100" top="0" width="40" height="5" align="right" fit="true">[Amount]</Text>
+    <Text name="Sign" left="141" top="0" width="%4" height="5" fit="true">[Sign]</Text>
+    <Text name="Account" left="%5" top="0" width="%6" height="5">[Account]</Text>
   </Band>
   <Band type="Summary" height="5">
-    <Text name="Total" left="20" top="0" width="30" height="5" align="right">[Amount]</Text>
-    <Text name="TotalSign" left="51" top="0" width="5" height="5" fit="true">[Sign]</Text>
+    <Text name="TotalName" left="0" top="0" width="99" height="5">Итого по всем счетам семьи:</Text>
+    <Text name="Total" left="100" top="0" width="40" height="5" align="right" fit="true">[Totals]</Text>
+    <Text name="TotalSign" left="141" top="0" width="%4" height="5" fit="true">[Signs]</Text>
   </Band>
-</Report>)"));
-    TRows rows({{{"Amount", "1 234 567,89"}, {"Sign", "руб."}}, {{"Amount", "15 000,00"}, {"Sign", "USD"}}});
-    const TPreparedPages pages = TReportPreparer(document, &rows, &rows).Prepare();
-    ASSERT_EQ(pages.size(), 1);
+</Report>)");
+    // The accounts stand after the signs, in the rest of the width.
+    const auto document = [&](double signWidth) {
+        const double accounts = 141 + signWidth;
+        return ReportPreparerTestDocument(xml.arg(accounts - 100)
+                                              .arg(accounts)
+                                              .arg(190 - accounts)
+                                              .arg(signWidth)
+                                              .arg(accounts + 1)
+                                              .arg(189 - accounts));
+    };
+    const auto item = [](const TPreparedPages &pages, const char *name) {
+        const QList<const TPreparedItem *> items = ReportPreparerTestItems(pages, QLatin1String(name));
+        return items.isEmpty() ? TPreparedItem() : *items.first();
+    };
     const double left = 10; // the page's margin
-    // "руб." at 10 points, unhinted DejaVu Sans: advances of 1300, 1212, 1263 and 651 of 2048 units
-    // an em, 7.62 mm, less a few hundredths of kerning.
-    const double rub = (1300 + 1212 + 1263 + 651) / 2048.0 * 10 * 25.4 / 72;
-    const QFont font = ReportItemFont(QStringLiteral("DejaVu Sans"), 10, false, false);
-    ASSERT_NEAR(ReportTextWidth(font, QStringLiteral("руб.")), rub, 0.1);
-    for (const QString &sign : {QStringLiteral("Sign"), QStringLiteral("TotalSign")}) {
-        const QList<const TPreparedItem *> signs = ReportPreparerTestItems(pages, sign);
-        ASSERT_FALSE(signs.isEmpty()) << sign.toStdString();
-        for (const TPreparedItem *item : signs) {
-            EXPECT_EQ(item->Lines, QStringList{item->Text});
-            EXPECT_NEAR(item->Rect.right(), left + 56, 1e-6);
-            EXPECT_GE(item->Rect.width(), rub - 0.1);
-            EXPECT_LT(item->Rect.width(), rub + 0.5);
+    // At 10 points of DejaVu Sans, 2048 units an em: a digit 1303, a blank and a comma 651, so the
+    // fourteen-digit sum is 24103 units, 41.5 mm; "МШЖЩ" 1767 + 2190 + 2206 + 2240 = 8403, 14.5 mm;
+    // "Вклад" 6622, 11.4 mm.
+    const double em = 10 * 25.4 / 72 / 2048;
+    struct TCase
+    {
+        const char *Name;
+        double SignWidth;
+        const char *Amount, *Sign, *Totals, *Signs;
+        bool SumsWider;     // whether the sums' column grew
+        bool NamesNarrower; // whether the names gave up room
+    };
+    const TCase cases[] = {
+        {"sums and signs that fit change nothing", 9, "15 000,00", "$", "15 000,00\n0,01", "$\nр.", false, false},
+        {"fourteen digits and four-letter signs narrow the names", 9, "12 345 678 901 234,56", "МШЖЩ",
+         "12 345 678 901 234,56\n-2 129 112,28\n340 485,89", "МШЖЩ\nГРВН\nUSD$", true, true},
+        {"a sign column wider than its signs gives its room first", 30, "12 345 678 901 234,56", "МШЖЩ",
+         "12 345 678 901 234,56\n-2 129 112,28\n340 485,89", "МШЖЩ\nГРВН\nUSD$", true, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto row = [&](const char *amount, const char *sign) {
+            return QHash<QString, TVariant>{{"Name", "Зарплатная карта Сергея в банке Восток"},
+                                            {"Amount", QString::fromUtf8(amount)},
+                                            {"Sign", QString::fromUtf8(sign)},
+                                            {"Account", "Вклад семьи"},
+                                            {"Totals", QString::fromUtf8(c.Totals)},
+                                            {"Signs", QString::fromUtf8(c.Signs)}};
+        };
+        TRows rows({row("15 000,00", "$"), row(c.Amount, c.Sign)});
+        const TPreparedPages pages = TReportPreparer(document(c.SignWidth), &rows, &rows).Prepare();
+        ASSERT_EQ(pages.size(), 1);
+        // Every text whole in its box, no word broken, nothing over or against anything else.
+        EXPECT_EQ(ReportLayout::Problems(pages.first()), QStringList());
+        for (const char *name : {"Amount", "Sign", "Total", "TotalSign"})
+            for (const TPreparedItem *i : ReportPreparerTestItems(pages, QLatin1String(name)))
+                EXPECT_EQ(i->Lines, i->Text.split(u'\n')) << name;
+        const TPreparedItem amount = item(pages, "Amount"), sign = item(pages, "Sign"), total = item(pages, "Total"),
+                            totalSign = item(pages, "TotalSign"), account = item(pages, "Account"),
+                            name = item(pages, "Name");
+        // One column from the header down to the totals; the page keeps its width.
+        EXPECT_NEAR(item(pages, "SumHead").Rect.left(), amount.Rect.left(), 1e-6);
+        EXPECT_NEAR(item(pages, "SumHead").Rect.right(), sign.Rect.right(), 1e-6);
+        EXPECT_NEAR(item(pages, "AccountHead").Rect.left(), sign.Rect.right(), 1e-6);
+        EXPECT_NEAR(total.Rect.left(), amount.Rect.left(), 1e-6);
+        EXPECT_NEAR(total.Rect.right(), amount.Rect.right(), 1e-6);
+        EXPECT_NEAR(totalSign.Rect.left(), sign.Rect.left(), 1e-6);
+        EXPECT_NEAR(account.Rect.right(), left + 190, 1e-6);
+        EXPECT_NEAR(name.Rect.left(), left, 1e-6);
+        // Each line of the total beside the line of its sign.
+        EXPECT_NEAR(total.Rect.top(), totalSign.Rect.top(), 1e-6);
+        EXPECT_NEAR(total.LineHeight, totalSign.LineHeight, 1e-6);
+        if (c.SumsWider) {
+            // The sum with a millimetre before it, the sign, the account's word, less a few tenths of kerning.
+            EXPECT_GE(amount.Rect.width(), 24103 * em + 1 - 0.3);
+            EXPECT_GE(sign.Rect.width(), 8403 * em - 0.3);
+            EXPECT_GE(account.Rect.width(), 6622 * em - 0.3);
         }
+        EXPECT_EQ(std::abs(amount.Rect.right() - (left + 140)) > 1e-6, c.SumsWider);
+        EXPECT_EQ(name.Rect.width() < 99 - 1e-6, c.NamesNarrower);
     }
-    // The sums before the signs end where the signs now begin, less the millimetre between them;
-    // the column after the signs stays where it was.
-    const double signLeft = ReportPreparerTestItems(pages, QStringLiteral("Sign")).first()->Rect.left();
-    for (const QString &sum : {QStringLiteral("Amount"), QStringLiteral("Total")})
-        for (const TPreparedItem *item : ReportPreparerTestItems(pages, sum)) {
-            EXPECT_NEAR(item->Rect.left(), left + 20, 1e-6);
-            EXPECT_NEAR(item->Rect.right(), signLeft - 1, 1e-6);
-        }
-    for (const TPreparedItem *item : ReportPreparerTestItems(pages, QStringLiteral("Remains")))
-        EXPECT_NEAR(item->Rect.left(), left + 57, 1e-6);
-
-    // A code that fits leaves its column as the template has it.
-    TRows narrow({{{"Amount", "15 000,00"}, {"Sign", "$"}}});
-    const TPreparedPages fitting = TReportPreparer(document, &narrow, &narrow).Prepare();
-    EXPECT_NEAR(ReportPreparerTestItems(fitting, QStringLiteral("Sign")).first()->Rect.left(), left + 51, 1e-6);
-    EXPECT_NEAR(ReportPreparerTestItems(fitting, QStringLiteral("Amount")).first()->Rect.right(), left + 50, 1e-6);
 }
 
 // The painter narrows a line that comes out a little wider on its device into its box, but a line
