@@ -265,6 +265,36 @@ TEST_F(ListTest, ANewObjectFromTheCardBecomesCurrent)
     EXPECT_EQ(Names(list), QStringList({"Б", "В", "Г"}));
 }
 
+// The list finds the object a card saved; the grid's current row moves with
+// it, so that a double click on the row that was current before opens that
+// row's object, not the one just saved.
+TEST_F(ListTest, ADoubleClickAfterACardSavedOpensTheRowClicked)
+{
+    Register();
+    const TId before = db->AddThing("Бабушкин комод из карельской берёзы");
+    db->AddThing("Гардероб в прихожую, трёхстворчатый");
+    TfrmThingList *list = Open("ThingList");
+    PumpEvents();
+    list->ugItems->setCurrentIndex(list->ugItems->model()->index(0, 0));
+    ASSERT_EQ(list->GetCurrentId(), before);
+    list->aAdd->trigger();
+    auto *card = dynamic_cast<TfrmThingCard *>(manager.FindInstances("ThingCard", QString()).value(0));
+    ASSERT_NE(card, nullptr);
+    card->Thing()->SetAttrValue("Name", "Витрина для посуды, дубовая");
+    card->PerformOK();
+    const TId saved = card->Thing()->Id();
+    PumpEvents();
+    ASSERT_EQ(list->GetCurrentId(), saved);
+    EXPECT_EQ(list->ugItems->currentIndex().row(), list->ccdItems->CurrentRow());
+
+    const QPoint onFirstRow(list->ugItems->viewport()->width() / 2,
+                            list->ugItems->rowViewportPosition(0) + list->ugItems->rowHeight(0) / 2);
+    QTest::mouseDClick(list->ugItems->viewport(), Qt::LeftButton, {}, onFirstRow);
+    PumpEvents();
+    EXPECT_EQ(list->GetCurrentId(), before);
+    EXPECT_EQ(manager.FindInstances("ThingCard", IdToStr(before)).size(), 1);
+}
+
 TEST_F(ListTest, DeletingSelectedRowsIsAllOrNothing)
 {
     Register();

@@ -20,6 +20,14 @@ void TVersionedObject::WriteState(TStoredRecordStateWriter &writer)
     writer.WriteInteger(m_loadedVersion, ObjVersion);
 }
 
+// Every store writes a version of its own: the row holds it only when that store was kept.
+bool TVersionedObject::GetStoreMark(QString &column, TVariant &value) const
+{
+    column = QStringLiteral("ObjVersion");
+    value = ObjVersion;
+    return true;
+}
+
 // The version is checked by the UPDATE itself: a separate SELECT before it
 // would pass for a row deleted, or saved, between the two statements.
 QString TVersionedObject::GetUpdateCondition(const QString &keyCondition) const
