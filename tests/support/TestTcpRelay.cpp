@@ -81,6 +81,8 @@ struct TTestTcpRelay::TState
     }
 };
 
+TTestTcpRelay::TTestTcpRelay() = default;
+
 TTestTcpRelay::~TTestTcpRelay()
 {
     if (m_thread.joinable()) {
@@ -176,6 +178,7 @@ void TTestTcpRelay::Run()
                 return;
             continue; // the pairs may have gone
         }
+        const size_t polled = s.Pairs.size(); // a pair taken below was not polled yet
         if (fds[1].revents & POLLIN) {
             const int client = ::accept4(s.Listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
@@ -194,7 +197,7 @@ void TTestTcpRelay::Run()
             }
         }
         std::vector<size_t> ended;
-        for (size_t i = 0; i < s.Pairs.size(); ++i) {
+        for (size_t i = 0; i < polled; ++i) {
             const TState::TPair p = s.Pairs[i];
             for (const bool fromClient : {true, false}) {
                 const pollfd &f = fds[2 + 2 * i + (fromClient ? 0 : 1)];

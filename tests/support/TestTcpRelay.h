@@ -14,7 +14,7 @@
 class TTestTcpRelay
 {
 public:
-    TTestTcpRelay() = default;
+    TTestTcpRelay();
     ~TTestTcpRelay();
     TTestTcpRelay(const TTestTcpRelay &) = delete;
     TTestTcpRelay &operator=(const TTestTcpRelay &) = delete;

@@ -92,6 +92,17 @@ protected:
         return account.Id();
     }
 
+    // The account's expense of the day with one line.
+    static void FillExpense(TExpense &e, TId account, TDateTime day, TId comm, double qty, double price)
+    {
+        e.SetAttrValue("Account", account);
+        e.SetAttrValue("TransferDate", day);
+        auto *line = static_cast<TEarnSpendItem *>(e.Items->Add());
+        line->SetAttrValue("Comm", comm);
+        line->SetAttrValue("Qty", qty);
+        line->SetAttrValue("Price", price);
+    }
+
     TVariant Cell(IStorage &storage, const QString &sql, const TVariantDynArray &params = {})
     {
         const TVariantDynArray c = SqlColumn(storage, sql, params);
@@ -214,12 +225,7 @@ TEST_F(ServerStorage, TwoClientsOnOneExpenseLoseNothingOfTheFirstSave)
     TId id = 0;
     {
         TExpense e;
-        e.SetAttrValue("Account", account);
-        e.SetAttrValue("TransferDate", EncodeDate(2026, 3, 10));
-        auto *line = static_cast<TEarnSpendItem *>(e.Items->Add());
-        line->SetAttrValue("Comm", bread);
-        line->SetAttrValue("Qty", 2.0);
-        line->SetAttrValue("Price", 10.0);
+        FillExpense(e, account, EncodeDate(2026, 3, 10), bread, 2.0, 10.0);
         e.Save();
         id = e.Id();
     }
@@ -410,7 +416,7 @@ TEST_F(ServerStorage, ASaveWhoseAnswerWasLostIsFoundKeptAndNotMadeTwice)
                                         "повторять его не нужно.");
     const QString lost = QStringLiteral("Соединение с сервером баз данных \"127.0.0.1/%1\" потеряно")
                              .arg(relay.Port());
-    const TId milk = NewNamed<TCommodity>(QStringLiteral("Молоко пастеризованное 3,2%"));
+    const TId milk = NewNamed<TCommodity>(QStringLiteral("Молоко топлёное в стеклянной бутылке"));
 
     const struct {
         const char *Name;
@@ -429,12 +435,7 @@ TEST_F(ServerStorage, ASaveWhoseAnswerWasLostIsFoundKeptAndNotMadeTwice)
         const TId account = NewAccount(QStringLiteral("Кошелёк семьи, случай %1").arg(n),
                                        QStringLiteral("Рубль случая %1").arg(n));
         TExpense card;
-        card.SetAttrValue("Account", account);
-        card.SetAttrValue("TransferDate", EncodeDate(2026, 3, 14));
-        auto *line = static_cast<TEarnSpendItem *>(card.Items->Add());
-        line->SetAttrValue("Comm", milk);
-        line->SetAttrValue("Qty", 3.0);
-        line->SetAttrValue("Price", 1000000.0);
+        FillExpense(card, account, EncodeDate(2026, 3, 14), milk, 3.0, 1000000.0);
         if (c.Edited) {
             card.Save();
             card.Items->GetContentItem(0)->SetAttrValue("Price", 2500000.0);
@@ -468,12 +469,15 @@ TEST_F(ServerStorage, ASaveWhoseAnswerWasLostIsFoundKeptAndNotMadeTwice)
         EXPECT_DOUBLE_EQ(Cell(*other, "SELECT Balance FROM Account WHERE Id = ?", {account}).AsDouble(), -total);
         // The card reads what the database holds, and saves on from there.
         EXPECT_DOUBLE_EQ(card.Total().ToDouble(), total);
+        card.Items->LoadAll();
+        ASSERT_EQ(card.Items->LoadedCount(), 1);
         card.Items->GetContentItem(0)->SetAttrValue("Qty", 4.0);
         EXPECT_EQ(RaisedMessage([&] { card.Save(); }), QString());
         EXPECT_DOUBLE_EQ(Cell(*other, "SELECT Balance FROM Account WHERE Id = ?", {account}).AsDouble(),
                          -total / 3 * 4);
     }
     storage->GetHandlers()->Remove(loser);
+    storage->Disconnect(); // while the relay is there
 }
 
 // A server login that is not the database's owner and was given no rights:
