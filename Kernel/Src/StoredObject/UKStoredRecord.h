@@ -298,7 +298,7 @@ public:
     // Writes the record's own bookkeeping fields through the writer.
     virtual void WriteState(TStoredRecordStateWriter &) {}
     // After a store of a record that was not new: the column and the value
-    // that the store wrote and that no other store of the row writes (its
+    // that the store wrote and no store of the row before it did (its
     // version); false when there is none.
     virtual bool GetStoreMark(QString &, TVariant &) const { return false; }
     virtual void ReadKey(const IReadDBObjectPtr &row);

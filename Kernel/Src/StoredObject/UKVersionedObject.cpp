@@ -20,7 +20,8 @@ void TVersionedObject::WriteState(TStoredRecordStateWriter &writer)
     writer.WriteInteger(m_loadedVersion, ObjVersion);
 }
 
-// Every store writes a version of its own: the row holds it only when that store was kept.
+// A store writes the next version: the row holds it once that store was kept (or, had it not been, once
+// another program saved the same loaded version in the moments the connection was down).
 bool TVersionedObject::GetStoreMark(QString &column, TVariant &value) const
 {
     column = QStringLiteral("ObjVersion");
