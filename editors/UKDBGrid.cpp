@@ -195,9 +195,26 @@ void TGridColumn::SetVisible(bool visible)
 
 // ---- the grid
 
+// The dataset moves on its own too (a list finds the object that a card just
+// saved): the grid's current row follows, as what a click, a double click or
+// a key acts on is the dataset's current row.
+class TDBGrid::TCurrentRowLink : public TDataLink
+{
+public:
+    explicit TCurrentRowLink(TDBGrid *grid)
+        : m_grid(grid)
+    {
+    }
+    void DataSetScrolled(int) override { m_grid->FollowDataSet(); }
+
+private:
+    TDBGrid *m_grid;
+};
+
 TDBGrid::TDBGrid(QWidget *parent)
     : QTableView(parent)
     , m_model(std::make_unique<TModel>(this))
+    , m_currentRowLink(std::make_unique<TCurrentRowLink>(this))
 {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -237,6 +254,7 @@ TCoatedColDataSet *TDBGrid::DataSet() const
 void TDBGrid::SetDataSource(TDataSource *source)
 {
     m_source = source;
+    m_currentRowLink->SetDataSource(source);
     m_model->setSourceModel(DataSet());
     RebuildColumns();
 }
@@ -459,6 +477,18 @@ void TDBGrid::CurrentChanged(const QModelIndex &current)
 {
     if (TCoatedColDataSet *ds = DataSet(); ds && current.isValid() && ds->CurrentRow() != current.row())
         ds->SetCurrentRow(current.row());
+}
+
+void TDBGrid::FollowDataSet()
+{
+    // A grid without a current row gets one from the person's first click.
+    const QModelIndex current = currentIndex();
+    TCoatedColDataSet *ds = DataSet();
+    if (!current.isValid() || !ds || !ds->Active())
+        return;
+    const int row = ds->CurrentRow();
+    if (row >= 0 && row < m_model->rowCount() && row != current.row())
+        selectionModel()->setCurrentIndex(m_model->index(row, current.column()), QItemSelectionModel::NoUpdate);
 }
 
 bool TDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)

@@ -166,12 +166,15 @@ protected:
 
 private:
     class TModel;
+    class TCurrentRowLink;
     void TitleClicked(int section);
     void CurrentChanged(const QModelIndex &current);
+    void FollowDataSet();
     void SelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
 
     TDataSource *m_source = nullptr;
     std::unique_ptr<TModel> m_model;
+    std::unique_ptr<TCurrentRowLink> m_currentRowLink;
     std::vector<std::unique_ptr<TGridColumn>> m_columns; // by section
     TSortFields m_sortedFields;
     mutable QList<QPersistentModelIndex> m_selectionOrder; // may hold rows no longer selected

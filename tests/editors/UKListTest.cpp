@@ -248,21 +248,39 @@ TEST_F(ListTest, FilterBindsItsTextAndReloadsOncePerBracket)
     EXPECT_EQ(Names(list), QStringList({"Стол"}));
 }
 
+// The list finds the object a card saved, and the grid's current row moves
+// with it: a double click on the row that was current before opens that
+// row's object, not the one just saved.
 TEST_F(ListTest, ANewObjectFromTheCardBecomesCurrent)
 {
     Register();
-    db->AddThing("Б");
-    db->AddThing("Г");
+    const TId before = db->AddThing("Бабушкин комод из карельской берёзы");
+    db->AddThing("Гардероб в прихожую, трёхстворчатый");
     TfrmThingList *list = Open("ThingList");
+    PumpEvents();
+    list->ugItems->setCurrentIndex(list->ugItems->model()->index(0, 0));
+    ASSERT_EQ(list->GetCurrentId(), before);
     list->aAdd->trigger();
     auto *card = dynamic_cast<TfrmThingCard *>(manager.FindInstances("ThingCard", QString()).value(0));
     ASSERT_NE(card, nullptr);
-    card->Thing()->SetAttrValue("Name", "В");
+    card->Thing()->SetAttrValue("Name", "Витрина для посуды, дубовая");
     card->PerformOK();
     const TId id = card->Thing()->Id();
     ASSERT_NE(id, 0);
+    PumpEvents();
     EXPECT_EQ(list->GetCurrentId(), id);
-    EXPECT_EQ(Names(list), QStringList({"Б", "В", "Г"}));
+    EXPECT_EQ(list->ugItems->currentIndex().row(), list->ccdItems->CurrentRow());
+    EXPECT_EQ(Names(list), QStringList({"Бабушкин комод из карельской берёзы", "Витрина для посуды, дубовая",
+                                        "Гардероб в прихожую, трёхстворчатый"}));
+
+    // A double click: the first click's press, then the view's signal.
+    const QPoint onFirstRow(list->ugItems->viewport()->width() / 2,
+                            list->ugItems->rowViewportPosition(0) + list->ugItems->rowHeight(0) / 2);
+    QTest::mouseClick(list->ugItems->viewport(), Qt::LeftButton, {}, onFirstRow);
+    emit list->ugItems->doubleClicked(list->ugItems->indexAt(onFirstRow));
+    PumpEvents();
+    EXPECT_EQ(list->GetCurrentId(), before);
+    EXPECT_EQ(manager.FindInstances("ThingCard", IdToStr(before)).size(), 1);
 }
 
 TEST_F(ListTest, DeletingSelectedRowsIsAllOrNothing)

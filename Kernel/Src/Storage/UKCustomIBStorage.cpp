@@ -375,15 +375,28 @@ void TCustomIBStorage::RequireAttachment()
     // (its rollback) before anything runs on a new one.
     if (GetTransactionLevel() > 0)
         RaiseConnectionLost();
-    DoConnect(m_serverName, m_databaseName, m_userName, m_password);
+    // Told here, not when the loss was met: a listener that forgets what a
+    // transaction left pending must not do so before the caller's rollback.
+    if (!m_lossTold) {
+        m_lossTold = true;
+        NotifyConnectionEnded();
+    }
+    // Copies: connecting replaces the values it is given.
+    const QString server = m_serverName, database = m_databaseName, user = m_userName, password = m_password;
+    Connect(server, database, user, password);
 }
 
 bool TCustomIBStorage::DropIfConnectionLost(const EFirebirdError &e)
 {
     if (!TellsOfLostConnection(e) || (!m_attachment && !m_lost))
         return false;
-    // The engine can end nothing of a lost attachment: its handles are only let go.
-    ReleaseStatements();
+    // Nothing of a lost attachment can be ended through it: its cursors,
+    // statements and transactions are released without closing, freeing or
+    // rolling back any of them.
+    for (TSQLQuery *q : std::as_const(m_queries))
+        q->Abandon();
+    m_kept.Abandon();
+    m_schemaChanged = false;
     for (ITransaction **t : {&m_readTransaction, &m_transaction})
         if (*t) {
             (*t)->release();
@@ -392,6 +405,7 @@ bool TCustomIBStorage::DropIfConnectionLost(const EFirebirdError &e)
     if (m_attachment) {
         m_attachment->release();
         m_attachment = nullptr;
+        m_lossTold = false;
     }
     m_lost = true;
     return true;
@@ -403,9 +417,20 @@ void TCustomIBStorage::RaiseIfConnectionLost(const EFirebirdError &e)
         RaiseConnectionLost(&e);
 }
 
-void TCustomIBStorage::RaiseConnectionLost(const EFirebirdError *cause) const
+template <class F>
+auto TCustomIBStorage::CallOnAttachment(F &&f) -> decltype(f())
 {
-    QString message = m_serverName.isEmpty()
+    try {
+        return FbCall(std::forward<F>(f));
+    } catch (const EFirebirdError &e) {
+        RaiseIfConnectionLost(e);
+        throw;
+    }
+}
+
+QString TCustomIBStorage::ConnectionLostText(const EFirebirdError *cause) const
+{
+    const QString message = m_serverName.isEmpty()
         ? Format(KTr("Соединение с базой данных \"%s\" прервано. Программа соединится с ней снова при следующем "
                      "действии: повторите то, что не удалось."),
                  {m_databaseName})
@@ -413,10 +438,14 @@ void TCustomIBStorage::RaiseConnectionLost(const EFirebirdError *cause) const
                      "прервалась связь с ним. Программа соединится с ним снова при следующем действии: повторите "
                      "то, что не удалось."),
                  {m_serverName});
+    return cause ? message + QStringLiteral("\r\n") + cause->Message() : message;
+}
+
+void TCustomIBStorage::RaiseConnectionLost(const EFirebirdError *cause) const
+{
     if (!cause)
-        throw EFirebirdError(message, {}, {}, 0, QString());
-    EFirebirdError error(message + QStringLiteral("\r\n") + cause->Message(), cause->Codes, cause->Args, cause->SqlCode,
-                         cause->SqlState);
+        throw EFirebirdError(ConnectionLostText(nullptr), {}, {}, 0, QString());
+    EFirebirdError error(ConnectionLostText(cause), cause->Codes, cause->Args, cause->SqlCode, cause->SqlState);
     error.OsError = cause->OsError;
     throw error;
 }
@@ -537,12 +566,7 @@ void TCustomIBStorage::DoStartTransaction()
         return;
     static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                                         isc_tpb_nowait};
-    try {
-        m_transaction = FbCall([&] { return m_attachment->startTransaction(m_status, sizeof tpb, tpb); });
-    } catch (const EFirebirdError &e) {
-        RaiseIfConnectionLost(e);
-        throw;
-    }
+    m_transaction = CallOnAttachment([&] { return m_attachment->startTransaction(m_status, sizeof tpb, tpb); });
 }
 
 ITransaction *TCustomIBStorage::ReadTransaction()
@@ -553,12 +577,7 @@ ITransaction *TCustomIBStorage::ReadTransaction()
         // engine counts it as committed, so it never holds old versions back.
         static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                                             isc_tpb_rec_version, isc_tpb_nowait};
-        try {
-            m_readTransaction = FbCall([&] { return m_attachment->startTransaction(m_status, sizeof tpb, tpb); });
-        } catch (const EFirebirdError &e) {
-            RaiseIfConnectionLost(e);
-            throw;
-        }
+        m_readTransaction = CallOnAttachment([&] { return m_attachment->startTransaction(m_status, sizeof tpb, tpb); });
     }
     return m_readTransaction;
 }
@@ -588,12 +607,14 @@ void TCustomIBStorage::DoCommit()
 {
     if (!m_transaction)
         return;
+    // Rows of open statements stay readable after the transaction ends.
+    CallOnAttachment([&] { FetchOpenCursors(true); });
     try {
-        // Rows of open statements stay readable after the transaction ends.
-        FetchOpenCursors(true);
         FbCall([&] { m_transaction->commit(m_status); });
     } catch (const EFirebirdError &e) {
-        RaiseIfConnectionLost(e);
+        // The commit went out; whether the database made it before the answer was lost, it alone can tell.
+        if (DropIfConnectionLost(e))
+            throw ECommitUnconfirmed(ConnectionLostText(&e));
         throw;
     }
     m_transaction = nullptr;
@@ -1246,6 +1267,7 @@ void TSQLQuery::Close()
     CloseCursor();
     m_buffered.clear();
     m_hasRow = false;
+    m_cut = false;
 }
 
 void TSQLQuery::CloseCursor()
@@ -1292,12 +1314,24 @@ void TSQLQuery::ReleaseHandles()
         m_prepared->Unprepare(m_storage->Status());
 }
 
+void TSQLQuery::Abandon()
+{
+    if (m_cursor) {
+        m_cursor->release();
+        m_cursor = nullptr;
+        m_cursorTransaction = nullptr;
+        m_cut = true;
+    }
+    m_prepared->ReleaseHandles();
+}
+
 bool TSQLQuery::ExecuteOnDemand()
 {
     ITransaction *read = m_storage->ReadTransaction();
     CloseCursor();
     m_buffered.clear();
     m_hasRow = false;
+    m_cut = false;
     m_rowsAffected = -1;
     PrepareToRun(read);
     if (!m_prepared->IsSelect)
@@ -1335,6 +1369,7 @@ void TSQLQuery::DoExecute()
         CloseCursor();
         m_buffered.clear();
         m_hasRow = false;
+        m_cut = false;
         m_rowsAffected = -1;
         PrepareToRun(m_storage->Transaction());
         if (m_prepared->ChangesSchema)
@@ -1387,10 +1422,17 @@ bool TSQLQuery::DoNext()
         m_hasRow = true;
         return true;
     }
+    if (m_cut) {
+        // The rows not read yet went with a lost connection: they are no end of the result.
+        m_hasRow = false;
+        if (!m_storage)
+            RaiseKernelError(KTr("Нет соединения с базой данных"));
+        m_storage->RaiseConnectionLost();
+    }
     if (m_cursor) {
         bool got = false;
         try {
-            got = FbCall([&] {
+            got = m_storage->CallOnAttachment([&] {
                 if (m_row.Message.size() != m_prepared->OutLength)
                     m_row.Message = QByteArray(m_prepared->OutLength, Qt::Uninitialized);
                 if (m_cursor->fetchNext(&m_storage->Status(), m_row.Message.data()) == IStatus::RESULT_OK) {
@@ -1399,11 +1441,6 @@ bool TSQLQuery::DoNext()
                 }
                 return false;
             });
-        } catch (const EFirebirdError &e) {
-            m_hasRow = false;
-            ReleaseHandles();
-            m_storage->RaiseIfConnectionLost(e);
-            throw;
         } catch (...) {
             m_hasRow = false;
             ReleaseHandles();

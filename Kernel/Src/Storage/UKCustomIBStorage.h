@@ -96,15 +96,23 @@ public:
 
     // After the connection was lost (the server restarted or stopped, the
     // network gone, the attachment ended from outside) the next action
-    // connects again with the same values. Raises "no connection" when never
-    // connected, and the loss again while the caller's transaction that it
-    // ended is still open.
+    // connects again with the same values, through Connect and its listeners,
+    // which first hear of the lost attachment's end (AfterDisconnect). Raises
+    // "no connection" when never connected, and the loss again while the
+    // caller's transaction that it ended is still open.
     void RequireAttachment();
     // Returns when E does not tell of a lost connection. Otherwise lets go of
     // everything of the lost attachment (its transactions, cursors and
     // statements, the kept ones too) and raises, in the user's words, that the
     // connection was lost and is made again at the next action.
     void RaiseIfConnectionLost(const EFirebirdError &e);
+    // Runs F, a call through the attachment, and gives its result; a lost
+    // connection that it meets is raised as RaiseIfConnectionLost raises it.
+    template <class F>
+    auto CallOnAttachment(F &&f) -> decltype(f());
+    // That the connection was lost and is made again at the next action, in
+    // the user's words; the engine's words of Cause follow.
+    [[noreturn]] void RaiseConnectionLost(const EFirebirdError *cause = nullptr) const;
 
     // For the queries of this storage.
     Firebird::IAttachment *Attachment() const { return m_attachment; }
@@ -139,7 +147,7 @@ private:
     void ReleaseStatements();
     void TransactionEnded();
     bool DropIfConnectionLost(const EFirebirdError &e);
-    [[noreturn]] void RaiseConnectionLost(const EFirebirdError *cause = nullptr) const;
+    QString ConnectionLostText(const EFirebirdError *cause) const;
 
     Firebird::IUtil *m_util;
     Firebird::ThrowStatusWrapper *m_status;
@@ -153,6 +161,7 @@ private:
     bool m_schemaChanged = false; // in the current transaction
     bool m_lost = false;          // the attachment was lost and is made again at the next action
     bool m_creating = false;      // the connection being made creates its database
+    bool m_lossTold = false;      // the listeners heard of the lost attachment's end
     // What the attachment was made with, to make it again.
     QString m_serverName, m_databaseName, m_userName, m_password;
     QString m_defaultAdminPassword = QStringLiteral("plumbvise");
@@ -186,6 +195,9 @@ public:
     // Before its transaction ends; Raise: a failure propagates (on commit).
     void FetchRemaining(bool raise);
     void ReleaseHandles();             // before the connection closes
+    // The attachment was lost: lets go of the handles without asking the
+    // engine, and a read that the loss cut short raises at its next row.
+    void Abandon();
     void Detach() { m_storage = nullptr; }
     // An open cursor in that transaction.
     bool HasCursorIn(const Firebird::ITransaction *transaction) const
@@ -223,6 +235,7 @@ private:
     std::deque<TRow> m_buffered;
     TRow m_row; // the current row, decoded column by column when read
     bool m_hasRow = false;
+    bool m_cut = false; // a lost connection took the cursor before its last row
     qint64 m_rowsAffected = -1;
 };
 

@@ -152,12 +152,23 @@ void TKeptStatements::Forget(TList::iterator it)
     m_free.erase(it);
 }
 
-void TKeptStatements::Drop(ThrowStatusWrapper &status)
+TKeptStatements::TList TKeptStatements::TakeAll()
 {
     ++m_generation;
     m_byText.clear();
-    TList dropped;
-    dropped.swap(m_free);
-    for (TPreparedStatementPtr &p : dropped)
+    TList taken;
+    taken.swap(m_free);
+    return taken;
+}
+
+void TKeptStatements::Drop(ThrowStatusWrapper &status)
+{
+    for (TPreparedStatementPtr &p : TakeAll())
         p->Unprepare(status);
+}
+
+void TKeptStatements::Abandon()
+{
+    for (TPreparedStatementPtr &p : TakeAll())
+        p->ReleaseHandles();
 }

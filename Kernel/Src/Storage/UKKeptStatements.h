@@ -79,6 +79,8 @@ public:
     // exceed the limits.
     void GiveBack(TPreparedStatementPtr statement, Firebird::ThrowStatusWrapper &status);
     void Drop(Firebird::ThrowStatusWrapper &status);
+    // Drop for an attachment that was lost: the handles are released without asking the engine.
+    void Abandon();
 
     quint64 Generation() const { return m_generation; }
     int Count() const { return int(m_free.size()); }
@@ -89,6 +91,8 @@ private:
 
     using TList = std::list<TPreparedStatementPtr>; // the latest given back first
     void Forget(TList::iterator it);
+    // Every statement kept, a new generation begun.
+    TList TakeAll();
 
     TList m_free;
     QMultiHash<QString, TList::iterator> m_byText;

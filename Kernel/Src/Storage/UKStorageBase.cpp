@@ -142,6 +142,12 @@ void TStorageBase::Connect(const QString &serverName, const QString &databaseNam
     m_connected = true;
 }
 
+void TStorageBase::NotifyConnectionEnded()
+{
+    const IStoragePtr keepAlive = SelfPtr();
+    Notify(TEvent::AfterDisconnect, true);
+}
+
 void TStorageBase::Disconnect()
 {
     // Handlers may drop the last outside reference to this storage meanwhile.

@@ -77,6 +77,10 @@ protected:
     // The most derived class calls it from its destructor, while its
     // overrides can still run: disconnects when the connected flag is set.
     void DisconnectBeforeDestruction();
+    // The connection ended without Disconnect (it was lost): AfterDisconnect
+    // of each handler, each reported. The connected flag stays: the storage
+    // connects again with Connect.
+    void NotifyConnectionEnded();
 
 private:
     enum class TEvent {

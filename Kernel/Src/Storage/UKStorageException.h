@@ -17,6 +17,15 @@ public:
     using EKernel::EKernel;
 };
 
+// The connection was lost while a commit was on its way to the database, which
+// may have made the commit or not: only what it holds now tells which. The
+// message is the lost connection's.
+class ECommitUnconfirmed : public EStorage
+{
+public:
+    using EStorage::EStorage;
+};
+
 class EMissingStorage : public EStorage
 {
 public:

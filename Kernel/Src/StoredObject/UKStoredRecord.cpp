@@ -3,6 +3,7 @@
 #include "UKAttrInfoTypeRegistry.h"
 #include "UKAttrInfoTypes.h"
 #include "UKFetchOnDemand.h"
+#include "UKNotifier.h"
 #include "UKStorageException.h"
 #include "UKStoredRecordDeleteManager.h"
 #include "UKTranslate.h"
@@ -71,6 +72,15 @@ void StoreInTransaction(const IStoragePtr &storage, TStore store)
     } catch (...) {
         RollbackAndRethrow(*storage);
     }
+}
+
+// Key values as one text, to find a row among others by its key.
+QString KeyText(const TVariantDynArray &values)
+{
+    QStringList texts;
+    for (const TVariant &v : values)
+        texts << v.AsString();
+    return texts.join(QChar(0x1f));
 }
 
 template <class F>
@@ -393,8 +403,15 @@ const IStoredRecordStateListPtr &TStoredRecord::States() const
 
 void TStoredRecord::TrimPending()
 {
-    if (m_pending && !m_pending->Storage && !m_pending->CommitAction && !m_pending->States)
+    if (m_pending && !m_pending->Storage && !m_pending->CommitAction && !m_pending->States
+        && !m_pending->UnconfirmedSave)
         m_pending.reset();
+}
+
+void TStoredRecord::SetUnconfirmedSave(const std::shared_ptr<TSaveProof> &proof)
+{
+    SetPendingField(m_pending, &TPending::UnconfirmedSave, proof);
+    TrimPending();
 }
 
 void TStoredRecord::SetCommitAction(TCommitRecordAction *action)
@@ -511,6 +528,9 @@ bool TStoredRecord::LoadByKey(const TVariantDynArray &keyValues, bool raiseIfMis
 void TStoredRecord::LoadFromRow(const IReadDBObjectPtr &row, TStoredRecordStateWriter &writer)
 {
     ForgetCommitActionOnReload();
+    // What the database holds now answers for a save that was not confirmed.
+    if (m_pending && m_pending->UnconfirmedSave)
+        SetUnconfirmedSave(nullptr);
     BeginUpdate();
     m_loading = true;
     try {
@@ -590,7 +610,93 @@ void TStoredRecord::ReadKey(const IReadDBObjectPtr &row)
 
 void TStoredRecord::Save()
 {
-    StoreInTransaction(::GetStorage(Storage()), [this](TStoredRecordStateWriter &writer) { Store(writer); });
+    const IStoragePtr storage = ::GetStorage(Storage());
+    if (m_pending && m_pending->UnconfirmedSave && SettleUnconfirmedSave())
+        return;
+    storage->StartTransaction();
+    try {
+        TStoredRecordStateWriter writer;
+        Store(writer);
+        storage->Commit();
+    } catch (const ECommitUnconfirmed &) {
+        // Only the outermost commit reaches the database, and this was it.
+        const std::exception_ptr lost = std::current_exception();
+        const std::shared_ptr<TSaveProof> proof = ProofOfSave(*storage); // the rollback takes the ids back
+        try {
+            storage->Rollback();
+        } catch (...) {
+            HandleApplicationException(nullptr);
+        }
+        if (!proof)
+            std::rethrow_exception(lost);
+        SetUnconfirmedSave(proof);
+        bool kept = false;
+        try {
+            kept = SettleUnconfirmedSave();
+        } catch (const Exception &) {
+            // Not reached yet: the next save looks again before it stores.
+        }
+        if (!kept)
+            std::rethrow_exception(lost);
+    } catch (...) {
+        RollbackAndRethrow(*storage);
+    }
+}
+
+std::shared_ptr<TSaveProof> TStoredRecord::ProofOfSave(IStorage &storage) const
+{
+    const TCommitRecordAction *own = CommitAction();
+    auto proof = std::make_shared<TSaveProof>();
+    proof->RecordKey = GetKeyValues();
+    proof->RecordInserted = own && own->WasNew();
+    const auto proves = [&](const TStoredRecord *record, bool inserted) {
+        proof->Class = record->GetStoredClass();
+        proof->Key = record->GetKeyValues();
+        return inserted || record->GetStoreMark(proof->MarkColumn, proof->Mark);
+    };
+    // Its own row first; else a row that the save inserted (a new line of a
+    // saved document), as one row tells for the whole transaction.
+    if (own && own->Stored && proves(this, own->WasNew()))
+        return proof;
+    const QList<TCommitRecordAction *> actions = GetStoredRecordTransactionHandler()->RecordActions(storage);
+    for (const TCommitRecordAction *a : actions)
+        if (a->Stored && a->WasNew() && proves(a->Record(), true))
+            return proof;
+    for (const TCommitRecordAction *a : actions)
+        if (a->Stored && proves(a->Record(), false))
+            return proof;
+    return nullptr;
+}
+
+bool TStoredRecord::SettleUnconfirmedSave()
+{
+    const std::shared_ptr<TSaveProof> proof = m_pending->UnconfirmedSave;
+    const IStoragePtr storage = ::GetStorage(Storage());
+    const bool kept = proof->Holds(storage);
+    SetUnconfirmedSave(nullptr);
+    if (!kept)
+        return false;
+    LoadByKey(proof->RecordKey);
+    const TVariantDynArray &key = proof->RecordKey;
+    const bool byId = key.size() == 1 && (key.first().Type() == TVarType::Int64 || key.first().Type() == TVarType::Integer);
+    GetNotifier().Notify({GetStoredClass()->GetTableName(),
+                          {{byId ? key.first().AsInt64() : 0, proof->RecordInserted ? nkInserted : nkChanged}}});
+    HandleApplicationException(
+        nullptr, std::make_exception_ptr(EGUIException(
+                     KTr("Соединение с базой данных было потеряно после того, как она получила сохранение. "
+                         "Программа соединилась с ней снова: сохранение выполнено, повторять его не нужно."))));
+    return true;
+}
+
+bool TSaveProof::Holds(const IStoragePtr &storage) const
+{
+    auto text = std::make_shared<TSelectQueryText>(Class->GetTableName());
+    text->SetFields(MarkColumn.isEmpty() ? QStringLiteral("NULL") : MarkColumn);
+    text->SetWhere(BuildKeyCondition(Class, Key));
+    IQueryPtr q = storage->CreateQuery(IQueryTextPtr(text));
+    SetKeyParams(Class, *q, Key);
+    q->Execute();
+    return q->Next() && (MarkColumn.isEmpty() || q->GetValue(0) == Mark);
 }
 
 void TStoredRecord::Store(TStoredRecordStateWriter &writer)
@@ -856,6 +962,7 @@ void TStoredRecordCollection::OpenQuery(const IQueryPtr &query)
         m_query.reset();
         m_queryDeferred = false;
         m_executed = false;
+        m_heldKeys.reset();
         m_atEnd = true;
         m_clearing = true;
         try {
@@ -913,9 +1020,29 @@ void TStoredRecordCollection::Fetch(int index)
         m_executed = true;
     }
     for (;;) {
-        if (!m_query->Next()) {
+        bool got = false;
+        try {
+            got = m_query->Next();
+        } catch (...) {
+            // The reading was cut (the connection lost, which the exception
+            // tells): the next fetch runs the query again past the rows held.
+            m_executed = false;
+            m_heldKeys = std::make_unique<QSet<QString>>();
+            for (int i = 0; i < LoadedCount(); ++i)
+                m_heldKeys->insert(KeyText(GetRecord(i)->GetKeyValues()));
+            throw;
+        }
+        if (!got) {
             m_atEnd = true;
+            m_heldKeys.reset();
             break;
+        }
+        if (m_heldKeys) {
+            TVariantDynArray key;
+            for (const QString &f : StoredItemClass()->GetKeyFields())
+                key << m_query->GetValueByName(f);
+            if (m_heldKeys->contains(KeyText(key)))
+                continue;
         }
         m_fetching = true;
         try {
@@ -1132,6 +1259,16 @@ void TStoredRecordTransactionHandler::AddAction(const IStoragePtr &storage, TCom
         delete action;
         throw;
     }
+}
+
+QList<TCommitRecordAction *> TStoredRecordTransactionHandler::RecordActions(IStorage &storage) const
+{
+    QList<TCommitRecordAction *> actions;
+    if (const TCommitActionRoot *root = m_roots.value(&storage, nullptr))
+        for (TCommitAction *a = root->First(); a; a = a->Next())
+            if (auto *r = dynamic_cast<TCommitRecordAction *>(a))
+                actions << r;
+    return actions;
 }
 
 int TStoredRecordTransactionHandler::PendingCount(IStorage &storage) const

@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <memory>
 #include <vector>
 
@@ -235,6 +236,22 @@ private:
 // ---------------------------------------------------------------------------
 // Stored records
 
+// A row that a save wrote, looked up again after the answer to its commit was
+// lost: the database kept the save when the row is there and its column
+// MarkColumn holds Mark (a row the save inserted tells by its key alone).
+struct TSaveProof
+{
+    const TStoredRecordClass *Class = nullptr;
+    TVariantDynArray Key;
+    QString MarkColumn;
+    TVariant Mark;
+    // The record that was saved, to be read back when the save was kept.
+    TVariantDynArray RecordKey;
+    bool RecordInserted = false;
+
+    bool Holds(const IStoragePtr &storage) const;
+};
+
 class TStoredRecord : public TCoatedObject
 {
     K_COATED(TStoredRecord, TCoatedObject)
@@ -256,6 +273,9 @@ public:
     bool LoadByKey(const TVariantDynArray &keyValues, bool raiseIfMissing = true);
     void LoadFromRow(const IReadDBObjectPtr &row, TStoredRecordStateWriter &writer);
     // Stores the record and its child collections in a transaction of its own.
+    // When the answer to its commit is lost, the database is asked whether it
+    // kept the save (now, and else at the next Save): a save it kept is read
+    // back and told, never made twice.
     void Save();
     // Inside an open transaction.
     void Store(TStoredRecordStateWriter &writer);
@@ -277,6 +297,10 @@ public:
     virtual void SetSaveParams(IQuery &) {}
     // Writes the record's own bookkeeping fields through the writer.
     virtual void WriteState(TStoredRecordStateWriter &) {}
+    // After a store of a record that was not new: the column and the value
+    // that the store wrote and no store of the row before it did (its
+    // version); false when there is none.
+    virtual bool GetStoreMark(QString &, TVariant &) const { return false; }
     virtual void ReadKey(const IReadDBObjectPtr &row);
     // The WHERE of an UPDATE of the record; further conditions are bound in SetSaveParams.
     virtual QString GetUpdateCondition(const QString &keyCondition) const { return keyCondition; }
@@ -323,6 +347,13 @@ public:
 private:
     void ForgetCommitActionOnReload();
     void SetCommitAction(TCommitRecordAction *action);
+    // The row that tells whether the transaction of this record's save, whose
+    // commit's answer was lost, was kept; nil when no row tells.
+    std::shared_ptr<TSaveProof> ProofOfSave(IStorage &storage) const;
+    void SetUnconfirmedSave(const std::shared_ptr<TSaveProof> &proof);
+    // Looks the unconfirmed save up; when it was kept, reads the record back,
+    // tells its lists and the user, and answers true.
+    bool SettleUnconfirmedSave();
     // Frees the pending part when nothing is left in it.
     void TrimPending();
 
@@ -334,6 +365,8 @@ private:
         IStoragePtr Storage;
         TCommitRecordAction *CommitAction = nullptr; // owned; unlinks itself from its root when freed
         IStoredRecordStateListPtr States;
+        // A save whose commit's answer was lost, not yet found in the database or missing from it.
+        std::shared_ptr<TSaveProof> UnconfirmedSave;
     };
     void SetOwnStorage(const IStoragePtr &storage);
 
@@ -424,6 +457,9 @@ private:
     int m_pageSize = 0;
     bool m_fetching = false;
     bool m_clearing = false;
+    // After a read that failed: the keys of the rows held, which the query run
+    // again skips, so that the reading goes on where it stopped.
+    std::unique_ptr<QSet<QString>> m_heldKeys;
     std::unique_ptr<TStoredRecordDeleteManager> m_deleteManager;
     TCommitCollectionAction *m_commitAction = nullptr; // owned; unlinks itself when freed
 };
@@ -551,6 +587,8 @@ public:
     void AfterRollback(IStorage &storage) override;
     // The pending actions of a storage (for tests and diagnostics).
     int PendingCount(IStorage &storage) const;
+    // The records the storage's open transaction stored, the latest first.
+    QList<TCommitRecordAction *> RecordActions(IStorage &storage) const;
 
 private:
     void Run(IStorage &storage, bool commit);

@@ -5,6 +5,8 @@
 #include "RaisedMessage.h"
 #include "TestFirebirdServer.h"
 #include "TestQueries.h"
+#include "TestTcpRelay.h"
+#include "UKAppException.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKObjectAsIni.h"
 #include "UKStorageException.h"
@@ -88,6 +90,17 @@ protected:
         account.SetAttrValue("MoneyType", NewNamed<TMoneyType>(moneyType));
         account.Save();
         return account.Id();
+    }
+
+    // The account's expense of the day with one line.
+    static void FillExpense(TExpense &e, TId account, TDateTime day, TId comm, double qty, double price)
+    {
+        e.SetAttrValue("Account", account);
+        e.SetAttrValue("TransferDate", day);
+        auto *line = static_cast<TEarnSpendItem *>(e.Items->Add());
+        line->SetAttrValue("Comm", comm);
+        line->SetAttrValue("Qty", qty);
+        line->SetAttrValue("Price", price);
     }
 
     TVariant Cell(IStorage &storage, const QString &sql, const TVariantDynArray &params = {})
@@ -212,12 +225,7 @@ TEST_F(ServerStorage, TwoClientsOnOneExpenseLoseNothingOfTheFirstSave)
     TId id = 0;
     {
         TExpense e;
-        e.SetAttrValue("Account", account);
-        e.SetAttrValue("TransferDate", EncodeDate(2026, 3, 10));
-        auto *line = static_cast<TEarnSpendItem *>(e.Items->Add());
-        line->SetAttrValue("Comm", bread);
-        line->SetAttrValue("Qty", 2.0);
-        line->SetAttrValue("Price", 10.0);
+        FillExpense(e, account, EncodeDate(2026, 3, 10), bread, 2.0, 10.0);
         e.Save();
         id = e.Id();
     }
@@ -351,6 +359,125 @@ TEST_F(ServerStorage, ASaveAfterTheServerRestartedIsToldOnceThenGoesThroughOnce)
               QStringList({QStringLiteral("%1|2|9000000").arg(saved.Id()), QStringLiteral("%1|1|3000000").arg(fresh.Id())}));
     // 2 x 1 500 000 + 3 x 2 000 000 + 1 x 3 000 000 spent.
     EXPECT_DOUBLE_EQ(Cell(*other, "SELECT Balance FROM Account WHERE Id = ?", {account}).AsDouble(), -12000000.0);
+}
+
+// Loses the answer to the next outermost commit of the storage it listens to.
+class TLoseCommitAnswer : public TBasicStorageHandler
+{
+public:
+    explicit TLoseCommitAnswer(TTestTcpRelay &relay)
+        : m_relay(relay)
+    {
+    }
+    void BeforeCommit(IStorage &storage) override
+    {
+        if (Armed && storage.GetTransactionLevel() == 1) {
+            Armed = false;
+            m_relay.LoseNextAnswer();
+        }
+    }
+    bool Armed = false;
+
+private:
+    TTestTcpRelay &m_relay;
+};
+
+// A save whose commit reached the server while its answer was lost on the way
+// back (a relay between the client and the server drops it and cuts the
+// connection): once the connection is made again, now or at the repeated
+// save, the save is found in the database, told as kept and never made twice;
+// a changed document is not taken for one changed elsewhere.
+TEST_F(ServerStorage, ASaveWhoseAnswerWasLostIsFoundKeptAndNotMadeTwice)
+{
+    TTestTcpRelay relay;
+    const QString relayed = relay.Start(Server->Port());
+    ASSERT_TRUE(relayed.isEmpty()) << qPrintable(relayed);
+    auto storage = std::make_shared<TIBStorage>();
+    storage->Connect(QStringLiteral("127.0.0.1/%1").arg(relay.Port()), DatabasePath, TTestFirebirdServer::User(),
+                     Server->Password());
+    SetDefaultStorage(storage);
+    const auto loser = std::make_shared<TLoseCommitAnswer>(relay);
+    storage->GetHandlers()->Add(loser);
+    // What the program tells the person without stopping the save.
+    QStringList told;
+    const struct TRestore
+    {
+        TApplicationExceptionHandler Previous;
+        ~TRestore() { SetApplicationExceptionHandler(Previous); }
+    } restore{SetApplicationExceptionHandler([&](TObject *, std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const Exception &x) {
+            told << x.Message();
+        }
+    })};
+    const QString kept = QStringLiteral("Соединение с базой данных было потеряно после того, как она получила "
+                                        "сохранение. Программа соединилась с ней снова: сохранение выполнено, "
+                                        "повторять его не нужно.");
+    const QString lost = QStringLiteral("Соединение с сервером баз данных \"127.0.0.1/%1\" потеряно")
+                             .arg(relay.Port());
+    const TId milk = NewNamed<TCommodity>(QStringLiteral("Молоко топлёное в стеклянной бутылке"));
+
+    const struct {
+        const char *Name;
+        bool Edited;    // a saved document changed, else a new one
+        bool Reachable; // the server is reached again at once, else only at the repeated save
+    } cases[] = {
+        {"a new expense, the connection made again at once", false, true},
+        {"a changed expense, the connection made again at once", true, true},
+        {"a new expense, the server reached only at the repeat", false, false},
+        {"a changed expense, the server reached only at the repeat", true, false},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ++n;
+        const TId account = NewAccount(QStringLiteral("Кошелёк семьи, случай %1").arg(n),
+                                       QStringLiteral("Рубль случая %1").arg(n));
+        TExpense card;
+        FillExpense(card, account, EncodeDate(2026, 3, 14), milk, 3.0, 1000000.0);
+        if (c.Edited) {
+            card.Save();
+            card.Items->GetContentItem(0)->SetAttrValue("Price", 2500000.0);
+        }
+        told.clear();
+        relay.SetRefused(!c.Reachable);
+        loser->Armed = true;
+        const QString first = RaisedMessage([&] { card.Save(); });
+        EXPECT_EQ(relay.AnswersLost(), n);
+        if (c.Reachable) {
+            EXPECT_EQ(first, QString());
+        } else {
+            EXPECT_TRUE(first.startsWith(lost)) << qPrintable(first);
+            EXPECT_EQ(told, QStringList());
+            // The person repeats the save, as the message says.
+            relay.SetRefused(false);
+            EXPECT_EQ(RaisedMessage([&] { card.Save(); }), QString());
+        }
+        EXPECT_EQ(told, QStringList({kept}));
+        EXPECT_FALSE(card.IsNew());
+        EXPECT_FALSE(card.IsModified());
+
+        // One document, as saved: 3 x 1 000 000 new, 3 x 2 500 000 changed, and the balance moved once.
+        const double total = c.Edited ? 7500000.0 : 3000000.0;
+        auto other = Connect();
+        EXPECT_EQ(SqlRows(*other,
+                          "SELECT E.Id, COUNT(*), SUM(I.Qty * I.Price) FROM Expense E JOIN ExpenseItem I "
+                          "ON I.Expense = E.Id WHERE E.Account = ? GROUP BY E.Id",
+                          {account}),
+                  QStringList({QStringLiteral("%1|1|%2").arg(card.Id()).arg(qint64(total))}));
+        EXPECT_DOUBLE_EQ(Cell(*other, "SELECT Balance FROM Account WHERE Id = ?", {account}).AsDouble(), -total);
+        // The card reads what the database holds, and saves on from there.
+        EXPECT_DOUBLE_EQ(card.Total().ToDouble(), total);
+        card.Items->LoadAll();
+        ASSERT_EQ(card.Items->LoadedCount(), 1);
+        card.Items->GetContentItem(0)->SetAttrValue("Qty", 4.0);
+        EXPECT_EQ(RaisedMessage([&] { card.Save(); }), QString());
+        EXPECT_DOUBLE_EQ(Cell(*other, "SELECT Balance FROM Account WHERE Id = ?", {account}).AsDouble(),
+                         -total / 3 * 4);
+    }
+    storage->GetHandlers()->Remove(loser);
+    storage->Disconnect(); // while the relay is there
 }
 
 // A server login that is not the database's owner and was given no rights:

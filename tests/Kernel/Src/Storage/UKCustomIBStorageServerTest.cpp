@@ -2,14 +2,36 @@
 // password and the data in the clear (no wire encryption, the legacy login) is
 // refused with a message saying why; one that encrypts and takes Srp is used.
 // A connection lost to a restarted or killed server is told in the user's
-// words and made again at the next action; a login without rights on the
-// database is told by its name. The servers are children of this test
-// process on 127.0.0.1.
+// words and made again at the next action, and a list whose reading it cut
+// says so and reads on; a login without rights on the database is told by its
+// name. The servers are children of this test process on 127.0.0.1.
 #include "FirebirdTestDb.h"
 #include "RaisedMessage.h"
 #include "TestFirebirdServer.h"
+#include "UKStoredObject.h"
 
 namespace {
+
+// A row of the table Book of these tests.
+class TServerBook : public TStoredObject
+{
+    K_STORED_RECORD(TServerBook, TStoredObject)
+public:
+    QString Name;
+    static void Published(TPublisher<TServerBook> &p) { p.Field("Name", &TServerBook::Name); }
+    static QString GetTableName() { return QStringLiteral("Book"); }
+};
+
+// The connection events a storage's listeners hear, in order.
+class TConnectionEvents : public TBasicStorageHandler
+{
+public:
+    void BeforeConnect(IStorage &) override { Heard << QStringLiteral("BeforeConnect"); }
+    void AfterConnect(IStorage &) override { Heard << QStringLiteral("AfterConnect"); }
+    void BeforeDisconnect(IStorage &) override { Heard << QStringLiteral("BeforeDisconnect"); }
+    void AfterDisconnect(IStorage &) override { Heard << QStringLiteral("AfterDisconnect"); }
+    QStringList Heard;
+};
 
 TEST(StorageServerSecurity, AServerWithoutWireEncryptionOrSrpIsRefused)
 {
@@ -133,6 +155,8 @@ TEST_F(StorageServerConnection, ALostConnectionIsToldAndMadeAgainAtTheNextAction
                                QStringLiteral("Расходы на ремонт квартиры в марте"),
                                QStringLiteral("Подарки родственникам к Новому году")};
     Save(*storage, 1, names[0]);
+    const auto events = std::make_shared<TConnectionEvents>();
+    storage->GetHandlers()->Add(events);
     const struct {
         const char *Name;
         bool Kill;
@@ -151,8 +175,13 @@ TEST_F(StorageServerConnection, ALostConnectionIsToldAndMadeAgainAtTheNextAction
         EXPECT_TRUE(message.startsWith(lost)) << qPrintable(message);
         EXPECT_EQ(storage->GetTransactionLevel(), 0);
         EXPECT_EQ(storage->KeptStatements().Count(), 0) << "the lost connection's statements are dropped";
-        // The same save, repeated, goes through on a new connection.
+        // The same save, repeated, goes through on a new connection, made as
+        // Connect makes one, once the listeners heard that the lost one ended.
+        EXPECT_EQ(events->Heard, QStringList());
         EXPECT_EQ(RaisedMessage([&] { Save(*storage, id, names[id - 1]); }), QString());
+        EXPECT_EQ(events->Heard, QStringList({QStringLiteral("AfterDisconnect"), QStringLiteral("BeforeConnect"),
+                                              QStringLiteral("AfterConnect")}));
+        events->Heard.clear();
         // The list opened before is read again.
         list->Execute();
         int rows = 0;
@@ -166,6 +195,47 @@ TEST_F(StorageServerConnection, ALostConnectionIsToldAndMadeAgainAtTheNextAction
               QStringList({QStringLiteral("1|") + names[0], QStringLiteral("2|") + names[1],
                            QStringLiteral("3|") + names[2]}));
     other->Disconnect();
+    storage->Disconnect();
+}
+
+// A list that reads its rows page by page while another action meets a lost
+// connection, which takes every open cursor with it: the next page tells of
+// the loss instead of ending the list there, and the page after it reads on,
+// every row once.
+TEST_F(StorageServerConnection, AListCutByAnotherActionsLostConnectionSaysSoAndReadsOn)
+{
+    TTestFirebirdServer &server = *s_server;
+    const QString path = NewDatabase(QStringLiteral("cut.fdb"),
+                                     QStringLiteral("CREATE TABLE Book (Id INTEGER NOT NULL PRIMARY KEY, Name VARCHAR(60))"));
+    const auto storage = Connect(path);
+    storage->StartTransaction();
+    for (int id = 1; id <= 500; ++id)
+        ExecSql(*storage, QStringLiteral("INSERT INTO Book (Id, Name) VALUES (:Id, :Name)"),
+                {id, QStringLiteral("Книга домашней библиотеки номер %1").arg(id)});
+    storage->Commit();
+    const QString lost = QStringLiteral("Соединение с сервером баз данных \"%1\" потеряно").arg(server.ServerName());
+
+    auto list = TStoredRecordCollection::CreateInStorage<TStoredCollection>(storage, TServerBook::CoatedClass());
+    list->SetPageSize(50);
+    list->LoadWhere(QStringLiteral("Id"), QString());
+    ASSERT_TRUE(list->HasItem(49));
+    ASSERT_EQ(list->LoadedCount(), 50);
+
+    const QString restarted = server.Restart();
+    ASSERT_TRUE(restarted.isEmpty()) << qPrintable(restarted);
+    const QString other = RaisedMessage([&] { ExecSql(*storage, QStringLiteral("UPDATE Book SET Name = Name WHERE Id = 1")); });
+    EXPECT_TRUE(other.startsWith(lost)) << qPrintable(other);
+
+    const QString cut = RaisedMessage([&] { list->HasItem(50); });
+    EXPECT_TRUE(cut.startsWith(lost)) << qPrintable(cut);
+    QList<qint64> ids;
+    for (int i = 0; list->HasItem(i); ++i)
+        ids << list->GetObject(i)->Id();
+    QList<qint64> expected;
+    for (int id = 1; id <= 500; ++id)
+        expected << id;
+    EXPECT_EQ(ids, expected);
+    list.reset();
     storage->Disconnect();
 }
 
