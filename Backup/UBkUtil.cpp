@@ -108,13 +108,34 @@ bool HasOtherAttachments(const QString &serverName, const QString &databasePath,
 // when several processes may share it, else exclusive). Getting the lock alone
 // proves that nobody uses the database without attaching to it, which would
 // rewrite its header page; holding it keeps others out until the rename.
+// Where the file system keeps that lock as a lock of all the file's bytes
+// (NFS, SMB) it cannot be had through a descriptor that only reads, but an
+// engine's lock shows over the bytes; where no lock can be had the check
+// cannot be made: Unchecked says so.
 class TDatabaseFileLock
 {
 public:
     explicit TDatabaseFileLock(const QString &databasePath)
         : m_fd(::open(QFile::encodeName(databasePath).constData(), O_RDONLY | O_CLOEXEC))
     {
-        m_inUse = m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0;
+        if (m_fd < 0)
+            return;
+        TFlockKind kind = FlockKindOf(m_fd, databasePath);
+        if (kind == TFlockKind::Apart) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+                return;
+            m_inUse = errno == EWOULDBLOCK;
+            if (m_inUse)
+                return;
+            kind = TFlockKind::NoLocks;
+        }
+        m_inUse = kind == TFlockKind::OverBytes && BytesLockedElsewhere(m_fd);
+        if (!m_inUse)
+            m_unchecked = FlockUncheckedText(m_fd, databasePath, kind) + u' '
+                          + KTr("Утилита не может убедиться, что базу данных не использует другая программа, и "
+                                "восстанавливает ее без этой проверки. Закройте программу на всех компьютерах, где "
+                                "открыта эта база данных, и не открывайте ее до конца восстановления: то, что другая "
+                                "программа запишет в базу данных во время восстановления, будет потеряно.");
     }
     ~TDatabaseFileLock()
     {
@@ -125,10 +146,13 @@ public:
     TDatabaseFileLock &operator=(const TDatabaseFileLock &) = delete;
 
     bool InUse() const { return m_inUse; }
+    // What could not be checked, for the user; empty when the check was made.
+    const QString &Unchecked() const { return m_unchecked; }
 
 private:
     int m_fd;
     bool m_inUse = false;
+    QString m_unchecked;
 };
 
 // Hands what gbak has written of a file to the disk while gbak still writes,
@@ -206,6 +230,10 @@ void RestoreLocalDatabase(const QString &databasePath, const QString &fileName, 
         const TDatabaseFileLock lock(databasePath);
         if (lock.InUse())
             RaiseKernelError(DatabaseInUseMessage());
+        if (!lock.Unchecked().isEmpty()) {
+            AppendToBackupLog(lock.Unchecked());
+            WriteToStandardError(lock.Unchecked());
+        }
         // The owner's alone, as the database it replaces was; the owner keeps
         // what he denied himself.
         const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;

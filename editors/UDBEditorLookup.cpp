@@ -684,6 +684,17 @@ TVariant TDBEditorCustomLookup::FindKeyOfText(const QString &text, bool partial,
         k = match([&](const QString &t) { return t.compare(text, Qt::CaseInsensitive) == 0; });
     if (k.IsEmpty() && partial)
         k = match([&](const QString &t) { return t.startsWith(text, Qt::CaseInsensitive); });
+    // A text the rows lack may name a record saved elsewhere since they were read: the
+    // collection behind them finds it, the rows following.
+    if (auto *rowsOf = dynamic_cast<TCoatedColDataSet *>(ds); k.IsEmpty() && rowsOf && rowsOf->Collection()) {
+        const TVariant hit = rowsOf->Lookup(lookup->FieldName(), text, key->FieldName() + u',' + lookup->FieldName(),
+                                            loCaseInsensitive | (partial ? loPartialKey : 0));
+        if (!hit.IsEmpty()) {
+            k = hit.AsArray().value(0);
+            if (found)
+                *found = hit.AsArray().value(1).AsString();
+        }
+    }
     return k;
 }
 

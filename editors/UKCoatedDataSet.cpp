@@ -1375,13 +1375,16 @@ bool TCoatedColDataSet::Locate(const QString &keyFields, const TVariant &keyValu
     return true;
 }
 
-TVariant TCoatedColDataSet::Lookup(const QString &keyFields, const TVariant &keyValues, const QString &resultFields)
+TVariant TCoatedColDataSet::Lookup(const QString &keyFields, const TVariant &keyValues, const QString &resultFields,
+                                   TLocateOptions options)
 {
     if (!Active())
         RaiseClosed();
     QString keys = keyFields;
     keys.replace(u',', u';');
-    const int found = Loading([&] { return m_collection->Locate(keys, keyValues, false, false); });
+    const int found = Loading([&] {
+        return m_collection->Locate(keys, keyValues, options & loCaseInsensitive, options & loPartialKey);
+    });
     if (found < 0)
         return TVariant::Unassigned();
     TCoatedObject *obj = m_collection->GetItem(found);

@@ -314,8 +314,10 @@ public:
 
     // Finds by ";"-separated key attributes and makes the found item current.
     bool Locate(const QString &keyFields, const TVariant &keyValues, TLocateOptions options = 0);
-    // The result fields ("," between several) of the item found by exact keys; Unassigned when none.
-    TVariant Lookup(const QString &keyFields, const TVariant &keyValues, const QString &resultFields);
+    // The result fields ("," between several) of the item found by the keys, exact unless the
+    // options say otherwise; Unassigned when none.
+    TVariant Lookup(const QString &keyFields, const TVariant &keyValues, const QString &resultFields,
+                    TLocateOptions options = 0);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     bool canFetchMore(const QModelIndex &parent) const override;

@@ -7,12 +7,14 @@
 
 #include "BackupTestFolder.h"
 #include "CrashHarness.h"
+#include "FlockOverBytes.h"
 #include "RaisedMessage.h"
 
 #include <QDir>
 #include <QProcess>
 
 #include <functional>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -143,6 +145,83 @@ TEST_F(UBkUtilFaultTest, ARestoreThatCannotFinishLeavesTheDatabaseByteForByteAnd
     SetGBakProgram(realGBak);
     RestoreDatabase(good);
     EXPECT_EQ(RowCount(DatabasePath()), 20000);
+}
+
+// A restore from the backup named in "restore-from.txt": its message (empty
+// when it succeeded) goes to "message.txt".
+TEST(BackupFaultChild, DISABLED_RestoreOnce)
+{
+    const QString folder = CrashChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started by UBkUtilFaultTest only";
+    LoadBackupSettings(folder + QStringLiteral("/Backup"), {});
+    QFile from(folder + QStringLiteral("/restore-from.txt"));
+    ASSERT_TRUE(from.open(QIODevice::ReadOnly));
+    const QString backup = QString::fromUtf8(from.readAll());
+    CrashChildReady();
+    const QString message = RaisedMessage([&] { RestoreDatabase(backup); });
+    QFile f(folder + QStringLiteral("/message.txt"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(message.toUtf8());
+    CrashChildSays("done");
+}
+
+// NFS and SMB keep flock as a lock of all the file's bytes, and an exclusive
+// one needs a descriptor that writes (NFS answers EBADF through one that only
+// reads). There the restore's check, which only reads the database, told
+// every share as in use. An engine's lock on the database, shown over its
+// bytes, still keeps the restore out; with none the restore goes ahead and
+// says in the log and on standard error what it could not check.
+TEST_F(UBkUtilFaultTest, WhereAFlockLocksAllTheFilesBytesARestoreIsRefusedOnlyWhileTheDatabaseIsLocked)
+{
+    const QString type = FileSystemTypeOf(Path(QString()));
+    if (type.isEmpty())
+        GTEST_SKIP() << "findmnt names the file system";
+    Load();
+    WriteText(QStringLiteral("restore-from.txt"), MakeBackup(false).toUtf8());
+    {
+        auto program = std::make_shared<TKernelTestStorage>();
+        program->Connect(QString(), DatabasePath(), QString(), QString());
+        ExecSql(*program, QStringLiteral("DELETE FROM T WHERE ID > 100"));
+        program->Disconnect();
+    }
+    const auto restoreInChild = [&] {
+        QFile::remove(Path(QStringLiteral("message.txt")));
+        TCrashChild child(QStringLiteral("BackupFaultChild.DISABLED_RestoreOnce"), Path(QString()));
+        PreloadFlockOverBytes(child);
+        EXPECT_TRUE(child.Start()) << child.Output();
+        EXPECT_TRUE(child.WaitFor("done", 180000)) << child.Output();
+        EXPECT_EQ(child.WaitForEnd(60000), 0) << child.Output();
+        return std::make_pair(QString::fromUtf8(Bytes(Path(QStringLiteral("message.txt")))),
+                              QString::fromStdString(child.Output()));
+    };
+
+    {
+        // An engine's shared lock on the file, as NFS keeps it: a lock on all its bytes.
+        const int engine = ::open(QFile::encodeName(DatabasePath()).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(engine, 0);
+        struct flock lock{};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        ASSERT_EQ(::fcntl(engine, F_OFD_SETLK, &lock), 0);
+        const QString message = restoreInChild().first;
+        ::close(engine);
+        EXPECT_EQ(message, QStringLiteral("Ошибка при восстановлении базы данных:\r\nБаза данных используется другой "
+                                          "программой. Закройте ее и повторите восстановление."));
+        EXPECT_EQ(RowCount(DatabasePath()), 100);
+    }
+
+    const auto [message, said] = restoreInChild();
+    EXPECT_EQ(message, QString());
+    EXPECT_EQ(RowCount(DatabasePath()), 20000);
+    const QString unchecked =
+        QStringLiteral("База данных \"%1\" находится в файловой системе %2, где блокировка файла ядром базы данных "
+                       "совпадает с блокировками его байтов (так ее ведут NFS и SMB). Утилита не может убедиться, что "
+                       "базу данных не использует другая программа, и восстанавливает ее без этой проверки.")
+            .arg(DatabasePath(), type);
+    EXPECT_TRUE(said.contains(unchecked)) << said.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(Bytes(BackupLogFile())).contains(unchecked)) << BackupLogFile().toStdString();
+    EXPECT_EQ(Unfinished(Path(QString())), QStringList());
 }
 
 // Root writes into any folder whatever its mode, but not into an immutable one.

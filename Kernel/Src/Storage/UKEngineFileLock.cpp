@@ -87,13 +87,56 @@ bool OpenHere(const struct stat &file, int own)
     return false;
 }
 
-// How the file's system keeps the engine's lock on the file (flock).
-enum class TFlockKind
+// The type of the file system that keeps the file, as the system names it
+// (nfs4, cifs); empty when it cannot be told.
+QString FileSystemType(const struct stat &st)
 {
-    Apart,     // apart from locks of bytes, as local file systems do
-    OverBytes, // as a lock of all the file's bytes (NFS, SMB): it meets every lock here
-    NoLocks,   // no lock of bytes can be taken at all
-};
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return {};
+    // "id parent major:minor root point options [optional...] - type source super-options"
+    const QByteArray device = QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev));
+    for (const QByteArray &line : mounts.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() > 2 && fields[2] == device && dash > 0 && dash + 1 < fields.size())
+            return QString::fromUtf8(fields[dash + 1]);
+    }
+    return {};
+}
+
+// Why a file that is there is not locked, in the user's words.
+QString UnguardedText(int fd, const QString &file, TFlockKind kind)
+{
+    return FlockUncheckedText(fd, file, kind) + u' '
+           + KTr("Программа не может проверить, не открыта ли база данных ядром с другой папкой блокировок, и "
+                 "открывает ее без этой проверки. Запускайте программу, утилиту резервного копирования и задания cron "
+                 "с одной и той же переменной окружения FIREBIRD_LOCK (или везде без нее) и не запускайте средства "
+                 "Firebird вручную, пока база данных открыта: два ядра с разными блокировками повредили бы ее.");
+}
+
+// Whether an engine has the file attached: each holds a lock (flock) on it.
+// Tried only by a start that finds no other start of ours on the file, whose
+// engine could be attaching at that moment: the test blocks an attachment.
+// Another test's lock lasts a moment; an engine's stays.
+bool EngineAttached(const QString &file, const struct stat &st, int own)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(20);
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        // A lock refused for another reason than a holder tells nothing.
+        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+        ::close(fd);
+        if (free || OpenHere(st, own))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 // Told by the locks themselves, before this start holds any: where a flock
 // is a lock of all the bytes, an engine's, or this start's own shared one
@@ -136,62 +179,24 @@ TFlockKind FlockKindOf(int fd, const QString &file)
     return TFlockKind::Apart;
 }
 
-// The type of the file system that keeps the file, as the system names it
-// (nfs4, cifs); empty when it cannot be told.
-QString FileSystemType(const struct stat &st)
+bool BytesLockedElsewhere(int fd)
 {
-    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
-    if (!mounts.open(QIODevice::ReadOnly))
-        return {};
-    // "id parent major:minor root point options [optional...] - type source super-options"
-    const QByteArray device = QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev));
-    for (const QByteArray &line : mounts.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype dash = fields.indexOf("-");
-        if (fields.size() > 2 && fields[2] == device && dash > 0 && dash + 1 < fields.size())
-            return QString::fromUtf8(fields[dash + 1]);
-    }
-    return {};
+    struct flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
-// Why a file that is there is not locked, in the user's words.
-QString UnguardedText(const QString &file, const struct stat &st, TFlockKind kind)
+QString FlockUncheckedText(int fd, const QString &file, TFlockKind kind)
 {
-    QString type = FileSystemType(st);
+    struct stat st{};
+    QString type = ::fstat(fd, &st) == 0 ? FileSystemType(st) : QString();
     type = type.isEmpty() ? KTr("файловой системе") : Format(KTr("файловой системе %s"), {type});
     const QString why = kind == TFlockKind::OverBytes
         ? KTr("где блокировка файла ядром базы данных совпадает с блокировками его байтов (так ее ведут NFS и SMB)")
         : KTr("где нельзя заблокировать файл");
-    return Format(KTr("База данных \"%s\" находится в %s, %s. Программа не может проверить, не открыта ли база данных "
-                      "ядром с другой папкой блокировок, и открывает ее без этой проверки. Запускайте программу, "
-                      "утилиту резервного копирования и задания cron с одной и той же переменной окружения "
-                      "FIREBIRD_LOCK (или везде без нее) и не запускайте средства Firebird вручную, пока база данных "
-                      "открыта: два ядра с разными блокировками повредили бы ее."),
-                  {file, type, why});
+    return Format(KTr("База данных \"%s\" находится в %s, %s."), {file, type, why});
 }
-
-// Whether an engine has the file attached: each holds a lock (flock) on it.
-// Tried only by a start that finds no other start of ours on the file, whose
-// engine could be attaching at that moment: the test blocks an attachment.
-// Another test's lock lasts a moment; an engine's stays.
-bool EngineAttached(const QString &file, const struct stat &st, int own)
-{
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if (attempt > 0)
-            QThread::msleep(20);
-        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        // A lock refused for another reason than a holder tells nothing.
-        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-        ::close(fd);
-        if (free || OpenHere(st, own))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 TEngineFileLock::TEngineFileLock(const QString &databaseFile, const QString &lockFolder)
 {
@@ -208,7 +213,7 @@ TEngineFileLock::TEngineFileLock(const QString &databaseFile, const QString &loc
     // refuse every start, or hold one back until the engine lets go.
     const TFlockKind kind = FlockKindOf(fd, databaseFile);
     if (kind != TFlockKind::Apart || !SetLock(fd, F_WRLCK, GateByte, 1, true)) {
-        m_unguarded = UnguardedText(databaseFile, st, kind == TFlockKind::OverBytes ? kind : TFlockKind::NoLocks);
+        m_unguarded = UnguardedText(fd, databaseFile, kind == TFlockKind::OverBytes ? kind : TFlockKind::NoLocks);
         ::close(fd);
         return;
     }

@@ -37,3 +37,21 @@ private:
     int m_fd = -1;
     QString m_unguarded;
 };
+
+// How the file system of a database file keeps the engines' lock on the file (flock).
+enum class TFlockKind
+{
+    Apart,     // apart from locks of bytes, as local file systems do
+    OverBytes, // as a lock of all the file's bytes (NFS, SMB): it meets every lock of bytes
+    NoLocks,   // no lock of bytes can be taken at all
+};
+
+// Told for the open database file by the locks themselves, before the caller holds any on it.
+TFlockKind FlockKindOf(int fd, const QString &file);
+// Where flock is kept over bytes: whether another open file description holds a lock on any
+// of the file's bytes, as an engine that has the file attached does there.
+bool BytesLockedElsewhere(int fd);
+// Why the engines' lock on the open database file cannot be checked where its file system
+// keeps it as Kind (OverBytes or NoLocks), naming the file system: the first sentence of a
+// message for the user.
+QString FlockUncheckedText(int fd, const QString &file, TFlockKind kind);

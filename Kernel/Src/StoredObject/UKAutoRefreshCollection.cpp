@@ -45,32 +45,63 @@ void TNamedObjectLookupCollection::GetLoadQuery(IQueryPtr &query)
     query = StoredItemClass()->CreateSelectQuery(QStringLiteral("Name_mir"), QString(), Storage());
 }
 
+bool TNamedObjectLookupCollection::StoredSearch(const QString &keyAttrs, const TVariant &keyValues, bool partial,
+                                                QString &where, TVariant &value)
+{
+    const TVariant id = IdSought(keyAttrs, keyValues, partial);
+    if (!id.IsEmpty()) {
+        bool isId = false;
+        const TId number = id.AsString().toLongLong(&isId);
+        if (!isId || number <= 0)
+            return false;
+        where = QStringLiteral("Id = :Sought");
+        value = number;
+        return true;
+    }
+    if (!SameAttrName(keyAttrs.trimmed(), u"Name") || keyValues.IsArray() || keyValues.AsString().isEmpty())
+        return false;
+    // The mirror holds UPPER of the name, so any case of it matches; the search on the
+    // loaded rows then applies its own case rule.
+    where = partial ? QStringLiteral("Name_mir STARTING WITH UPPER(:Sought)") : QStringLiteral("Name_mir = UPPER(:Sought)");
+    value = keyValues.AsString();
+    return true;
+}
+
 int TNamedObjectLookupCollection::Locate(const QString &keyAttrs, const TVariant &keyValues, bool caseInsensitive,
                                          bool partial)
 {
     const int found = TAutoRefreshCollection::Locate(keyAttrs, keyValues, caseInsensitive, partial);
     if (found >= 0 || m_catchingUp)
         return found;
-    bool isId = false;
-    const TId id = IdSought(keyAttrs, keyValues, partial).AsString().toLongLong(&isId);
-    if (!isId || id <= 0 || m_missing.contains(id))
+    QString where;
+    TVariant value;
+    if (!StoredSearch(keyAttrs, keyValues, partial, where, value))
+        return found;
+    const QString asked = where + u'\n' + value.AsString().toUpper();
+    if (m_missing.contains(asked))
         return found;
     // The load below tells the datasets over this collection, whose controls may look up again.
     const QScopedValueRollback<bool> catchingUp(m_catchingUp, true);
+    const auto stored = [&] {
+        IQueryPtr query = StoredItemClass()->CreateSelectQuery(QString(), where, Storage(), {QStringLiteral("Id")});
+        query->SetParamValueByName(QStringLiteral("Sought"), value);
+        query->Execute();
+        return query->Next();
+    };
     try {
-        if (ReadFieldById(StoredItemClass(), QStringLiteral("Id"), Storage(), id).IsNull()) {
-            m_missing.insert(id);
+        if (!stored()) {
+            m_missing.insert(asked);
             return found;
         }
         Refresh();
     } catch (const Exception &) {
         // Shown as not found, as before the row was asked for; the storage tells a lost
-        // connection at the next action, and the id is asked for again then.
+        // connection at the next action, and the row is asked for again then.
         return found;
     }
     const int caught = TAutoRefreshCollection::Locate(keyAttrs, keyValues, caseInsensitive, partial);
     if (caught < 0)
-        m_missing.insert(id);
+        m_missing.insert(asked);
     return caught;
 }
 

@@ -40,16 +40,22 @@ class TNamedObjectLookupCollection : public TAutoRefreshCollection
 public:
     // Every row of the item class, ordered by Name_mir.
     void GetLoadQuery(IQueryPtr &query) override;
-    // The collection holds every row it was loaded with, so an "Id" it lacks
-    // belongs to an object saved since by another program on the same
-    // database (another computer's), whose saves announce nothing here. One
-    // query by that id tells; when the row is there the collection loads
-    // again and finds it. An id asked in vain is not asked again until the
-    // next load.
+    // The collection holds every row it was loaded with, so an "Id" it lacks,
+    // or a "Name" none of its rows matches, belongs to an object saved since
+    // by another program on the same database (another computer's), whose
+    // saves announce nothing here. One query tells (a name through its
+    // upper-case mirror, as a whole or as the start of one when partial);
+    // when the row is there the collection loads again and searches again.
+    // What was asked in vain is not asked again until the next load.
     int Locate(const QString &keyAttrs, const TVariant &keyValues, bool caseInsensitive, bool partial) override;
     void Refresh() override;
 
 private:
-    QSet<TId> m_missing;
+    // The condition and parameter that find the sought row in the table; false for a search
+    // the table is not asked about.
+    static bool StoredSearch(const QString &keyAttrs, const TVariant &keyValues, bool partial, QString &where,
+                             TVariant &value);
+
+    QSet<QString> m_missing;
     bool m_catchingUp = false;
 };

@@ -1706,3 +1706,42 @@ TEST_F(OperationCards, WhatAnotherComputerMadeShowsByItsName)
     EXPECT_TRUE(signs.contains("тнг.")) << signs.join(" | ").toStdString();
     Shot(list, "other-computer-expense-list.png");
 }
+
+// A name typed into a card's field is found as a picked id is: an account another computer
+// made after the card read its accounts, typed key by key in a person's own case where a
+// loaded account's name ends, is completed, taken by Enter and saved by its id.
+TEST_F(OperationCards, WhatAnotherComputerMadeIsFoundByItsTypedName)
+{
+    auto *card = Open<TfrmExpenseCard>("ExpenseCard");
+    ASSERT_NE(card, nullptr);
+    card->edAccount->setFocus();
+    card->edAccount->selectAll();
+    TypeText(card->edAccount, "Кар");
+    PumpEvents(20);
+    ASSERT_EQ(card->edAccount->text(), "Карта") << "the card has read its accounts";
+
+    auto other = std::make_shared<TIBStorage>();
+    other->Connect(QString(), Path, QString(), QString());
+    const TId made = SqlColumn(*other, "SELECT GEN_ID(IdGen, 1) FROM RDB$DATABASE").value(0).AsInt64();
+    const QString name = QStringLiteral("Карта Халык банка Алматы");
+    ExecSql(*other, "INSERT INTO Account (Id, Name, Name_mir, MoneyType, Balance, ObjVersion) VALUES (?, ?, ?, ?, 0, 1)",
+            {made, name, name.toUpper(), Rub});
+    other->Disconnect();
+
+    card->edAccount->selectAll();
+    for (const QString &part : {QStringLiteral("карта"), QStringLiteral(" халык"), QStringLiteral(" банка алматы")})
+    {
+        TypeText(card->edAccount, part);
+        PumpEvents(5);
+    }
+    EXPECT_EQ(card->edAccount->text(), name);
+    QTest::keyClick(card->edAccount, Qt::Key_Return);
+    PumpEvents(20);
+    EXPECT_EQ(card->codCardData->FieldByName("Account")->Value().AsInt64(), made);
+    EXPECT_EQ(card->edAccount->text(), name);
+    Shot(card, "typed-other-computer-account.png");
+    AddLine(card, Bread, 2, 1234567.5);
+    Click(card->btnOK);
+    PumpEvents(50);
+    EXPECT_EQ(Ids("SELECT Account FROM Expense", {}), QList<TId>({made})) << "the save writes its id";
+}

@@ -6,6 +6,7 @@
 // never attaches the file beside it.
 #include "CrashHarness.h"
 #include "FirebirdTestDb.h"
+#include "FlockOverBytes.h"
 #include "RaisedMessage.h"
 #include "UKFetchOnDemand.h"
 #include "UKFirebirdEngine.h"
@@ -374,15 +375,6 @@ TEST(FirebirdEngine, TheTraceCleanUpWaitsForAnEngineThatIsStartingAndLeavesItsFi
     ::close(gate);
 }
 
-// The file system's type as util-linux tells it, empty when it cannot.
-QString FileSystemTypeOf(const QString &path)
-{
-    QProcess findmnt;
-    findmnt.start(QStringLiteral("findmnt"), {QStringLiteral("-n"), QStringLiteral("-o"), QStringLiteral("FSTYPE"),
-                                              QStringLiteral("--target"), path});
-    return findmnt.waitForFinished(30000) ? QString::fromUtf8(findmnt.readAllStandardOutput()).trimmed() : QString();
-}
-
 // NFS and, since Linux 5.5, SMB keep a flock as a lock of all the file's
 // bytes (man 2 flock): it meets the locks of bytes every start takes on the
 // file, which then found its own locks and refused every first start. There
@@ -398,9 +390,7 @@ TEST(FirebirdEngine, WhereAFlockLocksAllTheFilesBytesTheDatabaseOpensAndTheLogSa
     QTemporaryDir dir;
     TCrashChild child(QStringLiteral("FirebirdEngineChild.DISABLED_HoldTheDatabase"), dir.path());
     child.SetVariable(QStringLiteral("VELMORA_TEST_DB_PATH"), db.Path);
-    child.SetVariable(QStringLiteral("LD_PRELOAD"), QStringLiteral(VELMORA_TEST_FLOCK_OVER_BYTES));
-    // The preloaded library comes before the sanitizer's runtime.
-    child.SetVariable(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0:detect_leaks=0"));
+    PreloadFlockOverBytes(child);
     EXPECT_TRUE(child.Start()) << "refused: " << child.Output();
     child.KillAfter(0);
     const QString said = QString::fromStdString(child.Output());

@@ -330,6 +330,62 @@ TEST_F(StoredObjectKinds, LookupCollectionsReloadOnTheirTableNotificationAndLoca
     EXPECT_EQ(GetNotifier().SubscriberCount("Account"), subscribers) << "a destroyed collection unsubscribes";
 }
 
+// Another program's saves announce nothing here: a name the loaded rows lack is asked of the
+// table once, by a parameter, and the collection loads again when the table has it.
+TEST_F(StoredObjectKinds, ALookupCollectionFindsANameSavedElsewhereAskingOncePerMissingText)
+{
+    db->Exec("ALTER TABLE Account ADD Name_mir VARCHAR(64)");
+    db->Exec("INSERT INTO Account (Id, Name, Name_mir, ObjVersion) VALUES (1, 'Карта', 'КАРТА', 1)");
+    db->Exec("INSERT INTO Account (Id, Name, Name_mir, ObjVersion) VALUES (2, 'Кошелек', 'КОШЕЛЕК', 1)");
+    TKindAccountLookup lookup;
+    lookup.Reload();
+    ASSERT_EQ(lookup.Count(), 2);
+    db->Exec("INSERT INTO Account (Id, Name, Name_mir, ObjVersion) VALUES (3, 'Депозит в народном банке', "
+             "'ДЕПОЗИТ В НАРОДНОМ БАНКЕ', 1)");
+    db->Exec("INSERT INTO Account (Id, Name, Name_mir, ObjVersion) VALUES (4, 'Карта Халык банка Алматы', "
+             "'КАРТА ХАЛЫК БАНКА АЛМАТЫ', 1)");
+    const auto nameAt = [&](int index) {
+        return index < 0 ? QStringLiteral("-") : static_cast<TKindBareAccount *>(lookup.GetItem(index))->Name;
+    };
+    struct TStep
+    {
+        const char *Text;
+        bool CaseInsensitive;
+        bool Partial;
+        const char *Found; // "-" for none
+        int Statements;    // 1 asks the table, 2 asks it and loads again
+    };
+    const TStep steps[] = {
+        {"депозит", true, true, "Депозит в народном банке", 2},
+        {"Карта Х", true, true, "Карта Халык банка Алматы", 0}, // loaded with the row above
+        {"Лодка", true, true, "-", 1},
+        {"ЛОДКА", true, true, "-", 0}, // asked in vain already, in any case
+        {"Лодка", true, false, "-", 1}, // the whole name is another question
+        {"ЛОДКА", false, false, "-", 0},
+    };
+    for (const TStep &step : steps) {
+        SCOPED_TRACE(step.Text);
+        S().Statements.clear();
+        EXPECT_EQ(nameAt(lookup.Locate("Name", QString::fromUtf8(step.Text), step.CaseInsensitive, step.Partial)),
+                  QString::fromUtf8(step.Found));
+        EXPECT_EQ(S().Statements.size(), step.Statements) << S().Statements.join(" | ").toStdString();
+        for (const QString &sql : S().Statements)
+            EXPECT_FALSE(sql.contains(QStringLiteral("ЛОДКА"), Qt::CaseInsensitive)) << "the text goes as a parameter";
+    }
+
+    db->Exec("INSERT INTO Account (Id, Name, Name_mir, ObjVersion) VALUES (5, 'Лодка', 'ЛОДКА', 1)");
+    S().Statements.clear();
+    EXPECT_EQ(nameAt(lookup.Locate("Name", QStringLiteral("лодка"), true, false)), "-")
+        << "not asked again before the next load";
+    EXPECT_TRUE(S().Statements.isEmpty());
+    lookup.Refresh();
+    EXPECT_EQ(nameAt(lookup.Locate("Name", QStringLiteral("лодка"), true, false)), "Лодка");
+    db->Exec("INSERT INTO Account (Id, Name, Name_mir, ObjVersion) VALUES (6, 'Вклад', 'ВКЛАД', 1)");
+    EXPECT_EQ(nameAt(lookup.Locate("Name", QStringLiteral("ВКЛАД"), false, false)), "-")
+        << "the table is asked without regard to case, the rows are searched by the caller's rule";
+    EXPECT_EQ(nameAt(lookup.Locate("Name", QStringLiteral("Вклад"), false, false)), "Вклад");
+}
+
 TEST_F(StoredObjectKinds, RollbackPutsVersionedObjectsBackToTheirLoadedVersion)
 {
     TKindBareAccount existing;
