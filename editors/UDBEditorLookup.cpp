@@ -183,7 +183,10 @@ QPoint TDropDownPopup::PlaceBelowOrAbove(const QRect &editorOnScreen, const QSiz
     const bool fitsBelow = editorOnScreen.bottom() + 1 + formSize.height() <= available.bottom() + 1;
     const bool fitsAbove = editorOnScreen.top() - formSize.height() >= available.top();
     const int top = fitsBelow || !fitsAbove ? editorOnScreen.bottom() + 1 : editorOnScreen.top() - formSize.height();
-    return {editorOnScreen.left(), top};
+    // A list wider than the room right of its editor moves left until its right edge is on the
+    // screen, as Qt's own combo boxes do: an entry past the edge is cut where nothing tells it.
+    const int left = std::max(available.left(), std::min(editorOnScreen.left(), available.right() + 1 - formSize.width()));
+    return {left, top};
 }
 
 void TDropDownPopup::ShowDropDown(TDBEditorCustomLookup *editor, int triggerKey)

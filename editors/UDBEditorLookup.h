@@ -95,7 +95,8 @@ public:
     void ProcessLookupMsg(QKeyEvent *event, bool &handled) { DoProcessLookupMsg(event, handled); }
     void ProcessWheel(QWheelEvent *event);
 
-    // Where the window goes: below the editor when it fits there or would not fit above.
+    // Where the window goes: below the editor when it fits there or would not fit above, at the
+    // editor's left edge or as far left as keeps it whole on the screen.
     static QPoint PlaceBelowOrAbove(const QRect &editorOnScreen, const QSize &formSize, const QRect &available);
 
 protected:

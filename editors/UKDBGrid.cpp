@@ -374,7 +374,7 @@ int TDBGrid::TypingWidth(const TGridColumn *column) const
         return 0;
     const QString usual = field->TextOf(TVariant(8888888.88), true);
     const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + (showGrid() ? 1 : 0);
-    return fontMetrics().horizontalAdvance(usual) + margins;
+    return fontMetrics().horizontalAdvance(usual) + margins + (OnGetEditorRoom ? OnGetEditorRoom(column) : 0);
 }
 
 void TDBGrid::FitColumnsToContents(bool narrow)

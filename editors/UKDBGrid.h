@@ -148,8 +148,13 @@ public:
     int ScreenRows() const;
     // The least width that shows the column's title whole.
     int TitleWidth(int section) const;
-    // What an editable number column needs while a seven-digit sum is typed into it; 0 for others.
+    // What an editable number column needs while a seven-digit sum is typed into it, its
+    // editor's buttons included; 0 for others.
     int TypingWidth(const TGridColumn *column) const;
+    // The room the column's cell editor keeps beside its text (its buttons, its margins), which
+    // the owner that makes the editors tells: a column that has it from the start does not
+    // widen at the first key typed into it.
+    std::function<int(const TGridColumn *column)> OnGetEditorRoom;
     // A person dragged a column's edge: the widths are theirs from then on.
     bool ColumnsResizedByUser() const { return m_userResized; }
 

@@ -208,6 +208,7 @@ TfrGrid::TfrGrid(QWidget *parent)
     ugGrid->setObjectName(QStringLiteral("ugGrid"));
     ugGrid->SetEditing(true);
     ugGrid->setItemDelegate(new TDelegate(this));
+    ugGrid->OnGetEditorRoom = [this](const TGridColumn *column) { return EditorRoom(column); };
     // The columns follow what was written once the person has left the cells.
     connect(ugGrid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] { FitColumnsLater(); });
     ugGrid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -449,16 +450,34 @@ QWidget *TfrGrid::CreateInlineEditor(const TGridColumn *column, QWidget *parent)
     return editor;
 }
 
+int TfrGrid::EditorRoom(const TGridColumn *column) const
+{
+    // Measured once on an editor of the kind the column gets, made for the purpose.
+    if (EditorKindOf(column) != TInlineEditorKind::Numeric)
+        return 0;
+    if (m_numericEditorRoom < 0)
+    {
+        TDBEditorNumeric probe;
+        probe.setFrame(false);
+        probe.UpdateLayout();
+        const QMargins margins = probe.textMargins();
+        m_numericEditorRoom = margins.left() + margins.right();
+    }
+    return m_numericEditorRoom;
+}
+
 void TfrGrid::MakeRoomForTyping(const TGridColumn *column, QWidget *editor) const
 {
     // The editor's buttons take their room from the text: a sum typed in it still shows whole.
+    // The column has that room from its fitting on; a person's narrower layout gets it here.
     auto *line = qobject_cast<QLineEdit *>(editor);
     const int typing = ugGrid->TypingWidth(column);
     if (!line || typing == 0)
         return;
     const QMargins margins = line->textMargins();
-    if (TGridColumn *shown = FindGridColumn(ugGrid, column->FieldName()); shown && shown->Width() < typing + margins.left() + margins.right())
-        shown->SetWidth(typing + margins.left() + margins.right());
+    const int need = typing - EditorRoom(column) + margins.left() + margins.right();
+    if (TGridColumn *shown = FindGridColumn(ugGrid, column->FieldName()); shown && shown->Width() < need)
+        shown->SetWidth(need);
 }
 
 TRegistryReferenceType *TfrGrid::ReferenceTypeOf(const TField *field) const

@@ -62,6 +62,8 @@ public:
     QWidget *CreateInlineEditor(const TGridColumn *column, QWidget *parent) const;
     // Widens a number column for its editor, so that a sum typed in it shows whole.
     void MakeRoomForTyping(const TGridColumn *column, QWidget *editor) const;
+    // The room the column's editor keeps beside its text (its buttons and margins).
+    int EditorRoom(const TGridColumn *column) const;
     void UpdateActionState();
     // The columns fit the titles and lines, until a person resizes one; a stored
     // layout's columns only grow.
@@ -87,6 +89,7 @@ private:
     QString m_settingsKey;
     bool m_layoutApplied = false;
     bool m_fitPending = false;
+    mutable int m_numericEditorRoom = -1;
     TPickCallback m_pick;
     TfrmUnique *m_ownerCard = nullptr;
     std::unique_ptr<TLink> m_link;

@@ -2,6 +2,7 @@
 #include "UVLRefBookRegistry.h"
 
 #include "UDBEditorFixedStates.h"
+#include "UKAppException.h"
 #include "UKApplication.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKDBGrid.h"
@@ -27,6 +28,7 @@
 #include "UVLCardUtils.h"
 #include "UVLMoneyType.h"
 #include "UVLMoneyTypeDefaultSettings.h"
+#include "UVLMoneyTypeRate.h"
 #include "UVLMoneyTypeRateGetter.h"
 #include "UVLSelectDateDlg.h"
 
@@ -324,20 +326,23 @@ bool TBudgetCalendarForecastBeginData::Accepts(bool isIncome, TDateTime date, TI
 
 TAccountBalanceCache::TAccountBalanceCache()
 {
-    GetNotifier().Subscribe(TAccount::GetTableName(),
-                            TNotificationHandler::Of(this, &TAccountBalanceCache::AccountChanged));
+    // A new rate changes what the balances come to in the budget's money type, or gives a missing one.
+    for (const QString &table : {TAccount::GetTableName(), TMoneyTypeRate::GetTableName()})
+        GetNotifier().Subscribe(table, TNotificationHandler::Of(this, &TAccountBalanceCache::AccountChanged));
 }
 
 TAccountBalanceCache::~TAccountBalanceCache()
 {
     *m_alive = false;
-    GetNotifier().Unsubscribe(TAccount::GetTableName(),
-                              TNotificationHandler::Of(this, &TAccountBalanceCache::AccountChanged));
+    for (const QString &table : {TAccount::GetTableName(), TMoneyTypeRate::GetTableName()})
+        GetNotifier().Unsubscribe(table, TNotificationHandler::Of(this, &TAccountBalanceCache::AccountChanged));
 }
 
 void TAccountBalanceCache::Clear()
 {
     m_values.clear();
+    m_failed.clear();
+    m_told.clear();
     m_broughtUpIds.clear();
     m_broughtUpDate = TVariant::Null();
 }
@@ -363,20 +368,35 @@ void TAccountBalanceCache::AccountChanged(const TNotification &)
         OnChanged();
 }
 
-double TAccountBalanceCache::GetBalance(const QString &accounts, TId moneyType, TDateTime date, TDateTime bringUpDate)
+double TAccountBalanceCache::GetBalance(const QString &accounts, TId moneyType, TDateTime date, TDateTime bringUpDate,
+                                        bool *known)
 {
+    if (known)
+        *known = true;
+    const auto unknown = [known] {
+        if (known)
+            *known = false;
+        return 0.0;
+    };
+    // Nothing to convert into: no rate is asked of a money type that is not there.
+    if (moneyType == 0)
+        return unknown();
     const TIdArray ids = TextToIds(accounts);
     const QString idText = IdsToText(ids);
     const double day = date.Value;
+    // The money type is a part of the key: another one converts the same accounts to another sum.
+    const QString what = idText + QLatin1Char('@') + QString::number(moneyType);
     const QString key = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(&day), 8).toHex().toUpper())
-                        + idText;
+                        + what;
     if (const auto it = m_values.constFind(key); it != m_values.constEnd())
         return it.value();
-    if (m_reading)
-        return 0;
+    // A read that failed is not tried again, which would tell its failure at every look at the balances.
+    if (m_reading || m_failed.contains(key))
+        return unknown();
     m_reading = true;
     double result = 0;
-    const bool ok = RunGuarded(nullptr, [&] {
+    bool ok = true;
+    try {
         const IStoragePtr storage = GetStorage();
         const TDateTime target = date.Value > bringUpDate.Value ? date : bringUpDate;
         if (m_broughtUpIds != idText || m_broughtUpDate.IsNull() || m_broughtUpDate.AsDateTime().Value < target.Value) {
@@ -407,9 +427,17 @@ double TAccountBalanceCache::GetBalance(const QString &accounts, TId moneyType, 
             result = UVLBudgetCardCents(result + ConvertSum(sum.AsDouble(), rates.GetRate(date, query->GetValue(0).AsInt64())));
         }
         m_values.insert(key, result);
-    });
+    } catch (...) {
+        ok = false;
+        m_failed.insert(key);
+        // The other dates of the same accounts miss the same rate: the person hears of it once.
+        if (m_told != what) {
+            m_told = what;
+            HandleApplicationException(nullptr);
+        }
+    }
     m_reading = false;
-    return ok ? result : 0;
+    return ok ? result : unknown();
 }
 
 TBudgetBalance::TBudgetBalance()
@@ -443,7 +471,24 @@ bool TBudgetBalance::ShownPeriod(TDateTime &begin, TDateTime &end) const
 double TBudgetBalance::BalanceAt(TDateTime date, TDateTime bringUpDate) const
 {
     const TBudget *budget = m_card->GetBudget();
-    return m_cache->GetBalance(budget->Accounts, budget->MoneyType, date, bringUpDate);
+    bool known = true;
+    const double balance = m_cache->GetBalance(budget->Accounts, budget->MoneyType, date, bringUpDate, &known);
+    m_unknown = m_unknown || !known;
+    return balance;
+}
+
+bool TBudgetBalance::IsCalcAttrNull(const QString &name) const
+{
+    if (!m_card || !m_card->HasMoneyType())
+        return true;
+    m_unknown = false;
+    if (UVLBudgetCardIs(name, "BeginBalance"))
+        GetBeginBalance();
+    else if (UVLBudgetCardIs(name, "PlanBalance"))
+        GetPlanBalance();
+    else if (UVLBudgetCardIs(name, "EndBalance"))
+        GetEndBalance();
+    return m_unknown;
 }
 
 bool TBudgetBalance::Forecast(bool plan, double &result) const
@@ -801,7 +846,8 @@ TfrmBudgetCard::TfrmBudgetCard(const TFormContext &context, QWidget *parent)
     texts->addStretch(1);
     warnings->addLayout(texts, 1);
     summary->addWidget(pnlWarnings);
-    summary->addWidget(NewLabel(tsSummary, "lblDaily", KTr("Ежедневные расходы:")));
+    lblDaily = NewLabel(tsSummary, "lblDaily", KTr("Ежедневные расходы:"));
+    summary->addWidget(lblDaily);
     lblDailyPlan = NewLabel(tsSummary, "lblDailyPlan", QString());
     lblDailyFact = NewLabel(tsSummary, "lblDailyFact", QString());
     lblDailyAdvice = NewLabel(tsSummary, "lblDailyAdvice", QString());
@@ -872,6 +918,9 @@ void TfrmBudgetCard::InitForm()
     for (int i = 0; i < 3; ++i)
         m_summary->Add();
     m_summary->RootLine = [this](bool isIncome) -> const TBudgetLine * {
+        // Without a money type the sums are of nothing a person can read: no figure, no warning.
+        if (!HasMoneyType())
+            return nullptr;
         TfrBudgetLines *frame = LinesFrame(isIncome);
         return frame && frame->Lines() ? frame->Lines()->GetLine(0) : nullptr;
     };
@@ -1073,6 +1122,12 @@ void TfrmBudgetCard::UpdatePeriodPanels()
     edPeriodYearMonthDay->MaxValue = (type == bptQuarter || type == bptYear) ? 28 : 0;
 }
 
+bool TfrmBudgetCard::HasMoneyType() const
+{
+    const TBudget *budget = GetBudget();
+    return budget && !budget->IsAttrNull(QStringLiteral("MoneyType")) && budget->MoneyType != 0;
+}
+
 bool TfrmBudgetCard::SummaryShown() const
 {
     return pcBudget->currentWidget() == tsSummary;
@@ -1122,6 +1177,10 @@ void TfrmBudgetCard::UpdateWarnings()
 void TfrmBudgetCard::UpdateDailySpending()
 {
     if (!SummaryShown() || m_destroying)
+        return;
+    for (QLabel *label : {lblDaily, lblDailyPlan, lblDailyFact, lblDailyAdvice})
+        label->setVisible(HasMoneyType());
+    if (!HasMoneyType())
         return;
     double planDaily = 0, factDaily = 0, overrun = 0, advice = 0;
     TDateTime begin, end;

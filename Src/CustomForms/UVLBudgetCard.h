@@ -14,6 +14,7 @@
 #include "UVLBudgetConvertDlg.h"
 
 #include <QHash>
+#include <QSet>
 #include <functional>
 
 class QCheckBox;
@@ -174,10 +175,14 @@ public:
     TAccountBalanceCache(const TAccountBalanceCache &) = delete;
     TAccountBalanceCache &operator=(const TAccountBalanceCache &) = delete;
 
-    // The balance of the accounts (empty: all) just before Date in the money type.
-    double GetBalance(const QString &accounts, TId moneyType, TDateTime date, TDateTime bringUpDate);
+    // The balance of the accounts (empty: all) just before Date in the money type. Known is
+    // False where it cannot be told: no money type, or a rate missing for one of the accounts.
+    // A read that fails is told once for the accounts and money type, and not tried again
+    // until an account or a rate changes.
+    double GetBalance(const QString &accounts, TId moneyType, TDateTime date, TDateTime bringUpDate,
+                      bool *known = nullptr);
     void Clear();
-    // Told when balances may have changed (an account changed outside the cache's reads).
+    // Told when balances may have changed (an account or a rate changed outside the cache's reads).
     std::function<void()> OnChanged;
     int QueryCount() const { return m_queries; }
 
@@ -185,6 +190,9 @@ private:
     void AccountChanged(const TNotification &);
 
     QHash<QString, double> m_values;
+    QSet<QString> m_failed;
+    // The accounts and money type whose failed read was told.
+    QString m_told;
     QString m_broughtUpIds;
     TVariant m_broughtUpDate;
     bool m_reading = false;
@@ -211,7 +219,8 @@ public:
     // The shown card (nil: none).
     void SetCard(TfrmBudgetCard *card) { m_card = card; }
     void NotifyAll() { NotifyAttrsChanged(QString()); }
-    bool IsCalcAttrNull(const QString &) const override { return false; }
+    // Without the budget's money type, or where a rate is missing, a balance is unknown: no figure.
+    bool IsCalcAttrNull(const QString &name) const override;
     TAccountBalanceCache *Cache() const { return m_cache.get(); }
 
 private:
@@ -228,6 +237,8 @@ private:
     std::unique_ptr<TBudgetCalcDataManager> m_manager;
     IBudgetConstraintCalculatorPtr m_calculators[2]; // [0] expense, [1] income
     mutable qint64 m_stamps[2] = {-1, -1};
+    // A balance read since the last check could not be told.
+    mutable bool m_unknown = false;
 };
 
 class TfrmBudgetCard : public TfrmCard, public IBudgetConvertOwner
@@ -268,7 +279,7 @@ public:
     TDBEditorNumeric *edBeginBalance, *edPlanBalance, *edEndBalance;
     QFrame *pnlWarnings;
     QLabel *imgWarning, *lblFactOverPlan, *lblPlanOverIncome;
-    QLabel *lblDailyPlan, *lblDailyFact, *lblDailyAdvice;
+    QLabel *lblDaily, *lblDailyPlan, *lblDailyFact, *lblDailyAdvice;
     QPushButton *btnConvert;
     TCoatedObjDataSet *codPeriodDetail;
     TDataSource *dsPeriodDetail;
@@ -281,6 +292,8 @@ public:
     TBudget *GetBudget() const { return static_cast<TBudget *>(Object()); }
     TDateTime BudgetDate() const { return m_budgetDate; }
     void SetBudgetDate(TDateTime date);
+    // Whether the budget has its money type, which every sum it shows is converted into.
+    bool HasMoneyType() const;
     // The current period of BudgetDate; False without one.
     bool ShownPeriod(TDateTime &begin, TDateTime &end) const;
     void ShowPeriod();

@@ -531,21 +531,29 @@ void TfrmInfoWindowSettingsCard::AddModulePage(TInfoWindowModule *module)
 
 void TfrmInfoWindowSettingsCard::FitModulePanes()
 {
-    QSize list, frame;
+    QSize list, frame, leastFrame;
     frModules->GetSizes(list, frame);
     for (int i = 0; i < frModules->PageCount(); ++i)
+    {
         frame = frame.expandedTo(frModules->Page(i)->sizeHint());
+        leastFrame = leastFrame.expandedTo(frModules->Page(i)->minimumSizeHint());
+    }
     // Whichever module is shown, the settings area keeps its size: the cells beside it stay put.
     // A frame taller than the card scrolls up and down beside its scroll bar, not sideways.
-    const int settings = frame.width() + scModuleFrame->verticalScrollBar()->sizeHint().width();
-    // The list shows its captions whole where the card has room for that, and else gives way down
-    // to a readable width, shortening them (their tooltips tell them whole): a long module name
-    // never presses the module's settings beside it.
-    const int leastList = std::min(list.width(), ScaleToScreenDPI(160));
+    const int bar = scModuleFrame->verticalScrollBar()->sizeHint().width();
+    const int settings = frame.width() + bar, leastSettings = leastFrame.width() + bar;
+    // The list shows its captions whole where the card has room for that, before the settings
+    // take more than the least their widest module needs; else it gives way down to a readable
+    // width, shortening them (their tooltips tell them whole). An empty list keeps that width
+    // for the modules to come, and the tool bar above both shows all its buttons.
+    const int readable = ScaleToScreenDPI(160);
+    const int wantedList = std::max(list.width(), readable);
     const int handle = splModules->handleWidth();
-    const int leastModules = leastList + handle + settings, wantedModules = list.width() + handle + settings;
-    frModules->pnlPages->setMinimumWidth(leastList);
-    scModuleFrame->setMinimumWidth(settings);
+    const int tools = tbModules->sizeHint().width();
+    const int leastModules = std::max(readable + handle + leastSettings, tools);
+    const int wantedModules = std::max(wantedList + handle + settings, tools);
+    frModules->pnlPages->setMinimumWidth(readable);
+    scModuleFrame->setMinimumWidth(leastSettings);
     if (!isVisible())
         return;
     // The window grows to hold the list whole, the settings and the cells, within the main
@@ -569,11 +577,13 @@ void TfrmInfoWindowSettingsCard::FitModulePanes()
         if (layout())
             layout()->activate();
     }
-    // The module's settings their width, the list what its pane has beyond them, the cells the rest;
-    // where the card is too narrow for all three, the settings scroll rather than being cut.
+    // The modules' pane what the list and settings want, the cells the rest; within the pane the
+    // list its captions' width first, the settings the rest (never below what their widest
+    // module needs), and where the card is too narrow for all three, the settings scroll.
     const int room = pnlWork->width() - pnlWork->handleWidth() - cells;
     const int modules = std::clamp(wantedModules, std::min(leastModules, room), room);
-    const int shown = std::min(settings, std::max(ScaleToScreenDPI(120), modules - handle - leastList));
+    const int shownList = std::min(wantedList, std::max(readable, modules - handle - leastSettings));
+    const int shown = std::max(ScaleToScreenDPI(120), modules - handle - shownList);
     scModuleFrame->setMinimumWidth(shown);
     pnlWork->setSizes({modules, pnlWork->width() - pnlWork->handleWidth() - modules});
     splModules->setSizes({modules - handle - shown, shown});

@@ -3,6 +3,7 @@
 #include "UKApplication.h"
 #include "UVLMoneyTypeTotalsGridFrame.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,7 +38,27 @@ TfrHiding::TfrHiding(QWidget *parent)
     layout->addWidget(nsHide);
     layout->addWidget(pnlHide, 1);
     connect(nsHide, &QToolButton::clicked, this, Guarded([this] { nsHideToggle(); }));
+    // A grid that widens to its figures asks its panel for room through the layout.
+    pnlHide->installEventFilter(this);
     UpdateWidth();
+}
+
+bool TfrHiding::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == pnlHide && event->type() == QEvent::LayoutRequest && !m_collapsed)
+        GrowToLeastWidth();
+    return QFrame::eventFilter(watched, event);
+}
+
+void TfrHiding::GrowToLeastWidth()
+{
+    // What the panel's contents cannot do without, never less than the width it has.
+    const int least = pnlHide->minimumSizeHint().width();
+    if (least > m_restoreSize)
+    {
+        m_restoreSize = least;
+        UpdateWidth();
+    }
 }
 
 void TfrHiding::nsHideToggle()
@@ -55,6 +76,8 @@ void TfrHiding::SetCollapsed(bool value)
     pnlHide->setVisible(!value);
     nsHide->setArrowType(value ? Qt::LeftArrow : Qt::RightArrow);
     UpdateWidth();
+    if (!value)
+        GrowToLeastWidth();
 }
 
 void TfrHiding::FitContents()

@@ -32,8 +32,12 @@ public:
     // frame to be added at its right.
     static QFrame *NewGridArea(QWidget *center, QWidget *grid);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void UpdateWidth();
+    void GrowToLeastWidth();
     bool m_collapsed = false;
     int m_restoreSize = 185;
 };

@@ -1,6 +1,8 @@
 #include "UVLMoneyTypeTotalsGridFrame.h"
 
+#include "UKApplication.h"
 #include "UKCoatedDataSet.h"
+#include "UKGUIUtils.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKException.h"
 #include "UKList.h"
@@ -11,6 +13,7 @@
 #include "UVLRefBookRegistry.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -353,6 +356,10 @@ TfrMoneyTypeTotalsGrid::TfrMoneyTypeTotalsGrid(QWidget *parent)
     ccdMoneyTypeTotals->AfterOpen = [](TCoatedDataSet *ds) {
         ApplyRegistryToDataSetFields(ds, MoneyTypeTotalsRegistryItem());
     };
+    // Every recalculation may bring a longer sum or sign.
+    connect(ccdMoneyTypeTotals, &QAbstractItemModel::modelReset, this, Guarded([this] { FitColumns(); }));
+    connect(ccdMoneyTypeTotals, &QAbstractItemModel::rowsInserted, this, Guarded([this] { FitColumns(); }));
+    connect(ccdMoneyTypeTotals, &QAbstractItemModel::dataChanged, this, Guarded([this] { FitColumns(); }));
 }
 
 TfrMoneyTypeTotalsGrid::~TfrMoneyTypeTotalsGrid()
@@ -376,10 +383,31 @@ void TfrMoneyTypeTotalsGrid::SetSource(TCoatedCollection *collection, const QLis
     ccdMoneyTypeTotals->SetCollection(m_totals.get());
     ccdMoneyTypeTotals->Open();
     ugTotals->setModel(ccdMoneyTypeTotals);
-    // "Value" right-justified, then the sign.
-    ugTotals->setColumnWidth(0, 106);
-    ugTotals->setColumnWidth(1, 51);
     ugTotals->horizontalHeader()->setStretchLastSection(true);
+    FitColumns();
+}
+
+void TfrMoneyTypeTotalsGrid::FitColumns()
+{
+    // "Value" right-justified, then the sign: each column as wide as its widest text (at least its
+    // designed width), and the grid as wide as both, so that a sum of any length reads whole; the
+    // panel holding the grid widens to it.
+    // The frame's end closes the totals after its view has gone.
+    if (!ugTotals)
+        return;
+    int widths[2] = {ScaleToScreenDPI(106), ScaleToScreenDPI(51)};
+    QAbstractItemModel *model = ugTotals->model();
+    for (int column = 0; model && column < 2 && column < model->columnCount(); ++column)
+        for (int row = 0; row < model->rowCount(); ++row)
+            widths[column] = std::max(widths[column], ugTotals->sizeHintForIndex(model->index(row, column)).width());
+    ugTotals->setColumnWidth(0, widths[0]);
+    ugTotals->setColumnWidth(1, widths[1]);
+    int need = widths[0] + widths[1] + 2 * ugTotals->frameWidth();
+    // More money types than the grid has rows for scroll beside the figures.
+    if (model && model->rowCount() * ugTotals->verticalHeader()->defaultSectionSize() >
+                     ugTotals->height() - 2 * ugTotals->frameWidth())
+        need += ugTotals->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ugTotals);
+    ugTotals->setMinimumWidth(need);
 }
 
 #include "moc_UVLMoneyTypeTotalsGridFrame.cpp"

@@ -123,5 +123,7 @@ public:
     TMoneyTypeTotals *Totals() const { return m_totals.get(); }
 
 private:
+    void FitColumns();
+
     std::unique_ptr<TMoneyTypeTotals> m_totals;
 };

@@ -184,6 +184,8 @@ TEST_F(Lookup, ListOpensAboveNearTheBottomAndIsGrabbed)
     EXPECT_EQ(TDropDownPopup::PlaceBelowOrAbove(QRect(10, 700, 200, 22), list, screen), QPoint(10, 550));
     // Neither fits: below.
     EXPECT_EQ(TDropDownPopup::PlaceBelowOrAbove(QRect(10, 100, 200, 22), QSize(200, 790), screen), QPoint(10, 122));
+    // Wider than the room right of a box near the screen's right edge: moved left, whole on the screen.
+    EXPECT_EQ(TDropDownPopup::PlaceBelowOrAbove(QRect(900, 100, 80, 22), list, screen), QPoint(800, 122));
 
     const QRect avail = ed->screen()->availableGeometry();
     form->move(avail.left() + 20, avail.bottom() - form->height() - 10);

@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -29,8 +30,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
+#include <QSplitter>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
@@ -619,6 +624,67 @@ inline QStringList CutTreeFindings(QWidget *window)
     return findings;
 }
 
+// The least width a pane beside a list needs: a scrolled pane its content's, any other its layout's.
+inline int LeastPaneWidth(const QWidget *pane)
+{
+    if (const auto *area = qobject_cast<const QScrollArea *>(pane); area && area->widget())
+        return area->widget()->sizeHint().width() + 2 * area->frameWidth() +
+               (area->verticalScrollBar()->isVisible() ? area->verticalScrollBar()->width() : 0);
+    return std::max(pane->minimumSizeHint().width(), pane->minimumWidth());
+}
+
+// A list (of pages, of modules) narrower than its entries, or than a readable width while it
+// is empty, while a pane beside it in the window's splitters has the room it lacks to spare:
+// the window shortens names, or hides the list's buttons, and leaves its room empty.
+inline QStringList SqueezedListFindings(QWidget *window)
+{
+    QStringList findings;
+    for (QListView *list : VisibleOf<QListView>(window))
+    {
+        const QAbstractItemModel *model = list->model();
+        if (!model || list->viewMode() != QListView::ListMode)
+            continue;
+        // Each entry's text and picture within the style's margins (a shortening delegate asks for no width).
+        const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        int entries = 20 * list->fontMetrics().averageCharWidth();
+        for (int row = 0; row < model->rowCount(); ++row)
+        {
+            const QModelIndex entry = model->index(row, list->modelColumn());
+            const QVariant icon = entry.data(Qt::DecorationRole);
+            const int picture = icon.isValid() && !icon.isNull() ? list->iconSize().width() + 4 : 0;
+            entries = std::max(entries, list->fontMetrics().horizontalAdvance(entry.data().toString()) + 2 * margin + picture);
+        }
+        const int need = entries + 2 * list->frameWidth() +
+                         (list->verticalScrollBar()->isVisible() ? list->verticalScrollBar()->width() : 0);
+        if (need <= list->width())
+            continue;
+        int spare = 0;
+        QString where;
+        for (QWidget *child = list, *parent = list->parentWidget(); parent && child != window;
+             child = parent, parent = parent->parentWidget())
+        {
+            auto *splitter = qobject_cast<QSplitter *>(parent);
+            if (!splitter || splitter->orientation() != Qt::Horizontal)
+                continue;
+            for (int i = 0; i < splitter->count(); ++i)
+                if (QWidget *pane = splitter->widget(i); pane != child && pane->isVisible())
+                    if (const int free = pane->width() - LeastPaneWidth(pane); free > 0)
+                    {
+                        spare += free;
+                        where += (where.isEmpty() ? QString() : QStringLiteral(", ")) + NameOf(pane);
+                    }
+        }
+        if (spare >= need - list->width())
+            findings << QStringLiteral("%1: the list is %2 of the %3 pixels its entries need, while %4 pixels of %5 beside it stand empty")
+                            .arg(NameOf(list))
+                            .arg(list->width())
+                            .arg(need)
+                            .arg(spare)
+                            .arg(where);
+    }
+    return findings;
+}
+
 // ---- Within reach ----
 
 // Buttons and filters of a window's tool bar that hide behind its extension button, which
@@ -641,10 +707,12 @@ inline QStringList HiddenOnToolBarFindings(QWidget *window)
     return findings;
 }
 
-// Each entry of a lookup's drop-down list, as the person opens it: shown whole, or, where
-// the list cannot be wider, told whole in its tooltip. Every drop-down field of the window
-// is opened and closed again without a choice; the keyboard goes back where it was.
-inline QStringList DropDownEntryFindings(QWidget *window)
+// Each entry of a lookup's drop-down list, as the person opens it: on the screen and shown
+// whole there, or, where the list cannot be wider, told whole in its tooltip. Every drop-down
+// field of the window is opened and closed again without a choice; the keyboard goes back
+// where it was. Screen is the screen the person sees (none: the editor's): a list reaching
+// past its left or right edge is a finding, as what lies beyond is cut where nothing tells it.
+inline QStringList DropDownEntryFindings(QWidget *window, const QRect &screen = QRect())
 {
     QStringList findings;
     const QPointer<QWidget> focus = QApplication::focusWidget();
@@ -658,6 +726,23 @@ inline QStringList DropDownEntryFindings(QWidget *window)
         TDropDownPopup *popup = editor->OpenPopup();
         if (!popup)
             continue;
+        // The screen of the test's display, narrowed to the one the person sees.
+        QRect shownOn = editor->screen() ? editor->screen()->availableGeometry() : QRect();
+        if (!screen.isNull())
+            shownOn = shownOn.isNull() ? screen : shownOn.intersected(screen);
+        if (QWidget *form = popup->Form(); form && !shownOn.isNull())
+        {
+            const QRect placed = form->frameGeometry();
+            if (placed.left() < shownOn.left() || placed.right() > shownOn.right())
+                findings << QStringLiteral("%1: its drop-down list (%2 to %3) reaches %4 pixels past the screen's %5 edge (%6 to %7)")
+                                .arg(NameOf(editor))
+                                .arg(placed.left())
+                                .arg(placed.right())
+                                .arg(std::max(shownOn.left() - placed.left(), placed.right() - shownOn.right()))
+                                .arg(placed.left() < shownOn.left() ? QStringLiteral("left") : QStringLiteral("right"))
+                                .arg(shownOn.left())
+                                .arg(shownOn.right());
+        }
         for (QAbstractItemView *view : VisibleOf<QAbstractItemView>(popup))
         {
             const QAbstractItemModel *model = view->model();
@@ -670,9 +755,16 @@ inline QStringList DropDownEntryFindings(QWidget *window)
                     if (!table->isColumnHidden(c))
                         for (int r = 0; r < model->rowCount(); ++r)
                             entries << model->index(r, c);
+            // What of an entry lies on the screen.
+            const auto shownWidth = [view, shownOn](const QModelIndex &entry) {
+                const QRect cell = view->visualRect(entry);
+                if (shownOn.isNull())
+                    return cell.width();
+                return QRect(view->viewport()->mapToGlobal(cell.topLeft()), cell.size()).intersected(shownOn).width();
+            };
             // The text and the entry's picture within the style's margins.
-            const auto shownWhole = [view](const QModelIndex &entry, const QString &text) {
-                const int width = view->visualRect(entry).width();
+            const auto shownWhole = [view, shownWidth](const QModelIndex &entry, const QString &text) {
+                const int width = shownWidth(entry);
                 const QVariant font = entry.data(Qt::FontRole);
                 const bool bold = font.isValid() && font.value<QFont>().bold();
                 if (auto *table = qobject_cast<const QTableView *>(view))
@@ -698,7 +790,7 @@ inline QStringList DropDownEntryFindings(QWidget *window)
                 if (!told)
                     findings << QStringLiteral("%1: its drop-down list cuts \"%2\" in %3 pixels and tells it nowhere")
                                     .arg(NameOf(editor), text)
-                                    .arg(view->visualRect(entry).width());
+                                    .arg(shownWidth(entry));
             }
         }
         popup->CloseDropDown(false);

@@ -23,7 +23,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -323,6 +327,97 @@ TEST_F(BudgetCardTest, SavedWithoutItsMoneyTypeItPointsAtTheFieldToFill)
     Shot(card, "BudgetCard-money-type-required.png");
     card->ForceClose();
     WindowTest::PumpEvents();
+}
+
+// A new budget as a person starts it: its name typed, "Валюта:" left empty, the accounts in
+// three money types of which only the dollar has a rate. "Итоги" shows no figure without a
+// money type and says nothing; "Добавить" points at "Валюта:". Once the rouble is chosen,
+// the euro's missing rate is told once, however often the pages are switched and drawn
+// again, its balances stay empty rather than wrong, and the card closes as any card does.
+TEST_F(BudgetCardTest, WithoutItsMoneyTypeOrARateTheSummaryTellsOnceAndTheCardCloses)
+{
+    Tolerated = true;
+    const TId eur = NewNamed<TMoneyType>("Евро");
+    const TId e = NewAccount("Евровый", eur);
+    SaveRate(Usd, Rub, 90, EncodeDate(2024, 1, 1));
+    SaveLines<TIncome>(U, EncodeDate(2024, 1, 20), {{Salary, 100}});
+    SaveLines<TIncome>(e, EncodeDate(2024, 2, 1), {{Salary, 200}});
+    TfrmCard *opened = nullptr;
+    TfrmCard::OpenCard(manager, "BudgetCard", 0, nullptr, &opened);
+    WindowTest::PumpEvents();
+    QPointer<TfrmBudgetCard> card = qobject_cast<TfrmBudgetCard *>(opened);
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(card->GetBudget()->IsAttrNull("MoneyType") || card->GetBudget()->MoneyType == 0);
+    card->edName->setFocus(Qt::MouseFocusReason);
+    TypeText(card->edName, QStringLiteral("Семейный бюджет на отпуск и ремонт"));
+    // The boxes a person meets; the refused save's silent abort shows none.
+    const auto boxes = [this] {
+        QStringList shown = caught->Messages;
+        shown.removeAll(QStringLiteral("Operation aborted"));
+        return shown;
+    };
+    QTabBar *tabs = card->pcBudget->tabBar();
+    const auto showPage = [&](QWidget *page) {
+        const int i = card->pcBudget->indexOf(page);
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(i).center());
+        WindowTest::PumpEvents(20);
+        card->grab();
+        WindowTest::PumpEvents();
+    };
+    showPage(card->tsSummary);
+    EXPECT_EQ(boxes(), QStringList()) << "without a money type nothing is converted";
+    for (TDBEditorNumeric *balance : {card->edBeginBalance, card->edPlanBalance, card->edEndBalance})
+        EXPECT_EQ(balance->text(), QString()) << balance->objectName().toStdString();
+    for (int row = 0; row < card->ccdSummary->rowCount(); ++row)
+        for (const char *field : {"ConstraintSum", "FactVal", "DiffVal"}) {
+            const TGridColumn *column = FindGridColumn(card->ugSummary, QLatin1String(field));
+            ASSERT_TRUE(column);
+            EXPECT_EQ(card->ugSummary->model()->index(row, column->Section()).data().toString(), QString())
+                << row << " " << field;
+        }
+    EXPECT_FALSE(card->lblDailyPlan->isVisible()) << card->lblDailyPlan->text().toStdString();
+    Shot(card, "BudgetCard-no-money-type.png");
+
+    QTest::mouseClick(card->btnOK, Qt::LeftButton);
+    WindowTest::PumpEvents(50);
+    ASSERT_TRUE(card) << "the card stays open";
+    EXPECT_TRUE(card->bhError->isVisible());
+    EXPECT_EQ(card->pcBudget->currentWidget(), card->tsSettings);
+    EXPECT_EQ(QApplication::focusWidget(), card->edMoneyType);
+    EXPECT_EQ(boxes(), QStringList());
+
+    // The rouble chosen from the field's list with a click; the euro has no rate.
+    card->edMoneyType->DropDown(true, 0);
+    WindowTest::PumpEvents();
+    ASSERT_TRUE(card->edMoneyType->StdPopup() && card->edMoneyType->StdPopup()->Form());
+    QTableView *entries = card->edMoneyType->StdPopup()->Grid();
+    QModelIndex rouble;
+    for (int row = 0; row < entries->model()->rowCount(); ++row)
+        for (int column = 0; column < entries->model()->columnCount(); ++column)
+            if (const QModelIndex entry = entries->model()->index(row, column);
+                !entries->isColumnHidden(column) && QStringList{"Рубль", "р."}.contains(entry.data().toString()))
+                rouble = entry;
+    ASSERT_TRUE(rouble.isValid());
+    QTest::mouseClick(entries->viewport(), Qt::LeftButton, Qt::NoModifier, entries->visualRect(rouble).center());
+    WindowTest::PumpEvents(20);
+    ASSERT_EQ(card->GetBudget()->MoneyType, Rub);
+    for (int round = 0; round < 3; ++round)
+        for (QWidget *page : {card->tsSummary, card->tsSettings, card->tsExpenses, card->tsSummary})
+            showPage(page);
+    ASSERT_EQ(boxes().size(), 1) << boxes().join("|").toStdString();
+    EXPECT_TRUE(boxes().first().startsWith("Не найден курс обмена валют \"Евро\" и \"Рубль\""))
+        << boxes().first().toStdString();
+    EXPECT_EQ(card->edBeginBalance->text(), QString()) << "a balance without the euro's rate is unknown, not smaller";
+    Shot(card, "BudgetCard-rate-missing.png");
+
+    // Cancel asks whether to keep what was typed; "Нет" closes the card.
+    WindowTest::TDialogAnswerer answers;
+    answers.ThenClick(QMessageBox::No);
+    QTest::mouseClick(card->btnCancel, Qt::LeftButton);
+    WindowTest::PumpEvents(50);
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_FALSE(card) << "the card closes";
+    EXPECT_EQ(boxes().size(), 1) << boxes().join("|").toStdString();
 }
 
 TEST_F(BudgetCardTest, AConversionRescalesTheLinesShown)

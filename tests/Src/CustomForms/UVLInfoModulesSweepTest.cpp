@@ -406,6 +406,28 @@ TEST_P(InfoModulesSweep, TheSettingsCardLiesWithinTheScreen)
     Report();
 }
 
+// The settings card gives its module list the room the card has: with no module yet its list
+// keeps a readable width and its tool bar's buttons all within reach, and with three modules of
+// long names it shows them whole rather than shortened beside an empty pane.
+TEST_P(InfoModulesSweep, TheSettingsCardGivesItsModuleListTheRoomItHas)
+{
+    ASSERT_TRUE(Info);
+    for (const int modules : {0, 3}) {
+        Show(*Page({2, 2}, 0, modules));
+        TfrmGenericMDIDlg *card = Info->OpenSettingsCard();
+        ASSERT_TRUE(card);
+        WindowTest::PumpEvents(20);
+        const QString where = QStringLiteral("%1, %2 modules: ").arg(Screen()).arg(modules);
+        for (const QString &f : WindowSweep::SqueezedListFindings(card) + WindowSweep::HiddenOnToolBarFindings(card) +
+                                    WindowSweep::CutFieldFindings(card) + WindowSweep::CutTextFindings(card))
+            Findings << where + f;
+        Grab(card->SubWindow(), QStringLiteral("settings-card-%1-modules").arg(modules));
+        card->ForceClose();
+        WindowTest::PumpEvents();
+    }
+    Report();
+}
+
 // The downloaded rates are reviewed in a window of a fixed size, as the download's own.
 TEST_P(InfoModulesSweep, TheDownloadedRatesWindowHasAFixedBorder)
 {

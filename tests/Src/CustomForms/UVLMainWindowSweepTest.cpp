@@ -40,6 +40,7 @@
 #include "UVLMoneyExchange.h"
 #include "UVLMoneyTransfer.h"
 #include "UVLMoneyTransferPlan.h"
+#include "UVLMoneyType.h"
 #include "UVLMoneyTypeCard.h"
 #include "UVLMoneyTypeRate.h"
 #include "UVLMoneyTypeRateDlg.h"
@@ -63,6 +64,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <tuple>
 
 namespace {
 
@@ -247,9 +250,10 @@ protected:
         Find(id, TaskBarFindings(form));
         Find(id, WindowSweep::UncheckedRadioGroupFindings(form));
         Find(id, WindowSweep::HiddenOnToolBarFindings(form));
+        Find(id, WindowSweep::SqueezedListFindings(form));
         // A list's filters choose from drop-down lists: each entry told whole.
         if (kind == wkList)
-            Find(id, WindowSweep::DropDownEntryFindings(form));
+            Find(id, WindowSweep::DropDownEntryFindings(form, QRect(QPoint(0, 0), Screen)));
         if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
         {
             if (!WindowSweep::TitleFits(sub))
@@ -505,6 +509,7 @@ protected:
             Find(page, WindowSweep::CutFieldFindings(card));
             Find(page, WindowSweep::CutValueFindings(card));
             Find(page, WindowSweep::CutColumnFindings(card));
+            Find(page, WindowSweep::SqueezedListFindings(card));
             Find(page, WindowSweep::EnglishFindings(card));
             CheckCellEscape(card, page);
         }
@@ -627,7 +632,7 @@ protected:
         Find(id, WindowSweep::CutColumnFindings(form));
         Find(id, WindowSweep::CutTreeFindings(form));
         Find(id, WindowSweep::HiddenOnToolBarFindings(form));
-        Find(id, WindowSweep::DropDownEntryFindings(form));
+        Find(id, WindowSweep::DropDownEntryFindings(form, QRect(QPoint(0, 0), Screen)));
         if (form->SubWindow() ? !WindowSweep::TitleFits(form->SubWindow()) : !WindowSweep::TopLevelTitleFits(form->window()))
             Find(id, QStringLiteral("the title \"%1\" is cut").arg(form->SubWindow() ? form->SubWindow()->windowTitle() : form->window()->windowTitle()));
     }
@@ -900,6 +905,66 @@ TEST_F(MainWindowSweep, ANewCardsFirstLineFitsItsColumnsAndCanBeRemovedBeforeItI
     }
 }
 
+// The first key typed into a line's price or quantity moves no column: the column has the
+// room of its editor's buttons from the start, so no later card inherits a widened layout.
+TEST_F(MainWindowSweep, TypingIntoAPriceMovesNoColumnNowOrInLaterCards)
+{
+    ASSERT_TRUE(window);
+    // Every column's place and width; of a later card, the number columns' (the others follow
+    // the longer names of the lines the layout was stored with).
+    const auto widths = [](TDBGrid *grid, bool numbersOnly = false) {
+        QStringList shown;
+        for (int i = 0; i < grid->ColumnCount(); ++i)
+            if (const TGridColumn *c = grid->Column(i);
+                c && c->Visible() && (!numbersOnly || c->FieldName() == QLatin1String("Price") || c->FieldName() == QLatin1String("Qty")))
+                shown << (numbersOnly ? QStringLiteral("%1 %2").arg(c->FieldName()).arg(c->Width())
+                                      : QStringLiteral("%1 at %2, %3").arg(c->FieldName()).arg(grid->columnViewportPosition(c->Section())).arg(c->Width()));
+        return shown.join(QStringLiteral(", ")).toStdString();
+    };
+    using H = RealisticHousehold::THousehold;
+    for (const auto &[formId, object] : {std::pair{"ExpenseCard", &H::Expense}, std::pair{"IncomeCard", &H::Income}})
+    {
+        SCOPED_TRACE(formId);
+        TfrmCard *fresh = OpenNewCard(formId);
+        ASSERT_NE(fresh, nullptr);
+        auto *freshGrid = fresh->findChild<TDBGrid *>("ugGrid");
+        ASSERT_NE(freshGrid, nullptr);
+        const std::string newCard = widths(freshGrid, true);
+        fresh->CloseForm();
+        WindowTest::PumpEvents();
+        QPointer<TfrmCard> card = OpenSavedCard(QLatin1String(formId), Household.*object);
+        ASSERT_NE(card, nullptr);
+        auto *grid = card->findChild<TDBGrid *>("ugGrid");
+        ASSERT_NE(grid, nullptr);
+        for (const char *field : {"Price", "Qty"})
+        {
+            const std::string before = widths(grid);
+            const TGridColumn *column = FindGridColumn(grid, QLatin1String(field));
+            ASSERT_NE(column, nullptr) << field;
+            const QModelIndex cell = grid->model()->index(0, column->Section());
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
+            WindowTest::PumpEvents();
+            QTest::keyClick(grid, Qt::Key_5);
+            WindowTest::PumpEvents(20);
+            ASSERT_TRUE(grid->EditorOpen()) << field;
+            WindowTest::GrabToPng(card->SubWindow(), WindowTest::ShotPath(QStringLiteral("%1-%2-typed.png").arg(QLatin1String(formId), QLatin1String(field))));
+            EXPECT_EQ(widths(grid), before) << "the first key typed into " << field;
+            QTest::keyClick(WindowTest::KeyboardFocus(), Qt::Key_Escape);
+            WindowTest::PumpEvents(20);
+            QTest::keyClick(grid, Qt::Key_Escape);
+            WindowTest::PumpEvents(20);
+        }
+        card->CloseForm();
+        WindowTest::PumpEvents();
+        ASSERT_FALSE(card) << "the card closes";
+        TfrmCard *later = OpenNewCard(formId);
+        ASSERT_NE(later, nullptr);
+        EXPECT_EQ(widths(later->findChild<TDBGrid *>("ugGrid"), true), newCard) << "a later card";
+        later->CloseForm();
+        WindowTest::PumpEvents();
+    }
+}
+
 // A card's stored size smaller than its fields need (left by another screen or an older
 // layout) gives way to them: no caption or field of the card is cut.
 TEST_F(MainWindowSweep, AStoredSizeTooSmallForACardsFieldsGivesWay)
@@ -1020,6 +1085,49 @@ protected:
 TEST_F(MainWindowSweepLongNamesSmallScreen, EveryBoxAndCaptionShowsAChosenNameWhole)
 {
     CheckEveryChosenNameWhole();
+}
+
+namespace {
+
+// The household with money types of the longest names (32 characters) and four-letter signs,
+// and documents of seven- and fourteen-digit sums, on the smallest screen laid out for: every
+// window's totals panels and columns show each sum whole beside its sign, and every drop-down
+// list of a list's filters lies on the screen with its entries whole.
+class MainWindowSweepBigSums : public MainWindowSweep
+{
+protected:
+    MainWindowSweepBigSums() { Screen = QSize(1024, 700); }
+    void AfterHousehold() override
+    {
+        const std::tuple<TId, const char *, const char *> names[] = {
+            {Household.Rub, "Российский рубль семейный расчёт", "МШЖЩ"},
+            {Household.Usd, "Доллар США наличными на хранении", "USD$"},
+        };
+        for (const auto &[id, name, sign] : names)
+        {
+            TMoneyType money;
+            money.LoadById(id);
+            money.SetAttrValue("Name", QString::fromUtf8(name));
+            money.SetAttrValue("Sign", QString::fromUtf8(sign));
+            money.Save();
+        }
+        using RealisticHousehold::Line;
+        using RealisticHousehold::Saved;
+        const TDateTime today = Date();
+        Saved<TExpense>({{"Account", Household.Card}, {"TransferDate", today}},
+                        Line(Household.Trips, Household.Shop, 1, 12345678901234.56));
+        Saved<TIncome>({{"Account", Household.Card}, {"TransferDate", today}},
+                       Line(Household.Salary, Household.Bank, 1, 12345678901234.56));
+        Saved<TExpense>({{"Account", Household.Dollars}, {"TransferDate", today}},
+                        Line(Household.Trips, Household.Shop, 1, 1999999.98));
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowSweepBigSums, EveryWindowOfTheMenusAndToolBar)
+{
+    SweepEveryWindow();
 }
 
 // A new card reads "Добавить" on its OK button until its first save: as it opens, after
