@@ -739,7 +739,13 @@ inline QStringList UnknownNameFindings(QWidget *window)
         editor->setFocus(Qt::MouseFocusReason);
         WindowTest::PumpEvents();
         editor->selectAll();
-        QTest::keyClicks(editor, letter);
+        // A Cyrillic letter is no key QTest knows: the event a Russian layout gives, whose
+        // key code is the capital letter's.
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        {
+            QKeyEvent key(type, letter.toUpper().front().unicode(), Qt::NoModifier, letter);
+            QApplication::sendEvent(editor, &key);
+        }
         WindowTest::PumpEvents();
         const TBalloonHint *hint = editor->NoEntryHint();
         const QString told = QStringLiteral("В списке нет значения, которое начинается с \"%1\"").arg(letter);
