@@ -1,7 +1,10 @@
 #include "UDBEditorLookup.h"
 
 #include "UKApplication.h"
+#include "UKBalloonHint.h"
 #include "UKException.h"
+#include "UKSysUtils.h"
+#include "UKTranslate.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -23,6 +26,19 @@ const int FormFrame = 1;
 bool SameKey(const TVariant &a, const TVariant &b)
 {
     return !a.IsNull() && !b.IsNull() && a.AsString() == b.AsString();
+}
+
+// What one typing step put into Before to make After.
+QString InsertedText(const QString &before, const QString &after)
+{
+    qsizetype head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    return after.mid(head, after.size() - head - tail);
 }
 
 // The whole text of an entry its list cuts, in the entry's tooltip.
@@ -705,7 +721,19 @@ void TDBEditorCustomLookup::FilterText(QString &text, const QString &oldText, bo
                                        int &selEnd)
 {
     TDBEditor::FilterText(text, oldText, deleting, selStart, selEnd);
-    if (!text.isEmpty() && !deleting) {
+    bool refused = false;
+    // Letters typed on at the place of a refused one go with it: the person is still typing
+    // the name that was refused, and its end must not complete to another entry.
+    const QString inserted = InsertedText(oldText, text);
+    const bool typingOn = !deleting && !m_refused.isEmpty() && m_refusedOver == oldText && !inserted.isEmpty() &&
+                          selStart - int(inserted.size()) == m_refusedAt;
+    if (typingOn) {
+        m_refused += inserted;
+        TellNoEntry(m_refused, true);
+        refused = true;
+        text = oldText;
+        selStart = selEnd = m_refusedAt;
+    } else if (!text.isEmpty() && !deleting) {
         const bool longEnough = text.size() >= AutoCompleteChars;
         QString found;
         const TVariant key = FindKeyOfText(text, longEnough, &found);
@@ -717,8 +745,13 @@ void TDBEditorCustomLookup::FilterText(QString &text, const QString &oldText, bo
             SetValue(key);
             m_typedAway = false;
         } else if (longEnough && LimitToList()) {
-            // Refused: the old text, and whatever it showed, stand.
+            // Refused: the old text, and whatever it showed, stand; the person is told why.
             const int caret = std::clamp(selStart - 1, 0, int(oldText.size()));
+            m_refused = text;
+            m_refusedOver = oldText;
+            m_refusedAt = caret;
+            TellNoEntry(m_refused, true);
+            refused = true;
             text = oldText;
             selStart = caret;
             selEnd = caret;
@@ -729,6 +762,8 @@ void TDBEditorCustomLookup::FilterText(QString &text, const QString &oldText, bo
         // Cut short: no entry's text any more.
         m_typedAway = true;
     }
+    if (!refused)
+        m_refused.clear();
     if (text.isEmpty()) {
         SetValue(TVariant::Null());
         m_typedAway = false;
@@ -772,9 +807,26 @@ void TDBEditorCustomLookup::PostChosen(const TVariant &value)
     PostValue();
 }
 
+void TDBEditorCustomLookup::TellNoEntry(const QString &text, bool beginning)
+{
+    if (!isVisible())
+        return;
+    if (!m_noEntryHint) {
+        m_noEntryHint = new TBalloonHint(this);
+        m_noEntryHint->setObjectName(QStringLiteral("bhNoEntry"));
+    }
+    m_noEntryHint->ActivateHint(this,
+                                beginning ? Format(KTr("В списке нет значения, которое начинается с \"%s\""), {text})
+                                          : Format(KTr("В списке нет значения \"%s\""), {text}),
+                                5000);
+    // Above the field: the list that opens on typing takes the place below it.
+    m_noEntryHint->move(mapToGlobal(QPoint(std::min(width() / 2, 20), -m_noEntryHint->height())));
+}
+
 void TDBEditorCustomLookup::DoBeforePost(TVariant &value, bool &doPost)
 {
     if (m_typedAway) {
+        TellNoEntry(text(), false);
         m_typedAway = false;
         doPost = false;
         return;
@@ -855,6 +907,9 @@ void TDBEditorCustomLookup::keyPressEvent(QKeyEvent *e)
             return;
         }
     }
+    // A key that types nothing (Backspace, an arrow, Ctrl+A) ends the typing of a refused name.
+    if (e->text().isEmpty() || !e->text().front().isPrint())
+        m_refused.clear();
     const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (plain && NavigateArrows && (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) &&
         m_params->CompletionDataSet()) {
@@ -885,6 +940,7 @@ void TDBEditorCustomLookup::focusOutEvent(QFocusEvent *e)
         return;
     }
     CloseUp(false);
+    m_refused.clear();
     TDBEditor::focusOutEvent(e);
 }
 
@@ -896,6 +952,7 @@ void TDBEditorCustomLookup::hideEvent(QHideEvent *e)
 
 void TDBEditorCustomLookup::mousePressEvent(QMouseEvent *e)
 {
+    m_refused.clear();
     TDBEditor::mousePressEvent(e);
     // A click into the text of a combo-box style editor opens the list as its button does.
     if (e->button() == Qt::LeftButton && DropDownOptions.ComboBoxStyle && m_dropDownButton &&

@@ -11,6 +11,7 @@
 #include <QTableView>
 
 class QAbstractItemView;
+class TBalloonHint;
 class TDBEditorCustomLookup;
 class TDropDownForm;
 class QLabel;
@@ -219,6 +220,9 @@ public:
     bool TextNamesNoEntry() const { return Modified() && m_typedAway; }
     // The value the field shows: the held one, or Unassigned when the text names no entry.
     TVariant ShownValue() const;
+    // Tells the person, above the field, that the text typed names no entry of the list;
+    // nil until it first told.
+    TBalloonHint *NoEntryHint() const { return m_noEntryHint; }
 
     TDBEditorButton *ButtonAt(const QPoint &point) const override;
 
@@ -251,12 +255,20 @@ private:
     bool Navigate(int delta);
     // Holds a chosen value and posts it, whatever text was typed before.
     void PostChosen(const TVariant &value);
+    // A refused text: no entry begins so (Beginning) or is so.
+    void TellNoEntry(const QString &text, bool beginning);
 
     std::unique_ptr<TDBLookupParams> m_params;
     QPointer<TDropDownPopup> m_customDropDown;
     mutable TStdLookupPopup *m_stdPopup = nullptr;
     TDBDropDownPopupEditorButton *m_dropDownButton = nullptr;
     QPointer<TDropDownPopup> m_openPopup;
+    TBalloonHint *m_noEntryHint = nullptr; // a child of the editor
+    // The text refused while the field showed RefusedOver, and the letters typed on after it
+    // at RefusedAt, where the caret stays.
+    QString m_refused;
+    QString m_refusedOver;
+    int m_refusedAt = 0;
     QString m_nullValue;
     int m_lastKey = 0;
     bool m_typedAway = false;

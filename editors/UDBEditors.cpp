@@ -32,7 +32,9 @@ const bool UDBEditorsRegistered = [] {
 
 bool IsShortCut(const QKeyEvent *event, QKeyCombination shortCut)
 {
-    if (shortCut.key() == Qt::Key(0))
+    // A button without a shortcut holds Key_unknown, which is also the key of a typed
+    // character no key code names: it must not press the button.
+    if (shortCut.key() == Qt::Key(0) || shortCut.key() == Qt::Key_unknown)
         return false;
     auto norm = [](Qt::Key k) { return k == Qt::Key_Enter ? Qt::Key_Return : k; };
     const Qt::KeyboardModifiers mods =

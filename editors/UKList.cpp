@@ -1024,6 +1024,7 @@ void TfrmList::InitForm()
                 ExportGridToExcel(ugItems, GetRegistryItem(), SplitNames(GetListRegInfo()->TotalFields));
             }));
     connect(btnClose, &QPushButton::clicked, this, Guarded([this] { CloseForm(); }));
+    SetCancelButton(btnClose);
     if (btnSelect)
         connect(btnSelect, &QPushButton::clicked, this, Guarded([this] { SelectClicked(); }));
     if (kind == plkMulti)
@@ -1130,16 +1131,6 @@ bool TfrmList::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return TfrmUnique::eventFilter(watched, event);
-}
-
-void TfrmList::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
-    {
-        btnClose->click();
-        return;
-    }
-    TfrmUnique::keyPressEvent(event);
 }
 
 void TfrmList::UpdateCaption()

@@ -321,8 +321,6 @@ protected:
     void AfterConstruction() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    // Escape that no control of the list took (an editor undoing its typing does) presses "Закрыть".
-    void keyPressEvent(QKeyEvent *event) override;
     // The grid.
     QWidget *FirstFocusWidget() override;
 

@@ -198,6 +198,9 @@ void TMoneyExchange::DoBeforeSave()
 {
     if (SourceMoneyType == DestMoneyType)
         RaiseGUIError(KTr("Валюты счета-источника и счета-приемника должны быть различны"));
+    if (CalcField == mecfFee)
+        RequireFiguresOfComputedFee(this, Fee.ToDouble(),
+                                    {QStringLiteral("SourceAmount"), QStringLiteral("DestAmount"), QStringLiteral("Rate")});
     if (!SameFloat(Fee.ToDouble(), 0, 0.00001) && FeeComm == 0)
         throw EFieldRequired(GetTableName(), this, QStringLiteral("FeeComm"));
     TVersionedObject::DoBeforeSave();

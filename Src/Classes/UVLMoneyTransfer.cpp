@@ -16,6 +16,8 @@ void TMoneyTransfer::InitAttrInfo(TAttrInfo *info)
 void TMoneyTransfer::DoBeforeSave()
 {
     TMoneyTransferBase::DoBeforeSave();
+    if (CalcField == mtcfFee)
+        RequireFiguresOfComputedFee(this, Fee.ToDouble(), {QStringLiteral("Amount"), QStringLiteral("DestAmount")});
     // Whoever takes the fee and what it is filed under.
     if (!SameFloat(Fee.ToDouble(), 0, 0.00001)) {
         if (FeeComm == 0)

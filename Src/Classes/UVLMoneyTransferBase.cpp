@@ -1,5 +1,6 @@
 #include "UVLMoneyTransferBase.h"
 
+#include "UKStorageException.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
 #include "UVLAccount.h"
@@ -24,6 +25,15 @@ void CheckSameAccountMoneyTypes(TId source, TId dest)
 {
     if (source != 0 && dest != 0 && GetAccountMoneyType(source) != GetAccountMoneyType(dest))
         RaiseGUIError(KTr("Валюты счета-источника и счета-приемника должны совпадать"));
+}
+
+void RequireFiguresOfComputedFee(TStoredObject *object, double fee, const QStringList &figures)
+{
+    if (SameFloat(fee, 0, 0.00001))
+        return;
+    for (const QString &name : figures)
+        if (object->IsAttrNull(name))
+            throw EFieldRequired(object->GetStoredClass()->GetTableName(), object, name);
 }
 
 void TMoneyTransferBase::InitAttrInfo(TAttrInfo *info)

@@ -79,6 +79,9 @@ private:
 
 // Refuses a save whose accounts hold different money types.
 void CheckSameAccountMoneyTypes(TId source, TId dest);
+// A computed fee that only a figure left empty makes (the whole amount taken as the fee) is
+// that figure missing: the first empty one of Figures is named before the fee's article is asked.
+void RequireFiguresOfComputedFee(TStoredObject *object, double fee, const QStringList &figures);
 // Raises the error a computed figure typed by the user gives.
 [[noreturn]] void RaiseCalcFieldEdit();
 bool IsAttr(const QString &name, const char *attr);

@@ -254,6 +254,8 @@ TfrmCreditWizard::TfrmCreditWizard(const TFormContext &context, QWidget *parent)
     connect(btnNext, &QPushButton::clicked, this, Guarded([this] { Next(); }));
     connect(btnBack, &QPushButton::clicked, this, Guarded([this] { Back(); }));
     connect(btnCancel, &QPushButton::clicked, this, Guarded([this] { CancelWizard(); }));
+    // Escape asks before the answers are thrown away, as "Отмена" does.
+    SetCancelButton(btnCancel);
     resize(680, 560);
 }
 

@@ -1,10 +1,12 @@
 #include "UVLInternetRequest.h"
 
 #include "UKException.h"
+#include "UKSysUtils.h"
 #include "UKTranslate.h"
 
 #include <QIODevice>
 #include <QStringDecoder>
+#include <QUrl>
 #include <curl/curl.h>
 
 namespace {
@@ -66,6 +68,72 @@ QString StrictUtf8(const QByteArray &bytes)
     if (decoder.hasError())
         UVLInternetRequestRaiseUnexpectedAnswer();
     return s;
+}
+
+// A failure of the network in the household's words: what could not be done
+// with which server and why; libcurl's own text follows for whoever helps.
+QString NetworkFailureText(CURLcode code, const QString &baseUrl, const QString &manualProxy,
+                           const QString &systemText)
+{
+    // The user name and password of an address are nobody's business in a message.
+    const QUrl url(baseUrl);
+    QString server = url.host();
+    if (url.port() != -1)
+        server += QLatin1Char(':') + QString::number(url.port());
+    QString text;
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        text = Format(KTr("Не удалось соединиться с сервером \"%s\": его адрес не найден. Проверьте подключение "
+                          "к интернету."),
+                      {server});
+        break;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        text = Format(KTr("Не удалось соединиться с сервером \"%s\": не найден адрес прокси-сервера."), {server});
+        break;
+    case CURLE_COULDNT_CONNECT:
+        text = manualProxy.isEmpty()
+                   ? Format(KTr("Не удалось соединиться с сервером \"%s\": сервер не отвечает или отклонил "
+                                "соединение."),
+                            {server})
+                   : Format(KTr("Не удалось соединиться с сервером \"%s\": прокси-сервер \"%s\" не отвечает или "
+                                "отклонил соединение."),
+                            {server, manualProxy});
+        break;
+    case CURLE_PROXY:
+        text = Format(KTr("Не удалось соединиться с сервером \"%s\": прокси-сервер отклонил запрос."), {server});
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        text = Format(KTr("Сервер \"%s\" не ответил за отведенное время."), {server});
+        break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        text = Format(KTr("Не удалось установить защищенное соединение с сервером \"%s\": его сертификат не прошел "
+                          "проверку."),
+                      {server});
+        break;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        text = Format(KTr("Не удалось установить защищенное соединение с сервером \"%s\"."), {server});
+        break;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        text = Format(KTr("Соединение с сервером \"%s\" прервано."), {server});
+        break;
+    case CURLE_TOO_MANY_REDIRECTS:
+        text = Format(KTr("Сервер \"%s\" перенаправляет запрос слишком много раз."), {server});
+        break;
+    default:
+        text = Format(KTr("Ошибка при обращении к серверу \"%s\"."), {server});
+        break;
+    }
+    return systemText.isEmpty() ? text : text + QStringLiteral("\r\n") + systemText;
 }
 
 class TInternetRequest : public TParallelTask
@@ -180,7 +248,9 @@ void TInternetRequest::Execute()
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     const bool refusedBody = rc == CURLE_WRITE_ERROR && status != 0 && status != 200;
     if (rc != CURLE_OK && !refusedBody)
-        RaiseKernelError(QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc)).trimmed());
+        RaiseKernelError(NetworkFailureText(
+            rc, m_baseUrl, m_connection->ManualProxy(),
+            QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc)).trimmed()));
     if (status != 200)
         RaiseGUIErrorFmt(KTr("Ошибка при обращении серверу. Код ошибки: %d"), {qint32(status)});
 }
@@ -260,6 +330,11 @@ void TInternetConnection::ReturnHandle(const QString &baseUrl, void *handle)
         return;
     std::lock_guard<std::mutex> guard(m_lock);
     m_handles.insert(baseUrl, handle);
+}
+
+QString TInternetConnection::ManualProxy() const
+{
+    return m_proxyMode == ipmManual ? QString::fromUtf8(m_proxy) : QString();
 }
 
 void TInternetConnection::ApplyProxy(void *handle) const

@@ -90,6 +90,8 @@ public:
     void ReturnHandle(const QString &baseUrl, void *handle);
     // The proxy options of this connection on a handle.
     void ApplyProxy(void *handle) const;
+    // The proxy's address and port the user gave, empty unless the proxy is set by hand.
+    QString ManualProxy() const;
 
 private:
     TInternetConnection() = default;

@@ -39,6 +39,24 @@ inline void FillEditor(QWidget *editor, const QString &text)
     WindowTest::PumpEvents();
 }
 
+// The window with a window of its own that floats over it (a balloon hint) drawn where it
+// stands on the screen, even above the window's top, saved as a PNG file.
+inline bool GrabWithFloating(QWidget *window, QWidget *floating, const QString &path)
+{
+    const QPixmap windowShot = window->grab();
+    const QPixmap floatingShot = floating->grab();
+    const QPoint at = window->mapFromGlobal(floating->pos());
+    const QPoint origin(std::min(0, at.x()), std::min(0, at.y()));
+    QPixmap shot(std::max(windowShot.width(), at.x() + floatingShot.width()) - origin.x(),
+                 std::max(windowShot.height(), at.y() + floatingShot.height()) - origin.y());
+    shot.fill(Qt::white);
+    QPainter p(&shot);
+    p.drawPixmap(-origin, windowShot);
+    p.drawPixmap(at - origin, floatingShot);
+    p.end();
+    return shot.save(path, "PNG");
+}
+
 // The window with an editor's open drop-down drawn under the editor, as the user sees
 // them together (the drop-down is a window of its own), saved as a PNG file.
 inline bool GrabWithDropDown(QWidget *window, QWidget *editor, QWidget *dropDown, const QString &path)

@@ -1,5 +1,6 @@
 #include "UDBEditorFixedStates.h"
 #include "UDBEditorLookup.h"
+#include "UKBalloonHint.h"
 #include "UKRegistryBinding.h"
 
 #include "EditorTestClasses.h"
@@ -324,6 +325,76 @@ TEST_F(Lookup, EnterTakesWhatTheFieldShows)
         EXPECT_EQ(thing.Count, c.Stored);
         EXPECT_EQ(ed->text(), c.Shown);
     }
+    EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
+}
+
+// Refused typing is told above the field, in what the person typed since the field last
+// took a key (each letter is refused alone), or, where the text is kept until Enter, in
+// the text Enter refused; what the field holds stays.
+TEST_F(Lookup, RefusedTypingIsToldInWhatWasTyped)
+{
+    struct TCase
+    {
+        const char *Name;
+        int StartKey;
+        int AutoCompleteChars;
+        QString Typed;
+        bool Enter;
+        QString Told; // empty: no hint
+        int Stored;
+        QString Shown;
+    };
+    const TCase cases[] = {
+        {"no name begins so", 0, 0, "Яблоко", false,
+         "В списке нет значения, которое начинается с \"Яблоко\"", 0, ""},
+        {"a completion typed on", 0, 0, "Масть", false,
+         "В списке нет значения, которое начинается с \"Масть\"", 2, "Масло"},
+        {"over a chosen name", 3, 0, "Яр", false, "В списке нет значения, которое начинается с \"Яр\"", 3, "Хлеб"},
+        {"a name of the list", 0, 0, "Хлеб", true, "", 3, "Хлеб"},
+        // The end of a refused name completes to no other entry ("Молоко" begins with "М").
+        {"typed on after a refusal", 0, 0, "Я М", false, "В списке нет значения, которое начинается с \"Я М\"", 0, ""},
+        {"Backspace ends the refused name", 0, 0, "Я\bМ", false, "", 1, "Молоко"},
+        {"kept until Enter", 0, 3, "Яб", true, "В списке нет значения \"Яб\"", 0, ""},
+    };
+    ed->DropDownOptions.ShowOnTyping = false;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        thing.SetAttrValue("Count", c.StartKey);
+        ed->AutoCompleteChars = c.AutoCompleteChars;
+        ed->RefreshText();
+        ed->setFocus(Qt::OtherFocusReason);
+        ed->selectAll();
+        if (ed->NoEntryHint())
+            ed->NoEntryHint()->CancelHint();
+        // "\b" is Backspace.
+        const QStringList parts = c.Typed.split(u'\b');
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                Key(Qt::Key_Backspace);
+            TypeText(ed, parts[i]);
+        }
+        PumpEvents();
+        if (c.Enter)
+            Key(Qt::Key_Return);
+        TBalloonHint *hint = ed->NoEntryHint();
+        if (c.Told.isEmpty()) {
+            EXPECT_TRUE(!hint || !hint->isVisible());
+        } else {
+            ASSERT_NE(hint, nullptr);
+            EXPECT_TRUE(hint->isVisible());
+            EXPECT_EQ(hint->lblText->text(), c.Told);
+            // Above the field, where no list that drops down covers it.
+            EXPECT_LE(hint->geometry().bottom(), ed->mapToGlobal(QPoint(0, 0)).y());
+            if (QLatin1String(c.Name) == QLatin1String("no name begins so")) {
+                EXPECT_TRUE(GrabWithFloating(form.get(), hint, ShotPath("velmora-lookup-no-entry-told.png")));
+            }
+        }
+        if (!c.Enter)
+            Key(Qt::Key_Return);
+        EXPECT_EQ(thing.Count, c.Stored);
+        EXPECT_EQ(ed->text(), c.Shown);
+    }
+    ed->AutoCompleteChars = 0;
     EXPECT_TRUE(caught.Messages.isEmpty()) << caught.Messages.join("; ").toStdString();
 }
 

@@ -609,6 +609,15 @@ TEST_F(Card, ButtonsOfAnEditor)
     FocusOn(ed);
     QTest::keyClick(ed, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(clicks, 1) << "Ctrl+Enter clicks the ellipsis";
+    // A button without a shortcut is pressed by no key: a typed letter no key code names
+    // comes as Key_unknown, the very value of a shortcut never set.
+    auto *custom = ed->StoredButtons()->Add<TDBCustomEditorButton>();
+    int customClicks = 0;
+    custom->OnClick = [&](TDBEditorButton *) { ++customClicks; };
+    TypeText(ed, "ъ");
+    EXPECT_EQ(customClicks, 0);
+    EXPECT_TRUE(ed->text().contains(QStringLiteral("ъ"))) << "the letter is typed";
+    QTest::keyClick(ed, Qt::Key_Escape);
     Click(clear->Face());
     EXPECT_TRUE(thing.IsAttrNull("Name"));
     EXPECT_EQ(ed->text(), "");

@@ -6,6 +6,7 @@
 // which window and which widget failed.
 
 #include "UDBEditorLookup.h"
+#include "UKBalloonHint.h"
 #include "PaintedTextRecorder.h"
 #include "UKDBGrid.h"
 #include "WindowTestSupport.h"
@@ -795,6 +796,62 @@ inline QStringList DropDownEntryFindings(QWidget *window, const QRect &screen = 
         }
         popup->CloseDropDown(false);
         WindowTest::PumpEvents();
+    }
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
+    return findings;
+}
+
+// ---- A name the list does not have ----
+
+// Each lookup field the person may type into, given a letter no entry of its list begins
+// with, as a person types it over what the field shows: the field keeps what it holds and
+// says so above itself, in the letter typed. Escape then undoes the typing; the keyboard
+// goes back where it was.
+inline QStringList UnknownNameFindings(QWidget *window)
+{
+    QStringList findings;
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    for (TDBEditorCustomLookup *editor : VisibleOf<TDBEditorCustomLookup>(window))
+    {
+        if (!editor->isEnabled() || editor->EffectiveReadOnly() || !editor->LimitToList() ||
+            editor->focusPolicy() == Qt::NoFocus || editor->AutoCompleteChars > 1)
+            continue;
+        QString letter;
+        for (const QChar c : QStringLiteral("ЪЫЬЁЩЖЮЭЯZ"))
+            if (editor->FindKeyOfText(QString(c), true).IsEmpty())
+            {
+                letter = QString(c);
+                break;
+            }
+        if (letter.isEmpty())
+            continue;
+        const QString text = editor->text();
+        const TVariant value = editor->Value();
+        editor->setFocus(Qt::MouseFocusReason);
+        WindowTest::PumpEvents();
+        editor->selectAll();
+        // A Cyrillic letter is no key QTest knows: the event a Russian layout gives, whose
+        // key code is the capital letter's.
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        {
+            QKeyEvent key(type, letter.toUpper().front().unicode(), Qt::NoModifier, letter);
+            QApplication::sendEvent(editor, &key);
+        }
+        WindowTest::PumpEvents();
+        const TBalloonHint *hint = editor->NoEntryHint();
+        const QString told = QStringLiteral("В списке нет значения, которое начинается с \"%1\"").arg(letter);
+        if (!hint || !hint->isVisible())
+            findings << QStringLiteral("%1: \"%2\" typed is refused without a word").arg(NameOf(editor), letter);
+        else if (hint->lblText->text() != told)
+            findings << QStringLiteral("%1: \"%2\" typed is told as \"%3\"").arg(NameOf(editor), letter, hint->lblText->text());
+        if (editor->text() != text || editor->Value().AsString() != value.AsString())
+            findings << QStringLiteral("%1: \"%2\" typed changed \"%3\" into \"%4\"").arg(NameOf(editor), letter, text, editor->text());
+        for (int i = 0; i < 2 && (editor->OpenPopup() || editor->Modified()); ++i)
+        {
+            QTest::keyClick(editor, Qt::Key_Escape);
+            WindowTest::PumpEvents();
+        }
     }
     if (focus)
         focus->setFocus(Qt::OtherFocusReason);

@@ -1,5 +1,6 @@
 #include "../Forms/OperationTestEnv.h"
 #include "../../editors/EditorTestSupport.h"
+#include "UKBalloonHint.h"
 #include "UKDBEditorLookupPick.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKStorageException.h"
@@ -17,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QToolBar>
 
 using namespace WindowTest;
@@ -189,6 +191,43 @@ TEST_F(AccountCard, CorrectionBooksOneLineOnTheCardsOK)
         CloseAllForms();
         PumpEvents();
     }
+}
+
+// An article typed that the list does not have is told where it is typed, in the words
+// typed, not dropped without a word; a name of the list typed over it is taken.
+TEST_F(AccountCard, AnUnknownArticleTypedIsTold)
+{
+    TfrmAccountCard *card = OpenCard(A);
+    ASSERT_NE(card, nullptr);
+    TfrmCorrectAccountBalance *dialog = OpenCorrection(card);
+    ASSERT_NE(dialog, nullptr);
+    FillEditor(dialog->edNewBalance, "130");
+    TDBEditorLookup *comm = dialog->edComm;
+    comm->setFocus(Qt::MouseFocusReason);
+    PumpEvents();
+    TypeText(comm, "Начальный остаток");
+    PumpEvents();
+    TBalloonHint *hint = comm->NoEntryHint();
+    ASSERT_NE(hint, nullptr) << "the unknown name is dropped without a word";
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->lblText->text().toStdString(), "В списке нет значения, которое начинается с \"Начальный остаток\"");
+    EXPECT_EQ(comm->text().toStdString(), "");
+    EXPECT_EQ(dialog->Correct()->Comm, 0);
+    QWidget *frame = dialog->SubWindow() ? static_cast<QWidget *>(dialog->SubWindow()) : dialog;
+    EXPECT_TRUE(GrabWithFloating(frame, hint, ShotPath("CorrectAccountBalance-unknown-article.png", shots.path())));
+
+    // Typed on, the letters go with the refused name; Backspace ends it.
+    TypeText(comm, "Х");
+    PumpEvents();
+    EXPECT_EQ(hint->lblText->text().toStdString(), "В списке нет значения, которое начинается с \"Начальный остатокХ\"");
+    QTest::keyClick(comm, Qt::Key_Backspace);
+    TypeText(comm, "Хлеб");
+    QTest::keyClick(comm, Qt::Key_Tab);
+    PumpEvents();
+    EXPECT_FALSE(hint->isVisible());
+    EXPECT_EQ(dialog->Correct()->Comm, Bread);
+    CloseAllForms();
+    PumpEvents();
 }
 
 TEST_F(AccountCard, CancellingTheCardBooksNothing)

@@ -131,6 +131,28 @@ TEST_F(AppUpdateCheckTest, BadAnswersAreErrorsShownOnlyWhenAskedFor)
     EXPECT_TRUE(manager.FindInstances(QStringLiteral("AppUpdateChecker"), QString()).isEmpty());
 }
 
+// No network here: the maker's service under a name nobody resolves. The person who asked
+// reads what failed in Russian, libcurl's words after it; the silent check says nothing.
+TEST_F(AppUpdateCheckTest, AnUnreachableServiceIsToldInRussianWhenAskedFor)
+{
+    TInternetSettings s = GetInternetSettings();
+    s.ServiceUrl = QStringLiteral("https://services.quorvane.invalid");
+    SetInternetSettings(s);
+    {
+        WindowTest::TDialogAnswerer answerer;
+        Check(QStringLiteral("2.1.0.5"), false);
+        EXPECT_TRUE(answerer.SeenTexts().isEmpty()) << answerer.SeenTexts().join(" / ").toStdString();
+    }
+    WindowTest::TDialogAnswerer answerer;
+    answerer.ThenClick(QMessageBox::Ok);
+    Check(QStringLiteral("2.1.0.5"), true);
+    EXPECT_EQ(answerer.SeenTexts(),
+              QStringList{"Не удалось соединиться с сервером \"services.quorvane.invalid\": его адрес не найден. "
+                          "Проверьте подключение к интернету.\r\nCould not resolve host: services.quorvane.invalid"});
+    EXPECT_TRUE(Stub.Requests.isEmpty());
+    EXPECT_TRUE(manager.FindInstances(QStringLiteral("AppUpdateChecker"), QString()).isEmpty());
+}
+
 TEST(AppVersionTest, FourNumbersCompareAsNumbers)
 {
     TAppVersion a, b;

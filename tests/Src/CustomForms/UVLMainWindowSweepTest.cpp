@@ -254,6 +254,8 @@ protected:
         // A list's filters choose from drop-down lists: each entry told whole.
         if (kind == wkList)
             Find(id, WindowSweep::DropDownEntryFindings(form, QRect(QPoint(0, 0), Screen)));
+        // A name the list does not have is told, in every lookup field of every window.
+        Find(id, WindowSweep::UnknownNameFindings(form));
         if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
         {
             if (!WindowSweep::TitleFits(sub))
@@ -354,25 +356,16 @@ protected:
         return made;
     }
 
-    // As a person does: a list ("Закрыть") or a card or dialog ("Отмена", a card may ask
-    // first) by Escape where the keyboard is, and a window that stays is a finding, closed
-    // by force only so that the walk goes on; a window with no such button (the calendar,
-    // the info window) by its close box.
+    // As a person does: a list ("Закрыть"), a card or dialog ("Отмена", a card may ask
+    // first) and a window with no such button (the calendar, the info window) by Escape
+    // where the keyboard is, and a window that stays is a finding, closed by force only so
+    // that the walk goes on.
     void CloseForm(TfrmUnique *form)
     {
         if (!form)
             return;
         QPointer<TfrmUnique> f(form);
         const QString id = FormIdOf(form);
-        if (KindOf(form) == wkWindow)
-        {
-            form->CloseForm();
-            PumpChecking(20);
-            if (f && f->isVisible())
-                f->ForceClose();
-            WindowTest::PumpEvents();
-            return;
-        }
         QString refusedAt;
         for (int i = 0; i < 3 && f && f->isVisible(); ++i)
         {

@@ -1192,6 +1192,71 @@ TEST_F(OperationCards, TheFeeArticleAndPlaceAreAskedOnlyForAFee)
     }
 }
 
+// An amount left empty while the fee is the computed figure would make the whole other
+// amount the fee: OK points at the empty amount, whether or not a fee article is there to
+// take such a fee, and nothing is saved.
+TEST_F(OperationCards, AnEmptyAmountIsNamedNotTakenForAFee)
+{
+    struct TCase
+    {
+        const char *Name;
+        const char *FormId;
+        const char *Lock; // clicked first: the computed figure
+        QList<QPair<const char *, QString>> Typed;
+        const char *Named;
+    };
+    const TCase cases[] = {
+        {"transfer, no fee article", "MoneyTransferCard", "sbLockFee",
+         {{"edSource", "Кошелек"}, {"edDest", "Карта"}, {"edAmount", "1500"}, {"edOrganization", "Магазин"},
+          {"edComm", "Зарплата"}},
+         "edDestAmount"},
+        {"transfer with a fee article", "MoneyTransferCard", "sbLockFee",
+         {{"edSource", "Кошелек"}, {"edDest", "Карта"}, {"edAmount", "1500"}, {"edFeeComm", "Комиссия банка"},
+          {"edOrganization", "Магазин"}, {"edComm", "Зарплата"}},
+         "edDestAmount"},
+        {"transfer, only the credited amount", "MoneyTransferCard", "sbLockFee",
+         {{"edSource", "Кошелек"}, {"edDest", "Карта"}, {"edDestAmount", "1500"}, {"edFeeComm", "Комиссия банка"},
+          {"edOrganization", "Магазин"}, {"edComm", "Зарплата"}},
+         "edAmount"},
+        {"exchange, no fee article", "MoneyExchangeCard", "sbLockFee",
+         {{"edSource", "Валютный"}, {"edDest", "Кошелек"}, {"edSourceAmount", "100"}, {"edRate", "90"},
+          {"edComm", "Зарплата"}},
+         "edDestAmount"},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        auto *card = Open<TfrmCard>(c.FormId);
+        ASSERT_NE(card, nullptr);
+        auto *lock = card->findChild<QToolButton *>(c.Lock);
+        ASSERT_NE(lock, nullptr);
+        if (!lock->isChecked())
+            Click(lock);
+        for (const auto &[editor, text] : c.Typed)
+        {
+            auto *ed = card->findChild<TDBEditor *>(editor);
+            ASSERT_NE(ed, nullptr) << editor;
+            Fill(ed, text);
+        }
+        const QString table = card->ObjectClass()->GetTableName();
+        const TId before = Cell("SELECT COUNT(*) FROM " + table).AsInt64();
+        Click(card->btnOK);
+        PumpEvents(50);
+        EXPECT_EQ(Cell("SELECT COUNT(*) FROM " + table).AsInt64(), before) << "nothing saved";
+        // The field is pointed at, as every empty required field of a card is.
+        EXPECT_EQ(caught->Messages, QStringList{"Operation aborted"});
+        caught->Messages.clear();
+        QWidget *focused = QApplication::focusWidget();
+        EXPECT_EQ(focused ? focused->objectName().toStdString() : std::string(), c.Named);
+        EXPECT_TRUE(card->bhError->isVisible());
+        EXPECT_EQ(card->bhError->lblText->text(), "Требуется указать значение поля");
+        if (QLatin1String(c.Name) == QLatin1String("transfer, no fee article"))
+            Shot(card, "MoneyTransferCard-empty-credited.png");
+        CloseAllForms();
+        PumpEvents();
+    }
+}
+
 TEST_F(OperationCards, AnAmountStillBeingTypedSurvivesChangesOfOtherFields)
 {
     struct TCase

@@ -247,6 +247,34 @@ TEST_F(RateDialogsTest, AFailedDownloadShowsItsErrorAndKeepsTheDialogOpen)
     EXPECT_EQ(Review(), nullptr);
 }
 
+// No network here: the rate service under a name nobody resolves. The download and the
+// refresh of the sources both tell it in Russian, libcurl's words after it.
+TEST_F(RateDialogsTest, AnUnreachableServiceIsToldInRussian)
+{
+    TInternetSettings s = GetInternetSettings();
+    s.ServiceUrl = QStringLiteral("https://services.quorvane.invalid");
+    SetInternetSettings(s);
+    const QString told = "Не удалось соединиться с сервером \"services.quorvane.invalid\": его адрес не найден. "
+                         "Проверьте подключение к интернету.\r\nCould not resolve host: services.quorvane.invalid";
+    TfrmDownloadMoneyTypeRatesDlg *dlg = OpenDownload();
+    ASSERT_NE(dlg, nullptr);
+    SetField(dlg->codRequest, "Source", Cb);
+    dlg->btnOK->click();
+    ASSERT_TRUE(WaitUntil([&] { return !caught->Messages.isEmpty(); }, 30000));
+    EXPECT_EQ(caught->Messages, QStringList{told});
+    caught->Messages.clear();
+    PumpEvents();
+    EXPECT_EQ(Review(), nullptr);
+
+    try {
+        dlg->btnRefreshSources->Click();
+        ADD_FAILURE() << "the refresh of the sources reached the service";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), told);
+    }
+    EXPECT_TRUE(Stub.Requests.isEmpty());
+}
+
 TEST_F(RateDialogsTest, TheSourceButtonRefreshesTheListAndTellsWhatChanged)
 {
     SourcesAnswer = THttpStubServer::ServiceAnswer(

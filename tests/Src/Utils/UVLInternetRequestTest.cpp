@@ -183,21 +183,76 @@ TEST_F(InternetRequestTest, FailuresComeBackAsMessages)
     EXPECT_TRUE(target.data().isEmpty());
 
     THttpStubServer silent([](const THttpStubRequest &) { return QByteArray(); });
-    const QString timeout = Run(connection->CreateRequest(silent.BaseUrl(), QStringLiteral("/x"), ivGet, {}, &target));
-    EXPECT_TRUE(timeout.contains(QStringLiteral("too slow")) || timeout.contains(QStringLiteral("timed out")))
-        << timeout.toStdString();
+    const QStringList timeout =
+        Run(connection->CreateRequest(silent.BaseUrl(), QStringLiteral("/x"), ivGet, {}, &target)).split("\r\n");
+    ASSERT_EQ(timeout.size(), 2) << timeout.join(" / ").toStdString();
+    EXPECT_EQ(timeout[0], QStringLiteral("Сервер \"127.0.0.1:%1\" не ответил за отведенное время.").arg(silent.Port()));
+    EXPECT_TRUE(timeout[1].contains(QStringLiteral("too slow")) || timeout[1].contains(QStringLiteral("timed out")))
+        << timeout[1].toStdString();
     EXPECT_EQ(silent.Requests.size(), 1);
+}
 
-    // A closed port.
+// No network here: a name that no resolver knows (".invalid" is reserved for it) and
+// a port nobody listens on. Each failure says in Russian what failed with which server
+// and why, and libcurl's own words follow on a line of their own.
+TEST_F(InternetRequestTest, NetworkFailuresAreToldInRussianWithLibcurlsTextAfter)
+{
     quint16 closedPort;
     {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         closedPort = probe.serverPort();
     }
-    EXPECT_FALSE(Run(connection->CreateRequest(QStringLiteral("http://127.0.0.1:%1").arg(closedPort),
-                                               QStringLiteral("/x"), ivGet, {}, &target))
-                     .isEmpty());
+    const QString closed = QStringLiteral("127.0.0.1:%1").arg(closedPort);
+    struct TCase
+    {
+        const char *Name;
+        TInternetProxyMode Mode;
+        QString Proxy; // address:port of a proxy set by hand
+        QString Host;
+        QString Told;
+        QString Libcurl; // what libcurl's line begins with
+    };
+    const TCase cases[] = {
+        {"an unknown server", ipmNone, {}, "https://services.quorvane.invalid",
+         "Не удалось соединиться с сервером \"services.quorvane.invalid\": его адрес не найден. Проверьте "
+         "подключение к интернету.",
+         "Could not resolve host: services.quorvane.invalid"},
+        {"a refused connection", ipmNone, {}, "http://" + closed,
+         "Не удалось соединиться с сервером \"" + closed + "\": сервер не отвечает или отклонил соединение.",
+         "Failed to connect to 127.0.0.1 port " + QString::number(closedPort)},
+        // The address's user name and password stay out of the message.
+        {"an address with a password", ipmNone, {}, "https://user:secret@services.quorvane.invalid:8443",
+         "Не удалось соединиться с сервером \"services.quorvane.invalid:8443\": его адрес не найден. Проверьте "
+         "подключение к интернету.",
+         "Could not resolve host: services.quorvane.invalid"},
+        {"an unknown proxy", ipmManual, "proxy.quorvane.invalid:3128", "http://rates.quorvane.invalid",
+         "Не удалось соединиться с сервером \"rates.quorvane.invalid\": не найден адрес прокси-сервера.",
+         "Could not resolve proxy: proxy.quorvane.invalid"},
+        {"a proxy that refuses", ipmManual, closed, "http://rates.quorvane.invalid",
+         "Не удалось соединиться с сервером \"rates.quorvane.invalid\": прокси-сервер \"" + closed
+             + "\" не отвечает или отклонил соединение.",
+         "Failed to connect to 127.0.0.1 port " + QString::number(closedPort)},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInternetProxyParams proxy;
+        proxy.Mode = c.Mode;
+        proxy.Address = c.Proxy.section(u':', 0, 0);
+        proxy.Port = c.Proxy.section(u':', 1, 1);
+        auto connection = TInternetConnection::Create(&proxy, QStringLiteral("Velmora"));
+        QBuffer target;
+        target.open(QIODevice::WriteOnly);
+        const QString message =
+            Run(connection->CreateRequest(c.Host, QStringLiteral("/services/version_info.php"), ivPost,
+                                          {{QStringLiteral("version"), QStringLiteral("1")}}, &target));
+        const QStringList lines = message.split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 2) << message.toStdString();
+        EXPECT_EQ(lines[0], c.Told);
+        EXPECT_TRUE(lines[1].startsWith(c.Libcurl)) << lines[1].toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("secret")));
+        EXPECT_TRUE(target.data().isEmpty());
+    }
 }
 
 TEST_F(InternetRequestTest, CancelledRequestStopsWithoutError)
@@ -248,7 +303,12 @@ TEST_F(InternetRequestTest, SelfSignedHttpsServerIsRefused)
     const QString error = Run(connection->CreateRequest(QStringLiteral("127.0.0.1:%1").arg(server.serverPort()),
                                                         QStringLiteral("/services/rates.php"), ivPost,
                                                         {{QStringLiteral("version"), QStringLiteral("1")}}, &target));
-    EXPECT_TRUE(error.contains(QStringLiteral("certificate"), Qt::CaseInsensitive)) << error.toStdString();
+    const QStringList lines = error.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 2) << error.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Не удалось установить защищенное соединение с сервером \"127.0.0.1:%1\": его "
+                                       "сертификат не прошел проверку.")
+                            .arg(server.serverPort()));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("certificate"), Qt::CaseInsensitive)) << error.toStdString();
     EXPECT_FALSE(gotRequest);
     EXPECT_TRUE(target.data().isEmpty());
 }

@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -117,6 +118,20 @@ bool TfrmUnique::CloseForm()
     if (QMdiSubWindow *sub = SubWindow())
         return sub->close();
     return close();
+}
+
+void TfrmUnique::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+    {
+        event->accept();
+        if (!m_cancelButton)
+            CloseForm();
+        else if (m_cancelButton->isEnabled())
+            m_cancelButton->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QMdiSubWindow *TfrmUnique::SubWindow() const

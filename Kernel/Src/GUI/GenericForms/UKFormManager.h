@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QAbstractButton>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -122,6 +123,8 @@ public:
 
     // False refuses a close (checked after the dependents closed).
     virtual bool CanClose() { return true; }
+    // The button Escape presses (its "Закрыть" or "Отмена"); without one Escape closes the window.
+    void SetCancelButton(QAbstractButton *button) { m_cancelButton = button; }
     virtual void UpdateCaption() {}
     void UpdateCaptionNow() { UpdateCaption(); }
 
@@ -129,6 +132,9 @@ protected:
     void AfterInitForm() override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Escape that no control of the window took (an editor undoing its typing, an open list
+    // closing) leaves the window as its cancel button does, or closes it.
+    void keyPressEvent(QKeyEvent *event) override;
     // The widget the window gives the keyboard to when it is shown and nothing of it has it
     // yet: the first field in Tab order that is not a button (else the first Tab stop).
     virtual QWidget *FirstFocusWidget();
@@ -157,6 +163,7 @@ private:
     QList<TfrmUnique *> m_dependents;
     TFormManager *m_manager;
     int m_windowState = 0;
+    QPointer<QAbstractButton> m_cancelButton;
     bool m_forceClose = false;
     bool m_closed = false;
     bool m_shownOnce = false;
