@@ -85,6 +85,9 @@ execute_process(
           "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config" "XDG_CACHE_HOME=${home}/.cache"
           "XDG_DATA_HOME=${home}/.local/share" "XDG_STATE_HOME=${home}/.local/state"
           "XDG_DOCUMENTS_DIR=${home}/Documents"
+          # Heap measures read the C library's count, with the chunks its
+          # per-thread cache keeps counted as in use.
+          "GLIBC_TUNABLES=glibc.malloc.tcache_count=0"
           "${PROGRAM}"
   RESULT_VARIABLE rc)
 snapshot("${home}" after)
