@@ -11,6 +11,9 @@
 #include "UVLMoneyTransfer.h"
 #include "UVLReportUtil.h"
 
+#include <QDate>
+#include <algorithm>
+
 // ---- filter
 
 TIncomeExpenseReportFilter::TIncomeExpenseReportFilter()
@@ -206,6 +209,36 @@ void UVLIncomeExpenseAddCreditPart(TQueryParts &parts, const QString &table, int
     part->MapField(QStringLiteral("TradePlace"), QStringLiteral("Organization"));
 }
 
+// The select limited to the first calendar month of [first, last] by the date column,
+// and a copy of it for each later month.
+QList<ISelectQueryTextPtr> SplitByMonth(ISelectQueryText &select, const QString &date, QDate first, QDate last)
+{
+    const QString where = select.Where();
+    const auto month = [&](QDate from, QDate to) {
+        const auto literal = [](QDate d) { return QLatin1Char('\'') + d.toString(Qt::ISODate) + QLatin1Char('\''); };
+        return AndConditions(where, AndConditions(date + QStringLiteral(" >= ") + literal(from),
+                                                  date + QStringLiteral(" <= ") + literal(to)));
+    };
+    QList<ISelectQueryTextPtr> later;
+    for (QDate from = first; from.isValid() && from <= last;) {
+        const QDate to = std::min(last, QDate(from.year(), from.month(), from.daysInMonth()));
+        if (from == first)
+            select.SetWhere(month(from, to));
+        else {
+            auto copy = std::make_shared<TSelectQueryText>(select.From());
+            copy->SetFields(select.Fields());
+            copy->SetWhere(month(from, to));
+            copy->SetGroupBy(select.GroupBy());
+            copy->SetOrderBy(select.OrderBy());
+            copy->SetDistinct(select.Distinct());
+            copy->SetFirst(select.First());
+            later << copy;
+        }
+        from = to.addDays(1);
+    }
+    return later;
+}
+
 } // namespace
 
 TIncomeExpenseReportData::TIncomeExpenseReportData() = default;
@@ -313,6 +346,7 @@ void TIncomeExpenseReportData::GroupByMoneyTypeWhenMixed()
 void TIncomeExpenseReportData::DoBeforeExecute()
 {
     TReportData::DoBeforeExecute();
+    m_monthParts.clear();
     Filter()->GetLeafCommGroups(m_leafText);
     PlanLineSums();
 }
@@ -434,8 +468,10 @@ void TIncomeExpenseReportData::DoPrepareSelect(ISelectQueryText &select, const T
     f->DateRange->GetBounds(begin, end);
     const bool shortPeriod = !begin.IsNullOrEmpty() && !end.IsNullOrEmpty()
                              && end.AsDateTime().Value - begin.AsDateTime().Value <= UVLIncomeExpenseDocumentPeriodDays;
-    if (shortPeriod && !document.isEmpty() && path("TransferDate") == QLatin1String("TransferDate")) {
-        const QString alias = QStringLiteral("PeriodDocument");
+    const QString alias = QStringLiteral("PeriodDocument");
+    const bool byDocuments =
+        shortPeriod && !document.isEmpty() && path("TransferDate") == QLatin1String("TransferDate");
+    if (byDocuments) {
         select.SetFrom(lines + QStringLiteral(", ") + document + QLatin1Char(' ') + alias);
         QString documentPeriod;
         f->DateRange->GetSQLCondition(alias + QStringLiteral(".TransferDate"), documentPeriod);
@@ -445,6 +481,34 @@ void TIncomeExpenseReportData::DoPrepareSelect(ISelectQueryText &select, const T
     select.SetWhere(AndConditions(select.Where(), condition));
     if (m_lineSums)
         SumLinesInSelect(select, columnMap);
+    QList<ISelectQueryTextPtr> months;
+    // The engine sorts the lines for their groups, each with every column it reads of the
+    // line and its document: a year's lines of a large household (65,000 at 300,000
+    // documents) outgrow its sort memory and go on in a temporary file, a month's do not.
+    // Rows kept apart by day or month never span two months' selects.
+    if (byDocuments && m_lineSums && m_dateKey && SummedDates() != sdYear)
+        months = SplitByMonth(select, alias + QStringLiteral(".TransferDate"), DateTimeToQDate(begin.AsDateTime()),
+                              DateTimeToQDate(end.AsDateTime()));
+    m_monthParts << months;
+}
+
+void TIncomeExpenseReportData::DoPrepareUnion(TUnionSelectQueryText &unionText)
+{
+    TReportData::DoPrepareUnion(unionText);
+    const bool split = std::any_of(m_monthParts.cbegin(), m_monthParts.cend(),
+                                   [](const QList<ISelectQueryTextPtr> &months) { return !months.isEmpty(); });
+    if (split) {
+        // Each part's later months right after it: the rows come in the order they did.
+        TUnionSelectQueryText parts;
+        for (int i = 0; i < unionText.PartCount(); ++i) {
+            parts.AddPart(unionText.GetPart(i), unionText.GetUnionKind(i));
+            for (const ISelectQueryTextPtr &month : m_monthParts.value(i))
+                parts.AddPart(month, unionText.GetUnionKind(i));
+        }
+        parts.SetOrderBy(unionText.OrderBy());
+        unionText = parts;
+    }
+    m_monthParts.clear();
 }
 
 void TIncomeExpenseReportData::DoBeforeFilter()
