@@ -209,25 +209,26 @@ void UVLIncomeExpenseAddCreditPart(TQueryParts &parts, const QString &table, int
     part->MapField(QStringLiteral("TradePlace"), QStringLiteral("Organization"));
 }
 
-// The select limited to the first calendar month of [first, last] by the date column,
-// and a copy of it for each later month.
-QList<ISelectQueryTextPtr> SplitByMonth(ISelectQueryText &select, const QString &date, QDate first, QDate last)
+// The select with the date column limited to the first calendar quarter of [first, last],
+// and a copy of it for each later quarter; none when they are one.
+QList<ISelectQueryTextPtr> SplitByQuarter(ISelectQueryText &select, const QString &date, QDate first, QDate last)
 {
     const QString where = select.Where();
-    const auto month = [&](QDate from, QDate to) {
+    const auto within = [&](QDate from, QDate to) {
         const auto literal = [](QDate d) { return QLatin1Char('\'') + d.toString(Qt::ISODate) + QLatin1Char('\''); };
         return AndConditions(where, AndConditions(date + QStringLiteral(" >= ") + literal(from),
                                                   date + QStringLiteral(" <= ") + literal(to)));
     };
     QList<ISelectQueryTextPtr> later;
     for (QDate from = first; from.isValid() && from <= last;) {
-        const QDate to = std::min(last, QDate(from.year(), from.month(), from.daysInMonth()));
+        const QDate quarterEnd = QDate(from.year(), (from.month() - 1) / 3 * 3 + 3, 1);
+        const QDate to = std::min(last, QDate(quarterEnd.year(), quarterEnd.month(), quarterEnd.daysInMonth()));
         if (from == first)
-            select.SetWhere(month(from, to));
+            select.SetWhere(within(from, to));
         else {
             auto copy = std::make_shared<TSelectQueryText>(select.From());
             copy->SetFields(select.Fields());
-            copy->SetWhere(month(from, to));
+            copy->SetWhere(within(from, to));
             copy->SetGroupBy(select.GroupBy());
             copy->SetOrderBy(select.OrderBy());
             copy->SetDistinct(select.Distinct());
@@ -346,7 +347,7 @@ void TIncomeExpenseReportData::GroupByMoneyTypeWhenMixed()
 void TIncomeExpenseReportData::DoBeforeExecute()
 {
     TReportData::DoBeforeExecute();
-    m_monthParts.clear();
+    m_quarterParts.clear();
     Filter()->GetLeafCommGroups(m_leafText);
     PlanLineSums();
 }
@@ -471,44 +472,46 @@ void TIncomeExpenseReportData::DoPrepareSelect(ISelectQueryText &select, const T
     const QString alias = QStringLiteral("PeriodDocument");
     const bool byDocuments =
         shortPeriod && !document.isEmpty() && path("TransferDate") == QLatin1String("TransferDate");
+    QString documentPeriod;
     if (byDocuments) {
         select.SetFrom(lines + QStringLiteral(", ") + document + QLatin1Char(' ') + alias);
-        QString documentPeriod;
         f->DateRange->GetSQLCondition(alias + QStringLiteral(".TransferDate"), documentPeriod);
         condition = AndConditions(condition, QStringLiteral("%1.%2 = %3.Id + 0").arg(lines, document, alias));
-        condition = AndConditions(condition, documentPeriod);
     }
     select.SetWhere(AndConditions(select.Where(), condition));
     if (m_lineSums)
         SumLinesInSelect(select, columnMap);
-    QList<ISelectQueryTextPtr> months;
+    QList<ISelectQueryTextPtr> quarters;
     // The engine sorts the lines for their groups, each with every column it reads of the
     // line and its document: a year's lines of a large household (65,000 at 300,000
-    // documents) outgrow its sort memory and go on in a temporary file, a month's do not.
-    // Rows kept apart by day or month never span two months' selects.
+    // documents) outgrow its sort memory and go on in a temporary file, a quarter's do not.
+    // Rows kept apart by day or month never span two quarters' selects. Each select more
+    // costs its preparing, so months would cost more than they save.
     if (byDocuments && m_lineSums && m_dateKey && SummedDates() != sdYear)
-        months = SplitByMonth(select, alias + QStringLiteral(".TransferDate"), DateTimeToQDate(begin.AsDateTime()),
-                              DateTimeToQDate(end.AsDateTime()));
-    m_monthParts << months;
+        quarters = SplitByQuarter(select, alias + QStringLiteral(".TransferDate"),
+                                  DateTimeToQDate(begin.AsDateTime()), DateTimeToQDate(end.AsDateTime()));
+    else
+        select.SetWhere(AndConditions(select.Where(), documentPeriod));
+    m_quarterParts << quarters;
 }
 
 void TIncomeExpenseReportData::DoPrepareUnion(TUnionSelectQueryText &unionText)
 {
     TReportData::DoPrepareUnion(unionText);
-    const bool split = std::any_of(m_monthParts.cbegin(), m_monthParts.cend(),
-                                   [](const QList<ISelectQueryTextPtr> &months) { return !months.isEmpty(); });
+    const bool split = std::any_of(m_quarterParts.cbegin(), m_quarterParts.cend(),
+                                   [](const QList<ISelectQueryTextPtr> &quarters) { return !quarters.isEmpty(); });
     if (split) {
-        // Each part's later months right after it: the rows come in the order they did.
+        // Each part's later quarters right after it: the rows come in the order they did.
         TUnionSelectQueryText parts;
         for (int i = 0; i < unionText.PartCount(); ++i) {
             parts.AddPart(unionText.GetPart(i), unionText.GetUnionKind(i));
-            for (const ISelectQueryTextPtr &month : m_monthParts.value(i))
-                parts.AddPart(month, unionText.GetUnionKind(i));
+            for (const ISelectQueryTextPtr &quarter : m_quarterParts.value(i))
+                parts.AddPart(quarter, unionText.GetUnionKind(i));
         }
         parts.SetOrderBy(unionText.OrderBy());
         unionText = parts;
     }
-    m_monthParts.clear();
+    m_quarterParts.clear();
 }
 
 void TIncomeExpenseReportData::DoBeforeFilter()

@@ -205,6 +205,6 @@ private:
     QSet<QString> m_sumKeys;
     QString m_qtyAlias; // summed like Total
     bool m_dateKey = false;
-    // Per part of the run, in order: the selects of its later months, read after it.
-    QList<QList<ISelectQueryTextPtr>> m_monthParts;
+    // Per part of the run, in order: the selects of its later quarters, read after it.
+    QList<QList<ISelectQueryTextPtr>> m_quarterParts;
 };
