@@ -8,16 +8,16 @@
 // larger the report grows no faster than the SQL over the same rows (their
 // 2025s hold about 1,000 and 10,000 documents). Memory aim, in a process of
 // its own for each size: the report adds at most 16 MB to the process's peak
-// resident memory. That is what the report must hold: the engine sorts the
-// year's lines for their groups in memory up to its 8 MB (beyond, it goes on
-// in a temporary file), reads through its page cache of 256 pages of 8 KB,
-// and the report keeps its groups (some 3,500 rows); measured 2.7, 7.7 and
-// 13.4 MB at 10,000, 100,000 and 300,000 documents (peaks 55.6, 60.5 and
-// 66.4 MB over the 53 MB of the process before the report, 42 MB of it code).
+// resident memory. That is what the report must hold: the engine sorts each
+// quarter's lines for their groups in memory (up to its 8 MB; beyond, a sort
+// goes on in a temporary file), reads through its page cache of 256 pages of
+// 8 KB, and the report keeps its groups (some 3,500 rows); measured 3.3, 5.1
+// and 7.4 MB at 10,000, 100,000 and 300,000 documents (peaks 56.5, 58.2 and
+// 60.5 MB over the 53 MB of the process before the report, 42 MB of it code).
 // The peak itself follows the code the process maps, not the report. Aim of
 // the same process: the report writes no sort file into the engine's
-// temporary folder (a sort beyond that memory would), watched as the engine
-// makes them, since it removes each when its sort ends.
+// temporary folder, watched as the engine makes them, since it removes each
+// when its sort ends (a year's lines at 300,000 documents wrote one).
 //   VLYearReportBench DIR_10000 DIR_100000 [DIR_300000] [benchmark flags]
 //   VLYearReportBench --report-memory DATABASE DOCUMENTS   (the process of its own)
 #include "BenchProcessMemory.h"
