@@ -486,8 +486,10 @@ void TIncomeExpenseReportData::DoPrepareSelect(ISelectQueryText &select, const T
     // line and its document: a year's lines of a large household (65,000 at 300,000
     // documents) outgrow its sort memory and go on in a temporary file, a quarter's do not.
     // Rows kept apart by day or month never span two quarters' selects. Each select more
-    // costs its preparing, so months would cost more than they save.
-    if (byDocuments && m_lineSums && m_dateKey && SummedDates() != sdYear)
+    // costs its preparing, so months would cost more than they save. Rows kept apart by
+    // their own money types read so took twice the CPU (100,000 documents, cause not
+    // found): those keep one select.
+    if (byDocuments && m_lineSums && m_dateKey && SummedDates() != sdYear && f->MoneyType != 0)
         quarters = SplitByQuarter(select, alias + QStringLiteral(".TransferDate"),
                                   DateTimeToQDate(begin.AsDateTime()), DateTimeToQDate(end.AsDateTime()));
     else
