@@ -4,12 +4,12 @@
 #include "UKAttrInfo.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKDelayedCursor.h"
+#include "UKGUIUtils.h"
 #include "UKGraph.h"
 #include "UKReportNamedError.h"
 #include "UKTranslate.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -107,10 +107,7 @@ void TfrmReportDlg::RunThroughButton(QWidget *button, const std::function<void()
 {
     QWidget *target = button->isVisible() ? button : pnlButtons;
     target->setFocusPolicy(Qt::StrongFocus);
-    target->setFocus(Qt::OtherFocusReason);
-    // An editor that refuses its value takes the focus back by a queued call.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    if (QApplication::focusWidget() != target)
+    if (!MoveFocusToPostEditors(target))
         return;
     m_pendingAction = action;
     try {

@@ -5,6 +5,7 @@
 #include "UKApplication.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKFormSettings.h"
+#include "UKGUIUtils.h"
 #include "UKGraph.h"
 #include "UKKernelImages.h"
 #include "UKList.h"
@@ -242,8 +243,7 @@ TfrmCreditCard::TfrmCreditCard(const TFormContext &context, QWidget *parent)
     connect(aWriteOff, &QAction::triggered, this, Guarded([this] { PayOrWriteOff(false); }));
     connect(aRebuild, &QAction::triggered, this, Guarded([this] {
                 // The editor with the keyboard posts what it holds; a refused move stops here.
-                btnRebuild->setFocus(Qt::OtherFocusReason);
-                if (QApplication::focusWidget() != btnRebuild && isActiveWindow())
+                if (!MoveFocusToPostEditors(btnRebuild))
                     return;
                 RebuildPayments(false);
             }));

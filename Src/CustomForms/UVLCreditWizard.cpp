@@ -6,6 +6,7 @@
 #include "UKBalloonHint.h"
 #include "UKCard.h"
 #include "UKDBEditorLookupPick.h"
+#include "UKGUIUtils.h"
 #include "UKKernelImages.h"
 #include "UKRegistryBinding.h"
 #include "UKSysUtils.h"
@@ -13,7 +14,6 @@
 #include "UVLCardUtils.h"
 #include "UVLCreditCard.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -395,10 +395,7 @@ void TfrmCreditWizard::UpdateCaption()
 
 void TfrmCreditWizard::Next()
 {
-    btnNext->setFocus(Qt::OtherFocusReason);
-    // An editor that refuses its value takes the focus back by a queued call.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    if (QApplication::focusWidget() != btnNext)
+    if (!MoveFocusToPostEditors(btnNext))
         return;
     if (codCredit->State() != TDataSetState::dsBrowse)
         codCredit->Post();

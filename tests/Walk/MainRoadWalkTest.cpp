@@ -57,6 +57,20 @@ QWidget *MdiForm(const QString &captionStart)
     return nullptr;
 }
 
+// The form whose caption starts so when it is the one in front, as the next picture shows it;
+// otherwise a failure that names the window in front, and null.
+QWidget *FrontMdiForm(const QString &captionStart)
+{
+    QWidget *front = ActiveMdiForm();
+    QWidget *wanted = MdiForm(captionStart);
+    if (wanted && front == wanted)
+        return wanted;
+    ADD_FAILURE() << "the window in front is \""
+                  << (front ? front->windowTitle() : QStringLiteral("(none)")).toStdString() << "\", not \""
+                  << captionStart.toStdString() << '"';
+    return nullptr;
+}
+
 // The editor open in a cell of the grid, or null.
 QWidget *CellEditor(QAbstractItemView *grid)
 {
@@ -697,7 +711,7 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
         const QString shown = ShownTexts(card);
         WALK_REQUIRE(shown.contains(QStringLiteral("50 000,00")), QStringLiteral("the income's total is not shown: ") + shown);
         WALK_CARD_OK(card, "frmIncomeCard");
-        const QString list = ShownTexts(MdiForm(QStringLiteral("Доходы")));
+        const QString list = ShownTexts(FrontMdiForm(QStringLiteral("Доходы")));
         EXPECT_TRUE(list.contains(QStringLiteral("50 000,00")) && list.contains(QStringLiteral("Карта"))) << list.toStdString();
         walk.Shot(QStringLiteral("incomes"));
     }
@@ -738,7 +752,7 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
         walk.Shot(QStringLiteral("expense-card"));
         EXPECT_TRUE(ShownTexts(card).contains(QStringLiteral("594,00"))) << ShownTexts(card).toStdString();
         WALK_CARD_OK(card, "frmExpenseCard");
-        const QString list = ShownTexts(MdiForm(QStringLiteral("Расходы")));
+        const QString list = ShownTexts(FrontMdiForm(QStringLiteral("Расходы")));
         EXPECT_TRUE(list.contains(QStringLiteral("594,00")) && list.contains(QStringLiteral("Магазин"))) << list.toStdString();
         walk.Shot(QStringLiteral("expenses"));
     }
@@ -765,7 +779,7 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
                             QStringLiteral("the transfer card to close"));
         co_await walk.Pause(300);
         // One transfer of 1500 within the roubles: no fee.
-        const QString shown = ShownTexts(MdiForm(QStringLiteral("Переводы")));
+        const QString shown = ShownTexts(FrontMdiForm(QStringLiteral("Переводы")));
         EXPECT_TRUE(shown.contains(QStringLiteral("Кошелек")) && shown.contains(QStringLiteral("1 500,00"))) << shown.toStdString();
         walk.Shot(QStringLiteral("transfer-saved"));
         WALK_REOPEN_ONLY_ROW("Переводы", "frmMoneyTransferCard",
@@ -788,7 +802,7 @@ TScript MainRoad(TWalk &walk, TWalkFolder &folder)
         co_await walk.Until([] { return !TWalk::FindVisible(QStringLiteral("frmMoneyExchangeCard")); },
                             QStringLiteral("the exchange card to close"));
         co_await walk.Pause(300);
-        const QString shown = ShownTexts(MdiForm(QStringLiteral("Обмен")));
+        const QString shown = ShownTexts(FrontMdiForm(QStringLiteral("Обмен")));
         EXPECT_TRUE(shown.contains(QStringLiteral("100,00")) && shown.contains(QStringLiteral("9 000,00")))
             << shown.toStdString();
         walk.Shot(QStringLiteral("exchange-saved"));

@@ -450,7 +450,7 @@ TEST_F(GraphWindowTest, AChartWindowOpensLargeEnoughForItsWholeLegend)
         QChart *chart = form->frGraph->chChart->chart();
         ASSERT_TRUE(chart->legend()->isVisible());
         const QRectF legend = chart->legend()->geometry().adjusted(-1, -1, 1, 1);
-        const QList<TChartText> texts = ChartTexts(chart);
+        const QList<TChartText> texts = SettledChartTexts(chart);
         for (const QString &kind : kinds) {
             const TChartText entry = FindChartText(texts, kind);
             EXPECT_FALSE(entry.Text.isEmpty()) << kind.toStdString() << " is cut";

@@ -2,9 +2,11 @@
 
 #include "CardTestClasses.h"
 #include "EditorTestSupport.h"
+#include "OtherActiveWindow.h"
 #include "ReportTestSupport.h"
 #include "UDBEditors.h"
 #include "UKCoatedObjectRegistry.h"
+#include "UKGUIUtils.h"
 #include "UKReportPreview.h"
 #include "WindowTestSupport.h"
 
@@ -303,6 +305,46 @@ TEST_F(ReportDlgTest, AnInvalidEditorValueStopsEveryOutputAndKeepsTheFocus)
     EXPECT_EQ(dlg->Exports, 0);
     EXPECT_EQ(dlg->Reports, 0);
     EXPECT_EQ(dlg->Filter.GetCount(), 3);
+}
+
+// Under a window system a click on a window that is not active is handled before the activation it
+// asks for arrives: each output still runs, with the value typed into the editor that had the keyboard.
+TEST_F(ReportDlgTest, AnOutputPressedInAWindowNotYetActiveRunsWithTheTypedValue)
+{
+    auto *dlg = Open<TfrmAllOutputsDlg>("AllOutputsDlg");
+    ASSERT_NE(dlg, nullptr);
+    TOtherActiveWindow other;
+    struct TCase
+    {
+        const char *Name;
+        std::function<void()> Press;
+        std::function<int()> Runs;
+        int Typed;
+    };
+    const auto graphs = [&] { return int(GetFormManager().FindInstances("StubGraphForm", dlg->Key()).size()); };
+    const TCase cases[] = {
+        {"График", [&] { Click(dlg->abExtra); }, graphs, 11},
+        {"График из меню", [&] { dlg->miGraph->trigger(); }, graphs, 12},
+        {"В Excel", [&] { dlg->miExcel->trigger(); }, [&] { return dlg->Exports; }, 13},
+        {"Отчет", [&] { Click(dlg->btnOK); }, [&] { return dlg->Reports; }, 14},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QApplication::setActiveWindow(&window);
+        BringFormToFront(dlg);
+        dlg->edCount->setFocus();
+        ASSERT_TRUE(WaitUntil([&] { return dlg->edCount->hasFocus(); }));
+        dlg->edCount->selectAll();
+        TypeText(dlg->edCount, QString::number(c.Typed));
+        ASSERT_TRUE(other.Activate());
+        ASSERT_FALSE(dlg->isActiveWindow());
+        ASSERT_NE(dlg->Filter.GetCount(), c.Typed);
+        const int before = c.Runs();
+        c.Press();
+        PumpEvents();
+        EXPECT_EQ(c.Runs(), before + 1);
+        EXPECT_EQ(dlg->Filter.GetCount(), c.Typed);
+    }
 }
 
 TEST_F(ReportDlgTest, AfterTheSpreadsheetOKGivesThePrintedReportAgain)

@@ -25,6 +25,8 @@
 #include <QString>
 #include <QTextDocument>
 
+#include "WindowTestSupport.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -62,6 +64,27 @@ inline QList<TChartText> ChartTexts(const QChart *chart)
             text.replace(apart, QLatin1Char(' '));
         texts.append({text, chart->mapRectFromItem(item, rect),
                       chart->legend()->isAncestorOf(item)});
+    }
+    return texts;
+}
+
+// The texts once the chart has settled: it lays itself out in posted events, and refits its
+// axes and marks on each new plot area, later the busier the machine. Two looks 50 ms apart
+// that agree (at most five seconds) end the wait.
+inline QList<TChartText> SettledChartTexts(const QChart *chart)
+{
+    const auto same = [](const QList<TChartText> &a, const QList<TChartText> &b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TChartText &x, const TChartText &y) {
+            return x.Text == y.Text && x.Rect == y.Rect && x.InLegend == y.InLegend;
+        });
+    };
+    QList<TChartText> texts = ChartTexts(chart);
+    for (int look = 0; look < 100; ++look) {
+        WindowTest::PumpEvents(50);
+        QList<TChartText> now = ChartTexts(chart);
+        if (same(now, texts))
+            break;
+        texts = std::move(now);
     }
     return texts;
 }

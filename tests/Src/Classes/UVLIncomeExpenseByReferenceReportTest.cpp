@@ -65,11 +65,12 @@ TEST_F(IncomeExpenseReports, ByCommodityTotalsHoldLinesWithoutAnArticle)
     const auto plain = [](QString text) {
         return text.remove(QLatin1Char(' ')).remove(QChar(0xA0)).remove(QChar(0x202F));
     };
-    // Roubles: 160,00 of the household and 136,80 + 0,99 + 10 000,00 without an article; the dollars as they were.
-    EXPECT_EQ(plain(report->Call("GetTotals", 0)), plain("'10 297,79\r\n2,00'"));
+    // Roubles: 160,00 of the household and 136,80 + 0,99 + 10 000,00 without an article; the dollars as they
+    // were, first, as the rows order money types by sign.
+    EXPECT_EQ(plain(report->Call("GetTotals", 0)), plain("'2,00\r\n10 297,79'"));
     // Unclassified: 30,00 of "Разное" and the 10 137,79.
     EXPECT_EQ(plain(report->Call("GetGroupTotals", 0, TVariant::Null())), plain("'10 167,79'"));
-    EXPECT_EQ(plain(report->Call("GetGroupTotals", 0, Food)), plain("'130,00\r\n2,00'"));
+    EXPECT_EQ(plain(report->Call("GetGroupTotals", 0, Food)), plain("'2,00\r\n130,00'"));
     ShotFirstPage("IncomeExpenseByComm-without-article", *report);
     const QString text = PagesText(*report);
     EXPECT_TRUE(plain(text).contains(plain("10 137,79"))) << qPrintable(text);

@@ -9,6 +9,7 @@
 #include "ReportDialogRun.h"
 #include "ReportLayoutCheck.h"
 #include "ReportPdfText.h"
+#include "TestFirebirdServer.h"
 #include "UKCurrentUser.h"
 #include "UKDateRange.h"
 #include "UKFormSettings.h"
@@ -191,12 +192,60 @@ protected:
         report.SavePreparedReport(WindowTest::ShotPath(name + QStringLiteral(".pdf"), shots.path()));
     }
 
+    // Every report of the program made, checked, drawn and saved as PDF and read back.
+    void Sweep();
+
     RealisticHousehold::THousehold Household;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TCaughtExceptions> caught;
 };
 
+// The same household on a database of a server: the sums, dates and texts come through the
+// network client, and every report prints them as it does from the embedded engine.
+class PrintedReportsSweepOnServer : public PrintedReportsSweep
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Server = new TTestFirebirdServer;
+        StartError = Server->Start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete Server;
+        Server = nullptr;
+    }
+    void ConnectStorage() override
+    {
+        ASSERT_TRUE(StartError.isEmpty()) << qPrintable(StartError);
+        QString path;
+        const QString error = Server->RestoreDatabase(QStringLiteral(VELMORA_TEMPLATE_FBK),
+                                                      QStringLiteral("sweep-%1.fdb").arg(++Databases), path);
+        ASSERT_TRUE(error.isEmpty()) << qPrintable(error);
+        Storage->Connect(Server->ServerName(), path, TTestFirebirdServer::User(), Server->Password());
+        ASSERT_TRUE(Storage->IsConnected());
+    }
+
+    static TTestFirebirdServer *Server;
+    static QString StartError;
+    static int Databases;
+};
+
+TTestFirebirdServer *PrintedReportsSweepOnServer::Server = nullptr;
+QString PrintedReportsSweepOnServer::StartError;
+int PrintedReportsSweepOnServer::Databases = 0;
+
 TEST_F(PrintedReportsSweep, EveryTemplatePrintsEveryTextWholeAndAlikeOnScreenPaperAndPdf)
+{
+    Sweep();
+}
+
+TEST_F(PrintedReportsSweepOnServer, EveryTemplatePrintsEveryTextWholeFromTheServer)
+{
+    Sweep();
+}
+
+void PrintedReportsSweep::Sweep()
 {
     const auto set = [](const char *attr, const TVariant &value) {
         return [attr, value](TCoatedObject *f) { f->SetAttrValue(QLatin1String(attr), value); };

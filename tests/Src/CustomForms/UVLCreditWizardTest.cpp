@@ -1,5 +1,6 @@
 // The credit wizard on a real database, offscreen: its steps, its checks and the card it ends in.
 #include "CreditFormsTestEnv.h"
+#include "OtherActiveWindow.h"
 #include "UKBalloonHint.h"
 #include "UKDefaultSettingsManager.h"
 #include "UDBEditorLookup.h"
@@ -107,6 +108,23 @@ TEST_F(CreditWizardTest, AnEmptyRequiredEditorKeepsThePageWithTheBalloonAReadOnl
     }
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Мастер создания кредита - Шаг 2. Тип платежей"));
     Shot(w, "BorrowingWizard-2.png");
+}
+
+// Under a window system a click on a window that is not active is handled before the activation it
+// asks for arrives: "Далее" still goes on to the next step.
+TEST_F(CreditWizardTest, NextPressedInAWindowNotYetActiveGoesOn)
+{
+    TfrmCreditWizard *w = OpenWizard();
+    ASSERT_NE(w, nullptr);
+    FillMain(w);
+    w->codCredit->Post();
+    TOtherActiveWindow other;
+    ASSERT_TRUE(other.Activate());
+    ASSERT_FALSE(w->isActiveWindow());
+    Click(w->btnNext);
+    PumpEvents();
+    EXPECT_EQ(w->pcSteps->currentIndex(), 1);
+    EXPECT_FALSE(w->bhStep->isVisible());
 }
 
 TEST_F(CreditWizardTest, AOncePaymentShowsOnlyTheCloseDateAndAFixedPeriodicity)

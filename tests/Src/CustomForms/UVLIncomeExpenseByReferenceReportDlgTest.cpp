@@ -1,5 +1,6 @@
 #include "../Classes/ReportDlgTestEnv.h"
 #include "ChartOnScreen.h"
+#include "OtherActiveWindow.h"
 #include "UDBEditors.h"
 #include "UKBalloonHint.h"
 #include "UKCurrentUser.h"
@@ -14,6 +15,7 @@
 #include "UVLStoredReportDlgRegistry.h"
 
 #include <QAbstractBarSeries>
+#include <QApplication>
 #include <QLabel>
 #include <QLineSeries>
 #include <QListWidget>
@@ -168,12 +170,25 @@ TEST_F(IncomeExpenseReportDialogs, TheDynamicsChartDrawsItsTrendLinesOverTheBars
 }
 
 // A chart shows one money type: asked for over "Исходная валюта", each dialog with a chart says so at
-// its money type's field, pressed through the button a person sees, and opens no chart.
+// its money type's field, pressed through the button a person sees or its menu, and opens no chart. So
+// too in a window that is not active yet: under a window system the activation a click asks for comes
+// after the click, and the press did nothing at all.
 TEST_F(IncomeExpenseReportDialogs, AChartOverTheOriginalMoneyTypesPointsAtTheMoneyType)
 {
     SaveLines<TIncome>(A, Day(2026, 3, 1), {{Salary, 125000.5}});
     const char *ids[] = {"IncomeExpenseByCommReportDlg", "IncomeExpenseByOrganizationReportDlg",
                          "IncomeExpenseByAccountReportDlg", "IncomeExpenseDynamicsReportDlg"};
+    TOtherActiveWindow other;
+    struct TPress
+    {
+        const char *Name;
+        bool Active;
+        bool Menu;
+    };
+    const TPress presses[] = {{"кнопка", true, false},
+                              {"меню", true, true},
+                              {"кнопка в неактивном окне", false, false},
+                              {"меню в неактивном окне", false, true}};
     for (const char *id : ids) {
         SCOPED_TRACE(id);
         RegisterProgramForms({id});
@@ -183,16 +198,28 @@ TEST_F(IncomeExpenseReportDialogs, AChartOverTheOriginalMoneyTypesPointsAtTheMon
         ASSERT_NE(dlg, nullptr);
         ASSERT_TRUE(dlg->GetFilter()->GetAttrValue("MoneyType").IsNullOrEmpty());
         ASSERT_TRUE(dlg->abExtra->isVisible());
-        WindowTest::Click(dlg->abExtra);
-        WindowTest::PumpEvents();
-        EXPECT_TRUE(dlg->bhError->isVisible()) << "no word at the money type";
-        EXPECT_EQ(dlg->bhError->lblText->text(), "Требуется указать значение поля");
         auto *field = dlg->Frame()->findChild<QWidget *>("edMoneyType");
         ASSERT_NE(field, nullptr);
-        EXPECT_TRUE(field->hasFocus());
-        EXPECT_TRUE(manager.FindInstances(QStringLiteral("GraphForm"), QString()).isEmpty());
-        EXPECT_EQ(caught->Messages, QStringList{"Operation aborted"}) << "the silent abort only";
-        caught->Messages.clear();
+        for (const TPress &press : presses) {
+            SCOPED_TRACE(press.Name);
+            dlg->bhError->CancelHint();
+            if (press.Active)
+                QApplication::setActiveWindow(&window);
+            else
+                ASSERT_TRUE(other.Activate());
+            ASSERT_TRUE(WindowTest::WaitUntil([&] { return dlg->isActiveWindow() == press.Active; }));
+            if (press.Menu)
+                dlg->miGraph->trigger();
+            else
+                WindowTest::Click(dlg->abExtra);
+            WindowTest::PumpEvents();
+            EXPECT_TRUE(dlg->bhError->isVisible()) << "no word at the money type";
+            EXPECT_EQ(dlg->bhError->lblText->text(), "Требуется указать значение поля");
+            EXPECT_TRUE(field->hasFocus());
+            EXPECT_TRUE(manager.FindInstances(QStringLiteral("GraphForm"), QString()).isEmpty());
+            EXPECT_EQ(caught->Messages, QStringList{"Operation aborted"}) << "the silent abort only";
+            caught->Messages.clear();
+        }
         Shot(dlg, QStringLiteral("T%1-ChartWithoutMoneyType.png").arg(QLatin1String(id)));
         dlg->ForceClose();
         WindowTest::PumpEvents();

@@ -590,7 +590,7 @@ TEST_F(InfoWindowBalancesChart, EachBarOfATileOfA3By3PageIsNamed)
         Shot(info, QStringLiteral("info-window-balances-%1.png").arg(area.width()));
         QChart *chart = frame->GraphFrame()->chChart->chart();
         ASSERT_EQ(frame->GraphFrame()->Builder()->GetGraph(0)->PointCount(), 4);
-        const QList<TChartText> texts = ChartTexts(chart);
+        const QList<TChartText> texts = SettledChartTexts(chart);
         QList<QRectF> shown;
         for (const QString &name : names) {
             TChartText label;

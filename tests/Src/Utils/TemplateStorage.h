@@ -56,9 +56,12 @@ protected:
         // saves of a test without one would reach the next test's subscribers.
         GetNotificationCollector().Clear();
         Storage = std::make_shared<TIBStorage>();
-        Storage->Connect(QString(), Path, QString(), QString());
+        ConnectStorage();
         SetDefaultStorage(Storage);
     }
+
+    // The copy at Path through the embedded engine; a test over a server connects to its own.
+    virtual void ConnectStorage() { Storage->Connect(QString(), Path, QString(), QString()); }
 
     void TearDown() override
     {

@@ -191,6 +191,19 @@ QWidget *FirstDialogField(QWidget *window)
     return fallback;
 }
 
+bool MoveFocusToPostEditors(QWidget *control)
+{
+    QWidget *window = control->window();
+    if (!window->isActiveWindow()) {
+        QApplication::setActiveWindow(window);
+        window->activateWindow();
+    }
+    control->setFocus(Qt::OtherFocusReason);
+    // An editor that refuses its value takes the focus back by a queued call.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    return QApplication::focusWidget() == control;
+}
+
 void BringFormToFront(QWidget *form)
 {
     if (!form)

@@ -82,6 +82,12 @@ int LineEditWidthForText(const QLineEdit *edit);
 // list, a check box); buttons are no fields. Null when the window has none.
 QWidget *FirstDialogField(QWidget *window);
 
+// Gives the keyboard to the control, as a click on it does, so that the editor holding it posts what
+// it holds; false when that editor refuses its value and takes the keyboard back. A window that is not
+// active yet (a click on it asks the window system for that, and the answer comes after the click)
+// moves no keyboard at all: it is made active first.
+bool MoveFocusToPostEditors(QWidget *control);
+
 // How many times a window was brought to the front so far: a deferred return to
 // another window knows by it whether a newer window came forward meanwhile.
 quint64 FormsBroughtToFront();

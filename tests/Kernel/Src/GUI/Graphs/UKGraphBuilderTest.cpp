@@ -614,8 +614,8 @@ TEST(GraphBuilder, MarksWriteTheValuesInTheGraphsFormatInsideThePlot)
         builder.EndUpdate();
         WindowTest::PumpEvents(200);
         WindowTest::GrabToPng(&view, WindowTest::ShotPath(QStringLiteral("marks-%1.png").arg(c.Name)));
+        const QList<TChartText> texts = SettledChartTexts(view.chart());
         const QRectF plot = view.chart()->plotArea().adjusted(-1, -1, 1, 1);
-        const QList<TChartText> texts = ChartTexts(view.chart());
         QList<QRectF> shown;
         for (const QString &mark : marks) {
             const TChartText text = FindChartText(texts, mark);
