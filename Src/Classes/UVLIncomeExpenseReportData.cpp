@@ -477,6 +477,10 @@ void TIncomeExpenseReportData::DoPrepareSelect(ISelectQueryText &select, const T
         select.SetFrom(lines + QStringLiteral(", ") + document + QLatin1Char(' ') + alias);
         f->DateRange->GetSQLCondition(alias + QStringLiteral(".TransferDate"), documentPeriod);
         condition = AndConditions(condition, QStringLiteral("%1.%2 = %3.Id + 0").arg(lines, document, alias));
+        // A line always has its document: joined inner (a path's "-*"), the engine reaches a
+        // period's lines through their documents' date index instead of reading every line
+        // and matching them to the documents in memory.
+        condition = AndConditions(condition, QStringLiteral("%1-*Id IS NOT NULL").arg(document));
     }
     select.SetWhere(AndConditions(select.Where(), condition));
     if (m_lineSums)
@@ -485,11 +489,10 @@ void TIncomeExpenseReportData::DoPrepareSelect(ISelectQueryText &select, const T
     // The engine sorts the lines for their groups, each with every column it reads of the
     // line and its document: a year's lines of a large household (65,000 at 300,000
     // documents) outgrow its sort memory and go on in a temporary file, a quarter's do not.
-    // Rows kept apart by day or month never span two quarters' selects. Each select more
-    // costs its preparing, so months would cost more than they save. Rows kept apart by
-    // their own money types read so took twice the CPU (100,000 documents, cause not
-    // found): those keep one select.
-    if (byDocuments && m_lineSums && m_dateKey && SummedDates() != sdYear && f->MoneyType != 0)
+    // Each select reads its quarter's documents by their date's index; a line has its
+    // document's date, so rows kept apart by day or month never span two selects. Each
+    // select more costs its preparing, so months would cost more than they save.
+    if (byDocuments && m_lineSums && m_dateKey && SummedDates() != sdYear)
         quarters = SplitByQuarter(select, alias + QStringLiteral(".TransferDate"),
                                   DateTimeToQDate(begin.AsDateTime()), DateTimeToQDate(end.AsDateTime()));
     else
