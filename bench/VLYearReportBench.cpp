@@ -8,13 +8,16 @@
 // larger the report grows no faster than the SQL over the same rows (their
 // 2025s hold about 1,000 and 10,000 documents). Memory aim, in a process of
 // its own for each size: the report adds at most 16 MB to the process's peak
-// resident memory. That is what the report must hold: the engine sorts the
-// year's lines for their groups in memory up to its 8 MB (beyond, it goes on
-// in a temporary file), reads through its page cache of 256 pages of 8 KB,
-// and the report keeps its groups (some 3,500 rows); measured 2.7, 7.7 and
-// 13.4 MB at 10,000, 100,000 and 300,000 documents (peaks 55.6, 60.5 and
-// 66.4 MB over the 53 MB of the process before the report, 42 MB of it code).
-// The peak itself follows the code the process maps, not the report.
+// resident memory. That is what the report must hold: the engine sorts each
+// quarter's lines for their groups in memory (up to its 8 MB; beyond, a sort
+// goes on in a temporary file), reads through its page cache of 256 pages of
+// 8 KB, and the report keeps its groups (some 3,500 rows); measured 3.3, 5.1
+// and 7.4 MB at 10,000, 100,000 and 300,000 documents (peaks 56.5, 58.2 and
+// 60.5 MB over the 53 MB of the process before the report, 42 MB of it code).
+// The peak itself follows the code the process maps, not the report. Aim of
+// the same process: the report writes no sort file into the engine's
+// temporary folder, watched as the engine makes them, since it removes each
+// when its sort ends (a year's lines at 300,000 documents wrote one).
 //   VLYearReportBench DIR_10000 DIR_100000 [DIR_300000] [benchmark flags]
 //   VLYearReportBench --report-memory DATABASE DOCUMENTS   (the process of its own)
 #include "BenchProcessMemory.h"
@@ -28,7 +31,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +110,39 @@ BENCHMARK(BM_RawSQL100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 // What the report may add to the process's peak at any size (see the header).
 constexpr double VLYearReportBenchGrowthMb = 16;
 
+// The files that the engine begins in its temporary folder while watched.
+class TVLYearReportBenchTempFiles
+{
+public:
+    TVLYearReportBenchTempFiles()
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        const QByteArray folder = qgetenv("FIREBIRD_TMP");
+        if (m_fd < 0 || folder.isEmpty() || inotify_add_watch(m_fd, folder.constData(), IN_CREATE) < 0) {
+            std::fprintf(stderr, "the engine's temporary folder \"%s\" cannot be watched\n", folder.constData());
+            std::exit(1);
+        }
+    }
+    ~TVLYearReportBenchTempFiles() { ::close(m_fd); }
+    // Those begun since the last call whose names start so.
+    int Count(const char *prefix)
+    {
+        alignas(inotify_event) char buffer[16384];
+        int count = 0;
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0 && QByteArray(event->name).startsWith(prefix))
+                    ++count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        return count;
+    }
+
+private:
+    int m_fd;
+};
+
 int VLYearReportBenchMemoryRun(const QString &database, int documents)
 {
     auto storage = std::make_shared<TIBStorage>();
@@ -112,9 +151,12 @@ int VLYearReportBenchMemoryRun(const QString &database, int documents)
     const TId rouble = THouseholdYearReport::RoubleId(*storage);
     std::optional<TDM> dm;
     dm.emplace();
+    TVLYearReportBenchTempFiles temp;
+    temp.Count("");
     const auto before = BenchProcessMemoryMb();
     const THouseholdYearReport r = THouseholdYearReport::Run(VLYearReportBenchYear, rouble);
     const auto after = BenchProcessMemoryMb();
+    const int sortFiles = temp.Count("fb_sort_");
     const TBenchResidentMb kinds = BenchResidentMb();
     std::printf("report memory at %d documents: resident %.1f MB before the report, peak %.1f MB after it (%.1f MB "
                 "grown); of the %.1f MB resident now %.1f MB are mapped files (code) and %.1f MB the process's own; "
@@ -124,6 +166,8 @@ int VLYearReportBenchMemoryRun(const QString &database, int documents)
     char what[128];
     std::snprintf(what, sizeof what, "the report's growth of the peak resident memory at %d documents", documents);
     BenchAims().AtMost(what, after.first - before.first, VLYearReportBenchGrowthMb, "MB");
+    std::snprintf(what, sizeof what, "the report's sort files at %d documents", documents);
+    BenchAims().AtMost(what, sortFiles, 0, "files");
     dm.reset();
     SetDefaultStorage(nullptr);
     storage->Disconnect();

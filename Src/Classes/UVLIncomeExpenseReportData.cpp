@@ -11,6 +11,9 @@
 #include "UVLMoneyTransfer.h"
 #include "UVLReportUtil.h"
 
+#include <QDate>
+#include <algorithm>
+
 // ---- filter
 
 TIncomeExpenseReportFilter::TIncomeExpenseReportFilter()
@@ -206,6 +209,37 @@ void UVLIncomeExpenseAddCreditPart(TQueryParts &parts, const QString &table, int
     part->MapField(QStringLiteral("TradePlace"), QStringLiteral("Organization"));
 }
 
+// The select with the date column limited to the first calendar quarter of [first, last],
+// and a copy of it for each later quarter; none when they are one.
+QList<ISelectQueryTextPtr> SplitByQuarter(ISelectQueryText &select, const QString &date, QDate first, QDate last)
+{
+    const QString where = select.Where();
+    const auto within = [&](QDate from, QDate to) {
+        const auto literal = [](QDate d) { return QLatin1Char('\'') + d.toString(Qt::ISODate) + QLatin1Char('\''); };
+        return AndConditions(where, AndConditions(date + QStringLiteral(" >= ") + literal(from),
+                                                  date + QStringLiteral(" <= ") + literal(to)));
+    };
+    QList<ISelectQueryTextPtr> later;
+    for (QDate from = first; from.isValid() && from <= last;) {
+        const QDate quarterEnd = QDate(from.year(), (from.month() - 1) / 3 * 3 + 3, 1);
+        const QDate to = std::min(last, QDate(quarterEnd.year(), quarterEnd.month(), quarterEnd.daysInMonth()));
+        if (from == first)
+            select.SetWhere(within(from, to));
+        else {
+            auto copy = std::make_shared<TSelectQueryText>(select.From());
+            copy->SetFields(select.Fields());
+            copy->SetWhere(within(from, to));
+            copy->SetGroupBy(select.GroupBy());
+            copy->SetOrderBy(select.OrderBy());
+            copy->SetDistinct(select.Distinct());
+            copy->SetFirst(select.First());
+            later << copy;
+        }
+        from = to.addDays(1);
+    }
+    return later;
+}
+
 } // namespace
 
 TIncomeExpenseReportData::TIncomeExpenseReportData() = default;
@@ -313,6 +347,7 @@ void TIncomeExpenseReportData::GroupByMoneyTypeWhenMixed()
 void TIncomeExpenseReportData::DoBeforeExecute()
 {
     TReportData::DoBeforeExecute();
+    m_quarterParts.clear();
     Filter()->GetLeafCommGroups(m_leafText);
     PlanLineSums();
 }
@@ -434,17 +469,54 @@ void TIncomeExpenseReportData::DoPrepareSelect(ISelectQueryText &select, const T
     f->DateRange->GetBounds(begin, end);
     const bool shortPeriod = !begin.IsNullOrEmpty() && !end.IsNullOrEmpty()
                              && end.AsDateTime().Value - begin.AsDateTime().Value <= UVLIncomeExpenseDocumentPeriodDays;
-    if (shortPeriod && !document.isEmpty() && path("TransferDate") == QLatin1String("TransferDate")) {
-        const QString alias = QStringLiteral("PeriodDocument");
+    const QString alias = QStringLiteral("PeriodDocument");
+    const bool byDocuments =
+        shortPeriod && !document.isEmpty() && path("TransferDate") == QLatin1String("TransferDate");
+    QString documentPeriod;
+    if (byDocuments) {
         select.SetFrom(lines + QStringLiteral(", ") + document + QLatin1Char(' ') + alias);
-        QString documentPeriod;
         f->DateRange->GetSQLCondition(alias + QStringLiteral(".TransferDate"), documentPeriod);
         condition = AndConditions(condition, QStringLiteral("%1.%2 = %3.Id + 0").arg(lines, document, alias));
-        condition = AndConditions(condition, documentPeriod);
+        // A line always has its document: joined inner (a path's "-*"), the engine reaches a
+        // period's lines through their documents' date index instead of reading every line
+        // and matching them to the documents in memory.
+        condition = AndConditions(condition, QStringLiteral("%1-*Id IS NOT NULL").arg(document));
     }
     select.SetWhere(AndConditions(select.Where(), condition));
     if (m_lineSums)
         SumLinesInSelect(select, columnMap);
+    QList<ISelectQueryTextPtr> quarters;
+    // The engine sorts the lines for their groups, each with every column it reads of the
+    // line and its document: a year's lines of a large household (65,000 at 300,000
+    // documents) outgrow its sort memory and go on in a temporary file, a quarter's do not.
+    // Each select reads its quarter's documents by their date's index; a line has its
+    // document's date, so rows kept apart by day or month never span two selects. Each
+    // select more costs its preparing, so months would cost more than they save.
+    if (byDocuments && m_lineSums && m_dateKey && SummedDates() != sdYear)
+        quarters = SplitByQuarter(select, alias + QStringLiteral(".TransferDate"),
+                                  DateTimeToQDate(begin.AsDateTime()), DateTimeToQDate(end.AsDateTime()));
+    else
+        select.SetWhere(AndConditions(select.Where(), documentPeriod));
+    m_quarterParts << quarters;
+}
+
+void TIncomeExpenseReportData::DoPrepareUnion(TUnionSelectQueryText &unionText)
+{
+    TReportData::DoPrepareUnion(unionText);
+    const bool split = std::any_of(m_quarterParts.cbegin(), m_quarterParts.cend(),
+                                   [](const QList<ISelectQueryTextPtr> &quarters) { return !quarters.isEmpty(); });
+    if (split) {
+        // Each part's later quarters right after it: the rows come in the order they did.
+        TUnionSelectQueryText parts;
+        for (int i = 0; i < unionText.PartCount(); ++i) {
+            parts.AddPart(unionText.GetPart(i), unionText.GetUnionKind(i));
+            for (const ISelectQueryTextPtr &quarter : m_quarterParts.value(i))
+                parts.AddPart(quarter, unionText.GetUnionKind(i));
+        }
+        parts.SetOrderBy(unionText.OrderBy());
+        unionText = parts;
+    }
+    m_quarterParts.clear();
 }
 
 void TIncomeExpenseReportData::DoBeforeFilter()

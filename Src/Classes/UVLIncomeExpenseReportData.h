@@ -175,6 +175,7 @@ protected:
     void GroupByMoneyTypeWhenMixed();
     void DoBeforeExecute() override;
     void DoPrepareSelect(ISelectQueryText &select, const TQueryColumnMap &columnMap) override;
+    void DoPrepareUnion(TUnionSelectQueryText &unionText) override;
     void DoBeforeFilter() override;
     void FilterRow(TAttrList &row, bool &keep) override;
     void DoAfterLoad() override;
@@ -204,4 +205,6 @@ private:
     QSet<QString> m_sumKeys;
     QString m_qtyAlias; // summed like Total
     bool m_dateKey = false;
+    // Per part of the run, in order: the selects of its later quarters, read after it.
+    QList<QList<ISelectQueryTextPtr>> m_quarterParts;
 };

@@ -446,6 +446,51 @@ TEST_F(IncomeExpenseData, ConvertedLinesAreRoundedToTheKopeckSoEveryBalanceIsInc
         }
 }
 
+// A period over a year's end and a quarter's, begun and ended within months, in a report by
+// month: each quarter's documents are read apart, and every line on the first or last day of a
+// quarter or of the period counts once. The amounts are powers of two, so a line lost or read
+// twice shows. December 25: 2 + 4 out; January 26: 8 out; February 26: 16 out; March 26: 1 000
+// in, 32 out; April 26: 2 000 in, 64 + 128 out; the lines of December 14 (1) and April 11 (256)
+// lie outside.
+TEST_F(IncomeExpenseData, APeriodOfSeveralQuartersCountsEveryLineOnceByMonth)
+{
+    const struct
+    {
+        int Year, Month, Day;
+        double Amount;
+    } lines[] = {{2025, 12, 14, 1}, {2025, 12, 15, 2}, {2025, 12, 31, 4}, {2026, 1, 1, 8},    {2026, 2, 14, 16},
+                 {2026, 3, 31, 32},  {2026, 4, 1, 64},  {2026, 4, 10, 128}, {2026, 4, 11, 256}};
+    for (const auto &l : lines)
+        SaveLines<TExpense>(A, Day(l.Year, l.Month, l.Day), {{Beef, l.Amount}});
+    SaveLines<TIncome>(A, Day(2026, 3, 31), {{Salary, 1000}});
+    SaveLines<TIncome>(A, Day(2026, 4, 1), {{Salary, 2000}});
+    for (const bool allow : {true, false}) {
+        SCOPED_TRACE(allow ? "summed" : "line by line");
+        TIncomeExpenseDynamicsReportData data;
+        data.AllowLineSums = allow;
+        data.Filter()->SetAttrValue("Groupping", qint32(iedrgMonth));
+        data.Filter()->SetAttrValue("MoneyType", Rub);
+        data.Filter()->DateRange->SetAttrValue("DateRangeType", qint32(drtCustom));
+        data.Filter()->DateRange->SetAttrValue("BeginDate", Day(2025, 12, 15));
+        data.Filter()->DateRange->SetAttrValue("EndDate", Day(2026, 4, 10));
+        data.Prepare();
+        data.Execute();
+        EXPECT_EQ(data.ReadLineSums(), allow);
+        QStringList rows;
+        for (int i = 0; i < data.RowCount(); ++i) {
+            const TAttrList *r = data.GetRow(i);
+            const auto money = [&](const char *column) {
+                return QString::number(r->GetValue(data.FieldIndex(column)).AsDouble(), 'f', 2);
+            };
+            rows << QStringLiteral("%1 %2 %3")
+                        .arg(r->GetValue(data.FieldIndex("TransferDateDisplay")).AsString(), money("Income"),
+                             money("Expense"));
+        }
+        EXPECT_EQ(rows, QStringList({"Декабрь 25 0.00 6.00", "Январь 26 0.00 8.00", "Февраль 26 0.00 16.00",
+                                     "Март 26 1000.00 32.00", "Апрель 26 2000.00 192.00"}));
+    }
+}
+
 TEST_F(IncomeExpenseData, FilterStreamsUnderItsClassCodeWithoutSides)
 {
     EXPECT_EQ(ClassCodeOf(TIncomeExpenseReportFilter::StaticClass()), 56749);
