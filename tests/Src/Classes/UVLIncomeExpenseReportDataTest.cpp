@@ -1,3 +1,4 @@
+#include "EngineWorkCounts.h"
 #include "IncomeExpenseTestEnv.h"
 #include "UKClassifier.h"
 #include "UKCoatedObjectRegistry.h"
@@ -488,6 +489,62 @@ TEST_F(IncomeExpenseData, APeriodOfSeveralQuartersCountsEveryLineOnceByMonth)
         }
         EXPECT_EQ(rows, QStringList({"Декабрь 25 0.00 6.00", "Январь 26 0.00 8.00", "Февраль 26 0.00 16.00",
                                      "Март 26 1000.00 32.00", "Апрель 26 2000.00 192.00"}));
+    }
+}
+
+// A month's report reads that month's documents and lines, however many the household holds
+// in other months: the engine reaches them through the documents' date index, over its own
+// money types as in roubles. 3,000 expenses of three lines each in 2020 lie outside; read
+// line by line they would cost some 9,000 reads more.
+TEST_F(IncomeExpenseData, AMonthsReportReadsItsOwnLinesHoweverManyLieOutside)
+{
+    SaveLines<TIncome>(A, Day(2026, 3, 2), {{Salary, 1000}});
+    SaveLines<TExpense>(A, Day(2026, 3, 2), {{Beef, 10}, {Loaf, 5}});
+    SaveLines<TExpense>(U, Day(2026, 3, 3), {{Beef, 1}});
+    SaveRate(Usd, Rub, 80, Day(2026, 3, 1));
+    const auto reads = [&](const std::function<std::unique_ptr<TIncomeExpenseReportData>()> &make, TId moneyType) {
+        const std::unique_ptr<TIncomeExpenseReportData> data = make();
+        data->Filter()->SetAttrValue("MoneyType", moneyType);
+        data->Filter()->DateRange->SetAttrValue("DateRangeType", qint32(drtCustom));
+        data->Filter()->DateRange->SetAttrValue("BeginDate", Day(2026, 3, 1));
+        data->Filter()->DateRange->SetAttrValue("EndDate", Day(2026, 3, 31));
+        data->Prepare();
+        data->Execute(); // prepares the statements and reads the pages once
+        const TEngineWorkCounts before = EngineWorkCounts(*Storage);
+        data->Execute();
+        EXPECT_TRUE(data->ReadLineSums());
+        EXPECT_EQ(data->RowCount(), moneyType == 0 ? 4 : 3);
+        return (EngineWorkCounts(*Storage) - before).RecordReads;
+    };
+    const auto byComm = [] { return std::unique_ptr<TIncomeExpenseReportData>(new TIncomeExpenseByCommReportData); };
+    const struct
+    {
+        const char *Name;
+        TId MoneyType;
+    } cases[] = {{"own money types", 0}, {"in roubles", Rub}};
+    std::vector<qint64> alone;
+    for (const auto &c : cases)
+        alone.push_back(reads(byComm, c.MoneyType));
+
+    const QString numbers =
+        QStringLiteral("(SELECT ROW_NUMBER() OVER () N FROM RDB$TYPES T1 CROSS JOIN RDB$TYPES T2 ROWS %1)");
+    Exec(QStringLiteral("INSERT INTO Expense (Id, Account, MoneyType, Total, TotalItems, TransferDate, ObjVersion, "
+                        "Disc, DiscInPrice) SELECT 820000000 + N, %1, %2, 30, 30, DATE '2020-01-01' + N / 20, 1, 0, 0 "
+                        "FROM %3 R")
+             .arg(A)
+             .arg(Rub)
+             .arg(numbers.arg(3000)));
+    Exec(QStringLiteral("INSERT INTO ExpenseItem (Id, Expense, Comm, Price, Qty, Total, TransferDate, Disc, Idx) "
+                        "SELECT 830000000 + (E.Id - 820000000) * 3 + K.K, E.Id, %1, 10, 1, 10, E.TransferDate, 0, "
+                        "K.K + 1 FROM Expense E CROSS JOIN (SELECT 0 K FROM RDB$DATABASE UNION ALL SELECT 1 FROM "
+                        "RDB$DATABASE UNION ALL SELECT 2 FROM RDB$DATABASE) K WHERE E.Id > 820000000")
+             .arg(Beef));
+    ASSERT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM ExpenseItem")).value(0).AsInt64(), 9003);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const qint64 among = reads(byComm, cases[i].MoneyType);
+        EXPECT_LE(among, alone[i] + alone[i] / 4 + 50)
+            << cases[i].Name << ": records read by the report of a month: " << alone[i] << " alone, " << among
+            << " among 9,000 lines of other months";
     }
 }
 
