@@ -460,22 +460,28 @@ void TIncomeExpenseReportData::DoPrepareSelect(ISelectQueryText &select, const T
     condition = AndConditions(condition, period);
     // A line's date is its document's, and only the documents' dates are indexed: the
     // documents of a period of up to a year, found through that index, bring their lines,
-    // where the line date alone has every line of all years read. That needs the document
-    // joined inner (a line always has one): joined outer, it can only follow the lines, and
-    // the engine read every line of every year. Over longer periods reading every line in
-    // turn costs less than finding each document's.
+    // where the line date alone has every line of all years read. "+ 0" keeps the engine
+    // from starting at the lines all the same (without index statistics it would). Over
+    // longer periods reading every line in turn costs less than finding each document's.
     const QString lines = select.From();
     const QString document = UVLIncomeExpenseLineDocument(lines);
     TVariant begin, end;
     f->DateRange->GetBounds(begin, end);
     const bool shortPeriod = !begin.IsNullOrEmpty() && !end.IsNullOrEmpty()
                              && end.AsDateTime().Value - begin.AsDateTime().Value <= UVLIncomeExpenseDocumentPeriodDays;
+    const QString alias = QStringLiteral("PeriodDocument");
     const bool byDocuments =
         shortPeriod && !document.isEmpty() && path("TransferDate") == QLatin1String("TransferDate");
-    const QString documentDate = document + QStringLiteral("-*TransferDate");
     QString documentPeriod;
-    if (byDocuments)
-        f->DateRange->GetSQLCondition(documentDate, documentPeriod);
+    if (byDocuments) {
+        select.SetFrom(lines + QStringLiteral(", ") + document + QLatin1Char(' ') + alias);
+        f->DateRange->GetSQLCondition(alias + QStringLiteral(".TransferDate"), documentPeriod);
+        condition = AndConditions(condition, QStringLiteral("%1.%2 = %3.Id + 0").arg(lines, document, alias));
+        // A line always has its document: joined inner (a path's "-*"), the engine reaches a
+        // period's lines through their documents' date index instead of reading every line
+        // and matching them to the documents in memory.
+        condition = AndConditions(condition, QStringLiteral("%1-*Id IS NOT NULL").arg(document));
+    }
     select.SetWhere(AndConditions(select.Where(), condition));
     if (m_lineSums)
         SumLinesInSelect(select, columnMap);
@@ -487,8 +493,8 @@ void TIncomeExpenseReportData::DoPrepareSelect(ISelectQueryText &select, const T
     // document's date, so rows kept apart by day or month never span two selects. Each
     // select more costs its preparing, so months would cost more than they save.
     if (byDocuments && m_lineSums && m_dateKey && SummedDates() != sdYear)
-        quarters = SplitByQuarter(select, documentDate, DateTimeToQDate(begin.AsDateTime()),
-                                  DateTimeToQDate(end.AsDateTime()));
+        quarters = SplitByQuarter(select, alias + QStringLiteral(".TransferDate"),
+                                  DateTimeToQDate(begin.AsDateTime()), DateTimeToQDate(end.AsDateTime()));
     else
         select.SetWhere(AndConditions(select.Where(), documentPeriod));
     m_quarterParts << quarters;

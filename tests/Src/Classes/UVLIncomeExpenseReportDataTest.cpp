@@ -492,12 +492,15 @@ TEST_F(IncomeExpenseData, APeriodOfSeveralQuartersCountsEveryLineOnceByMonth)
     }
 }
 
-// A month's report reads that month's documents and lines, however many the household holds
-// in other months: the engine reaches them through the documents' date index, over its own
-// money types as in roubles. 3,000 expenses of three lines each in 2020 lie outside; read
-// line by line they would cost some 9,000 reads more.
+// A month's report by month reads that month's documents and lines, however many the household
+// holds in other months: the engine reaches them through the documents' date index, over its own
+// money types as in roubles. 3,000 expenses of three lines each in 2020 lie outside; read line by
+// line they would cost some 12,000 reads more.
 TEST_F(IncomeExpenseData, AMonthsReportReadsItsOwnLinesHoweverManyLieOutside)
 {
+    // A household's groups, more than a short list's five, as the report's filter takes them.
+    for (const char *name : {"Дом (проба)", "Транспорт (проба)", "Здоровье (проба)"})
+        NewGroup(name);
     SaveLines<TIncome>(A, Day(2026, 3, 2), {{Salary, 1000}});
     SaveLines<TExpense>(A, Day(2026, 3, 2), {{Beef, 10}, {Loaf, 5}});
     SaveLines<TExpense>(U, Day(2026, 3, 3), {{Beef, 1}});
@@ -513,10 +516,14 @@ TEST_F(IncomeExpenseData, AMonthsReportReadsItsOwnLinesHoweverManyLieOutside)
         const TEngineWorkCounts before = EngineWorkCounts(*Storage);
         data->Execute();
         EXPECT_TRUE(data->ReadLineSums());
-        EXPECT_EQ(data->RowCount(), moneyType == 0 ? 4 : 3);
+        EXPECT_EQ(data->RowCount(), moneyType == 0 ? 2 : 1);
         return (EngineWorkCounts(*Storage) - before).RecordReads;
     };
-    const auto byComm = [] { return std::unique_ptr<TIncomeExpenseReportData>(new TIncomeExpenseByCommReportData); };
+    const auto byMonth = [] {
+        auto data = std::make_unique<TIncomeExpenseDynamicsReportData>();
+        data->Filter()->SetAttrValue("Groupping", qint32(iedrgMonth));
+        return std::unique_ptr<TIncomeExpenseReportData>(std::move(data));
+    };
     const struct
     {
         const char *Name;
@@ -524,7 +531,7 @@ TEST_F(IncomeExpenseData, AMonthsReportReadsItsOwnLinesHoweverManyLieOutside)
     } cases[] = {{"own money types", 0}, {"in roubles", Rub}};
     std::vector<qint64> alone;
     for (const auto &c : cases)
-        alone.push_back(reads(byComm, c.MoneyType));
+        alone.push_back(reads(byMonth, c.MoneyType));
 
     const QString numbers =
         QStringLiteral("(SELECT ROW_NUMBER() OVER () N FROM RDB$TYPES T1 CROSS JOIN RDB$TYPES T2 ROWS %1)");
@@ -541,7 +548,7 @@ TEST_F(IncomeExpenseData, AMonthsReportReadsItsOwnLinesHoweverManyLieOutside)
              .arg(Beef));
     ASSERT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM ExpenseItem")).value(0).AsInt64(), 9003);
     for (size_t i = 0; i < std::size(cases); ++i) {
-        const qint64 among = reads(byComm, cases[i].MoneyType);
+        const qint64 among = reads(byMonth, cases[i].MoneyType);
         EXPECT_LE(among, alone[i] + alone[i] / 4 + 50)
             << cases[i].Name << ": records read by the report of a month: " << alone[i] << " alone, " << among
             << " among 9,000 lines of other months";
