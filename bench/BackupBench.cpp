@@ -12,7 +12,8 @@
 // its peak resident memory is printed. Aims: the check's peak resident memory,
 // taken before any backup or restore is timed, at most 200 MB; the engine's
 // backup at most 1.1 times gbak's, its restore at most 1.25 times, in CPU time
-// of this process and the programs it started (gbak does the work of both).
+// of this process and the programs it started (gbak does the work of both),
+// the medians of five repetitions interleaved.
 #include "BenchCheck.h"
 #include "BenchCpuTime.h"
 #include "BenchProcessMemory.h"
@@ -355,7 +356,9 @@ int main(int argc, char **argv)
     // The check walks four databases of 100,000 documents: its rows must not pile up.
     BenchAims().AtMost("the peak resident memory after the check", BenchProcessMemoryMb().first, 200, "MB");
     TRatioReporter reporter;
-    reporter.RunInterleaved(argc, argv, 3);
+    // Interleaved medians of five: the backup's aim is a tenth over gbak, about the spread of
+    // three draws on a shared machine.
+    reporter.RunInterleaved(argc, argv, 5);
     reporter.AtMost("BM_BackupEngine", "BM_BackupRawGBak", 1.1);
     reporter.AtMost("BM_RestoreEngine", "BM_RestoreRawGBak", 1.25);
     benchmark::Shutdown();

@@ -1,8 +1,9 @@
 // The whole update of a 1.0.0 database to the program's schema, on databases
 // of 10,000 and 100,000 documents (incomes and expenses of three lines,
 // transfers, settings), built by SQL outside the timing. The larger may take
-// at most 12 times the smaller's CPU time: no step may grow worse than
-// linearly (the real time's ratio is printed beside it). Each
+// at most 12 times the smaller's CPU time, the median of five updates of a
+// fresh copy each: no step may grow worse than linearly (the real time's
+// ratio is printed beside it). Each
 // size runs in a process of its own, so that its peak memory is its own.
 // Before timing, a first update of each size must give the template's schema.
 #include "BenchCheck.h"
@@ -32,6 +33,7 @@
 namespace {
 
 const int Sizes[] = {10000, 100000};
+constexpr int UpdateRepetitions = 5;
 
 // Rows a 1.0.0 user made: of every five documents two incomes and two
 // expenses of three lines each and one transfer; one settings row per hundred.
@@ -253,7 +255,9 @@ TResult MeasureSize(int documents, const char *program)
         });
         CheckUpdate(documents);
         const std::string filter = "--benchmark_filter=BM_UpdateFrom1_0_0/" + std::to_string(documents) + "/";
-        std::vector<char *> args{const_cast<char *>(program), const_cast<char *>(filter.c_str())};
+        // The median of several updates: one alone on a shared machine is one draw of its load.
+        std::string repetitions = "--benchmark_repetitions=" + std::to_string(UpdateRepetitions);
+        std::vector<char *> args{const_cast<char *>(program), const_cast<char *>(filter.c_str()), repetitions.data()};
         int count = int(args.size());
         benchmark::Initialize(&count, args.data());
         TRatioReporter reporter;
