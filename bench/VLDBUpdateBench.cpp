@@ -256,8 +256,9 @@ TResult MeasureSize(int documents, const char *program)
         CheckUpdate(documents);
         const std::string filter = "--benchmark_filter=BM_UpdateFrom1_0_0/" + std::to_string(documents) + "/";
         // The median of several updates: one alone on a shared machine is one draw of its load.
-        std::string repetitions = "--benchmark_repetitions=" + std::to_string(UpdateRepetitions);
-        std::vector<char *> args{const_cast<char *>(program), const_cast<char *>(filter.c_str()), repetitions.data()};
+        char repetitions[64];
+        std::snprintf(repetitions, sizeof repetitions, "--benchmark_repetitions=%d", UpdateRepetitions);
+        std::vector<char *> args{const_cast<char *>(program), const_cast<char *>(filter.c_str()), repetitions};
         int count = int(args.size());
         benchmark::Initialize(&count, args.data());
         TRatioReporter reporter;
