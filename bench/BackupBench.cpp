@@ -13,7 +13,7 @@
 // taken before any backup or restore is timed, at most 200 MB; the engine's
 // backup at most 1.1 times gbak's, its restore at most 1.25 times, in CPU time
 // of this process and the programs it started (gbak does the work of both),
-// the medians of five repetitions interleaved.
+// the least of five repetitions interleaved (the medians printed beside).
 #include "BenchCheck.h"
 #include "BenchCpuTime.h"
 #include "BenchProcessMemory.h"
@@ -356,11 +356,11 @@ int main(int argc, char **argv)
     // The check walks four databases of 100,000 documents: its rows must not pile up.
     BenchAims().AtMost("the peak resident memory after the check", BenchProcessMemoryMb().first, 200, "MB");
     TRatioReporter reporter;
-    // Interleaved medians of five: the backup's aim is a tenth over gbak, about the spread of
-    // three draws on a shared machine.
+    // Five repetitions interleaved, decided on each side's least: under load the CPU time of
+    // gbak's runs spread from 0.9 to 2.7 s, far wider than the tenth the backup may add.
     reporter.RunInterleaved(argc, argv, 5);
-    reporter.AtMost("BM_BackupEngine", "BM_BackupRawGBak", 1.1);
-    reporter.AtMost("BM_RestoreEngine", "BM_RestoreRawGBak", 1.25);
+    reporter.AtMostLeast("BM_BackupEngine", "BM_BackupRawGBak", 1.1);
+    reporter.AtMostLeast("BM_RestoreEngine", "BM_RestoreRawGBak", 1.25);
     benchmark::Shutdown();
     FreeBackupSettings();
     ShutdownFirebirdEngine();

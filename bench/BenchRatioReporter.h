@@ -25,6 +25,8 @@ public:
     };
     // By the benchmark's name, and with its arguments ("BM_Save/lines:20/documents:0").
     std::map<std::string, TTimes> Times;
+    // The least CPU time (and its run's real time) of each benchmark's repetitions, with their count.
+    std::map<std::string, std::pair<TTimes, int>> Least;
     // A run stopped with an error: the program exits non-zero.
     bool Failed = false;
     void ReportRuns(const std::vector<Run> &runs) override
@@ -36,11 +38,18 @@ public:
                 continue;
             if (!r.run_name.args.empty())
                 base += "/" + r.run_name.args;
-            if (r.run_type == Run::RT_Iteration && Times.count(base) && r.repetitions > 1)
-                continue;
             TTimes t{r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
             if (const auto own = r.counters.find("cpu_ms"); own != r.counters.end())
                 t.Cpu = own->second.value;
+            if (r.run_type == Run::RT_Iteration)
+                for (const std::string &key : {base, std::string(r.run_name.function_name)}) {
+                    auto &[least, count] = Least[key];
+                    if (count == 0 || t.Cpu < least.Cpu)
+                        least = t;
+                    ++count;
+                }
+            if (r.run_type == Run::RT_Iteration && Times.count(base) && r.repetitions > 1)
+                continue;
             Times[base] = t;
             Times[r.run_name.function_name] = Times[base];
         }
@@ -80,6 +89,24 @@ public:
         BenchAims().AtMost(what, ta.Cpu / tb.Cpu, limit, "times");
         std::snprintf(what, sizeof what, "%s / %s, real", a, b);
         BenchAims().Told(what, ta.Real / tb.Real, "times", "the machine's load stretches it");
+    }
+    // The same aim decided on the least CPU time of each side's repetitions: for work whose
+    // CPU time a shared machine stretches by half and more (a virtual machine's CPU counts
+    // the time its host gave to others), while the least draw of several is what the work
+    // costs when nothing disturbs it. The medians' ratio is printed beside it.
+    void AtMostLeast(const char *a, const char *b, double limit)
+    {
+        const auto la = Least[a], lb = Least[b];
+        if (!(la.first.Cpu > 0 && lb.first.Cpu > 0)) {
+            std::printf("aim not measured: %s / %s at most %.2f\n", a, b, limit);
+            return;
+        }
+        char what[512];
+        std::snprintf(what, sizeof what, "%s / %s, least cpu of %d and %d repetitions", a, b, la.second, lb.second);
+        BenchAims().AtMost(what, la.first.Cpu / lb.first.Cpu, limit, "times");
+        const TTimes ta = Times[a], tb = Times[b];
+        std::snprintf(what, sizeof what, "%s / %s, median cpu", a, b);
+        BenchAims().Told(what, ta.Cpu / tb.Cpu, "times", "the machine's load stretches it");
     }
     // The program's exit code: 1 after a run stopped with an error or a missed aim.
     int ExitCode() const

@@ -1,7 +1,7 @@
 // The whole update of a 1.0.0 database to the program's schema, on databases
 // of 10,000 and 100,000 documents (incomes and expenses of three lines,
 // transfers, settings), built by SQL outside the timing. The larger may take
-// at most 12 times the smaller's CPU time, the median of five updates of a
+// at most 12 times the smaller's CPU time, the least of five updates of a
 // fresh copy each: no step may grow worse than linearly (the real time's
 // ratio is printed beside it). Each
 // size runs in a process of its own, so that its peak memory is its own.
@@ -255,7 +255,8 @@ TResult MeasureSize(int documents, const char *program)
         });
         CheckUpdate(documents);
         const std::string filter = "--benchmark_filter=BM_UpdateFrom1_0_0/" + std::to_string(documents) + "/";
-        // The median of several updates: one alone on a shared machine is one draw of its load.
+        // The least of several updates: one alone on a shared machine is one draw of its load,
+        // and a shared virtual machine stretches CPU times by half and more.
         char repetitions[64];
         std::snprintf(repetitions, sizeof repetitions, "--benchmark_repetitions=%d", UpdateRepetitions);
         std::vector<char *> args{const_cast<char *>(program), const_cast<char *>(filter.c_str()), repetitions};
@@ -263,7 +264,7 @@ TResult MeasureSize(int documents, const char *program)
         benchmark::Initialize(&count, args.data());
         TRatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        const auto t = reporter.Times["BM_UpdateFrom1_0_0"];
+        const auto t = reporter.Least["BM_UpdateFrom1_0_0"].first;
         r = {t.Real, t.Cpu, BaselineKb, PeakKb(), t.Real > 0 && !reporter.Failed};
         ShutdownFirebirdEngine();
     }
