@@ -41,13 +41,13 @@ public:
             TTimes t{r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
             if (const auto own = r.counters.find("cpu_ms"); own != r.counters.end())
                 t.Cpu = own->second.value;
-            if (r.run_type == Run::RT_Iteration)
-                for (const std::string &key : {base, std::string(r.run_name.function_name)}) {
-                    auto &[least, count] = Least[key];
-                    if (count == 0 || t.Cpu < least.Cpu)
-                        least = t;
-                    ++count;
-                }
+            if (r.run_type == Run::RT_Iteration) {
+                auto &[least, count] = Least[base];
+                if (count == 0 || t.Cpu < least.Cpu)
+                    least = t;
+                ++count;
+                Least[r.run_name.function_name] = Least[base];
+            }
             if (r.run_type == Run::RT_Iteration && Times.count(base) && r.repetitions > 1)
                 continue;
             Times[base] = t;
