@@ -9,11 +9,12 @@
 // the same document and line rows, the balance and the cache rows with
 // statements prepared once, one transaction per document as the model does.
 // Before timing, both paths save a few documents of each length on accounts
-// of their own: the rows written must be the same. Aims, on the medians of the
-// CPU time: a save costs the same however many documents were saved before
-// (one of twenty lines at 100,000 at most 1.25 times the one at none; the raw
+// of their own: the rows written must be the same. Aims, on the CPU time: a
+// save costs the same however many documents were saved before (one of twenty
+// lines at 100,000 at most 1.25 times the one at none, on the least of each
+// level's repetitions, the medians printed beside; the raw
 // path's growth is printed beside it), and the model's save of 10,000
-// documents takes at most 2 times the raw inserts. Each save's engine work
+// documents takes at most 2 times the raw inserts (medians). Each save's engine work
 // (pages fetched, records read) is printed as a counter: it does not change
 // with the machine's load. Measured without forced writes, as the other
 // benchmarks of a household are. For instruction counts, run one benchmark
@@ -444,7 +445,9 @@ int main(int argc, char **argv)
     const std::string most = held("BM_SaveOneExpenseThroughModel", HeldLevels[2]),
                       none = held("BM_SaveOneExpenseThroughModel", 0),
                       rawMost = held("BM_InsertOneExpenseRaw", HeldLevels[2]), rawNone = held("BM_InsertOneExpenseRaw", 0);
-    reporter.AtMost(most.c_str(), none.c_str(), HeldGrowthAim);
+    // A save is a few milliseconds: on a shared virtual machine the medians of three
+    // repetitions of sixty still spread from 0.8 to 1.7 times for unchanged code.
+    reporter.AtMostLeast(most.c_str(), none.c_str(), HeldGrowthAim);
     if (reporter.Times[rawMost].Cpu > 0 && reporter.Times[rawNone].Cpu > 0)
         BenchAims().Told("the raw path's growth, cpu", reporter.Times[rawMost].Cpu / reporter.Times[rawNone].Cpu,
                          "times", "the program's growth is held to its own save at none");
