@@ -477,10 +477,11 @@ TEST_F(BackupProgram, ALockFolderWhereTheEngineCannotKeepItsLocksIsNamed)
         const char *EngineWords;
     } cases[] = {
         {"in a folder that cannot be written", locked + QStringLiteral("/fblock"),
-         QStringLiteral("Не удается открыть файл базы данных \"%1\": не удается создать или открыть папку блокировок "
-                        "\"%2/fblock\". Возможно, папка \"%2\" доступна только для чтения.\n")
-             .arg(DatabasePath(), locked),
-         "lock files directory"},
+         QStringLiteral("Не удается создать папку блокировок \"%1/fblock\". Проверьте, что папка \"%1\" существует и "
+                        "доступна вам для записи, или укажите другую папку блокировок в переменной окружения "
+                        "FIREBIRD_LOCK, одну и ту же для программы, утилиты резервного копирования и заданий cron.\n")
+             .arg(locked),
+         ""},
         {"on a full disk", disk.FilePath(QStringLiteral("fblock")),
          QStringLiteral("На диске, где находится папка \"%1/fblock\", не осталось свободного места.\n").arg(disk.Path()),
          ""},

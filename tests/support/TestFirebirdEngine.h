@@ -4,6 +4,7 @@
 // Test processes that ran side by side on one lock folder made the leak
 // checker's exit-time tracer crash on the engine's shared memory.
 
+#include "UKException.h"
 #include "UKFirebirdEngine.h"
 
 #include <QDir>
@@ -16,7 +17,11 @@ inline QString SetupTestFirebirdEngine()
     // A child that runs the engine as the programs do (its FIREBIRD_LOCK, if
     // any, as the test gave it).
     if (!qEnvironmentVariable("VELMORA_TEST_ENGINE_DATABASE").isEmpty()) {
-        SetupFirebirdEngine();
+        // A lock folder the programs refuse is told where they meet it: at the connection.
+        try {
+            SetupFirebirdEngine();
+        } catch (const Exception &) {
+        }
         return QString();
     }
     const QString inherited = qEnvironmentVariable("VELMORA_TEST_FBLOCK");

@@ -104,11 +104,14 @@ EFirebirdError ConvertStatus(IStatus *status)
     fb_sqlstate(state, status->getErrors());
     const int sqlCode = int(isc_sqlcode(status->getErrors()));
     QString message = QString::fromUtf8(text);
-    // A write that found no room: the user's words first, the engine's after.
+    // A write that found no room, a read of a file cut short (by the
+    // attachment or any statement later): the user's words first, the engine's after.
     if (codes.contains(isc_io_error) && ioFileArg < args.size()) {
-        const QString full = DatabaseFileFullText(osError, args.at(ioFileArg));
-        if (!full.isEmpty())
-            message = full + QStringLiteral("\r\n") + message;
+        QString told = DatabaseFileFullText(osError, args.at(ioFileArg));
+        if (told.isEmpty() && DatabaseFaultInWords(message) == TDatabaseFault::Damaged)
+            told = DamagedDatabaseText(args.at(ioFileArg));
+        if (!told.isEmpty())
+            message = told + QStringLiteral("\r\n") + message;
     }
     EFirebirdError error(message, codes, args, sqlCode, QString::fromLatin1(state));
     error.OsError = osError;
@@ -227,7 +230,8 @@ TDatabaseFault ConnectFaultOf(const EFirebirdError &e)
     if (e.HasCode(isc_bad_db_format) || e.HasCode(isc_db_corrupt) || e.HasCode(isc_badpagtyp)
         || e.HasCode(isc_bad_checksum) || e.HasCode(isc_io_read_err))
         return TDatabaseFault::Damaged;
-    if (e.HasCode(isc_lock_dir_access))
+    if (e.HasCode(isc_lock_dir_access)
+        || (e.HasCode(isc_sys_request) && DatabaseFaultInWords(e.Message()) == TDatabaseFault::LockFolder))
         return TDatabaseFault::LockFolder;
     // Which I/O: reading (a file cut short, a folder) or opening.
     if (e.HasCode(isc_io_error))
@@ -253,7 +257,8 @@ EFirebirdError ConnectError(const EFirebirdError &e, const QString &serverName, 
     const TDatabaseFault fault = ConnectFaultOf(e);
     const QString message = serverName.isEmpty() ? LocalDatabaseFaultText(fault, databaseName)
                                                  : ServerFaultText(fault, serverName, user);
-    if (message.isEmpty())
+    // Told already with the engine's status (a read cut short).
+    if (message.isEmpty() || e.Message().startsWith(message + QStringLiteral("\r\n")))
         return e;
     EFirebirdError error(message + QStringLiteral("\r\n") + e.Message(), e.Codes, e.Args, e.SqlCode, e.SqlState);
     error.OsError = e.OsError;

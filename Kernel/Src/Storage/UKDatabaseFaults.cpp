@@ -5,16 +5,25 @@
 #include "UKTranslate.h"
 #include "UKUserLockFolder.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
+#include <sys/stat.h>
 
 
 namespace {
 
-QString DamagedText(const QString &databaseFile)
+// A path the system refuses to look up, being too long; empty for any other.
+QString TooLongPathText(const QString &databaseFile)
 {
-    return Format(KTr("Файл базы данных \"%s\" поврежден или не является базой данных."), {databaseFile});
+    struct stat st{};
+    if (::stat(QFile::encodeName(databaseFile).constData(), &st) == 0 || errno != ENAMETOOLONG)
+        return {};
+    return Format(KTr("Путь к файлу базы данных \"%s\" длиннее, чем допускает система: имя папки или файла может "
+                      "занимать до %d байт, весь путь — до %d байт."),
+                  {databaseFile, NAME_MAX, PATH_MAX - 1});
 }
 
 // The folder the file should be in is not there; empty when it is.
@@ -25,6 +34,15 @@ QString MissingFolderText(const QString &databaseFile)
         return {};
     return Format(KTr("Папки \"%s\", в которой должен быть файл базы данных \"%s\", не существует."),
                   {folder, databaseFile});
+}
+
+// The engine's check of the lock folder (access) failed: it is there, but
+// cannot be used (another user's, a read-only or a pseudo file system).
+bool LockFolderRefusedAccess(const QString &engineText)
+{
+    const QString lock = FirebirdLockFolder();
+    return !lock.isEmpty() && engineText.contains(QLatin1String("operating system directive access failed"))
+           && engineText.contains(lock + QLatin1Char('/'));
 }
 
 } // namespace
@@ -40,7 +58,7 @@ bool EngineWordsSayAny(const QString &engineText, std::initializer_list<const ch
 TDatabaseFault DatabaseFaultInWords(const QString &engineText)
 {
     // The engine's messages as Firebird 3 prints them.
-    if (EngineWordsSayAny(engineText, {"Can not access lock files directory"}))
+    if (EngineWordsSayAny(engineText, {"Can not access lock files directory"}) || LockFolderRefusedAccess(engineText))
         return TDatabaseFault::LockFolder;
     if (EngineWordsSayAny(engineText, {"is not a valid database", "appears corrupt", "File size is less than expected",
                              "wrong page type", "I/O error during \"read\"", "Error while trying to read from file"}))
@@ -58,12 +76,19 @@ TDatabaseFault DatabaseFaultInWords(const QString &engineText)
     return TDatabaseFault::None;
 }
 
+QString DamagedDatabaseText(const QString &databaseFile)
+{
+    return Format(KTr("Файл базы данных \"%s\" поврежден или не является базой данных."), {databaseFile});
+}
+
 QString LocalDatabaseFaultText(TDatabaseFault fault, const QString &databaseFile)
 {
     switch (fault) {
     case TDatabaseFault::Damaged:
     case TDatabaseFault::NotOpened: {
         // What the file system shows tells more than which of the engine's steps failed.
+        if (const QString tooLong = TooLongPathText(databaseFile); !tooLong.isEmpty())
+            return tooLong;
         if (const QString missing = MissingFolderText(databaseFile); !missing.isEmpty())
             return missing;
         const QFileInfo file(databaseFile);
@@ -72,16 +97,18 @@ QString LocalDatabaseFaultText(TDatabaseFault fault, const QString &databaseFile
         if (!file.exists())
             return Format(KTr("Файл базы данных \"%s\" не найден."), {databaseFile});
         if (fault == TDatabaseFault::Damaged || file.size() == 0)
-            return DamagedText(databaseFile);
+            return DamagedDatabaseText(databaseFile);
         return Format(KTr("Не удается открыть файл базы данных \"%s\"."), {databaseFile});
     }
     case TDatabaseFault::LockFolder: {
         QString lock = FirebirdLockFolder();
         if (lock.isEmpty())
             lock = UserLockFolder();
+        // The folder that may be read-only: the lock folder when it is there, else the one to make it in.
+        const QFileInfo folder(lock);
         return Format(KTr("Не удается открыть файл базы данных \"%s\": не удается создать или открыть папку "
                           "блокировок \"%s\". Возможно, папка \"%s\" доступна только для чтения."),
-                      {databaseFile, lock, QFileInfo(lock).absolutePath()});
+                      {databaseFile, lock, folder.isDir() ? lock : folder.absolutePath()});
     }
     default:
         return {};

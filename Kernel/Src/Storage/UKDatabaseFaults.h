@@ -25,9 +25,13 @@ bool EngineWordsSayAny(const QString &engineText, std::initializer_list<const ch
 // The fault the engine's words (as gbak prints them) tell; None when none known.
 TDatabaseFault DatabaseFaultInWords(const QString &engineText);
 
-// A local database's fault, with the file and what its folder shows now: the
-// folder missing, a folder in the file's place, the file missing. Empty for
-// the faults of servers and for None.
+// A database file that is no database or is cut short: what a backup and a
+// start say of it alike.
+QString DamagedDatabaseText(const QString &databaseFile);
+
+// A local database's fault, with the file and what its folder shows now: a
+// path too long to look up, the folder missing, a folder in the file's place,
+// the file missing. Empty for the faults of servers and for None.
 QString LocalDatabaseFaultText(TDatabaseFault fault, const QString &databaseFile);
 
 // A server's fault with its name (and, for a refused login, the user's). Empty

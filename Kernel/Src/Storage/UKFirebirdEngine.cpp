@@ -259,7 +259,9 @@ void RequireRoomForEngineLocks()
     for (QString f = folder; !f.isEmpty();) {
         struct statvfs fs{};
         if (::statvfs(QFile::encodeName(f).constData(), &fs) == 0) {
-            if (quint64(fs.f_bavail) * fs.f_frsize < EngineLockRoom)
+            // A pseudo file system (/proc, /sys) has no blocks to fill: it is
+            // no full disk, and what the engine meets there it names.
+            if (fs.f_blocks > 0 && quint64(fs.f_bavail) * fs.f_frsize < EngineLockRoom)
                 RaiseKernelError(DiskFullText(folder));
             return;
         }

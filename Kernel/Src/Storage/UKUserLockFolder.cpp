@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -146,19 +148,77 @@ bool HomeKeeps(const QString &home, const QString &folder)
     return ::faccessat(AT_FDCWD, QFile::encodeName(present).constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-// Makes the folders from the deepest one there down to Folder, each the
-// user's alone; answers 0 or the error of the one that could not be made.
-int MakeFolders(const QString &folder)
+std::function<void()> &WayCheckedHook()
 {
-    const QString present = DeepestPresent(folder);
-    const QStringList names = QDir::cleanPath(folder).mid(present.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString path = present == QLatin1String("/") ? QString() : present;
-    for (const QString &name : names) {
-        path += QLatin1Char('/') + name;
-        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
-            return errno;
+    static std::function<void()> hook;
+    return hook;
+}
+
+// What making the folders of a way met.
+struct TMade
+{
+    int Error = 0; // the error of a folder that could not be made
+    // A name on the way that the check did not see: another user's folder or
+    // link (or a link of the user's own, after which the way is to be checked again).
+    QString Changed;
+    bool ChangedIsLink = false;
+    bool ChangedIsOthers = false;
+    bool Private = false; // the last folder is the user's own, closed to others
+};
+
+// Makes the folders of the real way Folder, from the root down, each the
+// user's alone, along descriptors that follow no link: a name put on the way
+// after it was checked (another user's link or folder, in a folder where he
+// may add names, as /tmp) is met, never followed or made in.
+TMade MakeFolders(const QString &folder)
+{
+    TMade made;
+    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        made.Error = errno;
+        return made;
     }
-    return 0;
+    QString path;
+    for (const QString &name : QDir::cleanPath(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        struct stat holder{};
+        if (::fstat(fd, &holder) != 0) {
+            made.Error = errno;
+            break;
+        }
+        if (IsOthersFolder(holder)) {
+            made.Changed = path.isEmpty() ? QStringLiteral("/") : path;
+            made.ChangedIsOthers = true;
+            break;
+        }
+        path += QLatin1Char('/') + name;
+        const QByteArray encoded = QFile::encodeName(name);
+        const auto open = [&] { return ::openat(fd, encoded.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); };
+        int next = open();
+        if (next < 0 && errno == ENOENT) {
+            if (::mkdirat(fd, encoded.constData(), 0700) != 0 && errno != EEXIST) {
+                made.Error = errno;
+                break;
+            }
+            next = open();
+        }
+        if (next < 0) {
+            made.Error = errno;
+            struct stat st{};
+            if (::fstatat(fd, encoded.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                made.Changed = path;
+                made.ChangedIsLink = true;
+                made.ChangedIsOthers = st.st_uid != 0 && st.st_uid != ::geteuid();
+            }
+            break;
+        }
+        ::close(fd);
+        fd = next;
+    }
+    struct stat st{};
+    made.Private = made.Error == 0 && made.Changed.isEmpty() && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)
+                   && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    ::close(fd);
+    return made;
 }
 
 QString AdviceText()
@@ -182,38 +242,52 @@ QString UserLockFolder()
 QString RequireUserLockFolder()
 {
     const QString folder = UserLockFolder();
-    const bool given = !qEnvironmentVariable("FIREBIRD_LOCK").isEmpty();
-    // Nothing is made inside a folder that another user could change.
-    const TWay way = FollowWay(folder);
-    if (way.OthersIsLink)
-        RaiseKernelErrorFmt(KTr("Ссылка \"%s\" на пути к папке блокировок \"%s\" принадлежит другому пользователю: "
-                                "он может направить ее на другую папку. Программа не открывает базу данных с такой "
-                                "папкой блокировок. Удалите эту ссылку (если она чужая, то с правами администратора) "
-                                "или %s."),
-                            {way.Others, folder, AdviceText()});
-    if (!way.Others.isEmpty())
-        RaiseKernelErrorFmt(KTr("Папка \"%s\" на пути к папке блокировок \"%s\" принадлежит другому пользователю или "
-                                "открыта для записи другим: он может подменить папку блокировок. Программа не "
-                                "открывает базу данных с такой папкой блокировок. Закройте эту папку от других "
-                                "(если она чужая, то с правами администратора) или %s."),
-                            {way.Others, folder, AdviceText()});
-    if (const int error = MakeFolders(way.Real)) {
-        if (given)
-            return folder;
-        if (error == ENOSPC || error == EDQUOT)
+    for (int checks = 1;; ++checks) {
+        // Nothing is made inside a folder that another user could change.
+        TWay way = FollowWay(folder);
+        TMade made;
+        if (way.Others.isEmpty()) {
+            if (const std::function<void()> &hook = WayCheckedHook())
+                hook();
+            made = MakeFolders(way.Real);
+            // Another way now: the user's own link put there meanwhile.
+            if (!made.Changed.isEmpty() && !made.ChangedIsOthers && checks < 3)
+                continue;
+            way.Others = made.Changed;
+            way.OthersIsLink = made.ChangedIsLink;
+        }
+        if (way.OthersIsLink)
+            RaiseKernelErrorFmt(KTr("Ссылка \"%s\" на пути к папке блокировок \"%s\" принадлежит другому пользователю: "
+                                    "он может направить ее на другую папку. Программа не открывает базу данных с такой "
+                                    "папкой блокировок. Удалите эту ссылку (если она чужая, то с правами администратора) "
+                                    "или %s."),
+                                {way.Others, folder, AdviceText()});
+        if (!way.Others.isEmpty())
+            RaiseKernelErrorFmt(KTr("Папка \"%s\" на пути к папке блокировок \"%s\" принадлежит другому пользователю или "
+                                    "открыта для записи другим: он может подменить папку блокировок. Программа не "
+                                    "открывает базу данных с такой папкой блокировок. Закройте эту папку от других "
+                                    "(если она чужая, то с правами администратора) или %s."),
+                                {way.Others, folder, AdviceText()});
+        if (made.Error == ENOSPC || made.Error == EDQUOT)
             RaiseKernelError(DiskFullText(folder));
-        RaiseKernelErrorFmt(KTr("Не удается создать папку блокировок \"%s\". Проверьте, что папка \"%s\" "
-                                "существует и доступна вам для записи, или %s."),
-                            {folder, QFileInfo(folder).path(), AdviceText()});
+        if (made.Error != 0)
+            RaiseKernelErrorFmt(KTr("Не удается создать папку блокировок \"%s\". Проверьте, что папка \"%s\" "
+                                    "существует и доступна вам для записи, или %s."),
+                                {folder, QFileInfo(folder).path(), AdviceText()});
+        if (!made.Private)
+            RaiseKernelErrorFmt(KTr("Папка блокировок \"%s\" принадлежит другому пользователю или открыта для записи "
+                                    "другим. Программа не открывает базу данных с такой папкой блокировок. Удалите её "
+                                    "(если она чужая, то с правами администратора) или %s."),
+                                {folder, AdviceText()});
+        // The folder checked, not the way to it: whatever becomes of a link on
+        // the way, the engine, gbak and the guards keep to this folder.
+        return way.Real;
     }
-    if (!IsOwnPrivateFolder(way.Real))
-        RaiseKernelErrorFmt(KTr("Папка блокировок \"%s\" принадлежит другому пользователю или открыта для записи "
-                                "другим. Программа не открывает базу данных с такой папкой блокировок. Удалите её "
-                                "(если она чужая, то с правами администратора) или %s."),
-                            {folder, AdviceText()});
-    // The folder checked, not the way to it: whatever becomes of a link on
-    // the way, the engine, gbak and the guards keep to this folder.
-    return way.Real;
+}
+
+void SetUserLockFolderWayCheckedHook(std::function<void()> hook)
+{
+    WayCheckedHook() = std::move(hook);
 }
 
 QString PrivateUserLockFolder()

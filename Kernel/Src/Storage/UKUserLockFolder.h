@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // FIREBIRD_LOCK when the environment sets it, as the engine's own tools take
 // it. Else in the cache of the account's home as the user database gives it,
 // not by HOME, TMPDIR nor XDG_* (a desktop session, ssh, su -, sudo and cron
@@ -21,10 +23,15 @@ QString UserLockFolder();
 // may write there (a folder of root's that only lets everybody keep their own
 // names, as /tmp, aside), or a link on the way is another user's: that user
 // could rename it or point it elsewhere and let a later start use lock tables
-// of its own. The user's own link to his own folder serves. A folder that
-// FIREBIRD_LOCK names and that cannot be made is answered all the same: the
-// engine names it when it opens a database.
+// of its own. The user's own link to his own folder serves. The folders are
+// made along the way as checked, following no link: another user's link or
+// folder put on it after the check is refused by name, never made in.
 QString RequireUserLockFolder();
+
+// Called by RequireUserLockFolder between the check of the way and the making
+// of its folders, the moment another user's name put on the way meets: tests
+// put one there.
+void SetUserLockFolderWayCheckedHook(std::function<void()> hook);
 
 // RequireUserLockFolder, or empty where it raises.
 QString PrivateUserLockFolder();

@@ -148,6 +148,13 @@ TEST_F(StorageFaults, EachFaultOfALocalDatabaseIsToldInRussianWithItsPath)
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     };
+    const QString longName = folder + u'/' + QString(300, u'a') + QStringLiteral(".fdb");
+    const QString longPath = folder + QString(u'/' + QString(200, u'b')).repeated(21) + QStringLiteral("/vl.fdb");
+    const auto tooLong = [](const QString &path) {
+        return QStringLiteral("Путь к файлу базы данных \"%1\" длиннее, чем допускает система: имя папки или файла может "
+                              "занимать до 255 байт, весь путь — до 4095 байт.")
+            .arg(path);
+    };
     const struct {
         const char *Fault;
         std::function<QString()> Make; // answers the path to connect to
@@ -167,6 +174,8 @@ TEST_F(StorageFaults, EachFaultOfALocalDatabaseIsToldInRussianWithItsPath)
          QStringLiteral("Папки \"%1\", в которой должен быть файл базы данных \"%2\", не существует.")
              .arg(root.filePath(QStringLiteral("missing")), root.filePath(QStringLiteral("missing/vl.fdb"))),
          "I/O error", {}},
+        {"a file name longer than the system allows", [&] { return longName; }, tooLong(longName), "I/O error", {}},
+        {"a path longer than the system allows", [&] { return longPath; }, tooLong(longPath), "I/O error", {}},
         {"a lock folder in a folder that cannot be written",
          [&] {
              QDir(folder).removeRecursively();
@@ -175,10 +184,11 @@ TEST_F(StorageFaults, EachFaultOfALocalDatabaseIsToldInRussianWithItsPath)
              EXPECT_EQ(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), locked}), 0);
              return file;
          },
-         QStringLiteral("Не удается открыть файл базы данных \"%1\": не удается создать или открыть папку блокировок "
-                        "\"%2/fblock\". Возможно, папка \"%2\" доступна только для чтения.")
-             .arg(file, locked),
-         "lock files directory", locked + QStringLiteral("/fblock")},
+         QStringLiteral("Не удается создать папку блокировок \"%1/fblock\". Проверьте, что папка \"%1\" существует и "
+                        "доступна вам для записи, или укажите другую папку блокировок в переменной окружения "
+                        "FIREBIRD_LOCK, одну и ту же для программы, утилиты резервного копирования и заданий cron.")
+             .arg(locked),
+         "", locked + QStringLiteral("/fblock")},
         {"a lock folder on a full disk, with the database",
          [&] {
              write(onFullDisk, good);

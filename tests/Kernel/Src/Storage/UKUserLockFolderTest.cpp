@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -42,6 +43,39 @@ private:
     QByteArray m_old;
 };
 
+// A folder or a link of Owner's, as root makes them.
+bool MakeFolderOf(const QString &name, uid_t owner, mode_t mode)
+{
+    return ::mkdir(QFile::encodeName(name).constData(), mode) == 0
+           && ::chown(QFile::encodeName(name).constData(), owner, owner) == 0
+           && ::chmod(QFile::encodeName(name).constData(), mode) == 0;
+}
+bool MakeLinkOf(const QString &target, const QString &name, uid_t owner)
+{
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()) == 0
+           && ::lchown(QFile::encodeName(name).constData(), owner, owner) == 0;
+}
+
+const QString Advice = QStringLiteral("укажите другую папку блокировок в переменной окружения FIREBIRD_LOCK, одну и "
+                                      "ту же для программы, утилиты резервного копирования и заданий cron.");
+QString OthersFolderRefusal(const QString &on, const QString &lock)
+{
+    return QStringLiteral("Папка \"%1\" на пути к папке блокировок \"%2\" принадлежит другому пользователю или "
+                          "открыта для записи другим: он может подменить папку блокировок. Программа не открывает "
+                          "базу данных с такой папкой блокировок. Закройте эту папку от других (если она чужая, то с "
+                          "правами администратора) или ")
+               .arg(on, lock)
+           + Advice;
+}
+QString OthersLinkRefusal(const QString &on, const QString &lock)
+{
+    return QStringLiteral("Ссылка \"%1\" на пути к папке блокировок \"%2\" принадлежит другому пользователю: он может "
+                          "направить ее на другую папку. Программа не открывает базу данных с такой папкой "
+                          "блокировок. Удалите эту ссылку (если она чужая, то с правами администратора) или ")
+               .arg(on, lock)
+           + Advice;
+}
+
 TEST(UserLockFolder, ALinkOnTheWayThatAnotherUserCouldPointElsewhereIsRefusedAndTheUsersOwnLinkServes)
 {
     if (::geteuid() != 0)
@@ -53,32 +87,10 @@ TEST(UserLockFolder, ALinkOnTheWayThatAnotherUserCouldPointElsewhereIsRefusedAnd
     ASSERT_TRUE(dir.isValid());
     const QString root = QDir(dir.path()).canonicalPath();
     const auto path = [&root](const char *relative) { return root + u'/' + QString::fromUtf8(relative); };
-    const auto folder = [](const QString &name, uid_t owner, mode_t mode) {
-        return ::mkdir(QFile::encodeName(name).constData(), mode) == 0
-               && ::chown(QFile::encodeName(name).constData(), owner, owner) == 0
-               && ::chmod(QFile::encodeName(name).constData(), mode) == 0;
-    };
-    const auto link = [](const QString &target, const QString &name, uid_t owner) {
-        return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()) == 0
-               && ::lchown(QFile::encodeName(name).constData(), owner, owner) == 0;
-    };
-    const QString advice = QStringLiteral("укажите другую папку блокировок в переменной окружения FIREBIRD_LOCK, одну и "
-                                          "ту же для программы, утилиты резервного копирования и заданий cron.");
-    const auto othersFolder = [&](const QString &on, const QString &lock) {
-        return QStringLiteral("Папка \"%1\" на пути к папке блокировок \"%2\" принадлежит другому пользователю или "
-                              "открыта для записи другим: он может подменить папку блокировок. Программа не открывает "
-                              "базу данных с такой папкой блокировок. Закройте эту папку от других (если она чужая, то с "
-                              "правами администратора) или ")
-                   .arg(on, lock)
-               + advice;
-    };
-    const auto othersLink = [&](const QString &on, const QString &lock) {
-        return QStringLiteral("Ссылка \"%1\" на пути к папке блокировок \"%2\" принадлежит другому пользователю: он может "
-                              "направить ее на другую папку. Программа не открывает базу данных с такой папкой "
-                              "блокировок. Удалите эту ссылку (если она чужая, то с правами администратора) или ")
-                   .arg(on, lock)
-               + advice;
-    };
+    const auto folder = MakeFolderOf;
+    const auto link = MakeLinkOf;
+    const auto othersFolder = OthersFolderRefusal;
+    const auto othersLink = OthersLinkRefusal;
     // The user's own private folder, which every link below leads to.
     ASSERT_TRUE(folder(path("mine"), 0, 0700));
     const struct {
@@ -124,6 +136,66 @@ TEST(UserLockFolder, ALinkOnTheWayThatAnotherUserCouldPointElsewhereIsRefusedAnd
         // Nothing made through a refused way.
         if (!c.Refusal.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(path("mine/lk")));
+        }
+    }
+}
+
+// A lock folder whose way is not there yet in a folder where every user may
+// add names (x/lock in /tmp): another user's link or folder put in x's place
+// after the way was checked is met as the folders are made, refused by name,
+// and nothing is made in his folder; the user's own link put there is
+// followed as a check of the way follows it.
+TEST(UserLockFolder, ANameAnotherUserPutsOnTheWayAfterItsCheckIsRefusedAndNothingIsMadeThrough)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "folders and links of another user are made by root";
+    constexpr uid_t other = 61993;
+    if (::getpwuid(other))
+        GTEST_SKIP() << "a user id without an entry in the user database";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = QDir(dir.path()).canonicalPath();
+    const auto path = [&root](const char *relative) { return root + u'/' + QString::fromUtf8(relative); };
+    ASSERT_TRUE(MakeFolderOf(path("tmp"), 0, 01777));
+    ASSERT_TRUE(MakeFolderOf(path("theirs"), other, 0777));
+    ASSERT_TRUE(MakeFolderOf(path("mine"), 0, 0700));
+    const QString lock = path("tmp/x/lock");
+    const struct {
+        const char *Name;
+        std::function<bool()> PutOnTheWay;
+        QString Refusal; // empty: it serves
+        QString Kept;
+    } cases[] = {
+        {"another user's link to his folder", [&] { return MakeLinkOf(path("theirs"), path("tmp/x"), other); },
+         OthersLinkRefusal(path("tmp/x"), lock), {}},
+        {"another user's folder open to all", [&] { return MakeFolderOf(path("tmp/x"), other, 0777); },
+         OthersFolderRefusal(path("tmp/x"), lock), {}},
+        {"the user's own link to his own folder", [&] { return MakeLinkOf(path("mine"), path("tmp/x"), 0); }, {},
+         path("mine/lock")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(path("tmp/x"));
+        QDir(path("tmp/x")).removeRecursively();
+        QDir(path("mine/lock")).removeRecursively();
+        ASSERT_FALSE(QFileInfo::exists(path("tmp/x")));
+        int checks = 0;
+        bool put = false;
+        SetUserLockFolderWayCheckedHook([&] {
+            if (checks++ == 0)
+                put = c.PutOnTheWay();
+        });
+        const TGivenLockFolder given(lock);
+        QString kept;
+        const QString refusal = RaisedMessage([&] { kept = RequireUserLockFolder(); });
+        SetUserLockFolderWayCheckedHook({});
+        ASSERT_TRUE(put);
+        EXPECT_EQ(refusal.toStdString(), c.Refusal.toStdString());
+        EXPECT_EQ(kept.toStdString(), c.Kept.toStdString());
+        EXPECT_TRUE(QDir(path("theirs")).isEmpty()) << "nothing made in another user's folder";
+        if (!c.Refusal.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(lock));
+            EXPECT_FALSE(QFileInfo::exists(path("mine/lock")));
         }
     }
 }
