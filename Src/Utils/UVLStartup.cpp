@@ -46,6 +46,10 @@
 
 namespace {
 
+// A start that ends before the main window opens (refused, failed, cancelled)
+// says so by its exit code: a session's log, a script or a test tells it from a run.
+constexpr int StartEnded = 1;
+
 IStartupObserver *&Observer()
 {
     static IStartupObserver *observer = nullptr;
@@ -295,7 +299,7 @@ int Run(TRun &run, TStartupTerminationSignals &terminationSignals, const QString
     const QString dataFolder = GetDatabase()->GetPath();
     // Step 5.
     if (!RunFirstLaunchInitializer(run.ProgramFile, dataFolder))
-        return 0;
+        return StartEnded;
     // Step 6: one instance per database.
     QString databasePath, localDatabasePath;
     {
@@ -305,13 +309,15 @@ int Run(TRun &run, TStartupTerminationSignals &terminationSignals, const QString
         databasePath = ini.DB->RequiredDatabasePath();
         run.Guard = CreateDatabaseInstanceGuard(ini.DB->ServerName, databasePath);
         if (run.Guard->IsAlreadyRunning()) {
+            // Its main window comes to the front: this start did what it was asked to.
+            if (run.Guard->ActivateFirstInstance())
+                return 0;
             // The first one may run in another session, out of this one's reach.
-            if (!run.Guard->ActivateFirstInstance())
-                TellStartEnds(Format(KTr("База данных \"%s\" уже открыта программой, запущенной ранее (возможно, "
-                                         "в другом сеансе). Закройте ту программу и запустите снова."),
-                                     {databasePath}),
-                              options);
-            return 0;
+            TellStartEnds(Format(KTr("База данных \"%s\" уже открыта программой, запущенной ранее (возможно, "
+                                     "в другом сеансе). Закройте ту программу и запустите снова."),
+                                 {databasePath}),
+                          options);
+            return StartEnded;
         }
         localDatabasePath = ini.DB->LocalDatabaseFile();
         if (!localDatabasePath.isEmpty())
@@ -340,17 +346,17 @@ int Run(TRun &run, TStartupTerminationSignals &terminationSignals, const QString
     try {
         RunDBUpdates(GetDBUpdateManager(), VELMORA_VERSION_MAJOR, localDatabasePath);
     } catch (const EAbort &) {
-        return 0;
+        return StartEnded;
     } catch (const Exception &e) {
         TellStartEnds(e.Message(), options);
-        return 0;
+        return StartEnded;
     }
     // Step 11.
     if (!LoginOnStart(userParam))
-        return 0;
+        return StartEnded;
     // A signal before the main window ends the run before it opens.
     if (run.Terminated)
-        return 0;
+        return StartEnded;
     // Step 12.
     run.DataModule = std::make_unique<TDM>();
     run.MainWindow = CreateForm<TfrmMain>();
@@ -391,7 +397,7 @@ int RunMainProgram(const QString &programFile, const QStringList &arguments, con
             WriteToStandardError(message);
         else
             TellStartEnds(message, options);
-        return 1;
+        return StartEnded;
     }
 }
 

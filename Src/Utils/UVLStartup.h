@@ -20,9 +20,9 @@ struct TStartupOptions
 };
 
 // Runs the program for ProgramFile (the folder its data subfolder and INI file
-// are found in) with its command-line arguments; answers the exit code: 0 also
-// for the early ends (another instance, update refused, login not done),
-// 1 when an unexpected error was shown.
+// are found in) with its command-line arguments; answers the exit code: 0 when
+// the main window ran or another instance's came to the front, 1 for every
+// other end before it (refused, failed, the update or the login not done).
 int RunMainProgram(const QString &programFile, const QStringList &arguments,
                    const TStartupOptions &options = TStartupOptions());
 

@@ -988,6 +988,101 @@ TEST(StartupTest, TheRefusalOfAnotherUsersDatabaseReachesTheScreenAndTheStandard
     EXPECT_EQ(ended.Exit, 1) << ended.Errors.toStdString();
 }
 
+// Every start refused before the main window, offscreen as where nobody sees
+// a box: the reason first on the standard error, in Russian where the program
+// has words for it, and exit code 1, where some ended with 0 and others said
+// only the engine's English.
+TEST(StartupTest, EveryRefusedStartSaysWhyOnTheStandardErrorAndEndsWithExitCode1)
+{
+    const qint64 templateSize = [] {
+        TDataFolder probe;
+        return QFileInfo(probe.Dir.filePath(QStringLiteral("vl.fdb"))).size();
+    }();
+    const auto database = [](const TDataFolder &f) { return f.Dir.filePath(QStringLiteral("vl.fdb")); };
+    const auto damaged = [&](const TDataFolder &f) {
+        return QStringLiteral("Файл базы данных \"%1\" поврежден или не является базой данных.\n").arg(database(f));
+    };
+    // Cut where the engine opens the file and a later read fails, and where the opening fails itself.
+    const auto cutAt = [&](qint64 eighths) {
+        return [&, eighths](TDataFolder &f) {
+            EXPECT_TRUE(QFile::resize(database(f), templateSize * eighths / 8 / 16384 * 16384));
+            return damaged(f);
+        };
+    };
+    std::unique_ptr<TAppUniqueInstance> unreachable;
+    const struct {
+        const char *Name;
+        std::function<QString(TDataFolder &)> Make; // answers what the standard error begins with
+        QString LockFolder;                         // FIREBIRD_LOCK; empty: the run's own
+    } cases[] = {
+        {"a database of a newer version",
+         [](TDataFolder &f) {
+             f.Exec(QStringLiteral("UPDATE DBInfo SET MinorVersion = 9"));
+             return QStringLiteral("Версия базы данных больше версии программы.");
+         },
+         {}},
+        {"an update that fails",
+         [](TDataFolder &f) {
+             // Its last step made an index that is there: made again, it fails.
+             f.Exec(QStringLiteral("UPDATE DBInfo SET MinorVersion = 5, ReleaseVersion = 8"));
+             return QStringLiteral("unsuccessful metadata update\n");
+         },
+         {}},
+        {"a run on the database that cannot be reached",
+         [&](TDataFolder &f) {
+             unreachable = std::make_unique<TAppUniqueInstance>(GetAppUniqueInstanceKey(QString(), database(f)));
+             EXPECT_TRUE(QFile::remove(unreachable->SocketPath()));
+             return QStringLiteral("База данных \"%1\" уже открыта программой, запущенной ранее (возможно, в другом "
+                                   "сеансе). Закройте ту программу и запустите снова.\n")
+                 .arg(database(f));
+         },
+         {}},
+        {"a database cut at a quarter", cutAt(2), {}},
+        {"a database cut at half", cutAt(4), {}},
+        {"a database cut at three quarters", cutAt(6), {}},
+        {"a database name longer than the system allows",
+         [](TDataFolder &f) {
+             const QString name = QString(300, u'a') + QStringLiteral(".fdb");
+             QFile ini(f.Dir.filePath(QStringLiteral("Velmora.ini")));
+             EXPECT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             ini.write("[DB]\nServerName=\nDatabaseName=" + name.toUtf8() + "\nUserName=\nPassword=\n");
+             return QStringLiteral("Путь к файлу базы данных \"%1\" длиннее, чем допускает система: имя папки или файла "
+                                   "может занимать до 255 байт, весь путь — до 4095 байт.\n")
+                 .arg(f.Dir.filePath(name));
+         },
+         {}},
+        {"a lock folder that cannot be made",
+         [](TDataFolder &) {
+             return QStringLiteral("Не удается создать папку блокировок \"/proc/velmora-lock\". Проверьте, что папка "
+                                   "\"/proc\" существует и доступна вам для записи, или укажите другую папку "
+                                   "блокировок в переменной окружения FIREBIRD_LOCK");
+         },
+         QStringLiteral("/proc/velmora-lock")},
+        // The engine's lock files cannot be made there.
+        {"a lock folder on the process file system, no disk to fill",
+         [&](TDataFolder &f) {
+             return QStringLiteral("Не удается открыть файл базы данных \"%1\": не удается создать или открыть папку "
+                                   "блокировок \"/proc/")
+                 .arg(database(f));
+         },
+         QStringLiteral("/proc/self")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDataFolder folder;
+        const QString expected = c.Make(folder);
+        QList<QPair<QString, QString>> variables;
+        if (!c.LockFolder.isEmpty())
+            variables.append({QStringLiteral("FIREBIRD_LOCK"), c.LockFolder});
+        auto start = StartProgramIn(folder.Path(), ProgramEnvironment(variables));
+        const TEnded ended = EndOf(*start);
+        unreachable.reset();
+        EXPECT_EQ(ended.Exit, 1) << ended.Errors.toStdString();
+        EXPECT_TRUE(ended.Errors.startsWith(expected)) << ended.Errors.toStdString();
+        EXPECT_FALSE(ended.Errors.contains(QLatin1String("не осталось свободного места"))) << ended.Errors.toStdString();
+    }
+}
+
 // A second data folder whose INI names the first one's database through a link,
 // a hard link in another folder or "..": one database, so one instance, refused
 // before it opens an engine.
@@ -1131,7 +1226,7 @@ TEST(StartupTest, ANewerDatabaseIsRefusedBeforeTheLogin)
     TRecorder recorder;
     TDialogAnswerer answers;
     answers.ThenClick(QMessageBox::Ok);
-    EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), 0);
+    EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), 1);
     EXPECT_TRUE(answers.AllAnswered());
     ASSERT_EQ(answers.SeenTexts().size(), 1);
     EXPECT_TRUE(answers.SeenTexts().first().startsWith(QStringLiteral("Версия базы данных больше версии программы")));
@@ -1254,7 +1349,9 @@ public:
             if (!step.ErrorStart.isEmpty())
                 answers.ThenClick(QMessageBox::Ok);
         }
-        EXPECT_EQ(RunMainProgram(Folder.ProgramFile(), arguments), 0);
+        const int code = RunMainProgram(Folder.ProgramFile(), arguments);
+        // A cancelled login ends the start as a refusal does.
+        EXPECT_EQ(code, loggedIn.isEmpty() ? 1 : 0);
         EXPECT_TRUE(answers.AllAnswered());
         int box = 0;
         for (const TLoginStep &step : steps) {
@@ -1359,6 +1456,35 @@ TEST(StartupTest, AFolderWithoutIniFileIsPreparedByTheFirstLaunchAndStarts)
     EXPECT_EQ(statuses, (QStringList{done, done, done}));
     EXPECT_EQ(recorder.Shown, 1);
     EXPECT_TRUE(QFileInfo::exists(folder.DataFile(QStringLiteral("vl.fdb"))));
+}
+
+// A first launch that failed is closed by its only button: the start ends
+// there, with exit code 1.
+TEST(StartupTest, AFirstLaunchThatFailedEndsTheStartWithExitCode1)
+{
+    TFirstLaunchFolder folder;
+    WriteFile(folder.ProgramDataFile(QStringLiteral("vl.fbk")), "not a backup");
+    TRecorder recorder;
+    TRecordedMessages shown;
+    QStringList statuses;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *form = qobject_cast<TfrmFirstLaunchInitializer *>(QApplication::activeModalWidget());
+        if (form && form->btnContinue->isEnabled() && !form->lblBackupConfigurationPassed->text().isEmpty()) {
+            poll.stop();
+            statuses = {form->lblBackupConfigurationPassed->text(), form->lblDBCreationPassed->text(),
+                        form->lblDBConnectionPassed->text()};
+            PostClick(form->btnContinue);
+        }
+    });
+    poll.start(10);
+    EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), 1);
+    EXPECT_EQ(statuses, (QStringList{QStringLiteral("Завершено"), QStringLiteral("Ошибка"), QString()}));
+    ASSERT_EQ(shown.Messages.size(), 1);
+    EXPECT_TRUE(shown.Messages.first().startsWith(
+        QStringLiteral("Файл \"%1\" не является полной резервной копией.").arg(folder.ProgramDataFile(QStringLiteral("vl.fbk")))))
+        << shown.Messages.first().toStdString();
+    EXPECT_EQ(recorder.Shown, 0);
 }
 
 } // namespace
