@@ -87,6 +87,16 @@ void MoveIntoOwnHome(const QString &home)
     qputenv(RunHomeVariable, QFile::encodeName(home));
     for (const char *name : XdgFolders)
         qunsetenv(name);
+    // A session's runtime folder, which a shell without a desktop session (as
+    // test.sh makes one) lacks: the programs started would begin their
+    // standard error with Qt's warning about it.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = home + QStringLiteral("/runtime");
+        if (!QDir().mkpath(runtime)
+            || !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            qFatal("cannot make the run's runtime folder %s", qPrintable(runtime));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
 }
 
 bool KeepInheritedOwnHome()

@@ -9,7 +9,8 @@
 
 // Makes Home (made when missing) this process's home and the home of every
 // program it starts: HOME names it, the XDG folders follow HOME, and the user
-// database's entry of this account answers it as its home.
+// database's entry of this account answers it as its home. Where no session's
+// runtime folder is set (XDG_RUNTIME_DIR), a private one in Home stands for it.
 void MoveIntoOwnHome(const QString &home);
 
 // A test program started by another (a crash child) keeps the environment its
