@@ -450,8 +450,9 @@ TEST_F(BackupProgram, WhatAnotherUserPutAtTheOldLockPlaceInTmpStopsNothing)
 }
 
 // The utility keeps the engine's locks in the user's lock folder, as the
-// program does: one where the engine cannot keep them is named, in Russian,
-// also one on a full disk, where gbak died of SIGBUS mapping its lock files.
+// program does: one that cannot be made is named, in Russian, before anything
+// starts, as a refused lock folder is; one on a full disk, where gbak died of
+// SIGBUS mapping its lock files, is named as the backup fails.
 TEST_F(BackupProgram, ALockFolderWhereTheEngineCannotKeepItsLocksIsNamed)
 {
     if (::geteuid() != 0)
@@ -483,15 +484,16 @@ TEST_F(BackupProgram, ALockFolderWhereTheEngineCannotKeepItsLocksIsNamed)
              .arg(locked),
          ""},
         {"on a full disk", disk.FilePath(QStringLiteral("fblock")),
-         QStringLiteral("На диске, где находится папка \"%1/fblock\", не осталось свободного места.\n").arg(disk.Path()),
+         QStringLiteral("Ошибка при резервном копировании базы данных:\nНа диске, где находится папка \"%1/fblock\", не "
+                        "осталось свободного места.\n")
+             .arg(disk.Path()),
          ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         const TRun run = RunUnattended({{QStringLiteral("FIREBIRD_LOCK"), c.LockFolder}});
         EXPECT_EQ(run.Exit, 1) << run.Errors.toStdString();
-        EXPECT_TRUE(run.Errors.startsWith(QStringLiteral("Ошибка при резервном копировании базы данных:\n") + c.Expected))
-            << run.Errors.toStdString();
+        EXPECT_TRUE(run.Errors.startsWith(c.Expected)) << run.Errors.toStdString();
         EXPECT_TRUE(run.Errors.contains(QLatin1String(c.EngineWords))) << run.Errors.toStdString();
         EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")), QStringList());
     }
