@@ -938,18 +938,16 @@ TEST(StartupTest, EverySessionOfAnAccountMeetsTheFirstRunWhateverItsHome)
     }
 }
 
-// A database file of another user under X11: the refusal reaches the screen
-// (a box of the program's, mapped on the display) and the standard error,
-// where the program had ended with nothing said.
+// A database file of another user, and one newer than the program, under
+// X11: the refusal reaches the screen (a box of the program's, mapped on the
+// display) and the standard error, where the program had ended with nothing
+// said; closed (by a logout), the start ends with exit code 1.
 TEST(StartupTest, TheRefusalOfAnotherUsersDatabaseReachesTheScreenAndTheStandardError)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "files of another user are made by root only";
     if (!TTestXServer::Available() || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
         GTEST_SKIP() << "an X server of the test's own (Xvfb) and xwininfo";
-    TDataFolder folder;
-    const QString database = folder.Dir.filePath(QStringLiteral("vl.fdb"));
-    ASSERT_EQ(::chown(QFile::encodeName(database).constData(), 65534, 65534), 0);
     TTestXServer xvfb;
     const QString display = xvfb.Display();
     ASSERT_FALSE(display.isEmpty()) << xvfb.Errors().toStdString();
@@ -970,22 +968,42 @@ TEST(StartupTest, TheRefusalOfAnotherUsersDatabaseReachesTheScreenAndTheStandard
         }
         return shown;
     };
-    QProcessEnvironment env = ProgramEnvironment({{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
-                                                  {QStringLiteral("DISPLAY"), display}});
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    auto start = StartProgramIn(folder.Path(), env);
-    const QString refusal = QStringLiteral("Файл базы данных \"%1\" принадлежит другому пользователю.").arg(database);
-    QString errors;
-    const bool onScreen = WaitUntil([&] {
-        errors += QString::fromUtf8(start->readAllStandardError());
-        return (errors.contains(refusal) && shownWindows() == 1) || start->state() == QProcess::NotRunning;
-    }, 60000);
-    EXPECT_TRUE(onScreen && start->state() == QProcess::Running) << "the box waits for the user";
-    EXPECT_TRUE(errors.startsWith(refusal)) << errors.toStdString();
-    // A logout closes the box.
-    ::kill(pid_t(start->processId()), SIGTERM);
-    const TEnded ended = EndOf(*start);
-    EXPECT_EQ(ended.Exit, 1) << ended.Errors.toStdString();
+    const struct {
+        const char *Name;
+        std::function<QString(TDataFolder &)> Make; // answers the refusal
+    } cases[] = {
+        {"another user's database",
+         [](TDataFolder &f) {
+             const QString database = f.Dir.filePath(QStringLiteral("vl.fdb"));
+             EXPECT_EQ(::chown(QFile::encodeName(database).constData(), 65534, 65534), 0);
+             return QStringLiteral("Файл базы данных \"%1\" принадлежит другому пользователю.").arg(database);
+         }},
+        {"a database newer than the program",
+         [](TDataFolder &f) {
+             f.Exec(QStringLiteral("UPDATE DBInfo SET MinorVersion = 9"));
+             return QStringLiteral("Версия базы данных больше версии программы.");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDataFolder folder;
+        const QString refusal = c.Make(folder);
+        QProcessEnvironment env = ProgramEnvironment({{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+                                                      {QStringLiteral("DISPLAY"), display}});
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        auto start = StartProgramIn(folder.Path(), env);
+        QString errors;
+        const bool onScreen = WaitUntil([&] {
+            errors += QString::fromUtf8(start->readAllStandardError());
+            return (errors.contains(refusal) && shownWindows() == 1) || start->state() == QProcess::NotRunning;
+        }, 60000);
+        EXPECT_TRUE(onScreen && start->state() == QProcess::Running) << "the box waits for the user";
+        EXPECT_TRUE(errors.startsWith(refusal)) << errors.toStdString();
+        // A logout closes the box.
+        ::kill(pid_t(start->processId()), SIGTERM);
+        const TEnded ended = EndOf(*start);
+        EXPECT_EQ(ended.Exit, 1) << ended.Errors.toStdString();
+    }
 }
 
 // Every start refused before the main window, offscreen as where nobody sees
