@@ -9,10 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <functional>
-
 #include <cerrno>
 #include <climits>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -192,14 +191,16 @@ TMade MakeFolders(const QString &folder)
         }
         path += QLatin1Char('/') + name;
         const QByteArray encoded = QFile::encodeName(name);
-        const auto open = [&] { return ::openat(fd, encoded.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); };
-        int next = open();
+        const auto openNext = [&] {
+            return ::openat(fd, encoded.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        };
+        int next = openNext();
         if (next < 0 && errno == ENOENT) {
             if (::mkdirat(fd, encoded.constData(), 0700) != 0 && errno != EEXIST) {
                 made.Error = errno;
                 break;
             }
-            next = open();
+            next = openNext();
         }
         if (next < 0) {
             made.Error = errno;
@@ -250,11 +251,13 @@ QString RequireUserLockFolder()
             if (const std::function<void()> &hook = WayCheckedHook())
                 hook();
             made = MakeFolders(way.Real);
-            // Another way now: the user's own link put there meanwhile.
-            if (!made.Changed.isEmpty() && !made.ChangedIsOthers && checks < 3)
+            if (made.ChangedIsOthers) {
+                way.Others = made.Changed;
+                way.OthersIsLink = made.ChangedIsLink;
+            } else if (!made.Changed.isEmpty() && checks < 3) {
+                // Another way now, through a link of the user's own put there meanwhile.
                 continue;
-            way.Others = made.Changed;
-            way.OthersIsLink = made.ChangedIsLink;
+            }
         }
         if (way.OthersIsLink)
             RaiseKernelErrorFmt(KTr("Ссылка \"%s\" на пути к папке блокировок \"%s\" принадлежит другому пользователю: "
