@@ -1444,65 +1444,63 @@ TEST(StartupTest, TheLoginDialogOffersTheLastLoggedUser)
 }
 
 // A clean folder: the first launch prepares it, then the program starts on it.
+// One whose first launch failed is closed by its only button, and the start
+// ends there, with exit code 1.
 TEST(StartupTest, AFolderWithoutIniFileIsPreparedByTheFirstLaunchAndStarts)
 {
-    TFirstLaunchFolder folder;
-    folder.CopyTemplate();
-    // The first launch asks for a backup at exit: a utility that does nothing.
-    {
-        QFile backup(folder.Dir.filePath(QStringLiteral("Backup")));
-        ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
-        backup.write("#!/bin/sh\nexit 0\n");
-        backup.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    SetCurrentUserId(0);
-    TRecorder recorder;
-    QTimer poll;
-    QStringList statuses;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *form = qobject_cast<TfrmFirstLaunchInitializer *>(QApplication::activeModalWidget());
-        if (form && form->btnContinue->isEnabled() && !form->lblBackupConfigurationPassed->text().isEmpty()) {
-            statuses = {form->lblBackupConfigurationPassed->text(), form->lblDBCreationPassed->text(),
-                        form->lblDBConnectionPassed->text()};
-            PostClick(form->btnContinue);
-        }
-    });
-    poll.start(10);
-    EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), 0);
-    poll.stop();
     const QString done = QStringLiteral("Завершено");
-    EXPECT_EQ(statuses, (QStringList{done, done, done}));
-    EXPECT_EQ(recorder.Shown, 1);
-    EXPECT_TRUE(QFileInfo::exists(folder.DataFile(QStringLiteral("vl.fdb"))));
-}
-
-// A first launch that failed is closed by its only button: the start ends
-// there, with exit code 1.
-TEST(StartupTest, AFirstLaunchThatFailedEndsTheStartWithExitCode1)
-{
-    TFirstLaunchFolder folder;
-    WriteFile(folder.ProgramDataFile(QStringLiteral("vl.fbk")), "not a backup");
-    TRecorder recorder;
-    TRecordedMessages shown;
-    QStringList statuses;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *form = qobject_cast<TfrmFirstLaunchInitializer *>(QApplication::activeModalWidget());
-        if (form && form->btnContinue->isEnabled() && !form->lblBackupConfigurationPassed->text().isEmpty()) {
-            poll.stop();
-            statuses = {form->lblBackupConfigurationPassed->text(), form->lblDBCreationPassed->text(),
-                        form->lblDBConnectionPassed->text()};
-            PostClick(form->btnContinue);
+    const struct {
+        const char *Name;
+        QByteArray Template; // empty: the built one
+        int Exit;
+        QStringList Statuses;
+        QString Message; // how the box of the failure starts (%1: the template); empty: none
+    } cases[] = {
+        {"the template", {}, 0, {done, done, done}, {}},
+        {"a template that is no backup", "not a backup", 1, {done, QStringLiteral("Ошибка"), QString()},
+         QStringLiteral("Файл \"%1\" не является полной резервной копией.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFirstLaunchFolder folder;
+        if (c.Template.isEmpty())
+            folder.CopyTemplate();
+        else
+            WriteFile(folder.ProgramDataFile(QStringLiteral("vl.fbk")), c.Template);
+        // The first launch asks for a backup at exit: a utility that does nothing.
+        {
+            QFile backup(folder.Dir.filePath(QStringLiteral("Backup")));
+            ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+            backup.write("#!/bin/sh\nexit 0\n");
+            backup.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
-    });
-    poll.start(10);
-    EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), 1);
-    EXPECT_EQ(statuses, (QStringList{QStringLiteral("Завершено"), QStringLiteral("Ошибка"), QString()}));
-    ASSERT_EQ(shown.Messages.size(), 1);
-    EXPECT_TRUE(shown.Messages.first().startsWith(
-        QStringLiteral("Файл \"%1\" не является полной резервной копией.").arg(folder.ProgramDataFile(QStringLiteral("vl.fbk")))))
-        << shown.Messages.first().toStdString();
-    EXPECT_EQ(recorder.Shown, 0);
+        SetCurrentUserId(0);
+        TRecorder recorder;
+        TRecordedMessages shown;
+        QTimer poll;
+        QStringList statuses;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *form = qobject_cast<TfrmFirstLaunchInitializer *>(QApplication::activeModalWidget());
+            if (form && form->btnContinue->isEnabled() && !form->lblBackupConfigurationPassed->text().isEmpty()) {
+                statuses = {form->lblBackupConfigurationPassed->text(), form->lblDBCreationPassed->text(),
+                            form->lblDBConnectionPassed->text()};
+                PostClick(form->btnContinue);
+            }
+        });
+        poll.start(10);
+        EXPECT_EQ(RunMainProgram(folder.ProgramFile(), {}), c.Exit);
+        poll.stop();
+        EXPECT_EQ(statuses, c.Statuses);
+        EXPECT_EQ(recorder.Shown, c.Exit == 0 ? 1 : 0);
+        if (c.Message.isEmpty()) {
+            EXPECT_EQ(shown.Messages, QStringList());
+            EXPECT_TRUE(QFileInfo::exists(folder.DataFile(QStringLiteral("vl.fdb"))));
+        } else {
+            ASSERT_EQ(shown.Messages.size(), 1);
+            EXPECT_TRUE(shown.Messages.first().startsWith(c.Message.arg(folder.ProgramDataFile(QStringLiteral("vl.fbk")))))
+                << shown.Messages.first().toStdString();
+        }
+    }
 }
 
 } // namespace

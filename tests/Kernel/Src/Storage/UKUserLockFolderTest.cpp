@@ -76,17 +76,32 @@ QString OthersLinkRefusal(const QString &on, const QString &lock)
            + Advice;
 }
 
-TEST(UserLockFolder, ALinkOnTheWayThatAnotherUserCouldPointElsewhereIsRefusedAndTheUsersOwnLinkServes)
+// A folder of the test's own, in which root makes other users' folders and links.
+class UserLockFolder : public ::testing::Test
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "folders and links of another user are made by root";
-    constexpr uid_t other = 61993;
-    if (::getpwuid(other))
-        GTEST_SKIP() << "a user id without an entry in the user database";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = QDir(dir.path()).canonicalPath();
-    const auto path = [&root](const char *relative) { return root + u'/' + QString::fromUtf8(relative); };
+protected:
+    static constexpr uid_t Other = 61993;
+
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "folders and links of another user are made by root";
+        if (::getpwuid(Other))
+            GTEST_SKIP() << "a user id without an entry in the user database";
+        ASSERT_TRUE(m_dir.isValid());
+        m_root = QDir(m_dir.path()).canonicalPath();
+    }
+    QString Path(const char *relative) const { return m_root + u'/' + QString::fromUtf8(relative); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_root;
+};
+
+TEST_F(UserLockFolder, ALinkOnTheWayThatAnotherUserCouldPointElsewhereIsRefusedAndTheUsersOwnLinkServes)
+{
+    const uid_t other = Other;
+    const auto path = [this](const char *relative) { return Path(relative); };
     const auto folder = MakeFolderOf;
     const auto link = MakeLinkOf;
     const auto othersFolder = OthersFolderRefusal;
@@ -145,17 +160,10 @@ TEST(UserLockFolder, ALinkOnTheWayThatAnotherUserCouldPointElsewhereIsRefusedAnd
 // after the way was checked is met as the folders are made, refused by name,
 // and nothing is made in his folder; the user's own link put there is
 // followed as a check of the way follows it.
-TEST(UserLockFolder, ANameAnotherUserPutsOnTheWayAfterItsCheckIsRefusedAndNothingIsMadeThrough)
+TEST_F(UserLockFolder, ANameAnotherUserPutsOnTheWayAfterItsCheckIsRefusedAndNothingIsMadeThrough)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "folders and links of another user are made by root";
-    constexpr uid_t other = 61993;
-    if (::getpwuid(other))
-        GTEST_SKIP() << "a user id without an entry in the user database";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = QDir(dir.path()).canonicalPath();
-    const auto path = [&root](const char *relative) { return root + u'/' + QString::fromUtf8(relative); };
+    const uid_t other = Other;
+    const auto path = [this](const char *relative) { return Path(relative); };
     ASSERT_TRUE(MakeFolderOf(path("tmp"), 0, 01777));
     ASSERT_TRUE(MakeFolderOf(path("theirs"), other, 0777));
     ASSERT_TRUE(MakeFolderOf(path("mine"), 0, 0700));
