@@ -577,7 +577,9 @@ QString TakeFirstFreeName(const QString &base, const std::function<bool(const QS
 // one step: a kill leaves the finished file under its own name or under the
 // backup's, never an empty file under the backup's. A file system that cannot
 // rename so gets a second name, then loses the first (the unfinished one, which
-// the next backup removes).
+// the next backup removes); one without second names (a FUSE share) gets the
+// name made empty and exclusively first, then the file over it, where a kill in
+// between leaves an empty file (which the window does not offer).
 bool MoveUnderFreeName(const QString &finished, const QString &name)
 {
     const QByteArray from = QFile::encodeName(finished);
@@ -591,6 +593,18 @@ bool MoveUnderFreeName(const QString &finished, const QString &name)
             return true;
         }
         error = errno;
+    }
+    if (error == EPERM || error == ENOSYS || error == EOPNOTSUPP) {
+        const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            if (::rename(from.constData(), to.constData()) == 0)
+                return true;
+            error = errno;
+            ::unlink(to.constData());
+        } else {
+            error = errno;
+        }
     }
     if (error == EEXIST)
         return false;

@@ -18,6 +18,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 
@@ -245,6 +246,43 @@ TEST_F(BackupCrash, ABackupKilledBeforeAnyOfItsStepsLeavesNoFileUnderABackupsNam
     // The whole backup's steps: its work file, gbak's writing it, its name.
     EXPECT_GE(steps.size(), 3) << steps.join(u'\n').toStdString();
     EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")).size(), 1);
+}
+
+// Where the file system cannot rename without replacing (NFS), the finished
+// backup takes its name through a second name; where it has no second names
+// either (some FUSE shares), through the name made first: a whole backup all
+// the same, and nothing unfinished left.
+TEST_F(BackupCrash, WhereTheFileSystemCannotRenameWithoutReplacingTheBackupTakesItsNameAnotherWay)
+{
+    Load();
+    const struct {
+        const char *Name;
+        QList<std::pair<int, int>> Refused;
+        QString Taken; // the step that gave the name
+    } cases[] = {
+        {"no rename without replacing", {{__NR_renameat2, EINVAL}}, QStringLiteral("link")},
+        {"no second names either", {{__NR_renameat2, EINVAL}, {__NR_link, EPERM}, {__NR_linkat, EPERM}},
+         QStringLiteral("rename")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(BackupDir()).removeRecursively();
+        QFile::remove(Path(QStringLiteral("listener")));
+        TCrashChild child(QStringLiteral("BackupCrashChild.DISABLED_MakeOneBackupStepByStep"), Path(QString()));
+        ASSERT_TRUE(child.Start()) << child.Output();
+        TFileStepCutter cutter(child.ProcessId(), Bytes(Path(QStringLiteral("listener"))).toInt());
+        ASSERT_TRUE(cutter.IsValid()) << std::strerror(errno);
+        for (const auto &[nr, error] : c.Refused)
+            cutter.Refuse(nr, error);
+        EXPECT_FALSE(cutter.HoldBeforeStep(INT_MAX, BackupDir(), 300000));
+        EXPECT_EQ(child.WaitForEnd(300000), 0) << child.Output();
+        const QStringList made = FilesIn(BackupDir(), QStringLiteral("*.fbk"));
+        ASSERT_EQ(made.size(), 1) << cutter.Steps().join(u'\n').toStdString();
+        EXPECT_EQ(RestoredRows(BackupDir() + u'/' + made.first()), 20000);
+        EXPECT_EQ(Unfinished(BackupDir()), QStringList());
+        EXPECT_TRUE(cutter.Steps().filter(QRegularExpression(u'^' + c.Taken + QStringLiteral(" .* -> .*/") + QRegularExpression::escape(made.first()) + u'$')).size() == 1)
+            << cutter.Steps().join(u'\n').toStdString();
+    }
 }
 
 TEST_F(BackupCrash, AKilledRestoreLeavesTheOldDatabaseByteForByteOrTheWholeRestoredOne)

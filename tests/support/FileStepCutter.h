@@ -6,9 +6,11 @@
 // one, counting those that name something in a folder, and holds the child
 // before the step it is to cut at, where a kill then lands. Built on the
 // system's user notification of seccomp; the parent takes the child's
-// listener over (it runs as root, as the crash tests do).
+// listener over (it runs as root, as the crash tests do). It can also refuse a
+// call, as a file system that cannot take it does.
 
 #include <QByteArray>
+#include <QList>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -108,6 +110,9 @@ public:
 
     bool IsValid() const { return m_listener >= 0 && m_sizes.seccomp_notif > 0; }
 
+    // Steps of the call Nr fail with Error, as on a file system that cannot take them.
+    void Refuse(int nr, int error) { m_refused.append({nr, error}); }
+
     // Lets the child's calls go on, counting the steps that name something in
     // Folder, until the child is about to take step Cut (from 1): it is held
     // there, and true is answered. False when the child ended first, or no
@@ -138,6 +143,11 @@ public:
             auto *resp = reinterpret_cast<seccomp_notif_resp *>(response.data());
             resp->id = req->id;
             resp->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+            for (const auto &[nr, error] : std::as_const(m_refused))
+                if (step && nr == req->data.nr) {
+                    resp->flags = 0;
+                    resp->error = -error;
+                }
             ::ioctl(m_listener, SECCOMP_IOCTL_NOTIF_SEND, resp);
         }
     }
@@ -226,4 +236,5 @@ private:
     int m_listener = -1;
     seccomp_notif_sizes m_sizes{};
     QStringList m_steps;
+    QList<std::pair<int, int>> m_refused;
 };
