@@ -305,15 +305,15 @@ public:
             note.append(buffer, n);
         }
     }
-    // A note cut by a kill still holds its earlier lines whole, or parts of
-    // them after the new ones.
-    void SetNote(const QByteArray &note)
+    // Answers whether the note was written; one that was not costs no more
+    // than what a kill leaves. A note cut by a kill still holds its earlier
+    // lines whole, or parts of them after the new ones.
+    bool SetNote(const QByteArray &note)
     {
         if (m_folderItself)
-            return;
-        if (::pwrite(m_fd, note.constData(), size_t(note.size()), 0) != note.size()
-            || ::ftruncate(m_fd, off_t(note.size())) != 0)
-            RaiseSystemError(errno);
+            return false;
+        return ::pwrite(m_fd, note.constData(), size_t(note.size()), 0) == note.size()
+               && ::ftruncate(m_fd, off_t(note.size())) == 0;
     }
 
 private:
