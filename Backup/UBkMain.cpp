@@ -55,7 +55,7 @@ bool TBackupFile::IsCalcAttrNull(const QString &name) const
 
 int CompareBackupFiles(const TBackupFile *a, const TBackupFile *b)
 {
-    return -QString::compare(a->FilePath, b->FilePath, Qt::CaseInsensitive);
+    return -CompareBackupFileNames(a->FilePath, b->FilePath);
 }
 
 namespace {
@@ -79,6 +79,9 @@ void FillBackupFiles(TCoatedCollection &files)
     const QList<qint64> sizes = GetFileSizes(names);
     for (int i = 0; i < names.size(); ++i)
     {
+        // Nothing to restore from.
+        if (IsSurelyNoBackup(names[i]))
+            continue;
         auto *file = static_cast<TBackupFile *>(files.Add());
         file->SetAttrValue(QStringLiteral("FilePath"), names[i]);
         file->SetAttrValue(QStringLiteral("FileSize"), qint32(sizes[i] / 1024));

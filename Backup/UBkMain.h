@@ -45,9 +45,10 @@ class TBackupFiles : public TCoatedCollection
     K_COATED_COLLECTION(TBackupFiles, TCoatedCollection, TBackupFile)
 };
 
-// The list's order: FilePath descending without regard to case (names are dates).
+// The list's order: the newest backup first (names are dates and numbers).
 int CompareBackupFiles(const TBackupFile *a, const TBackupFile *b);
-// Empties Files and fills it with the backup folder's files, sorted.
+// Empties Files and fills it with the backup folder's files, sorted; a file
+// under a backup's name that is surely none is left out.
 void FillBackupFiles(TCoatedCollection &files);
 // Brings Shown to Fresh's content keeping the items that stay, so that a view's
 // current row survives; both are sorted.

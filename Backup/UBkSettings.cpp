@@ -99,12 +99,13 @@ bool IsUnattendedBackup(const QStringList &arguments)
 
 namespace {
 // The error goes to the standard error, which cron mails and a session logs,
-// and, with a windowing application, into a box too: nobody may be there to
-// see the box, or a run beside it waits for what this one says.
-void ShowError(const QString &programFile, const QString &message)
+// and, for the window's run, into a box too. The unattended run shows none,
+// even under a display: nobody may be there to press OK (cron with DISPLAY
+// set, the end of a session), and it would wait for ever.
+void ShowError(const QString &programFile, const QString &message, bool unattended)
 {
     WriteToStandardError(message);
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+    if (!unattended && qobject_cast<QApplication *>(QCoreApplication::instance()))
         QMessageBox::critical(nullptr, QFileInfo(programFile).completeBaseName(), message);
 }
 } // namespace
@@ -138,7 +139,7 @@ int RunBackupUtility(const QString &programFile, const QStringList &arguments)
         const QString message = GetExceptionMessage();
         if (unattended)
             AppendToBackupLog(message);
-        ShowError(programFile, message);
+        ShowError(programFile, message, unattended);
         return 1;
     }
 }

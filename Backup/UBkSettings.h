@@ -56,6 +56,6 @@ bool IsUnattendedBackup(const QStringList &arguments);
 // The program block for ProgramFile started with Arguments (without the
 // program itself): "-b" first makes one thinned backup unattended and adds
 // its outcome to the backup log. Answers the exit code; an error answers 1
-// and is shown in a message box, or, without a windowing application (an
-// unattended run with no display), written to the standard error.
+// and is written to the standard error (and the unattended run's log), and
+// for the window's run shown in a message box too.
 int RunBackupUtility(const QString &programFile, const QStringList &arguments);

@@ -18,13 +18,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <cerrno>
 #include <cstdio>
@@ -265,6 +268,7 @@ public:
         if (server.isEmpty())
             MakeBackupFolder(folder);
         const bool reachable = server.isEmpty() || BackupFolderInSight(folder);
+        m_folderItself = reachable;
         if (reachable)
             m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
         else
@@ -285,6 +289,33 @@ public:
     TBackupFolderLock(const TBackupFolderLock &) = delete;
     TBackupFolderLock &operator=(const TBackupFolderLock &) = delete;
 
+    // A note from a run that held the lock to the next one: what it may leave
+    // behind if it is killed. Kept in the file of a lock of this user's; a
+    // folder locked itself keeps none.
+    QByteArray Note() const
+    {
+        QByteArray note;
+        if (m_folderItself)
+            return note;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::pread(m_fd, buffer, sizeof buffer, off_t(note.size()));
+            if (n <= 0)
+                return note;
+            note.append(buffer, n);
+        }
+    }
+    // Answers whether the note was written; one that was not costs no more
+    // than what a kill leaves. A note cut by a kill still holds its earlier
+    // lines whole, or parts of them after the new ones.
+    bool SetNote(const QByteArray &note)
+    {
+        if (m_folderItself)
+            return false;
+        return ::pwrite(m_fd, note.constData(), size_t(note.size()), 0) == note.size()
+               && ::ftruncate(m_fd, off_t(note.size())) == 0;
+    }
+
 private:
     static QString ServerFolderLockFile(const QString &server, const QString &folder)
     {
@@ -304,6 +335,7 @@ private:
     }
 
     int m_fd = -1;
+    bool m_folderItself = false;
 };
 
 // A file of one's own for gbak to write into: a name already taken is an error, never shared.
@@ -520,83 +552,216 @@ QString NumberedBackupName(const QString &base, int number)
     return base.left(base.size() - 4) + u'_' + QString::number(number) + QStringLiteral(".fbk");
 }
 
-// Puts a finished backup in place under the first free numbered name of Base.
-// Each name is taken by creating it exclusively, so that no other backup,
-// this computer's or one the server writes for another computer, is ever
-// replaced; the finished file then takes the empty one's place.
+// How many names a backup of one minute may try: far more than a household's
+// computers make in a minute, so that running out tells of a folder whose
+// names something else took.
+constexpr int BackupNamesPerMinute = 100;
+
+// The first of Base and its numbered names that Take gets: it answers true
+// once it has the name, false when somebody else has it, and raises on any
+// other failure.
+QString TakeFirstFreeName(const QString &base, const std::function<bool(const QString &)> &take)
+{
+    for (int number = 0; number < BackupNamesPerMinute; ++number) {
+        const QString name = NumberedBackupName(base, number);
+        if (take(name))
+            return name;
+    }
+    RaiseKernelErrorFmt(KTr("В папке \"%s\" нет свободного имени для резервной копии: имена от \"%s\" до \"%s\" уже "
+                            "заняты. Удалите из папки лишние файлы или повторите резервное копирование через минуту."),
+                        {QFileInfo(base).path(), QFileInfo(base).fileName(),
+                         QFileInfo(NumberedBackupName(base, BackupNamesPerMinute - 1)).fileName()});
+}
+
+// Gives the finished file the name unless a file has it already (false), in
+// one step: a kill leaves the finished file under its own name or under the
+// backup's, never an empty file under the backup's. A file system that cannot
+// rename so gets a second name, then loses the first (the unfinished one, which
+// the next backup removes); one without second names (a FUSE share) gets the
+// name made empty and exclusively first, then the file over it, where a kill in
+// between leaves an empty file (which the window does not offer).
+bool MoveUnderFreeName(const QString &finished, const QString &name)
+{
+    const QByteArray from = QFile::encodeName(finished);
+    const QByteArray to = QFile::encodeName(name);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        if (::link(from.constData(), to.constData()) == 0) {
+            ::unlink(from.constData());
+            return true;
+        }
+        error = errno;
+    }
+    if (error == EPERM || error == ENOSYS || error == EOPNOTSUPP) {
+        const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            if (::rename(from.constData(), to.constData()) == 0)
+                return true;
+            error = errno;
+            ::unlink(to.constData());
+        } else {
+            error = errno;
+        }
+    }
+    if (error == EEXIST)
+        return false;
+    RaiseFileError(error, name);
+}
+
+// Puts a finished backup in place under the first free numbered name of Base,
+// durably, never in place of another backup, this computer's or one the server
+// writes for another computer.
 QString PlaceUnderFreeName(const QString &finished, const QString &base)
 {
-    for (int number = 0;; ++number) {
-        const QString name = NumberedBackupName(base, number);
-        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
-            RaiseFileError(errno, name);
-        ::close(fd);
-        try {
-            ReplaceFileDurably(finished, name);
-        } catch (...) {
-            QFile::remove(name);
-            throw;
-        }
-        return name;
+    if (!SyncToDisk(finished))
+        RaiseFileError(errno, finished);
+    const QString name = TakeFirstFreeName(base, [&](const QString &candidate) { return MoveUnderFreeName(finished, candidate); });
+    SyncToDisk(QFileInfo(name).absolutePath(), true);
+    return name;
+}
+
+// The moment the server made the database: what no other creation of a
+// database under that name wrote.
+QString CreationStamp(TCustomIBStorage &storage)
+{
+    IQueryPtr q = storage.CreateQuery(QStringLiteral("SELECT CAST(MON$CREATION_DATE AS VARCHAR(32)) FROM MON$DATABASE"));
+    q->Execute();
+    return q->Next() ? q->GetValue(0).AsString() : QString();
+}
+
+// Whether the login may back the database up: gbak does it for the
+// database's owner and SYSDBA alone. Unknown counts as may.
+bool MayBackUp(const QString &server, const QString &database, const TGBakLogin &login)
+{
+    try {
+        auto storage = std::make_shared<TMonitorStorage>();
+        storage->Connect(server, database, login.UserName, login.Password);
+        IQueryPtr q = storage->CreateQuery(QStringLiteral(
+            "SELECT COUNT(*) FROM MON$DATABASE WHERE CURRENT_USER IN ('SYSDBA', TRIM(MON$OWNER))"));
+        q->Execute();
+        const bool may = q->Next() && q->GetValue(0).AsInt64() > 0;
+        q.reset();
+        storage->Disconnect();
+        return may;
+    } catch (const Exception &) {
+        return true;
     }
 }
 
 // Why the server did not create a backup's name, in the user's words when
-// known, the engine's words after them.
+// known, the engine's words after them. A login without the right to create
+// is also told when it may not back the database up at all.
 QString ServerClaimFailureMessage(const EFirebirdError &e, const QString &server, const QString &name,
-                                  const QString &userName)
+                                  const QString &database, const TGBakLogin &login)
 {
     QString cause;
-    if (e.HasCode(isc_no_priv))
+    if (e.HasCode(isc_no_priv) && !MayBackUp(server, database, login))
+        cause = NoRightsText(login.UserName, server, KTr("читать"),
+                             KTr("резервную копию делает и восстанавливает только ее владелец или SYSDBA"), false)
+                + u' '
+                + KTr("Кроме того, резервная копия в папку, которую этот компьютер не видит, получает свободное имя "
+                      "через сервер, и для этого у пользователя должно быть право CREATE DATABASE.");
+    else if (e.HasCode(isc_no_priv))
         cause = Format(KTr("%s не разрешено создавать файлы на сервере (нет права CREATE DATABASE), а резервная копия "
                            "в папку, которую этот компьютер не видит, получает свободное имя через сервер. Дайте этому "
                            "пользователю право CREATE DATABASE или укажите в настройках соединения (UserName и "
                            "Password в Velmora.ini) пользователя, у которого оно есть."),
-                       {LoginText(userName, server)});
+                       {LoginText(login.UserName, server)});
     else if (e.HasCode(isc_io_error))
         cause = ServerFolderClosedText(server, name);
     return cause.isEmpty() ? e.Message() : cause + QStringLiteral("\r\n") + e.Message();
 }
 
+// A name taken on the server for a backup, and the moment of the empty
+// database that took it.
+struct TServerClaim
+{
+    QString Name;
+    QString Stamp;
+};
+
+// A claim as the lock's note keeps it for the next run: one line each.
+QByteArray ClaimNote(const TServerClaim &claim)
+{
+    return (claim.Stamp + u'\t' + claim.Name + u'\n').toUtf8();
+}
+
+QList<TServerClaim> ClaimsInNote(const QByteArray &note)
+{
+    QList<TServerClaim> claims;
+    for (const QByteArray &line : note.split('\n')) {
+        // A line a kill cut holds no tab, or a stamp no database has.
+        const int tab = line.indexOf('\t');
+        if (tab > 0)
+            claims.append({QString::fromUtf8(line.mid(tab + 1)), QString::fromUtf8(line.left(tab))});
+    }
+    return claims;
+}
+
 // Takes the first free numbered name of Base in a server's folder that this
 // computer does not see: the server creates each name as a new, empty
 // database, which it refuses where a file is already there (another
-// computer's backup, or one being made), and gbak then writes over it. The
+// computer's backup, or one being made) or while another computer holds the
+// empty database it took the name with, and gbak then writes over it. The
 // server tells a name taken only in words, so a refusal is told apart from a
 // folder it cannot write by a name nobody has: created, that proves the folder.
-QString ClaimFreeServerName(const QString &server, const QString &base, const TGBakLogin &login)
+TServerClaim ClaimFreeServerName(const QString &server, const QString &base, const QString &database,
+                                 const TGBakLogin &login)
 {
     const auto create = [&](const QString &name) {
         auto storage = std::make_shared<TMonitorStorage>();
         storage->ConnectCreating(server, name, login.UserName, login.Password);
         return storage;
     };
-    for (int number = 0;; ++number) {
-        const QString name = NumberedBackupName(base, number);
+    QString stamp;
+    const QString name = TakeFirstFreeName(base, [&](const QString &candidate) {
+        std::shared_ptr<TMonitorStorage> storage;
         try {
-            create(name)->Disconnect();
-            return name;
+            storage = create(candidate);
         } catch (const EFirebirdError &e) {
-            bool taken = false;
+            if (e.HasCode(isc_obj_in_use))
+                return false;
             if (e.HasCode(isc_io_error)) {
                 try {
-                    create(ServerTempDatabase(name, QStringLiteral("backup_")))->DropDatabase();
-                    taken = true;
+                    create(ServerTempDatabase(candidate, QStringLiteral("backup_")))->DropDatabase();
+                    return false;
                 } catch (const Exception &) {
                 }
             }
-            if (!taken)
-                RaiseKernelError(ServerClaimFailureMessage(e, server, name, login.UserName));
+            RaiseKernelError(ServerClaimFailureMessage(e, server, candidate, database, login));
+        }
+        stamp = CreationStamp(*storage);
+        storage->Disconnect();
+        return true;
+    });
+    return {name, stamp};
+}
+
+// Gives back the names that earlier runs claimed and left as the empty
+// databases they claimed them with (a run killed before gbak wrote over its
+// name). Only such a database goes: a backup written since cannot be attached,
+// and a name claimed again since has another moment.
+void GiveBackClaims(const QString &server, const QList<TServerClaim> &claims, const TGBakLogin &login)
+{
+    for (const TServerClaim &claim : claims) {
+        try {
+            auto storage = std::make_shared<TMonitorStorage>();
+            storage->Connect(server, claim.Name, login.UserName, login.Password);
+            if (CreationStamp(*storage) == claim.Stamp)
+                storage->DropDatabase();
+            else
+                storage->Disconnect();
+        } catch (const Exception &) {
         }
     }
 }
 
 // The backup itself, into Base, or into the first free numbered name of Base
-// when FreeName is set; answers the file made. The caller holds the folder's lock.
-QString BackupLockedDatabase(const QString &base, bool freeName)
+// when FreeName is set; answers the file made. The caller holds the folder's Lock.
+QString BackupLockedDatabase(TBackupFolderLock &lock, const QString &base, bool freeName)
 {
     const TIniDBSection &db = *BackupSettings().DB;
     const QString server = db.ServerName.trimmed();
@@ -607,12 +772,21 @@ QString BackupLockedDatabase(const QString &base, bool freeName)
     const bool reachable = local || BackupFolderInSight(QFileInfo(base).absolutePath());
     const QString unfinished = base + UnfinishedSuffix();
     QString fileName = base;
-    bool claimed = false;
+    const TGBakLogin login = GBakLogin(db.UserName, db.Password);
+    std::optional<TServerClaim> claim;
     try {
         try {
             if (!reachable && freeName) {
-                fileName = ClaimFreeServerName(server, base, GBakLogin(db.UserName, db.Password));
-                claimed = true;
+                // A name claimed is noted for the next run until gbak has
+                // written over it: a run killed before leaves it to be given
+                // back. Noted before the names of killed runs go, so that a
+                // kill meanwhile leaves those to the next run too.
+                const QByteArray left = lock.Note();
+                claim = ClaimFreeServerName(server, base, db.DatabaseName, login);
+                fileName = claim->Name;
+                lock.SetNote(ClaimNote(*claim) + left);
+                GiveBackClaims(server, ClaimsInNote(left), login);
+                lock.SetNote(ClaimNote(*claim));
             }
             const QString written = reachable ? unfinished : fileName;
             // A server writes its own file, under its own account.
@@ -622,6 +796,8 @@ QString BackupLockedDatabase(const QString &base, bool freeName)
                 const TEarlyWriteback writeback(local ? written : QString());
                 RunGBak(db.ServerName, db.DatabaseName, written, db.UserName, db.Password, true);
             }
+            if (claim)
+                lock.SetNote({});
             if (local && !QFile::setPermissions(written, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
                 RaiseFileError(errno, written);
             if (reachable && freeName)
@@ -633,8 +809,8 @@ QString BackupLockedDatabase(const QString &base, bool freeName)
             // given back while it is still the empty database that took it.
             if (reachable)
                 QFile::remove(unfinished);
-            else if (claimed)
-                DropServerDatabaseQuietly(server, fileName, GBakLogin(db.UserName, db.Password));
+            else if (claim)
+                GiveBackClaims(server, {*claim}, login);
             throw;
         }
     } catch (const Exception &e) {
@@ -676,13 +852,13 @@ std::unique_ptr<TBackupFolderLock> LockBackupFolder(const QString &folder)
 void BackupDatabaseToFile(const QString &fileName)
 {
     const auto lock = LockBackupFolder(QFileInfo(fileName).absolutePath());
-    BackupLockedDatabase(fileName, false);
+    BackupLockedDatabase(*lock, fileName, false);
 }
 
 QString MakeBackup(bool thin)
 {
     const auto lock = LockBackupFolder(BackupFolder());
-    const QString name = BackupLockedDatabase(BackupFolder() + u'/' + BackupFileName(Now()), true);
+    const QString name = BackupLockedDatabase(*lock, BackupFolder() + u'/' + BackupFileName(Now()), true);
     if (thin)
         ThinOutBackups(name);
     LimitBackupFolderSize(name);
@@ -759,7 +935,7 @@ void LimitBackupFolderSize(const QString &newFile)
         return;
     QStringList files = ListBackupFiles();
     std::sort(files.begin(), files.end(),
-              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+              [](const QString &a, const QString &b) { return CompareBackupFileNames(a, b) < 0; });
     const QList<qint64> sizes = GetFileSizes(files);
     qint64 sum = 0;
     for (qint64 s : sizes)
@@ -806,6 +982,48 @@ QStringList ListBackupFiles()
     for (const QString &name : names)
         files << folder + u'/' + name;
     return files;
+}
+
+namespace {
+// A backup's name before its number, and the number (0 for none).
+std::pair<QString, qint64> BackupNameKey(const QString &file)
+{
+    const QString name = QFileInfo(file).completeBaseName();
+    static const QRegularExpression numbered(QStringLiteral("^(.{16})_(\\d{1,9})$"));
+    TDateTime date;
+    if (TryGetBackupFileDate(file, date))
+        if (const QRegularExpressionMatch m = numbered.match(name); m.hasMatch())
+            return {m.captured(1), m.captured(2).toLongLong()};
+    return {name, 0};
+}
+} // namespace
+
+int CompareBackupFileNames(const QString &a, const QString &b)
+{
+    const auto [stemA, numberA] = BackupNameKey(a);
+    const auto [stemB, numberB] = BackupNameKey(b);
+    if (const int c = stemA.compare(stemB, Qt::CaseInsensitive))
+        return c;
+    if (numberA != numberB)
+        return numberA < numberB ? -1 : 1;
+    return a.compare(b, Qt::CaseInsensitive);
+}
+
+bool IsSurelyNoBackup(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(20);
+    if (head.isEmpty())
+        return f.atEnd();
+    // A database begins with its header page: its type 1, the page size at 16
+    // and the Firebird version of its structure (flag 0x8000) at 18.
+    if (head.size() < 20 || head[0] != 1)
+        return false;
+    const auto word = [&](int at) { return quint16(quint8(head[at]) | quint8(head[at + 1]) << 8); };
+    const quint16 pageSize = word(16);
+    return (word(18) & 0x8000) != 0 && pageSize >= 1024 && pageSize <= 32768 && (pageSize & (pageSize - 1)) == 0;
 }
 
 QList<qint64> GetFileSizes(const QStringList &files)

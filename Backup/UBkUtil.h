@@ -67,6 +67,13 @@ QString BackupFolder();
 bool BackupFolderInSight(const QString &folder);
 // Full names of the "*.fbk" files of the backup folder, in the folder's order.
 QStringList ListBackupFiles();
+// Backup files in the order they were made: by the minute their names give,
+// then by their number ("_2" before "_10"); other names by their text.
+int CompareBackupFileNames(const QString &a, const QString &b);
+// Whether a file under a backup's name is surely none: empty, or a database
+// (the empty one a server made to hold a name for a backup that never came).
+// A file that cannot be read is not judged.
+bool IsSurelyNoBackup(const QString &file);
 // Sizes in bytes; 0 for a file that cannot be opened.
 QList<qint64> GetFileSizes(const QStringList &files);
 // "yyyy-mm-dd hh_nn.fbk"

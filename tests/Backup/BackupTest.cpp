@@ -191,10 +191,10 @@ TEST_F(BackupProgram, UnattendedWithoutADisplayMakesItsBackupAndTellsByExitCodeA
     }
 }
 
-// Where a display is, a refused run shows its box and writes the refusal to
-// its standard error too, as the program does: cron's mail and a session's
-// log get it while the box waits for the user, who may not be there.
-TEST_F(BackupProgram, ARefusalWithADisplayAlsoReachesTheStandardErrorAndTheLog)
+// Where a display is, a refused unattended run shows no box either (cron with
+// DISPLAY set, the end of a session: nobody would press OK and it would wait
+// for ever): it ends with 1 and tells its standard error and its log.
+TEST_F(BackupProgram, ARefusalUnderADisplayEndsWithoutABoxAndReachesTheStandardErrorAndTheLog)
 {
     if (!TTestXServer::Available())
         GTEST_SKIP() << "an X server of the test's own (Xvfb)";
@@ -203,27 +203,12 @@ TEST_F(BackupProgram, ARefusalWithADisplayAlsoReachesTheStandardErrorAndTheLog)
     WriteMainIni(QString(), [](TBackupIni &ini) {
         ini.DB->SetAttrValue(QStringLiteral("DatabaseName"), QStringLiteral("missing.fdb"));
     });
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), xvfb.Display());
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELMORA_BACKUP_PROGRAM), {QStringLiteral("-b"), QStringLiteral("subfolder=") + Path(QString())});
-    ASSERT_TRUE(p.waitForStarted(30000));
+    const TRun run = RunUnattended({{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+                                    {QStringLiteral("DISPLAY"), xvfb.Display()}});
+    EXPECT_EQ(run.Exit, 1) << (run.Exit == -2 ? "it waits, for a box nobody presses\n" : "") << run.Errors.toStdString();
     const QString head = QStringLiteral("Ошибка при резервном копировании базы данных:\n");
-    QString errors;
-    const QDeadlineTimer deadline(120000);
-    while (!errors.contains(head) && p.state() == QProcess::Running && !deadline.hasExpired()) {
-        p.waitForReadyRead(100);
-        errors += QString::fromUtf8(p.readAllStandardError());
-    }
-    EXPECT_TRUE(errors.startsWith(head)) << errors.toStdString();
-    EXPECT_EQ(p.state(), QProcess::Running) << "the box waits for the user";
+    EXPECT_TRUE(run.Errors.startsWith(head)) << run.Errors.toStdString();
     EXPECT_TRUE(Log().contains(head)) << Log().toStdString();
-    p.kill();
-    p.waitForFinished(30000);
 }
 
 // Two runs released together (two sessions ending at once, cron beside the

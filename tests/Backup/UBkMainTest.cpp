@@ -139,6 +139,30 @@ TEST_F(UBkMainTest, ListsTheBackupsNewestFirst)
     EXPECT_EQ(m_form->result(), QDialog::Rejected);
 }
 
+// Backups of one minute come by their number, the newest first; a file under
+// a backup's name that is none (an empty one, a database: what a killed
+// backup left) is not offered, so the newest real backup is the one selected.
+TEST_F(UBkMainTest, BackupsOfOneMinuteComeByNumberAndWhatIsNoBackupIsLeftOut)
+{
+    MakeFile(QStringLiteral("2024-03-05 09_07.fbk"), 2048);
+    MakeFile(QStringLiteral("2024-03-05 09_07_2.fbk"), 2048);
+    MakeFile(QStringLiteral("2024-03-05 09_07_10.fbk"), 2048);
+    MakeFile(QStringLiteral("2024-03-06 10_00.fbk"), 0);
+    ASSERT_TRUE(QFile::copy(DatabasePath(), BackupDir() + QStringLiteral("/2024-03-06 11_00.fbk")));
+    Open();
+    EXPECT_EQ(Names(), (QStringList{QStringLiteral("2024-03-05 09_07_10.fbk"), QStringLiteral("2024-03-05 09_07_2.fbk"),
+                                    QStringLiteral("2024-03-05 09_07.fbk")}));
+    EXPECT_EQ(Selected(), QStringLiteral("2024-03-05 09_07_10.fbk"));
+    Shot(QStringLiteral("BackupWindow-one-minute.png"));
+
+    // One that arrives while the window is open takes its place among them.
+    MakeFile(QStringLiteral("2024-03-05 09_07_9.fbk"), 2048);
+    EXPECT_TRUE(ListBecomes({QStringLiteral("2024-03-05 09_07_10.fbk"), QStringLiteral("2024-03-05 09_07_9.fbk"),
+                             QStringLiteral("2024-03-05 09_07_2.fbk"), QStringLiteral("2024-03-05 09_07.fbk")}))
+        << Names().join(u' ').toStdString();
+    EXPECT_EQ(Selected(), QStringLiteral("2024-03-05 09_07_10.fbk"));
+}
+
 TEST_F(UBkMainTest, FollowsTheFolderKeepingTheSelection)
 {
     MakeFile(QStringLiteral("2024-03-05 09_07.fbk"), 1024);

@@ -6,6 +6,9 @@
 #include "WindowTestSupport.h"
 
 #include <QProcess>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 #include <functional>
 #include <unistd.h>
@@ -17,15 +20,24 @@ namespace {
 class UBkSettingsTest : public TBackupTestFolder
 {
 protected:
-    // Runs the utility; an error's message box is answered and its text kept.
-    int Run(const QStringList &arguments, QString *shown = nullptr)
+    // Runs the utility unattended ("-b" first); Told gets what it wrote to its
+    // standard error. It shows no box: one would be answered, and fail the test.
+    int Run(const QStringList &arguments, QString *told = nullptr)
     {
         TDialogAnswerer answerer;
-        if (shown)
-            answerer.ThenClick(QMessageBox::Ok);
+        answerer.ThenClick(QMessageBox::Ok);
+        QTemporaryFile errors;
+        EXPECT_TRUE(errors.open());
+        std::fflush(stderr);
+        const int saved = ::dup(STDERR_FILENO);
+        ::dup2(errors.handle(), STDERR_FILENO);
         const int code = RunBackupUtility(ProgramFile(), arguments);
-        if (shown)
-            *shown = answerer.SeenTexts().value(0);
+        std::fflush(stderr);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        EXPECT_EQ(answerer.SeenTexts(), QStringList()) << "a box for the unattended run";
+        if (told)
+            *told = QString::fromUtf8(Bytes(errors.fileName()));
         return code;
     }
 };
@@ -89,13 +101,13 @@ TEST_F(UBkSettingsTest, ASubfolderBacksUpItsOwnDatabase)
     EXPECT_FALSE(QFileInfo::exists(BackupDir()));
 }
 
-TEST_F(UBkSettingsTest, AFailedUnattendedBackupShowsItsMessageAndEndsWithAnError)
+TEST_F(UBkSettingsTest, AFailedUnattendedBackupTellsItsMessageAndEndsWithAnError)
 {
     WriteMainIni(QString(), [](TBackupIni &ini) { ini.DB->SetAttrValue(QStringLiteral("DatabaseName"), QStringLiteral("missing.fdb")); });
     QString shown;
     EXPECT_EQ(Run({QStringLiteral("-b")}, &shown), 1);
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("Ошибка при резервном копировании базы данных:\r\nФайл базы данных \"%1\" не "
-                                                "найден.\r\nGBak вернул код ошибки")
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Ошибка при резервном копировании базы данных:\nФайл базы данных \"%1\" не "
+                                                "найден.\nGBak вернул код ошибки")
                                      .arg(Path(QStringLiteral("missing.fdb")))))
         << shown.toStdString();
 }
@@ -158,7 +170,7 @@ TEST_F(UBkSettingsTest, ABrokenIniIsNamedInsteadOfTheEnginesWordsAboutADirectory
              QFile::remove(ini);
              QDir().mkpath(ini);
          },
-         QStringLiteral("Не удалось прочитать файл настроек \"%1\":\r\n").arg(ini)},
+         QStringLiteral("Не удалось прочитать файл настроек \"%1\":\n").arg(ini)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -201,7 +213,7 @@ TEST_F(UBkSettingsTest, BackupIniWithoutKeysIsAnError)
         WriteText(QStringLiteral("Backup.ini"), text);
         QString shown;
         EXPECT_EQ(Run({QStringLiteral("-b")}, &shown), 1);
-        EXPECT_EQ(shown, QStringLiteral("Не задан файл настроек подключения к базе данных"));
+        EXPECT_EQ(shown, QStringLiteral("Не задан файл настроек подключения к базе данных\n"));
         EXPECT_FALSE(QFileInfo::exists(BackupDir()));
     }
 }

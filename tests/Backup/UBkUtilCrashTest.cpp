@@ -7,6 +7,7 @@
 
 #include "BackupTestFolder.h"
 #include "CrashHarness.h"
+#include "FileStepCutter.h"
 #include "RaisedMessage.h"
 #include "UKEngineFileLock.h"
 
@@ -16,7 +17,10 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -77,6 +81,26 @@ TEST(BackupCrashChild, DISABLED_MakeOneBackupThroughTheFoldersGBak)
         GTEST_SKIP() << "started by BackupCrash tests only";
     LoadChildSettings(folder);
     SetGBakProgram(folder + QStringLiteral("/gbak-held.sh"));
+    CrashChildReady();
+    MakeBackup(false);
+    CrashChildSays("done");
+}
+
+// One backup whose every step on the file system waits for the parent
+// (FileStepCutter.h); the listener's number goes to the parent in a file made
+// before anything waits.
+TEST(BackupCrashChild, DISABLED_MakeOneBackupStepByStep)
+{
+    const QString folder = CrashChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started by BackupCrash tests only";
+    LoadChildSettings(folder);
+    QFile told(folder + QStringLiteral("/listener"));
+    ASSERT_TRUE(told.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered));
+    const int listener = HoldFileStepsForParent();
+    ASSERT_GE(listener, 0) << std::strerror(errno);
+    told.write(QByteArray::number(listener));
+    told.close();
     CrashChildReady();
     MakeBackup(false);
     CrashChildSays("done");
@@ -184,6 +208,81 @@ TEST_F(BackupCrash, AKilledBackupLeavesOnlyRestorableBackupsAndAnUnfinishedFileT
     const QString made = MakeBackup(true);
     EXPECT_TRUE(QFileInfo::exists(made));
     EXPECT_EQ(Unfinished(BackupDir()), QStringList());
+}
+
+// A backup killed before each of its steps on the file system in turn, however
+// close they follow each other (between taking its name and putting the
+// finished file there, say): no file under a backup's name is ever anything
+// but a whole backup.
+TEST_F(BackupCrash, ABackupKilledBeforeAnyOfItsStepsLeavesNoFileUnderABackupsNameThatIsNone)
+{
+    Load();
+    QStringList steps;
+    bool whole = false;
+    for (int cut = 1; !whole; ++cut) {
+        SCOPED_TRACE(QStringLiteral("cut before step %1").arg(cut).toStdString());
+        ASSERT_LE(cut, 30) << "steps without end: " << steps.join(u'\n').toStdString();
+        QFile::remove(Path(QStringLiteral("listener")));
+        TCrashChild child(QStringLiteral("BackupCrashChild.DISABLED_MakeOneBackupStepByStep"), Path(QString()));
+        ASSERT_TRUE(child.Start()) << child.Output();
+        TFileStepCutter cutter(child.ProcessId(), Bytes(Path(QStringLiteral("listener"))).toInt());
+        ASSERT_TRUE(cutter.IsValid()) << std::strerror(errno);
+        whole = !cutter.HoldBeforeStep(cut, BackupDir(), 300000);
+        steps = cutter.Steps();
+        if (whole)
+            EXPECT_EQ(child.WaitForEnd(300000), 0) << child.Output();
+        else
+            ASSERT_TRUE(child.KillAfter(1)) << "ended by itself: " << child.Output();
+        for (const QString &name : FilesIn(BackupDir(), QStringLiteral("*.fbk")))
+            EXPECT_EQ(RestoredRows(BackupDir() + u'/' + name), 20000)
+                << name.toStdString() << " after a kill before " << steps.value(steps.size() - 1).toStdString();
+        if (HasFailure())
+            return;
+        // Every cut starts from the same folder: what the killed one left goes
+        // as the next backup would remove it.
+        for (const QString &left : Unfinished(BackupDir()))
+            QFile::remove(BackupDir() + u'/' + left);
+    }
+    // The whole backup's steps: its work file, gbak's writing it, its name.
+    EXPECT_GE(steps.size(), 3) << steps.join(u'\n').toStdString();
+    EXPECT_EQ(FilesIn(BackupDir(), QStringLiteral("*.fbk")).size(), 1);
+}
+
+// Where the file system cannot rename without replacing (NFS), the finished
+// backup takes its name through a second name; where it has no second names
+// either (some FUSE shares), through the name made first: a whole backup all
+// the same, and nothing unfinished left.
+TEST_F(BackupCrash, WhereTheFileSystemCannotRenameWithoutReplacingTheBackupTakesItsNameAnotherWay)
+{
+    Load();
+    const struct {
+        const char *Name;
+        QList<std::pair<int, int>> Refused;
+        QString Taken; // the step that gave the name
+    } cases[] = {
+        {"no rename without replacing", {{__NR_renameat2, EINVAL}}, QStringLiteral("link")},
+        {"no second names either", {{__NR_renameat2, EINVAL}, {__NR_link, EPERM}, {__NR_linkat, EPERM}},
+         QStringLiteral("rename")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(BackupDir()).removeRecursively();
+        QFile::remove(Path(QStringLiteral("listener")));
+        TCrashChild child(QStringLiteral("BackupCrashChild.DISABLED_MakeOneBackupStepByStep"), Path(QString()));
+        ASSERT_TRUE(child.Start()) << child.Output();
+        TFileStepCutter cutter(child.ProcessId(), Bytes(Path(QStringLiteral("listener"))).toInt());
+        ASSERT_TRUE(cutter.IsValid()) << std::strerror(errno);
+        for (const auto &[nr, error] : c.Refused)
+            cutter.Refuse(nr, error);
+        EXPECT_FALSE(cutter.HoldBeforeStep(INT_MAX, BackupDir(), 300000));
+        EXPECT_EQ(child.WaitForEnd(300000), 0) << child.Output();
+        const QStringList made = FilesIn(BackupDir(), QStringLiteral("*.fbk"));
+        ASSERT_EQ(made.size(), 1) << cutter.Steps().join(u'\n').toStdString();
+        EXPECT_EQ(RestoredRows(BackupDir() + u'/' + made.first()), 20000);
+        EXPECT_EQ(Unfinished(BackupDir()), QStringList());
+        EXPECT_TRUE(cutter.Steps().filter(QRegularExpression(u'^' + c.Taken + QStringLiteral(" .* -> .*/") + QRegularExpression::escape(made.first()) + u'$')).size() == 1)
+            << cutter.Steps().join(u'\n').toStdString();
+    }
 }
 
 TEST_F(BackupCrash, AKilledRestoreLeavesTheOldDatabaseByteForByteOrTheWholeRestoredOne)

@@ -11,8 +11,11 @@
 #include "RaisedMessage.h"
 #include "FilePermissionsApply.h"
 #include "TestFirebirdServer.h"
+#include "UBkMain.h"
 #include "UKSysUtils.h"
+#include "WindowTestSupport.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QSet>
 #include <QTemporaryDir>
@@ -28,16 +31,20 @@
 namespace {
 
 // Another computer of the household, where the server's backup folder is not
-// there: its own mount namespace hides the folder, and its own runtime folder
-// (XDG_RUNTIME_DIR) gives it locks of its own. Once let go it makes
-// VELMORA_BACKUPS backups and writes into its journal (VELMORA_JOURNAL) each
-// file it made, or the message it was refused with.
+// there: its own mount namespace hides the folder, and its own lock and
+// runtime folders (VELMORA_TEST_FBLOCK, XDG_RUNTIME_DIR) give it locks of its
+// own, which its later runs share. Once let go it makes
+// VELMORA_BACKUPS backups, through the gbak VELMORA_GBAK names when it is set,
+// and writes into its journal (VELMORA_JOURNAL) each file it made, or the
+// message it was refused with.
 TEST(BackupServerChild, DISABLED_BackUpWithoutSeeingTheFolder)
 {
     const QString folder = CrashChildFolder();
     if (folder.isEmpty())
         GTEST_SKIP() << "started by UBkUtilServerTest only";
     LoadBackupSettings(folder + QStringLiteral("/Backup"), {});
+    if (!qEnvironmentVariableIsEmpty("VELMORA_GBAK"))
+        SetGBakProgram(qEnvironmentVariable("VELMORA_GBAK"));
     const QByteArray parent = QFile::encodeName(QFileInfo(BackupFolder()).absolutePath());
     ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
     ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
@@ -123,22 +130,25 @@ protected:
     }
 
     // Another computer (BackupServerChild above) that makes Count backups once
-    // let go, telling them in Journal; started and waiting.
+    // let go, through GBak when one is given, telling them in Journal; started
+    // and waiting. Started again, it is a later run of the same computer.
     struct TOtherComputer
     {
         QTemporaryDir Runtime;
         QString Journal;
         std::unique_ptr<TCrashChild> Child;
     };
-    void StartOtherComputer(TOtherComputer &computer, int count) const
+    void StartOtherComputer(TOtherComputer &computer, int count, const QString &gbak = QString()) const
     {
         ASSERT_TRUE(computer.Runtime.isValid());
         computer.Journal = computer.Runtime.filePath(QStringLiteral("journal"));
         computer.Child = std::make_unique<TCrashChild>(QStringLiteral("BackupServerChild.DISABLED_BackUpWithoutSeeingTheFolder"),
                                                        Path(QString()));
         computer.Child->SetVariable(QStringLiteral("XDG_RUNTIME_DIR"), computer.Runtime.path());
+        computer.Child->SetVariable(QStringLiteral("VELMORA_TEST_FBLOCK"), computer.Runtime.filePath(QStringLiteral("fblock")));
         computer.Child->SetVariable(QStringLiteral("VELMORA_JOURNAL"), computer.Journal);
         computer.Child->SetVariable(QStringLiteral("VELMORA_BACKUPS"), QString::number(count));
+        computer.Child->SetVariable(QStringLiteral("VELMORA_GBAK"), gbak);
         ASSERT_TRUE(computer.Child->Start()) << computer.Child->Output();
     }
     // The files the computer made, once it ended; every refusal is a backup's.
@@ -347,9 +357,10 @@ TEST_F(UBkUtilServerTest, BackupsOfOneMinuteFromAComputerThatCannotSeeTheFolderG
         EXPECT_EQ(RestoredRows(file), 20000) << file.toStdString();
 }
 
-// Two such computers back up at the same moment: no run is told successful
-// without a whole file of its own.
-TEST_F(UBkUtilServerTest, TwoComputersBackingUpAtOnceGetAFileEachOrARefusal)
+// Two such computers back up at the same moment: each gets a whole file of
+// its own. The one that claims second meets the first one's name while the
+// server still holds the empty database that claimed it, and takes the next.
+TEST_F(UBkUtilServerTest, TwoComputersBackingUpAtOnceGetAFileEach)
 {
     AwayFromMinuteEnd(30);
     TOtherComputer computers[2];
@@ -358,13 +369,86 @@ TEST_F(UBkUtilServerTest, TwoComputersBackingUpAtOnceGetAFileEachOrARefusal)
     for (TOtherComputer &c : computers)
         c.Child->Release();
     QStringList made;
-    for (TOtherComputer &c : computers)
-        made << MadeBy(c);
-    ASSERT_FALSE(made.isEmpty());
-    EXPECT_EQ(QSet<QString>(made.begin(), made.end()).size(), made.size()) << "two runs told of one file";
-    EXPECT_EQ(FilesIn(m_backups).size(), made.size());
-    for (const QString &file : made)
+    for (TOtherComputer &c : computers) {
+        EXPECT_EQ(c.Child->WaitForEnd(600000), 0) << c.Child->Output();
+        const QStringList journal = ReadJournal(c.Journal);
+        ASSERT_EQ(journal.size(), 1);
+        ASSERT_TRUE(journal.first().startsWith(QStringLiteral("made "))) << journal.first().toStdString();
+        made << journal.first().mid(5);
+    }
+    EXPECT_NE(made[0], made[1]) << "two runs told of one file";
+    EXPECT_EQ(FilesIn(m_backups).size(), 2);
+    for (const QString &file : std::as_const(made))
         EXPECT_EQ(RestoredRows(file), 20000) << file.toStdString();
+}
+
+// A computer's backup killed after the server took its name for it, before
+// gbak wrote the backup there (a cron time limit, a logout), leaves an empty
+// database under a backup's name: the window on the server computer does not
+// offer it, and the computer's next backup gives the name back.
+TEST_F(UBkUtilServerTest, ANameClaimedByAKilledBackupIsNeverOfferedAndTheNextBackupGivesItBack)
+{
+    AwayFromMinuteEnd(30);
+    // gbak held at its start, as a large backup takes minutes.
+    WriteText(QStringLiteral("gbak-held.sh"),
+              "#!/bin/sh\n"
+              "here=$(dirname \"$0\")\n"
+              "touch \"$here/gbak.started\"\n"
+              "while :; do sleep 1; done\n");
+    QFile::setPermissions(Path(QStringLiteral("gbak-held.sh")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TOtherComputer computer;
+    ASSERT_NO_FATAL_FAILURE(StartOtherComputer(computer, 1, Path(QStringLiteral("gbak-held.sh"))));
+    computer.Child->Release();
+    ASSERT_TRUE(computer.Child->WaitUntil([&] { return QFileInfo::exists(Path(QStringLiteral("gbak.started"))); }, 120000))
+        << computer.Child->Output();
+    ASSERT_TRUE(computer.Child->KillAfter(1));
+    const QStringList left = FilesIn(m_backups);
+    ASSERT_EQ(left.size(), 1) << "the name claimed";
+    EXPECT_TRUE(IsSurelyNoBackup(m_backups + u'/' + left.first())) << "an empty database";
+
+    {
+        // The window on the server computer, which sees the folder.
+        TfrmMain window;
+        window.show();
+        WindowTest::PumpEvents();
+        EXPECT_EQ(window.BackupFiles()->LoadedCount(), 0);
+        EXPECT_FALSE(WindowTest::RequireWidget<QAbstractButton>(&window, QStringLiteral("btnRestore"))->isEnabled());
+    }
+
+    ASSERT_NO_FATAL_FAILURE(StartOtherComputer(computer, 1));
+    computer.Child->Release();
+    const QStringList made = MadeBy(computer);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(FilesIn(m_backups), QStringList{QFileInfo(made.first()).fileName()});
+    EXPECT_EQ(RestoredRows(made.first()), 20000);
+}
+
+// The names a computer that does not see the folder tries are bounded: where
+// every name of the minute is taken by something, it says so.
+TEST_F(UBkUtilServerTest, AComputerThatCannotSeeTheFolderTriesAHundredNamesAndSaysWhenAllAreTaken)
+{
+    AwayFromMinuteEnd(30);
+    const QString base = m_backups + u'/' + BackupFileName(Now());
+    QStringList taken{QFileInfo(base).fileName()};
+    for (int n = 1; n < 100; ++n)
+        taken << QFileInfo(base).completeBaseName() + QStringLiteral("_%1.fbk").arg(n);
+    for (const QString &name : std::as_const(taken)) {
+        QFile f(m_backups + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QString message;
+    {
+        const TFilePermissionsApply asAUser;
+        ASSERT_TRUE(asAUser.Active());
+        message = RaisedMessage([] { MakeBackup(false); });
+    }
+    EXPECT_EQ(message, QStringLiteral("Ошибка при резервном копировании базы данных:\r\nВ папке \"%1\" нет свободного имени "
+                                      "для резервной копии: имена от \"%2\" до \"%3\" уже заняты. Удалите из папки лишние "
+                                      "файлы или повторите резервное копирование через минуту.")
+                           .arg(m_backups, taken.first(), taken.last()));
+    QStringList sorted = taken;
+    sorted.sort();
+    EXPECT_EQ(FilesIn(m_backups), sorted);
 }
 
 // A login that is neither the database's owner nor SYSDBA is named, with the
@@ -375,30 +459,52 @@ TEST_F(UBkUtilServerTest, ALoginWithoutRightsIsToldByName)
     const QString user = QStringLiteral("Anna_Kuznetsova");
     const QString password = QStringLiteral("Pw-for-anna-1984");
     ASSERT_EQ(s_server->AddUser(m_serverDb, user, password), QString());
-    LoadForServer(false, [&](TBackupIni &ini) {
-        ini.DB->SetAttrValue(QStringLiteral("UserName"), user);
-        ini.DB->SetAttrValue(QStringLiteral("Password"), password);
-    });
-    const QString who = QStringLiteral("Ошибка при резервном копировании базы данных:\r\nПользователю \"%1\" сервера баз "
-                                       "данных \"%2\" не разрешено ")
-                            .arg(user, s_server->ServerName());
+    // A database's owner who may not create databases on the server.
+    const QString owner = QStringLiteral("Boris_Vinogradov");
+    const QString ownerPassword = QStringLiteral("Pw-for-boris-1979");
+    ASSERT_EQ(s_server->AddUser(m_serverDb, owner, ownerPassword), QString());
+    ASSERT_EQ(s_server->SetCreateDatabaseRight(owner, true), QString());
+    const QString owned = s_server->DatabaseFolder() + QStringLiteral("/boris.fdb");
+    {
+        TKernelTestStorage storage;
+        storage.ConnectCreating(s_server->ServerName(), owned, owner, ownerPassword);
+        storage.Disconnect();
+    }
+    ASSERT_EQ(s_server->SetCreateDatabaseRight(owner, false), QString());
+    const auto who = [&](const QString &login) {
+        return QStringLiteral("Ошибка при резервном копировании базы данных:\r\nПользователю \"%1\" сервера баз данных "
+                              "\"%2\" не разрешено ")
+            .arg(login, s_server->ServerName());
+    };
+    const QString mayNotRead = QStringLiteral(
+        "читать эту базу данных (резервную копию делает и восстанавливает только ее владелец или SYSDBA). Укажите в "
+        "настройках соединения (UserName и Password в Velmora.ini) пользователя, которому принадлежит база данных.");
+    const QString mayNotCreate = QStringLiteral(
+        "создавать файлы на сервере (нет права CREATE DATABASE), а резервная копия в папку, которую этот компьютер не "
+        "видит, получает свободное имя через сервер. Дайте этому пользователю право CREATE DATABASE или укажите в "
+        "настройках соединения (UserName и Password в Velmora.ini) пользователя, у которого оно есть.\r\n");
     const struct {
         const char *Name;
+        QString User, Password, Database;
         bool InSight;
         QString Expected;
     } cases[] = {
-        {"a computer that sees the folder", true,
-         who + QStringLiteral("читать эту базу данных (резервную копию делает и восстанавливает только ее владелец или "
-                              "SYSDBA). Укажите в настройках соединения (UserName и Password в Velmora.ini) "
-                              "пользователя, которому принадлежит база данных.\r\nGBak вернул код ошибки ")},
-        {"a computer that does not", false,
-         who + QStringLiteral("создавать файлы на сервере (нет права CREATE DATABASE), а резервная копия в папку, "
-                              "которую этот компьютер не видит, получает свободное имя через сервер. Дайте этому "
-                              "пользователю право CREATE DATABASE или укажите в настройках соединения (UserName и "
-                              "Password в Velmora.ini) пользователя, у которого оно есть.\r\n")},
+        {"a computer that sees the folder", user, password, m_serverDb, true,
+         who(user) + mayNotRead + QStringLiteral("\r\nGBak вернул код ошибки ")},
+        // Neither may it back up, nor has it the right the name needs: both are told.
+        {"a computer that does not", user, password, m_serverDb, false,
+         who(user) + mayNotRead
+             + QStringLiteral(" Кроме того, резервная копия в папку, которую этот компьютер не видит, получает свободное "
+                              "имя через сервер, и для этого у пользователя должно быть право CREATE DATABASE.\r\n")},
+        {"the owner, on a computer that does not", owner, ownerPassword, owned, false, who(owner) + mayNotCreate},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
+        LoadForServer(false, [&](TBackupIni &ini) {
+            ini.DB->SetAttrValue(QStringLiteral("DatabaseName"), c.Database);
+            ini.DB->SetAttrValue(QStringLiteral("UserName"), c.User);
+            ini.DB->SetAttrValue(QStringLiteral("Password"), c.Password);
+        });
         QString message;
         if (c.InSight) {
             message = RaisedMessage([] { MakeBackup(false); });
@@ -408,7 +514,7 @@ TEST_F(UBkUtilServerTest, ALoginWithoutRightsIsToldByName)
             message = RaisedMessage([] { MakeBackup(false); });
         }
         EXPECT_TRUE(message.startsWith(c.Expected)) << message.toStdString();
-        EXPECT_FALSE(message.contains(password)) << message.toStdString();
+        EXPECT_FALSE(message.contains(c.Password)) << message.toStdString();
         EXPECT_EQ(FilesIn(m_backups), QStringList());
     }
 }

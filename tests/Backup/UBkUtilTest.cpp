@@ -288,6 +288,11 @@ TEST_F(UBkUtilTest, SizeLimitDeletesOldestFirstAndKeepsNewAndEmptyFiles)
          "2024-01-03 00_00.fbk",
          {"2024-01-02 00_00.fbk", "2024-01-03 00_00.fbk"}},
         {"0 is no limit", 0, {{"2024-01-01 00_00.fbk", 3 * MiB}}, "", {"2024-01-01 00_00.fbk"}},
+        {"backups of one minute go by their number, _2 before _10",
+         2,
+         {{"2024-01-01 10_00_10.fbk", MiB}, {"2024-01-01 10_00_11.fbk", MiB}, {"2024-01-01 10_00_2.fbk", MiB}},
+         "2024-01-01 10_00_11.fbk",
+         {"2024-01-01 10_00_10.fbk", "2024-01-01 10_00_11.fbk"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);

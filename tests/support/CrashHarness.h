@@ -252,6 +252,9 @@ public:
         return !ended;
     }
 
+    // The child's process id, 0 when it does not run.
+    pid_t ProcessId() const { return pid_t(m_process.processId()); }
+
     // Sends the child alone a signal, as the system does at a logout.
     void Signal(int signal)
     {

@@ -442,3 +442,17 @@ QString TTestFirebirdServer::AddUser(const QString &path, const QString &name, c
                                   .toUtf8();
     return RunTool(QStringLiteral(VELMORA_ISQL_FB), {QStringLiteral("-q")}, ToolEnvironment(), script);
 }
+
+QString TTestFirebirdServer::SetCreateDatabaseRight(const QString &name, bool granted) const
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+    if (!plain.match(name).hasMatch())
+        return QStringLiteral("\"%1\" is not a plain user name").arg(name);
+    // The right is kept in the security database, which this server lets its SYSDBA reach.
+    const QByteArray script = QStringLiteral("CONNECT %1;\n%2 CREATE DATABASE %3 USER %4;\nCOMMIT;\n")
+                                  .arg(SqlLiteral(ServerName() + QLatin1Char(':') + RootPath() + QStringLiteral("/security3.fdb")),
+                                       granted ? QStringLiteral("GRANT") : QStringLiteral("REVOKE"),
+                                       granted ? QStringLiteral("TO") : QStringLiteral("FROM"), name)
+                                  .toUtf8();
+    return RunTool(QStringLiteral(VELMORA_ISQL_FB), {QStringLiteral("-q")}, ToolEnvironment(), script);
+}

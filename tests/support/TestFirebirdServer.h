@@ -81,6 +81,9 @@ public:
     // Makes a login of the server (Srp) with no rights on any database, through
     // the database at Path; empty on success.
     QString AddUser(const QString &path, const QString &name, const QString &password) const;
+    // Gives a login the right to create databases on the server (Granted), or
+    // takes it back; empty on success.
+    QString SetCreateDatabaseRight(const QString &name, bool granted) const;
 
     // The environment of the server's tools (gbak, isql-fb) run against it:
     // the credentials travel in ISC_USER and ISC_PASSWORD, never on a command line.
