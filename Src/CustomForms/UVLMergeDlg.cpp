@@ -6,6 +6,7 @@
 #include "UKCoatedDataSet.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKCoatedObjectStreamMergeRefs.h"
+#include "UKCommitCheck.h"
 #include "UKDBEditorLookupPick.h"
 #include "UKDefaultSettings.h"
 #include "UKException.h"
@@ -138,8 +139,11 @@ void TMergeAction::Merge(const TMergeParams &params)
         return;
     const IStoragePtr storage = GetStorage();
     m_changedTables.clear();
-    storage->StartTransaction();
-    try {
+    TCommitCheck check;
+    check.WhereToLook = KTr("список, в котором объединяли объекты");
+    // The merged-away row goes in the same transaction.
+    check.Kept = [&] { return ReadFieldById(m_mergedClass, QStringLiteral("Id"), storage, drop).IsNull(); };
+    CommitChecked(storage, [&] {
         BeforeMerge(params);
         RewriteReferences(keep, drop);
         DeleteById(m_mergedClass, storage, drop);
@@ -150,11 +154,7 @@ void TMergeAction::Merge(const TMergeParams &params)
         // The save notifier tells these after the commit, and forgets them after a rollback.
         for (const QString &table : std::as_const(m_changedTables))
             GetNotificationCollector().Add(table, nkChanged, 0);
-        storage->Commit();
-    } catch (...) {
-        storage->Rollback();
-        throw;
-    }
+    }, check);
 }
 
 void TMergeAction::RewriteReferences(TId keep, TId drop)

@@ -1,5 +1,6 @@
 #include "UVLDownloadMoneyTypeRates.h"
 
+#include "UKCommitCheck.h"
 #include "UKException.h"
 #include "UKStorage.h"
 #include "UKStorageException.h"
@@ -395,14 +396,36 @@ void TDownloadedMoneyTypeRates::OnBeforeSave()
 void TDownloadedMoneyTypeRates::Save(TId sourceId)
 {
     const IStoragePtr storage = Storage();
-    storage->StartTransaction();
-    try {
+    // The rows written, with the rate each holds: what a lost commit is looked for by.
+    QList<QPair<TId, double>> written;
+    const auto body = [&] {
+        written.clear();
         TVariant latest = TVariant::Null();
         for (int i = 0; i < Count(); ++i) {
             if (!Marked(i))
                 continue;
-            TMoneyTypeRate *rate = Rate(i);
-            rate->Save();
+            const TMoneyTypeRate *rate = Rate(i);
+            // The row of the day and pair as the database holds it now: a save
+            // repeated after its commit was lost, or another computer's download
+            // of the same day, has stored it already, and a rate is stored once.
+            auto row = TStoredObject::CreateInStorage<TMoneyTypeRate>(storage);
+            IQueryPtr q = storage->CreateQuery(
+                QStringLiteral("SELECT Id FROM MoneyTypeRate WHERE RateDate = :Day AND ((BuyMoneyType = :A AND "
+                               "SellMoneyType = :B) OR (BuyMoneyType = :B AND SellMoneyType = :A))"));
+            q->SetParamValueByName(QStringLiteral("Day"), DateOf(rate->RateDate));
+            q->SetParamValueByName(QStringLiteral("A"), rate->BuyMoneyType);
+            q->SetParamValueByName(QStringLiteral("B"), rate->SellMoneyType);
+            q->Execute();
+            if (q->Next())
+                row->LoadById(q->GetValue(0).AsInt64());
+            else
+                row->SetAttrValue(QStringLiteral("RateDate"), DateOf(rate->RateDate));
+            q.reset();
+            row->SetAttrValue(QStringLiteral("BuyMoneyType"), rate->BuyMoneyType);
+            row->SetAttrValue(QStringLiteral("SellMoneyType"), rate->SellMoneyType);
+            row->SetAttrValue(QStringLiteral("Rate"), rate->Rate);
+            row->Save();
+            written.append({row->Id(), row->Rate});
             if (latest.IsNull() || rate->RateDate.Value > latest.AsDateTime().Value)
                 latest = TVariant(rate->RateDate);
         }
@@ -415,11 +438,21 @@ void TDownloadedMoneyTypeRates::Save(TId sourceId)
                 source->Save();
             }
         }
-        storage->Commit();
-    } catch (...) {
-        storage->Rollback();
-        throw;
-    }
+    };
+    TCommitCheck check;
+    check.WhereToLook = KTr("курсы валют за загруженные дни");
+    // Kept when every row written holds its rate: a new row's id is this save's alone.
+    check.Kept = [&] {
+        for (const auto &[id, value] : std::as_const(written)) {
+            IQueryPtr q = storage->CreateQuery(QStringLiteral("SELECT Rate FROM MoneyTypeRate WHERE Id = :Id"));
+            q->SetParamValueByName(QStringLiteral("Id"), id);
+            q->Execute();
+            if (!q->Next() || q->GetValue(0).AsDouble() != value)
+                return false;
+        }
+        return !written.isEmpty();
+    };
+    CommitChecked(storage, body, check);
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,15 @@ void TNotificationCollector::Add(const QString &table, TNotificationKind kind, q
     ids.insert(0, cbChanged);
 }
 
+void TNotificationCollector::AddPending(const TPending &pending)
+{
+    for (auto t = pending.cbegin(); t != pending.cend(); ++t)
+        for (auto i = t.value().cbegin(); i != t.value().cend(); ++i)
+            for (const TNotificationKind kind : {nkInserted, nkChanged, nkDeleted})
+                if (i.value() & (1 << int(kind)))
+                    Add(t.key(), kind, i.key());
+}
+
 void TNotificationCollector::Clear()
 {
     m_tables.clear();

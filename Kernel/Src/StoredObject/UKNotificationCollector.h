@@ -20,8 +20,14 @@ public:
     void Flush();
     bool IsEmpty() const { return m_tables.isEmpty(); }
 
+    // What is collected and not yet sent: kept over a rollback that undid only
+    // this program's side of a commit the database made after all.
+    using TPending = QMap<QString, QMap<qint64, int>>;
+    TPending Pending() const { return m_tables; }
+    void AddPending(const TPending &pending);
+
 private:
-    QMap<QString, QMap<qint64, int>> m_tables; // upper-cased table -> id -> change bits
+    TPending m_tables; // upper-cased table -> id -> change bits
 };
 
 TNotificationCollector &GetNotificationCollector();

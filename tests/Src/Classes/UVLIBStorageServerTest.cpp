@@ -2,6 +2,7 @@
 // household shares one database from several computers: the server is a child
 // of this test process on 127.0.0.1 and the template is restored into it.
 #include "FinanceTestEnv.h"
+#include "LoseCommitAnswer.h"
 #include "RaisedMessage.h"
 #include "TestFirebirdServer.h"
 #include "TestQueries.h"
@@ -360,27 +361,6 @@ TEST_F(ServerStorage, ASaveAfterTheServerRestartedIsToldOnceThenGoesThroughOnce)
     // 2 x 1 500 000 + 3 x 2 000 000 + 1 x 3 000 000 spent.
     EXPECT_DOUBLE_EQ(Cell(*other, "SELECT Balance FROM Account WHERE Id = ?", {account}).AsDouble(), -12000000.0);
 }
-
-// Loses the answer to the next outermost commit of the storage it listens to.
-class TLoseCommitAnswer : public TBasicStorageHandler
-{
-public:
-    explicit TLoseCommitAnswer(TTestTcpRelay &relay)
-        : m_relay(relay)
-    {
-    }
-    void BeforeCommit(IStorage &storage) override
-    {
-        if (Armed && storage.GetTransactionLevel() == 1) {
-            Armed = false;
-            m_relay.LoseNextAnswer();
-        }
-    }
-    bool Armed = false;
-
-private:
-    TTestTcpRelay &m_relay;
-};
 
 // A save whose commit reached the server while its answer was lost on the way
 // back (a relay between the client and the server drops it and cuts the

@@ -16,6 +16,7 @@
 #include "UVLIncome.h"
 #include "UVLMoneyType.h"
 #include "UVLMoneyTypeDefaultSettings.h"
+#include "UVLUserVL.h"
 #include "WindowTestSupport.h"
 
 #include <QAction>
