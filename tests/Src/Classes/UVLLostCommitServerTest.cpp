@@ -123,18 +123,20 @@ QString LostCommitServer::StartError;
 QString LostCommitServer::DatabasePath;
 
 // The rate download's save: the rates of two days, one of them stored before
-// and changed by the download; whether the save is found made at once or the
-// person repeats it after being told it may have been made, each rate is
-// stored once and holds the downloaded value.
+// and changed by the download, or both new; whether the save is found made at
+// once or the person repeats it after being told it may have been made, each
+// rate is stored once and holds the downloaded value.
 TEST_F(LostCommitServer, ARateDownloadWhoseAnswerWasLostStoresEachRateOnce)
 {
     const TDateTime day1 = EncodeDate(2026, 11, 23), day2 = EncodeDate(2026, 11, 24);
     const struct {
         const char *Name;
         bool Reachable;
+        bool StoredBefore; // the first day's rate, else none
     } cases[] = {
-        {"the connection made again at once", true},
-        {"the server reached only at the repeat", false},
+        {"the connection made again at once", true, true},
+        {"the server reached only at the repeat", false, true},
+        {"every rate new, the server reached only at the repeat", false, false},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -156,13 +158,15 @@ TEST_F(LostCommitServer, ARateDownloadWhoseAnswerWasLostStoresEachRateOnce)
         source.SetAttrValue("UpdateKind", int(mtrukLastRates));
         source.SetAttrValue("UpdateInterval", 1);
         source.Save();
-        // Stored before: 5,25 crowns a zloty on the first day (the zloty has the smaller id, so it buys).
-        TMoneyTypeRate old;
-        old.SetAttrValue("RateDate", day1);
-        old.SetAttrValue("BuyMoneyType", buy.Id());
-        old.SetAttrValue("SellMoneyType", sell.Id());
-        old.SetAttrValue("Rate", 5.25);
-        old.Save();
+        // 5,25 crowns a zloty on the first day (the zloty has the smaller id, so it buys).
+        if (c.StoredBefore) {
+            TMoneyTypeRate old;
+            old.SetAttrValue("RateDate", day1);
+            old.SetAttrValue("BuyMoneyType", buy.Id());
+            old.SetAttrValue("SellMoneyType", sell.Id());
+            old.SetAttrValue("Rate", 5.25);
+            old.Save();
+        }
 
         TSourceRates rows;
         rows.append({buyCode, sellCode, day1, 5.5});
