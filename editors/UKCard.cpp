@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -103,6 +104,27 @@ bool TfrmCard::OpenCard(TFormManager &manager, const QString &formId, TId id, Tf
     if (form)
         *form = dynamic_cast<TfrmCard *>(f);
     return result;
+}
+
+bool TfrmCard::OpenPreparedCard(TFormManager &manager, const QString &formId, TId id, TfrmUnique *owner,
+                                const std::function<void(TfrmCard &card)> &prepare, TfrmCard **form,
+                                const TVariantDynArray &params, bool forceNew)
+{
+    TfrmCard *card = nullptr;
+    const bool made = OpenCard(manager, formId, id, owner, &card, params, forceNew);
+    if (card) {
+        QPointer<TfrmCard> guard(card);
+        try {
+            prepare(*card);
+        } catch (...) {
+            if (made && guard)
+                card->ForceClose();
+            throw;
+        }
+    }
+    if (form)
+        *form = card;
+    return made;
 }
 
 IDialogActionHandlerPtr TfrmCard::OpenNewCardWithHandler(TFormManager &manager, const QString &formId,

@@ -5,6 +5,7 @@
 #include "UKCoatedDataSet.h"
 #include "UKGenericMDIDlg.h"
 #include "UKStoredObject.h"
+#include <functional>
 #include <memory>
 
 class QFrame;
@@ -31,6 +32,11 @@ public:
     // The key is IdToStr (id), empty for 0; a card for 0 is always a new instance.
     static bool OpenCard(TFormManager &manager, const QString &formId, TId id, TfrmUnique *owner,
                          TfrmCard **form = nullptr, const TVariantDynArray &params = {}, bool forceNew = false);
+    // OpenCard, then Prepare on the card opened. When Prepare fails, a card this call made closes
+    // before the failure passes on (a failed action opens nothing); one open before stays.
+    static bool OpenPreparedCard(TFormManager &manager, const QString &formId, TId id, TfrmUnique *owner,
+                                 const std::function<void(TfrmCard &card)> &prepare, TfrmCard **form = nullptr,
+                                 const TVariantDynArray &params = {}, bool forceNew = false);
     // A card for a new object whose handler runs AfterOK once the object was saved.
     static IDialogActionHandlerPtr OpenNewCardWithHandler(TFormManager &manager, const QString &formId,
                                                           TfrmUnique *owner, const TVariantDynArray &params,

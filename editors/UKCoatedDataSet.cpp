@@ -959,7 +959,9 @@ void TCoatedColDataSet::fetchMore(const QModelIndex &parent)
         return;
     try {
         EnsureItem(int(m_rows.size()));
+        m_readCut = false;
     } catch (...) {
+        m_readCut = true;
         HandleApplicationException(nullptr);
     }
 }
@@ -991,6 +993,7 @@ void TCoatedColDataSet::AddLoadedRows()
 void TCoatedColDataSet::ResetRows()
 {
     beginResetModel();
+    m_readCut = false;
     m_rowsSqueezed = false;
     m_rows.clear();
     m_removalsSeen = m_collection->QuietRemovals();
@@ -1004,6 +1007,7 @@ void TCoatedColDataSet::DoOpen()
     if (!m_collection)
         RaiseNoSource();
     m_collection->AddConsumer(this);
+    m_readCut = false;
     m_rowsSqueezed = false;
     m_rows.clear();
     m_removalsSeen = m_collection->QuietRemovals();

@@ -322,6 +322,8 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
+    // The last read of more rows failed (a lost connection): a view reads on at the next move toward the end.
+    bool ReadCut() const { return m_readCut; }
     void ObjectChanged(TEventNotifier *sender, int code, int depth, const TVariantDynArray &params) override;
 
 protected:
@@ -358,6 +360,7 @@ private:
     TCoatedObject *m_ignored = nullptr;
     // The rows: pointers to the items in collection order, no values.
     QList<TCoatedObject *> m_rows;
+    bool m_readCut = false;
     bool m_rowsSqueezed = false; // the spare room went when the collection gave its last row
     quint64 m_removalsSeen = 0; // the collection's quiet removals the rows know of
     bool m_collectionCall = false; // loading items for the dataset

@@ -12,7 +12,9 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QSet>
 
@@ -537,8 +539,35 @@ bool TDBGrid::viewportEvent(QEvent *event)
 
 void TDBGrid::keyPressEvent(QKeyEvent *event)
 {
+    const bool cut = ReadCut();
     QTableView::keyPressEvent(event);
     m_plainCommand = false;
+    if (cut && (event->key() == Qt::Key_Down || event->key() == Qt::Key_PageDown || event->key() == Qt::Key_End))
+        ReadOnAtTheEnd();
+}
+
+void TDBGrid::wheelEvent(QWheelEvent *event)
+{
+    const bool cut = ReadCut();
+    QTableView::wheelEvent(event);
+    if (cut && event->angleDelta().y() < 0)
+        ReadOnAtTheEnd();
+}
+
+bool TDBGrid::ReadCut() const
+{
+    const TCoatedColDataSet *ds = DataSet();
+    return ds && ds->ReadCut();
+}
+
+void TDBGrid::ReadOnAtTheEnd()
+{
+    // The view reads more rows only as its scroll bar reaches the end: a read that failed
+    // there left it at the end, where the next move toward it reads on (not the move whose
+    // read failed: it has told its failure).
+    const QScrollBar *bar = verticalScrollBar();
+    if (ReadCut() && bar->value() == bar->maximum() && model()->canFetchMore(QModelIndex()))
+        model()->fetchMore(QModelIndex());
 }
 
 void TDBGrid::SelectionChanged(const QItemSelection &selected, const QItemSelection &)

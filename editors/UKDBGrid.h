@@ -167,6 +167,7 @@ protected:
     bool viewportEvent(QEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -176,6 +177,10 @@ private:
     void CurrentChanged(const QModelIndex &current);
     void FollowDataSet();
     void SelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
+    // The dataset's last read of more rows failed.
+    bool ReadCut() const;
+    // A move toward the end, made after a read of more rows failed, reads on.
+    void ReadOnAtTheEnd();
 
     TDataSource *m_source = nullptr;
     std::unique_ptr<TModel> m_model;

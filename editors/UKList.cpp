@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QToolBar>
@@ -1023,6 +1024,11 @@ void TfrmList::InitForm()
     connect(aExcelExport, &QAction::triggered, this, Guarded([this] {
                 ExportGridToExcel(ugItems, GetRegistryItem(), SplitNames(GetListRegInfo()->TotalFields));
             }));
+    // F5 reads the list again from its first row: what another computer saved meanwhile, and
+    // the rows a lost connection kept it from reading.
+    auto *reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    reload->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(reload, &QShortcut::activated, this, Guarded([this] { LoadItems(); }));
     connect(btnClose, &QPushButton::clicked, this, Guarded([this] { CloseForm(); }));
     SetCancelButton(btnClose);
     if (btnSelect)
@@ -1439,14 +1445,13 @@ void TfrmList::OpenCard(int mode)
         return;
     }
     const TId source = GetCurrentId();
-    TfrmCard::OpenCard(manager, GetCardFormId(), 0, nullptr, &card);
+    TfrmCard::OpenPreparedCard(manager, GetCardFormId(), 0, nullptr, [&](TfrmCard &made) {
+        made.AddActionHandler(std::make_shared<TListNewObjectHandler>(this));
+        m_initializers->Initialize(made.Object());
+        if (mode == 2 && source != 0)
+            made.CopyFrom(source);
+    }, &card);
     m_openedCard = card;
-    if (!card)
-        return;
-    card->AddActionHandler(std::make_shared<TListNewObjectHandler>(this));
-    m_initializers->Initialize(card->Object());
-    if (mode == 2 && source != 0)
-        card->CopyFrom(source);
 }
 
 void TfrmList::AddPickupHandler(const IPickupHandlerPtr &handler)

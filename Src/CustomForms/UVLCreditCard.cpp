@@ -630,15 +630,18 @@ TfrmCreditCard *TfrmCreditCard::OpenForPayment(TFormManager &manager, const QStr
     const TVariant credit = ReadFieldById(paymentClass, QStringLiteral("Credit"), DefaultStorage(), paymentId);
     if (credit.IsNullOrEmpty())
         throw EGUIException(Format(KTr("Кредит платежа с идентификатором %d не найден"), {paymentId}));
-    TfrmCard *card = nullptr;
-    TfrmCard::OpenCard(manager, formId, credit.AsInt64(), owner, &card);
-    auto *creditCard = qobject_cast<TfrmCreditCard *>(card);
+    TfrmCreditCard *creditCard = nullptr;
+    TfrmCard::OpenPreparedCard(manager, formId, credit.AsInt64(), owner, [&](TfrmCard &card) {
+        creditCard = qobject_cast<TfrmCreditCard *>(&card);
+        if (!creditCard)
+            throw EKernel(QStringLiteral("TfrmCreditCard: %1 opened no credit card").arg(formId));
+        if (!creditCard->ccdPayments->Locate(QStringLiteral("Id"), TVariant(paymentId)))
+            throw EGUIException(Format(
+                KTr("Платеж с идентификатором %d не найден. Возможно, объект был удален другим пользователем"),
+                {paymentId}));
+    });
     if (!creditCard)
         throw EKernel(QStringLiteral("TfrmCreditCard: %1 opened no credit card").arg(formId));
-    if (!creditCard->ccdPayments->Locate(QStringLiteral("Id"), TVariant(paymentId)))
-        throw EGUIException(Format(
-            KTr("Платеж с идентификатором %d не найден. Возможно, объект был удален другим пользователем"),
-            {paymentId}));
     return creditCard;
 }
 

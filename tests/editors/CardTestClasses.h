@@ -76,21 +76,27 @@ inline const bool CardTestClassesRegistered = [] {
     return true;
 }();
 
-// The tables and the registry items; both go with the fixture.
-class TCardTestDb : public TStoredTestDb
+// The tables of the card tests, in the storage given.
+inline void CreateCardTestTables(IStorage &storage)
+{
+    for (const char *ddl :
+         {"CREATE TABLE CardOwner (Id BIGINT NOT NULL PRIMARY KEY, Name VARCHAR(64) NOT NULL, ObjVersion INTEGER)",
+          "CREATE TABLE CardThing (Id BIGINT NOT NULL PRIMARY KEY, Name VARCHAR(64) NOT NULL, Kind INTEGER, "
+          "Owner BIGINT REFERENCES CardOwner (Id), Amount INTEGER, ObjVersion INTEGER)",
+          "CREATE UNIQUE INDEX UNQ_CARDTHING_NAME ON CardThing (Name)",
+          "CREATE TABLE UserSettings (Id BIGINT NOT NULL PRIMARY KEY, Data BLOB SUB_TYPE 0 SEGMENT SIZE 8192, "
+          "SettingsKey VARCHAR(128), UserId BIGINT)",
+          "CREATE TABLE UserSettingsCode (Id BIGINT NOT NULL PRIMARY KEY, UserSettings BIGINT NOT NULL "
+          "REFERENCES UserSettings (Id) ON UPDATE CASCADE ON DELETE CASCADE, RegCode INTEGER NOT NULL)"})
+        ExecSql(storage, QLatin1String(ddl));
+}
+
+// The registry items of the card tests; they leave the registry with it.
+class TCardTestRegistry
 {
 public:
-    TCardTestDb()
+    TCardTestRegistry()
     {
-        Exec("CREATE TABLE CardOwner (Id BIGINT NOT NULL PRIMARY KEY, Name VARCHAR(64) NOT NULL, ObjVersion INTEGER)");
-        Exec("CREATE TABLE CardThing (Id BIGINT NOT NULL PRIMARY KEY, Name VARCHAR(64) NOT NULL, Kind INTEGER, "
-             "Owner BIGINT REFERENCES CardOwner (Id), Amount INTEGER, ObjVersion INTEGER)");
-        Exec("CREATE UNIQUE INDEX UNQ_CARDTHING_NAME ON CardThing (Name)");
-        Exec("CREATE TABLE UserSettings (Id BIGINT NOT NULL PRIMARY KEY, Data BLOB SUB_TYPE 0 SEGMENT SIZE 8192, "
-             "SettingsKey VARCHAR(128), UserId BIGINT)");
-        Exec("CREATE TABLE UserSettingsCode (Id BIGINT NOT NULL PRIMARY KEY, UserSettings BIGINT NOT NULL "
-             "REFERENCES UserSettings (Id) ON UPDATE CASCADE ON DELETE CASCADE, RegCode INTEGER NOT NULL)");
-
         OwnerItem->SetRepositoryName("CardOwner");
         OwnerItem->ObjectName = "Владелец";
         OwnerItem->Attrs().AddAttr("Name", "Наименование");
@@ -113,11 +119,25 @@ public:
         amount->HeaderAlignment = rdaRight;
         ThingItem->SetRegistry(&GetRegistry());
     }
-    ~TCardTestDb()
+    ~TCardTestRegistry()
     {
         ThingItem->SetRegistry(nullptr);
         OwnerItem->SetRegistry(nullptr);
     }
+    TCardTestRegistry(const TCardTestRegistry &) = delete;
+    TCardTestRegistry &operator=(const TCardTestRegistry &) = delete;
+
+    std::shared_ptr<TRegistryItem> OwnerItem = std::make_shared<TRegistryItem>();
+    std::shared_ptr<TRegistryItem> ThingItem = std::make_shared<TRegistryItem>();
+    std::shared_ptr<TRegistryEnumType> KindType = std::make_shared<TRegistryEnumType>();
+    std::shared_ptr<TRegistryReferenceType> OwnerType = std::make_shared<TRegistryReferenceType>();
+};
+
+// The tables and the registry items; both go with the fixture.
+class TCardTestDb : public TStoredTestDb, public TCardTestRegistry
+{
+public:
+    TCardTestDb() { CreateCardTestTables(*Storage); }
 
     TId AddOwner(const QString &name)
     {
@@ -144,11 +164,6 @@ public:
             out << v.AsString();
         return out;
     }
-
-    std::shared_ptr<TRegistryItem> OwnerItem = std::make_shared<TRegistryItem>();
-    std::shared_ptr<TRegistryItem> ThingItem = std::make_shared<TRegistryItem>();
-    std::shared_ptr<TRegistryEnumType> KindType = std::make_shared<TRegistryEnumType>();
-    std::shared_ptr<TRegistryReferenceType> OwnerType = std::make_shared<TRegistryReferenceType>();
 };
 
 class TfrmThingCard : public TfrmCard

@@ -393,7 +393,10 @@ void TCustomIBStorage::RequireAttachment()
 
 bool TCustomIBStorage::DropIfConnectionLost(const EFirebirdError &e)
 {
-    if (!TellsOfLostConnection(e) || (!m_attachment && !m_lost))
+    // A cut that took the answer to a cursor's read ahead, which the server's client had asked
+    // for unseen, leaves the next request out of step with the wire: that connection is as lost.
+    const bool outOfStep = !m_serverName.isEmpty() && e.HasCode(isc_req_sync);
+    if (!(TellsOfLostConnection(e) || outOfStep) || (!m_attachment && !m_lost))
         return false;
     // Nothing of a lost attachment can be ended through it: its cursors,
     // statements and transactions are released without closing, freeing or

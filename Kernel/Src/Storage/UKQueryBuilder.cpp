@@ -4,6 +4,7 @@
 #include "UKCoatedObject.h"
 #include "UKException.h"
 #include "UKFetchOnDemand.h"
+#include "UKObjectDisplayCache.h"
 #include "UKRegistry.h"
 #include "UKSQLTokenizer.h"
 #include "UKStorageException.h"
@@ -147,17 +148,13 @@ public:
     explicit TLookupIndex(TRegistryItem *item)
         : m_item(item)
     {
-        if (TCoatedCollection *rows = LookupRows(item)) {
+        if (LookupRows(item)) {
             m_indexed = true;
-            for (int i = 0; i < rows->LoadedCount(); ++i) {
-                TCoatedObject *o = rows->GetItem(i);
-                if (o->FindAttr(QStringLiteral("Id")) >= 0)
-                    m_byId.emplace(o->GetAttrValue(QStringLiteral("Id")).AsInt64(), o);
-            }
+            Build();
         }
     }
     // Lookup through a cache of the field's values by key: many rows share their keys.
-    TVariant CachedLookup(const TVariant &key, const QString &field, std::unordered_map<qint64, TVariant> &cache) const
+    TVariant CachedLookup(const TVariant &key, const QString &field, std::unordered_map<qint64, TVariant> &cache)
     {
         if (key.Type() != TVarType::Int64 && key.Type() != TVarType::Integer)
             return Lookup(key, field);
@@ -167,24 +164,64 @@ public:
             return found->second;
         return cache.emplace(id, Lookup(key, field)).first->second;
     }
-    TVariant Lookup(const TVariant &key, const QString &field) const
+    TVariant Lookup(const TVariant &key, const QString &field)
     {
         if (key.IsNullOrEmpty() || !m_item || !m_item->RepositoryLookup())
             return TVariant::Null();
+        TVariant value = TVariant::Null();
         if (m_indexed) {
-            const auto it = m_byId.find(key.AsInt64());
-            if (it == m_byId.end() || it->second->FindAttr(field) < 0)
-                return TVariant::Null();
-            return it->second->GetAttrValue(field);
+            TCoatedObject *o = Find(key.AsInt64());
+            if (!o) {
+                // An object saved since the lookup's rows were read, on another computer say: the
+                // lookup asks the database, and may read its rows again.
+                LookupRows(m_item)->Locate(QStringLiteral("Id"), key, true, false);
+                Build();
+                o = At(key.AsInt64());
+            }
+            if (o && o->FindAttr(field) >= 0)
+                value = o->GetAttrValue(field);
+        } else if (!m_item->RepositoryLookup()->LookupValue(key, field, value)) {
+            value = TVariant::Null();
         }
-        TVariant value;
-        return m_item->RepositoryLookup()->LookupValue(key, field, value) ? value : TVariant::Null();
+        // A row of a report is never left without a name.
+        if (value.IsNullOrEmpty() && field.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0)
+            return MissingObjectText(*m_item, key.AsInt64());
+        return value;
     }
 
 private:
+    // By the rows' positions, which a reload of the rows changes: each use checks the id.
+    void Build()
+    {
+        m_byId.clear();
+        TCoatedCollection *rows = LookupRows(m_item);
+        for (int i = 0; i < rows->LoadedCount(); ++i) {
+            TCoatedObject *o = rows->GetItem(i);
+            if (o->FindAttr(QStringLiteral("Id")) >= 0)
+                m_byId.emplace(o->GetAttrValue(QStringLiteral("Id")).AsInt64(), i);
+        }
+    }
+    // The row of the id, checked, reading the positions again when the rows were read again since.
+    TCoatedObject *Find(qint64 id)
+    {
+        if (TCoatedObject *o = At(id))
+            return o;
+        Build();
+        return At(id);
+    }
+    TCoatedObject *At(qint64 id) const
+    {
+        const TCoatedCollection *rows = LookupRows(m_item);
+        const auto it = m_byId.find(id);
+        if (it == m_byId.end() || it->second >= rows->LoadedCount())
+            return nullptr;
+        TCoatedObject *o = rows->GetItem(it->second);
+        return o->GetAttrValue(QStringLiteral("Id")).AsInt64() == id ? o : nullptr;
+    }
+
     TRegistryItem *m_item;
     bool m_indexed = false;
-    std::unordered_map<qint64, TCoatedObject *> m_byId;
+    std::unordered_map<qint64, int> m_byId;
 };
 
 // The walk of one part along a path.

@@ -27,6 +27,25 @@ public:
 class TQBCommRows : public TCoatedCollection
 {
     K_COATED_COLLECTION(TQBCommRows, TCoatedCollection, TQBCommRow)
+public:
+    // Asked for an id it lacks, it reads its table again, as the program's lookups do.
+    bool CatchesUp = false;
+    int Locate(const QString &keyAttrs, const TVariant &keyValues, bool caseInsensitive, bool partial) override
+    {
+        const int found = TCoatedCollection::Locate(keyAttrs, keyValues, caseInsensitive, partial);
+        if (found >= 0 || !CatchesUp || keyAttrs != QLatin1String("Id"))
+            return found;
+        Clear();
+        const IQueryPtr q = GetStorage()->CreateQuery(QStringLiteral("SELECT Id, Name, Parent FROM QBComm ORDER BY Id"));
+        q->Execute();
+        while (q->Next()) {
+            TCoatedObject *row = Add();
+            row->SetAttrValue(QStringLiteral("Id"), q->GetValue(0));
+            row->SetAttrValue(QStringLiteral("Name"), q->GetValue(1).AsString().toUpper());
+            row->SetAttrValue(QStringLiteral("Parent"), q->GetValue(2).IsNull() ? TVariant(0) : q->GetValue(2));
+        }
+        return TCoatedCollection::Locate(keyAttrs, keyValues, caseInsensitive, partial);
+    }
 };
 
 // Keeps the texts each part's SELECT was built with.
@@ -210,6 +229,40 @@ TEST_F(QueryBuilderTest, APathIsJoinedBySQLWithoutLookupsAndLookedUpWithThem)
             EXPECT_EQ(b.RowDescription()->GetAttrType(b.FieldIndex(c.Path)), atString);
             EXPECT_EQ(b.FindRegistryAttr(c.Path), m_commItem->FindAttr("Name"));
         }
+    }
+}
+
+// An article another computer made after the lookup read its rows, and a line
+// of it: the lookup is asked for the id it lacks and names the row; one that
+// cannot ask names it by its kind and id, never with an empty name.
+TEST_F(QueryBuilderTest, ALookupMissingAnObjectMadeElsewhereAsksForItOrNamesItByItsId)
+{
+    {
+        TKernelTestStorage other;
+        other.Connect(QString(), Db.Path, QString(), QString());
+        ExecSql(other, "INSERT INTO QBComm VALUES (6, 'Абонемент в бассейн на полгода', 4)");
+        ExecSql(other, "INSERT INTO QBExpenseLine VALUES (3, 6, 1234567.5, 1, ?, 'бассейн', 9)", {EncodeDate(2024, 2, 9)});
+        other.Disconnect();
+    }
+    const struct {
+        bool CatchesUp;
+        const char *New; // the new line's name
+    } cases[] = {{true, "АБОНЕМЕНТ В БАССЕЙН НА ПОЛГОДА"}, {false, "Статья #6"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.New);
+        m_comms.Clear();
+        m_commItem.reset();
+        BindCommLookup();
+        m_commItem->ObjectName = QStringLiteral("Статья");
+        m_comms.CatchesUp = c.CatchesUp;
+        TRecordingBuilder b;
+        b.ApplyParts(TwoParts());
+        b.AddField("Comm.Name");
+        b.AddField("Total");
+        b.AddSortField("Total");
+        b.Execute();
+        // By the total: 1.5, 10, 20, 40, 100, 1 234 567.5.
+        EXPECT_EQ(Column(b, "Comm.Name"), QStringList({"ХЛЕБ", "ХЛЕБ", "МОЛОКО", "ТАКСИ", "ТАКСИ", c.New}));
     }
 }
 
