@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-#if defined(NDEBUG) && !defined(BENCH_ASAN_HEAP)
+#if defined(NDEBUG) && !defined(VELMORA_ASAN_HEAP)
 inline constexpr bool BenchAimsBind = true;
 #else
 inline constexpr bool BenchAimsBind = false;
