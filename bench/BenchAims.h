@@ -10,8 +10,9 @@
 #include "BenchProcessMemory.h"
 
 #include <cstdio>
+#include <cstring>
 
-#if defined(NDEBUG) && !defined(BENCH_ASAN_HEAP)
+#if defined(NDEBUG) && !defined(VELMORA_ASAN_HEAP)
 inline constexpr bool BenchAimsBind = true;
 #else
 inline constexpr bool BenchAimsBind = false;
@@ -25,7 +26,9 @@ public:
     {
         const bool met = value <= limit; // NaN misses
         m_missed += met ? 0 : 1;
-        std::printf("aim %s: %s: %.2f %s, at most %.2f\n", met ? "met" : "MISSED", what, value, unit, limit);
+        const int digits = DigitsApart(value, limit);
+        std::printf("aim %s: %s: %.*f %s, at most %.*f\n", met ? "met" : "MISSED", what, digits, value, unit, digits,
+                    limit);
         std::fflush(stdout);
         return met;
     }
@@ -51,6 +54,21 @@ public:
     }
 
 private:
+    // Two decimals, or as many more as it takes (up to six) for a value that is
+    // not its limit to read apart from it: a miss of 1.103 against 1.10 shows.
+    static int DigitsApart(double value, double limit)
+    {
+        int digits = 2;
+        char a[64], b[64];
+        for (; digits < 6 && value != limit; ++digits) {
+            std::snprintf(a, sizeof a, "%.*f", digits, value);
+            std::snprintf(b, sizeof b, "%.*f", digits, limit);
+            if (std::strcmp(a, b) != 0)
+                break;
+        }
+        return digits;
+    }
+
     int m_missed = 0;
 };
 

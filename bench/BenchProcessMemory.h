@@ -6,33 +6,7 @@
 #include <QList>
 #include <utility>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define BENCH_ASAN_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BENCH_ASAN_HEAP 1
-#endif
-#endif
-#ifdef BENCH_ASAN_HEAP
-// The sanitizer's allocator counts what is in use (gcc ships no header of it).
-extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
-#else
-#include <malloc.h>
-#endif
-
-// The bytes in use on the heap: the sanitizer's own count in a sanitized build,
-// where the C library sees none of them, the C library's otherwise.
-inline size_t BenchHeapInUse()
-{
-#ifdef BENCH_ASAN_HEAP
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    malloc_trim(0);
-    // Large blocks are mapped apart from the heap's arena.
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
+#include "HeapInUse.h"
 
 // Peak resident memory of this process so far, and now, in MB.
 inline std::pair<double, double> BenchProcessMemoryMb()

@@ -355,32 +355,32 @@ void BM_HeapGrowth(benchmark::State &state)
     int firstRows = 0;
     for (auto _ : state) {
         qsizetype chars = 0;
-        const size_t w0 = BenchHeapInUse();
+        const size_t w0 = HeapInUse();
         TfrmList *empty = OpenToFirstScreen("BenchNoRowsList", chars);
-        listWindow = double(BenchHeapInUse() - w0);
+        listWindow = double(HeapInUse() - w0);
         CloseList(empty);
 
-        const size_t h0 = BenchHeapInUse();
+        const size_t h0 = HeapInUse();
         TfrmList *list = OpenToFirstScreen("BenchList", chars);
-        const size_t h1 = BenchHeapInUse();
+        const size_t h1 = HeapInUse();
         firstRows = list->Collection()->LoadedCount();
         while (list->ccdItems->canFetchMore(QModelIndex()))
             list->ccdItems->fetchMore(QModelIndex());
-        const size_t h2 = BenchHeapInUse();
+        const size_t h2 = HeapInUse();
         listFirst = double(h1 - h0);
         listAll = double(h2 - h0);
         CloseList(list);
 
         TRaw raw;
         const QByteArray sql = ListSql.toUtf8();
-        const size_t p0 = BenchHeapInUse();
+        const size_t p0 = HeapInUse();
         std::vector<TPlainItem> first = raw.Fetch(sql, firstRows);
-        const size_t p1 = BenchHeapInUse();
+        const size_t p1 = HeapInUse();
         first.clear();
         first.shrink_to_fit();
-        const size_t p2 = BenchHeapInUse();
+        const size_t p2 = HeapInUse();
         std::vector<TPlainItem> all = raw.Fetch(sql, Rows);
-        const size_t p3 = BenchHeapInUse();
+        const size_t p3 = HeapInUse();
         plainFirst = double(p1 - p0);
         plainAll = double(p3 - p2);
         benchmark::DoNotOptimize(all.size() + size_t(chars));

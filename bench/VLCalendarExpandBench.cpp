@@ -228,15 +228,15 @@ int main(int argc, char **argv)
     // notes (its statements and caches are made once): none left blocks to reuse.
     {
         NoteCalendar(QDate(2000, 1, 1), QDate(2000, 1, 1));
-        const size_t before = BenchHeapInUse();
+        const size_t before = HeapInUse();
         auto cal = YearCalendar();
-        const size_t held = BenchHeapInUse() - before;
+        const size_t held = HeapInUse() - before;
         const qsizetype objects = cal->GetAllObjects().size();
         cal.reset();
         std::printf("a year's calendar of %lld objects holds %.0f KiB of heap (%.0f bytes an object); "
                     "%.0f KiB stay for the next calendar when it is gone\n",
                     qint64(objects), held / 1024.0, double(held) / double(objects),
-                    (BenchHeapInUse() - before) / 1024.0);
+                    (HeapInUse() - before) / 1024.0);
     }
     const TPairs program = ProgramPairs();
     const auto lines = [](const TPairs &pairs) {

@@ -11,16 +11,23 @@
 // Before timing, both paths save a few documents of each length on accounts
 // of their own: the rows written must be the same. Aims, on the CPU time: a
 // save costs the same however many documents were saved before (one of twenty
-// lines at 100,000 at most 1.25 times the one at none, on the least of each
-// level's repetitions, the medians printed beside; the raw
-// path's growth is printed beside it), and the model's save of 10,000
-// documents takes at most 2 times the raw inserts (medians). Each save's engine work
+// lines at 100,000 at most 1.25 times the one at none; the raw path's growth
+// is printed beside it), and the model's save of 10,000
+// documents takes at most 2 times the raw inserts (medians). The growth is
+// measured with the levels paired in time: on a shared virtual machine a
+// repetition's CPU time may come out twice another's for the same save, so
+// levels timed apart compare the machine's moods, not the saves. Each paired
+// repetition saves at every level in turn, a few documents at a time, and
+// gives one ratio; the aim holds the median of the repetitions' ratios.
+// VELMORA_BENCH_INJECT_GROWTH=1.3 makes each save of the model at the most documents cost
+// 1.3 times its own CPU time, to see the aim fail on such a growth. Each save's engine work
 // (pages fetched, records read) is printed as a counter: it does not change
 // with the machine's load. Measured without forced writes, as the other
 // benchmarks of a household are. For instruction counts, run one benchmark
 // (--benchmark_filter) under callgrind collecting only SaveThroughModel or
 // InsertRaw.
 #include "BenchCheck.h"
+#include "BenchCpuTime.h"
 #include "BenchRatioReporter.h"
 #include "EngineWorkCounts.h"
 #include "FirebirdForcedWrites.h"
@@ -34,7 +41,9 @@
 #include "VLBenchDatabase.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -407,6 +416,84 @@ void BM_InsertOneExpenseRaw(benchmark::State &state)
     CountEngineWork(state, EngineWorkCounts(*db.Storage) - before);
 }
 
+// The CPU time a save at the most documents is made to cost beyond its own,
+// as a factor of it (VELMORA_BENCH_INJECT_GROWTH), 1 when not asked for.
+double InjectedGrowth()
+{
+    static const double factor = [] {
+        bool ok = false;
+        const double f = qEnvironmentVariable("VELMORA_BENCH_INJECT_GROWTH").toDouble(&ok);
+        return ok && f >= 1 ? f : 1.0;
+    }();
+    return factor;
+}
+
+// Spins until this process has spent factor times the CPU time it spent since start.
+void SpendMoreCpu(double startMs, double factor)
+{
+    const double until = startMs + (BenchProcessCpuMs() - startMs) * factor;
+    volatile unsigned spin = 0;
+    while (BenchProcessCpuMs() < until)
+        for (int i = 0; i < 1000; ++i)
+            spin = spin + 1;
+}
+
+// Levels paired in time: per repetition, Rounds rounds, each of which saves
+// Block documents of twenty lines at every level in turn (the order reversed
+// every other round, so that neither level always goes first).
+constexpr int PairedRepetitions = 9;
+constexpr int PairedRounds = 12;
+constexpr int PairedBlock = 5;
+
+// The CPU time of Block saves of twenty lines on the path of a level.
+double TimedBlock(TLevelDb &db, bool model, bool most)
+{
+    db.Use();
+    THeldPath &path = model ? db.ModelHeld : db.RawHeld;
+    std::vector<std::unique_ptr<TExpense>> docs = model ? MakeDocuments(path.Ids, path.Held, PairedBlock, MaxLines)
+                                                        : std::vector<std::unique_ptr<TExpense>>();
+    const double start = BenchProcessCpuMs();
+    if (model)
+        SaveThroughModel(docs);
+    else
+        InsertRaw(db, path.Ids, path.Held, PairedBlock, MaxLines);
+    if (model && most && InjectedGrowth() > 1)
+        SpendMoreCpu(start, InjectedGrowth());
+    path.Held += PairedBlock;
+    return BenchProcessCpuMs() - start;
+}
+
+// The ratios of the paired repetitions, a save at the most documents against one at none, sorted.
+std::vector<double> PairedGrowth(bool model)
+{
+    const int none = HeldLevels[0], most = HeldLevels[std::size(HeldLevels) - 1];
+    // A round untimed first: the statements prepared and the pages read, whatever ran before.
+    for (const int level : HeldLevels)
+        TimedBlock(*Levels.at(level), model, false);
+    std::vector<double> ratios;
+    for (int r = 0; r < PairedRepetitions; ++r) {
+        std::map<int, double> cpu;
+        for (int round = 0; round < PairedRounds; ++round) {
+            const bool reversed = (r + round) % 2 == 1;
+            for (size_t k = 0; k < std::size(HeldLevels); ++k) {
+                const int level = HeldLevels[reversed ? std::size(HeldLevels) - 1 - k : k];
+                cpu[level] += TimedBlock(*Levels.at(level), model, level == most);
+            }
+        }
+        ratios.push_back(cpu[most] / cpu[none]);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return ratios;
+}
+
+void PrintRatios(const char *what, const std::vector<double> &ratios)
+{
+    std::printf("%s, paired repetitions:", what);
+    for (const double r : ratios)
+        std::printf(" %.3f", r);
+    std::printf("\n");
+}
+
 void HeldArgs(benchmark::internal::Benchmark *b)
 {
     b->ArgNames({"lines", "documents"});
@@ -442,15 +529,18 @@ int main(int argc, char **argv)
         for (const int documents : HeldLevels)
             if (documents > 0)
                 reporter.PrintRatio(held(kind, documents).c_str(), held(kind, 0).c_str());
-    const std::string most = held("BM_SaveOneExpenseThroughModel", HeldLevels[2]),
-                      none = held("BM_SaveOneExpenseThroughModel", 0),
-                      rawMost = held("BM_InsertOneExpenseRaw", HeldLevels[2]), rawNone = held("BM_InsertOneExpenseRaw", 0);
-    // A save is a few milliseconds: on a shared virtual machine the medians of three
-    // repetitions of sixty still spread from 0.8 to 1.7 times for unchanged code.
-    reporter.AtMostLeast(most.c_str(), none.c_str(), HeldGrowthAim);
-    if (reporter.Times[rawMost].Cpu > 0 && reporter.Times[rawNone].Cpu > 0)
-        BenchAims().Told("the raw path's growth, cpu", reporter.Times[rawMost].Cpu / reporter.Times[rawNone].Cpu,
-                         "times", "the program's growth is held to its own save at none");
+    if (InjectedGrowth() > 1)
+        std::printf("a save at %d documents made to cost %.2f times its own CPU time\n",
+                    HeldLevels[std::size(HeldLevels) - 1], InjectedGrowth());
+    const std::vector<double> model = PairedGrowth(true), raw = PairedGrowth(false);
+    PrintRatios("the model's save of twenty lines at the most documents / at none, cpu", model);
+    PrintRatios("the raw path's, cpu", raw);
+    char what[256];
+    std::snprintf(what, sizeof what, "a save of %d lines at %d documents / at none, median cpu of %d paired repetitions",
+                  MaxLines, HeldLevels[std::size(HeldLevels) - 1], PairedRepetitions);
+    BenchAims().AtMost(what, model[model.size() / 2], HeldGrowthAim, "times");
+    BenchAims().Told("the raw path's growth, median cpu of the paired repetitions", raw[raw.size() / 2], "times",
+                     "the program's growth is held to its own save at none");
     reporter.AtMost("BM_SaveExpensesThroughModel", "BM_InsertSameRowsRaw", SaveAim);
     SetDefaultStorage(nullptr);
     Levels.clear();

@@ -1,5 +1,6 @@
 #include "CardTestClasses.h"
 #include "EditorTestSupport.h"
+#include "HeapInUse.h"
 #include "UDBEditor.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKCoatedObjectStreamer.h"
@@ -25,19 +26,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
-#if defined(__SANITIZE_ADDRESS__)
-#define UKLISTTEST_ASAN_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UKLISTTEST_ASAN_HEAP 1
-#endif
-#endif
-#ifdef UKLISTTEST_ASAN_HEAP
-// The sanitizer's allocator counts what is in use (gcc ships no header of it).
-extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
-#else
-#include <malloc.h>
-#endif
 
 using namespace WindowTest;
 using namespace CardTest;
@@ -690,23 +678,11 @@ TEST_F(ListTest, ExportsTheShownRowsWithTotals)
     EXPECT_EQ(book.Cell("D4").Value.toDouble(), 12);
 }
 
-// The bytes the process holds on its heap: the sanitizer's own count in a sanitized
-// build (exact, whatever sits in its quarantine), the C library's otherwise. The C
-// library counts the chunks its per-thread cache keeps as in use, up to some 200 KB,
-// so the whole-program runs switch that cache off (GLIBC_TUNABLES).
-qint64 UKListTestHeapInUse()
-{
-#ifdef UKLISTTEST_ASAN_HEAP
-    return qint64(__sanitizer_get_current_allocated_bytes());
-#else
-    malloc_trim(0);
-    return qint64(mallinfo2().uordblks);
-#endif
-}
-
+// The heap count is exact in a sanitized build; the C library's holds its
+// per-thread cache, which the whole-program runs switch off.
 bool UKListTestHeapCountIsExact()
 {
-#ifdef UKLISTTEST_ASAN_HEAP
+#ifdef VELMORA_ASAN_HEAP
     return true;
 #else
     return QString::fromLocal8Bit(qgetenv("GLIBC_TUNABLES")).contains(QLatin1String("glibc.malloc.tcache_count=0"));
@@ -738,7 +714,7 @@ TEST_F(ListTest, OpenCloseCyclesFreeWhatTheListTook)
     {
         SCOPED_TRACE(cycle);
         db->Storage->Statements.clear(); // the fixture's log of statements, not the list's
-        const qint64 before = UKListTestHeapInUse();
+        const qint64 before = qint64(HeapInUse());
         TfrmThingList *list = Open("ThingList");
         ASSERT_NE(list, nullptr);
         PumpEvents();
@@ -746,11 +722,11 @@ TEST_F(ListTest, OpenCloseCyclesFreeWhatTheListTook)
             list->ccdItems->fetchMore(QModelIndex());
         ASSERT_EQ(list->Collection()->LoadedCount(), 400);
         EXPECT_EQ(list->Footer()->Text("Amount"), "80200");
-        took = std::max(took, UKListTestHeapInUse() - before);
+        took = std::max(took, qint64(HeapInUse()) - before);
         list->ForceClose();
         PumpEvents();
         db->Storage->Statements.clear();
-        closed << UKListTestHeapInUse();
+        closed << qint64(HeapInUse());
     }
     // The first cycles fill what stays for the process (styles, fonts, pictures of
     // the painted icons, prepared statements, the stored layout, the engine's pools);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <clocale>
 #include <optional>
+#include "AbortReport.h"
 #include "OwnHome.h"
 #include "TestFirebirdEngine.h"
 #include "UKApplication.h"
@@ -30,6 +31,8 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     // Every test, and every gbak it starts, runs the engine as the program does.
     const QString ownLockFolder = SetupTestFirebirdEngine();
+    // After the engine's set-up, which the engine's configuration must not precede.
+    InstallAbortReport();
     const int rc = RUN_ALL_TESTS();
     // Stop the engine's threads before exit, so that the leak check at exit
     // does not meet them half-way through their own shutdown.
