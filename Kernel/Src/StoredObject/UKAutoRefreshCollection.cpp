@@ -71,7 +71,9 @@ int TNamedObjectLookupCollection::Locate(const QString &keyAttrs, const TVariant
                                          bool partial)
 {
     const int found = TAutoRefreshCollection::Locate(keyAttrs, keyValues, caseInsensitive, partial);
-    if (found >= 0 || m_catchingUp)
+    // While a row is being read (or the rows go), the rows after it are still to come:
+    // loading again would free the row that the reading is telling of.
+    if (found >= 0 || m_catchingUp || IsDestroying())
         return found;
     QString where;
     TVariant value;

@@ -46,8 +46,12 @@ void TStoredObjectSaveNotifier::RecordDeleted(const QString &tableName, const TV
 void TStoredObjectSaveNotifier::AfterCommit(IStorage &storage)
 {
     // The collector is shared by all storages; the level is this storage's.
-    if (storage.GetTransactionLevel() == 0)
-        GetNotificationCollector().Flush();
+    if (storage.GetTransactionLevel() != 0)
+        return;
+    // The records learn that they were saved before anyone hears of it: a
+    // listener's read that loses the connection ends what is still pending.
+    GetStoredRecordTransactionHandler()->AfterCommit(storage);
+    GetNotificationCollector().Flush();
 }
 
 void TStoredObjectSaveNotifier::AfterRollback(IStorage &storage)

@@ -83,6 +83,24 @@ QString KeyText(const TVariantDynArray &values)
     return texts.join(QChar(0x1f));
 }
 
+// A save proof that also notes any change of the record (its lines' notices
+// reach their owner) made after the save whose answer was lost.
+struct TWatchedSaveProof final : TSaveProof, IConsumer
+{
+    void ObjectChanged(TEventNotifier *, int code, int, const TVariantDynArray &) override
+    {
+        if (code != ncModifiedChanged && code != ncShownValuesChanged)
+            Changed = true;
+    }
+    bool Changed = false;
+};
+
+// Every proof is made watched (ProofOfSave).
+TWatchedSaveProof &Watched(TSaveProof &proof)
+{
+    return static_cast<TWatchedSaveProof &>(proof);
+}
+
 template <class F>
 void WithStates(const QList<IStoredRecordOperationHandlerPtr> &handlers, const IStoredRecordStateListPtr &states, F f)
 {
@@ -391,8 +409,11 @@ void TStoredRecord::AfterRemove()
 
 TStoredRecord::~TStoredRecord()
 {
-    if (m_pending)
-        delete m_pending->CommitAction;
+    if (!m_pending)
+        return;
+    if (m_pending->UnconfirmedSave)
+        RemoveConsumer(&Watched(*m_pending->UnconfirmedSave));
+    delete m_pending->CommitAction;
 }
 
 const IStoredRecordStateListPtr &TStoredRecord::States() const
@@ -410,7 +431,11 @@ void TStoredRecord::TrimPending()
 
 void TStoredRecord::SetUnconfirmedSave(const std::shared_ptr<TSaveProof> &proof)
 {
+    if (m_pending && m_pending->UnconfirmedSave)
+        RemoveConsumer(&Watched(*m_pending->UnconfirmedSave));
     SetPendingField(m_pending, &TPending::UnconfirmedSave, proof);
+    if (proof)
+        AddConsumer(&Watched(*proof));
     TrimPending();
 }
 
@@ -646,7 +671,7 @@ void TStoredRecord::Save()
 std::shared_ptr<TSaveProof> TStoredRecord::ProofOfSave(IStorage &storage) const
 {
     const TCommitRecordAction *own = CommitAction();
-    auto proof = std::make_shared<TSaveProof>();
+    std::shared_ptr<TSaveProof> proof = std::make_shared<TWatchedSaveProof>();
     proof->RecordKey = GetKeyValues();
     proof->RecordInserted = own && own->WasNew();
     const auto proves = [&](const TStoredRecord *record, bool inserted) {
@@ -676,6 +701,15 @@ bool TStoredRecord::SettleUnconfirmedSave()
     SetUnconfirmedSave(nullptr);
     if (!kept)
         return false;
+    if (Watched(*proof).Changed) {
+        // The person changed the record after the save that was kept: the
+        // change goes on top of it, from the kept rows, and is stored next.
+        std::unique_ptr<TStoredRecord> typed = GetStoredClass()->CreateInStorage(storage);
+        typed->Assign(*this);
+        LoadByKey(proof->RecordKey);
+        Assign(*typed);
+        return false;
+    }
     LoadByKey(proof->RecordKey);
     const TVariantDynArray &key = proof->RecordKey;
     const bool byId = key.size() == 1 && (key.first().Type() == TVarType::Int64 || key.first().Type() == TVarType::Integer);

@@ -3,6 +3,17 @@
 // of this test process on 127.0.0.1 and the template is restored into it.
 #include "FinanceTestEnv.h"
 #include "LoseCommitAnswer.h"
+#include "../../editors/EditorTestSupport.h"
+#include "../../editors/MdiTestHost.h"
+#include "UKList.h"
+#include "UKStoredObjectSaveNotifier.h"
+#include "UVLDM.h"
+#include "UVLExpenseCard.h"
+#include "UVLExpenseDefaultSettings.h"
+#include "UVLOrganization.h"
+#include "WindowTestSupport.h"
+
+#include <QPointer>
 #include "RaisedMessage.h"
 #include "TestFirebirdServer.h"
 #include "TestQueries.h"
@@ -362,40 +373,82 @@ TEST_F(ServerStorage, ASaveAfterTheServerRestartedIsToldOnceThenGoesThroughOnce)
     EXPECT_DOUBLE_EQ(Cell(*other, "SELECT Balance FROM Account WHERE Id = ?", {account}).AsDouble(), -12000000.0);
 }
 
+// The storage of one computer reaches the server through a relay that loses
+// the answers to its commits; what the program tells the person without
+// stopping the save is collected.
+class LostCommitStorage : public ServerStorage
+{
+protected:
+    void SetUp() override
+    {
+        ServerStorage::SetUp();
+        if (HasFatalFailure())
+            return;
+        const QString relayed = Relay.Start(Server->Port());
+        ASSERT_TRUE(relayed.isEmpty()) << qPrintable(relayed);
+        Relayed = std::make_shared<TIBStorage>();
+        Relayed->Connect(QStringLiteral("127.0.0.1/%1").arg(Relay.Port()), DatabasePath, TTestFirebirdServer::User(),
+                         Server->Password());
+        SetDefaultStorage(Relayed);
+        Relayed->GetHandlers()->Add(Loser);
+        m_previous = SetApplicationExceptionHandler([this](TObject *, std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const Exception &x) {
+                Told << x.Message();
+            }
+        });
+        m_handlerSet = true;
+    }
+    void TearDown() override
+    {
+        if (m_handlerSet)
+            SetApplicationExceptionHandler(m_previous);
+        if (Relayed) {
+            Relayed->GetHandlers()->Remove(Loser);
+            Relayed->Disconnect(); // while the relay is there
+        }
+        ServerStorage::TearDown();
+    }
+    QString Lost() const
+    {
+        return QStringLiteral("Соединение с сервером баз данных \"127.0.0.1/%1\" потеряно").arg(Relay.Port());
+    }
+    // The account's documents as whoever reads now finds them: id, lines, total of the lines.
+    QStringList Documents(TId account)
+    {
+        auto other = Connect();
+        return SqlRows(*other,
+                       "SELECT E.Id, COUNT(*), SUM(I.Qty * I.Price) FROM Expense E JOIN ExpenseItem I "
+                       "ON I.Expense = E.Id WHERE E.Account = ? GROUP BY E.Id",
+                       {account});
+    }
+    double StoredBalance(TId account)
+    {
+        auto other = Connect();
+        return Cell(*other, "SELECT Balance FROM Account WHERE Id = ?", {account}).AsDouble();
+    }
+
+    const QString Kept = QStringLiteral("Соединение с базой данных было потеряно после того, как она получила "
+                                        "сохранение. Программа соединилась с ней снова: сохранение выполнено, "
+                                        "повторять его не нужно.");
+    TTestTcpRelay Relay;
+    std::shared_ptr<TIBStorage> Relayed;
+    const std::shared_ptr<TLoseCommitAnswer> Loser = std::make_shared<TLoseCommitAnswer>(Relay);
+    QStringList Told;
+
+private:
+    TApplicationExceptionHandler m_previous;
+    bool m_handlerSet = false;
+};
+
 // A save whose commit reached the server while its answer was lost on the way
 // back (a relay between the client and the server drops it and cuts the
 // connection): once the connection is made again, now or at the repeated
 // save, the save is found in the database, told as kept and never made twice;
 // a changed document is not taken for one changed elsewhere.
-TEST_F(ServerStorage, ASaveWhoseAnswerWasLostIsFoundKeptAndNotMadeTwice)
+TEST_F(LostCommitStorage, ASaveWhoseAnswerWasLostIsFoundKeptAndNotMadeTwice)
 {
-    TTestTcpRelay relay;
-    const QString relayed = relay.Start(Server->Port());
-    ASSERT_TRUE(relayed.isEmpty()) << qPrintable(relayed);
-    auto storage = std::make_shared<TIBStorage>();
-    storage->Connect(QStringLiteral("127.0.0.1/%1").arg(relay.Port()), DatabasePath, TTestFirebirdServer::User(),
-                     Server->Password());
-    SetDefaultStorage(storage);
-    const auto loser = std::make_shared<TLoseCommitAnswer>(relay);
-    storage->GetHandlers()->Add(loser);
-    // What the program tells the person without stopping the save.
-    QStringList told;
-    const struct TRestore
-    {
-        TApplicationExceptionHandler Previous;
-        ~TRestore() { SetApplicationExceptionHandler(Previous); }
-    } restore{SetApplicationExceptionHandler([&](TObject *, std::exception_ptr e) {
-        try {
-            std::rethrow_exception(e);
-        } catch (const Exception &x) {
-            told << x.Message();
-        }
-    })};
-    const QString kept = QStringLiteral("Соединение с базой данных было потеряно после того, как она получила "
-                                        "сохранение. Программа соединилась с ней снова: сохранение выполнено, "
-                                        "повторять его не нужно.");
-    const QString lost = QStringLiteral("Соединение с сервером баз данных \"127.0.0.1/%1\" потеряно")
-                             .arg(relay.Port());
     const TId milk = NewNamed<TCommodity>(QStringLiteral("Молоко топлёное в стеклянной бутылке"));
 
     const struct {
@@ -420,44 +473,72 @@ TEST_F(ServerStorage, ASaveWhoseAnswerWasLostIsFoundKeptAndNotMadeTwice)
             card.Save();
             card.Items->GetContentItem(0)->SetAttrValue("Price", 2500000.0);
         }
-        told.clear();
-        relay.SetRefused(!c.Reachable);
-        loser->Armed = true;
+        Told.clear();
+        Relay.SetRefused(!c.Reachable);
+        Loser->Armed = true;
         const QString first = RaisedMessage([&] { card.Save(); });
-        EXPECT_EQ(relay.AnswersLost(), n);
+        EXPECT_EQ(Relay.AnswersLost(), n);
         if (c.Reachable) {
             EXPECT_EQ(first, QString());
         } else {
-            EXPECT_TRUE(first.startsWith(lost)) << qPrintable(first);
-            EXPECT_EQ(told, QStringList());
+            EXPECT_TRUE(first.startsWith(Lost())) << qPrintable(first);
+            EXPECT_EQ(Told, QStringList());
             // The person repeats the save, as the message says.
-            relay.SetRefused(false);
+            Relay.SetRefused(false);
             EXPECT_EQ(RaisedMessage([&] { card.Save(); }), QString());
         }
-        EXPECT_EQ(told, QStringList({kept}));
+        EXPECT_EQ(Told, QStringList({Kept}));
         EXPECT_FALSE(card.IsNew());
         EXPECT_FALSE(card.IsModified());
 
         // One document, as saved: 3 x 1 000 000 new, 3 x 2 500 000 changed, and the balance moved once.
         const double total = c.Edited ? 7500000.0 : 3000000.0;
-        auto other = Connect();
-        EXPECT_EQ(SqlRows(*other,
-                          "SELECT E.Id, COUNT(*), SUM(I.Qty * I.Price) FROM Expense E JOIN ExpenseItem I "
-                          "ON I.Expense = E.Id WHERE E.Account = ? GROUP BY E.Id",
-                          {account}),
-                  QStringList({QStringLiteral("%1|1|%2").arg(card.Id()).arg(qint64(total))}));
-        EXPECT_DOUBLE_EQ(Cell(*other, "SELECT Balance FROM Account WHERE Id = ?", {account}).AsDouble(), -total);
+        EXPECT_EQ(Documents(account), QStringList({QStringLiteral("%1|1|%2").arg(card.Id()).arg(qint64(total))}));
+        EXPECT_DOUBLE_EQ(StoredBalance(account), -total);
         // The card reads what the database holds, and saves on from there.
         EXPECT_DOUBLE_EQ(card.Total().ToDouble(), total);
         card.Items->LoadAll();
         ASSERT_EQ(card.Items->LoadedCount(), 1);
         card.Items->GetContentItem(0)->SetAttrValue("Qty", 4.0);
         EXPECT_EQ(RaisedMessage([&] { card.Save(); }), QString());
-        EXPECT_DOUBLE_EQ(Cell(*other, "SELECT Balance FROM Account WHERE Id = ?", {account}).AsDouble(),
-                         -total / 3 * 4);
+        EXPECT_DOUBLE_EQ(StoredBalance(account), -total / 3 * 4);
     }
-    storage->GetHandlers()->Remove(loser);
-    storage->Disconnect(); // while the relay is there
+}
+
+// The commit's answer is lost and the server cannot be reached at once: the
+// card says to repeat. The person changes the quantity from 3 to 5 and saves
+// again; the earlier save was kept, and the 5 is stored on top of it.
+TEST_F(LostCommitStorage, AChangeAfterAnUnconfirmedSaveIsStoredOnTopOfTheKeptSave)
+{
+    const TId bread = NewNamed<TCommodity>(QStringLiteral("Хлеб бородинский нарезной в упаковке"));
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "a changed expense" : "a new expense");
+        const TId account = NewAccount(edited ? QStringLiteral("Карта семьи для покупок, изменённый расход")
+                                              : QStringLiteral("Карта семьи для покупок, новый расход"),
+                                       edited ? QStringLiteral("Рубль изменённого") : QStringLiteral("Рубль нового"));
+        TExpense card;
+        // 2 x 1 234 567,00 first when edited.
+        FillExpense(card, account, EncodeDate(2026, 3, 15), bread, edited ? 2.0 : 3.0, 1234567.0);
+        if (edited) {
+            card.Save();
+            card.Items->GetContentItem(0)->SetAttrValue("Qty", 3.0);
+        }
+        Told.clear();
+        Relay.SetRefused(true);
+        Loser->Armed = true;
+        const QString first = RaisedMessage([&] { card.Save(); });
+        EXPECT_TRUE(first.startsWith(Lost())) << qPrintable(first);
+        Relay.SetRefused(false);
+
+        card.Items->GetContentItem(0)->SetAttrValue("Qty", 5.0);
+        EXPECT_EQ(RaisedMessage([&] { card.Save(); }), QString());
+        EXPECT_EQ(Told, QStringList());
+        EXPECT_FALSE(card.IsModified());
+        // 5 x 1 234 567,00 = 6 172 835,00, once, and the balance moved by it alone.
+        EXPECT_EQ(Documents(account), QStringList({QStringLiteral("%1|1|6172835").arg(card.Id())}));
+        EXPECT_DOUBLE_EQ(StoredBalance(account), -6172835.0);
+        EXPECT_DOUBLE_EQ(card.Total().ToDouble(), 6172835.0);
+    }
 }
 
 // A server login that is not the database's owner and was given no rights:
@@ -480,6 +561,195 @@ TEST_F(ServerStorage, ALoginWithoutRightsIsToldByNameAtTheStart)
                                                   "разрешено читать эту базу данных")
                                        .arg(Server->ServerName())))
         << qPrintable(message);
+}
+
+using namespace WindowTest;
+
+// Loses the answer to the first request after the outermost commit of the
+// storage it listens to: the commit is answered, what reads after it is cut.
+class TLoseAnswerAfterCommit : public TBasicStorageHandler
+{
+public:
+    explicit TLoseAnswerAfterCommit(TTestTcpRelay &relay)
+        : m_relay(relay)
+    {
+    }
+    void AfterCommit(IStorage &storage) override
+    {
+        if (Armed && storage.GetTransactionLevel() == 0) {
+            Armed = false;
+            m_relay.LoseNextAnswer();
+        }
+    }
+    bool Armed = false;
+
+private:
+    TTestTcpRelay &m_relay;
+};
+
+class LostAnswerCards : public THouseholdDbTest, protected TMdiTestHost
+{
+protected:
+    // One server and one relay for the suite.
+    static void SetUpTestSuite()
+    {
+        Server = new TTestFirebirdServer;
+        StartError = Server->Start();
+        if (StartError.isEmpty()) {
+            Relay = new TTestTcpRelay;
+            StartError = Relay->Start(Server->Port());
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete Relay;
+        Relay = nullptr;
+        delete Server;
+        Server = nullptr;
+    }
+    // As the program connects: the save notifier first, before any save.
+    void ConnectStorage() override
+    {
+        ASSERT_TRUE(StartError.isEmpty()) << qPrintable(StartError);
+        const QString error = Server->RestoreDatabase(QStringLiteral(VELMORA_TEMPLATE_FBK),
+                                                      QStringLiteral("lost-%1.fdb").arg(++Databases), DatabasePath);
+        ASSERT_TRUE(error.isEmpty()) << qPrintable(error);
+        Storage->Connect(QStringLiteral("127.0.0.1/%1").arg(Relay->Port()), DatabasePath, TTestFirebirdServer::User(),
+                         Server->Password());
+        Loser = std::make_shared<TLoseAnswerAfterCommit>(*Relay);
+        Storage->GetHandlers()->Add(Loser);
+        Notifier = TStoredObjectSaveNotifier::Create(Storage);
+    }
+    void SetUp() override
+    {
+        THouseholdDbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Shop = NewNamed<TOrganization>(QStringLiteral("Гипермаркет «Лента» на Московском проспекте"));
+        Milk = NewNamed<TCommodity>(QStringLiteral("Молоко топлёное в стеклянной бутылке 1 л"));
+        Exec("UPDATE MoneyType SET Sign = ? WHERE Id = ?", {"РУБЛ", Rub});
+        User = Cell("SELECT FIRST 1 Id FROM UserVL ORDER BY Id").AsInt64();
+        SetCurrentUserId(User);
+        dm = std::make_unique<TDM>();
+        caught = std::make_unique<TCaughtExceptions>();
+        ShowMdiHost(1100, 750);
+        RegisterProgramForms({"IncomeCard", "ExpenseCard", "MoneyTransferCard", "MoneyExchangeCard", "IncomeList",
+                              "ExpenseList", "MoneyTransferList", "MoneyExchangeList"});
+    }
+    void TearDown() override
+    {
+        CloseAllForms();
+        caught.reset();
+        dm.reset();
+        SetCurrentUserId(0);
+        if (Storage) {
+            Storage->GetHandlers()->Remove(Loser);
+            Storage->GetHandlers()->Remove(Notifier);
+            Storage->Disconnect(); // while the relay is there
+        }
+        THouseholdDbTest::TearDown();
+    }
+
+    template <class F>
+    F *OpenForm(const QString &id, TId objectId = 0)
+    {
+        if (objectId == 0 && id.endsWith(QLatin1String("List"))) {
+            F *list = nullptr;
+            manager.OpenForm(id, QString(), nullptr, list);
+            PumpEvents();
+            return list;
+        }
+        TfrmCard *card = nullptr;
+        TfrmCard::OpenCard(manager, id, objectId, nullptr, &card);
+        PumpEvents();
+        return dynamic_cast<F *>(card);
+    }
+    void SetField(TfrmCard *card, const QString &field, const TVariant &value)
+    {
+        card->codCardData->Edit();
+        card->codCardData->FieldByName(field)->SetValue(value);
+        card->codCardData->Post();
+        PumpEvents();
+    }
+    void AddLine(TfrmEarnSpendCard *card, TId comm, double qty, double price)
+    {
+        card->frItems->aAdd->trigger();
+        PumpEvents();
+        TDBGrid *grid = card->frItems->ugGrid;
+        if (QWidget *editor = grid->indexWidget(grid->currentIndex()))
+            QMetaObject::invokeMethod(grid, "closeEditor", Q_ARG(QWidget *, editor),
+                                      Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::RevertModelCache));
+        PumpEvents();
+        TCoatedColDataSet *ds = card->ccdItems;
+        ds->FieldByName("Comm")->SetValue(comm);
+        ds->FieldByName("Qty")->SetValue(qty);
+        ds->FieldByName("Price")->SetValue(price);
+        ds->Post();
+        PumpEvents();
+    }
+    // Whoever reads the database now, on a connection of its own.
+    TVariant Stored(const QString &sql, const TVariantDynArray &params = {})
+    {
+        TIBStorage other;
+        other.Connect(Server->ServerName(), DatabasePath, TTestFirebirdServer::User(), Server->Password());
+        const TVariantDynArray c = SqlColumn(other, sql, params);
+        return c.isEmpty() ? TVariant::Null() : c.first();
+    }
+
+    static TTestFirebirdServer *Server;
+    static TTestTcpRelay *Relay;
+    static QString StartError;
+    static int Databases;
+    QString DatabasePath;
+    std::shared_ptr<TLoseAnswerAfterCommit> Loser;
+    TStoredObjectSaveNotifierPtr Notifier;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TCaughtExceptions> caught;
+    TId Shop = 0, Milk = 0, User = 0;
+};
+
+TTestFirebirdServer *LostAnswerCards::Server = nullptr;
+TTestTcpRelay *LostAnswerCards::Relay = nullptr;
+QString LostAnswerCards::StartError;
+int LostAnswerCards::Databases = 0;
+
+
+// The list of expenses is open while a new expense is saved from its card;
+// the commit is answered, the list's reading after it is cut. The press of
+// "Добавить" that saved is taken as saved: the card closes as after any save,
+// the expense is stored once, and the next expense is saved from a new card
+// as usual, the list reading the rows anew.
+TEST_F(LostAnswerCards, ASaveWhoseFollowingReadIsCutIsTakenAsSavedAtTheFirstPress)
+{
+    GetDefaultSettingsManager()->GetNode<TExpenseDefaultSettings>()->SetAttrValue("Account", A);
+    auto *list = OpenForm<TfrmList>("ExpenseList");
+    ASSERT_NE(list, nullptr);
+    for (const int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        auto *card = OpenForm<TfrmExpenseCard>("ExpenseCard");
+        ASSERT_NE(card, nullptr);
+        QPointer<TfrmExpenseCard> alive = card;
+        SetField(card, "TransferDate", Day(2026, 3, 13 + n));
+        SetField(card, "CommonTradePlace", Shop);
+        AddLine(card, Milk, 3, 1234567.5);
+        // The first save's following read is cut; the second goes through.
+        Loser->Armed = n == 1;
+        Click(card->btnOK);
+        PumpEvents(50);
+        EXPECT_EQ(Relay->AnswersLost(), 1);
+        // As told of a lost connection, the person presses again while the card is open.
+        for (int again = 0; alive && again < 3; ++again) {
+            Click(card->btnOK);
+            PumpEvents(50);
+        }
+        EXPECT_TRUE(alive.isNull()) << "the card closes at its first press";
+        for (const QString &m : caught->Messages)
+            EXPECT_TRUE(m.startsWith(QStringLiteral("Соединение с сервером баз данных"))) << qPrintable(m);
+        caught->Messages.clear();
+        // 3 x 1 234 567,50 = 3 703 702,50 for each expense, once.
+        EXPECT_EQ(Stored("SELECT COUNT(*) FROM Expense WHERE Account = ?", {A}).AsInteger(), n);
+        EXPECT_DOUBLE_EQ(Stored("SELECT Balance FROM Account WHERE Id = ?", {A}).AsDouble(), -3703702.5 * n);
+    }
 }
 
 TEST(TestFirebirdServer, RefusesAPortThatIsTaken)

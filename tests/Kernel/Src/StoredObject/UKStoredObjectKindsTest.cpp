@@ -386,6 +386,68 @@ TEST_F(StoredObjectKinds, ALookupCollectionFindsANameSavedElsewhereAskingOncePer
     EXPECT_EQ(nameAt(lookup.Locate("Name", QStringLiteral("Вклад"), false, false)), "Вклад");
 }
 
+// A lookup collection read row by row while one of its rows, told as inserted,
+// makes a consumer ask the same collection again for a row not read yet, which
+// the table has (so that the collection would load anew and free the row being
+// told of). The reading under way holds on: every row comes once, in order.
+TEST_F(StoredObjectKinds, ALookupCollectionAskedAgainWhileItReadsKeepsReading)
+{
+    db->Exec("ALTER TABLE Account ADD Name_mir VARCHAR(64)");
+    const char *const names[] = {"Вклад до востребования в сберегательном банке", "Карта Халык банка Алматы",
+                                 "Кошелёк семьи на продукты и хозяйство", "Наличные в сейфе на даче у родителей"};
+    TIdArray ids;
+    for (const char *name : names) {
+        TKindBareAccount a;
+        a.SetAttrValue("Name", QString::fromUtf8(name));
+        a.Save();
+        ids << a.Id();
+    }
+    db->Exec("UPDATE Account SET Name_mir = UPPER(Name)");
+    // Asks again when the first row comes in.
+    class TAskAgain final : public IConsumer
+    {
+    public:
+        explicit TAskAgain(std::function<void()> ask)
+            : m_ask(std::move(ask))
+        {
+        }
+        void ObjectChanged(TEventNotifier *, int code, int depth, const TVariantDynArray &) override
+        {
+            if (code == ncInserted && depth == 1 && !m_asked) {
+                m_asked = true;
+                m_ask();
+            }
+        }
+
+    private:
+        std::function<void()> m_ask;
+        bool m_asked = false;
+    };
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(TKindAccountLookup &)> Ask;
+    };
+    const TCase cases[] = {
+        {"an id not read yet", [&](TKindAccountLookup &l) { l.Locate("Id", ids.last(), false, false); }},
+        {"a name not read yet", [&](TKindAccountLookup &l) { l.Locate("Name", QString::fromUtf8(names[3]), false, false); }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TKindAccountLookup lookup;
+        lookup.Reload();
+        TAskAgain ask([&] { c.Ask(lookup); });
+        lookup.AddConsumer(&ask);
+        EXPECT_EQ(lookup.Locate("Id", ids.at(2), false, false), 2);
+        lookup.RemoveConsumer(&ask);
+        TIdArray read;
+        for (int i = 0; lookup.HasItem(i); ++i)
+            read << static_cast<TKindBareAccount *>(lookup.GetItem(i))->Id();
+        EXPECT_EQ(read, ids);
+        EXPECT_EQ(lookup.Locate("Id", ids.last(), false, false), 3);
+    }
+}
+
 TEST_F(StoredObjectKinds, RollbackPutsVersionedObjectsBackToTheirLoadedVersion)
 {
     TKindBareAccount existing;
