@@ -784,12 +784,14 @@ void TDBEditor::keyPressEvent(QKeyEvent *e)
     case Qt::Key_Enter: {
         if (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
             break;
+        // A dialog's default button comes after the value is written; a refused value keeps the
+        // key, as the button would write it again and tell the refusal a second time.
         RunKeepingFocus([this] { PostValue(); });
-        // A dialog's default button comes after the value is written.
+        const bool written = !m_modified;
         bool hasDefault = false;
         for (QPushButton *b : window()->findChildren<QPushButton *>())
             hasDefault = hasDefault || (b->isDefault() && b->isVisible() && b->isEnabled());
-        if (hasDefault)
+        if (written && hasDefault)
             e->ignore();
         else
             e->accept();

@@ -156,6 +156,27 @@ protected:
             if (enter && (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
                 return false;
         }
+        // Enter closes the cell once its editor has written the value. A refused value is told
+        // by the editor, once: the view's own closing would write it again while that box is up
+        // and tell it a second time, then close the cell and lose what was typed.
+        if (auto *dbEditor = qobject_cast<TDBEditor *>(object); dbEditor && event->type() == QEvent::KeyPress)
+        {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == Qt::NoModifier)
+            {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, written = QPointer<TDBEditor>(dbEditor)] {
+                        if (!written || written->Modified())
+                            return;
+                        emit commitData(written);
+                        emit closeEditor(written, QAbstractItemDelegate::SubmitModelCache);
+                    },
+                    Qt::QueuedConnection);
+                return false;
+            }
+        }
         // Escape undoes the typing, as in a card's editor, before the cell closes: the
         // editor would write what was typed when the closing takes its focus.
         if (auto *dbEditor = qobject_cast<TDBEditor *>(object); dbEditor && event->type() == QEvent::KeyPress &&

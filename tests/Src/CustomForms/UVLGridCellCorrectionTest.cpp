@@ -1,0 +1,257 @@
+// A value a line's cell refuses is told once, in one box; the cell's editor stays open on what
+// was typed, and the correction a person types right after the box is what the card stores.
+#include "../../editors/EditorTestSupport.h"
+#include "../../editors/MdiTestHost.h"
+#include "../Classes/FinanceTestEnv.h"
+#include "RealisticHousehold.h"
+#include "UKDefaultSettingsManager.h"
+#include "UKExceptionHandlers.h"
+#include "UKGridFrame.h"
+#include "UKRegistryItemDM.h"
+#include "UKUtil.h"
+#include "UVLCommodity.h"
+#include "UVLDM.h"
+#include "UVLEarnSpendCard.h"
+#include "UVLExpense.h"
+#include "UVLExpensePlan.h"
+#include "UVLIncome.h"
+#include "UVLIncomePlan.h"
+#include "UVLMoneyTypeCard.h"
+#include "UVLMoneyTypeDefaultSettings.h"
+#include "UVLMoneyTypeRate.h"
+#include "UVLOrganization.h"
+#include "UVLUserVL.h"
+#include "WindowTestSupport.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+namespace {
+
+class UVLGridCellCorrection : public TFinanceDbTest, protected TMdiTestHost
+{
+protected:
+    void SetUp() override
+    {
+        TFinanceDbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        GetRegistryDataModules().CreateAll();
+        User = NewNamed<TUserVL>("Анна Петровна Смирнова");
+        SetCurrentUserId(User);
+        SetSettingsUserId(User);
+        Rub = RealisticHousehold::Saved<TMoneyType>({{"Name", "Российский рубль"}, {"Sign", "руб."}, {"Code", "RUB"}});
+        Eur = RealisticHousehold::Saved<TMoneyType>(
+            {{"Name", "Евро Европейского союза"}, {"Sign", "евро"}, {"Code", "EUR"}});
+        TDefaultSettingsManager *settings = GetDefaultSettingsManager();
+        settings->GetNode<TMoneyTypeDefaultSettings>()->SetAttrValue("MoneyType", Rub);
+        settings->Settings()->Save();
+        Card = NewAccount("Зарплатная банковская карта", Rub);
+        Salary = NewNamed<TCommodity>("Заработная плата за месяц");
+        Repair = NewNamed<TCommodity>("Ремонт квартиры на Садовой");
+        dm = std::make_unique<TDM>();
+        ShowMdiHost(1100, 760);
+        QApplication::setActiveWindow(&window);
+        WindowTest::WaitUntil([&] { return window.isActiveWindow(); }, 1000);
+        RegisterProgramForms({"MoneyTypeCard", "MoneyTypeRateDlg", "IncomeCard", "ExpenseCard", "IncomePlanCard",
+                              "ExpensePlanCard"});
+        // The program's own boxes, not a collector: a second box is what a person sees.
+        m_previousHandler = SetApplicationExceptionHandler(nullptr);
+        m_boxes = std::make_unique<TExceptionHandlers>();
+    }
+    void TearDown() override
+    {
+        CloseAllForms();
+        m_boxes.reset();
+        SetApplicationExceptionHandler(m_previousHandler);
+        dm.reset();
+        SetCurrentUserId(0);
+        SetSettingsUserId(0);
+        TFinanceDbTest::TearDown();
+    }
+
+public:
+    // A document or plan of one line: 1 x 115 000,00.
+    template <class T>
+    TId OneLine(std::initializer_list<std::pair<const char *, TVariant>> values, TId comm)
+    {
+        return RealisticHousehold::Saved<T>(values, [comm](T &doc) { RealisticHousehold::Line(comm, 0, 1, 115000)(doc); });
+    }
+    TId OneRate()
+    {
+        RealisticHousehold::Saved<TMoneyTypeRate>(
+            {{"BuyMoneyType", Eur}, {"SellMoneyType", Rub}, {"RateDate", Day(2026, 8, 31)}, {"Rate", 98.75}});
+        return Eur;
+    }
+
+    TId User = 0, Rub = 0, Eur = 0, Card = 0, Salary = 0, Repair = 0;
+    std::unique_ptr<TDM> dm;
+
+private:
+    TApplicationExceptionHandler m_previousHandler;
+    std::unique_ptr<TExceptionHandlers> m_boxes;
+};
+
+// What has the keyboard once it has come back (a box just closed gives it back a moment
+// later); a box that came up takes it.
+QWidget *UVLGridCellCorrectionKeyboard()
+{
+    // The window system gives the keyboard back to the window under a closed box; the
+    // offscreen one leaves no window active.
+    if (!QApplication::activeWindow())
+        if (QWidget *main = WindowTest::FindTopLevel(QStringLiteral("frmMain")))
+            QApplication::setActiveWindow(main);
+    QWidget *target = WindowTest::KeyboardFocus();
+    if (QWidget *modal = QApplication::activeModalWidget())
+        target = modal->focusWidget() ? modal->focusWidget() : modal;
+    return target;
+}
+
+// Keys as a person types them: each goes to what has the keyboard at that moment, and the
+// program runs on between two keys.
+void UVLGridCellCorrectionType(const QString &text)
+{
+    for (const QChar c : text)
+    {
+        QWidget *target = UVLGridCellCorrectionKeyboard();
+        if (!target)
+        {
+            ADD_FAILURE() << "nothing has the keyboard";
+            return;
+        }
+        QTest::keyClick(target, c.toLatin1());
+        WindowTest::PumpEvents();
+    }
+}
+
+void UVLGridCellCorrectionEnter()
+{
+    QWidget *target = UVLGridCellCorrectionKeyboard();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, Qt::Key_Return);
+    WindowTest::PumpEvents();
+}
+
+TfrGrid *UVLGridCellCorrectionLines(TfrmCard *card)
+{
+    return static_cast<TfrmEarnSpendCard *>(card)->frItems;
+}
+TfrGrid *UVLGridCellCorrectionRates(TfrmCard *card)
+{
+    return static_cast<TfrmMoneyTypeCard *>(card)->frRates;
+}
+
+// One cell of a card's grid: what is typed into it first, what the box says of it, the
+// correction, and the figure then stored (as the database rounds it to its kopecks).
+struct TUVLGridCellCorrectionCase
+{
+    const char *FormId;
+    std::function<TId(UVLGridCellCorrection &)> Make;
+    std::function<TfrGrid *(TfrmCard *)> Grid;
+    const char *Field;
+    const char *Refused;
+    const char *Told; // a part of the box's text
+    const char *Correction;
+    const char *Stored; // the figure by the object's id
+    const char *Expected;
+};
+
+TEST_F(UVLGridCellCorrection, ACorrectionTypedAfterTheBoxIsStored)
+{
+    const auto income = [](UVLGridCellCorrection &f) {
+        return f.OneLine<TIncome>({{"Account", f.Card}, {"TransferDate", Day(2026, 8, 31)}}, f.Salary);
+    };
+    const auto expense = [](UVLGridCellCorrection &f) {
+        return f.OneLine<TExpense>({{"Account", f.Card}, {"TransferDate", Day(2026, 8, 31)}}, f.Repair);
+    };
+    const auto incomePlan = [](UVLGridCellCorrection &f) {
+        return f.OneLine<TIncomePlan>(
+            {{"Name", "Зарплата и премия за квартал"}, {"MoneyType", f.Rub}, {"Account", f.Card}}, f.Salary);
+    };
+    const auto expensePlan = [](UVLGridCellCorrection &f) {
+        return f.OneLine<TExpensePlan>({{"Name", "Ремонт квартиры к осени"}, {"MoneyType", f.Rub}, {"Account", f.Card}},
+                                       f.Repair);
+    };
+    const char *const notANumber = "не является правильным числом";
+    const char *const pastTheRange = "вне диапазона";
+    const char *const incomeTotal = "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM IncomeItem WHERE Income = ?";
+    const char *const expenseTotal =
+        "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM ExpenseItem WHERE Expense = ?";
+    const QList<TUVLGridCellCorrectionCase> cases = {
+        {"IncomeCard", income, UVLGridCellCorrectionLines, "Total", "1,234.56", notANumber, "1 000,00", incomeTotal,
+         "1000.00"},
+        {"IncomeCard", income, UVLGridCellCorrectionLines, "Total", "92 233 720 368 547 758", pastTheRange,
+         "12 345 678 901 234,56", incomeTotal, "12345678901234.56"},
+        // 1 x 2 345,67; 3,5 x 115 000,00.
+        {"IncomeCard", income, UVLGridCellCorrectionLines, "Price", "2.345,67", notANumber, "2 345,67", incomeTotal,
+         "2345.67"},
+        {"IncomeCard", income, UVLGridCellCorrectionLines, "Qty", "3.5.", notANumber, "3,5", incomeTotal, "402500.00"},
+        {"ExpenseCard", expense, UVLGridCellCorrectionLines, "Total", "1,234.56", notANumber, "1 234 567,89",
+         expenseTotal, "1234567.89"},
+        {"ExpenseCard", expense, UVLGridCellCorrectionLines, "Price", "2.345,67", notANumber, "2 345,67", expenseTotal,
+         "2345.67"},
+        {"ExpenseCard", expense, UVLGridCellCorrectionLines, "Qty", "3.5.", notANumber, "3,5", expenseTotal,
+         "402500.00"},
+        {"IncomePlanCard", incomePlan, UVLGridCellCorrectionLines, "Total", "1,234.56", notANumber, "1 234 567,89",
+         "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM IncomePlanItem WHERE IncomePlan = ?",
+         "1234567.89"},
+        {"ExpensePlanCard", expensePlan, UVLGridCellCorrectionLines, "Total", "92 233 720 368 547 758", pastTheRange,
+         "12 345 678 901 234,56",
+         "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM ExpensePlanItem WHERE ExpensePlan = ?",
+         "12345678901234.56"},
+        {"MoneyTypeCard", [](UVLGridCellCorrection &f) { return f.OneRate(); }, UVLGridCellCorrectionRates, "EffRate",
+         "1,234.56", notANumber, "99,1250",
+         "SELECT LIST(CAST(CAST(Rate AS NUMERIC(18, 4)) AS VARCHAR(32))) FROM MoneyTypeRate WHERE ? IN (BuyMoneyType, SellMoneyType)",
+         "99.1250"},
+    };
+    for (const TUVLGridCellCorrectionCase &c : cases)
+    {
+        SCOPED_TRACE(QStringLiteral("%1 %2 \"%3\"").arg(QLatin1String(c.FormId), QLatin1String(c.Field),
+                                                        QString::fromUtf8(c.Refused))
+                         .toStdString());
+        const TId id = c.Make(*this);
+        TfrmCard *card = nullptr;
+        TfrmCard::OpenCard(manager, QLatin1String(c.FormId), id, nullptr, &card);
+        WindowTest::PumpEvents();
+        ASSERT_NE(card, nullptr);
+        TDBGrid *grid = c.Grid(card)->ugGrid;
+        TGridColumn *column = FindGridColumn(grid, QLatin1String(c.Field));
+        ASSERT_NE(column, nullptr);
+        const QModelIndex cell = grid->model()->index(0, column->Section());
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
+        WindowTest::PumpEvents();
+        UVLGridCellCorrectionType(QString::fromUtf8(c.Refused));
+        auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(cell));
+        ASSERT_NE(editor, nullptr) << "typing opens the cell's editor";
+        ASSERT_EQ(editor->text(), QString::fromUtf8(c.Refused));
+        {
+            // Answered as a person does, with the box's OK; a second box fails the case.
+            WindowTest::TDialogAnswerer answers;
+            answers.ThenClick(QMessageBox::Ok);
+            UVLGridCellCorrectionEnter();
+            WindowTest::WaitUntil([&] { return answers.Answered() > 0; });
+            ASSERT_EQ(answers.SeenTexts().size(), 1);
+            EXPECT_TRUE(answers.SeenTexts().first().contains(QString::fromUtf8(c.Told)))
+                << answers.SeenTexts().first().toStdString();
+            EXPECT_TRUE(grid->EditorOpen()) << "the refused value's editor stays open";
+            if (grid->indexWidget(cell) == editor)
+            {
+                EXPECT_EQ(editor->text(), QString::fromUtf8(c.Refused)) << "what was typed stays to be corrected";
+            }
+            UVLGridCellCorrectionType(QString::fromUtf8(c.Correction));
+            UVLGridCellCorrectionEnter();
+            EXPECT_EQ(answers.Answered(), 1) << answers.SeenTexts().join(" / ").toStdString();
+        }
+        Shot(card, QStringLiteral("%1-%2-corrected.png").arg(QLatin1String(c.FormId), QLatin1String(c.Field)));
+        WindowTest::Click(card->btnOK);
+        WindowTest::PumpEvents();
+        EXPECT_TRUE(manager.FindInstances(QLatin1String(c.FormId), IdToStr(id)).isEmpty()) << "the card stays open";
+        EXPECT_EQ(Cell(QString::fromUtf8(c.Stored), {id}).AsString().toStdString(), c.Expected);
+        CloseAllForms();
+    }
+}
+
+} // namespace
