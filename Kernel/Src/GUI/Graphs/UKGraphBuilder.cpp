@@ -1047,8 +1047,7 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, const QList<TGraph *
         TGraphMarks *marks = NewMarks();
         marks->SetValuesUp(!horizontal);
         const double barWidth = series->barWidth() / (stacked ? 1 : graphs.size());
-        if (!horizontal)
-            marks->SetBarWidth(barWidth);
+        marks->SetBarWidth(barWidth);
         QList<double> above(count, 0.0), below(count, 0.0); // stacked bars' ends
         for (qsizetype k = 0; k < graphs.size(); ++k) {
             TGraph *g = graphs.at(k);
