@@ -874,3 +874,35 @@ TEST(GraphFrame, EveryBarsMarkIsDrawnOrToldLeftOut)
                 ADD_FAILURE() << f.toStdString();
         }
 }
+
+// Four organisations of 53-60 characters under their bars: each name is shown whole, broken at its
+// spaces under its own bar, not shortened to "Супермаркет «Пятероч…" while the chart has room for it;
+// at a restored window's size and a maximised one's.
+TEST(GraphBuilder, FewBarsShowTheirLongLabelsWhole)
+{
+    const QStringList names{"Супермаркет «Пятерочка» на Ленинском проспекте, дом 112",
+                            "Аптека «Здоровье и красота» у станции метро Академическая",
+                            "Автозаправка «Лукойл» на Садовой улице у моста, круглосуточно",
+                            "Северный народный банк, отделение на Профсоюзной улице"};
+    auto d = TTestGraphDescription::Simple({7000000, 1234567.89, 150, 12345678.9});
+    for (int i = 0; i < names.size(); ++i)
+        d->Rows[i][0] = TVariant(names.at(i));
+    d->Types_ = {ctHistogram};
+    for (const QSize size : {QSize(560, 420), QSize(820, 560)}) {
+        SCOPED_TRACE(size.width());
+        QChartView view;
+        view.resize(size);
+        view.show();
+        TGraphBuilder builder(view.chart());
+        builder.Build(*d);
+        const QList<TChartText> texts = SettledChartTexts(view.chart());
+        WindowTest::GrabToPng(&view, WindowTest::ShotPath(QStringLiteral("few-long-labels-%1.png").arg(size.width())));
+        for (const QString &name : names)
+            EXPECT_FALSE(FindChartText(texts, name).Text.isEmpty()) << name.toStdString() << " is not shown whole";
+        const QRectF edges(QPointF(0, 0), view.chart()->size());
+        for (const TChartText &t : texts)
+            EXPECT_TRUE(edges.contains(t.Rect)) << t.Text.toStdString() << " runs over the chart's edge";
+        for (const QString &f : OverlappingChartTextFindings(view.chart(), QStringLiteral("chart")))
+            ADD_FAILURE() << f.toStdString();
+    }
+}
