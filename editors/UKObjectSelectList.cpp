@@ -13,12 +13,36 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <cmath>
 
 namespace {
 const int TextFlags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
+
+// A sum with its money sign is one item the wrapping never breaks: not at the spaces of its
+// thousands or before its sign, nor between the symbols of a sign ("€€€€"), which line breaking
+// would part as it may any two currency symbols.
+QString UKObjectSelectListUnbreakableSums(QString text)
+{
+    static const QRegularExpression sum(QStringLiteral(
+        R"([-\x{2212}]?\d{1,3}(?:[ \x{00A0}]\d{3})*(?:,\d+)?(?: [^\s\d(),;]{1,5}(?=[\s),;]|$))?)"));
+    QString result;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = sum.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        result += text.mid(from, m.capturedStart() - from);
+        QString item = m.captured();
+        item.replace(QLatin1Char(' '), QChar(0x00A0));
+        for (qsizetype i = item.size() - 1; i > 0; --i)
+            if (item.at(i).isSymbol() && item.at(i - 1).isSymbol())
+                item.insert(i, QChar(0x2060)); // a word joiner
+        result += item;
+        from = m.capturedEnd();
+    }
+    return result + text.mid(from);
 }
+} // namespace
 
 // Hears the pick of an entry's list while the entry lives.
 class TObjectSelectListItem::TPickupHandler : public IPickupHandler
@@ -168,7 +192,7 @@ void TObjectSelectListItem::RebuildSelection()
         for (TId id : m_ids)
             names.append(display ? display->GetText(id) : IdToStr(id));
         names.sort();
-        m_selectionPart = names.join(QStringLiteral(", "));
+        m_selectionPart = UKObjectSelectListUnbreakableSums(names.join(QStringLiteral(", ")));
     }
     m_collection->Updated();
 }

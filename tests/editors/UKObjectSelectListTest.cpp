@@ -6,10 +6,12 @@
 #include "UKObjectDisplayCache.h"
 #include "UKUtil.h"
 #include "MdiTestHost.h"
+#include "PaintedTextRecorder.h"
 #include "WindowTestSupport.h"
 
 #include <QDir>
 #include <QMainWindow>
+#include <QMap>
 #include <QMdiArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -221,4 +223,34 @@ TEST_F(SelectListTest, WrongListIdsAndScrolling)
     EXPECT_EQ(osl->ScrollRange(), 0);
     EXPECT_EQ(osl->TopLine(), 0);
     EXPECT_FALSE(osl->verticalScrollBar()->isVisible());
+}
+
+// Names that end in a sum with its four-letter sign: however narrow the list, wrapping never
+// parts a sum from its sign nor a sign inside itself ("(1 234 567,89 €€" / "€€)"), read from the
+// lines the list draws.
+TEST_F(SelectListTest, AChosenNamesSumKeepsItsSignOnItsLine)
+{
+    const QStringList sums{"1 234 567,89 €€€€", "-12 810 465 053 720,55 USD$", "7 000 000,00 МШЖЩ"};
+    TIdArray chosen;
+    chosen << db->AddOwner("Зарплатная карта Северного банка (" + sums.at(0) + ")")
+           << db->AddOwner("Накопительный вклад «Доходный+» (" + sums.at(1) + ")")
+           << db->AddOwner("Наличные в сейфе на даче у родителей (" + sums.at(2) + ")");
+    owners->SetIds(chosen);
+    for (int width = 260; width <= 520; width += 20) {
+        SCOPED_TRACE(width);
+        panel->resize(width, 400);
+        PumpEvents(20);
+        PaintedText::TRecorder device(osl->viewport()->logicalDpiX(), osl->viewport()->size());
+        osl->viewport()->render(&device);
+        // The runs of each line (a sign may be drawn in a font of its own), left to right.
+        QMap<int, QMap<double, QString>> lines;
+        for (const PaintedText::TRun &run : device.Runs)
+            lines[qRound(run.Rect.top())][run.Rect.left()] += run.Text;
+        QStringList texts;
+        for (const auto &line : std::as_const(lines))
+            texts << QStringList(line.values()).join(QString()).replace(QChar(0xA0), QLatin1Char(' ')).remove(QChar(0x2060));
+        for (const QString &sum : sums)
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return t.contains(sum); }))
+                << sum.toStdString() << " is parted in:\n" << texts.join(QLatin1Char('\n')).toStdString();
+    }
 }

@@ -25,7 +25,11 @@
 #include <QString>
 #include <QTextDocument>
 
+#include "UKGraphBuilder.h"
 #include "WindowTestSupport.h"
+
+#include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -270,5 +274,73 @@ inline QStringList UndrawnBarFindings(QChartView &view, const QString &name)
     }
     if (undrawn > 5)
         findings << QStringLiteral("%1: %2 of %3 bars are not drawn").arg(name).arg(undrawn).arg(bars);
+    return findings;
+}
+
+// Where a bar of a side-by-side (not stacked) series stands on the chart: the K-th of its sets
+// at category C, from Base to Value.
+inline QRectF BarOnChart(QChart *chart, QAbstractBarSeries *series, int k, int c, double base, double value)
+{
+    const bool horizontal = series->type() == QAbstractSeries::SeriesTypeHorizontalBar;
+    const double width = series->barWidth() / std::max<qsizetype>(1, series->count());
+    const double from = c - series->barWidth() / 2 + width * k;
+    const auto at = [&](double category, double v) {
+        return chart->mapToPosition(horizontal ? QPointF(v, category) : QPointF(category, v), series);
+    };
+    return QRectF(at(from, base), at(from + width, value)).normalized();
+}
+
+// Each bar whose graph asks for marks has its value's mark drawn, or the chart tells how many
+// marks it left out ("Скрыто меток: N"); a mark drawn over its own bar lies within it, so that
+// the light mark it is given there never stands on the plot's white beside it.
+inline QStringList MissingMarkFindings(QChart *chart, const QList<TGraph *> &graphs, const QString &name)
+{
+    QStringList findings;
+    static const QRegularExpression note(QStringLiteral("^Скрыто меток: (\\d+)"));
+    QHash<QString, QList<QRectF>> drawn;
+    int told = 0;
+    for (const TChartText &t : ChartTexts(chart)) {
+        if (t.InLegend)
+            continue;
+        if (const QRegularExpressionMatch m = note.match(t.Text); m.hasMatch())
+            told = m.captured(1).toInt();
+        else
+            drawn[t.Text] << t.Rect;
+    }
+    int missing = 0;
+    QStringList unmarked;
+    for (TGraph *g : graphs) {
+        if (!g->MarksVisible() || g->BarSets().size() != 1)
+            continue;
+        QBarSet *set = g->BarSets().first();
+        auto *series = qobject_cast<QAbstractBarSeries *>(g->VisibleSeries());
+        const bool sideBySide = series && (series->type() == QAbstractSeries::SeriesTypeBar ||
+                                           series->type() == QAbstractSeries::SeriesTypeHorizontalBar);
+        for (int c = 0; c < g->BarPoints().size(); ++c) {
+            if (g->BarPoints().at(c) < 0)
+                continue;
+            const double value = g->BarValues().at(c);
+            const QString text = g->ValueText(value).replace(QChar(0xA0), QLatin1Char(' '));
+            QList<QRectF> &rects = drawn[text];
+            if (rects.isEmpty()) {
+                if (++missing <= 5)
+                    unmarked << QStringLiteral("%1: the bar of \"%2\" at %3 (%4) has no mark").arg(name, g->Title()).arg(c).arg(text);
+                continue;
+            }
+            const QRectF mark = rects.takeFirst();
+            if (!sideBySide)
+                continue;
+            const QRectF bar = BarOnChart(chart, series, int(series->barSets().indexOf(set)), c, 0, set->at(c));
+            if (bar.intersected(mark).width() > 1 && bar.intersected(mark).height() > 1 &&
+                !bar.adjusted(-1, -1, 1, 1).contains(mark))
+                findings << QStringLiteral("%1: the mark %2 stands over its bar's edge (%3 px wide bar, %4 px mark)")
+                                .arg(name, text)
+                                .arg(bar.width())
+                                .arg(mark.width());
+        }
+    }
+    if (missing != told)
+        findings << unmarked
+                 << QStringLiteral("%1: %2 bars have no mark, and the chart tells %3 left out").arg(name).arg(missing).arg(told);
     return findings;
 }

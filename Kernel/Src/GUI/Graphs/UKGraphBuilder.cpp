@@ -194,6 +194,33 @@ QStringList DistinctCategoryTexts(const QStringList &labels)
     return texts;
 }
 
+QStringList ChartTextLines(const QString &text, const std::function<double(const QString &)> &widthOf, double width)
+{
+    QStringList lines;
+    QString line;
+    // A sign after a number ("4,12 %") stays on the number's line.
+    QString glued = text;
+    glued.replace(QStringLiteral(" %"), QStringLiteral("\u00A0%"));
+    for (const QString &word : glued.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && widthOf(longer) > width) {
+            lines << line;
+            line = word;
+        } else
+            line = longer;
+    }
+    lines << line;
+    return lines;
+}
+
+QString ChartHtmlLines(const QStringList &lines)
+{
+    QStringList escaped;
+    for (const QString &line : lines)
+        escaped << line.toHtmlEscaped();
+    return escaped.join(QStringLiteral("<br>"));
+}
+
 namespace {
 
 const TColor Palette[] = {
@@ -779,6 +806,31 @@ void FitCategoryLabels(const QChart *chart, QBarCategoryAxis *axis, const QStrin
     const double room =
         (chart->size().height() - chart->margins().bottom() - chart->plotArea().top()) * 2 / 5 - metrics.height();
     const bool laidOut = chart->plotArea().width() >= 1 && chart->plotArea().height() >= 1;
+    // A long label breaks at its spaces into lines rather than being shortened, where the room
+    // holds them: across under its own bar where the bar's width holds its words, else upright,
+    // its lines side by side within its bar's width.
+    const auto wrapped = [&](double width, double across, int angle) {
+        const auto widthOf = [&metrics](const QString &line) { return metrics.horizontalAdvance(line); };
+        QStringList texts;
+        for (const QString &label : labels) {
+            const QStringList lines = ChartTextLines(label, widthOf, width);
+            if (width < 1 || double(lines.size()) * metrics.lineSpacing() > across ||
+                std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return widthOf(line) > width; }))
+                return false;
+            texts << ChartHtmlLines(lines);
+        }
+        texts = DistinctCategoryTexts(texts);
+        if (axis->categories() != texts)
+            axis->setCategories(texts);
+        if (!axis->isGridLineVisible())
+            axis->setGridLineVisible(true);
+        if (axis->labelsAngle() != angle)
+            axis->setLabelsAngle(angle);
+        return true;
+    };
+    if (upright && laidOut &&
+        (wrapped(slot - metrics.height(), room, 0) || wrapped(room, slot - metrics.height(), -90)))
+        return;
     SetShortenedCategories(axis, labels, metrics, upright && room >= 1 && laidOut ? room : 0,
                            upright && laidOut ? UKGraphBuilderLabelStep(slot, metrics.height()) : 1);
     const int angle = upright ? -90 : 0;
@@ -1047,8 +1099,7 @@ void TGraphBuilder::FillBars(const QList<TGraph *> &graphs, const QList<TGraph *
         TGraphMarks *marks = NewMarks();
         marks->SetValuesUp(!horizontal);
         const double barWidth = series->barWidth() / (stacked ? 1 : graphs.size());
-        if (!horizontal)
-            marks->SetBarWidth(barWidth);
+        marks->SetBarWidth(barWidth);
         QList<double> above(count, 0.0), below(count, 0.0); // stacked bars' ends
         for (qsizetype k = 0; k < graphs.size(); ++k) {
             TGraph *g = graphs.at(k);

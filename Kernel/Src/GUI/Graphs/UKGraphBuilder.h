@@ -108,6 +108,12 @@ double CategoryPosition(const TBarCategories &categories, const TGraphPoint &poi
 // repeated text), and empty ones numbered by their position.
 QStringList DistinctCategoryTexts(const QStringList &labels);
 
+// The words of a text in lines no wider than Width, as WidthOf measures a line; a longer
+// word on a line of its own.
+QStringList ChartTextLines(const QString &text, const std::function<double(const QString &)> &widthOf, double width);
+// The lines as the chart's rich text shows them.
+QString ChartHtmlLines(const QStringList &lines);
+
 class TGraphColors
 {
 public:

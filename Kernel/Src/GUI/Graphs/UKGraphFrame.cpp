@@ -15,37 +15,6 @@
 
 namespace {
 
-// The words of a text in lines no wider than the width, as Width measures a line; a longer
-// word on a line of its own.
-QStringList UKGraphFrameLines(const QString &text, const std::function<double(const QString &)> &widthOf,
-                              double width)
-{
-    QStringList lines;
-    QString line;
-    // A sign after a number ("4,12 %") stays on the number's line.
-    QString glued = text;
-    glued.replace(QStringLiteral(" %"), QStringLiteral("\u00A0%"));
-    for (const QString &word : glued.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (!line.isEmpty() && widthOf(longer) > width) {
-            lines << line;
-            line = word;
-        } else
-            line = longer;
-    }
-    lines << line;
-    return lines;
-}
-
-// The lines as the chart's rich text shows them.
-QString UKGraphFrameHtmlLines(const QStringList &lines)
-{
-    QStringList escaped;
-    for (const QString &line : lines)
-        escaped << line.toHtmlEscaped();
-    return escaped.join(QStringLiteral("<br>"));
-}
-
 // The legend's entries measured as the legend measures them: rich text in an item of the
 // legend's font and of the document margin of its own texts.
 class TUKGraphFrameLegendText
@@ -112,7 +81,7 @@ void UKGraphFrameFitLegend(QChart *chart)
         const QString text = plain.toString();
         // An entry wrapped for a narrower chart is told on one line again where it fits.
         const QString shown =
-            measure.Width(text) <= room ? text : UKGraphFrameHtmlLines(UKGraphFrameLines(text, widthOf, room));
+            measure.Width(text) <= room ? text : ChartHtmlLines(ChartTextLines(text, widthOf, room));
         if (marker->label() != shown) {
             marker->setLabel(shown);
             changed = true;
@@ -133,7 +102,7 @@ QString WrappedChartTitle(const QString &title, const QFont &font, double width)
     if (title.isEmpty() || metrics.horizontalAdvance(title) <= width)
         return title;
     const auto widthOf = [&metrics](const QString &line) { return metrics.horizontalAdvance(line); };
-    return QStringLiteral("<center>") + UKGraphFrameHtmlLines(UKGraphFrameLines(title, widthOf, width)) +
+    return QStringLiteral("<center>") + ChartHtmlLines(ChartTextLines(title, widthOf, width)) +
            QStringLiteral("</center>");
 }
 

@@ -2,9 +2,16 @@
 
 #include <QAbstractSeries>
 #include <QChart>
+#include <QBrush>
+#include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
+#include <QLegend>
+#include <QPen>
+
+#include "UKTranslate.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -45,7 +52,8 @@ bool UKGraphMarksAcrossBar(TMarkSide side)
 
 } // namespace
 
-QList<TPlacedMark> PlaceMarks(const QList<TMarkRequest> &requests, const QRectF &room, double gap)
+QList<TPlacedMark> PlaceMarks(const QList<TMarkRequest> &requests, const QRectF &room, double gap,
+                              const QRectF &taken)
 {
     // Half a pixel of rounding on the room's edges.
     const QRectF within = room.adjusted(-0.5, -0.5, 0.5, 0.5);
@@ -59,7 +67,7 @@ QList<TPlacedMark> PlaceMarks(const QList<TMarkRequest> &requests, const QRectF 
                 rect.moveLeft(UKGraphMarksSlid(rect.left(), rect.width(), room.left(), room.right()));
             if (side == TMarkSide::Right || side == TMarkSide::Left || side == TMarkSide::Centre)
                 rect.moveTop(UKGraphMarksSlid(rect.top(), rect.height(), room.top(), room.bottom()));
-            if (!within.contains(rect))
+            if (!within.contains(rect) || (!taken.isEmpty() && taken.intersects(rect)))
                 continue;
             if (side != r.Side && !r.OtherwiseWithin.isEmpty() &&
                 !r.OtherwiseWithin.adjusted(-0.5, -0.5, 0.5, 0.5).contains(rect))
@@ -179,9 +187,8 @@ QPair<double, double> TGraphMarks::RangeWithRoom(double min, double max) const
     return RangeWithRoomForMarks(min, max, m_valuesUp ? plot.height() : plot.width(), extents);
 }
 
-void TGraphMarks::Place()
+QList<TPlacedMark> TGraphMarks::PlaceAll(bool upright, const QRectF &taken) const
 {
-    const bool upright = ChooseUpright();
     QList<TMarkRequest> requests;
     requests.reserve(m_marks.size());
     const QRectF plot = m_chart->plotArea();
@@ -191,7 +198,8 @@ void TGraphMarks::Place()
             continue;
         }
         const QPointF anchor = m_chart->mapToPosition(m.Point, m.Series);
-        // Within a bar: between its end and its base along the values.
+        // Within a bar: between its end and its base along the values, and within its own width
+        // across them (a white mark wider than its bar would stand white on the plot).
         QRectF bar;
         if (m.Base) {
             const QPointF base = m_chart->mapToPosition(*m.Base, m.Series);
@@ -199,12 +207,94 @@ void TGraphMarks::Place()
                                       std::abs(anchor.y() - base.y()))
                              : QRectF(std::min(anchor.x(), base.x()), plot.top(), std::abs(anchor.x() - base.x()),
                                       plot.height());
+            if (m_barWidth > 0) {
+                const double half = m_barWidth / 2;
+                const QPointF from = m_chart->mapToPosition(
+                    m_valuesUp ? QPointF(m.Point.x() - half, m.Point.y()) : QPointF(m.Point.x(), m.Point.y() - half),
+                    m.Series);
+                const QPointF to = m_chart->mapToPosition(
+                    m_valuesUp ? QPointF(m.Point.x() + half, m.Point.y()) : QPointF(m.Point.x(), m.Point.y() + half),
+                    m.Series);
+                if (m_valuesUp)
+                    bar.setLeft(std::min(from.x(), to.x())), bar.setRight(std::max(from.x(), to.x()));
+                else
+                    bar.setTop(std::min(from.y(), to.y())), bar.setBottom(std::max(from.y(), to.y()));
+            }
             if (bar.isEmpty())
                 bar = QRectF(anchor, QSizeF(0.01, 0.01)); // no room within
         }
         requests.append({anchor, TextSize(m, upright), m.Side, m.Otherwise, bar});
     }
-    const QList<TPlacedMark> placed = PlaceMarks(requests, plot, UKGraphMarksGap);
+    return PlaceMarks(requests, plot, UKGraphMarksGap, taken);
+}
+
+void TGraphMarks::Place()
+{
+    const bool upright = ChooseUpright();
+    const auto hiddenOf = [this](const QList<TPlacedMark> &placed) {
+        int hidden = 0;
+        for (qsizetype i = 0; i < m_marks.size(); ++i)
+            hidden += m_marks.at(i).Series && placed.at(i).Rect.isEmpty() ? 1 : 0;
+        return hidden;
+    };
+    QList<TPlacedMark> placed = PlaceAll(upright, QRectF());
+    m_hidden = hiddenOf(placed);
+    if (m_hidden > 0) {
+        // The note in a corner of the plot, the one that leaves out fewest marks kept clear of it.
+        if (!m_note) {
+            m_note = new QGraphicsRectItem(this);
+            m_note->setBrush(QColor(255, 255, 255, 235));
+            m_note->setPen(QPen(QColor(160, 160, 160)));
+            m_note->setAcceptedMouseButtons(Qt::NoButton);
+            m_noteText = new QGraphicsSimpleTextItem(m_note);
+            m_noteText->setAcceptedMouseButtons(Qt::NoButton);
+        }
+        const QRectF plot = m_chart->plotArea().adjusted(1, 1, -1, -1);
+        const auto noteSize = [this](qsizetype hidden) {
+            m_noteText->setText(KTr("Скрыто меток: %1").arg(hidden));
+            return m_noteText->boundingRect().size() + QSizeF(8, 4);
+        };
+        // As wide as any count makes it.
+        const QSizeF most = noteSize(m_marks.size());
+        const QList<QPointF> corners{plot.topLeft(), plot.topRight() - QPointF(most.width(), 0),
+                                     plot.bottomLeft() - QPointF(0, most.height()),
+                                     plot.bottomRight() - QPointF(most.width(), most.height())};
+        const auto clear = [](const QRectF &rect) {
+            return rect.adjusted(-UKGraphMarksGap, -UKGraphMarksGap, UKGraphMarksGap, UKGraphMarksGap);
+        };
+        // Above the plot where the chart has no title or legend there; else a corner of the plot
+        // no mark stands in; else the corner that leaves out fewest marks.
+        QRectF best;
+        QLegend *legend = m_chart->legend();
+        const bool legendAbove = legend->isVisible() && legend->isAttachedToChart() &&
+                                 (legend->alignment() & Qt::AlignTop);
+        if (m_chart->title().isEmpty() && !legendAbove &&
+            plot.top() - most.height() - 2 * UKGraphMarksGap >= m_chart->rect().top())
+            best = QRectF(QPointF(plot.left(), plot.top() - most.height() - UKGraphMarksGap), most);
+        for (const QPointF &corner : corners)
+            if (best.isEmpty() && std::none_of(placed.begin(), placed.end(), [&](const TPlacedMark &p) {
+                    return p.Rect.intersects(clear(QRectF(corner, most)));
+                }))
+                best = QRectF(corner, most);
+        if (best.isEmpty()) {
+            int fewest = INT_MAX;
+            for (const QPointF &corner : corners) {
+                const QRectF rect(corner, most);
+                QList<TPlacedMark> tried = PlaceAll(upright, clear(rect));
+                if (const int hidden = hiddenOf(tried); hidden < fewest) {
+                    fewest = hidden;
+                    best = rect;
+                    placed = std::move(tried);
+                }
+            }
+            m_hidden = fewest;
+        }
+        const QRectF rect(best.topLeft(), noteSize(m_hidden));
+        m_note->setRect(rect);
+        m_noteText->setPos(rect.topLeft() + QPointF(4, 2));
+        m_note->setVisible(m_hidden > 0);
+    } else if (m_note)
+        m_note->hide();
     for (qsizetype i = 0; i < m_marks.size(); ++i) {
         const TMark &mark = m_marks.at(i);
         const QRectF &rect = placed.at(i).Rect;

@@ -16,6 +16,7 @@
 
 class QAbstractSeries;
 class QChart;
+class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
 
 // Where a mark stands from its point.
@@ -44,9 +45,10 @@ struct TPlacedMark
 };
 
 // Where each mark goes, in order: beside its anchor on its side, slid along that
-// side to stay within Room; a mark that would leave the room or cover one placed
-// before tries its other side, and else is left out.
-QList<TPlacedMark> PlaceMarks(const QList<TMarkRequest> &requests, const QRectF &room, double gap);
+// side to stay within Room; a mark that would leave the room, cover one placed
+// before or cover Taken tries its other side, and else is left out.
+QList<TPlacedMark> PlaceMarks(const QList<TMarkRequest> &requests, const QRectF &room, double gap,
+                              const QRectF &taken = QRectF());
 
 // A mark needs Pixels beyond Value, towards the larger values (Up) or the smaller ones.
 struct TMarkExtent
@@ -77,8 +79,9 @@ public:
     // series' values), or else within the bar at its end, standing out from its colour.
     void AddBar(QAbstractSeries *series, const QPointF &end, const QPointF &base, const QString &text,
                 const QColor &color);
-    // Vertical bars: the width of a bar in category positions. Their marks lie across
-    // the bars where each fits its bar's width, else all stand upright along them.
+    // The width of a bar in category positions: a mark within its bar stays within that width.
+    // Vertical bars' marks lie across the bars where each fits its bar's width, else all
+    // stand upright along them.
     void SetBarWidth(double width) { m_barWidth = width; }
     // Whether the values run up the chart (else across it).
     void SetValuesUp(bool up) { m_valuesUp = up; }
@@ -87,6 +90,8 @@ public:
     QPair<double, double> RangeWithRoom(double min, double max) const;
     // Lays the marks out on the chart as it now stands.
     void Place();
+    // How many marks found no room as the chart now stands (the chart's note tells it).
+    int HiddenCount() const { return m_hidden; }
 
     QRectF boundingRect() const override { return QRectF(); }
     void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
@@ -105,9 +110,14 @@ private:
     };
     QSizeF TextSize(const TMark &mark, bool upright) const;
     bool ChooseUpright() const;
+    QList<TPlacedMark> PlaceAll(bool upright, const QRectF &taken) const;
 
     QChart *m_chart;
     QList<TMark> m_marks;
     double m_barWidth = 0;
     bool m_valuesUp = true;
+    int m_hidden = 0;
+    // Tells over the plot's corner how many marks are left out: their values are in the bars' hints.
+    QGraphicsRectItem *m_note = nullptr;
+    QGraphicsSimpleTextItem *m_noteText = nullptr;
 };

@@ -828,3 +828,81 @@ TEST(GraphFrame, ALegendBesideThePlotDrawsEachEntryWholeAtAnyWidth)
             ADD_FAILURE() << f.toStdString();
     }
 }
+
+// A year of incomes, expenses and balances to fourteen digits, marks on, as the dynamics of incomes
+// and expenses draws them: every bar's mark is drawn, or the chart tells how many it left out; a
+// mark within its bar stays within the bar's width; at a restored window's size and a maximised one's.
+TEST(GraphFrame, EveryBarsMarkIsDrawnOrToldLeftOut)
+{
+    TTestGraphDescription d;
+    d.Columns = {"Kind", "Month", "Total"};
+    d.Types = {atString, atString, atFloat};
+    for (int m = 0; m < 12; ++m) {
+        const QString month = QDate(2026, m + 1, 1).toString(QStringLiteral("MM.yyyy"));
+        const double income = 12345678901234.56 - m * 987654321.5, expense = 1234567.89 + m * 7654321.0;
+        d.Rows.append({QStringLiteral("Доходы"), month, income});
+        d.Rows.append({QStringLiteral("Расходы"), month, expense});
+        d.Rows.append({QStringLiteral("Баланс"), month, m % 4 == 3 ? -12810465053720.55 : income - expense});
+    }
+    d.KeyFields = {"Kind"};
+    d.ValueFields = {"Total"};
+    d.LabelFields = {"Month"};
+    d.Formats = {"#,##0.00"};
+    d.Types_ = {ctHistogram, ctHorHistogram};
+    d.OnInfo = [](const TVariantDynArray &keys, const QString &, QString &title, quint32 &, TChartTypes &) {
+        title = keys.first().AsString();
+    };
+    for (const TChartType type : {ctHistogram, ctHorHistogram})
+        for (const QSize size : {QSize(560, 420), QSize(820, 560), QSize(1400, 800)}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(int(type)).arg(size.width()).toStdString());
+            TfrGraph frame;
+            frame.resize(size);
+            frame.show();
+            frame.Build(std::make_shared<TTestGraphDescription>(d));
+            TGraphBuilder *builder = frame.Builder();
+            builder->BeginUpdate();
+            builder->SetChartType(type);
+            for (int i = 0; i < builder->GetGraphCount(); ++i)
+                builder->GetGraph(i)->SetMarksVisible(true);
+            builder->EndUpdate();
+            SettledChartTexts(frame.chChart->chart());
+            WindowTest::GrabToPng(&frame, WindowTest::ShotPath(
+                                              QStringLiteral("marks-14-digits-%1-%2.png").arg(int(type)).arg(size.width())));
+            for (const QString &f : MissingMarkFindings(frame.chChart->chart(), builder->ActiveGraphs(), QStringLiteral("chart")))
+                ADD_FAILURE() << f.toStdString();
+            for (const QString &f : OverlappingChartTextFindings(frame.chChart->chart(), QStringLiteral("chart")))
+                ADD_FAILURE() << f.toStdString();
+        }
+}
+
+// Four organisations of 53-60 characters under their bars: each name is shown whole, broken at its
+// spaces under its own bar, not shortened to "Супермаркет «Пятероч…" while the chart has room for it;
+// at a restored window's size and a maximised one's.
+TEST(GraphBuilder, FewBarsShowTheirLongLabelsWhole)
+{
+    const QStringList names{"Супермаркет «Пятерочка» на Ленинском проспекте, дом 112",
+                            "Аптека «Здоровье и красота» у станции метро Академическая",
+                            "Автозаправка «Лукойл» на Садовой улице у моста, круглосуточно",
+                            "Северный народный банк, отделение на Профсоюзной улице"};
+    auto d = TTestGraphDescription::Simple({7000000, 1234567.89, 150, 12345678.9});
+    for (int i = 0; i < names.size(); ++i)
+        d->Rows[i][0] = TVariant(names.at(i));
+    d->Types_ = {ctHistogram};
+    for (const QSize size : {QSize(560, 420), QSize(820, 560)}) {
+        SCOPED_TRACE(size.width());
+        QChartView view;
+        view.resize(size);
+        view.show();
+        TGraphBuilder builder(view.chart());
+        builder.Build(*d);
+        const QList<TChartText> texts = SettledChartTexts(view.chart());
+        WindowTest::GrabToPng(&view, WindowTest::ShotPath(QStringLiteral("few-long-labels-%1.png").arg(size.width())));
+        for (const QString &name : names)
+            EXPECT_FALSE(FindChartText(texts, name).Text.isEmpty()) << name.toStdString() << " is not shown whole";
+        const QRectF edges(QPointF(0, 0), view.chart()->size());
+        for (const TChartText &t : texts)
+            EXPECT_TRUE(edges.contains(t.Rect)) << t.Text.toStdString() << " runs over the chart's edge";
+        for (const QString &f : OverlappingChartTextFindings(view.chart(), QStringLiteral("chart")))
+            ADD_FAILURE() << f.toStdString();
+    }
+}
