@@ -79,6 +79,10 @@ void TExpensePlanReport::GetValue(const QString &name, TVariant &value)
         value = m_plan->Name;
         return;
     }
+    if (is("PlanMoneySign")) {
+        value = MoneyTypeSignText(m_plan->MoneyType());
+        return;
+    }
     if (is("PlanTotal")) {
         value = m_plan->Total().ToDouble();
         return;

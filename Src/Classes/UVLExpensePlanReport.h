@@ -1,7 +1,8 @@
 #pragma once
 // The printed expense plan: its lines without a trade place first, then
 // grouped by trade place, each group in line order; "CommName" and
-// "TradePlaceName" name the line's commodity and trade place, "PlanName" the plan.
+// "TradePlaceName" name the line's commodity and trade place, "PlanName" the plan,
+// "PlanMoneySign" the sign of its money type.
 
 #include "UKCoatedCollectionReport.h"
 #include "UVLExpensePlan.h"

@@ -66,6 +66,22 @@ inline QStringList CutTextFindings(const TPreparedPage &page, int dpi)
                                   .arg(item.Rect.height(), 0, 'f', 1);
         const QRectF room = ReportTextRect(item.Rect, item.Framed).adjusted(-tolerance, -tolerance, tolerance, tolerance);
         const QList<TRun> runs = PaintedRuns(page, item, dpi);
+        const QFont font = ReportItemFont(item.FontFamily, item.FontSize, item.Bold, item.Italic);
+        // The width of the whole word the text has at that place (millimetres).
+        const auto wordAt = [&font](const QString &text, qsizetype at) {
+            qsizetype from = at, to = at;
+            while (from > 0 && !IsReportBreakSpace(text.at(from - 1)))
+                --from;
+            while (to < text.size() && !IsReportBreakSpace(text.at(to)))
+                ++to;
+            // The blanks that open a paragraph stay with its first word.
+            qsizetype start = from;
+            while (start > 0 && text.at(start - 1) == QLatin1Char(' '))
+                --start;
+            if (start == 0 || text.at(start - 1) == QLatin1Char('\n'))
+                from = start;
+            return ReportTextWidth(font, text.mid(from, to - from));
+        };
         QString painted;
         qsizetype at = 0; // where in the text the next run starts
         double lineTop = -1;
@@ -82,9 +98,9 @@ inline QStringList CutTextFindings(const TPreparedPage &page, int dpi)
             const QString word = QString(run.Text).remove(space);
             const qsizetype found = word.isEmpty() ? at : item.Text.indexOf(run.Text.trimmed(), at);
             const bool newLine = lineTop >= 0 && run.Rect.top() > lineTop + tolerance;
-            // "руб" over "." is as broken as "RU" over "B".
+            // "руб" over "." is as broken as "RU" over "B"; only a word longer than its box may break.
             if (newLine && found > 0 && found < item.Text.size() && !item.Text.at(found).isSpace() &&
-                item.Text.at(found - 1).isLetterOrNumber())
+                item.Text.at(found - 1).isLetterOrNumber() && wordAt(item.Text, found) <= room.width())
                 findings << QStringLiteral("%1: a word is broken before \"%2\"").arg(where, run.Text);
             if (found >= 0)
                 at = found + run.Text.trimmed().size();

@@ -9,6 +9,7 @@
 #include "ReportDialogRun.h"
 #include "ReportLayoutCheck.h"
 #include "ReportPdfText.h"
+#include "ReportPdfWords.h"
 #include "TestFirebirdServer.h"
 #include "UKCurrentUser.h"
 #include "UKDateRange.h"
@@ -120,6 +121,7 @@ protected:
                                             RealisticHousehold::Line(Household.Trips, Household.Shop, 1, 340485.89));
         RealisticHousehold::Saved<TExpense>({{"Account", Household.Card}, {"TransferDate", today}},
                                             RealisticHousehold::Line(Household.Trips, Household.Shop, 1, 1450211.11));
+        SaveLongestNames(today, purses);
         SetCurrentUserId(Household.User);
         SetSettingsUserId(Household.User);
         dm = std::make_unique<TDM>();
@@ -149,6 +151,43 @@ protected:
         SetCurrentUserId(0);
         SetSettingsUserId(0);
         TFinanceDbTest::TearDown();
+    }
+
+    // Names of 53 to 60 characters, with blanks and without, in every kind of column: articles,
+    // organizations, accounts, credits; a money type signed "€€€€"; a ten-digit expense and
+    // fourteen-digit sums in roubles on the plan and a credit. The plan's lines: 12 x 89,90 = 1 078,80 and
+    // 1 x 12 345 678 901 234,56, together 12 345 678 902 313,36.
+    void SaveLongestNames(TDateTime today, TId purses)
+    {
+        using RealisticHousehold::Saved;
+        const TId guild = Saved<TOrganization>({{"Name", "ТорговыйДомСеверныхПромысловИРемесленныхМастерскихКарелии"}});
+        const TId agency = Saved<TOrganization>({{"Name", "Туристическое агентство «Дальние страны и близкие берега»"}});
+        Gifts = Saved<TCommodity>({{"Name", "Подарки и переводы родственникам на праздники и дни рождения"}});
+        const TId fees = Saved<TCommodity>({{"Name", "КомиссииИСборыЗаМеждународныеПереводыИОбменВалютыВБанках"}});
+        const TId euro = Saved<TMoneyType>({{"Name", "Евро на поездки по Европе летом"}, {"Sign", "€€€€"}, {"Code", "EUR"}});
+        Saved<TMoneyTypeRate>({{"BuyMoneyType", euro}, {"SellMoneyType", Household.Rub}, {"RateDate", today - 60}, {"Rate", 99.5}});
+        const TId roubles = RealisticHousehold::SaveAccount(
+            QStringLiteral("ЗарплатнаяКартаСергеяНиколаевичаВБанкеВостокНаКаждыйДень"), Household.Rub, purses);
+        const TId euros = RealisticHousehold::SaveAccount(
+            QStringLiteral("Валютный счёт семьи для поездок по Европе и летних отпусков"), euro, purses);
+        Saved<TExpense>({{"Account", roubles}, {"TransferDate", today - 3}},
+                        RealisticHousehold::Lines<TExpense>(
+                            RealisticHousehold::Line(Gifts, guild, 1, 1234567890.12),
+                            RealisticHousehold::Line(fees, agency, 3, 1234.5,
+                                                     QStringLiteral("Переводы родственникам за границу к праздникам"))));
+        Saved<TExpense>({{"Account", euros}, {"TransferDate", today - 2}},
+                        RealisticHousehold::Line(fees, guild, 1, 7654321.09));
+        RealisticHousehold::SaveCredit<TBorrowing>(QStringLiteral("ИпотекаНаКвартируВНовомДомеНаБерегуОзераСоСтавкойПоДоговору"),
+                                                   roubles, guild, Household.Move, Household.Interest, today,
+                                                   12345678901234.56, 1234567.89, 123456.78);
+        RealisticHousehold::SaveCredit<TLending>(QStringLiteral("Заём брату на первый взнос за квартиру в новом доме у реки"),
+                                                 euros, agency, Household.Move, Household.Interest, today, 7654321.09,
+                                                 765432.1, 76543.21);
+        TExpensePlan plan;
+        plan.LoadById(Household.ExpensePlan);
+        plan.Items->LoadAll();
+        RealisticHousehold::Line(Household.Trips, guild, 1, 12345678901234.56)(plan);
+        plan.Save();
     }
 
     // The dialog of the form id over the month up to a week ahead, in roubles, with what Setup adds.
@@ -196,6 +235,7 @@ protected:
     void Sweep();
 
     RealisticHousehold::THousehold Household;
+    TId Gifts = 0; // an article bought once at a ten-digit price
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TCaughtExceptions> caught;
 };
@@ -294,10 +334,12 @@ void PrintedReportsSweep::Sweep()
         {"CashFlowReportDlg", "CashFlowMonths", set("GroupType", qint32(3)), "Курсовая разница"},
         {"MoneyTypeRateDynamicsReportDlg", "Rates", set("BuyMoneyType", TVariant(IdToStr(Household.Usd)))},
         {"PriceDynamicsReportDlg", "Prices", set("Comm", Household.Bread)},
+        {"PriceDynamicsReportDlg", "PricesLong", set("Comm", Gifts)},
         {"CreditReportDlg", "Credits", {}},
     };
     QSet<QString> templates;
-    const QStringList signs = {QStringLiteral("ГРВН"), QStringLiteral("USD$"), QStringLiteral("МШЖЩ")};
+    const QStringList signs = {QStringLiteral("ГРВН"), QStringLiteral("USD$"), QStringLiteral("МШЖЩ"),
+                               QStringLiteral("€€€€")};
     const auto check = [&](TFreeRepBasedReport &report, const QString &name, const char *shows = nullptr,
                            const QStringList &sums = {}) {
         templates << PrintedReportsSweepTemplate(report);
@@ -315,6 +357,13 @@ void PrintedReportsSweep::Sweep()
         const QStringList texts =
             ReportPdfText::Pages(WindowTest::ShotPath(QStringLiteral("Printed-%1.pdf").arg(name), shots.path()));
         ASSERT_EQ(texts.size(), report.Pages().size()) << texts.join("\f").toStdString();
+        // Read back word by word: dates, numbers and signs whole, words broken only when no column
+        // holds them, figures of neighbouring columns set apart.
+        const QList<QList<ReportPdfWords::TWord>> words =
+            ReportPdfWords::Pages(WindowTest::ShotPath(QStringLiteral("Printed-%1.pdf").arg(name), shots.path()));
+        ASSERT_EQ(words.size(), report.Pages().size());
+        for (qsizetype p = 0; p < words.size(); ++p)
+            EXPECT_EQ(ReportPdfWords::Findings(report.Pages().at(p), words.at(p)), QStringList()) << "page " << p + 1;
         QList<ReportPdfText::TAmount> found;
         for (qsizetype p = 0; p < texts.size(); ++p) {
             EXPECT_EQ(ReportPdfText::Missing(report.Pages().at(p), texts.at(p), signs), QStringList())
@@ -360,7 +409,9 @@ void PrintedReportsSweep::Sweep()
     plan.LoadById(Household.ExpensePlan);
     {
         SCOPED_TRACE("ExpensePlan");
-        check(*TFreeRepBasedReport::Make<TExpensePlanReport>(plan), QStringLiteral("ExpensePlan"));
+        check(*TFreeRepBasedReport::Make<TExpensePlanReport>(plan), QStringLiteral("ExpensePlan"), nullptr,
+              {"89,90 ГРВН", "1 078,80 ГРВН", "12 345 678 901 234,56 ГРВН", "12 345 678 901 234,56 ГРВН",
+               "12 345 678 902 313,36 ГРВН"});
     }
     // Every template the program has was printed above.
     const QDir folder = QFileInfo(TFileFreeRepTemplate::TemplateFilePath(QStringLiteral("Reports\\Any.frf"))).dir();

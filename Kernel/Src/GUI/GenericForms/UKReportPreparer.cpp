@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTextLayout>
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 namespace {
@@ -137,6 +138,33 @@ double ReportTextWidth(const QFont &font, const QString &text)
     return widest / (MeasureDpi / 25.4);
 }
 
+bool IsReportBreakSpace(QChar c)
+{
+    // The thousands of a number are set apart by spaces a line never breaks at.
+    return c.isSpace() && c != QChar(0x00A0) && c != QChar(0x2007) && c != QChar(0x202F);
+}
+
+bool IsReportSolidWord(QStringView word)
+{
+    bool digit = false, letter = false;
+    for (const QChar c : word) {
+        digit = digit || c.isDigit();
+        letter = letter || c.isLetter();
+    }
+    return (digit && !letter) || word.size() <= 4;
+}
+
+double TReportPreparer::FittedAir(const TReportItem &item)
+{
+    // A right-aligned figure keeps two blanks before it: one would read as the blank between the
+    // thousands of the figure in the column before ("1" and "12 345,00" as "112 345,00").
+    if (!(item.Align & Qt::AlignRight))
+        return 0;
+    QPaintDevice *device = const_cast<QPaintDevice *>(&MeasureDevice());
+    const QFont measured(ReportItemFont(item.FontFamily, item.FontSize, item.Bold, item.Italic), device);
+    return 2 * QFontMetricsF(measured, device).horizontalAdvance(QLatin1Char(' ')) / (MeasureDpi / 25.4);
+}
+
 // Names and functions go to the value source; aggregates walk their rows.
 class TReportPreparer::TContext : public IReportExprContext
 {
@@ -239,14 +267,18 @@ TPreparedPages TReportPreparer::Prepare()
 namespace {
 
 // A text of the document as the columns see it: the segments between the edges it covers and the
-// least width it may take.
+// widths it asks for.
 struct TColumnText
 {
     const TReportItem *Item;
     int Band;
     int First, Last; // segments [First, Last)
-    double Least;    // with its frame's and its air's room
-    double Floor;    // the least once its words may break
+    // With its frame's and its air's room: the longest word (a fitted text: its widest value), the
+    // longest item that never breaks (a date, a number, a sign), and the widest text on one line.
+    double Least;
+    double Floor;
+    double Natural;
+    bool InRows; // a wrapping text of a band of fitted items
 };
 
 } // namespace
@@ -255,9 +287,10 @@ bool TReportPreparer::FitColumns()
 {
     // The items' edges cut the width into segments; every band shares them, so that a column stays
     // one column from the page header through the rows to the totals. Fitted items (sums, money
-    // signs, units) take the width of their widest value and never break; the room comes first
-    // from fitted columns wider than their values need, then from the texts that wrap, down to
-    // their longest words, and only then from those words.
+    // signs, units) take the width of their widest value and never break; every other text keeps
+    // its dates and numbers whole. The rest of the page goes to the texts, evenly, first up to
+    // their longest words, then up to their lines unbroken; only what the texts leave goes back to
+    // the template's widths, fitted columns wider than their values giving first.
     QList<double> edges;
     QSet<int> rowBands;
     for (int b = 0; b < m_document.Bands.size(); ++b)
@@ -270,47 +303,58 @@ bool TReportPreparer::FitColumns()
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end(), [](double a, double b) { return b - a < 0.005; }),
                 edges.end());
-    if (rowBands.isEmpty() || edges.size() < 2) {
+    const auto forget = [this] {
         m_codeWidths.clear();
         m_wordWidths.clear();
+        m_solidWidths.clear();
+        m_naturalWidths.clear();
+    };
+    if (rowBands.isEmpty() || edges.size() < 2) {
+        forget();
         return false;
     }
     const auto edgeIndex = [&edges](double x) {
         return int(std::lower_bound(edges.cbegin(), edges.cend(), x - 0.005) - edges.cbegin());
     };
     const int segments = int(edges.size()) - 1;
-    QList<double> length(segments);
+    QList<double> before(segments);
     for (int k = 0; k < segments; ++k)
-        length[k] = edges.at(k + 1) - edges.at(k);
-    const QList<double> before = length;
+        before[k] = edges.at(k + 1) - edges.at(k);
+    const double page = std::accumulate(before.cbegin(), before.cend(), 0.0);
 
     QList<TColumnText> texts;
-    QList<bool> fitted(segments, false), wraps(segments, false), gap(segments, false);
+    QList<bool> fitted(segments, false), gap(segments, false);
     for (int b = 0; b < m_document.Bands.size(); ++b) {
         QList<bool> covered(segments, false);
         double from = 1e9, to = -1e9;
         for (const TReportItem &item : m_document.Bands.at(b).Items) {
             if (item.Kind != TReportItemKind::Text)
                 continue;
-            TColumnText text{&item, b, edgeIndex(item.Rect.left()), edgeIndex(item.Rect.right()), 0, 0};
+            TColumnText text{&item, b, edgeIndex(item.Rect.left()), edgeIndex(item.Rect.right()), 0, 0, 0, false};
             const double frame = item.Rect.width() - ReportTextRect(item.Rect, item.Framed).width();
             // A little over the width: what is laid out exactly in its width may come out a hair wider.
             if (item.Fit) {
                 const auto width = m_codeWidths.constFind(&item);
-                // A right-aligned figure keeps a millimetre from what stands before it.
-                const double air = item.Align & Qt::AlignRight ? 1.0 : 0.0;
-                text.Least = width == m_codeWidths.cend() ? 0 : *width + 0.05 + frame + air;
-                text.Floor = text.Least;
+                text.Least = width == m_codeWidths.cend() ? 0 : *width + 0.05 + frame + FittedAir(item);
+                text.Floor = text.Natural = text.Least;
             } else {
                 // An unframed text keeps a millimetre from the column after it.
-                text.Least = m_wordWidths.value(&item) + 0.05 + (item.Framed ? frame : 1.0);
-                text.Floor = std::min(text.Least, 2.0 + frame);
+                const double room = 0.05 + (item.Framed ? frame : 1.0);
+                text.Least = m_wordWidths.value(&item) + room;
+                text.Floor = std::max(m_solidWidths.value(&item), 1.0) + room;
+                text.Natural = std::max(m_naturalWidths.value(&item) + room, text.Least);
+                // A text across the whole width takes what the page has, one alone in its line
+                // (a row's remarks) stands beside nothing it could take room from.
+                bool beside = false;
+                for (const TReportItem &other : m_document.Bands.at(b).Items)
+                    beside = beside || (&other != &item && other.Kind == TReportItemKind::Text &&
+                                        other.Rect.top() < item.Rect.bottom() && item.Rect.top() < other.Rect.bottom());
+                text.InRows = rowBands.contains(b) && beside && (text.First > 0 || text.Last < segments);
             }
             texts << text;
             for (int k = text.First; k < text.Last; ++k) {
                 covered[k] = true;
                 fitted[k] = fitted.at(k) || item.Fit;
-                wraps[k] = wraps.at(k) || (!item.Fit && rowBands.contains(b));
             }
             from = std::min(from, item.Rect.left());
             to = std::max(to, item.Rect.right());
@@ -318,101 +362,108 @@ bool TReportPreparer::FitColumns()
         // The narrow space between two columns of a row stays as it is.
         if (rowBands.contains(b))
             for (int k = edgeIndex(from); k < edgeIndex(to); ++k)
-                gap[k] = gap.at(k) || (!covered.at(k) && length.at(k) <= 3.0);
+                gap[k] = gap.at(k) || (!covered.at(k) && before.at(k) <= 3.0);
     }
-    m_codeWidths.clear();
-    m_wordWidths.clear();
-    const auto widthOf = [&length](const TColumnText &text) {
+    forget();
+    const auto widthOf = [](const QList<double> &length, const TColumnText &text) {
         return std::accumulate(length.cbegin() + text.First, length.cbegin() + text.Last, 0.0);
     };
+    const auto total = [](const QList<double> &length) { return std::accumulate(length.cbegin(), length.cend(), 0.0); };
 
-    // Each fitted item grows to its value, over its own segments in proportion.
-    bool anyGrown = false;
-    for (int round = 0; round < 50; ++round) {
-        bool grown = false;
-        for (const TColumnText &text : std::as_const(texts)) {
-            const double missing = text.Item->Fit ? text.Least - widthOf(text) : 0;
-            if (missing <= 1e-6)
-                continue;
-            double base = 0;
-            int count = 0;
-            for (int k = text.First; k < text.Last; ++k)
-                if (!gap.at(k)) {
-                    base += length.at(k);
-                    ++count;
-                }
-            for (int k = text.First; k < text.Last; ++k)
-                if (!gap.at(k) || count == 0) {
-                    const int over = count == 0 ? text.Last - text.First : count;
-                    length[k] += base > 1e-9 ? missing * length.at(k) / base : missing / over;
-                }
-            grown = true;
+    // The least widths that give each text what Want asks, each text's want spread over its own
+    // segments as the template spreads them; the spaces between columns keep a little over a millimetre.
+    const auto fill = [&](const std::function<double(const TColumnText &)> &want) {
+        QList<double> length(segments, 0.0);
+        for (int k = 0; k < segments; ++k)
+            if (gap.at(k))
+                length[k] = std::max(before.at(k), 1.2);
+        for (int round = 0; round < 100; ++round) {
+            bool grown = false;
+            for (const TColumnText &text : std::as_const(texts)) {
+                const double missing = want(text) - widthOf(length, text);
+                if (missing <= 1e-6)
+                    continue;
+                double base = 0;
+                int count = 0;
+                for (int k = text.First; k < text.Last; ++k)
+                    if (!gap.at(k)) {
+                        base += before.at(k);
+                        ++count;
+                    }
+                for (int k = text.First; k < text.Last; ++k)
+                    if (!gap.at(k) || count == 0) {
+                        const int over = count == 0 ? text.Last - text.First : count;
+                        length[k] += base > 1e-9 ? missing * before.at(k) / base : missing / over;
+                    }
+                grown = true;
+            }
+            if (!grown)
+                break;
         }
-        if (!grown)
-            break;
-        anyGrown = true;
-    }
-    if (!anyGrown)
-        return false;
-    // Columns that moved keep a little more than a millimetre between them, so that a sum filling its
-    // column does not run into the sign after it.
-    for (int k = 0; k < segments; ++k)
-        if (gap.at(k))
-            length[k] = std::max(length.at(k), 1.2);
-    double excess = std::accumulate(length.cbegin(), length.cend(), 0.0) -
-                    std::accumulate(before.cbegin(), before.cend(), 0.0);
-    if (excess <= 1e-6)
-        return false;
-
-    // The room is taken from the segments allowed, in proportion to their widths, as far as no
-    // text over them gets narrower than it may.
-    const auto shrink = [&](const QList<bool> &allowed, bool wordsBreak) {
-        for (int round = 0; round < 100 && excess > 1e-6; ++round) {
-            QList<double> slack(texts.size());
-            QList<double> factor(segments, 1.0);
-            QList<bool> active = allowed;
-            for (qsizetype t = 0; t < texts.size(); ++t) {
-                const TColumnText &text = texts.at(t);
-                slack[t] = std::max(0.0, widthOf(text) - (wordsBreak ? text.Floor : text.Least));
-                if (slack.at(t) <= 1e-6)
-                    for (int k = text.First; k < text.Last; ++k)
-                        active[k] = false;
-            }
-            double base = 0;
-            for (int k = 0; k < segments; ++k)
-                if (active.at(k) && !gap.at(k) && length.at(k) > 1e-6)
-                    base += length.at(k);
-                else
-                    active[k] = false;
-            if (base <= 1e-9)
-                return;
-            QList<double> cut(segments, 0.0);
-            for (int k = 0; k < segments; ++k)
-                if (active.at(k))
-                    cut[k] = std::min(length.at(k), excess * length.at(k) / base);
-            for (qsizetype t = 0; t < texts.size(); ++t) {
-                const TColumnText &text = texts.at(t);
-                const double taken = std::accumulate(cut.cbegin() + text.First, cut.cbegin() + text.Last, 0.0);
-                if (taken > slack.at(t))
-                    for (int k = text.First; k < text.Last; ++k)
-                        factor[k] = std::min(factor.at(k), slack.at(t) / taken);
-            }
-            double done = 0;
-            for (int k = 0; k < segments; ++k) {
-                length[k] -= cut.at(k) * factor.at(k);
-                done += cut.at(k) * factor.at(k);
-            }
-            excess -= done;
-            if (done <= 1e-9)
-                return;
-        }
+        return length;
     };
-    QList<bool> wrapping(segments);
-    for (int k = 0; k < segments; ++k)
-        wrapping[k] = wraps.at(k) && !fitted.at(k);
-    shrink(fitted, false);
-    shrink(wrapping, false);
-    shrink(wrapping, true);
+    const auto everyText = [&](const std::function<double(const TColumnText &)> &want) {
+        for (const TColumnText &text : std::as_const(texts))
+            if (widthOf(before, text) < want(text) - 1e-6)
+                return false;
+        return true;
+    };
+    // Wrapping texts up to their longest words, then (those of the rows) up to their lines, at most Level.
+    const auto words = [](double level) {
+        return [level](const TColumnText &text) { return std::clamp(level, text.Floor, std::max(text.Floor, text.Least)); };
+    };
+    const auto lines = [](double level) {
+        return [level](const TColumnText &text) {
+            return text.InRows ? std::clamp(level, text.Least, text.Natural) : text.Least;
+        };
+    };
+    double widest = 0;
+    for (const TColumnText &text : std::as_const(texts))
+        if (text.InRows)
+            widest = std::max(widest, text.Natural);
+    if (everyText(lines(widest)))
+        return false;
+    // The highest level whose widths the page holds.
+    const auto highest = [&](const std::function<std::function<double(const TColumnText &)>(double)> &level, double top) {
+        double low = 0, high = top;
+        for (int step = 0; step < 40 && high - low > 0.01; ++step) {
+            const double middle = (low + high) / 2;
+            (total(fill(level(middle))) <= page + 1e-6 ? low : high) = middle;
+        }
+        return fill(level(low));
+    };
+    double longest = 0;
+    for (const TColumnText &text : std::as_const(texts))
+        longest = std::max(longest, text.Least);
+    QList<double> length = fill(words(0));
+    // A page too narrow for the sums and dates leaves them whole past the right margin rather than broken.
+    if (total(length) <= page + 1e-6) {
+        if (total(fill(words(longest))) > page + 1e-6)
+            length = highest(words, longest);
+        else if (total(fill(lines(widest))) > page + 1e-6)
+            length = highest(lines, widest);
+        else
+            length = fill(lines(widest));
+        // What is left goes back towards the template's widths; fitted columns give up their room
+        // first, then the texts in proportion to what they would take back.
+        QList<double> back(segments, 0.0);
+        for (int k = 0; k < segments; ++k)
+            back[k] = std::max(0.0, before.at(k) - length.at(k));
+        double over = total(length) + total(back) - page;
+        for (const bool figures : {true, false}) {
+            double taken = 0;
+            for (int k = 0; k < segments; ++k)
+                if (fitted.at(k) == figures)
+                    taken += back.at(k);
+            const double share = taken > 1e-9 ? std::min(1.0, std::max(0.0, over) / taken) : 0;
+            for (int k = 0; k < segments; ++k)
+                if (fitted.at(k) == figures)
+                    back[k] -= back.at(k) * share;
+            over -= taken * share;
+        }
+        for (int k = 0; k < segments; ++k)
+            length[k] += back.at(k);
+    }
 
     // Every item of every band follows its edges to their new places; a page too narrow for the
     // sums leaves them whole past the right margin rather than broken.
@@ -587,22 +638,31 @@ void TReportPreparer::Measure(const TReportItem &source, const QFont &font, cons
         widest = std::max(widest, ReportTextWidth(font, text));
         return;
     }
-    // The longest word of a text that wraps, with the blanks that open its paragraph; words repeat
-    // from row to row, so each is measured once per font.
+    // The longest word of a text that wraps, with the blanks that open its paragraph, and the longest
+    // of its words that must not break; words repeat from row to row, so each is measured once per font.
     double &widest = m_wordWidths[&source];
+    double &solid = m_solidWidths[&source];
+    double &natural = m_naturalWidths[&source];
     const QString fontKey = font.key() + QChar(0);
+    const auto width = [this, &font, &fontKey](const QString &part) {
+        const QString key = fontKey + part;
+        auto known = m_words.constFind(key);
+        if (known == m_words.cend())
+            known = m_words.insert(key, ReportTextWidth(font, part));
+        return *known;
+    };
+    natural = std::max(natural, width(text));
     for (const QStringView paragraph : QStringView(text).split(QLatin1Char('\n'))) {
         qsizetype start = 0;
         for (qsizetype i = 0; i <= paragraph.size(); ++i) {
-            if (i < paragraph.size() && !paragraph.at(i).isSpace())
+            if (i < paragraph.size() && !IsReportBreakSpace(paragraph.at(i)))
                 continue;
             const QString word = paragraph.mid(start, i - start).toString();
             if (!word.trimmed().isEmpty()) {
-                const QString key = fontKey + word;
-                auto known = m_words.constFind(key);
-                if (known == m_words.cend())
-                    known = m_words.insert(key, ReportTextWidth(font, word));
-                widest = std::max(widest, *known);
+                const double known = width(word);
+                widest = std::max(widest, known);
+                if (IsReportSolidWord(word.trimmed()))
+                    solid = std::max(solid, known);
                 start = i + 1;
             }
         }

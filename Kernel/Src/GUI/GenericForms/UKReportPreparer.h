@@ -69,6 +69,11 @@ QFont ReportItemFont(const QString &family, double size, bool bold, bool italic)
 QStringList ReportTextLines(const QFont &font, const QString &text, double widthMM, double &lineHeightMM);
 // The width (millimetres) of the text's widest line, as laid out unbroken.
 double ReportTextWidth(const QFont &font, const QString &text);
+// Whether a line may break at the character: blanks, but not those inside a number.
+bool IsReportBreakSpace(QChar c);
+// A word no line breaks inside while its column can be made wide enough: a date, a number with
+// its sign, a money sign or a unit.
+bool IsReportSolidWord(QStringView word);
 // Where a text is laid within its box (millimetres): a framed text keeps 1 mm from the
 // frame's sides and 0.5 mm from its top and bottom, so that it never touches the line
 // or runs into the text of the next framed box.
@@ -95,6 +100,8 @@ private:
     void RunPass();
     bool FitColumns();
     void Measure(const TReportItem &source, const QFont &font, const QString &text);
+    // The room a fitted item keeps before its value.
+    static double FittedAir(const TReportItem &item);
     void NewPage(bool first = false);
     void FinishPage();
     void PrintBand(const TReportBand &band, int first, int last, bool checkFit = true);
@@ -113,10 +120,13 @@ private:
     bool m_bandsOnPage = false;
     int m_totalPages = 0;
     QHash<QString, QList<TReportTextPart>> m_parsed;
-    // While measuring a document with fitted items: the widest value each fitted item took and
-    // the widest word each other text took (millimetres), the words' widths kept per font.
+    // While measuring a document with fitted items: the widest value each fitted item took, and
+    // the widest word, the widest word that never breaks and the widest line each other text took
+    // (millimetres), the words' widths kept per font.
     bool m_measuring = false;
     QHash<const TReportItem *, double> m_codeWidths;
     QHash<const TReportItem *, double> m_wordWidths;
+    QHash<const TReportItem *, double> m_solidWidths;
+    QHash<const TReportItem *, double> m_naturalWidths;
     QHash<QString, double> m_words;
 };
