@@ -136,6 +136,7 @@ public:
 
 protected:
     QStringList GetColumns() override;
+    QStringList UnclassifiedColumns() override { return {GetColumns().first()}; }
     virtual QStringList GetVariantColumns(bool byField) const = 0;
 
 private:

@@ -43,10 +43,8 @@ void TIncomeExpenseByReferenceReportData::AfterPrepare()
     const QString parent = field + QStringLiteral(".Parent");
     const QString parentName = field + QStringLiteral(".Parent.Name");
     AddFields({field, field + QStringLiteral(".Name"), parent, parentName});
-    // The printed report lists rows without a reference under the group "Неклассифицированные";
-    // elsewhere the name is the only text they have.
-    if (!ForReport)
-        SetConversion(field + QStringLiteral(".Name"), std::make_shared<TReferenceNameFieldConversion>());
+    // Rows without a reference bear the name of their group, in print as everywhere.
+    SetConversion(field + QStringLiteral(".Name"), std::make_shared<TReferenceNameFieldConversion>());
     if (IsSplitByIncome()) {
         AddGroupField(QStringLiteral("IsIncome"));
         AddSortField(QStringLiteral("IsIncome"), true);

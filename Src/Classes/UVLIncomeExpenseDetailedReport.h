@@ -28,6 +28,7 @@ public:
 
 protected:
     QStringList GetColumns() override;
+    QStringList UnclassifiedColumns() override { return {QStringLiteral("Comm")}; }
 
 private:
     TIncomeExpenseDetailedReportData *m_data;

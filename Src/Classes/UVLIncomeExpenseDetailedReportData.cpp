@@ -2,6 +2,7 @@
 
 #include "UKCoatedObjectRegistry.h"
 #include "UKTranslate.h"
+#include "UVLReportUtil.h"
 
 namespace {
 const TCoatedClassRegistrar<TIncomeExpenseDetailedReportFilter> UVLIncomeExpenseDetailedReportFilterRegistrar;
@@ -23,4 +24,6 @@ void TIncomeExpenseDetailedReportData::AfterPrepare()
     AddSortField(QStringLiteral("TransferDate"));
     AddSortField(QStringLiteral("Total"), true);
     AddField(QStringLiteral("Comm.UnitType.ShortName"));
+    AddField(QStringLiteral("Comm.Name"));
+    SetConversion(QStringLiteral("Comm.Name"), std::make_shared<TReferenceNameFieldConversion>());
 }

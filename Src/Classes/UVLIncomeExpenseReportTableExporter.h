@@ -15,10 +15,14 @@ public:
 
 protected:
     TRegistryAttr *GetFieldAttr(const QString &column) override;
+    TVariant ShownValue(const QString &column, const TRegistryAttr *attr, const TVariant &value) override;
+    // The columns whose empty reference bears the unclassified rows' name, as the printed report names it.
+    virtual QStringList UnclassifiedColumns() { return {}; }
 
 private:
-    // "Income", "Expense", "Balance", "TransferDateDisplay", "IsIncome"; the side an enumeration of
-    // "Расход" and "Доход".
+    // "Income", "Expense", "Balance", "Qty", "TransferDateDisplay", "IsIncome"; the side an enumeration
+    // of "Расход" and "Доход".
     std::unique_ptr<TRegistryItem> m_ownAttrs;
+    std::shared_ptr<TRegistryFloat> m_qty; // no number format: the spreadsheet shows the decimals there are
     std::shared_ptr<TRegistryEnumType> m_side;
 };

@@ -145,12 +145,10 @@ TParentNameFieldConversion::TParentNameFieldConversion(TClassifier *classifier, 
 {
 }
 
-namespace {
 QString UVLReportUnclassifiedName()
 {
     return KTr("Неклассифицированные");
 }
-} // namespace
 
 TVariant TParentNameFieldConversion::ConvertId(TId id)
 {

@@ -65,6 +65,10 @@ private:
     IRepositoryLookupPtr m_lookup;
 };
 
+// The one name of rows without a reference (a line without an article, an operation at no
+// organization) in every report, spreadsheet, chart and panel.
+QString UVLReportUnclassifiedName();
+
 // A reference's name, and "Неклассифицированные" for rows that have none, as
 // their group is named: a chart's category is never left without a text.
 class TReferenceNameFieldConversion : public IQueryFieldConversion

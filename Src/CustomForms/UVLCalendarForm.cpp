@@ -6,12 +6,14 @@
 #include "UKApplication.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKDBGrid.h"
+#include "UKException.h"
 #include "UKGUIUtils.h"
 #include "UKKernelImages.h"
 #include "UKRegistry.h"
 #include "UKRegistryBinding.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
+#include "UKUtil.h"
 #include "UVLCalendarEventMenuCreator.h"
 #include "UVLCalendarLabel.h"
 #include "UVLCalendarObjectCardManager.h"
@@ -60,11 +62,6 @@ QString CalendarFormMonthText(const QDate &date)
     if (!month.isEmpty())
         month[0] = month[0].toUpper();
     return month + u' ' + QString::number(date.year());
-}
-
-double CalendarFormRound2(double v)
-{
-    return std::round(v * 100.0) / 100.0;
 }
 
 TPlanTotal *CalendarFormTotalRow(TPlanTotals &totals, TId moneyType)
@@ -121,7 +118,17 @@ void AddCalendarPlanTotals(const QList<TCalendarObject *> &objects, TPlanTotals 
             const TCalendarFinanceItem &line = o->FinanceItems.Item(i);
             TPlanTotal *row = CalendarFormTotalRow(line.IsIncome ? incomes : expenses, line.MoneyType);
             const QString attr = line.FinanceType == cftActual ? QStringLiteral("Actual") : QStringLiteral("Plan");
-            row->SetAttrValue(attr, CalendarFormRound2(row->GetAttrValue(attr).AsDouble() + line.Val));
+            const int index = row->AttrIndex(attr);
+            if (!row->UnreadableReason(index).isEmpty())
+                continue;
+            // A sum past the money range is an error in its cell, the other sums go on.
+            try {
+                row->SetAttrValue(attr, row->GetAttrValue(attr).AsCurrency() +
+                                            RoundToDigits(TCurrency::FromDouble(line.Val), -2));
+            } catch (const EConvertError &e) {
+                row->SetAttrValue(attr, TVariant::Null());
+                row->SetUnreadable(index, e.Message());
+            }
         }
 }
 

@@ -33,14 +33,15 @@ class TPlanTotal : public TCoatedObject
 {
     K_COATED(TPlanTotal, TCoatedObject)
 public:
-    double Actual = 0;
+    // Sums of kopecks: doubles of 14 digits would lose one on the way to the screen.
+    TCurrency Actual;
     QString MoneyType; // the money type's id as text
-    double Plan = 0;
+    TCurrency Plan;
     static void Published(TPublisher<TPlanTotal> &p)
     {
-        p.Field("Actual", &TPlanTotal::Actual);
+        p.Field<pt::TSum>("Actual", &TPlanTotal::Actual);
         p.Field("MoneyType", &TPlanTotal::MoneyType);
-        p.Field("Plan", &TPlanTotal::Plan);
+        p.Field<pt::TSum>("Plan", &TPlanTotal::Plan);
     }
     static void InitAttrInfo(TAttrInfo *info);
 };

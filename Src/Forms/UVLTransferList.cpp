@@ -5,6 +5,7 @@
 #include "UKRegistryBinding.h"
 #include "UKSysUtils.h"
 #include "UKUtil.h"
+#include "UVLReportUtil.h"
 #include "UVLTransfer.h"
 
 #include <QLabel>
@@ -121,7 +122,9 @@ void TTransferItemsDetailsDisplay::FillItems(TTransfer *document, TMoneyItemList
     {
         TCoatedObject *line = lines->GetItem(i);
         const TVariant comm = line->GetAttrValue(QStringLiteral("Comm"));
-        QString text = commAttr ? commAttr->DisplayTextOrDefault(comm, QString()) : comm.AsString();
+        QString text = comm.IsNullOrEmpty() || comm.AsInt64() == 0 ? UVLReportUnclassifiedName()
+                       : commAttr                               ? commAttr->DisplayTextOrDefault(comm, QString())
+                                                                : comm.AsString();
         if (hasQty)
         {
             const QString unit = unitAttr ? unitAttr->DisplayTextOrDefault(line->GetAttrValue(QStringLiteral("Comm2")),

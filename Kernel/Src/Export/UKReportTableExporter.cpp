@@ -10,6 +10,11 @@ TVariant TReportTableExporter::GetCalculatedValue(IQuery &, int, const QString &
     return TVariant::Null();
 }
 
+TVariant TReportTableExporter::ShownValue(const QString &, const TRegistryAttr *attr, const TVariant &value)
+{
+    return attr ? attr->DisplayValue(value) : value;
+}
+
 namespace {
 quint8 DataCellAlignment(const TRegistryAttr *attr)
 {
@@ -83,8 +88,7 @@ void TReportTableExporter::ExportTable(IExcelData &data)
         for (int c = 0; c < cols; ++c) {
             const int index = indexes[size_t(c)];
             TVariant value = index >= 0 ? query->GetValue(index) : GetCalculatedValue(*query, n, columns[c]);
-            if (attrs[size_t(c)])
-                value = attrs[size_t(c)]->DisplayValue(value);
+            value = ShownValue(columns[c], attrs[size_t(c)], value);
             // A number stands as the printed report shows it, to the decimals of its format: a price
             // converted at a rate is no third of a kopeck off the sum beside it.
             if (!styles[size_t(c)].NumberFormat.isEmpty())

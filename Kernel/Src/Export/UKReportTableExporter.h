@@ -30,6 +30,8 @@ protected:
     virtual TRegistryAttr *GetFieldAttr(const QString &column) = 0;
     // A column the query does not hold.
     virtual TVariant GetCalculatedValue(IQuery &query, int rowIndex, const QString &column);
+    // What a cell shows of the column's value: the attribute's display value.
+    virtual TVariant ShownValue(const QString &column, const TRegistryAttr *attr, const TVariant &value);
 };
 
 // The report's rows read as a query, with the exported columns fetched even

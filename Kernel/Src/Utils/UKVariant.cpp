@@ -20,7 +20,22 @@ TCurrency TCurrency::FromDouble(double v)
     constexpr double limit = 922337203685477.625;
     if (!(std::fabs(v) < limit))
         RaiseOutOfRange();
-    return FromRaw(qint64(std::nearbyint(v * double(Scale))));
+    // The product with the scale needs up to 67 bits: a double would round it, which from about
+    // 10^12 up moves the ten-thousandths and from 3*10^13 a kopeck. So v = m * 2^e is scaled in
+    // integers and the product rounded once.
+    int e = 0;
+    const double fraction = std::frexp(std::fabs(v), &e);
+    const auto product = static_cast<unsigned __int128>(std::ldexp(fraction, 53)) * unsigned(Scale);
+    const int shift = 53 - e; // at least 3: the range stays below 2^50
+    if (shift > 70)           // below half a ten-thousandth
+        return {};
+    const unsigned __int128 one = 1;
+    unsigned __int128 whole = product >> shift;
+    const unsigned __int128 rest = product & ((one << shift) - 1);
+    const unsigned __int128 half = one << (shift - 1);
+    if (rest > half || (rest == half && (whole & 1)))
+        ++whole;
+    return FromRaw(v < 0 ? -qint64(whole) : qint64(whole));
 }
 
 TVariant TVariant::Null()

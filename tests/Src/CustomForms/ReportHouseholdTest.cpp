@@ -268,6 +268,71 @@ TEST_F(ReportHouseholdFigures, TheChartNamesTheOperationsWithoutAnOrganizationAs
     WindowTest::PumpEvents();
 }
 
+// A line left without an article is named as its group is, wherever its row shows: in the printed
+// reports by article and in detail (beside the group "Неклассифицированные" of the first), in their
+// spreadsheets and in the chart.
+TEST_F(ReportHouseholdFigures, ALineWithoutAnArticleHasOneNameInEveryReport)
+{
+    // 236,40 р. spent from the card on 20.02.2026 on a line left without an article.
+    SaveItems<TExpense>(B, Day(2026, 2, 20), {{0, 1, 236.40}}, Shop);
+    const QString name = "Неклассифицированные";
+    struct TCase
+    {
+        const char *FormId;
+        const char *Place;
+        std::function<QStringList(TfrmReportDlg *)> Names; // what names the row of 236,40 there
+        int Count;                                           // how many times the name shows there
+    };
+    // The printed texts that are the name alone, spaces around it left out.
+    const auto printed = [this, name](TfrmReportDlg *dlg) {
+        QStringList names;
+        if (TFreeRepBasedReport *report = PrintedReport(dlg, QString("Household-NoArticle-%1.png").arg(dlg->objectName())))
+            for (const QString &text : UVLHouseholdPageTexts(*report))
+                if (text.trimmed() == name)
+                    names << text.trimmed();
+        return names;
+    };
+    // The article's cell of each spreadsheet row of 236,40.
+    const auto spreadsheet = [this](int articleColumn, int totalColumn) {
+        return [this, articleColumn, totalColumn](TfrmReportDlg *dlg) {
+            QStringList names;
+            const std::unique_ptr<XlsxTest::TWorkbook> book = Export(dlg);
+            if (!book)
+                return names;
+            for (int r = 4; r <= book->MaxRow + 1; ++r)
+                if (book->Cell(QChar(char16_t(u'A' + totalColumn)) + QString::number(r)).Value.toDouble() == 236.4)
+                    names << book->Cell(QChar(char16_t(u'A' + articleColumn)) + QString::number(r)).Value;
+            return names;
+        };
+    };
+    const auto chart = [this](TfrmReportDlg *dlg) {
+        QStringList names;
+        if (TfrmGraph *graph = GraphWindow(dlg, "Household-NoArticle-Graph.png")) {
+            for (const QString &bar : BarTexts(graph).value("Расходы"))
+                if (bar.endsWith(" = 236.4"))
+                    names << bar.chopped(int(QString(" = 236.4").size()));
+            graph->ForceClose();
+        }
+        return names;
+    };
+    const TCase cases[] = {
+        {"IncomeExpenseByCommReportDlg", "printed by article", printed, 2}, // the group's header and the row
+        {"IncomeExpenseDetailedReportDlg", "printed in detail", printed, 1},
+        {"IncomeExpenseByCommReportDlg", "spreadsheet by article", spreadsheet(0, 4), 1},
+        {"IncomeExpenseDetailedReportDlg", "spreadsheet in detail", spreadsheet(1, 3), 1},
+        {"IncomeExpenseByCommReportDlg", "chart by article", chart, 1},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Place);
+        TfrmReportDlg *dlg = OpenReport(QLatin1String(c.FormId));
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(c.Names(dlg), QStringList(c.Count, name)) << caught->Messages.join("; ").toStdString();
+        caught->Messages.clear();
+        dlg->ForceClose();
+        WindowTest::PumpEvents();
+    }
+}
+
 TEST_F(ReportHouseholdFigures, TheLineChartsFollowThePricesAndTheRates)
 {
     struct TCase

@@ -1,5 +1,6 @@
 // The calendar window on a real database, offscreen in an MDI host.
 #include "CalendarWindowTestEnv.h"
+#include "../Classes/LargeSumsTable.h"
 #include "UDBEditors.h"
 #include "UKDBGrid.h"
 #include "UKCard.h"
@@ -13,6 +14,7 @@
 #include "UVLHidingFrame.h"
 #include "UVLCalendarIncomeExpensePlan.h"
 #include "UVLIncomePlan.h"
+#include "UVLExpensePlan.h"
 #include "UVLCalendarLabel.h"
 #include "UVLCalendarNote.h"
 #include "UVLCalendarObjectCardManager.h"
@@ -75,13 +77,13 @@ TEST(CalendarFormTotals, EachLineAddsToItsMoneyTypeRowRoundedToHundredths)
     ASSERT_EQ(incomes.Count(), 2);
     const auto row = [](TPlanTotals &t, int i) { return static_cast<TPlanTotal *>(t.GetItem(i)); };
     EXPECT_EQ(row(incomes, 0)->MoneyType, "1");
-    EXPECT_EQ(row(incomes, 0)->Plan, 100);
-    EXPECT_EQ(row(incomes, 0)->Actual, 80);
+    EXPECT_EQ(row(incomes, 0)->Plan.ToDouble(), 100);
+    EXPECT_EQ(row(incomes, 0)->Actual.ToDouble(), 80);
     EXPECT_EQ(row(incomes, 1)->MoneyType, "2");
-    EXPECT_EQ(row(incomes, 1)->Plan, 50);
-    EXPECT_EQ(row(incomes, 1)->Actual, 0);
+    EXPECT_EQ(row(incomes, 1)->Plan.ToDouble(), 50);
+    EXPECT_EQ(row(incomes, 1)->Actual.ToDouble(), 0);
     ASSERT_EQ(expenses.Count(), 1);
-    EXPECT_EQ(row(expenses, 0)->Plan, 0.3);
+    EXPECT_EQ(row(expenses, 0)->Plan.ToDouble(), 0.3);
 }
 
 class CalendarForm : public TCalendarWindowTest<>
@@ -120,23 +122,37 @@ protected:
     // An income plan of one line at that price in "руб.", on the calendar that day.
     static void SavePlannedIncome(const QString &name, double price, const QDate &day)
     {
+        SavePlan(true, name, price, day, SaveMoneyType("Рубль", "руб."));
+    }
+    static TId SaveMoneyType(const QString &name, const QString &sign)
+    {
         // Saved as the program saves it, so that the data module's lists hear of it.
         TMoneyType money;
-        money.SetAttrValue("Name", "Рубль");
-        money.SetAttrValue("Sign", "руб.");
+        money.SetAttrValue("Name", name);
+        money.SetAttrValue("Sign", sign);
         money.Save();
-        TIncomePlan plan;
-        plan.SetAttrValue("Name", name);
-        plan.SetAttrValue("MoneyType", money.Id());
-        TCoatedObject *line = plan.Items->Add();
+        return money.Id();
+    }
+    // A plan of one line of that sum, on the calendar once that day.
+    static void SavePlan(bool income, const QString &name, const TVariant &sum, const QDate &day, TId moneyType)
+    {
+        std::unique_ptr<TIncomeExpensePlan> plan;
+        if (income)
+            plan = std::make_unique<TIncomePlan>();
+        else
+            plan = std::make_unique<TExpensePlan>();
+        plan->SetAttrValue("Name", name);
+        plan->SetAttrValue("MoneyType", moneyType);
+        TCoatedObject *line = income ? static_cast<TIncomePlan *>(plan.get())->Items->Add()
+                                     : static_cast<TExpensePlan *>(plan.get())->Items->Add();
         line->SetAttrValue("Qty", 1);
-        line->SetAttrValue("Price", price);
-        plan.Save();
+        line->SetAttrValue(sum.Type() == TVarType::Currency ? "Total" : "Price", sum);
+        plan->Save();
         TCalendarEvent e;
-        e.SetAttrValue("SubjectType", "CalendarIncome");
+        e.SetAttrValue("SubjectType", income ? "CalendarIncome" : "CalendarExpense");
         e.SetAttrValue("Periodicity", qint32(ptOnce));
         e.SetAttrValue("StartDate", At(day));
-        e.GetSubject()->SetAttrValue("IncomePlan", plan.Id());
+        e.GetSubject()->SetAttrValue(income ? "IncomePlan" : "ExpensePlan", plan->Id());
         e.Save();
     }
     static void StoreRemind(TId event, const QDate &day, bool executed, bool deleted)
@@ -366,6 +382,33 @@ TEST_F(CalendarForm, TheTotalsShowTheMoneyTypeSignAndEveryColumnAndTheTodayButto
     EXPECT_EQ(form->btnToday->text().count(weekday), 1);
     EXPECT_GE(form->btnToday->width(), form->btnToday->sizeHint().width());
     Shot(form, "calendar_totals.png");
+}
+
+// Sums of 14 and 15 digits, read back from the database, are added in kopecks: the month's expenses
+// of three plans of 12 345 678 901 234,56 and one of 840 192 043,91 make 37 037 876 895 747,59.
+TEST_F(CalendarForm, TheTotalsAddLargeSumsToTheKopeck)
+{
+    const QDate first(Today.year(), Today.month(), 1);
+    const TId rouble = SaveMoneyType("Рубль", "руб.");
+    // The smallest first: a sum of doubles rounded after each step ends on ,60.
+    SavePlan(false, "Оплата ремонта загородного дома", StrToCurr("840192043,91"), first, rouble);
+    for (int i = 1; i <= 3; ++i)
+        SavePlan(false, QString("Взнос за долю в компании, часть %1").arg(i), StrToCurr("12345678901234,56"),
+                 first.addDays(i), rouble);
+
+    TfrmCalendar *form = Open();
+    ASSERT_TRUE(form);
+    PumpEvents();
+    const auto shown = [](TDBGrid *grid) {
+        QMap<QString, QString> plans; // by money type sign
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            plans[grid->model()->index(r, FindGridColumn(grid, "MoneyType")->Section()).data().toString()] =
+                grid->model()->index(r, FindGridColumn(grid, "Plan")->Section()).data().toString();
+        return plans;
+    };
+    const QMap<QString, QString> expenses = shown(form->ugExpenses);
+    EXPECT_EQ(expenses.value("руб."), LargeSumText("37 037 876 895 747,59"));
+    Shot(form, "calendar_totals_large_sums.png");
 }
 
 // Long sums in the narrow pane: the titles and the sums show whole, the pane scrolls

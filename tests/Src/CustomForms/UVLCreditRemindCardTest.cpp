@@ -294,7 +294,7 @@ TEST_F(CreditRemindCard, TheCalendarWindowShowsPaymentsAndHiddenOnesStruckOutInR
     EXPECT_FALSE(hasRed(drawn(shown)));
     // The month's totals: the plan of both lines of the shown payment.
     ASSERT_EQ(form->Expenses()->Count(), 1);
-    EXPECT_EQ(static_cast<TPlanTotal *>(form->Expenses()->GetItem(0))->Plan, 1050);
+    EXPECT_EQ(static_cast<TPlanTotal *>(form->Expenses()->GetItem(0))->Plan.ToDouble(), 1050);
 
     form->cbShowDeleted->click();
     PumpEvents();

@@ -282,6 +282,23 @@ TEST_F(OperationLists, ExpenseTotalsAndDetailsFollowTheRows)
     EXPECT_DOUBLE_EQ(grid->Items()->GetItem(1)->Amount(), 50);
 }
 
+// A line left without an article is named in the details under the list as the reports name it.
+TEST_F(OperationLists, ALineWithoutAnArticleIsNamedInTheDetailsAsInTheReports)
+{
+    const TId expense = NewDoc<TExpense>(A, Day(2026, 3, 6), {{0, 1, 236.4, {}}, {Milk, 2, 45.5, {}}});
+    auto *list = OpenList<TfrmExpenseList>("ExpenseList");
+    ASSERT_TRUE(list);
+    PumpEvents();
+    ASSERT_TRUE(list->ccdItems->Locate("Id", TVariant(expense)));
+    PumpEvents();
+    auto *grid = dynamic_cast<TTransferDetailsListGrid *>(list->Details()->ControlOf(TExpense::StoredClass()));
+    ASSERT_TRUE(grid);
+    grid->viewport()->repaint();
+    ASSERT_EQ(grid->Items()->Count(), 2);
+    EXPECT_EQ(grid->Items()->GetItem(0)->Text(), "Неклассифицированные (1)");
+    EXPECT_EQ(grid->Items()->GetItem(1)->Text(), "Молоко (2)");
+}
+
 TEST_F(OperationLists, AnAmountPastTheMoneyRangeIsAnErrorInItsCellAndTheOtherRowsStay)
 {
     const TId first = NewDoc<TExpense>(A, Day(2026, 3, 6), {{Bread, 2, 30, {}}});

@@ -1,8 +1,12 @@
 #include "UKException.h"
 #include "UKSysUtils.h"
+#include "UKUtil.h"
 #include "UKVariant.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+#include <random>
 
 TEST(Variant, NullAndUnassignedStayApartButConvertLeniently)
 {
@@ -47,9 +51,56 @@ TEST(Variant, Conversions)
     EXPECT_EQ(TVariant(qint64(5000000000LL)).AsInt64(), 5000000000LL);
     EXPECT_THROW(TVariant(qint64(5000000000LL)).AsInteger(), EVariantError);
     EXPECT_THROW(TVariant(QStringLiteral("abc")).AsInteger(), EVariantError);
-    EXPECT_EQ(TCurrency::FromDouble(0.00005).Raw, 0); // ties to even
     EXPECT_EQ(TCurrency::FromDouble(1.23456).Raw, 12346);
     EXPECT_THROW(TCurrency::FromDouble(1e300), EConvertError);
+}
+
+// A stored double is rounded from its exact value: scaled in double precision, sums from about 10^12
+// up came back with other ten-thousandths, and from 3*10^13 a kopeck off.
+TEST(Variant, ACurrencyFromADoubleRoundsItsExactValue)
+{
+    struct TCase
+    {
+        double Value;
+        qint64 Raw;
+    };
+    const TCase cases[] = {
+        {0.00005, 1},        // the double lies 2.4e-20 above the half
+        {0.03125, 312},      // 312.5 exactly: ties go to even
+        {0.09375, 938},      // 937.5
+        {-0.03125, -312},
+        {1.23456, 12346},
+        {12345678901234.56, 123456789012345605},   // ...234,560546875
+        {37037876895747.59, 370378768957475938},   // ...747,59375: 5937.5 goes to even
+        {-37037876895747.59, -370378768957475938},
+        {54816926227803.77, 548169262278037734},   // ...803,7734375
+        {70368744177663.99, 703687441776639922},   // ...663,9921875
+        {110000000001260.60, 1100000000012605938}, // ...260,59375
+        {546191254658732.06, 5461912546587320625}, // ...732,0625
+        {922337203685477.5, 9223372036854775000},  // the largest double inside the range
+        {-922337203685477.5, -9223372036854775000},
+        {5e-324, 0},
+        {0.0, 0},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(TCurrency::FromDouble(c.Value).Raw, c.Raw) << std::to_string(c.Value);
+
+    // Below 2^46 the double nearest to a kopeck lies within 1/256 of it: every kopeck comes back.
+    std::mt19937_64 random(20261217);
+    std::uniform_int_distribution<qint64> kopecks(100000000000000, 7036874417766399);
+    for (int i = 0; i < 200000; ++i) {
+        const qint64 k = kopecks(random) * (i % 2 ? -1 : 1);
+        ASSERT_EQ(RoundToDigits(TCurrency::FromDouble(double(k) / 100), -2).Raw, k * 100) << k;
+    }
+    // Up to the range's end, against the 64-bit product that holds the scaled double exactly.
+    if constexpr (std::numeric_limits<long double>::digits >= 64) {
+        std::uniform_real_distribution<double> doubles(1e12, 922337203685477.5);
+        for (int i = 0; i < 200000; ++i) {
+            const double v = doubles(random) * (i % 2 ? -1 : 1);
+            ASSERT_EQ(TCurrency::FromDouble(v).Raw, qint64(std::nearbyintl(static_cast<long double>(v) * 10000.0L)))
+                << std::to_string(v);
+        }
+    }
 }
 
 TEST(Variant, ComparisonSortsNullFirst)
