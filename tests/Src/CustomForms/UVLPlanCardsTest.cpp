@@ -6,6 +6,7 @@
 #include "UDBEditorLookup.h"
 #include "UKList.h"
 #include "UKStorageException.h"
+#include "UKUtil.h"
 #include "UVLCalendarFastAction.h"
 #include "UVLCalendarEventCard.h"
 #include "UVLCalendarEventForPlanList.h"
