@@ -68,8 +68,10 @@ protected:
         if (!axis)
             return texts;
         QStringList labels = axis->categories();
-        for (QString &l : labels)
+        for (QString &l : labels) {
             l.remove(QChar(0x200B));
+            l.replace(QStringLiteral("<br>"), QStringLiteral(" ")); // a long label breaks into lines
+        }
         for (int g = 0; g < builder->GetGraphCount(); ++g) {
             const TGraph *graph = builder->GetGraph(g);
             const bool perPoint = graph->BarSets().size() > 1; // a set per point holds its bar only

@@ -30,6 +30,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 // ---- Message boxes ----
 
@@ -111,6 +112,11 @@ QString ButtonText(QMessageBox::StandardButton button)
 
 TMessageAnswer ShowMessageBox(const QString &text, TMessageButtons buttons, int iconKind, int defaultIndex)
 {
+    // Past the application's end (a storage let go at exit) no box can be made: Qt would abort.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return buttons == TMessageButtons::YesNo ? idNone : idCancel;
+    }
     const QList<TButtonDef> defs = ButtonsOf(buttons);
     QMessageBox box(IconOfKind(iconKind), MessageBoxCaption(), text, QMessageBox::NoButton,
                     QApplication::activeWindow());
