@@ -89,7 +89,10 @@ execute_process(
           # per-thread cache keeps counted as in use.
           "GLIBC_TUNABLES=glibc.malloc.tcache_count=0"
           "${PROGRAM}"
-  RESULT_VARIABLE rc)
+  RESULT_VARIABLE rc
+  OUTPUT_VARIABLE output
+  ERROR_VARIABLE output)
+message("${output}")
 snapshot("${home}" after)
 account_folders(accountAfter)
 
@@ -112,6 +115,17 @@ if(NOT accountBefore STREQUAL accountAfter)
   set(failed TRUE)
 endif()
 if(failed)
+  # A log keeps only the end of a long output: say there which test failed
+  # and how the program ended.
+  string(REPLACE ";" "," flat "${output}")
+  string(REGEX MATCHALL "[^\n]*(\\[  FAILED  \\]|\\*\\*\\*|Segmentation|[Ss]ignal|AddressSanitizer|terminate called)[^\n]*" reasons "${flat}")
+  list(REMOVE_DUPLICATES reasons)
+  list(LENGTH reasons count)
+  if(count GREATER 40)
+    list(SUBLIST reasons 0 40 reasons)
+  endif()
+  list(JOIN reasons "\n  " reasons)
+  message("${PROGRAM} ended with ${rc}; what it said of its failure:\n  ${reasons}")
   message(FATAL_ERROR "${PROGRAM} run whole: failed")
 endif()
 file(REMOVE_RECURSE "${home}")
