@@ -23,6 +23,7 @@
 #include "UVLIncome.h"
 #include "UVLInfoBudgetSettingsFrame.h"
 #include "UVLInfoWindowGraphTextModuleFrame.h"
+#include "UVLRefBookRegistry.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -76,11 +77,13 @@ int TInfoBudgetGrid::RowHeight() const
     return ScaleToScreenDPI(6) + ScaleToScreenDPI(17) + ScaleToScreenDPI(2) + QFontMetrics(font()).height();
 }
 
-void TInfoBudgetGrid::SetLines(const TInfoBudgetLines &income, const TInfoBudgetLines &expense, double passedShare)
+void TInfoBudgetGrid::SetLines(const TInfoBudgetLines &income, const TInfoBudgetLines &expense, double passedShare,
+                               const QString &moneySign)
 {
     m_income = income;
     m_expense = expense;
     m_passed = passedShare;
+    m_sign = moneySign;
     UpdateScrollRange();
     viewport()->update();
 }
@@ -155,9 +158,12 @@ void TInfoBudgetGrid::DrawRow(QPainter &painter, int row, const QRect &cell)
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::Text));
     // The sums keep their room; the line's name takes the rest, shortened when longer.
+    const auto money = [this](double amount) {
+        const QString text = TfrInfoWindowGraphTextModule::MoneyDisplayText(amount);
+        return m_sign.isEmpty() ? text : text + u' ' + m_sign;
+    };
     const QString amounts = m_texts.DrawLine(painter, r.adjusted(0, 0, -1, 0), Qt::AlignRight | Qt::AlignTop,
-                                             Format(u"  %s (%s)", {TfrInfoWindowGraphTextModule::MoneyDisplayText(line.Fact),
-                                                                   TfrInfoWindowGraphTextModule::MoneyDisplayText(line.Plan)}));
+                                             Format(u"  %s (%s)", {money(line.Fact), money(line.Plan)}));
     m_texts.DrawLine(painter, r.adjusted(0, 0, -1 - InfoTileTextWidth(fm, amounts), 0), Qt::AlignLeft | Qt::AlignTop,
                      line.Name);
     r.setTop(r.top() + fm.height() + ScaleToScreenDPI(2));
@@ -309,7 +315,8 @@ void TfrInfoBudget::FillLines()
         income = BuildLines(true, m_income);
         expense = BuildLines(false, m_expense);
     }
-    m_grid->SetLines(income, expense, passed);
+    m_grid->SetLines(income, expense, passed,
+                     m_budget && m_budget->MoneyType != 0 ? MoneyTypeSignText(m_budget->MoneyType) : QString());
 }
 
 void TfrInfoBudget::lblDownloadRatesClick()

@@ -84,7 +84,9 @@ class TInfoBudgetGrid : public QAbstractScrollArea, public IInfoTileTextsOwner
 public:
     explicit TInfoBudgetGrid(QWidget *parent = nullptr);
 
-    void SetLines(const TInfoBudgetLines &income, const TInfoBudgetLines &expense, double passedShare);
+    // The figures are shown with the sign of the budget's money type.
+    void SetLines(const TInfoBudgetLines &income, const TInfoBudgetLines &expense, double passedShare,
+                  const QString &moneySign = QString());
     const TInfoBudgetLines &IncomeLines() const { return m_income; }
     const TInfoBudgetLines &ExpenseLines() const { return m_expense; }
     double PassedShare() const { return m_passed; }
@@ -109,6 +111,7 @@ private:
 
     TInfoBudgetLines m_income, m_expense;
     double m_passed = 0;
+    QString m_sign;
     TInfoTileTexts m_texts;
 };
 

@@ -50,16 +50,29 @@ class TMoneyTypeTotal : public TCoatedObject
 {
     K_COATED(TMoneyTypeTotal, TCoatedObject)
 public:
-    double Value = 0;
+    // Kopecks: a double of 14 digits loses one on the way to the screen.
+    TCurrency Value;
     TId MoneyType = 0;
     static void Published(TPublisher<TMoneyTypeTotal> &p)
     {
-        p.Field("Value", &TMoneyTypeTotal::Value);
+        p.Field<pt::TSum>("Value", &TMoneyTypeTotal::Value);
         p.Field<pt::TMoneyTypeId>("MoneyType", &TMoneyTypeTotal::MoneyType);
     }
 };
 
 class TMoneyTypeTotals;
+
+// A money type's sum of amounts, each one rounded to the kopeck; a sum that cannot be told
+// (an amount or the sum past the money range) keeps the reason instead.
+struct TMoneyTypeSum
+{
+    TCurrency Value;
+    QString Error;
+    void Add(double amount);
+    // Whole units and kopecks, each summed apart by the database.
+    void AddParts(qint64 whole, qint64 kopecks);
+    void Add(const TMoneyTypeSum &other);
+};
 
 class TMoneyTypeTotalsRefresher : public IConsumer
 {
@@ -92,10 +105,10 @@ public:
     double ValueOf(TId moneyType) const;
 
 private:
-    void SumObjects(QMap<TId, double> &sums) const;
-    void SumAggregates(QMap<TId, double> &sums) const;
+    void SumObjects(QMap<TId, TMoneyTypeSum> &sums) const;
+    void SumAggregates(QMap<TId, TMoneyTypeSum> &sums) const;
     // The sums of one getter's terms per money type over the list's load; false before a load.
-    bool AggregateOf(const QString &moneyType, const QString &amount, QMap<TId, double> &sums) const;
+    bool AggregateOf(const QString &moneyType, const QString &amount, QMap<TId, TMoneyTypeSum> &sums) const;
 
     TCoatedCollection *m_watched = nullptr;
     TRegistryItem *m_item = nullptr;

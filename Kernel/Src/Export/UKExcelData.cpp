@@ -5,11 +5,14 @@
 #include "UKException.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
+#include "UKZipPart.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QLocale>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
@@ -411,6 +414,70 @@ void ReadNumberFormat(const QString &format, int &decimals, bool &grouped)
     grouped = format.contains(u',');
 }
 
+// The number a cell holds, the figure the sheet shows: rounded to the decimals of its format (of a
+// percentage, two more) and written as the shortest double of that decimal, or without a format to
+// the 15 digits shown; a sum added in doubles would otherwise carry its noise (9446.360000000001).
+double ShownNumber(const TVariant &value, const QString &numberFormat)
+{
+    const double v = value.AsDouble();
+    if (!std::isfinite(v))
+        return v;
+    if (numberFormat.isEmpty())
+        return value.Type() == TVarType::Double ? QString::number(v, 'g', 15).toDouble() : v;
+    // Dates and times keep their fractions of a day.
+    if (!numberFormat.contains(u'0') && !numberFormat.contains(u'#'))
+        return v;
+    int decimals = 0;
+    bool grouped = false;
+    ReadNumberFormat(numberFormat, decimals, grouped);
+    if (numberFormat.contains(u'%'))
+        decimals += 2;
+    const QString mask = decimals > 0 ? QStringLiteral("0.") + QString(decimals, u'0') : QStringLiteral("0");
+    return RoundAsFormatted(mask, value).AsDouble();
+}
+
+// The library writes a number's 16 significant digits, which show the binary noise of most decimals
+// (9446.36 as 9446.360000000001); the cells whose text would differ are kept with their shortest
+// text that reads back as the same double, and written so once the library is done.
+using TNumberTexts = QHash<QByteArray, QByteArray>;
+
+void KeepNumberText(TNumberTexts &texts, int row, int col, double v)
+{
+    char library[32];
+    std::snprintf(library, sizeof library, "%.16G", v);
+    const QByteArray shortest = QByteArray::number(v, 'g', QLocale::FloatingPointShortest);
+    if (shortest != library)
+        texts.insert(ExcelCellName(row, col).toLatin1(), shortest);
+}
+
+// The sheet's XML with the kept texts in the values of their cells, in one pass.
+QByteArray WithNumberTexts(const QByteArray &sheet, const TNumberTexts &texts)
+{
+    static const QByteArray cellStart("<c r=\""), valueStart("<v>"), valueEnd("</v>"), cellEnd("</c>");
+    QByteArray out;
+    out.reserve(sheet.size());
+    qsizetype done = 0;
+    for (qsizetype at = sheet.indexOf(cellStart); at >= 0; at = sheet.indexOf(cellStart, at + 1)) {
+        const qsizetype refStart = at + cellStart.size();
+        const qsizetype refEnd = sheet.indexOf('"', refStart);
+        if (refEnd < 0)
+            break;
+        const auto text = texts.constFind(sheet.mid(refStart, refEnd - refStart));
+        if (text == texts.cend())
+            continue;
+        const qsizetype close = sheet.indexOf(cellEnd, refEnd);
+        const qsizetype v = sheet.indexOf(valueStart, refEnd);
+        const qsizetype vEnd = v < 0 ? -1 : sheet.indexOf(valueEnd, v);
+        if (close < 0 || v < 0 || vEnd < 0 || vEnd > close)
+            continue;
+        out += QByteArrayView(sheet).sliced(done, v + valueStart.size() - done);
+        out += *text;
+        done = vEnd;
+    }
+    out += QByteArrayView(sheet).sliced(done);
+    return out;
+}
+
 // About how many characters a value takes when shown, for fitting its column.
 int ShownLength(const TVariant &value, double formulaResult, bool formula, const QString &numberFormat)
 {
@@ -544,6 +611,7 @@ void TExcelData::WriteWorkbook(const QString &fileName) const
         }
 
     std::vector<double> widths(size_t(m_colCount), 0), fitted(size_t(m_colCount), 0);
+    TNumberTexts numberTexts;
     for (int r = 0; r < rowCount && failure == LXW_NO_ERROR; ++r) {
         double height = 0;
         const auto &row = m_rows[size_t(r)];
@@ -560,9 +628,10 @@ void TExcelData::WriteWorkbook(const QString &fileName) const
             const auto lc = lxw_col_t(c);
             double result = 0;
             if (cell.Expr) {
-                result = Evaluate(*cell.Expr, r, c, 0);
+                result = ShownNumber(TVariant(Evaluate(*cell.Expr, r, c, 0)), style.NumberFormat);
                 const QByteArray text = (u'=' + TableExprText(*cell.Expr, r, c)).toUtf8();
                 check(worksheet_write_formula_num(sheet, lr, lc, text.constData(), format, result));
+                KeepNumberText(numberTexts, r, c, result);
             } else {
                 const TVariant &v = cell.Value;
                 switch (v.Type()) {
@@ -579,9 +648,13 @@ void TExcelData::WriteWorkbook(const QString &fileName) const
                 case TVarType::Int64:
                 case TVarType::Double:
                 case TVarType::Currency:
-                case TVarType::DateTime:
-                    check(worksheet_write_number(sheet, lr, lc, v.AsDouble(), format));
+                case TVarType::DateTime: {
+                    const double number =
+                        v.Type() == TVarType::DateTime ? v.AsDouble() : ShownNumber(v, style.NumberFormat);
+                    check(worksheet_write_number(sheet, lr, lc, number, format));
+                    KeepNumberText(numberTexts, r, c, number);
                     break;
+                }
                 case TVarType::Array:
                     break;
                 default:
@@ -610,6 +683,10 @@ void TExcelData::WriteWorkbook(const QString &fileName) const
     const lxw_error closed = workbook_close(workbook);
     if (failure == LXW_NO_ERROR)
         failure = closed;
+    if (failure == LXW_NO_ERROR && !numberTexts.isEmpty()
+        && !RewriteZipPart(workName, QStringLiteral("xl/worksheets/sheet1.xml"),
+                           [&numberTexts](const QByteArray &xml) { return WithNumberTexts(xml, numberTexts); }))
+        failure = LXW_ERROR_CREATING_XLSX_FILE;
     if (failure != LXW_NO_ERROR) {
         QFile::remove(workName);
         RaiseWriteError(fileName, failure);

@@ -464,7 +464,13 @@ double RoundToDigits(double x, int digits)
         return p * RoundHalfAwayTolerant(x / p);
     }
     const double p = PowerOfTen(-digits);
-    return RoundHalfAwayTolerant(x * p) / p;
+    if (!std::isfinite(x))
+        return x;
+    // x * p would need more than a double's 53 bits from about 2^53 / p up (14 digits at four
+    // decimals) and move the last decimals: the whole part stays apart, exact, and only the
+    // fraction is scaled.
+    const double whole = std::trunc(x);
+    return whole + RoundHalfAwayTolerant((x - whole) * p) / p;
 }
 
 TCurrency RoundToDigits(TCurrency x, int digits)

@@ -103,6 +103,34 @@ TEST_F(InfoBudgetModule, AGroupAndOneOfItsLinesShowInTreeOrderWithTheMarkAtThePa
     EXPECT_EQ(image.pixelColor(bar.left() + 3, mid), image.pixelColor(bar.right() - 3, mid));
 }
 
+// The figures bear the sign of the budget's money type, and follow it when the budget changes it.
+TEST_F(InfoBudgetModule, TheFiguresBearTheSignOfTheBudgetsMoneyType)
+{
+    SetSign(Rub, "РУБЛ");
+    SetSign(Usd, "ДОЛЛ");
+    SaveRate(Usd, Rub, 80, Day(2026, 1, 1));
+    Budget->SetAttrValue("Accounts", IdsToText({A, B, U}));
+    Budget->Save();
+    // 15 432,10 $ spent on the loaf on 3 April: 1 234 568,00 roubles at 80.
+    SaveItems<TExpense>(U, Day(2026, 4, 3), {{Loaf, 1, 15432.10}});
+    // The fact and the plan painted right of the line's name.
+    const auto amounts = [](TfrInfoBudget *frame) {
+        frame->Grid()->viewport()->repaint();
+        for (const TInfoTileText &text : frame->Grid()->ShownTexts().Texts())
+            if (text.Whole.contains(u'('))
+                return text.Whole.trimmed();
+        return QString();
+    };
+    const QString nbsp(QChar(0x00A0));
+    auto m = Module({NodeKey});
+    TfrInfoBudget *frame = Show(m.get());
+    EXPECT_EQ(amounts(frame), "1" + nbsp + "234" + nbsp + "568,00 РУБЛ (0,00 РУБЛ)") << "a budget in roubles";
+    Budget->SetAttrValue("MoneyType", Usd);
+    Budget->Save();
+    WindowTest::PumpEvents();
+    EXPECT_EQ(amounts(frame), "15" + nbsp + "432,10 ДОЛЛ (0,00 ДОЛЛ)") << "the budget kept in dollars";
+}
+
 TEST_F(InfoBudgetModule, TheChosenLinesReadBackFromTheStoredText)
 {
     // A target key holds #0, which no XML text can: the module keeps what its text keeps.

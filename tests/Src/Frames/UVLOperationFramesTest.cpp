@@ -1,3 +1,4 @@
+#include "../Classes/LargeSumsTable.h"
 #include "../Forms/OperationTestEnv.h"
 #include "CrashHarness.h"
 #include "UKCoatedObjectRegistry.h"
@@ -60,7 +61,7 @@ protected:
     {
         QList<std::pair<TId, double>> out;
         for (int i = 0; i < totals.Count(); ++i)
-            out << std::pair{totals.Total(i)->MoneyType, totals.Total(i)->Value};
+            out << std::pair{totals.Total(i)->MoneyType, totals.Total(i)->Value.ToDouble()};
         return out;
     }
     static IGetObjectValuePtr Value(bool negative = false, const char *mt = "MoneyType", const char *amount = "Total")
@@ -200,6 +201,73 @@ TEST_F(OperationFrames, AggregateEqualsTheObjectPass)
         EXPECT_FALSE(objects.UsesAggregate());
         ASSERT_GT(objects.Count(), 0);
         EXPECT_EQ(Sums(aggregate), Sums(objects));
+    }
+}
+
+// Amounts of 13 to 15 digits as a DOUBLE PRECISION column holds them: the totals show each
+// money type's sum to the kopeck, whether they pass over the objects or ask the database.
+TEST_F(OperationFrames, LargeSumsAddToTheKopeck)
+{
+    struct Case
+    {
+        QString what;
+        QList<const char *> amounts;
+        const char *shown;
+    };
+    QList<Case> cases{
+        // 3 x 12 345 678 901 234,56 = 37 037 036 703 703,68; + 840 192 043,91.
+        {"three plans and a payment",
+         {"840192043.91", "12345678901234.56", "12345678901234.56", "12345678901234.56"},
+         "37 037 876 895 747,59"},
+        {"a sum and its opposite", {"54816926227803.77", "1000000000000.01", "-54816926227803.77"},
+         "1 000 000 000 000,01"},
+        {"a kopeck off the limit", {"922337203685477.50", "-0.01"}, "922 337 203 685 477,49"},
+    };
+    for (const TLargeSum &sum : LargeSums)
+        cases << Case{QString::fromLatin1(sum.Typed), {sum.Typed}, sum.Shown};
+    const QString where = "TransferDate = :CaseDay";
+    for (int i = 0; i < cases.size(); ++i)
+    {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.what.toStdString());
+        const TDateTime day = Day(2027, 1 + i / 28, 1 + i % 28);
+        for (const char *amount : c.amounts)
+        {
+            const TId e = NewDoc<TExpense>(A, day, {{Bread, 1, 1, {}}});
+            // As the program writes an amount: the double nearest to the decimal.
+            ExecSql(*Storage, QStringLiteral("UPDATE Expense SET Total = :Total WHERE Id = :Id"),
+                    {TVariant(QString::fromLatin1(amount).toDouble()), TVariant(e)});
+        }
+        const auto shown = [](TfrMoneyTypeTotalsGrid &grid) {
+            QAbstractItemModel *model = grid.ugTotals->model();
+            return model->rowCount() == 1 ? model->index(0, 0).data().toString() : QStringLiteral("<rows>");
+        };
+
+        auto paged = TStoredRecordCollection::CreateInStorage<TListCollection>(nullptr, TExpense::CoatedClass());
+        paged->SetPageSize(3);
+        TfrMoneyTypeTotalsGrid aggregate;
+        aggregate.SetSource(paged.get(), {Value()});
+        ISelectQueryTextPtr text = TExpense::StoredClass()->CreateSelectQueryText("Id", where, Storage);
+        const auto bind = [day](IQuery &q) { q.SetParamValue(q.FindParam("CaseDay"), TVariant(day)); };
+        paged->SetLoadText(text, bind);
+        IQueryPtr query = Storage->CreateQuery(text);
+        bind(*query);
+        paged->OpenQuery(query);
+        ASSERT_TRUE(aggregate.Totals()->UsesAggregate());
+        EXPECT_EQ(shown(aggregate), LargeSumText(c.shown)) << "summed by the database";
+
+        // The objects hold what the column holds.
+        TTotalsThings things;
+        IQueryPtr stored = Storage->CreateQuery(QStringLiteral("SELECT Total FROM Expense WHERE TransferDate = :D"));
+        stored->SetParamValue(stored->FindParam("D"), TVariant(day));
+        stored->Execute();
+        while (stored->Next())
+            Add(things, Rub, stored->GetValue(0).AsDouble());
+        ASSERT_EQ(things.Count(), c.amounts.size());
+        TfrMoneyTypeTotalsGrid objects;
+        objects.SetSource(&things, {Value()});
+        ASSERT_FALSE(objects.Totals()->UsesAggregate());
+        EXPECT_EQ(shown(objects), LargeSumText(c.shown)) << "summed over the objects";
     }
 }
 

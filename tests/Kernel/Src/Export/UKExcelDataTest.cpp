@@ -102,6 +102,55 @@ TEST_F(ExcelDataTest, FormulaCarriesItsComputedResultAndStyle)
     EXPECT_DOUBLE_EQ(book.Cell("A5").Value.toDouble(), 31.75);
 }
 
+// A number cell holds the figure the sheet shows, in its shortest decimal: a sum added in doubles
+// to the decimals of its format, a figure without a format to the 15 digits shown, a quantity with
+// the decimals it has; a formula's stored result likewise.
+TEST_F(ExcelDataTest, NumbersAreWrittenAsTheSheetShowsThem)
+{
+    struct Case
+    {
+        TVariant value;
+        const char *format;
+        const char *text;
+    };
+    const Case cases[] = {
+        {9446.35 + 0.01, "#,0.00", "9446.36"}, // the double nearest 9446.36, 9446.360000000001 in 16 digits
+        {std::nextafter(98979.01, 0.0), "#,0.00", "98979.01"},
+        {std::nextafter(98979.01, 0.0), "", "98979.01"},
+        {0.125, "", "0.125"},
+        {0.123456, "0.00%", "0.1235"},
+        {TCurrency::FromRaw(123456789012345600), "#,0.00", "12345678901234.56"},
+        {TCurrency::FromRaw(-370378768957475900), "#,0.00", "-37037876895747.59"},
+        {EncodeDate(2024, 3, 15) + 0.25, "", "45366.25"},
+    };
+    TExcelData data;
+    data.SetColCount(2);
+    data.SetRowCount(int(std::size(cases)) + 1);
+    for (int r = 0; r < int(std::size(cases)); ++r) {
+        data.SetValue(r, 0, cases[r].value);
+        TCellStyle s;
+        s.NumberFormat = QString::fromLatin1(cases[r].format);
+        data.SetStyle(r, 0, s);
+    }
+    // 9446.35 + 0.01 added by a formula.
+    data.SetValue(0, 1, 9446.35);
+    data.SetValue(1, 1, 0.01);
+    TCellStyle money;
+    money.NumberFormat = QStringLiteral("#,0.00");
+    data.SetStyle(int(std::size(cases)), 1, money);
+    data.SetExpr(int(std::size(cases)), 1, RelSum(-int(std::size(cases)), 0, -1, 0));
+    XlsxTest::TWorkbook book(Save(data));
+    for (int r = 0; r < int(std::size(cases)); ++r) {
+        SCOPED_TRACE(cases[r].text);
+        EXPECT_EQ(book.Cell(ExcelCellName(r, 0)).Value, QString::fromLatin1(cases[r].text));
+    }
+    const XlsxTest::TCell sum = book.Cell(ExcelCellName(int(std::size(cases)), 1));
+    EXPECT_EQ(sum.Formula, "SUM(B1:B8)");
+    EXPECT_EQ(sum.Value, "9446.36");
+    // The other parts of the workbook read as before.
+    EXPECT_EQ(book.StyleOf("A1").NumFmt, "#,0.00");
+}
+
 TEST_F(ExcelDataTest, CyclicFormulaEndsAndIsWritten)
 {
     TExcelData data;

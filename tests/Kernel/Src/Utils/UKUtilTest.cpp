@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -393,6 +394,30 @@ TEST(Floats, RoundToDigits)
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(RoundToDigits(c.x, c.digits), c.expected) << c.x << " at " << c.digits;
     EXPECT_FALSE(std::signbit(RoundToDigits(-0.001, -2)));
+}
+
+// From 14 digits up the value scaled by the decimals outgrows a double: the rounding is of the
+// value itself, each result the double nearest to the rounded decimal (compared exactly: the
+// doubles a scaled product gave were one step of a double apart).
+TEST(Floats, RoundToDigitsOfLargeValuesKeepsTheirDecimals)
+{
+    struct Case
+    {
+        double x;
+        int digits;
+        double expected;
+    } cases[] = {
+        // 75 636 155 147 665,25 less 15 % in the price: the double ...515,4609375, four decimals ...515,4609.
+        {64290731875515.4609375, -4, 64290731875515.46},
+        {-64290731875515.4609375, -4, -64290731875515.46},
+        {122639331407471.27, -4, 122639331407471.27},
+        // The column holds ...747,59375: to the kopeck ...747,59.
+        {37037876895747.59375, -2, 37037876895747.59},
+        {-37037876895747.59375, -2, -37037876895747.59},
+        {1000000000000.005, -2, 1000000000000.01},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RoundToDigits(c.x, c.digits), c.expected) << std::setprecision(17) << c.x << " at " << c.digits;
 }
 
 // A currency is rounded in whole ten-thousandths: exact at any size, the largest keeping its sign.
