@@ -5,6 +5,7 @@
 #include "UKUtil.h"
 
 #include <QBarCategoryAxis>
+#include <QGraphicsLayout>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -946,6 +947,38 @@ void FitValueAxisTicks(const QChart *chart, QValueAxis *axis, const TValueAxisRa
         axis->setLabelFormat(labelFormat);
 }
 
+// Qt gives the axes at most a share of the chart's width and shortens a longer label to
+// "12 000 000 00...", though the plot has room to spare: the labels of an upright axis are drawn
+// whole, and the chart's margin on their side grows by as much as they need beyond the axis's
+// width (the plot gives way). They need their widest, in the axis's font, with the text's margins,
+// Qt's padding and the tick marks beside it.
+void FitValueAxisLabelRoom(QChart *chart, const QValueAxis *axis, const TValueAxisRange &range)
+{
+    constexpr double besideLabels = 16;
+    const QRectF plot = chart->plotArea();
+    if (axis->orientation() != Qt::Vertical || axis->alignment() != Qt::AlignLeft || plot.width() < 1 ||
+        plot.height() < 1 || !(axis->tickInterval() > 0))
+        return;
+    // The margin the chart's owner gave it, before any grew.
+    QMargins margins = chart->margins();
+    if (!chart->property("velmoraOwnLeftMargin").isValid())
+        chart->setProperty("velmoraOwnLeftMargin", margins.left());
+    const int own = chart->property("velmoraOwnLeftMargin").toInt();
+    const QFontMetricsF metrics(axis->labelsFont());
+    const int decimals = axis->labelFormat().mid(2).chopped(1).toInt();
+    double widest = 0;
+    for (const double end : {std::ceil(range.Min / axis->tickInterval() - 1e-9), std::floor(range.Max / axis->tickInterval() + 1e-9)})
+        widest = std::max(widest, metrics.horizontalAdvance(chart->locale().toString(end * axis->tickInterval(), 'f', decimals)));
+    qreal left = 0, top = 0, right = 0, bottom = 0;
+    chart->layout()->getContentsMargins(&left, &top, &right, &bottom);
+    const double axisWidth = plot.left() - left - margins.left();
+    const int wanted = own + std::max(0, int(std::ceil(widest + besideLabels - axisWidth)));
+    if (wanted != margins.left()) {
+        margins.setLeft(wanted);
+        chart->setMargins(margins);
+    }
+}
+
 // The axis over the range, widened where value marks need room beyond their values; the
 // marks are laid out once the axis stands.
 void SetValueAxis(QChart *chart, QValueAxis *axis, const TValueAxisRange &range, TGraphMarks *marks)
@@ -954,6 +987,7 @@ void SetValueAxis(QChart *chart, QValueAxis *axis, const TValueAxisRange &range,
         return;
     axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0);
+    axis->setTruncateLabels(false);
     const QPointer<TGraphMarks> guard(marks);
     FitOnLayout(chart, axis, [chart, axis, range, guard] {
         TValueAxisRange shown = range;
@@ -962,6 +996,7 @@ void SetValueAxis(QChart *chart, QValueAxis *axis, const TValueAxisRange &range,
         if (axis->min() != shown.Min || axis->max() != shown.Max)
             axis->setRange(shown.Min, shown.Max);
         FitValueAxisTicks(chart, axis, shown);
+        FitValueAxisLabelRoom(chart, axis, shown);
         if (guard)
             guard->Place();
     });
