@@ -263,6 +263,9 @@ void ShowHint(const QString &text)
         QToolTip::showText(QCursor::pos(), text, nullptr, {}, std::numeric_limits<int>::max());
 }
 
+// The chart's left margin as its owner set it, kept while a value axis's labels widen it.
+constexpr const char *UKGraphBuilderOwnLeftMargin = "velmoraOwnLeftMargin";
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -709,6 +712,12 @@ void TGraphBuilder::Fill()
         m_chart->removeAxis(axis);
         delete axis;
     }
+    // The margin grown for the labels of the axis gone (a pie has none) is the owner's again.
+    if (const QVariant own = m_chart->property(UKGraphBuilderOwnLeftMargin); own.isValid()) {
+        QMargins margins = m_chart->margins();
+        margins.setLeft(own.toInt());
+        m_chart->setMargins(margins);
+    }
     delete m_marks;
     const QList<TGraph *> active = ActiveGraphs();
     m_chart->legend()->setVisible(m_legendVisible);
@@ -961,9 +970,9 @@ void FitValueAxisLabelRoom(QChart *chart, const QValueAxis *axis, const TValueAx
         return;
     // The margin the chart's owner gave it, before any grew.
     QMargins margins = chart->margins();
-    if (!chart->property("velmoraOwnLeftMargin").isValid())
-        chart->setProperty("velmoraOwnLeftMargin", margins.left());
-    const int own = chart->property("velmoraOwnLeftMargin").toInt();
+    if (!chart->property(UKGraphBuilderOwnLeftMargin).isValid())
+        chart->setProperty(UKGraphBuilderOwnLeftMargin, margins.left());
+    const int own = chart->property(UKGraphBuilderOwnLeftMargin).toInt();
     const QFontMetricsF metrics(axis->labelsFont());
     const int decimals = axis->labelFormat().mid(2).chopped(1).toInt();
     double widest = 0;
