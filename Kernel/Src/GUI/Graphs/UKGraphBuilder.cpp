@@ -961,6 +961,9 @@ void FitValueAxisTicks(const QChart *chart, QValueAxis *axis, const TValueAxisRa
 // whole, and the chart's margin on their side grows by as much as they need beyond the axis's
 // width (the plot gives way). They need their widest, in the axis's font, with the text's margins,
 // Qt's padding and the tick marks beside it.
+// The plot's least width beside the axis's labels.
+constexpr double UKGraphBuilderLeastLabelledPlot = 160;
+
 void FitValueAxisLabelRoom(QChart *chart, const QValueAxis *axis, const TValueAxisRange &range)
 {
     constexpr double besideLabels = 16;
@@ -981,7 +984,9 @@ void FitValueAxisLabelRoom(QChart *chart, const QValueAxis *axis, const TValueAx
     qreal left = 0, top = 0, right = 0, bottom = 0;
     chart->layout()->getContentsMargins(&left, &top, &right, &bottom);
     const double axisWidth = plot.left() - left - margins.left();
-    const int wanted = own + std::max(0, int(std::ceil(widest + besideLabels - axisWidth)));
+    // A chart too narrow for its plot, legend and labels keeps its plot (and its legend's room).
+    const double spare = plot.width() + margins.left() - own - UKGraphBuilderLeastLabelledPlot;
+    const int wanted = own + int(std::clamp(std::ceil(widest + besideLabels - axisWidth), 0.0, std::max(0.0, spare)));
     if (wanted != margins.left()) {
         margins.setLeft(wanted);
         chart->setMargins(margins);
