@@ -86,10 +86,11 @@ inline QStringList CutValueAxisLabelFindings(const QChart *chart, const QString 
             continue;
         QStringList drawn;
         for (const TChartText &t : texts) {
-            const bool beside = left ? t.Rect.right() <= plot.left() + 1 && t.Rect.bottom() >= plot.top() - t.Rect.height() &&
-                                           t.Rect.top() <= plot.bottom() + t.Rect.height()
-                                     : t.Rect.top() >= plot.bottom() - 1 && t.Rect.right() >= plot.left() - t.Rect.width() &&
-                                           t.Rect.left() <= plot.right() + t.Rect.width();
+            const double w = t.Rect.width(), h = t.Rect.height();
+            const bool beside = left ? t.Rect.right() <= plot.left() + 1 && t.Rect.bottom() >= plot.top() - h &&
+                                           t.Rect.top() <= plot.bottom() + h
+                                     : t.Rect.top() >= plot.bottom() - 1 && t.Rect.right() >= plot.left() - w &&
+                                           t.Rect.left() <= plot.right() + w;
             if (t.InLegend || !beside)
                 continue;
             const QString text = plain(t.Text);

@@ -381,7 +381,8 @@ TEST_P(ChartAndTileSweep, EveryChartsAxisShowsFourteenDigitLabelsWhole)
             QChart *chart = graph->frGraph->chChart->chart();
             const auto check = [&](const QString &state) {
                 for (const TChartText &t : SettledChartTexts(chart))
-                    if (!t.Text.contains(QLatin1Char('.')) && QString(t.Text).remove(QRegularExpression(QStringLiteral("\\D"))).size() >= 14)
+                    if (!t.Text.contains(QLatin1Char('.')) &&
+                        QString(t.Text).remove(QRegularExpression(QStringLiteral("\\D"))).size() >= 14)
                         longLabels << QLatin1String(c.Action);
                 Shot(sub, QStringLiteral("axis ") + name + state);
                 Find(ChartSweep::CutValueAxisLabelFindings(chart, name + state));

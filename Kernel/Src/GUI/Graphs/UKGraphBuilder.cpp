@@ -979,8 +979,9 @@ void FitValueAxisLabelRoom(QChart *chart, const QValueAxis *axis, const TValueAx
     const QFontMetricsF metrics(axis->labelsFont());
     const int decimals = axis->labelFormat().mid(2).chopped(1).toInt();
     double widest = 0;
-    for (const double end : {std::ceil(range.Min / axis->tickInterval() - 1e-9), std::floor(range.Max / axis->tickInterval() + 1e-9)})
-        widest = std::max(widest, metrics.horizontalAdvance(chart->locale().toString(end * axis->tickInterval(), 'f', decimals)));
+    const double step = axis->tickInterval();
+    for (const double end : {std::ceil(range.Min / step - 1e-9), std::floor(range.Max / step + 1e-9)})
+        widest = std::max(widest, metrics.horizontalAdvance(chart->locale().toString(end * step, 'f', decimals)));
     qreal left = 0, top = 0, right = 0, bottom = 0;
     chart->layout()->getContentsMargins(&left, &top, &right, &bottom);
     const double axisWidth = plot.left() - left - margins.left();
