@@ -20,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
+#include <QValueAxis>
 
 namespace ChartSweep {
 
@@ -42,6 +43,68 @@ inline QStringList CutChartTextFindings(const QChart *chart, const QString &name
                             .arg(edges.height());
         if (!t.InLegend && t.Text.endsWith(QStringLiteral("...")))
             findings << QStringLiteral("%1: the label \"%2\" is shortened").arg(name, t.Text);
+    }
+    return findings;
+}
+
+// A value axis's labels drawn whole: Qt shortens a label wider than the room the chart gives
+// its axis ("12 000 000 00..."), so each text beside the plot on the axis's side is the whole
+// number of one of its ticks, in the chart's format, and every tick has its label.
+inline QStringList CutValueAxisLabelFindings(const QChart *chart, const QString &name)
+{
+    QStringList findings;
+    const auto plain = [](QString text) {
+        for (const QChar apart : {QChar(0xA0), QChar(0x202F)})
+            text.replace(apart, QLatin1Char(' '));
+        return text;
+    };
+    static const QRegularExpression fixed(QStringLiteral("^%\\.(\\d+)f$"));
+    const QRectF plot = chart->plotArea();
+    const QList<TChartText> texts = ChartTexts(chart);
+    for (QAbstractAxis *a : chart->axes()) {
+        auto *axis = qobject_cast<QValueAxis *>(a);
+        const QRegularExpressionMatch format = axis ? fixed.match(axis->labelFormat()) : QRegularExpressionMatch();
+        if (!axis || !axis->isVisible() || !axis->labelsVisible() || !format.hasMatch())
+            continue;
+        const int decimals = format.captured(1).toInt();
+        QList<double> ticks;
+        if (axis->tickType() == QValueAxis::TicksDynamic && axis->tickInterval() > 0) {
+            const double step = axis->tickInterval();
+            for (double k = std::ceil((axis->min() - axis->tickAnchor()) / step - 1e-9);
+                 axis->tickAnchor() + k * step <= axis->max() + step * 1e-9; ++k)
+                ticks << axis->tickAnchor() + k * step;
+        } else
+            for (int k = 0; k < axis->tickCount(); ++k)
+                ticks << axis->min() + (axis->max() - axis->min()) * k / std::max(1, axis->tickCount() - 1);
+        QStringList whole;
+        for (const double tick : ticks)
+            whole << plain(chart->locale().toString(std::abs(tick) < 1e-9 * axis->tickInterval() ? 0.0 : tick, 'f',
+                                                    decimals));
+        const bool left = axis->alignment() == Qt::AlignLeft;
+        const bool bottom = axis->alignment() == Qt::AlignBottom;
+        if (!left && !bottom)
+            continue;
+        QStringList drawn;
+        for (const TChartText &t : texts) {
+            const double w = t.Rect.width(), h = t.Rect.height();
+            const bool beside = left ? t.Rect.right() <= plot.left() + 1 && t.Rect.bottom() >= plot.top() - h &&
+                                           t.Rect.top() <= plot.bottom() + h
+                                     : t.Rect.top() >= plot.bottom() - 1 && t.Rect.right() >= plot.left() - w &&
+                                           t.Rect.left() <= plot.right() + w;
+            if (t.InLegend || !beside)
+                continue;
+            const QString text = plain(t.Text);
+            drawn << text;
+            if (!QRectF(QPointF(0, 0), chart->size()).adjusted(-1, -1, 1, 1).contains(t.Rect))
+                findings << QStringLiteral("%1: the axis label \"%2\" runs over the chart's edge").arg(name, text);
+            if (!whole.contains(text))
+                findings << QStringLiteral("%1: the axis label \"%2\" is not a whole tick's number (%3)")
+                                .arg(name, text, whole.join(QStringLiteral(" | ")));
+        }
+        for (const QString &label : std::as_const(whole))
+            if (!drawn.contains(label))
+                findings << QStringLiteral("%1: the axis has no label \"%2\" (drawn: %3)")
+                                .arg(name, label, drawn.join(QStringLiteral(" | ")));
     }
     return findings;
 }

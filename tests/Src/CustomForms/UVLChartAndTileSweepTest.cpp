@@ -30,6 +30,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QStyleOptionButton>
+#include <QTest>
 #include <QTimer>
 
 #include <optional>
@@ -127,6 +130,44 @@ protected:
         for (const QString &table : {TOrganization::GetTableName(), TOrganizationGroup::GetTableName(),
                                      TCommodity::GetTableName(), TCommGroup::GetTableName()})
             GetNotifier().Notify({table, {}});
+    }
+    // Sums of 14 digits: 12 000 000 000 000,00 paid onto the card 40 days ago and 24 000 000 000 000,00
+    // spent from it 20 days ago, its remains running from +12 to -12 trillion, and the bread bought
+    // 10 days ago at 12 345 678 901 234,56.
+    void AddFourteenDigitSums()
+    {
+        using namespace RealisticHousehold;
+        const TDateTime today = Date();
+        Saved<TIncome>({{"Account", Household.Card}, {"TransferDate", today - 40}},
+                       Line(Household.Salary, Household.Bank, 1, 12000000000000.0));
+        Saved<TExpense>({{"Account", Household.Card}, {"TransferDate", today - 20}},
+                        Line(Household.Trips, Household.Shop, 1, 24000000000000.0));
+        Saved<TExpense>({{"Account", Household.Cash}, {"TransferDate", today - 10}},
+                        Line(Household.Bread, Household.Shop, 1, 12345678901234.56));
+        GetNotifier().Notify({});
+    }
+    // "Метки" ticked by a click on it, as a person does.
+    void TickMarks(TfrmGraph *graph, const QString &name)
+    {
+        QStyleOptionButton option;
+        option.initFrom(graph->edShowLabels);
+        const QRect box = graph->edShowLabels->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option,
+                                                                       graph->edShowLabels);
+        QTest::mouseClick(graph->edShowLabels, Qt::LeftButton, {}, box.center());
+        WindowTest::PumpEvents(50);
+        if (!graph->edShowLabels->isChecked() || !graph->Settings()->ShowLabels)
+            Findings << name + QStringLiteral(": a click on \"Метки\" does not tick it");
+    }
+    // The child window's command of its system menu (its title bar's button), as a click on it.
+    static void TriggerWindowCommand(QMdiSubWindow *sub, const QString &command)
+    {
+        for (QAction *a : sub->systemMenu()->actions())
+            if (a->text().remove(QLatin1Char('&')) == command && a->isEnabled() && a->isVisible()) {
+                a->trigger();
+                WindowTest::PumpEvents(50);
+                return;
+            }
+        ADD_FAILURE() << sub->windowTitle().toStdString() << " offers no " << command.toStdString();
     }
     static QString FormIdOf(const TfrmUnique *f)
     {
@@ -321,6 +362,43 @@ TEST_P(ChartAndTileSweep, EveryChartWindowShowsItsTextsWhole)
             f->ForceClose();
         WindowTest::PumpEvents();
     }
+    Report();
+}
+
+// Every chart's value axis shows its labels whole, 14-digit ones of the remains and prices too,
+// as the chart opens, with "Метки" ticked (the axis widened for the marks) and maximised.
+TEST_P(ChartAndTileSweep, EveryChartsAxisShowsFourteenDigitLabelsWhole)
+{
+    ASSERT_TRUE(window);
+    AddFourteenDigitSums();
+
+    QStringList longLabels; // the charts with a label of 14 digits on their axis
+    for (const TUVLChartAndTileSweepChart &c : UVLChartAndTileSweepCharts) {
+        const QString name = Screen() + QLatin1Char(' ') + QLatin1String(c.Action);
+        TfrmReportDlg *dlg = OpenReportDialog(QLatin1String(c.Action));
+        TfrmGraph *graph = dlg ? OpenChartWindow(dlg, QLatin1String(c.GraphFormId)) : nullptr;
+        if (QMdiSubWindow *sub = graph ? graph->SubWindow() : nullptr) {
+            QChart *chart = graph->frGraph->chChart->chart();
+            const auto check = [&](const QString &state) {
+                for (const TChartText &t : SettledChartTexts(chart))
+                    if (!t.Text.contains(QLatin1Char('.')) &&
+                        QString(t.Text).remove(QRegularExpression(QStringLiteral("\\D"))).size() >= 14)
+                        longLabels << QLatin1String(c.Action);
+                Shot(sub, QStringLiteral("axis ") + name + state);
+                Find(ChartSweep::CutValueAxisLabelFindings(chart, name + state));
+            };
+            check(QString());
+            TickMarks(graph, name);
+            check(QStringLiteral(" with marks"));
+            TriggerWindowCommand(sub, QStringLiteral("Maximize"));
+            check(QStringLiteral(" maximised with marks"));
+        }
+        for (TfrmUnique *f : GetFormManager().AllInstances())
+            f->ForceClose();
+        WindowTest::PumpEvents();
+    }
+    for (const char *action : {"aAccountRemainsReport", "aPriceDynamicsReport"})
+        EXPECT_TRUE(longLabels.contains(QLatin1String(action))) << action << "'s axis shows no label of 14 digits";
     Report();
 }
 

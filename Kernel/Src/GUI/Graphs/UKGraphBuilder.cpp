@@ -5,6 +5,7 @@
 #include "UKUtil.h"
 
 #include <QBarCategoryAxis>
+#include <QGraphicsLayout>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -261,6 +262,9 @@ void ShowHint(const QString &text)
     if (!text.isEmpty())
         QToolTip::showText(QCursor::pos(), text, nullptr, {}, std::numeric_limits<int>::max());
 }
+
+// The chart's left margin as its owner set it, kept while a value axis's labels widen it.
+constexpr const char *UKGraphBuilderOwnLeftMargin = "velmoraOwnLeftMargin";
 
 } // namespace
 
@@ -708,6 +712,12 @@ void TGraphBuilder::Fill()
         m_chart->removeAxis(axis);
         delete axis;
     }
+    // The margin grown for the labels of the axis gone (a pie has none) is the owner's again.
+    if (const QVariant own = m_chart->property(UKGraphBuilderOwnLeftMargin); own.isValid()) {
+        QMargins margins = m_chart->margins();
+        margins.setLeft(own.toInt());
+        m_chart->setMargins(margins);
+    }
     delete m_marks;
     const QList<TGraph *> active = ActiveGraphs();
     m_chart->legend()->setVisible(m_legendVisible);
@@ -946,6 +956,44 @@ void FitValueAxisTicks(const QChart *chart, QValueAxis *axis, const TValueAxisRa
         axis->setLabelFormat(labelFormat);
 }
 
+// Qt gives the axes at most a share of the chart's width and shortens a longer label to
+// "12 000 000 00...", though the plot has room to spare: the labels of an upright axis are drawn
+// whole, and the chart's margin on their side grows by as much as they need beyond the axis's
+// width (the plot gives way). They need their widest, in the axis's font, with the text's margins,
+// Qt's padding and the tick marks beside it.
+// The plot's least width beside the axis's labels.
+constexpr double UKGraphBuilderLeastLabelledPlot = 160;
+
+void FitValueAxisLabelRoom(QChart *chart, const QValueAxis *axis, const TValueAxisRange &range)
+{
+    constexpr double besideLabels = 16;
+    const QRectF plot = chart->plotArea();
+    if (axis->orientation() != Qt::Vertical || axis->alignment() != Qt::AlignLeft || plot.width() < 1 ||
+        plot.height() < 1 || !(axis->tickInterval() > 0))
+        return;
+    // The margin the chart's owner gave it, before any grew.
+    QMargins margins = chart->margins();
+    if (!chart->property(UKGraphBuilderOwnLeftMargin).isValid())
+        chart->setProperty(UKGraphBuilderOwnLeftMargin, margins.left());
+    const int own = chart->property(UKGraphBuilderOwnLeftMargin).toInt();
+    const QFontMetricsF metrics(axis->labelsFont());
+    const int decimals = axis->labelFormat().mid(2).chopped(1).toInt();
+    double widest = 0;
+    const double step = axis->tickInterval();
+    for (const double end : {std::ceil(range.Min / step - 1e-9), std::floor(range.Max / step + 1e-9)})
+        widest = std::max(widest, metrics.horizontalAdvance(chart->locale().toString(end * step, 'f', decimals)));
+    qreal left = 0, top = 0, right = 0, bottom = 0;
+    chart->layout()->getContentsMargins(&left, &top, &right, &bottom);
+    const double axisWidth = plot.left() - left - margins.left();
+    // A chart too narrow for its plot, legend and labels keeps its plot (and its legend's room).
+    const double spare = plot.width() + margins.left() - own - UKGraphBuilderLeastLabelledPlot;
+    const int wanted = own + int(std::clamp(std::ceil(widest + besideLabels - axisWidth), 0.0, std::max(0.0, spare)));
+    if (wanted != margins.left()) {
+        margins.setLeft(wanted);
+        chart->setMargins(margins);
+    }
+}
+
 // The axis over the range, widened where value marks need room beyond their values; the
 // marks are laid out once the axis stands.
 void SetValueAxis(QChart *chart, QValueAxis *axis, const TValueAxisRange &range, TGraphMarks *marks)
@@ -954,6 +1002,7 @@ void SetValueAxis(QChart *chart, QValueAxis *axis, const TValueAxisRange &range,
         return;
     axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0);
+    axis->setTruncateLabels(false);
     const QPointer<TGraphMarks> guard(marks);
     FitOnLayout(chart, axis, [chart, axis, range, guard] {
         TValueAxisRange shown = range;
@@ -962,6 +1011,7 @@ void SetValueAxis(QChart *chart, QValueAxis *axis, const TValueAxisRange &range,
         if (axis->min() != shown.Min || axis->max() != shown.Max)
             axis->setRange(shown.Min, shown.Max);
         FitValueAxisTicks(chart, axis, shown);
+        FitValueAxisLabelRoom(chart, axis, shown);
         if (guard)
             guard->Place();
     });
