@@ -4,6 +4,7 @@
 #include "UKCard.h"
 #include "UKCoatedObjectInitializer.h"
 #include "UKCoatedObjectRegistry.h"
+#include "UKCommitCheck.h"
 #include "UKControlConsumer.h"
 #include "UKCustomizeGrid.h"
 #include "UKDelayedCursor.h"
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
 #include <QShortcut>
@@ -1384,21 +1386,21 @@ void TfrmList::DeleteSelected()
         Abort();
     const ICursorHolderPtr cursor = HourGlassCursor();
     const IStoragePtr storage = GetStorage(m_collection->Storage());
+    TCommitCheck check;
+    check.WhereToLook = KTr("список, из которого удаляли записи");
+    // Kept when none of the rows is left: a deleted id never comes back.
+    check.Kept = [&] {
+        for (const auto &[cls, id] : std::as_const(seen))
+            if (!ReadFieldById(cls, QStringLiteral("Id"), storage, id).IsNull())
+                return false;
+        return true;
+    };
     ugItems->setEnabled(false);
-    storage->StartTransaction();
-    try
-    {
+    const auto enable = qScopeGuard([this] { ugItems->setEnabled(true); });
+    CommitChecked(storage, [&] {
         for (TCoatedObject *row : rows)
             DeleteRow(row);
-        storage->Commit();
-    }
-    catch (...)
-    {
-        ugItems->setEnabled(true);
-        storage->Rollback();
-        throw;
-    }
-    ugItems->setEnabled(true);
+    }, check);
 }
 
 void TfrmList::EditSelected()

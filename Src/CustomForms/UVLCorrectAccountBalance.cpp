@@ -102,8 +102,9 @@ private:
 };
 
 namespace {
+// The id of the document booked.
 template <class D>
-void BookCorrection(const TAccountBalanceCorrector &c, TStoredObject *account, double amount)
+TId BookCorrection(const TAccountBalanceCorrector &c, TStoredObject *account, double amount)
 {
     std::unique_ptr<D> doc = TStoredRecord::CreateInStorage<D>(account->Storage());
     doc->SetAttrValue(QStringLiteral("TransferDate"), TVariant(c.TransferDate));
@@ -119,6 +120,7 @@ void BookCorrection(const TAccountBalanceCorrector &c, TStoredObject *account, d
     if (!c.Remarks.isEmpty())
         line->SetAttrValue(QStringLiteral("Remarks"), c.Remarks);
     doc->Save();
+    return doc->Id();
 }
 } // namespace
 
@@ -126,11 +128,17 @@ void TAccountBalanceCorrector::Execute(TStoredObject *account, bool)
 {
     if (m_booked || Diff == TCurrency())
         return;
+    // The rollback after a commit whose answer was lost took the mark back
+    // while the database may have kept the document: its id is this booking's alone.
+    if (m_document != 0
+        && !ReadFieldById(m_documentClass, QStringLiteral("Id"), account->Storage(), m_document).IsNull()) {
+        m_booked = true;
+        return;
+    }
     const double amount = Diff.ToDouble();
-    if (amount > 0)
-        BookCorrection<TIncome>(*this, account, amount);
-    else
-        BookCorrection<TExpense>(*this, account, -amount);
+    m_documentClass = amount > 0 ? TIncome::StoredClass() : TExpense::StoredClass();
+    m_document = amount > 0 ? BookCorrection<TIncome>(*this, account, amount)
+                            : BookCorrection<TExpense>(*this, account, -amount);
     GetStoredRecordTransactionHandler()->AddAction(GetStorage(account->Storage()),
                                                    new TCorrectorBookedAction(shared_from_this()));
     m_booked = true;

@@ -53,7 +53,8 @@ private:
 };
 
 // Books one correction inside the save of its account, once: a rolled-back
-// save leaves it to the next one.
+// save leaves it to the next one, unless the database kept it all the same
+// (the save's commit answer was lost).
 class TAccountBalanceCorrector : public IAttachedObjectAction,
                                  public std::enable_shared_from_this<TAccountBalanceCorrector>
 {
@@ -71,6 +72,9 @@ public:
 private:
     friend class TCorrectorBookedAction;
     bool m_booked = false;
+    // The document of the last booking, whether kept or rolled back.
+    const TStoredRecordClass *m_documentClass = nullptr;
+    TId m_document = 0;
 };
 
 class TfrmCorrectAccountBalance : public TfrmGenericMDIDlg

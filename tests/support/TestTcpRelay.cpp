@@ -49,7 +49,7 @@ sockaddr_in Loopback(quint16 port)
 
 struct TTestTcpRelay::TState
 {
-    enum class TAnswer { Passed, Armed, Awaited, Dropping };
+    enum class TAnswer { Passed, Armed, Awaited, Dropping, RequestLost };
     struct TPair
     {
         int Client = -1, Server = -1;
@@ -65,6 +65,7 @@ struct TTestTcpRelay::TState
     bool Stopping = false;
     int AnswersLost = 0;
     qint64 BytesLost = 0;
+    int RequestsLost = 0;
 
     // Commands of the test's thread, run by the relay's thread.
     std::mutex Mutex;
@@ -139,6 +140,17 @@ void TTestTcpRelay::LoseNextAnswer()
     Command([](TState &s) { s.Answer = TState::TAnswer::Armed; });
 }
 
+void TTestTcpRelay::LoseNextRequest()
+{
+    Command([](TState &s) { s.Answer = TState::TAnswer::RequestLost; });
+}
+
+int TTestTcpRelay::RequestsLost() const
+{
+    std::lock_guard lock(m_state->Mutex);
+    return m_state->RequestsLost;
+}
+
 int TTestTcpRelay::AnswersLost() const
 {
     std::lock_guard lock(m_state->Mutex);
@@ -197,7 +209,8 @@ void TTestTcpRelay::Run()
             }
         }
         std::vector<size_t> ended;
-        for (size_t i = 0; i < polled; ++i) {
+        bool requestLost = false;
+        for (size_t i = 0; i < polled && !requestLost; ++i) {
             const TState::TPair p = s.Pairs[i];
             for (const bool fromClient : {true, false}) {
                 const pollfd &f = fds[2 + 2 * i + (fromClient ? 0 : 1)];
@@ -206,6 +219,12 @@ void TTestTcpRelay::Run()
                 const ssize_t n = ::recv(fromClient ? p.Client : p.Server, buffer.data(), buffer.size(), 0);
                 if (n <= 0) {
                     ended.push_back(i);
+                    break;
+                }
+                if (fromClient && s.Answer == TState::TAnswer::RequestLost) {
+                    ++s.RequestsLost;
+                    s.Answer = TState::TAnswer::Passed;
+                    requestLost = true;
                     break;
                 }
                 if (fromClient) {
@@ -226,6 +245,10 @@ void TTestTcpRelay::Run()
                     break;
                 }
             }
+        }
+        if (requestLost) {
+            s.CloseAll();
+            continue;
         }
         for (auto i = ended.rbegin(); i != ended.rend(); ++i) {
             ::close(s.Pairs[*i].Client);

@@ -1,8 +1,9 @@
 #pragma once
 // A TCP relay on 127.0.0.1 between the clients of a test and a server, on a
 // thread of its own, that fails as a network does: it cuts every connection
-// at once, refuses new ones, or lets a client's request reach the server and
-// loses the server's answer before it cuts the connection. The client then
+// at once, refuses new ones, lets a client's request reach the server and
+// loses the server's answer before it cuts the connection, or loses the
+// request itself and cuts. The client then
 // reads the end of its connection, as after a reset.
 
 #include <QString>
@@ -32,10 +33,15 @@ public:
     // The client's next bytes reach the server; what the server answers is
     // dropped, and once it has said all it will, every connection is cut.
     void LoseNextAnswer();
+    // The client's next bytes never reach the server: they are dropped and
+    // every connection is cut, so the server ends what the client had begun.
+    void LoseNextRequest();
 
     // How many answers were lost so, and how many bytes they had.
     int AnswersLost() const;
     qint64 BytesLost() const;
+    // How many requests were lost so.
+    int RequestsLost() const;
 
 private:
     struct TState;

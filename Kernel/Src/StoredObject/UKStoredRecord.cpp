@@ -74,6 +74,15 @@ void StoreInTransaction(const IStoragePtr &storage, TStore store)
     }
 }
 
+// The number of the open transaction, which Firebird writes into every row
+// version the transaction makes.
+qint64 TransactionNumber(IStorage &storage)
+{
+    IQueryPtr q = storage.CreateQuery(QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE"));
+    q->Execute();
+    return q->Next() ? q->GetValue(0).AsInt64() : 0;
+}
+
 // Key values as one text, to find a row among others by its key.
 QString KeyText(const TVariantDynArray &values)
 {
@@ -639,14 +648,17 @@ void TStoredRecord::Save()
     if (m_pending && m_pending->UnconfirmedSave && SettleUnconfirmedSave())
         return;
     storage->StartTransaction();
+    std::shared_ptr<TSaveProof> proof;
     try {
         TStoredRecordStateWriter writer;
         Store(writer);
+        // Only the outermost commit reaches the database. Its proof is taken
+        // before it: the transaction's number cannot be asked once it is lost.
+        if (storage->GetTransactionLevel() == 1)
+            proof = ProofOfSave(*storage);
         storage->Commit();
     } catch (const ECommitUnconfirmed &) {
-        // Only the outermost commit reaches the database, and this was it.
         const std::exception_ptr lost = std::current_exception();
-        const std::shared_ptr<TSaveProof> proof = ProofOfSave(*storage); // the rollback takes the ids back
         try {
             storage->Rollback();
         } catch (...) {
@@ -675,9 +687,14 @@ std::shared_ptr<TSaveProof> TStoredRecord::ProofOfSave(IStorage &storage) const
     proof->RecordKey = GetKeyValues();
     proof->RecordInserted = own && own->WasNew();
     const auto proves = [&](const TStoredRecord *record, bool inserted) {
+        // A rewritten row's values may be another program's save of the same
+        // loaded row; only the transaction that wrote it is this save's alone.
+        proof->Writer = inserted || !record->StoreRewritesRow() ? 0 : TransactionNumber(storage);
+        if (!inserted && !proof->Writer)
+            return false;
         proof->Class = record->GetStoredClass();
         proof->Key = record->GetKeyValues();
-        return inserted || record->GetStoreMark(proof->MarkColumn, proof->Mark);
+        return true;
     };
     // Its own row first; else a row that the save inserted (a new line of a
     // saved document), as one row tells for the whole transaction.
@@ -725,12 +742,13 @@ bool TStoredRecord::SettleUnconfirmedSave()
 bool TSaveProof::Holds(const IStoragePtr &storage) const
 {
     auto text = std::make_shared<TSelectQueryText>(Class->GetTableName());
-    text->SetFields(MarkColumn.isEmpty() ? QStringLiteral("NULL") : MarkColumn);
+    // Firebird's number of the transaction that wrote the row's version.
+    text->SetFields(Writer ? QStringLiteral("RDB$RECORD_VERSION") : QStringLiteral("NULL"));
     text->SetWhere(BuildKeyCondition(Class, Key));
     IQueryPtr q = storage->CreateQuery(IQueryTextPtr(text));
     SetKeyParams(Class, *q, Key);
     q->Execute();
-    return q->Next() && (MarkColumn.isEmpty() || q->GetValue(0) == Mark);
+    return q->Next() && (!Writer || q->GetValue(0).AsInt64() == Writer);
 }
 
 void TStoredRecord::Store(TStoredRecordStateWriter &writer)

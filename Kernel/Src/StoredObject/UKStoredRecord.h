@@ -237,14 +237,15 @@ private:
 // Stored records
 
 // A row that a save wrote, looked up again after the answer to its commit was
-// lost: the database kept the save when the row is there and its column
-// MarkColumn holds Mark (a row the save inserted tells by its key alone).
+// lost: the database kept the save when the row is there and, for a row the
+// save rewrote, the row's version was written by the save's transaction (a row
+// the save inserted tells by its key alone, which no other save can have).
 struct TSaveProof
 {
     const TStoredRecordClass *Class = nullptr;
     TVariantDynArray Key;
-    QString MarkColumn;
-    TVariant Mark;
+    // The number of the save's transaction; 0 for an inserted row.
+    qint64 Writer = 0;
     // The record that was saved, to be read back when the save was kept.
     TVariantDynArray RecordKey;
     bool RecordInserted = false;
@@ -297,10 +298,9 @@ public:
     virtual void SetSaveParams(IQuery &) {}
     // Writes the record's own bookkeeping fields through the writer.
     virtual void WriteState(TStoredRecordStateWriter &) {}
-    // After a store of a record that was not new: the column and the value
-    // that the store wrote and no store of the row before it did (its
-    // version); false when there is none.
-    virtual bool GetStoreMark(QString &, TVariant &) const { return false; }
+    // Every store of the record, once not new, rewrites its row (even with
+    // nothing else changed), so the row tells which transaction stored it last.
+    virtual bool StoreRewritesRow() const { return false; }
     virtual void ReadKey(const IReadDBObjectPtr &row);
     // The WHERE of an UPDATE of the record; further conditions are bound in SetSaveParams.
     virtual QString GetUpdateCondition(const QString &keyCondition) const { return keyCondition; }
@@ -347,8 +347,9 @@ public:
 private:
     void ForgetCommitActionOnReload();
     void SetCommitAction(TCommitRecordAction *action);
-    // The row that tells whether the transaction of this record's save, whose
-    // commit's answer was lost, was kept; nil when no row tells.
+    // The row that will tell whether the transaction of this record's save
+    // was kept should the commit's answer be lost; asked before the commit.
+    // Nil when no row tells.
     std::shared_ptr<TSaveProof> ProofOfSave(IStorage &storage) const;
     void SetUnconfirmedSave(const std::shared_ptr<TSaveProof> &proof);
     // Looks the unconfirmed save up; when it was kept, reads the record back,

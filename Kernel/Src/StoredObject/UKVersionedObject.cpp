@@ -20,15 +20,6 @@ void TVersionedObject::WriteState(TStoredRecordStateWriter &writer)
     writer.WriteInteger(m_loadedVersion, ObjVersion);
 }
 
-// A store writes the next version: the row holds it once that store was kept (or, had it not been, once
-// another program saved the same loaded version in the moments the connection was down).
-bool TVersionedObject::GetStoreMark(QString &column, TVariant &value) const
-{
-    column = QStringLiteral("ObjVersion");
-    value = ObjVersion;
-    return true;
-}
-
 // The version is checked by the UPDATE itself: a separate SELECT before it
 // would pass for a row deleted, or saved, between the two statements.
 QString TVersionedObject::GetUpdateCondition(const QString &keyCondition) const

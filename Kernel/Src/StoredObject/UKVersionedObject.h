@@ -17,7 +17,7 @@ public:
 
     void DoBeforeSave() override;
     void WriteState(TStoredRecordStateWriter &writer) override;
-    bool GetStoreMark(QString &column, TVariant &value) const override;
+    bool StoreRewritesRow() const override { return true; } // it writes the next version
     QString GetUpdateCondition(const QString &keyCondition) const override;
     void SetSaveParams(IQuery &query) override;
     [[noreturn]] void RaiseNotUpdated(const TVariantDynArray &keyValues) override;

@@ -2,11 +2,12 @@
 // household shares one database from several computers: the server is a child
 // of this test process on 127.0.0.1 and the template is restored into it.
 #include "FinanceTestEnv.h"
-#include "LoseCommitAnswer.h"
+#include "LoseAtCommit.h"
 #include "../../editors/EditorTestSupport.h"
 #include "../../editors/MdiTestHost.h"
 #include "UKList.h"
 #include "UKStoredObjectSaveNotifier.h"
+#include "UVLCorrectAccountBalance.h"
 #include "UVLDM.h"
 #include "UVLExpenseCard.h"
 #include "UVLExpenseDefaultSettings.h"
@@ -434,7 +435,7 @@ protected:
                                         "повторять его не нужно.");
     TTestTcpRelay Relay;
     std::shared_ptr<TIBStorage> Relayed;
-    const std::shared_ptr<TLoseCommitAnswer> Loser = std::make_shared<TLoseCommitAnswer>(Relay);
+    const std::shared_ptr<TLoseAtCommit> Loser = std::make_shared<TLoseAtCommit>(Relay);
     QStringList Told;
 
 private:
@@ -541,6 +542,105 @@ TEST_F(LostCommitStorage, AChangeAfterAnUnconfirmedSaveIsStoredOnTopOfTheKeptSav
     }
 }
 
+// Both computers open the same expense; this one's save of a new price is cut
+// at its commit, with the server out of reach for a while, and the other
+// computer saves a new quantity from the same version. Only one of the two is
+// stored: the other's when this commit never reached the server (this one's
+// repeat is refused as changed elsewhere), this one's when only the commit's
+// answer was lost (told kept once; the other's save is refused).
+TEST_F(LostCommitStorage, AnotherComputersSaveOfTheSameVersionIsNotTakenForThisOnes)
+{
+    const TId milk = NewNamed<TCommodity>(QStringLiteral("Молоко пастеризованное в картонном пакете"));
+    const struct {
+        const char *Name;
+        TLoseAtCommit::TLost Lost;
+        bool OursKept;
+        qint64 Total; // 3 x 2 500 000 ours, 5 x 1 000 000 the other's
+    } cases[] = {
+        {"the commit lost on its way", TLoseAtCommit::TLost::Commit, false, 5000000},
+        {"the commit's answer lost", TLoseAtCommit::TLost::CommitAnswer, true, 7500000},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ++n;
+        const TId account = NewAccount(QStringLiteral("Кошелёк семьи на двух компьютерах, случай %1").arg(n),
+                                       QStringLiteral("Рубль двух компьютеров %1").arg(n));
+        TExpense card;
+        FillExpense(card, account, EncodeDate(2026, 3, 16), milk, 3.0, 1000000.0);
+        card.Save();
+        auto second = Connect();
+        auto theirs = TStoredRecord::CreateInStorage<TExpense>(second);
+        theirs->LoadById(card.Id());
+        theirs->Items->LoadAll();
+        const TId attachment = Cell(*Relayed, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE").AsInt64();
+
+        card.Items->GetContentItem(0)->SetAttrValue("Price", 2500000.0);
+        Told.clear();
+        Relay.SetRefused(true);
+        Loser->Lost = c.Lost;
+        Loser->Armed = true;
+        const int lost = Relay.RequestsLost() + Relay.AnswersLost();
+        const QString first = RaisedMessage([&] { card.Save(); });
+        EXPECT_TRUE(first.startsWith(Lost())) << qPrintable(first);
+        EXPECT_EQ(Relay.RequestsLost() + Relay.AnswersLost(), lost + 1);
+        // The server ends the cut connection's transaction in its own time;
+        // until then its lock would refuse the other computer's save.
+        for (int i = 0; i < 1000; ++i)
+            if (Cell(*Connect(), "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?", {attachment})
+                    .AsInteger()
+                == 0)
+                break;
+
+        theirs->Items->GetContentItem(0)->SetAttrValue("Qty", 5.0);
+        EXPECT_EQ(RaisedMessage([&] { theirs->Save(); }), c.OursKept ? ObjVersionChangedText() : QString());
+        Relay.SetRefused(false);
+        // This computer repeats its save, as told.
+        EXPECT_EQ(RaisedMessage([&] { card.Save(); }), c.OursKept ? QString() : ObjVersionChangedText());
+        EXPECT_EQ(Told, c.OursKept ? QStringList({Kept}) : QStringList());
+        EXPECT_EQ(Relayed->GetTransactionLevel(), 0);
+        EXPECT_EQ(Documents(account), QStringList({QStringLiteral("%1|1|%2").arg(card.Id()).arg(c.Total)}));
+        EXPECT_DOUBLE_EQ(StoredBalance(account), -double(c.Total));
+    }
+}
+
+// An account's save that books a balance correction of 1 234 567,50 loses its
+// commit's answer while the server cannot be reached; the person then types
+// the account's notes and saves again. The kept save is found, the notes go on
+// top of it, and the correction is booked once.
+TEST_F(LostCommitStorage, ABalanceCorrectionOfASaveWhoseAnswerWasLostIsBookedOnce)
+{
+    const TId comm = NewNamed<TCommodity>(QStringLiteral("Найденные наличные в копилке семьи"));
+    TAccount account;
+    account.LoadById(NewAccount(QStringLiteral("Кошелёк семьи с копилкой"), QStringLiteral("Рубль копилки")));
+    auto corrector = std::make_shared<TAccountBalanceCorrector>();
+    corrector->Comm = comm;
+    corrector->Diff = TCurrency::FromDouble(1234567.5);
+    corrector->TransferDate = EncodeDate(2026, 3, 17);
+    corrector->UserVL = Cell(*Storage, "SELECT FIRST 1 Id FROM UserVL ORDER BY Id").AsInt64();
+    GetStoredObjectSaveAttacher()->Attach(&account, corrector);
+    account.SetAttrValue("LastCorrectBalComm", comm);
+
+    Told.clear();
+    Relay.SetRefused(true);
+    Loser->Armed = true;
+    const QString first = RaisedMessage([&] { account.Save(); });
+    EXPECT_TRUE(first.startsWith(Lost())) << qPrintable(first);
+    Relay.SetRefused(false);
+
+    account.SetAttrValue("Notes", QStringLiteral("Копилка разбита на день рождения"));
+    EXPECT_EQ(RaisedMessage([&] { account.Save(); }), QString());
+    EXPECT_EQ(Told, QStringList());
+    auto other = Connect();
+    EXPECT_EQ(SqlRows(*other,
+                      "SELECT COUNT(*), SUM(I.Qty * I.Price) FROM Income E JOIN IncomeItem I ON I.Income = E.Id "
+                      "WHERE E.Account = ?",
+                      {account.Id()}),
+              QStringList({"1|1234567.5"}));
+    EXPECT_EQ(SqlRows(*other, "SELECT Notes FROM Account WHERE Id = ?", {account.Id()}),
+              QStringList({"Копилка разбита на день рождения"}));
+}
+
 // A server login that is not the database's owner and was given no rights:
 // the start's first read says so, naming the login, instead of the engine's
 // English.
@@ -564,28 +664,6 @@ TEST_F(ServerStorage, ALoginWithoutRightsIsToldByNameAtTheStart)
 }
 
 using namespace WindowTest;
-
-// Loses the answer to the first request after the outermost commit of the
-// storage it listens to: the commit is answered, what reads after it is cut.
-class TLoseAnswerAfterCommit : public TBasicStorageHandler
-{
-public:
-    explicit TLoseAnswerAfterCommit(TTestTcpRelay &relay)
-        : m_relay(relay)
-    {
-    }
-    void AfterCommit(IStorage &storage) override
-    {
-        if (Armed && storage.GetTransactionLevel() == 0) {
-            Armed = false;
-            m_relay.LoseNextAnswer();
-        }
-    }
-    bool Armed = false;
-
-private:
-    TTestTcpRelay &m_relay;
-};
 
 class LostAnswerCards : public THouseholdDbTest, protected TMdiTestHost
 {
@@ -616,7 +694,7 @@ protected:
         ASSERT_TRUE(error.isEmpty()) << qPrintable(error);
         Storage->Connect(QStringLiteral("127.0.0.1/%1").arg(Relay->Port()), DatabasePath, TTestFirebirdServer::User(),
                          Server->Password());
-        Loser = std::make_shared<TLoseAnswerAfterCommit>(*Relay);
+        Loser = std::make_shared<TLoseAtCommit>(*Relay, TLoseAtCommit::TLost::AnswerAfterCommit);
         Storage->GetHandlers()->Add(Loser);
         Notifier = TStoredObjectSaveNotifier::Create(Storage);
     }
@@ -701,7 +779,7 @@ protected:
     static QString StartError;
     static int Databases;
     QString DatabasePath;
-    std::shared_ptr<TLoseAnswerAfterCommit> Loser;
+    std::shared_ptr<TLoseAtCommit> Loser;
     TStoredObjectSaveNotifierPtr Notifier;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TCaughtExceptions> caught;
@@ -749,6 +827,65 @@ TEST_F(LostAnswerCards, ASaveWhoseFollowingReadIsCutIsTakenAsSavedAtTheFirstPres
         // 3 x 1 234 567,50 = 3 703 702,50 for each expense, once.
         EXPECT_EQ(Stored("SELECT COUNT(*) FROM Expense WHERE Account = ?", {A}).AsInteger(), n);
         EXPECT_DOUBLE_EQ(Stored("SELECT Balance FROM Account WHERE Id = ?", {A}).AsDouble(), -3703702.5 * n);
+    }
+}
+
+// Two expenses are deleted together from their list and the answer to the
+// commit is lost: the deletion is found made once the connection is made
+// again, else the person is told that it may have been made and where to
+// look; each expense is gone once and the balance moved back once.
+TEST_F(LostAnswerCards, ADeletionOfSeveralRowsWhoseAnswerWasLostIsFoundMadeOrToldWhereToLook)
+{
+    const struct {
+        const char *Name;
+        bool Reachable;
+        const char *Told;
+    } cases[] = {
+        {"the connection made again at once", true,
+         "Соединение с базой данных было потеряно после того, как она получила изменение. Программа соединилась с "
+         "ней снова: изменение выполнено, повторять его не нужно."},
+        {"the server not reached yet", false,
+         "Соединение с базой данных было потеряно после того, как она получила изменение, и пока не восстановлено: "
+         "изменение, возможно, выполнено. Прежде чем повторять его, проверьте список, из которого удаляли записи."},
+    };
+    Loser->Lost = TLoseAtCommit::TLost::CommitAnswer;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // 3 x 1 234 567,50 and 2 x 7 654 321,00: 19 012 344,50 spent.
+        for (const auto &[qty, price] : {std::pair{3.0, 1234567.5}, std::pair{2.0, 7654321.0}}) {
+            TExpense e;
+            e.SetAttrValue("Account", A);
+            e.SetAttrValue("TransferDate", Day(2026, 3, 20));
+            auto *line = static_cast<TEarnSpendItem *>(e.Items->Add());
+            line->SetAttrValue("Comm", Milk);
+            line->SetAttrValue("Qty", qty);
+            line->SetAttrValue("Price", price);
+            e.Save();
+        }
+        ASSERT_DOUBLE_EQ(Stored("SELECT Balance FROM Account WHERE Id = ?", {A}).AsDouble(), -19012344.5);
+        auto *list = OpenForm<TfrmList>("ExpenseList");
+        ASSERT_NE(list, nullptr);
+        QItemSelectionModel *selection = list->ugItems->selectionModel();
+        for (int row : {0, 1})
+            selection->select(list->ugItems->model()->index(row, 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        ASSERT_EQ(list->GetGridSelectedIds().size(), 2);
+
+        caught->Messages.clear();
+        const int lost = Relay->AnswersLost();
+        Relay->SetRefused(!c.Reachable);
+        Loser->Armed = true;
+        TDialogAnswerer answerer;
+        answerer.ThenClick("Да");
+        list->aDelete->trigger();
+        PumpEvents();
+        Relay->SetRefused(false);
+        EXPECT_EQ(Relay->AnswersLost(), lost + 1);
+        EXPECT_EQ(caught->Messages, QStringList({QString::fromUtf8(c.Told)}));
+        EXPECT_EQ(Storage->GetTransactionLevel(), 0);
+        EXPECT_EQ(Stored("SELECT COUNT(*) FROM Expense WHERE Account = ?", {A}).AsInteger(), 0);
+        EXPECT_DOUBLE_EQ(Stored("SELECT Balance FROM Account WHERE Id = ?", {A}).AsDouble(), 0.0);
+        CloseAllForms();
     }
 }
 

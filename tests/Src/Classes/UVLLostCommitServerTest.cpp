@@ -3,7 +3,7 @@
 // the server drops it and cuts the connection): each is found made, or told
 // that it may have been made and where to look, and never made twice.
 #include "FinanceTestEnv.h"
-#include "LoseCommitAnswer.h"
+#include "LoseAtCommit.h"
 #include "RaisedMessage.h"
 #include "TestFirebirdServer.h"
 #include "TestQueries.h"
@@ -112,7 +112,7 @@ protected:
     static QString StartError;
     static QString DatabasePath;
     TTestTcpRelay Relay;
-    std::shared_ptr<TLoseCommitAnswer> Loser = std::make_shared<TLoseCommitAnswer>(Relay);
+    std::shared_ptr<TLoseAtCommit> Loser = std::make_shared<TLoseAtCommit>(Relay);
     std::shared_ptr<TIBStorage> Storage;
     QStringList Told;
     TApplicationExceptionHandler Previous;
