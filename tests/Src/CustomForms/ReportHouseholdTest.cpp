@@ -606,8 +606,9 @@ TEST_F(ReportHouseholdChecks, AReportWithoutItsMoneyTypePointsAtTheMoneyTypeEdit
         // not as a choice of the documents' own money types.
         const bool alwaysRequired = QLatin1String(c.FormId) == QLatin1String("AccountRemainsReportDlg")
                                     || QLatin1String(c.FormId) == QLatin1String("PriceDynamicsReportDlg");
-        if (alwaysRequired)
+        if (alwaysRequired) {
             EXPECT_EQ(qobject_cast<QLineEdit *>(editor)->text(), "");
+        }
         EXPECT_EQ(caught->Messages, QStringList{"Operation aborted"}) << "the silent abort only";
         EXPECT_EQ(GetFormManager().AllInstances().size() + manager.AllInstances().size(), windows);
         if (c.Output == 0 && QLatin1String(c.FormId) == QLatin1String("AccountRemainsReportDlg"))
