@@ -65,6 +65,9 @@ struct TTestTcpRelay::TState
     bool Stopping = false;
     int AnswersLost = 0;
     qint64 BytesLost = 0;
+    int Packets = 0;
+    int CutAfter = -1; // none armed
+    bool Cut = false;
 
     // Commands of the test's thread, run by the relay's thread.
     std::mutex Mutex;
@@ -139,6 +142,35 @@ void TTestTcpRelay::LoseNextAnswer()
     Command([](TState &s) { s.Answer = TState::TAnswer::Armed; });
 }
 
+void TTestTcpRelay::CountPackets()
+{
+    Command([](TState &s) {
+        s.Packets = 0;
+        s.CutAfter = -1;
+    });
+}
+
+int TTestTcpRelay::Packets() const
+{
+    std::lock_guard lock(m_state->Mutex);
+    return m_state->Packets;
+}
+
+void TTestTcpRelay::CutAfter(int passed)
+{
+    Command([passed](TState &s) {
+        s.Packets = 0;
+        s.CutAfter = passed;
+        s.Cut = false;
+    });
+}
+
+bool TTestTcpRelay::HasCut() const
+{
+    std::lock_guard lock(m_state->Mutex);
+    return m_state->Cut;
+}
+
 int TTestTcpRelay::AnswersLost() const
 {
     std::lock_guard lock(m_state->Mutex);
@@ -197,7 +229,8 @@ void TTestTcpRelay::Run()
             }
         }
         std::vector<size_t> ended;
-        for (size_t i = 0; i < polled; ++i) {
+        bool cutAll = false;
+        for (size_t i = 0; i < polled && !cutAll; ++i) {
             const TState::TPair p = s.Pairs[i];
             for (const bool fromClient : {true, false}) {
                 const pollfd &f = fds[2 + 2 * i + (fromClient ? 0 : 1)];
@@ -208,6 +241,13 @@ void TTestTcpRelay::Run()
                     ended.push_back(i);
                     break;
                 }
+                if (s.CutAfter >= 0 && s.Packets == s.CutAfter) {
+                    s.CutAfter = -1;
+                    s.Cut = true;
+                    cutAll = true;
+                    break;
+                }
+                ++s.Packets;
                 if (fromClient) {
                     if (s.Answer == TState::TAnswer::Armed)
                         s.Answer = TState::TAnswer::Awaited;
@@ -226,6 +266,10 @@ void TTestTcpRelay::Run()
                     break;
                 }
             }
+        }
+        if (cutAll) {
+            s.CloseAll();
+            continue;
         }
         for (auto i = ended.rbegin(); i != ended.rend(); ++i) {
             ::close(s.Pairs[*i].Client);
