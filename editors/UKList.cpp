@@ -16,6 +16,7 @@
 #include "UKNotifier.h"
 #include "UKQueryWorks.h"
 #include "UKRegistryBinding.h"
+#include "UKStorageException.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
@@ -931,7 +932,18 @@ void TfrmList::SubscribeNotifier(bool subscribe)
 
 void TfrmList::OnNotification(const TNotification &)
 {
-    RunGuarded(nullptr, [this] { FilterChanged(); });
+    RunGuarded(nullptr, [this] {
+        try {
+            FilterChanged();
+        } catch (const IConnectionLost &) {
+            // A notice comes after its change was committed: the person must not be
+            // asked to repeat it, only to read the list again.
+            throw EGUIException(Format(
+                KTr("Список \"%s\" не обновлен: соединение с базой данных прервалось, когда он читал изменение. "
+                    "Изменение выполнено, повторять его не нужно. Чтобы прочитать список заново, нажмите в нем F5."),
+                {windowTitle()}));
+        }
+    });
 }
 
 void TfrmList::InitForm()

@@ -25,6 +25,8 @@ TfrmReportDlg::TfrmReportDlg(const TFormContext &context, QWidget *parent)
     : TfrmGenericMDIDlg(context, parent)
 {
     setObjectName(QStringLiteral("frmReportDlg"));
+    // A report dialog saves nothing: its refusals are the report's.
+    bhError->DefaultHeader = KTr("Невозможно построить отчет");
     aOK->setText(KTr("Отчет"));
     btnOK->setText(aOK->text());
     auto *buttons = qobject_cast<QHBoxLayout *>(pnlOKCancel->layout());

@@ -63,7 +63,7 @@ void TfrmPriceDynamicsReportDlg::InitForm()
     grid->addWidget(gbPeriod, 1, 0, 1, -1);
     auto *lblMoneyType = new QLabel(KTr("Отображать в:"), top);
     lblMoneyType->setObjectName(QStringLiteral("lblMoneyType"));
-    edMoneyType = NewReportMoneyTypeLookup(top, dsFilter, QStringLiteral("MoneyType"), KTr("Исходная валюта"));
+    edMoneyType = NewReportMoneyTypeLookup(top, dsFilter, QStringLiteral("MoneyType"));
     lblMoneyType->setBuddy(edMoneyType);
     grid->addWidget(lblMoneyType, 2, 0);
     grid->addWidget(edMoneyType, 2, 1);

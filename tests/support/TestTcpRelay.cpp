@@ -66,6 +66,9 @@ struct TTestTcpRelay::TState
     int AnswersLost = 0;
     qint64 BytesLost = 0;
     int RequestsLost = 0;
+    int Packets = 0;
+    int CutAfter = -1; // none armed
+    bool Cut = false;
 
     // Commands of the test's thread, run by the relay's thread.
     std::mutex Mutex;
@@ -151,6 +154,35 @@ int TTestTcpRelay::RequestsLost() const
     return m_state->RequestsLost;
 }
 
+void TTestTcpRelay::CountPackets()
+{
+    Command([](TState &s) {
+        s.Packets = 0;
+        s.CutAfter = -1;
+    });
+}
+
+int TTestTcpRelay::Packets() const
+{
+    std::lock_guard lock(m_state->Mutex);
+    return m_state->Packets;
+}
+
+void TTestTcpRelay::CutAfter(int passed)
+{
+    Command([passed](TState &s) {
+        s.Packets = 0;
+        s.CutAfter = passed;
+        s.Cut = false;
+    });
+}
+
+bool TTestTcpRelay::HasCut() const
+{
+    std::lock_guard lock(m_state->Mutex);
+    return m_state->Cut;
+}
+
 int TTestTcpRelay::AnswersLost() const
 {
     std::lock_guard lock(m_state->Mutex);
@@ -209,8 +241,8 @@ void TTestTcpRelay::Run()
             }
         }
         std::vector<size_t> ended;
-        bool requestLost = false;
-        for (size_t i = 0; i < polled && !requestLost; ++i) {
+        bool cutAll = false;
+        for (size_t i = 0; i < polled && !cutAll; ++i) {
             const TState::TPair p = s.Pairs[i];
             for (const bool fromClient : {true, false}) {
                 const pollfd &f = fds[2 + 2 * i + (fromClient ? 0 : 1)];
@@ -224,9 +256,16 @@ void TTestTcpRelay::Run()
                 if (fromClient && s.Answer == TState::TAnswer::RequestLost) {
                     ++s.RequestsLost;
                     s.Answer = TState::TAnswer::Passed;
-                    requestLost = true;
+                    cutAll = true;
                     break;
                 }
+                if (s.CutAfter >= 0 && s.Packets == s.CutAfter) {
+                    s.CutAfter = -1;
+                    s.Cut = true;
+                    cutAll = true;
+                    break;
+                }
+                ++s.Packets;
                 if (fromClient) {
                     if (s.Answer == TState::TAnswer::Armed)
                         s.Answer = TState::TAnswer::Awaited;
@@ -246,7 +285,7 @@ void TTestTcpRelay::Run()
                 }
             }
         }
-        if (requestLost) {
+        if (cutAll) {
             s.CloseAll();
             continue;
         }

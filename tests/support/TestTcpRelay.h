@@ -2,9 +2,9 @@
 // A TCP relay on 127.0.0.1 between the clients of a test and a server, on a
 // thread of its own, that fails as a network does: it cuts every connection
 // at once, refuses new ones, lets a client's request reach the server and
-// loses the server's answer before it cuts the connection, or loses the
-// request itself and cuts. The client then
-// reads the end of its connection, as after a reset.
+// loses the server's answer before it cuts the connection, loses the request
+// itself and cuts, or cuts them all after a given number of packets. The
+// client then reads the end of its connection, as after a reset.
 
 #include <QString>
 
@@ -36,6 +36,16 @@ public:
     // The client's next bytes never reach the server: they are dropped and
     // every connection is cut, so the server ends what the client had begun.
     void LoseNextRequest();
+
+    // A packet is what one read of either side of a connection brought, the
+    // client's or the server's. From now on counts the packets relayed.
+    void CountPackets();
+    int Packets() const;
+    // Relays the next Passed packets, then swallows the one after them and
+    // cuts every connection, once.
+    void CutAfter(int passed);
+    // Whether the cut CutAfter armed has been made.
+    bool HasCut() const;
 
     // How many answers were lost so, and how many bytes they had.
     int AnswersLost() const;

@@ -452,8 +452,8 @@ QString TCustomIBStorage::ConnectionLostText(const EFirebirdError *cause) const
 void TCustomIBStorage::RaiseConnectionLost(const EFirebirdError *cause) const
 {
     if (!cause)
-        throw EFirebirdError(ConnectionLostText(nullptr), {}, {}, 0, QString());
-    EFirebirdError error(ConnectionLostText(cause), cause->Codes, cause->Args, cause->SqlCode, cause->SqlState);
+        throw EFirebirdConnectionLost(ConnectionLostText(nullptr), {}, {}, 0, QString());
+    EFirebirdConnectionLost error(ConnectionLostText(cause), cause->Codes, cause->Args, cause->SqlCode, cause->SqlState);
     error.OsError = cause->OsError;
     throw error;
 }

@@ -40,6 +40,13 @@ public:
     QString SqlState;
 };
 
+// The engine's error that ended the connection, as the storage tells it.
+class EFirebirdConnectionLost : public EFirebirdError, public IConnectionLost
+{
+public:
+    using EFirebirdError::EFirebirdError;
+};
+
 // Text that the database's character set (Windows-1251) cannot hold.
 class EUnstorableText : public EStorage
 {

@@ -26,6 +26,14 @@ public:
     using EStorage::EStorage;
 };
 
+// Marks an error as the loss of the connection to the database: what was done
+// before it is done, and the storage connects again at its next use.
+class IConnectionLost
+{
+public:
+    virtual ~IConnectionLost() = default;
+};
+
 class EMissingStorage : public EStorage
 {
 public:

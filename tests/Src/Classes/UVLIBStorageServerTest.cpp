@@ -15,6 +15,9 @@
 #include "WindowTestSupport.h"
 
 #include <QPointer>
+#include <QTest>
+#include <cstdio>
+#include <tuple>
 #include "RaisedMessage.h"
 #include "TestFirebirdServer.h"
 #include "TestQueries.h"
@@ -665,6 +668,25 @@ TEST_F(ServerStorage, ALoginWithoutRightsIsToldByNameAtTheStart)
 
 using namespace WindowTest;
 
+// Notes how many packets the relay had passed at each outermost commit.
+class TCommitPackets : public TBasicStorageHandler
+{
+public:
+    explicit TCommitPackets(TTestTcpRelay &relay)
+        : m_relay(relay)
+    {
+    }
+    void BeforeCommit(IStorage &storage) override
+    {
+        if (storage.GetTransactionLevel() == 1)
+            At << m_relay.Packets();
+    }
+    QList<int> At;
+
+private:
+    TTestTcpRelay &m_relay;
+};
+
 class LostAnswerCards : public THouseholdDbTest, protected TMdiTestHost
 {
 protected:
@@ -703,6 +725,13 @@ protected:
         THouseholdDbTest::SetUp();
         if (HasFatalFailure())
             return;
+        SetUpHousehold();
+        ShowMdiHost(1100, 750);
+        RegisterProgramForms({"IncomeCard", "ExpenseCard", "MoneyTransferCard", "MoneyExchangeCard", "IncomeList",
+                              "ExpenseList", "MoneyTransferList", "MoneyExchangeList"});
+    }
+    void SetUpHousehold()
+    {
         Shop = NewNamed<TOrganization>(QStringLiteral("Гипермаркет «Лента» на Московском проспекте"));
         Milk = NewNamed<TCommodity>(QStringLiteral("Молоко топлёное в стеклянной бутылке 1 л"));
         Exec("UPDATE MoneyType SET Sign = ? WHERE Id = ?", {"РУБЛ", Rub});
@@ -710,11 +739,13 @@ protected:
         SetCurrentUserId(User);
         dm = std::make_unique<TDM>();
         caught = std::make_unique<TCaughtExceptions>();
-        ShowMdiHost(1100, 750);
-        RegisterProgramForms({"IncomeCard", "ExpenseCard", "MoneyTransferCard", "MoneyExchangeCard", "IncomeList",
-                              "ExpenseList", "MoneyTransferList", "MoneyExchangeList"});
     }
     void TearDown() override
+    {
+        TearDownHousehold();
+        THouseholdDbTest::TearDown();
+    }
+    void TearDownHousehold()
     {
         CloseAllForms();
         caught.reset();
@@ -725,7 +756,16 @@ protected:
             Storage->GetHandlers()->Remove(Notifier);
             Storage->Disconnect(); // while the relay is there
         }
+    }
+    // The household again on a database of its own, restored anew, with the windows closed.
+    void FreshHousehold()
+    {
+        TearDownHousehold();
         THouseholdDbTest::TearDown();
+        QFile::remove(Path);
+        THouseholdDbTest::SetUp();
+        if (!HasFatalFailure())
+            SetUpHousehold();
     }
 
     template <class F>
@@ -886,6 +926,172 @@ TEST_F(LostAnswerCards, ADeletionOfSeveralRowsWhoseAnswerWasLostIsFoundMadeOrTol
         EXPECT_EQ(Stored("SELECT COUNT(*) FROM Expense WHERE Account = ?", {A}).AsInteger(), 0);
         EXPECT_DOUBLE_EQ(Stored("SELECT Balance FROM Account WHERE Id = ?", {A}).AsDouble(), 0.0);
         CloseAllForms();
+
+// The connection cut at every packet of a save pressed through the card with
+// the list open, each way, from the save's first statement to the reads that
+// follow its commit, each cut on a household of its own. The person does as
+// told: presses again when told to repeat, else goes on. Then the card is
+// closed, the document stored once with its typed lines, the balance moved
+// once, and the open list shows the document, or told of the cut and F5 shows it.
+TEST_F(LostAnswerCards, ASaveCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
+{
+    const struct {
+        const char *Name;
+        bool Edited; // a stored expense whose first line's quantity goes from 3 to 5, else a new one
+    } cases[] = {
+        {"a new expense of three lines", false},
+        {"an edited expense", true},
+    };
+    const QString lost = QStringLiteral("Соединение с сервером баз данных \"127.0.0.1/%1\" потеряно").arg(Relay->Port());
+    const QString saved = QStringLiteral("Соединение с базой данных было потеряно после того, как она получила "
+                                         "сохранение. Программа соединилась с ней снова: сохранение выполнено, "
+                                         "повторять его не нужно.");
+    // By hand: 3 x 1 234 567,50 + 2 x 7 654 321,25 + 1 x 12 345 678 901 234,50 = 12 345 697 913 579,50;
+    // the first line's quantity 5 adds 2 x 1 234 567,50 = 2 469 135.
+    const double typedTotal = 12345697913579.5, editedTotal = 12345700382714.5;
+    const QStringList typedLines = {"3|1234567.5", "2|7654321.25", "1|12345678901234.5"};
+    const QStringList editedLines = {"5|1234567.5", "2|7654321.25", "1|12345678901234.5"};
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        int packets = -1; // of one save, counted first
+        auto commits = std::make_shared<TCommitPackets>(*Relay);
+        // Every packet about each commit and at the end; elsewhere every eighth.
+        const auto swept = [&](int cut) {
+            if (cut < 0 || cut >= packets - 10)
+                return true;
+            for (const int at : commits->At)
+                if (cut >= at - 1 && cut <= at + 6)
+                    return true;
+            return cut % 8 == 0;
+        };
+        for (int cut = -1; cut <= packets; ++cut) {
+            if (!swept(cut))
+                continue;
+            SCOPED_TRACE(cut < 0 ? std::string("counted") : "cut after " + std::to_string(cut) + " of " + std::to_string(packets) + " packets");
+            FreshHousehold();
+            ASSERT_FALSE(HasFatalFailure());
+            GetDefaultSettingsManager()->GetNode<TExpenseDefaultSettings>()->SetAttrValue("Account", A);
+            const TId bread = NewNamed<TCommodity>(QStringLiteral("Хлеб бородинский нарезной в упаковке"));
+            const TId cheese = NewNamed<TCommodity>(QStringLiteral("Сыр пармезан выдержанный 24 месяца"));
+            TId stored = 0;
+            if (c.Edited) {
+                TExpense e;
+                e.SetAttrValue("Account", A);
+                e.SetAttrValue("TransferDate", Day(2026, 3, 14));
+                e.SetAttrValue("CommonTradePlace", Shop);
+                for (const auto &[comm, qty, price] : {std::tuple{Milk, 3.0, 1234567.5}, std::tuple{bread, 2.0, 7654321.25},
+                                                       std::tuple{cheese, 1.0, 12345678901234.5}}) {
+                    auto *line = static_cast<TEarnSpendItem *>(e.Items->Add());
+                    line->SetAttrValue("Comm", comm);
+                    line->SetAttrValue("Qty", qty);
+                    line->SetAttrValue("Price", price);
+                }
+                e.Save();
+                stored = e.Id();
+            }
+            auto *list = OpenForm<TfrmList>("ExpenseList");
+            ASSERT_NE(list, nullptr);
+            auto *card = OpenForm<TfrmExpenseCard>("ExpenseCard", stored);
+            ASSERT_NE(card, nullptr);
+            QPointer<TfrmExpenseCard> alive = card;
+            if (c.Edited) {
+                card->ccdItems->First();
+                card->ccdItems->Edit();
+                card->ccdItems->FieldByName("Qty")->SetValue(5.0);
+                card->ccdItems->Post();
+                PumpEvents();
+            } else {
+                SetField(card, "TransferDate", Day(2026, 3, 14));
+                SetField(card, "CommonTradePlace", Shop);
+                AddLine(card, Milk, 3, 1234567.5);
+                AddLine(card, bread, 2, 7654321.25);
+                AddLine(card, cheese, 1, 12345678901234.5);
+            }
+            ASSERT_EQ(caught->Messages, QStringList());
+
+            if (cut < 0) {
+                Storage->GetHandlers()->Add(commits);
+                Relay->CountPackets();
+            } else
+                Relay->CutAfter(cut);
+            Click(card->btnOK);
+            PumpEvents(50);
+            if (cut < 0) {
+                packets = Relay->Packets();
+                Storage->GetHandlers()->Remove(commits);
+                ASSERT_GT(packets, 0);
+                ASSERT_FALSE(commits->At.isEmpty());
+                EXPECT_TRUE(alive.isNull());
+                EXPECT_EQ(caught->Messages, QStringList());
+                continue;
+            }
+            // As told: again while told to repeat (a repeat "позже" too: the server is reachable at once).
+            const bool cutMet = Relay->HasCut(), closedAtFirst = alive.isNull();
+            QStringList told = caught->Messages;
+            for (int again = 0; alive && again < 5 && !caught->Messages.isEmpty()
+                                && caught->Messages.last().contains(QStringLiteral("овторите"));
+                 ++again) {
+                caught->Messages.clear();
+                Click(card->btnOK);
+                PumpEvents(50);
+                told += caught->Messages;
+            }
+            // What the last press told: the card's own or the list's.
+            const QStringList last = caught->Messages;
+            // The cut connection's transaction may still hold its rows when the
+            // repeat comes: told to repeat later, nothing stored, the card kept.
+            const QString conflict = QStringLiteral("Повторите сохранение позже.");
+            for (const QString &m : told)
+                EXPECT_TRUE(m.startsWith(lost) || m == saved || m.endsWith(conflict)) << qPrintable(m);
+            EXPECT_TRUE(alive.isNull()) << "the card closes once the save is done: " << qPrintable(told.join('\n'));
+            if (alive) {
+                alive->ForceClose();
+                PumpEvents();
+            }
+            caught->Messages.clear();
+
+            // Stored once, with the typed lines, the balance moved once.
+            EXPECT_EQ(Stored("SELECT COUNT(*) FROM Expense WHERE Account = ?", {A}).AsInteger(), 1);
+            const TId id = Stored("SELECT MIN(Id) FROM Expense WHERE Account = ?", {A}).AsInt64();
+            {
+                TIBStorage other;
+                other.Connect(Server->ServerName(), DatabasePath, TTestFirebirdServer::User(), Server->Password());
+                EXPECT_EQ(SqlRows(other, "SELECT Qty, Price FROM ExpenseItem WHERE Expense = ? ORDER BY Id", {id}),
+                          c.Edited ? editedLines : typedLines);
+            }
+            const double total = c.Edited ? editedTotal : typedTotal;
+            EXPECT_DOUBLE_EQ(Stored("SELECT Balance FROM Account WHERE Id = ?", {A}).AsDouble(), -total);
+
+            // The list shows it, or was told of the cut.
+            const auto listed = [&] {
+                for (int row = 0; row < list->Collection()->LoadedCount(); ++row) {
+                    const TCoatedObject *o = list->Collection()->GetItem(row);
+                    if (IdOfObject(o) == id)
+                        return o->GetAttrValue("Total").AsDouble() == total;
+                }
+                return false;
+            };
+            const bool short_ = !listed();
+            if (short_) {
+                EXPECT_TRUE(!last.isEmpty() && last.last().startsWith(lost))
+                    << "a list short of the saved document says so: " << qPrintable(last.join('\n'));
+                list->ugItems->setFocus();
+                QTest::keyClick(list->ugItems, Qt::Key_F5);
+                PumpEvents();
+                EXPECT_TRUE(listed()) << "F5 shows it";
+                EXPECT_EQ(caught->Messages, QStringList());
+            }
+            QStringList atCommits;
+            for (const int at : commits->At)
+                atCommits << QString::number(at);
+            std::printf("[ sweep    ] %s, cut %d of %d (commits at %s)%s: card %s; %s%s\n", c.Name, cut, packets,
+                        qPrintable(atCommits.join(',')), cutMet ? "" : " (not met)",
+                        closedAtFirst ? "closed at the first press" : "kept open",
+                        qPrintable(told.isEmpty() ? QStringLiteral("nothing told")
+                                                  : QStringLiteral("told %1 time(s), last: ").arg(told.size()) + told.last().left(60)),
+                        short_ ? " (list short)" : "");
+        }
     }
 }
 

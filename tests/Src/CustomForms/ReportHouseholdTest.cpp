@@ -574,8 +574,8 @@ protected:
 
 TEST_F(ReportHouseholdChecks, AReportWithoutItsMoneyTypePointsAtTheMoneyTypeEditor)
 {
-    // "Исходная валюта" where one money type is needed: the balloon at the editor, the
-    // keyboard in it, no message box and no window.
+    // No money type where one is needed: the balloon at the editor, the keyboard in it, no
+    // message box and no window.
     struct TCase
     {
         const char *FormId;
@@ -598,8 +598,17 @@ TEST_F(ReportHouseholdChecks, AReportWithoutItsMoneyTypePointsAtTheMoneyTypeEdit
         QWidget *editor = FindControlByFieldNames(dlg, {QStringLiteral("MoneyType")}, false, dlg->GetFilter());
         ASSERT_NE(editor, nullptr);
         EXPECT_TRUE(dlg->bhError->isVisible());
+        // The refusal speaks of the report: nothing is being saved.
+        EXPECT_EQ(dlg->bhError->lblHeader->text(), "Невозможно построить отчет");
         EXPECT_EQ(dlg->bhError->lblText->text(), "Требуется указать значение поля");
         EXPECT_EQ(QApplication::focusWidget(), editor);
+        // Where every output needs a money type, the empty field reads as nothing chosen,
+        // not as a choice of the documents' own money types.
+        const bool alwaysRequired = QLatin1String(c.FormId) == QLatin1String("AccountRemainsReportDlg")
+                                    || QLatin1String(c.FormId) == QLatin1String("PriceDynamicsReportDlg");
+        if (alwaysRequired) {
+            EXPECT_EQ(qobject_cast<QLineEdit *>(editor)->text(), "");
+        }
         EXPECT_EQ(caught->Messages, QStringList{"Operation aborted"}) << "the silent abort only";
         EXPECT_EQ(GetFormManager().AllInstances().size() + manager.AllInstances().size(), windows);
         if (c.Output == 0 && QLatin1String(c.FormId) == QLatin1String("AccountRemainsReportDlg"))
