@@ -49,7 +49,7 @@ void TCorrectAccountBalance::SetDiff(TCurrency value)
     if (IsSettingNull(QStringLiteral("Diff")))
         SetDerivedAttrValue(QStringLiteral("NewBalance"), TVariant::Null());
     else
-        SetDerivedAttrValue(QStringLiteral("NewBalance"), (EndBal() + value).ToDouble());
+        SetDerivedAttrValue(QStringLiteral("NewBalance"), TVariant(EndBal() + value));
 }
 
 void TCorrectAccountBalance::GetAttrValueByIndex(int index, TVariant &value) const
@@ -103,7 +103,7 @@ private:
 
 namespace {
 template <class D>
-void BookCorrection(const TAccountBalanceCorrector &c, TStoredObject *account, double amount)
+void BookCorrection(const TAccountBalanceCorrector &c, TStoredObject *account, TCurrency amount)
 {
     std::unique_ptr<D> doc = TStoredRecord::CreateInStorage<D>(account->Storage());
     doc->SetAttrValue(QStringLiteral("TransferDate"), TVariant(c.TransferDate));
@@ -115,7 +115,10 @@ void BookCorrection(const TAccountBalanceCorrector &c, TStoredObject *account, d
     line->SetAttrValue(QStringLiteral("Comm"), TVariant(c.Comm));
     line->SetAttrValue(QStringLiteral("TradePlace"), c.TradePlace != 0 ? TVariant(c.TradePlace) : TVariant::Null());
     line->SetAttrValue(QStringLiteral("Qty"), 1.0);
-    line->SetAttrValue(QStringLiteral("Price"), amount);
+    // The price follows the total typed as the sum itself: a total made from the price's double
+    // would round the range's end past it. No proposed price may turn it into a quantity.
+    line->SetAttrValue(QStringLiteral("Price"), 0.0);
+    line->SetAttrValue(QStringLiteral("Total"), TVariant(amount));
     if (!c.Remarks.isEmpty())
         line->SetAttrValue(QStringLiteral("Remarks"), c.Remarks);
     doc->Save();
@@ -126,11 +129,10 @@ void TAccountBalanceCorrector::Execute(TStoredObject *account, bool)
 {
     if (m_booked || Diff == TCurrency())
         return;
-    const double amount = Diff.ToDouble();
-    if (amount > 0)
-        BookCorrection<TIncome>(*this, account, amount);
+    if (Diff > TCurrency())
+        BookCorrection<TIncome>(*this, account, Diff);
     else
-        BookCorrection<TExpense>(*this, account, -amount);
+        BookCorrection<TExpense>(*this, account, -Diff);
     GetStoredRecordTransactionHandler()->AddAction(GetStorage(account->Storage()),
                                                    new TCorrectorBookedAction(shared_from_this()));
     m_booked = true;
@@ -301,8 +303,9 @@ void TfrmCorrectAccountBalance::DoOK()
     corrector->Remarks = c->Remarks;
     corrector->UserVL = c->UserVL;
     corrector->TradePlace = c->TradePlace;
-    GetStoredObjectSaveAttacher()->Attach(account, corrector);
+    // The card takes the sum first: a refused one leaves nothing attached to book later.
     card->AddCorrection(corrector->Diff);
+    GetStoredObjectSaveAttacher()->Attach(account, corrector);
     account->SetAttrValueIfChanged(QStringLiteral("LastCorrectBalComm"), TVariant(c->Comm));
     account->SetAttrValueIfChanged(QStringLiteral("LastCorrectBalOrg"),
                                    c->TradePlace != 0 ? TVariant(c->TradePlace) : TVariant::Null());
