@@ -296,16 +296,28 @@ void TfrmCorrectAccountBalance::DoOK()
             throw EFieldRequired(QString(), c, name);
     TfrmAccountCard *card = GetAccountCard();
     TAccount *account = card->GetAccount();
-    auto corrector = std::make_shared<TAccountBalanceCorrector>();
+    const TCurrency diff = c->Diff();
+    // The card takes the sum first: a refused one leaves nothing attached to book later.
+    card->AddCorrection(diff);
+    // The corrections typed before one save add up in the one waiting: booked one by one, the
+    // balance between them could be one the stored figure cannot hold, and the save be refused.
+    std::shared_ptr<TAccountBalanceCorrector> corrector;
+    for (const IAttachedObjectActionPtr &action : GetStoredObjectSaveAttacher()->GetActions(account))
+        if (auto waiting = std::dynamic_pointer_cast<TAccountBalanceCorrector>(action); waiting && !waiting->Booked())
+            corrector = waiting;
+    if (corrector)
+        corrector->Diff = corrector->Diff + diff;
+    else
+    {
+        corrector = std::make_shared<TAccountBalanceCorrector>();
+        corrector->Diff = diff;
+        GetStoredObjectSaveAttacher()->Attach(account, corrector);
+    }
     corrector->Comm = c->Comm;
     corrector->TransferDate = c->TransferDate;
-    corrector->Diff = c->Diff();
     corrector->Remarks = c->Remarks;
     corrector->UserVL = c->UserVL;
     corrector->TradePlace = c->TradePlace;
-    // The card takes the sum first: a refused one leaves nothing attached to book later.
-    card->AddCorrection(corrector->Diff);
-    GetStoredObjectSaveAttacher()->Attach(account, corrector);
     account->SetAttrValueIfChanged(QStringLiteral("LastCorrectBalComm"), TVariant(c->Comm));
     account->SetAttrValueIfChanged(QStringLiteral("LastCorrectBalOrg"),
                                    c->TradePlace != 0 ? TVariant(c->TradePlace) : TVariant::Null());
