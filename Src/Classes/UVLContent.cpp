@@ -10,10 +10,10 @@ bool IsZero(double v)
     return SameFloat(v, 0, Eps);
 }
 
-// Through four-decimal fixed point, as the stored amounts are.
-double Fixed4(double v)
+// The total over a figure, rounded once to four decimals as the stored amounts are.
+double Fixed4Quotient(TCurrency total, double divisor)
 {
-    return TCurrency::FromDouble(v).ToDouble();
+    return ScaleCurrency(total, 1, divisor).ToDouble();
 }
 } // namespace
 
@@ -38,14 +38,13 @@ void TContentItem::SetTotal(TCurrency value)
     m_total = value;
     if (!IsDirectEdit())
         return;
-    const double total = m_total.ToDouble();
     if (IsZero(m_qty) && IsZero(m_price)) {
-        SetDerivedAttrValue(QStringLiteral("Price"), total);
+        SetDerivedAttrValue(QStringLiteral("Price"), m_total.ToDouble());
         SetDerivedAttrValue(QStringLiteral("Qty"), 1.0);
     } else if (IsZero(m_price) || (!IsZero(m_qty) && GetRecalcPrice()))
-        SetDerivedAttrValue(QStringLiteral("Price"), Fixed4(SafeDivide(total, m_qty)));
+        SetDerivedAttrValue(QStringLiteral("Price"), Fixed4Quotient(m_total, m_qty));
     else
-        SetDerivedAttrValue(QStringLiteral("Qty"), Fixed4(SafeDivide(total, m_price)));
+        SetDerivedAttrValue(QStringLiteral("Qty"), Fixed4Quotient(m_total, m_price));
 }
 
 void TContentItem::BeforeRemove()

@@ -151,37 +151,36 @@ void TMoneyTransferBase::BeforeAssignFrom(const TCoatedObject &source, TBitArray
 void TMoneyTransferBase::Recalc()
 {
     const TReentry recalc(m_recalc);
-    const double amount = Amount.ToDouble();
-    const double dest = DestAmount.ToDouble();
-    const double fee = Fee.ToDouble();
+    // In the currency's integers: through doubles a figure at the range's end rounds past it.
+    const auto set = [this](const char *name, TCurrency value) { SetAttrValue(QLatin1String(name), TVariant(value)); };
     // Set as typed values, so that the fee rules follow them.
     switch (CalcField) {
     case mtcfFee:
-        SetAttrValue(QStringLiteral("Fee"), amount - dest);
+        set("Fee", Amount - DestAmount);
         break;
     case mtcfAmount:
         switch (FeeType) {
         case mtftSourcePercent:
-            SetAttrValue(QStringLiteral("Amount"), SafeDivide(dest, 1 - FeePercent / 100));
+            set("Amount", ScaleCurrency(DestAmount, 1, 1 - FeePercent / 100));
             break;
         case mtftFlat:
-            SetAttrValue(QStringLiteral("Amount"), dest + fee);
+            set("Amount", DestAmount + Fee);
             break;
         case mtftDestPercent:
-            SetAttrValue(QStringLiteral("Amount"), dest * (1 + FeeDestPercent / 100));
+            set("Amount", ScaleCurrency(DestAmount, 1 + FeeDestPercent / 100));
             break;
         }
         break;
     case mtcfDestAmount:
         switch (FeeType) {
         case mtftSourcePercent:
-            SetAttrValue(QStringLiteral("DestAmount"), amount * (1 - FeePercent / 100));
+            set("DestAmount", ScaleCurrency(Amount, 1 - FeePercent / 100));
             break;
         case mtftFlat:
-            SetAttrValue(QStringLiteral("DestAmount"), amount - fee);
+            set("DestAmount", Amount - Fee);
             break;
         case mtftDestPercent:
-            SetAttrValue(QStringLiteral("DestAmount"), SafeDivide(amount, 1 + FeeDestPercent / 100));
+            set("DestAmount", ScaleCurrency(Amount, 1, 1 + FeeDestPercent / 100));
             break;
         }
         break;

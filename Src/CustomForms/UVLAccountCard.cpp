@@ -163,7 +163,7 @@ bool TfrmAccountCard::HasPendingCorrection() const
 void TfrmAccountCard::AddCorrection(TCurrency diff)
 {
     const TCurrency before = HasPendingCorrection() ? m_balance->Correction : TCurrency();
-    m_balance->SetAttrValue(QStringLiteral("Correction"), (before + diff).ToDouble());
+    m_balance->SetAttrValue(QStringLiteral("Correction"), TVariant(before + diff));
     if (Mode() == cmSaved)
         SetMode(cmModified);
 }

@@ -49,7 +49,7 @@ void TCorrectAccountBalance::SetDiff(TCurrency value)
     if (IsSettingNull(QStringLiteral("Diff")))
         SetDerivedAttrValue(QStringLiteral("NewBalance"), TVariant::Null());
     else
-        SetDerivedAttrValue(QStringLiteral("NewBalance"), (EndBal() + value).ToDouble());
+        SetDerivedAttrValue(QStringLiteral("NewBalance"), TVariant(EndBal() + value));
 }
 
 void TCorrectAccountBalance::GetAttrValueByIndex(int index, TVariant &value) const
@@ -104,7 +104,7 @@ private:
 namespace {
 // The id of the document booked.
 template <class D>
-TId BookCorrection(const TAccountBalanceCorrector &c, TStoredObject *account, double amount)
+TId BookCorrection(const TAccountBalanceCorrector &c, TStoredObject *account, TCurrency amount)
 {
     std::unique_ptr<D> doc = TStoredRecord::CreateInStorage<D>(account->Storage());
     doc->SetAttrValue(QStringLiteral("TransferDate"), TVariant(c.TransferDate));
@@ -116,7 +116,10 @@ TId BookCorrection(const TAccountBalanceCorrector &c, TStoredObject *account, do
     line->SetAttrValue(QStringLiteral("Comm"), TVariant(c.Comm));
     line->SetAttrValue(QStringLiteral("TradePlace"), c.TradePlace != 0 ? TVariant(c.TradePlace) : TVariant::Null());
     line->SetAttrValue(QStringLiteral("Qty"), 1.0);
-    line->SetAttrValue(QStringLiteral("Price"), amount);
+    // The price follows the total typed as the sum itself: a total made from the price's double
+    // would round the range's end past it. No proposed price may turn it into a quantity.
+    line->SetAttrValue(QStringLiteral("Price"), 0.0);
+    line->SetAttrValue(QStringLiteral("Total"), TVariant(amount));
     if (!c.Remarks.isEmpty())
         line->SetAttrValue(QStringLiteral("Remarks"), c.Remarks);
     doc->Save();
@@ -135,10 +138,10 @@ void TAccountBalanceCorrector::Execute(TStoredObject *account, bool)
         m_booked = true;
         return;
     }
-    const double amount = Diff.ToDouble();
-    m_documentClass = amount > 0 ? TIncome::StoredClass() : TExpense::StoredClass();
-    m_document = amount > 0 ? BookCorrection<TIncome>(*this, account, amount)
-                            : BookCorrection<TExpense>(*this, account, -amount);
+    const bool income = Diff > TCurrency();
+    m_documentClass = income ? TIncome::StoredClass() : TExpense::StoredClass();
+    m_document = income ? BookCorrection<TIncome>(*this, account, Diff)
+                        : BookCorrection<TExpense>(*this, account, -Diff);
     GetStoredRecordTransactionHandler()->AddAction(GetStorage(account->Storage()),
                                                    new TCorrectorBookedAction(shared_from_this()));
     m_booked = true;
@@ -302,15 +305,28 @@ void TfrmCorrectAccountBalance::DoOK()
             throw EFieldRequired(QString(), c, name);
     TfrmAccountCard *card = GetAccountCard();
     TAccount *account = card->GetAccount();
-    auto corrector = std::make_shared<TAccountBalanceCorrector>();
+    const TCurrency diff = c->Diff();
+    // The card takes the sum first: a refused one leaves nothing attached to book later.
+    card->AddCorrection(diff);
+    // The corrections typed before one save add up in the one waiting: booked one by one, the
+    // balance between them could be one the stored figure cannot hold, and the save be refused.
+    std::shared_ptr<TAccountBalanceCorrector> corrector;
+    for (const IAttachedObjectActionPtr &action : GetStoredObjectSaveAttacher()->GetActions(account))
+        if (auto waiting = std::dynamic_pointer_cast<TAccountBalanceCorrector>(action); waiting && !waiting->Booked())
+            corrector = waiting;
+    if (corrector)
+        corrector->Diff = corrector->Diff + diff;
+    else
+    {
+        corrector = std::make_shared<TAccountBalanceCorrector>();
+        corrector->Diff = diff;
+        GetStoredObjectSaveAttacher()->Attach(account, corrector);
+    }
     corrector->Comm = c->Comm;
     corrector->TransferDate = c->TransferDate;
-    corrector->Diff = c->Diff();
     corrector->Remarks = c->Remarks;
     corrector->UserVL = c->UserVL;
     corrector->TradePlace = c->TradePlace;
-    GetStoredObjectSaveAttacher()->Attach(account, corrector);
-    card->AddCorrection(corrector->Diff);
     account->SetAttrValueIfChanged(QStringLiteral("LastCorrectBalComm"), TVariant(c->Comm));
     account->SetAttrValueIfChanged(QStringLiteral("LastCorrectBalOrg"),
                                    c->TradePlace != 0 ? TVariant(c->TradePlace) : TVariant::Null());

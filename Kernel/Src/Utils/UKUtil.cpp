@@ -494,6 +494,17 @@ TCurrency RoundToDigits(TCurrency x, int digits)
     return TCurrency::FromRaw(qint64(rounded));
 }
 
+TCurrency ScaleCurrency(TCurrency x, double mul, double div)
+{
+    if (div == 0)
+        return {};
+    // 64 bits of mantissa hold the integer whole.
+    const long double r = std::nearbyintl(static_cast<long double>(x.Raw) * mul / div);
+    if (!(std::fabs(r) <= static_cast<long double>(std::numeric_limits<qint64>::max())))
+        TCurrency::RaiseOutOfRange();
+    return TCurrency::FromRaw(static_cast<qint64>(r));
+}
+
 double RoundToStep(double x, double step)
 {
     if (!(step > 0))

@@ -92,6 +92,10 @@ double RoundToDigits(double x, int digits);
 // and would change the kopecks of a larger sum and the sign of the largest. Raises EConvertError when
 // the rounded value is past the currency's range.
 TCurrency RoundToDigits(TCurrency x, int digits);
+// x * mul / div to the nearest ten-thousandth (ties to even, as TCurrency::FromDouble), from the
+// currency's integer: through x's double the range's end would round past itself. 0 for a div of 0;
+// raises EConvertError past the range.
+TCurrency ScaleCurrency(TCurrency x, double mul, double div = 1);
 double RoundToStep(double x, double step);
 double SafeDivide(double a, double b);
 void IncFloat(double &x);

@@ -8,9 +8,13 @@
 #include "UKExceptionHandlers.h"
 #include "UKGridFrame.h"
 #include "UKRegistryItemDM.h"
+#include "UKSysUtils.h"
 #include "UKUtil.h"
 #include "UVLCommodity.h"
 #include "UVLDM.h"
+#include "TestQueries.h"
+#include "UVLAccountCard.h"
+#include "UVLCorrectAccountBalance.h"
 #include "UVLEarnSpendCard.h"
 #include "UVLExpense.h"
 #include "UVLExpensePlan.h"
@@ -49,6 +53,8 @@ protected:
         settings->GetNode<TMoneyTypeDefaultSettings>()->SetAttrValue("MoneyType", Rub);
         settings->Settings()->Save();
         Card = NewAccount("Зарплатная банковская карта", Rub);
+        Cash = NewAccount("Наличные в домашнем сейфе", Rub);
+        Travel = NewAccount("Счёт в евро для поездок", Eur);
         Salary = NewNamed<TCommodity>("Заработная плата за месяц");
         Repair = NewNamed<TCommodity>("Ремонт квартиры на Садовой");
         dm = std::make_unique<TDM>();
@@ -56,7 +62,8 @@ protected:
         QApplication::setActiveWindow(&window);
         WindowTest::WaitUntil([&] { return window.isActiveWindow(); }, 1000);
         RegisterProgramForms({"MoneyTypeCard", "MoneyTypeRateDlg", "IncomeCard", "ExpenseCard", "IncomePlanCard",
-                              "ExpensePlanCard"});
+                              "ExpensePlanCard", "AccountCard", "CorrectAccountBalance", "MoneyTransferCard",
+                              "MoneyExchangeCard"});
         // The program's own boxes, not a collector: a second box is what a person sees.
         m_previousHandler = SetApplicationExceptionHandler(nullptr);
         m_boxes = std::make_unique<TExceptionHandlers>();
@@ -79,6 +86,8 @@ public:
     {
         return RealisticHousehold::Saved<T>(values, [comm](T &doc) { RealisticHousehold::Line(comm, 0, 1, 115000)(doc); });
     }
+    TFormManager &Forms() { return manager; }
+    void Exec(const QString &sql, const TVariantDynArray &params) { ExecSql(*Storage, sql, params); }
     TId OneRate()
     {
         RealisticHousehold::Saved<TMoneyTypeRate>(
@@ -86,7 +95,7 @@ public:
         return Eur;
     }
 
-    TId User = 0, Rub = 0, Eur = 0, Card = 0, Salary = 0, Repair = 0;
+    TId User = 0, Rub = 0, Eur = 0, Card = 0, Cash = 0, Travel = 0, Salary = 0, Repair = 0;
     std::unique_ptr<TDM> dm;
 
 private:
@@ -250,6 +259,232 @@ TEST_F(UVLGridCellCorrection, ACorrectionTypedAfterTheBoxIsStored)
         WindowTest::PumpEvents();
         EXPECT_TRUE(manager.FindInstances(QLatin1String(c.FormId), IdToStr(id)).isEmpty()) << "the card stays open";
         EXPECT_EQ(Cell(QString::fromUtf8(c.Stored), {id}).AsString().toStdString(), c.Expected);
+        CloseAllForms();
+    }
+}
+
+// ---- the money fields at the range's ends
+
+// What has the keyboard, emptied and typed into key by key, as a person retypes a field.
+void UVLCardBoundRetype(QWidget *editor, const QString &text)
+{
+    editor->setFocus(Qt::MouseFocusReason);
+    WindowTest::PumpEvents();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    UVLGridCellCorrectionType(text);
+}
+
+// One money field of a card: how it is opened with all but the sum filled, how a sum is typed
+// into it and ended (Tab, Enter or the dialog's OK), what the card then shows of it, and the
+// figure stored after the card's OK.
+struct TUVLCardBoundCase
+{
+    const char *Name;
+    std::function<TfrmCard *(UVLGridCellCorrection &)> Open;
+    std::function<void(UVLGridCellCorrection &, TfrmCard *, const QString &)> Type;
+    std::function<QString(TfrmCard *)> Shown;
+    const char *Stored; // by the card's object's id; nil: the card is not saved
+    const char *Expected;
+};
+
+TEST_F(UVLGridCellCorrection, AMoneyFieldTakesTheRangesEndRefusesOnePastItOnceAndThenTakesAGoodSum)
+{
+    const QString bound = QStringLiteral("922 337 203 685 477,58");
+    const QString pastIt = QStringLiteral("922 337 203 685 477,59");
+    const QString good = QStringLiteral("12 345 678 901 234,56");
+
+    const auto open = [](UVLGridCellCorrection &f, const char *formId, TId id) {
+        TfrmCard *card = nullptr;
+        TfrmCard::OpenCard(f.Forms(), QLatin1String(formId), id, nullptr, &card);
+        WindowTest::PumpEvents();
+        return card;
+    };
+    const auto field = [](TfrmCard *card, const char *name) {
+        auto *editor = card->findChild<TDBEditor *>(QLatin1String(name));
+        EXPECT_NE(editor, nullptr) << name;
+        return editor;
+    };
+    // A field typed into and left with Tab.
+    const auto typeField = [field](const char *name) {
+        return [field, name](UVLGridCellCorrection &, TfrmCard *card, const QString &text) {
+            if (TDBEditor *editor = field(card, name))
+            {
+                UVLCardBoundRetype(editor, text);
+                QTest::keyClick(UVLGridCellCorrectionKeyboard(), Qt::Key_Tab);
+                WindowTest::PumpEvents();
+            }
+        };
+    };
+    const auto shownField = [field](const char *name) {
+        return [field, name](TfrmCard *card) {
+            TDBEditor *editor = field(card, name);
+            return editor ? editor->text().replace(QChar(0x00A0), QLatin1Char(' ')) : QString();
+        };
+    };
+    // The line's "Сумма": the cell clicked, typed into and left with Enter.
+    const auto typeLineTotal = [](UVLGridCellCorrection &, TfrmCard *card, const QString &text) {
+        TDBGrid *grid = UVLGridCellCorrectionLines(card)->ugGrid;
+        TGridColumn *column = FindGridColumn(grid, QStringLiteral("Total"));
+        ASSERT_NE(column, nullptr);
+        const QModelIndex cell = grid->model()->index(0, column->Section());
+        if (auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(cell)))
+            UVLCardBoundRetype(editor, text); // still open on a refused sum
+        else
+        {
+            grid->scrollTo(cell);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
+            WindowTest::PumpEvents();
+            UVLGridCellCorrectionType(text);
+        }
+        UVLGridCellCorrectionEnter();
+    };
+    const auto shownLineTotal = [](TfrmCard *card) {
+        TDBGrid *grid = UVLGridCellCorrectionLines(card)->ugGrid;
+        TGridColumn *column = FindGridColumn(grid, QStringLiteral("Total"));
+        return column ? grid->model()->index(0, column->Section()).data().toString().replace(QChar(0x00A0), QLatin1Char(' '))
+                      : QString();
+    };
+    // "Новый остаток:" of the card's correction window, left with Tab and confirmed with the window's OK.
+    const auto typeNewBalance = [](UVLGridCellCorrection &f, TfrmCard *card, const QString &text) {
+        auto *account = static_cast<TfrmAccountCard *>(card);
+        QList<TfrmUnique *> open = f.Forms().FindInstances(QStringLiteral("CorrectAccountBalance"), PointerToHex(card));
+        if (open.isEmpty())
+        {
+            WindowTest::Click(account->btnCorrectBalance->Face());
+            WindowTest::PumpEvents();
+            open = f.Forms().FindInstances(QStringLiteral("CorrectAccountBalance"), PointerToHex(card));
+        }
+        ASSERT_EQ(open.size(), 1);
+        auto *dialog = static_cast<TfrmCorrectAccountBalance *>(open.first());
+        UVLCardBoundRetype(dialog->edNewBalance, text);
+        QTest::keyClick(UVLGridCellCorrectionKeyboard(), Qt::Key_Tab);
+        WindowTest::PumpEvents();
+        // A sum the window took is confirmed; a refused one stays in its field to be typed again.
+        QString plain = text;
+        plain.remove(u' ');
+        TCurrency typed;
+        bool taken = false;
+        try
+        {
+            taken = TextToCurr(plain, typed) && !dialog->Correct()->IsAttrNull(QStringLiteral("NewBalance"))
+                    && dialog->Correct()->NewBalance == typed;
+        }
+        catch (const EConvertError &)
+        {
+        }
+        if (taken)
+        {
+            WindowTest::Click(dialog->btnOK);
+            WindowTest::PumpEvents();
+        }
+    };
+    const auto shownEndBalance = [](TfrmCard *card) {
+        return static_cast<TfrmAccountCard *>(card)->edEndBal->text().replace(QChar(0x00A0), QLatin1Char(' '));
+    };
+    // A transfer between two rouble accounts, the other amount following the typed one.
+    const auto transfer = [open, field](const char *lock) {
+        return [open, field, lock](UVLGridCellCorrection &f) {
+            TfrmCard *card = open(f, "MoneyTransferCard", 0);
+            if (!card)
+                return card;
+            if (auto *button = card->findChild<QAbstractButton *>(QLatin1String(lock)); button && !button->isChecked())
+                WindowTest::Click(button);
+            FillEditor(field(card, "edSource"), QStringLiteral("Зарплатная банковская карта"));
+            FillEditor(field(card, "edDest"), QStringLiteral("Наличные в домашнем сейфе"));
+            FillEditor(field(card, "edComm"), QStringLiteral("Заработная плата за месяц"));
+            return card;
+        };
+    };
+    // An exchange of euros into roubles, the other amount typed first and the rate computed.
+    const auto exchange = [open, field](const char *other, const char *otherText) {
+        return [open, field, other, otherText](UVLGridCellCorrection &f) {
+            f.OneRate();
+            TfrmCard *card = open(f, "MoneyExchangeCard", 0);
+            if (!card)
+                return card;
+            FillEditor(field(card, "edSource"), QStringLiteral("Счёт в евро для поездок"));
+            FillEditor(field(card, "edDest"), QStringLiteral("Зарплатная банковская карта"));
+            FillEditor(field(card, other), QString::fromUtf8(otherText));
+            FillEditor(field(card, "edComm"), QStringLiteral("Заработная плата за месяц"));
+            return card;
+        };
+    };
+    const QList<TUVLCardBoundCase> cases = {
+        {"account: Новый остаток",
+         [open](UVLGridCellCorrection &f) {
+             f.Exec("UPDATE Account SET Balance = 1500, LastCorrectBalComm = ? WHERE Id = ?",
+                     {f.Salary, f.Card});
+             return open(f, "AccountCard", f.Card);
+         },
+         typeNewBalance, shownEndBalance,
+         "SELECT CAST(CAST(Balance AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM Account WHERE Id = ?", "12345678901234.56"},
+        {"income: the line's Сумма",
+         [open](UVLGridCellCorrection &f) {
+             return open(f, "IncomeCard",
+                         f.OneLine<TIncome>({{"Account", f.Card}, {"TransferDate", Day(2026, 8, 31)}}, f.Salary));
+         },
+         typeLineTotal, shownLineTotal,
+         "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM IncomeItem WHERE Income = ?",
+         "12345678901234.56"},
+        {"expense: the line's Сумма",
+         [open](UVLGridCellCorrection &f) {
+             return open(f, "ExpenseCard",
+                         f.OneLine<TExpense>({{"Account", f.Card}, {"TransferDate", Day(2026, 8, 31)}}, f.Repair));
+         },
+         typeLineTotal, shownLineTotal,
+         "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM ExpenseItem WHERE Expense = ?",
+         "12345678901234.56"},
+        {"transfer: Списано", transfer("sbLockDestAmount"), typeField("edAmount"), shownField("edDestAmount"),
+         nullptr, nullptr},
+        {"transfer: Начислено", transfer("sbLockAmount"), typeField("edDestAmount"), shownField("edAmount"),
+         nullptr, nullptr},
+        {"exchange: the sum sold", exchange("edDestAmount", "1 234 567,89"), typeField("edSourceAmount"),
+         shownField("edSourceAmount"),
+         nullptr, nullptr},
+        {"exchange: the sum bought", exchange("edSourceAmount", "12 500,00"), typeField("edDestAmount"),
+         shownField("edDestAmount"),
+         nullptr, nullptr},
+    };
+    for (const TUVLCardBoundCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TfrmCard *card = c.Open(*this);
+        ASSERT_NE(card, nullptr);
+        const QString formId = card->Registration()->Id;
+        {
+            WindowTest::TDialogAnswerer answers;
+            answers.ThenClick(QMessageBox::Ok);
+            c.Type(*this, card, bound);
+            EXPECT_EQ(answers.SeenTexts(), QStringList()) << "the range's end itself is taken";
+            EXPECT_EQ(c.Shown(card).toStdString(), bound.toStdString());
+
+            c.Type(*this, card, pastIt);
+            WindowTest::WaitUntil([&] { return answers.Answered() > 0; });
+            ASSERT_EQ(answers.SeenTexts().size(), 1) << answers.SeenTexts().join(" / ").toStdString();
+            const QString told = QString(answers.SeenTexts().first()).replace(QChar(0x00A0), QLatin1Char(' '));
+            EXPECT_TRUE(told.contains(QStringLiteral("вне диапазона")) && told.contains(bound)) << told.toStdString();
+            Shot(card, QStringLiteral("%1-past-the-range.png").arg(formId));
+
+            c.Type(*this, card, good);
+            EXPECT_EQ(answers.Answered(), 1) << answers.SeenTexts().join(" / ").toStdString();
+            EXPECT_EQ(c.Shown(card).toStdString(), good.toStdString());
+        }
+        if (!c.Stored)
+        {
+            CloseAllForms();
+            continue;
+        }
+        const TId id = card->Object()->Id();
+        const QString table = card->ObjectClass()->GetTableName();
+        {
+            const WindowTest::TDialogAnswerer noBox; // one fails the case
+            WindowTest::Click(card->btnOK);
+            WindowTest::PumpEvents();
+        }
+        EXPECT_TRUE(manager.FindInstances(formId, QString()).isEmpty()) << "the card stays open";
+        const TId stored = id != 0 ? id : Cell(QStringLiteral("SELECT MAX(Id) FROM %1").arg(table)).AsInt64();
+        EXPECT_EQ(Cell(QString::fromUtf8(c.Stored), {stored}).AsString().toStdString(), c.Expected);
         CloseAllForms();
     }
 }
