@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config lld
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n
   firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2 firebird3.0-server
-  libxlsxwriter-dev libgcrypt20-dev libcurl4-openssl-dev gettext
+  libxlsxwriter-dev zlib1g-dev libgcrypt20-dev libcurl4-openssl-dev gettext
   unzip poppler-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
