@@ -926,6 +926,8 @@ TEST_F(LostAnswerCards, ADeletionOfSeveralRowsWhoseAnswerWasLostIsFoundMadeOrTol
         EXPECT_EQ(Stored("SELECT COUNT(*) FROM Expense WHERE Account = ?", {A}).AsInteger(), 0);
         EXPECT_DOUBLE_EQ(Stored("SELECT Balance FROM Account WHERE Id = ?", {A}).AsDouble(), 0.0);
         CloseAllForms();
+    }
+}
 
 // The connection cut at every packet of a save pressed through the card with
 // the list open, each way, from the save's first statement to the reads that
