@@ -65,7 +65,7 @@ inline void VLExpenseListCheck(TBenchCheck &check, IStorage &storage, TRawAttach
         std::map<qint64, double> shownSums, rawSums;
         const TMoneyTypeTotals *totals = list->findChild<TfrMoneyTypeTotalsGrid *>(QLatin1String(frame))->Totals();
         for (int i = 0; i < totals->Count(); ++i)
-            shownSums[totals->Total(i)->MoneyType] = totals->Total(i)->Value;
+            shownSums[totals->Total(i)->MoneyType] = totals->Total(i)->Value.ToDouble();
         RawDoubleRows(raw, VLExpenseListSumsSql(QLatin1String(frame) == QLatin1String("frTotal") ? "Total" : "Disc", where),
                       [&rawSums](const QList<double> &r) { rawSums[qint64(r[0])] = r[1]; });
         check.Keyed(
