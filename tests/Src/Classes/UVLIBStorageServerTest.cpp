@@ -1044,8 +1044,13 @@ TEST_F(LostAnswerCards, ASaveCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
             // The cut connection's transaction may still hold its rows when the
             // repeat comes: told to repeat later, nothing stored, the card kept.
             const QString conflict = QStringLiteral("Повторите сохранение позже.");
+            // A list whose read of the saved document was cut says the save is done.
+            const auto listNotice = [](const QString &m) {
+                return m.startsWith(QStringLiteral("Список \"")) && m.contains(QStringLiteral("повторять его не нужно"))
+                       && m.endsWith(QStringLiteral("нажмите в нем F5."));
+            };
             for (const QString &m : told)
-                EXPECT_TRUE(m.startsWith(lost) || m == saved || m.endsWith(conflict)) << qPrintable(m);
+                EXPECT_TRUE(m.startsWith(lost) || m == saved || m.endsWith(conflict) || listNotice(m)) << qPrintable(m);
             EXPECT_TRUE(alive.isNull()) << "the card closes once the save is done: " << qPrintable(told.join('\n'));
             if (alive) {
                 alive->ForceClose();
@@ -1076,7 +1081,7 @@ TEST_F(LostAnswerCards, ASaveCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
             };
             const bool short_ = !listed();
             if (short_) {
-                EXPECT_TRUE(!last.isEmpty() && last.last().startsWith(lost))
+                EXPECT_TRUE(!last.isEmpty() && (last.last().startsWith(lost) || listNotice(last.last())))
                     << "a list short of the saved document says so: " << qPrintable(last.join('\n'));
                 list->ugItems->setFocus();
                 QTest::keyClick(list->ugItems, Qt::Key_F5);
