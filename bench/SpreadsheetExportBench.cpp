@@ -126,6 +126,15 @@ void WriteRaw(const QByteArray &name)
     workbook_close(wb);
 }
 
+// A number as a spreadsheet reads it: to 15 significant digits. The export
+// writes a number's shortest text, libxlsxwriter its 17 digits.
+QString ReadNumber(const XlsxTest::TCell &cell)
+{
+    bool ok = false;
+    const double v = cell.Value.toDouble(&ok);
+    return ok && (cell.Type.isEmpty() || cell.Type == u"n") ? QString::number(v, 'g', 15) : cell.Value;
+}
+
 // Every cell read back: its value, formula and what its format shows.
 QStringList CellLines(const QString &file)
 {
@@ -133,7 +142,7 @@ QStringList CellLines(const QString &file)
     QStringList lines;
     for (auto it = book.Cells.cbegin(); it != book.Cells.cend(); ++it) {
         const XlsxTest::TStyle st = book.StyleOf(it.key());
-        lines << QStringList{it.key(), it->Type, it->Value, it->Formula, st.NumFmt, st.Horizontal,
+        lines << QStringList{it.key(), it->Type, ReadNumber(*it), it->Formula, st.NumFmt, st.Horizontal,
                             st.Bold ? QStringLiteral("bold") : QString(), st.Wrap ? QStringLiteral("wrap") : QString(),
                             QStringList(std::begin(st.Borders), std::end(st.Borders)).join(QLatin1Char(','))}
                      .join(QLatin1Char('|'));
