@@ -10,6 +10,9 @@
 #include "UVLCorrectAccountBalance.h"
 #include "UVLDM.h"
 #include "UVLExpenseCard.h"
+#include "UVLIncomeCard.h"
+#include "UVLMoneyExchangeCard.h"
+#include "UVLMoneyTransferCard.h"
 #include "UVLExpenseDefaultSettings.h"
 #include "UVLOrganization.h"
 #include "WindowTestSupport.h"
@@ -17,6 +20,7 @@
 #include <QPointer>
 #include <QTest>
 #include <cstdio>
+#include <functional>
 #include <tuple>
 #include "RaisedMessage.h"
 #include "TestFirebirdServer.h"
@@ -735,6 +739,7 @@ protected:
         Shop = NewNamed<TOrganization>(QStringLiteral("Гипермаркет «Лента» на Московском проспекте"));
         Milk = NewNamed<TCommodity>(QStringLiteral("Молоко топлёное в стеклянной бутылке 1 л"));
         Exec("UPDATE MoneyType SET Sign = ? WHERE Id = ?", {"РУБЛ", Rub});
+        Exec("UPDATE MoneyType SET Sign = ? WHERE Id = ?", {"ДОЛЛ", Usd});
         User = Cell("SELECT FIRST 1 Id FROM UserVL ORDER BY Id").AsInt64();
         SetCurrentUserId(User);
         dm = std::make_unique<TDM>();
@@ -933,39 +938,134 @@ TEST_F(LostAnswerCards, ADeletionOfSeveralRowsWhoseAnswerWasLostIsFoundMadeOrTol
 // the list open, each way, from the save's first statement to the reads that
 // follow its commit, each cut on a household of its own. The person does as
 // told: presses again when told to repeat, else goes on. Then the card is
-// closed, the document stored once with its typed lines, the balance moved
+// closed, the document stored once as typed, each account's balance moved
 // once, and the open list shows the document, or told of the cut and F5 shows it.
 TEST_F(LostAnswerCards, ASaveCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
 {
+    // The household's articles, made anew with each household.
+    TId bread = 0, cheese = 0, salary = 0, bonus = 0, toCard = 0, fee = 0, exchange = 0;
+    const auto threeLines = [&](TfrmCard *card) {
+        SetField(card, "TransferDate", Day(2026, 3, 14));
+        SetField(card, "CommonTradePlace", Shop);
+        auto *doc = static_cast<TfrmEarnSpendCard *>(card);
+        AddLine(doc, Milk, 3, 1234567.5);
+        AddLine(doc, bread, 2, 7654321.25);
+        AddLine(doc, cheese, 1, 12345678901234.5);
+    };
+    const QString expenseLines = QStringLiteral("SELECT Qty, Price FROM ExpenseItem WHERE Expense = ? ORDER BY Id");
+    const QString balances = QStringLiteral("SELECT A.Name, A.Balance, M.Sign FROM Account A JOIN MoneyType M ON "
+                                            "M.Id = A.MoneyType WHERE A.Id IN (?, ?, ?) ORDER BY A.Id");
     const struct {
         const char *Name;
-        bool Edited; // a stored expense whose first line's quantity goes from 3 to 5, else a new one
+        QString Card, List, Table;
+        int Every; // away from the commits and the end, every Every-th cut is swept
+        std::function<TId()> Stored; // the document the card opens, 0 for a new one
+        std::function<void(TfrmCard *)> Type; // what the person types into the card
+        QString Kept; // the stored document by its id, as typed
+        QStringList Typed;
+        const char *ListedAttr; // the list's figure of the document
+        double Listed;
+        QStringList Balances; // of the wallet, the card and the currency account
     } cases[] = {
-        {"a new expense of three lines", false},
-        {"an edited expense", true},
+        // By hand: 3 x 1 234 567,50 + 2 x 7 654 321,25 + 1 x 12 345 678 901 234,50 = 12 345 697 913 579,50.
+        {"a new expense of three lines", "ExpenseCard", "ExpenseList", "Expense", 8, [] { return TId(0); }, threeLines,
+         expenseLines, {"3|1234567.5", "2|7654321.25", "1|12345678901234.5"}, "Total", 12345697913579.5,
+         {"Кошелек|-12345697913579.5|РУБЛ", "Карта|0|РУБЛ", "Валютный|0|ДОЛЛ"}},
+        // The stored one's first line's quantity goes from 3 to 5: 2 x 1 234 567,50 = 2 469 135 more.
+        {"an edited expense", "ExpenseCard", "ExpenseList", "Expense", 8,
+         [&] {
+             TExpense e;
+             e.SetAttrValue("Account", A);
+             e.SetAttrValue("TransferDate", Day(2026, 3, 14));
+             e.SetAttrValue("CommonTradePlace", Shop);
+             for (const auto &[comm, qty, price] : {std::tuple{Milk, 3.0, 1234567.5}, std::tuple{bread, 2.0, 7654321.25},
+                                                    std::tuple{cheese, 1.0, 12345678901234.5}}) {
+                 auto *line = static_cast<TEarnSpendItem *>(e.Items->Add());
+                 line->SetAttrValue("Comm", comm);
+                 line->SetAttrValue("Qty", qty);
+                 line->SetAttrValue("Price", price);
+             }
+             e.Save();
+             return e.Id();
+         },
+         [&](TfrmCard *card) {
+             auto *doc = static_cast<TfrmEarnSpendCard *>(card);
+             doc->ccdItems->First();
+             doc->ccdItems->Edit();
+             doc->ccdItems->FieldByName("Qty")->SetValue(5.0);
+             doc->ccdItems->Post();
+             PumpEvents();
+         },
+         expenseLines, {"5|1234567.5", "2|7654321.25", "1|12345678901234.5"}, "Total", 12345700382714.5,
+         {"Кошелек|-12345700382714.5|РУБЛ", "Карта|0|РУБЛ", "Валютный|0|ДОЛЛ"}},
+        // 1 x 12 345 678 901 234,50 + 2 x 7 654 321,25 = 12 345 694 209 877,00 into the card account.
+        {"a new income of two lines", "IncomeCard", "IncomeList", "Income", 16, [] { return TId(0); },
+         [&](TfrmCard *card) {
+             SetField(card, "TransferDate", Day(2026, 3, 14));
+             SetField(card, "Account", B);
+             auto *doc = static_cast<TfrmEarnSpendCard *>(card);
+             AddLine(doc, salary, 1, 12345678901234.5);
+             AddLine(doc, bonus, 2, 7654321.25);
+         },
+         QStringLiteral("SELECT Qty, Price FROM IncomeItem WHERE Income = ? ORDER BY Id"),
+         {"1|12345678901234.5", "2|7654321.25"}, "Total", 12345694209877.0,
+         {"Кошелек|0|РУБЛ", "Карта|12345694209877|РУБЛ", "Валютный|0|ДОЛЛ"}},
+        // 12 345 678 901 234,50 sent, 12 345 678 888 888,50 come: a fee of 12 346,00.
+        {"a new transfer with a fee", "MoneyTransferCard", "MoneyTransferList", "MoneyTransfer", 16,
+         [] { return TId(0); },
+         [&](TfrmCard *card) {
+             SetField(card, "TransferDate", Day(2026, 3, 14));
+             SetField(card, "Source", A);
+             SetField(card, "Dest", B);
+             SetField(card, "Organization", Shop);
+             SetField(card, "Comm", toCard);
+             Click(static_cast<TfrmMoneyTransferCard *>(card)->sbLockFee);
+             SetField(card, "Amount", 12345678901234.5);
+             SetField(card, "DestAmount", 12345678888888.5);
+             SetField(card, "FeeComm", fee);
+         },
+         QStringLiteral("SELECT S.Name, T.Amount, D.Name, T.DestAmount, T.Fee, M.Sign FROM MoneyTransfer T "
+                        "JOIN Account S ON S.Id = T.Source JOIN Account D ON D.Id = T.Dest "
+                        "JOIN MoneyType M ON M.Id = T.MoneyType WHERE T.Id = ?"),
+         {"Кошелек|12345678901234.5|Карта|12345678888888.5|12346|РУБЛ"}, "Amount", 12345678901234.5,
+         {"Кошелек|-12345678901234.5|РУБЛ", "Карта|12345678888888.5|РУБЛ", "Валютный|0|ДОЛЛ"}},
+        // 12 345 678 901 234,50 roubles give 135 802 467 913,58 of the other money, the rate computed.
+        {"a new currency exchange", "MoneyExchangeCard", "MoneyExchangeList", "MoneyExchange", 16,
+         [] { return TId(0); },
+         [&](TfrmCard *card) {
+             SetField(card, "ExchangeDate", Day(2026, 3, 14));
+             SetField(card, "Source", A);
+             SetField(card, "Dest", U);
+             SetField(card, "TradePlace", Shop);
+             SetField(card, "Comm", exchange);
+             Click(static_cast<TfrmMoneyExchangeCard *>(card)->sbLockRate);
+             SetField(card, "SourceAmount", 12345678901234.5);
+             SetField(card, "DestAmount", 135802467913.58);
+         },
+         QStringLiteral("SELECT S.Name, E.SourceAmount, SM.Sign, D.Name, E.DestAmount, DM.Sign FROM MoneyExchange E "
+                        "JOIN Account S ON S.Id = E.Source JOIN Account D ON D.Id = E.Dest "
+                        "JOIN MoneyType SM ON SM.Id = E.SourceMoneyType JOIN MoneyType DM ON DM.Id = E.DestMoneyType "
+                        "WHERE E.Id = ?"),
+         {"Кошелек|12345678901234.5|РУБЛ|Валютный|135802467913.58|ДОЛЛ"}, "SourceAmount", 12345678901234.5,
+         {"Кошелек|-12345678901234.5|РУБЛ", "Карта|0|РУБЛ", "Валютный|135802467913.58|ДОЛЛ"}},
     };
     const QString lost = QStringLiteral("Соединение с сервером баз данных \"127.0.0.1/%1\" потеряно").arg(Relay->Port());
     const QString saved = QStringLiteral("Соединение с базой данных было потеряно после того, как она получила "
                                          "сохранение. Программа соединилась с ней снова: сохранение выполнено, "
                                          "повторять его не нужно.");
-    // By hand: 3 x 1 234 567,50 + 2 x 7 654 321,25 + 1 x 12 345 678 901 234,50 = 12 345 697 913 579,50;
-    // the first line's quantity 5 adds 2 x 1 234 567,50 = 2 469 135.
-    const double typedTotal = 12345697913579.5, editedTotal = 12345700382714.5;
-    const QStringList typedLines = {"3|1234567.5", "2|7654321.25", "1|12345678901234.5"};
-    const QStringList editedLines = {"5|1234567.5", "2|7654321.25", "1|12345678901234.5"};
 
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         int packets = -1; // of one save, counted first
         auto commits = std::make_shared<TCommitPackets>(*Relay);
-        // Every packet about each commit and at the end; elsewhere every eighth.
+        // Every packet about each commit and at the end; elsewhere every Every-th.
         const auto swept = [&](int cut) {
             if (cut < 0 || cut >= packets - 10)
                 return true;
             for (const int at : commits->At)
                 if (cut >= at - 1 && cut <= at + 6)
                     return true;
-            return cut % 8 == 0;
+            return cut % c.Every == 0;
         };
         for (int cut = -1; cut <= packets; ++cut) {
             if (!swept(cut))
@@ -974,42 +1074,20 @@ TEST_F(LostAnswerCards, ASaveCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
             FreshHousehold();
             ASSERT_FALSE(HasFatalFailure());
             GetDefaultSettingsManager()->GetNode<TExpenseDefaultSettings>()->SetAttrValue("Account", A);
-            const TId bread = NewNamed<TCommodity>(QStringLiteral("Хлеб бородинский нарезной в упаковке"));
-            const TId cheese = NewNamed<TCommodity>(QStringLiteral("Сыр пармезан выдержанный 24 месяца"));
-            TId stored = 0;
-            if (c.Edited) {
-                TExpense e;
-                e.SetAttrValue("Account", A);
-                e.SetAttrValue("TransferDate", Day(2026, 3, 14));
-                e.SetAttrValue("CommonTradePlace", Shop);
-                for (const auto &[comm, qty, price] : {std::tuple{Milk, 3.0, 1234567.5}, std::tuple{bread, 2.0, 7654321.25},
-                                                       std::tuple{cheese, 1.0, 12345678901234.5}}) {
-                    auto *line = static_cast<TEarnSpendItem *>(e.Items->Add());
-                    line->SetAttrValue("Comm", comm);
-                    line->SetAttrValue("Qty", qty);
-                    line->SetAttrValue("Price", price);
-                }
-                e.Save();
-                stored = e.Id();
-            }
-            auto *list = OpenForm<TfrmList>("ExpenseList");
+            bread = NewNamed<TCommodity>(QStringLiteral("Хлеб бородинский нарезной в упаковке"));
+            cheese = NewNamed<TCommodity>(QStringLiteral("Сыр пармезан выдержанный 24 месяца"));
+            salary = NewNamed<TCommodity>(QStringLiteral("Заработная плата за март основная"));
+            bonus = NewNamed<TCommodity>(QStringLiteral("Премия квартальная по итогам отдела"));
+            toCard = NewNamed<TCommodity>(QStringLiteral("Пополнение зарплатной карты банка"));
+            fee = NewNamed<TCommodity>(QStringLiteral("Комиссия банка за перевод средств"));
+            exchange = NewNamed<TCommodity>(QStringLiteral("Покупка валюты на отпуск за границей"));
+            const TId stored = c.Stored();
+            auto *list = OpenForm<TfrmList>(c.List);
             ASSERT_NE(list, nullptr);
-            auto *card = OpenForm<TfrmExpenseCard>("ExpenseCard", stored);
+            auto *card = OpenForm<TfrmCard>(c.Card, stored);
             ASSERT_NE(card, nullptr);
-            QPointer<TfrmExpenseCard> alive = card;
-            if (c.Edited) {
-                card->ccdItems->First();
-                card->ccdItems->Edit();
-                card->ccdItems->FieldByName("Qty")->SetValue(5.0);
-                card->ccdItems->Post();
-                PumpEvents();
-            } else {
-                SetField(card, "TransferDate", Day(2026, 3, 14));
-                SetField(card, "CommonTradePlace", Shop);
-                AddLine(card, Milk, 3, 1234567.5);
-                AddLine(card, bread, 2, 7654321.25);
-                AddLine(card, cheese, 1, 12345678901234.5);
-            }
+            QPointer<TfrmCard> alive = card;
+            c.Type(card);
             ASSERT_EQ(caught->Messages, QStringList());
 
             if (cut < 0) {
@@ -1058,24 +1136,22 @@ TEST_F(LostAnswerCards, ASaveCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
             }
             caught->Messages.clear();
 
-            // Stored once, with the typed lines, the balance moved once.
-            EXPECT_EQ(Stored("SELECT COUNT(*) FROM Expense WHERE Account = ?", {A}).AsInteger(), 1);
-            const TId id = Stored("SELECT MIN(Id) FROM Expense WHERE Account = ?", {A}).AsInt64();
+            // Stored once as typed, each balance moved once.
+            EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ") + c.Table).AsInteger(), 1);
+            const TId id = Stored(QStringLiteral("SELECT MIN(Id) FROM ") + c.Table).AsInt64();
             {
                 TIBStorage other;
                 other.Connect(Server->ServerName(), DatabasePath, TTestFirebirdServer::User(), Server->Password());
-                EXPECT_EQ(SqlRows(other, "SELECT Qty, Price FROM ExpenseItem WHERE Expense = ? ORDER BY Id", {id}),
-                          c.Edited ? editedLines : typedLines);
+                EXPECT_EQ(SqlRows(other, c.Kept, {id}), c.Typed);
+                EXPECT_EQ(SqlRows(other, balances, {A, B, U}), c.Balances);
             }
-            const double total = c.Edited ? editedTotal : typedTotal;
-            EXPECT_DOUBLE_EQ(Stored("SELECT Balance FROM Account WHERE Id = ?", {A}).AsDouble(), -total);
 
             // The list shows it, or was told of the cut.
             const auto listed = [&] {
                 for (int row = 0; row < list->Collection()->LoadedCount(); ++row) {
                     const TCoatedObject *o = list->Collection()->GetItem(row);
                     if (IdOfObject(o) == id)
-                        return o->GetAttrValue("Total").AsDouble() == total;
+                        return o->GetAttrValue(c.ListedAttr).AsDouble() == c.Listed;
                 }
                 return false;
             };
