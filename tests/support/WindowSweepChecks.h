@@ -326,6 +326,47 @@ inline QStringList CutFieldFindings(QWidget *window)
     return findings;
 }
 
+// Options, fields and labels drawn over one another: a group pressed lower than its items
+// stacks them into strips no one can read. Each is taken where it is drawn (within its
+// parents), and a check box or radio button lower than its text is cut as well.
+inline QStringList OverlapFindings(QWidget *window)
+{
+    QStringList findings;
+    struct TDrawn
+    {
+        QWidget *Widget;
+        QRect Rect;
+    };
+    QList<TDrawn> drawn;
+    for (QWidget *w : VisibleOf<QWidget>(window))
+    {
+        const bool option = qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w);
+        if (!option && !qobject_cast<QPushButton *>(w) && !qobject_cast<QLabel *>(w) && !IsTextField(w))
+            continue;
+        // A combo box's or spin box's own line edit is drawn as its box.
+        if (qobject_cast<QLineEdit *>(w) && (qobject_cast<QComboBox *>(w->parentWidget()) ||
+                                             qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
+            continue;
+        QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        for (QWidget *p = w->parentWidget(); p && p != window->parentWidget(); p = p->parentWidget())
+            r = r.intersected(QRect(p->mapTo(window, QPoint(0, 0)), p->size()));
+        if (r.isEmpty())
+            continue;
+        if (option && !WithoutMnemonics(static_cast<QAbstractButton *>(w)->text()).isEmpty() &&
+            r.height() < w->sizeHint().height())
+            findings << QStringLiteral("%1: the option \"%2\" shows %3 of its %4 pixels' height")
+                            .arg(NameOf(w), WithoutMnemonics(static_cast<QAbstractButton *>(w)->text()))
+                            .arg(r.height())
+                            .arg(w->sizeHint().height());
+        for (const TDrawn &other : std::as_const(drawn))
+            if (!other.Widget->isAncestorOf(w) && !w->isAncestorOf(other.Widget) &&
+                other.Rect.intersected(r).width() > 1 && other.Rect.intersected(r).height() > 1)
+                findings << QStringLiteral("%1 is drawn over %2").arg(NameOf(w), NameOf(other.Widget));
+        drawn.append({w, r});
+    }
+    return findings;
+}
+
 // A field whose text the person chose rather than typed (a lookup's name, a sum, a
 // read-only value, a combo box's choice) cannot be scrolled through with the keys
 // while reading; it must show its text whole. A cell's editor is the grid's matter.
