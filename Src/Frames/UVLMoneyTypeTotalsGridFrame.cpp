@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -85,18 +86,18 @@ QString RangeError(double amount)
     return {};
 }
 
-// Three sums the database adds exactly over the rows of the amount term a (a double): its whole
-// units, its kopecks, and the rows past the money range. Each row's kopecks are rounded as
-// TMoneyTypeSum::Add rounds them: to ten-thousandths, then half a kopeck away from zero.
-QStringList AmountPartsSums(const QString &a)
+// What the database gives of the rows of the amount term a (a double): the sum of their kopecks, each
+// row rounded as TMoneyTypeSum::Add rounds it (to ten-thousandths, then half a kopeck away from zero;
+// ROUND is symmetric, so the signed whole units and fraction need no magnitude and sign), and the
+// largest magnitude, which tells a row past the money range. Such a row adds nothing; the others
+// hold under 10^17 kopecks each, so the BIGINT sum overflows only past a hundred times the range.
+QStringList AmountSums(const QString &a)
 {
-    const QString inRange = QStringLiteral("ABS(%1) < %2").arg(a, QLatin1String(MoneyRangeBound));
-    const QString magnitude = QStringLiteral("CASE WHEN %1 THEN ABS(%2) ELSE 0 END").arg(inRange, a);
     return {
-        QStringLiteral("SUM(SIGN(%1) * CAST(FLOOR(%2) AS BIGINT))").arg(a, magnitude),
-        QStringLiteral("SUM(SIGN(%1) * CAST(ROUND(ROUND((%2 - FLOOR(%2)) * 10000, 0) / 100, 0) AS INTEGER))")
-            .arg(a, magnitude),
-        QStringLiteral("SUM(CASE WHEN %1 THEN 0 ELSE 1 END)").arg(inRange),
+        QStringLiteral("SUM(CAST(CASE WHEN ABS(%1) < %2 THEN TRUNC(%1) ELSE 0 END AS BIGINT) * 100"
+                       " + CAST(ROUND(ROUND((%1 - TRUNC(%1)) * 10000, 0) / 100, 0) AS INTEGER))")
+            .arg(a, QLatin1String(MoneyRangeBound)),
+        QStringLiteral("MAX(ABS(%1))").arg(a),
     };
 }
 
@@ -123,15 +124,14 @@ void TMoneyTypeSum::Add(double amount)
     }
 }
 
-void TMoneyTypeSum::AddParts(qint64 whole, qint64 kopecks)
+void TMoneyTypeSum::AddKopecks(qint64 kopecks)
 {
     if (!Error.isEmpty())
         return;
     qint64 raw = 0;
-    if (__builtin_mul_overflow(whole, TCurrency::Scale, &raw) ||
-        __builtin_add_overflow(raw, kopecks * (TCurrency::Scale / 100), &raw))
+    if (__builtin_mul_overflow(kopecks, TCurrency::Scale / 100, &raw))
     {
-        Error = RangeError(double(whole));
+        Error = RangeError(double(kopecks) / 100);
         return;
     }
     Add(TMoneyTypeSum{TCurrency::FromRaw(raw), QString()});
@@ -310,7 +310,7 @@ bool TMoneyTypeTotals::AggregateOf(const QString &moneyType, const QString &amou
             }
     QStringList columns{moneyType};
     for (const QString &a : std::as_const(amounts))
-        columns << AmountPartsSums(a);
+        columns << AmountSums(a);
     const IQueryPtr query = list->CreateAggregateQuery(columns.join(QStringLiteral(", ")), QStringLiteral("1"));
     if (!query)
         return false;
@@ -320,6 +320,7 @@ bool TMoneyTypeTotals::AggregateOf(const QString &moneyType, const QString &amou
         const TVariant v = query->GetValue(column);
         return v.IsNull() ? qint64(0) : v.AsInt64();
     };
+    const double bound = std::strtod(MoneyRangeBound, nullptr);
     while (query->Next())
     {
         const TVariant mt = query->GetValue(0);
@@ -329,10 +330,11 @@ bool TMoneyTypeTotals::AggregateOf(const QString &moneyType, const QString &amou
         for (int i = 0; i < amounts.size(); ++i)
         {
             TMoneyTypeSum &sum = results[i][id];
-            if (integer(1 + 3 * i + 2) > 0)
-                sum.Add(std::numeric_limits<double>::infinity());
+            const TVariant largest = query->GetValue(1 + 2 * i + 1);
+            if (!largest.IsNull() && largest.AsDouble() >= bound)
+                sum.Add(largest.AsDouble());
             else
-                sum.AddParts(integer(1 + 3 * i), integer(1 + 3 * i + 1));
+                sum.AddKopecks(integer(1 + 2 * i));
         }
     }
     pending.removeIf([&](const TPendingSums &p) { return p.List == list && p.MoneyType == moneyType; });

@@ -69,8 +69,8 @@ struct TMoneyTypeSum
     TCurrency Value;
     QString Error;
     void Add(double amount);
-    // Whole units and kopecks, each summed apart by the database.
-    void AddParts(qint64 whole, qint64 kopecks);
+    // Kopecks summed by the database.
+    void AddKopecks(qint64 kopecks);
     void Add(const TMoneyTypeSum &other);
 };
 

@@ -11,8 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QLocale>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
@@ -21,8 +19,11 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 // ---- styles
 
@@ -414,6 +415,40 @@ void ReadNumberFormat(const QString &format, int &decimals, bool &grouped)
     grouped = format.contains(u',');
 }
 
+// The double nearest v's 15 significant digits; to_chars rounds as printf does.
+double ShortenedTo15Digits(double v)
+{
+    char text[32];
+    const auto end = std::to_chars(std::begin(text), std::end(text), v, std::chars_format::general, 15).ptr;
+    std::from_chars(text, end, v);
+    return v;
+}
+
+// Whether rounding to the decimals would give the value back, as it does for most: a currency of
+// that many, or a double whose shortest text has no more of them within the 15 digits a double holds
+// for certain (past them the rounding reads its 17 digits).
+bool HasNoMoreDecimals(const TVariant &value, int decimals)
+{
+    if (value.Type() == TVarType::Currency) {
+        const qint64 raw = value.AsCurrency().Raw;
+        constexpr qint64 exact = qint64(1) << 53; // past it the double is rounded from the raw value
+        qint64 unit = 1;
+        for (int i = decimals; i < 4; ++i)
+            unit *= 10;
+        return raw > -exact && raw < exact && raw % unit == 0;
+    }
+    if (value.Type() != TVarType::Double)
+        return true;
+    char text[32]; // d.ddde±xx
+    const char *end = std::to_chars(std::begin(text), std::end(text), value.AsDouble(), std::chars_format::scientific).ptr;
+    const char *first = text[0] == '-' ? text + 1 : text;
+    const char *e = std::find(first, end, 'e');
+    const int digits = int(e - first) - (e - first > 1 ? 1 : 0);
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+    return digits <= 15 && digits - 1 - exponent <= decimals;
+}
+
 // The number a cell holds, the figure the sheet shows: rounded to the decimals of its format (of a
 // percentage, two more) and written as the shortest double of that decimal, or without a format to
 // the 15 digits shown; a sum added in doubles would otherwise carry its noise (9446.360000000001).
@@ -423,7 +458,7 @@ double ShownNumber(const TVariant &value, const QString &numberFormat)
     if (!std::isfinite(v))
         return v;
     if (numberFormat.isEmpty())
-        return value.Type() == TVarType::Double ? QString::number(v, 'g', 15).toDouble() : v;
+        return value.Type() == TVarType::Double ? ShortenedTo15Digits(v) : v;
     // Dates and times keep their fractions of a day.
     if (!numberFormat.contains(u'0') && !numberFormat.contains(u'#'))
         return v;
@@ -432,49 +467,63 @@ double ShownNumber(const TVariant &value, const QString &numberFormat)
     ReadNumberFormat(numberFormat, decimals, grouped);
     if (numberFormat.contains(u'%'))
         decimals += 2;
+    if (HasNoMoreDecimals(value, decimals))
+        return v + 0.0; // a negative zero is shown as zero
     const QString mask = decimals > 0 ? QStringLiteral("0.") + QString(decimals, u'0') : QStringLiteral("0");
     return RoundAsFormatted(mask, value).AsDouble();
 }
 
 // The library writes a number's 16 significant digits, which show the binary noise of most decimals
-// (9446.36 as 9446.360000000001); the cells whose text would differ are kept with their shortest
-// text that reads back as the same double, and written so once the library is done.
-using TNumberTexts = QHash<QByteArray, QByteArray>;
+// (9446.36 as 9446.360000000001); the cells whose text would differ are kept, in the order the
+// library writes them, with their shortest text that reads back as the same double.
+struct TNumberText
+{
+    int Row, Col;
+    std::array<char, 32> Text; // a double's shortest text takes at most 24 characters
+    int Length;
+};
+using TNumberTexts = std::vector<TNumberText>;
 
 void KeepNumberText(TNumberTexts &texts, int row, int col, double v)
 {
+    if (!std::isfinite(v))
+        return;
+    // "%.16G" as the library prints it; to_chars rounds as printf does.
     char library[32];
-    std::snprintf(library, sizeof library, "%.16G", v);
-    const QByteArray shortest = QByteArray::number(v, 'g', QLocale::FloatingPointShortest);
-    if (shortest != library)
-        texts.insert(ExcelCellName(row, col).toLatin1(), shortest);
+    const auto printed = std::to_chars(std::begin(library), std::end(library), v, std::chars_format::general, 16);
+    TNumberText kept{row, col, {}, 0};
+    const auto shortest = std::to_chars(kept.Text.data(), kept.Text.data() + kept.Text.size(), v);
+    kept.Length = int(shortest.ptr - kept.Text.data());
+    const auto same = [](char a, char b) { return a == b || (a == 'e' && b == 'E'); };
+    if (std::equal(kept.Text.data(), shortest.ptr, library, printed.ptr, same))
+        return;
+    texts.push_back(kept);
 }
 
-// The sheet's XML with the kept texts in the values of their cells, in one pass.
+// The sheet's XML with the kept texts in the values of their cells. The cells come in the order
+// they were kept, so each is looked for only past the one before it.
 QByteArray WithNumberTexts(const QByteArray &sheet, const TNumberTexts &texts)
 {
-    static const QByteArray cellStart("<c r=\""), valueStart("<v>"), valueEnd("</v>"), cellEnd("</c>");
+    static const QByteArray valueStart("<v>"), valueEnd("</v>"), cellEnd("</c>");
     QByteArray out;
     out.reserve(sheet.size());
+    const QByteArrayView xml(sheet);
     qsizetype done = 0;
-    for (qsizetype at = sheet.indexOf(cellStart); at >= 0; at = sheet.indexOf(cellStart, at + 1)) {
-        const qsizetype refStart = at + cellStart.size();
-        const qsizetype refEnd = sheet.indexOf('"', refStart);
-        if (refEnd < 0)
-            break;
-        const auto text = texts.constFind(sheet.mid(refStart, refEnd - refStart));
-        if (text == texts.cend())
+    for (const TNumberText &kept : texts) {
+        const QByteArray ref = "<c r=\"" + ExcelCellName(kept.Row, kept.Col).toLatin1() + '"';
+        const qsizetype at = xml.indexOf(ref, done);
+        if (at < 0)
             continue;
-        const qsizetype close = sheet.indexOf(cellEnd, refEnd);
-        const qsizetype v = sheet.indexOf(valueStart, refEnd);
-        const qsizetype vEnd = v < 0 ? -1 : sheet.indexOf(valueEnd, v);
+        const qsizetype close = xml.indexOf(cellEnd, at);
+        const qsizetype v = xml.indexOf(valueStart, at);
+        const qsizetype vEnd = v < 0 ? -1 : xml.indexOf(valueEnd, v);
         if (close < 0 || v < 0 || vEnd < 0 || vEnd > close)
             continue;
-        out += QByteArrayView(sheet).sliced(done, v + valueStart.size() - done);
-        out += *text;
+        out += xml.sliced(done, v + valueStart.size() - done);
+        out += QByteArrayView(kept.Text.data(), kept.Length);
         done = vEnd;
     }
-    out += QByteArrayView(sheet).sliced(done);
+    out += xml.sliced(done);
     return out;
 }
 
@@ -683,7 +732,7 @@ void TExcelData::WriteWorkbook(const QString &fileName) const
     const lxw_error closed = workbook_close(workbook);
     if (failure == LXW_NO_ERROR)
         failure = closed;
-    if (failure == LXW_NO_ERROR && !numberTexts.isEmpty()
+    if (failure == LXW_NO_ERROR && !numberTexts.empty()
         && !RewriteZipPart(workName, QStringLiteral("xl/worksheets/sheet1.xml"),
                            [&numberTexts](const QByteArray &xml) { return WithNumberTexts(xml, numberTexts); }))
         failure = LXW_ERROR_CREATING_XLSX_FILE;

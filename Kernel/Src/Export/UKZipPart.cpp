@@ -46,7 +46,8 @@ bool ZipInflate(const QByteArray &packed, quint32 size, QByteArray &out)
 bool ZipDeflate(const QByteArray &data, QByteArray &out)
 {
     z_stream z{};
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    // The fastest level: the part is compressed a second time, after the library's own pass.
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
     out.resize(qsizetype(deflateBound(&z, uLong(data.size()))));
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));

@@ -122,6 +122,11 @@ TEST_F(ExcelDataTest, NumbersAreWrittenAsTheSheetShowsThem)
         {TCurrency::FromRaw(123456789012345600), "#,0.00", "12345678901234.56"},
         {TCurrency::FromRaw(-370378768957475900), "#,0.00", "-37037876895747.59"},
         {EncodeDate(2024, 3, 15) + 0.25, "", "45366.25"},
+        // More decimals than shown: rounded half away from zero as the print shows them.
+        {2.675, "0.00", "2.68"},
+        {1234.5678, "#,0.00", "1234.57"},
+        {TCurrency::FromRaw(-12345), "#,0.00", "-1.23"},
+        {TCurrency::FromRaw(-987654300), "#,0.00", "-98765.43"},
     };
     TExcelData data;
     data.SetColCount(2);
@@ -145,7 +150,7 @@ TEST_F(ExcelDataTest, NumbersAreWrittenAsTheSheetShowsThem)
         EXPECT_EQ(book.Cell(ExcelCellName(r, 0)).Value, QString::fromLatin1(cases[r].text));
     }
     const XlsxTest::TCell sum = book.Cell(ExcelCellName(int(std::size(cases)), 1));
-    EXPECT_EQ(sum.Formula, "SUM(B1:B8)");
+    EXPECT_EQ(sum.Formula, "SUM(B1:B12)");
     EXPECT_EQ(sum.Value, "9446.36");
     // The other parts of the workbook read as before.
     EXPECT_EQ(book.StyleOf("A1").NumFmt, "#,0.00");
