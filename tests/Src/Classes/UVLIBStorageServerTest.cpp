@@ -610,38 +610,53 @@ TEST_F(LostCommitStorage, AnotherComputersSaveOfTheSameVersionIsNotTakenForThisO
 // An account's save that books a balance correction of 1 234 567,50 loses its
 // commit's answer while the server cannot be reached; the person then types
 // the account's notes and saves again. The kept save is found, the notes go on
-// top of it, and the correction is booked once.
+// top of it, the correction is booked once, and the balance the booking moved
+// stays: the card's balance read before the save is not written back.
 TEST_F(LostCommitStorage, ABalanceCorrectionOfASaveWhoseAnswerWasLostIsBookedOnce)
 {
     const TId comm = NewNamed<TCommodity>(QStringLiteral("Найденные наличные в копилке семьи"));
-    TAccount account;
-    account.LoadById(NewAccount(QStringLiteral("Кошелёк семьи с копилкой"), QStringLiteral("Рубль копилки")));
-    auto corrector = std::make_shared<TAccountBalanceCorrector>();
-    corrector->Comm = comm;
-    corrector->Diff = TCurrency::FromDouble(1234567.5);
-    corrector->TransferDate = EncodeDate(2026, 3, 17);
-    corrector->UserVL = Cell(*Storage, "SELECT FIRST 1 Id FROM UserVL ORDER BY Id").AsInt64();
-    GetStoredObjectSaveAttacher()->Attach(&account, corrector);
-    account.SetAttrValue("LastCorrectBalComm", comm);
+    for (const bool isNew : {false, true}) {
+        SCOPED_TRACE(isNew ? "a new account" : "a saved account");
+        const QString name = isNew ? QStringLiteral("Новая копилка семьи на каникулы")
+                                   : QStringLiteral("Кошелёк семьи с копилкой");
+        const QString money = isNew ? QStringLiteral("Рубль новой копилки") : QStringLiteral("Рубль копилки");
+        TAccount account;
+        if (isNew) {
+            account.SetAttrValue("Name", name);
+            account.SetAttrValue("MoneyType", NewNamed<TMoneyType>(money));
+        } else {
+            account.LoadById(NewAccount(name, money));
+        }
+        auto corrector = std::make_shared<TAccountBalanceCorrector>();
+        corrector->Comm = comm;
+        corrector->Diff = TCurrency::FromDouble(1234567.5);
+        corrector->TransferDate = EncodeDate(2026, 3, 17);
+        corrector->UserVL = Cell(*Storage, "SELECT FIRST 1 Id FROM UserVL ORDER BY Id").AsInt64();
+        GetStoredObjectSaveAttacher()->Attach(&account, corrector);
+        account.SetAttrValue("LastCorrectBalComm", comm);
 
-    Told.clear();
-    Relay.SetRefused(true);
-    Loser->Armed = true;
-    const QString first = RaisedMessage([&] { account.Save(); });
-    EXPECT_TRUE(first.startsWith(Lost())) << qPrintable(first);
-    Relay.SetRefused(false);
+        Told.clear();
+        Relay.SetRefused(true);
+        Loser->Armed = true;
+        const QString first = RaisedMessage([&] { account.Save(); });
+        EXPECT_TRUE(first.startsWith(Lost())) << qPrintable(first);
+        Relay.SetRefused(false);
 
-    account.SetAttrValue("Notes", QStringLiteral("Копилка разбита на день рождения"));
-    EXPECT_EQ(RaisedMessage([&] { account.Save(); }), QString());
-    EXPECT_EQ(Told, QStringList());
-    auto other = Connect();
-    EXPECT_EQ(SqlRows(*other,
-                      "SELECT COUNT(*), SUM(I.Qty * I.Price) FROM Income E JOIN IncomeItem I ON I.Income = E.Id "
-                      "WHERE E.Account = ?",
-                      {account.Id()}),
-              QStringList({"1|1234567.5"}));
-    EXPECT_EQ(SqlRows(*other, "SELECT Notes FROM Account WHERE Id = ?", {account.Id()}),
-              QStringList({"Копилка разбита на день рождения"}));
+        account.SetAttrValue("Notes", QStringLiteral("Копилка разбита на день рождения"));
+        EXPECT_EQ(RaisedMessage([&] { account.Save(); }), QString());
+        EXPECT_EQ(Told, QStringList());
+        auto other = Connect();
+        EXPECT_EQ(SqlRows(*other,
+                          "SELECT COUNT(*), SUM(I.Qty * I.Price) FROM Income E JOIN IncomeItem I ON I.Income = E.Id "
+                          "WHERE E.Account = ?",
+                          {account.Id()}),
+                  QStringList({"1|1234567.5"}));
+        EXPECT_EQ(SqlRows(*other, "SELECT Notes FROM Account WHERE Id = ?", {account.Id()}),
+                  QStringList({"Копилка разбита на день рождения"}));
+        // The one movement of the account is the correction's income: 0 + 1 234 567,50.
+        EXPECT_DOUBLE_EQ(StoredBalance(account.Id()), 1234567.5);
+        EXPECT_DOUBLE_EQ(account.Balance.ToDouble(), 1234567.5);
+    }
 }
 
 // A server login that is not the database's owner and was given no rights:
