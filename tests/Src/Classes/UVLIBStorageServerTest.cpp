@@ -659,6 +659,71 @@ TEST_F(LostCommitStorage, ABalanceCorrectionOfASaveWhoseAnswerWasLostIsBookedOnc
     }
 }
 
+// This computer's save of a new expense is cut before its commit reaches the
+// server, which has not noticed the cut: the cut connection's transaction
+// still holds the rows the save changed. The repeat, as told, is not refused
+// for that transaction, which was this program's own: the expense is stored
+// once and the balance moved once. A change of another computer's still open
+// on the account refuses the repeat as before, and the next repeat stores.
+TEST_F(LostCommitStorage, ARepeatAfterACutIsNotRefusedForTheCutConnectionsOwnChange)
+{
+    const TId milk = NewNamed<TCommodity>(QStringLiteral("Молоко козье в стеклянной бутылке 0,5 л"));
+    const QString refused = QStringLiteral("в это же время их изменила другая программа, открывшая ту же базу "
+                                           "данных. Повторите сохранение позже.");
+    const struct {
+        const char *Name;
+        bool OtherHolds; // the server ends the cut connection, then another computer changes the account
+    } cases[] = {
+        {"the cut connection's transaction still open on the server", false},
+        {"another computer's change open on the account", true},
+    };
+    Loser->Lost = TLoseAtCommit::TLost::Commit;
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ++n;
+        const TId account = NewAccount(QStringLiteral("Кошелёк семьи после обрыва, случай %1").arg(n),
+                                       QStringLiteral("Рубль обрыва %1").arg(n));
+        TExpense card;
+        FillExpense(card, account, EncodeDate(2026, 3, 18), milk, 3.0, 1234567.0);
+        const TId attachment = Cell(*Relayed, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE").AsInt64();
+        Told.clear();
+        Relay.SetHoldServerSides(true);
+        Loser->Armed = true;
+        const QString first = RaisedMessage([&] { card.Save(); });
+        EXPECT_TRUE(first.startsWith(Lost())) << qPrintable(first);
+        std::shared_ptr<TIBStorage> other;
+        if (c.OtherHolds) {
+            // The server notices the cut and ends the connection's transaction.
+            Relay.SetHoldServerSides(false);
+            for (int i = 0; i < 1000; ++i)
+                if (Cell(*Connect(), "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?", {attachment})
+                        .AsInteger()
+                    == 0)
+                    break;
+            other = Connect();
+            other->StartTransaction();
+            ExecSql(*other, "UPDATE Account SET Notes = ? WHERE Id = ?",
+                    {QStringLiteral("Сверено с выпиской банка за март"), account});
+        }
+        // The person repeats the save, as told.
+        const QString repeat = RaisedMessage([&] { card.Save(); });
+        if (c.OtherHolds) {
+            EXPECT_TRUE(repeat.endsWith(refused)) << qPrintable(repeat);
+            EXPECT_EQ(Documents(account), QStringList());
+            other->Rollback();
+            EXPECT_EQ(RaisedMessage([&] { card.Save(); }), QString());
+        } else {
+            EXPECT_EQ(repeat, QString());
+        }
+        Relay.SetHoldServerSides(false);
+        EXPECT_EQ(Told, QStringList());
+        // 3 x 1 234 567,00 = 3 703 701,00, once.
+        EXPECT_EQ(Documents(account), QStringList({QStringLiteral("%1|1|3703701").arg(card.Id())}));
+        EXPECT_DOUBLE_EQ(StoredBalance(account), -3703701.0);
+    }
+}
+
 // A server login that is not the database's owner and was given no rights:
 // the start's first read says so, naming the login, instead of the engine's
 // English.
