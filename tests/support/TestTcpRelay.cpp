@@ -69,6 +69,8 @@ struct TTestTcpRelay::TState
     int Packets = 0;
     int CutAfter = -1; // none armed
     bool Cut = false;
+    bool Hold = false;
+    std::vector<int> Held; // the servers' sides of cut connections
 
     // Commands of the test's thread, run by the relay's thread.
     std::mutex Mutex;
@@ -79,9 +81,18 @@ struct TTestTcpRelay::TState
     {
         for (const TPair &p : Pairs) {
             ::close(p.Client);
-            ::close(p.Server);
+            if (Hold)
+                Held.push_back(p.Server);
+            else
+                ::close(p.Server);
         }
         Pairs.clear();
+    }
+    void LetGo()
+    {
+        for (int fd : Held)
+            ::close(fd);
+        Held.clear();
     }
 };
 
@@ -94,7 +105,9 @@ TTestTcpRelay::~TTestTcpRelay()
         m_thread.join();
     }
     if (m_state) {
+        m_state->Hold = false;
         m_state->CloseAll();
+        m_state->LetGo();
         for (int fd : {m_state->Listener, m_state->Wake[0], m_state->Wake[1]})
             if (fd >= 0)
                 ::close(fd);
@@ -146,6 +159,15 @@ void TTestTcpRelay::LoseNextAnswer()
 void TTestTcpRelay::LoseNextRequest()
 {
     Command([](TState &s) { s.Answer = TState::TAnswer::RequestLost; });
+}
+
+void TTestTcpRelay::SetHoldServerSides(bool hold)
+{
+    Command([hold](TState &s) {
+        s.Hold = hold;
+        if (!hold)
+            s.LetGo();
+    });
 }
 
 int TTestTcpRelay::RequestsLost() const

@@ -36,6 +36,10 @@ public:
     // The client's next bytes never reach the server: they are dropped and
     // every connection is cut, so the server ends what the client had begun.
     void LoseNextRequest();
+    // While held, a cut closes only the clients' side: the server's side stays
+    // open, as when the server has not noticed the cut yet, and keeps what the
+    // connection had begun. Letting go closes the sides held.
+    void SetHoldServerSides(bool hold);
 
     // A packet is what one read of either side of a connection brought, the
     // client's or the server's. From now on counts the packets relayed.

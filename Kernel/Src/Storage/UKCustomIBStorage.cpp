@@ -296,6 +296,7 @@ TCustomIBStorage::TCustomIBStorage()
 TCustomIBStorage::~TCustomIBStorage()
 {
     DisconnectBeforeDestruction();
+    ForgetAttachment();
     for (TSQLQuery *q : std::as_const(m_queries)) {
         q->ReleaseHandles();
         q->Detach();
@@ -362,12 +363,85 @@ void TCustomIBStorage::DoConnect(const QString &serverName, const QString &datab
     } catch (const EFirebirdError &e) {
         throw ConnectError(e, serverName, databaseName, user);
     }
+    if (m_lost && serverName == m_serverName && databaseName == m_databaseName)
+        EndLostAttachment();
+    if (!serverName.isEmpty())
+        NoteAttachment();
     m_serverName = serverName;
     m_databaseName = databaseName;
     m_userName = userName;
     m_password = password;
     m_lost = false;
     m_engineLock = std::move(engineLock);
+}
+
+void TCustomIBStorage::ForgetAttachment()
+{
+    m_identity.clear();
+    if (m_identityLayout) {
+        m_identityLayout->release();
+        m_identityLayout = nullptr;
+    }
+}
+
+void TCustomIBStorage::NoteAttachment()
+{
+    ForgetAttachment();
+    // A transaction of its own: the monitoring tables keep what they first showed to a transaction.
+    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                        isc_tpb_nowait};
+    ITransaction *t = nullptr;
+    IStatement *s = nullptr;
+    try {
+        FbCall([&] {
+            t = m_attachment->startTransaction(m_status, sizeof tpb, tpb);
+            s = m_attachment->prepare(m_status, t, 0,
+                                      "SELECT MON$ATTACHMENT_ID, MON$TIMESTAMP FROM MON$ATTACHMENTS "
+                                      "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION",
+                                      3, IStatement::PREPARE_PREFETCH_METADATA);
+            m_identityLayout = s->getOutputMetadata(m_status);
+            m_identity = QByteArray(int(m_identityLayout->getMessageLength(m_status)), '\0');
+            s->execute(m_status, t, nullptr, nullptr, m_identityLayout, m_identity.data());
+            s->free(m_status);
+            s = nullptr;
+            t->commit(m_status);
+            t = nullptr;
+        });
+    } catch (const EFirebirdError &) {
+        // Unknown, the attachment is left to the server to end should it be lost.
+        ForgetAttachment();
+        if (s)
+            s->release();
+        if (t)
+            t->release();
+    }
+}
+
+void TCustomIBStorage::EndLostAttachment()
+{
+    if (!m_identityLayout)
+        return;
+    // Its open transaction would hold the rows it changed against the repeat
+    // of what it did, as another program's would. It is this program's alone:
+    // its id and its beginning together name no other attachment.
+    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                        isc_tpb_rec_version, isc_tpb_nowait};
+    ITransaction *t = nullptr;
+    try {
+        FbCall([&] {
+            t = m_attachment->startTransaction(m_status, sizeof tpb, tpb);
+            m_attachment->execute(m_status, t, 0,
+                                  "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ? AND MON$TIMESTAMP = ?", 3,
+                                  m_identityLayout, m_identity.data(), nullptr, nullptr);
+            t->commit(m_status);
+            t = nullptr;
+        });
+    } catch (const EFirebirdError &) {
+        // Not ended (a login not allowed to): the server ends it once it notices the cut.
+        if (t)
+            t->release();
+    }
+    ForgetAttachment();
 }
 
 void TCustomIBStorage::RequireAttachment()
@@ -525,6 +599,7 @@ void TCustomIBStorage::ClearMetaDataCache()
 void TCustomIBStorage::DoDisconnect()
 {
     m_lost = false;
+    ForgetAttachment();
     m_password.clear();
     // Kept until the engine has let the file go (a dropped database has).
     const std::unique_ptr<TEngineFileLock> engineLock = std::move(m_engineLock);

@@ -155,6 +155,12 @@ private:
     void TransactionEnded();
     bool DropIfConnectionLost(const EFirebirdError &e);
     QString ConnectionLostText(const EFirebirdError *cause) const;
+    // Notes which attachment of the server's this one is.
+    void NoteAttachment();
+    void ForgetAttachment();
+    // Ends on the server the attachment noted before the connection was
+    // lost, should the server not have noticed the cut yet.
+    void EndLostAttachment();
 
     Firebird::IUtil *m_util;
     Firebird::ThrowStatusWrapper *m_status;
@@ -169,6 +175,10 @@ private:
     bool m_lost = false;          // the attachment was lost and is made again at the next action
     bool m_creating = false;      // the connection being made creates its database
     bool m_lossTold = false;      // the listeners heard of the lost attachment's end
+    // The server's id of the attachment and the moment it began, as a
+    // message of two values with its layout; none for the embedded engine.
+    QByteArray m_identity;
+    Firebird::IMessageMetadata *m_identityLayout = nullptr;
     // What the attachment was made with, to make it again.
     QString m_serverName, m_databaseName, m_userName, m_password;
     QString m_defaultAdminPassword = QStringLiteral("plumbvise");

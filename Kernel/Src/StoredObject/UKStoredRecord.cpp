@@ -102,6 +102,8 @@ struct TWatchedSaveProof final : TSaveProof, IConsumer
             Changed = true;
     }
     bool Changed = false;
+    // The record's values when its save went unconfirmed, by attribute index.
+    TVariantDynArray Values;
 };
 
 // Every proof is made watched (ProofOfSave).
@@ -443,8 +445,13 @@ void TStoredRecord::SetUnconfirmedSave(const std::shared_ptr<TSaveProof> &proof)
     if (m_pending && m_pending->UnconfirmedSave)
         RemoveConsumer(&Watched(*m_pending->UnconfirmedSave));
     SetPendingField(m_pending, &TPending::UnconfirmedSave, proof);
-    if (proof)
+    if (proof) {
+        TVariantDynArray &values = Watched(*proof).Values;
+        values.clear();
+        for (int i = 0; i < AttrsInfo().Values.Count(); ++i)
+            values << AttrValue(i);
         AddConsumer(&Watched(*proof));
+    }
     TrimPending();
 }
 
@@ -724,7 +731,7 @@ bool TStoredRecord::SettleUnconfirmedSave()
         std::unique_ptr<TStoredRecord> typed = GetStoredClass()->CreateInStorage(storage);
         typed->Assign(*this);
         LoadByKey(proof->RecordKey);
-        Assign(*typed);
+        PutOnTop(*typed, Watched(*proof).Values);
         return false;
     }
     LoadByKey(proof->RecordKey);
@@ -737,6 +744,31 @@ bool TStoredRecord::SettleUnconfirmedSave()
                      KTr("Соединение с базой данных было потеряно после того, как она получила сохранение. "
                          "Программа соединилась с ней снова: сохранение выполнено, повторять его не нужно."))));
     return true;
+}
+
+void TStoredRecord::PutOnTop(const TStoredRecord &typed, const TVariantDynArray &unconfirmed)
+{
+    // Only the values changed since the unconfirmed save: one left alone may
+    // be older than the kept row (an account's balance that the save's own
+    // booking moved), and would be written back over it.
+    const TAttrsInfo &info = AttrsInfo();
+    BeginUpdate();
+    try {
+        for (int i = 0; i < info.Values.Count(); ++i) {
+            const TAttrInfo *a = info.Values.At(i);
+            const TVariant value = typed.AttrValue(i);
+            if (!a->ReadOnly && !(value == unconfirmed.value(i)))
+                SetDerivedAttrValue(a->Name, value);
+        }
+        for (int j = 0; j < info.Collections.Count(); ++j)
+            GetCollectionAttr(j)->Assign(*typed.GetCollectionAttr(j));
+        for (int j = 0; j < info.Objects.Count(); ++j)
+            GetObjectAttr(j)->Assign(*typed.GetObjectAttr(j));
+    } catch (...) {
+        EndUpdate(true);
+        throw;
+    }
+    EndUpdate(true);
 }
 
 bool TSaveProof::Holds(const IStoragePtr &storage) const

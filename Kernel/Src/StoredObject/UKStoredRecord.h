@@ -355,6 +355,9 @@ private:
     // Looks the unconfirmed save up; when it was kept, reads the record back,
     // tells its lists and the user, and answers true.
     bool SettleUnconfirmedSave();
+    // Takes from Typed, over the kept row just read, what changed since the
+    // unconfirmed save whose values were Unconfirmed.
+    void PutOnTop(const TStoredRecord &typed, const TVariantDynArray &unconfirmed);
     // Frees the pending part when nothing is left in it.
     void TrimPending();
 

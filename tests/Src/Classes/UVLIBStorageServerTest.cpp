@@ -614,38 +614,118 @@ TEST_F(LostCommitStorage, AnotherComputersSaveOfTheSameVersionIsNotTakenForThisO
 // An account's save that books a balance correction of 1 234 567,50 loses its
 // commit's answer while the server cannot be reached; the person then types
 // the account's notes and saves again. The kept save is found, the notes go on
-// top of it, and the correction is booked once.
+// top of it, the correction is booked once, and the balance the booking moved
+// stays: the card's balance read before the save is not written back.
 TEST_F(LostCommitStorage, ABalanceCorrectionOfASaveWhoseAnswerWasLostIsBookedOnce)
 {
     const TId comm = NewNamed<TCommodity>(QStringLiteral("Найденные наличные в копилке семьи"));
-    TAccount account;
-    account.LoadById(NewAccount(QStringLiteral("Кошелёк семьи с копилкой"), QStringLiteral("Рубль копилки")));
-    auto corrector = std::make_shared<TAccountBalanceCorrector>();
-    corrector->Comm = comm;
-    corrector->Diff = TCurrency::FromDouble(1234567.5);
-    corrector->TransferDate = EncodeDate(2026, 3, 17);
-    corrector->UserVL = Cell(*Storage, "SELECT FIRST 1 Id FROM UserVL ORDER BY Id").AsInt64();
-    GetStoredObjectSaveAttacher()->Attach(&account, corrector);
-    account.SetAttrValue("LastCorrectBalComm", comm);
+    for (const bool isNew : {false, true}) {
+        SCOPED_TRACE(isNew ? "a new account" : "a saved account");
+        const QString name = isNew ? QStringLiteral("Новая копилка семьи на каникулы")
+                                   : QStringLiteral("Кошелёк семьи с копилкой");
+        const QString money = isNew ? QStringLiteral("Рубль новой копилки") : QStringLiteral("Рубль копилки");
+        TAccount account;
+        if (isNew) {
+            account.SetAttrValue("Name", name);
+            account.SetAttrValue("MoneyType", NewNamed<TMoneyType>(money));
+        } else {
+            account.LoadById(NewAccount(name, money));
+        }
+        auto corrector = std::make_shared<TAccountBalanceCorrector>();
+        corrector->Comm = comm;
+        corrector->Diff = TCurrency::FromDouble(1234567.5);
+        corrector->TransferDate = EncodeDate(2026, 3, 17);
+        corrector->UserVL = Cell(*Storage, "SELECT FIRST 1 Id FROM UserVL ORDER BY Id").AsInt64();
+        GetStoredObjectSaveAttacher()->Attach(&account, corrector);
+        account.SetAttrValue("LastCorrectBalComm", comm);
 
-    Told.clear();
-    Relay.SetRefused(true);
-    Loser->Armed = true;
-    const QString first = RaisedMessage([&] { account.Save(); });
-    EXPECT_TRUE(first.startsWith(Lost())) << qPrintable(first);
-    Relay.SetRefused(false);
+        Told.clear();
+        Relay.SetRefused(true);
+        Loser->Armed = true;
+        const QString first = RaisedMessage([&] { account.Save(); });
+        EXPECT_TRUE(first.startsWith(Lost())) << qPrintable(first);
+        Relay.SetRefused(false);
 
-    account.SetAttrValue("Notes", QStringLiteral("Копилка разбита на день рождения"));
-    EXPECT_EQ(RaisedMessage([&] { account.Save(); }), QString());
-    EXPECT_EQ(Told, QStringList());
-    auto other = Connect();
-    EXPECT_EQ(SqlRows(*other,
-                      "SELECT COUNT(*), SUM(I.Qty * I.Price) FROM Income E JOIN IncomeItem I ON I.Income = E.Id "
-                      "WHERE E.Account = ?",
-                      {account.Id()}),
-              QStringList({"1|1234567.5"}));
-    EXPECT_EQ(SqlRows(*other, "SELECT Notes FROM Account WHERE Id = ?", {account.Id()}),
-              QStringList({"Копилка разбита на день рождения"}));
+        account.SetAttrValue("Notes", QStringLiteral("Копилка разбита на день рождения"));
+        EXPECT_EQ(RaisedMessage([&] { account.Save(); }), QString());
+        EXPECT_EQ(Told, QStringList());
+        auto other = Connect();
+        EXPECT_EQ(SqlRows(*other,
+                          "SELECT COUNT(*), SUM(I.Qty * I.Price) FROM Income E JOIN IncomeItem I ON I.Income = E.Id "
+                          "WHERE E.Account = ?",
+                          {account.Id()}),
+                  QStringList({"1|1234567.5"}));
+        EXPECT_EQ(SqlRows(*other, "SELECT Notes FROM Account WHERE Id = ?", {account.Id()}),
+                  QStringList({"Копилка разбита на день рождения"}));
+        // The one movement of the account is the correction's income: 0 + 1 234 567,50.
+        EXPECT_DOUBLE_EQ(StoredBalance(account.Id()), 1234567.5);
+        EXPECT_DOUBLE_EQ(account.Balance.ToDouble(), 1234567.5);
+    }
+}
+
+// This computer's save of a new expense is cut before its commit reaches the
+// server, which has not noticed the cut: the cut connection's transaction
+// still holds the rows the save changed. The repeat, as told, is not refused
+// for that transaction, which was this program's own: the expense is stored
+// once and the balance moved once. A change of another computer's still open
+// on the account refuses the repeat as before, and the next repeat stores.
+TEST_F(LostCommitStorage, ARepeatAfterACutIsNotRefusedForTheCutConnectionsOwnChange)
+{
+    const TId milk = NewNamed<TCommodity>(QStringLiteral("Молоко козье в стеклянной бутылке 0,5 л"));
+    const QString refused = QStringLiteral("в это же время их изменила другая программа, открывшая ту же базу "
+                                           "данных. Повторите сохранение позже.");
+    const struct {
+        const char *Name;
+        bool OtherHolds; // the server ends the cut connection, then another computer changes the account
+    } cases[] = {
+        {"the cut connection's transaction still open on the server", false},
+        {"another computer's change open on the account", true},
+    };
+    Loser->Lost = TLoseAtCommit::TLost::Commit;
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ++n;
+        const TId account = NewAccount(QStringLiteral("Кошелёк семьи после обрыва, случай %1").arg(n),
+                                       QStringLiteral("Рубль обрыва %1").arg(n));
+        TExpense card;
+        FillExpense(card, account, EncodeDate(2026, 3, 18), milk, 3.0, 1234567.0);
+        const TId attachment = Cell(*Relayed, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE").AsInt64();
+        Told.clear();
+        Relay.SetHoldServerSides(true);
+        Loser->Armed = true;
+        const QString first = RaisedMessage([&] { card.Save(); });
+        EXPECT_TRUE(first.startsWith(Lost())) << qPrintable(first);
+        std::shared_ptr<TIBStorage> other;
+        if (c.OtherHolds) {
+            // The server notices the cut and ends the connection's transaction.
+            Relay.SetHoldServerSides(false);
+            for (int i = 0; i < 1000; ++i)
+                if (Cell(*Connect(), "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?", {attachment})
+                        .AsInteger()
+                    == 0)
+                    break;
+            other = Connect();
+            other->StartTransaction();
+            ExecSql(*other, "UPDATE Account SET Notes = ? WHERE Id = ?",
+                    {QStringLiteral("Сверено с выпиской банка за март"), account});
+        }
+        // The person repeats the save, as told.
+        const QString repeat = RaisedMessage([&] { card.Save(); });
+        if (c.OtherHolds) {
+            EXPECT_TRUE(repeat.endsWith(refused)) << qPrintable(repeat);
+            EXPECT_EQ(Documents(account), QStringList());
+            other->Rollback();
+            EXPECT_EQ(RaisedMessage([&] { card.Save(); }), QString());
+        } else {
+            EXPECT_EQ(repeat, QString());
+        }
+        Relay.SetHoldServerSides(false);
+        EXPECT_EQ(Told, QStringList());
+        // 3 x 1 234 567,00 = 3 703 701,00, once.
+        EXPECT_EQ(Documents(account), QStringList({QStringLiteral("%1|1|3703701").arg(card.Id())}));
+        EXPECT_DOUBLE_EQ(StoredBalance(account), -3703701.0);
+    }
 }
 
 // A server login that is not the database's owner and was given no rights:
