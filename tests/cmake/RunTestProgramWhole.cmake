@@ -118,7 +118,8 @@ if(failed)
   # A log keeps only the end of a long output: say there which test failed
   # and how the program ended.
   string(REPLACE ";" "," flat "${output}")
-  string(REGEX MATCHALL "[^\n]*(\\[  FAILED  \\]|\\*\\*\\*|Segmentation|[Ss]ignal|AddressSanitizer|terminate called)[^\n]*" reasons "${flat}")
+  # The C library's own fatal faults (a heap found corrupt) abort with a line of theirs.
+  string(REGEX MATCHALL "[^\n]*(\\[  FAILED  \\]|\\*\\*\\*|Segmentation|[Ss]ignal|AddressSanitizer|terminate called|double free|corrupted |(malloc|free|realloc|munmap_chunk|malloc_consolidate)\\(\\): |Fatal glibc error)[^\n]*" reasons "${flat}")
   list(REMOVE_DUPLICATES reasons)
   list(LENGTH reasons count)
   if(count GREATER 40)
@@ -126,6 +127,12 @@ if(failed)
   endif()
   list(JOIN reasons "\n  " reasons)
   message("${PROGRAM} ended with ${rc}; what it said of its failure:\n  ${reasons}")
+  # An abort's report (the test, the stack, the engine's log) is the last the program wrote: all of it.
+  string(FIND "${output}" "*** the test program aborted" abortAt REVERSE)
+  if(abortAt GREATER -1)
+    string(SUBSTRING "${output}" ${abortAt} 16384 abortReport)
+    message("${abortReport}")
+  endif()
   message(FATAL_ERROR "${PROGRAM} run whole: failed")
 endif()
 file(REMOVE_RECURSE "${home}")

@@ -7,21 +7,33 @@
 #include <gtest/gtest.h>
 #include <firebird/Interface.h>
 
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace AbortReport {
 
+// The engine names its log by how it was built (firebird.log, Debian's
+// firebird3.0.log): every such log of its folder is watched.
+struct TEngineLog
+{
+    char Path[4096] = "";
+    off_t Start = 0;
+};
+
 struct TState
 {
     char Test[512] = "(before the first test)";
-    char EngineLog[4096] = "";
-    off_t EngineLogStart = 0;
+    TEngineLog EngineLogs[4];
 };
 
 inline TState &State()
@@ -36,6 +48,39 @@ inline void Say(const char *text)
         return;
 }
 
+// What the engine wrote to a log since the start (its last 8 KB).
+inline void SayEngineLog(const TEngineLog &engineLog)
+{
+    const int log = ::open(engineLog.Path, O_RDONLY | O_CLOEXEC);
+    if (log < 0) {
+        Say("*** the database engine's log ");
+        Say(engineLog.Path);
+        Say(errno == ENOENT ? " is not there\n" : " cannot be read by this user\n");
+        return;
+    }
+    struct stat st{};
+    if (::fstat(log, &st) == 0 && st.st_size > engineLog.Start) {
+        Say("*** the database engine's log since the start (");
+        Say(engineLog.Path);
+        Say("):\n");
+        off_t from = engineLog.Start;
+        if (st.st_size - from > 8192)
+            from = st.st_size - 8192;
+        char buffer[1024];
+        ssize_t n;
+        while (::lseek(log, from, SEEK_SET) >= 0 && (n = ::read(log, buffer, sizeof buffer)) > 0) {
+            if (::write(STDERR_FILENO, buffer, size_t(n)) < 0)
+                break;
+            from += n;
+        }
+    } else {
+        Say("*** nothing new in the database engine's log ");
+        Say(engineLog.Path);
+        Say("\n");
+    }
+    ::close(log);
+}
+
 // Only calls that are safe in a signal handler, but backtrace's, which is
 // loaded before (InstallAbortReport).
 inline void OnAbort(int)
@@ -46,34 +91,9 @@ inline void OnAbort(int)
     Say("; the stack:\n");
     void *frames[64];
     ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
-    const int log = s.EngineLog[0] ? ::open(s.EngineLog, O_RDONLY | O_CLOEXEC) : -1;
-    if (log >= 0) {
-        struct stat st{};
-        if (::fstat(log, &st) == 0 && st.st_size > s.EngineLogStart) {
-            Say("*** the database engine's log since the start (");
-            Say(s.EngineLog);
-            Say("):\n");
-            off_t from = s.EngineLogStart;
-            if (st.st_size - from > 8192)
-                from = st.st_size - 8192;
-            char buffer[1024];
-            ssize_t n;
-            while (::lseek(log, from, SEEK_SET) >= 0 && (n = ::read(log, buffer, sizeof buffer)) > 0) {
-                if (::write(STDERR_FILENO, buffer, size_t(n)) < 0)
-                    break;
-                from += n;
-            }
-        } else {
-            Say("*** nothing new in the database engine's log ");
-            Say(s.EngineLog);
-            Say("\n");
-        }
-        ::close(log);
-    } else if (s.EngineLog[0]) {
-        Say("*** the database engine's log ");
-        Say(s.EngineLog);
-        Say(errno == ENOENT ? " is not there\n" : " cannot be read by this user\n");
-    }
+    for (const TEngineLog &engineLog : s.EngineLogs)
+        if (engineLog.Path[0])
+            SayEngineLog(engineLog);
     // The default action ends the program as an abort, with its core if any.
     std::signal(SIGABRT, SIG_DFL);
     ::raise(SIGABRT);
@@ -102,10 +122,17 @@ inline void InstallAbortReport()
     Firebird::IMaster *master = Firebird::fb_get_master_interface();
     const char *folder = master ? master->getConfigManager()->getDirectory(Firebird::IConfigManager::DIR_LOG) : nullptr;
     if (folder && *folder) {
-        std::snprintf(s.EngineLog, sizeof s.EngineLog, "%s/firebird.log", folder);
-        struct stat st{};
-        if (::stat(s.EngineLog, &st) == 0)
-            s.EngineLogStart = st.st_size;
+        QStringList names = QDir(QFile::decodeName(folder)).entryList({QStringLiteral("firebird*.log")}, QDir::Files);
+        // A log the engine has not made yet is made at its first line.
+        if (names.isEmpty())
+            names = QStringList{QStringLiteral("firebird.log"), QStringLiteral("firebird3.0.log")};
+        for (qsizetype i = 0; i < names.size() && i < qsizetype(std::size(s.EngineLogs)); ++i) {
+            AbortReport::TEngineLog &log = s.EngineLogs[i];
+            std::snprintf(log.Path, sizeof log.Path, "%s/%s", folder, QFile::encodeName(names[i]).constData());
+            struct stat st{};
+            if (::stat(log.Path, &st) == 0)
+                log.Start = st.st_size;
+        }
     }
     // backtrace loads the unwinder at its first call, which a signal handler must not do.
     void *frame[1];
