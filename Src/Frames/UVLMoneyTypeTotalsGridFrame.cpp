@@ -69,39 +69,9 @@ bool TGetObjectValuePositive::GetSqlTerms(QString &amount, QString &moneyType) c
 // ---- sums
 
 namespace {
-// The bound of the money range, as a double: the doubles beside it are ...477,5 inside and ...477,625 past.
-const char *const MoneyRangeBound = "922337203685477.625";
-
-// A sum past what an amount holds (a value written from outside the program)
-// is an error in its cell, not a box; the other sums stay as they are.
-QString RangeError(double amount)
+void SetTotalValue(TMoneyTypeTotal &total, const TAmountSum &sum)
 {
-    try {
-        TCurrency::RaiseOutOfRange();
-    } catch (const EConvertError &e) {
-        return std::isfinite(amount) ? e.Message() + QStringLiteral(" (") + QString::number(amount) + u')'
-                                     : e.Message();
-    }
-    return {};
-}
-
-// Three sums the database adds exactly over the rows of the amount term a (a double): its whole
-// units, its kopecks, and the rows past the money range. Each row's kopecks are rounded as
-// TMoneyTypeSum::Add rounds them: to ten-thousandths, then half a kopeck away from zero.
-QStringList AmountPartsSums(const QString &a)
-{
-    const QString inRange = QStringLiteral("ABS(%1) < %2").arg(a, QLatin1String(MoneyRangeBound));
-    const QString magnitude = QStringLiteral("CASE WHEN %1 THEN ABS(%2) ELSE 0 END").arg(inRange, a);
-    return {
-        QStringLiteral("SUM(SIGN(%1) * CAST(FLOOR(%2) AS BIGINT))").arg(a, magnitude),
-        QStringLiteral("SUM(SIGN(%1) * CAST(ROUND(ROUND((%2 - FLOOR(%2)) * 10000, 0) / 100, 0) AS INTEGER))")
-            .arg(a, magnitude),
-        QStringLiteral("SUM(CASE WHEN %1 THEN 0 ELSE 1 END)").arg(inRange),
-    };
-}
-
-void SetTotalValue(TMoneyTypeTotal &total, const TMoneyTypeSum &sum)
-{
+    // A sum past what an amount holds is an error in its cell, not a box; the other sums stay as they are.
     if (sum.Error.isEmpty())
     {
         total.SetAttrValue(QStringLiteral("Value"), sum.Value);
@@ -111,47 +81,6 @@ void SetTotalValue(TMoneyTypeTotal &total, const TMoneyTypeSum &sum)
     total.SetUnreadable(total.AttrIndex(QStringLiteral("Value")), sum.Error);
 }
 } // namespace
-
-void TMoneyTypeSum::Add(double amount)
-{
-    if (!Error.isEmpty())
-        return;
-    try {
-        Value += RoundToDigits(TCurrency::FromDouble(amount), -2);
-    } catch (const EConvertError &) {
-        Error = RangeError(amount);
-    }
-}
-
-void TMoneyTypeSum::AddParts(qint64 whole, qint64 kopecks)
-{
-    if (!Error.isEmpty())
-        return;
-    qint64 raw = 0;
-    if (__builtin_mul_overflow(whole, TCurrency::Scale, &raw) ||
-        __builtin_add_overflow(raw, kopecks * (TCurrency::Scale / 100), &raw))
-    {
-        Error = RangeError(double(whole));
-        return;
-    }
-    Add(TMoneyTypeSum{TCurrency::FromRaw(raw), QString()});
-}
-
-void TMoneyTypeSum::Add(const TMoneyTypeSum &other)
-{
-    if (!Error.isEmpty())
-        return;
-    if (!other.Error.isEmpty())
-    {
-        Error = other.Error;
-        return;
-    }
-    try {
-        Value += other.Value;
-    } catch (const EConvertError &) {
-        Error = RangeError(Value.ToDouble() + other.Value.ToDouble());
-    }
-}
 
 // ---- totals
 
@@ -166,7 +95,7 @@ struct TPendingSums
     const void *Load = nullptr;
     QString MoneyType;
     QString Amount;
-    QMap<TId, TMoneyTypeSum> Sums;
+    QMap<TId, TAmountSum> Sums;
 };
 
 QList<TPendingSums> &PendingSums()
@@ -249,7 +178,7 @@ bool TMoneyTypeTotals::UsesAggregate() const
     return list && list->PageSize() > 0 && m_gettersHaveSql;
 }
 
-void TMoneyTypeTotals::SumObjects(QMap<TId, TMoneyTypeSum> &sums) const
+void TMoneyTypeTotals::SumObjects(QMap<TId, TAmountSum> &sums) const
 {
     for (int i = 0; m_watched->HasItem(i); ++i)
     {
@@ -265,13 +194,13 @@ void TMoneyTypeTotals::SumObjects(QMap<TId, TMoneyTypeSum> &sums) const
     }
 }
 
-void TMoneyTypeTotals::SumAggregates(QMap<TId, TMoneyTypeSum> &sums) const
+void TMoneyTypeTotals::SumAggregates(QMap<TId, TAmountSum> &sums) const
 {
     for (const IGetObjectValuePtr &g : m_getters)
     {
         QString amount, moneyType;
         g->GetSqlTerms(amount, moneyType);
-        QMap<TId, TMoneyTypeSum> byMoneyType;
+        QMap<TId, TAmountSum> byMoneyType;
         if (!AggregateOf(moneyType, amount, byMoneyType))
             return; // not loaded yet
         for (auto it = byMoneyType.cbegin(); it != byMoneyType.cend(); ++it)
@@ -280,7 +209,7 @@ void TMoneyTypeTotals::SumAggregates(QMap<TId, TMoneyTypeSum> &sums) const
 }
 
 bool TMoneyTypeTotals::AggregateOf(const QString &moneyType, const QString &amount,
-                                   QMap<TId, TMoneyTypeSum> &sums) const
+                                   QMap<TId, TAmountSum> &sums) const
 {
     const auto *list = static_cast<const TListCollection *>(m_watched);
     const void *load = LoadOf(list);
@@ -315,11 +244,7 @@ bool TMoneyTypeTotals::AggregateOf(const QString &moneyType, const QString &amou
     if (!query)
         return false;
     query->Execute();
-    QList<QMap<TId, TMoneyTypeSum>> results(amounts.size());
-    const auto integer = [&query](int column) {
-        const TVariant v = query->GetValue(column);
-        return v.IsNull() ? qint64(0) : v.AsInt64();
-    };
+    QList<QMap<TId, TAmountSum>> results(amounts.size());
     while (query->Next())
     {
         const TVariant mt = query->GetValue(0);
@@ -327,13 +252,7 @@ bool TMoneyTypeTotals::AggregateOf(const QString &moneyType, const QString &amou
         if (id == 0)
             continue;
         for (int i = 0; i < amounts.size(); ++i)
-        {
-            TMoneyTypeSum &sum = results[i][id];
-            if (integer(1 + 3 * i + 2) > 0)
-                sum.Add(std::numeric_limits<double>::infinity());
-            else
-                sum.AddParts(integer(1 + 3 * i), integer(1 + 3 * i + 1));
-        }
+            results[i][id].AddParts(*query, 1 + 3 * i);
     }
     pending.removeIf([&](const TPendingSums &p) { return p.List == list && p.MoneyType == moneyType; });
     for (const QString &a : std::as_const(waiting))
@@ -351,7 +270,7 @@ void TMoneyTypeTotals::Recalculate()
     try
     {
         Clear();
-        QMap<TId, TMoneyTypeSum> sums;
+        QMap<TId, TAmountSum> sums;
         if (m_watched)
         {
             if (UsesAggregate())
