@@ -1,5 +1,6 @@
 #include "UKList.h"
 #include "UDBEditor.h"
+#include "UKAmountSum.h"
 #include "UKApplication.h"
 #include "UKCard.h"
 #include "UKCoatedObjectInitializer.h"
@@ -343,6 +344,7 @@ void TGridFooter::AggregateOfAll(TFooterSums &sums) const
         return;
     const QStringList stored = cls->GetStoredFields(list->Storage());
     QStringList columns, summed, counted;
+    QList<bool> money;
     for (const QString &name : m_fields)
     {
         const TField *field = ds->FindField(name);
@@ -350,7 +352,12 @@ void TGridFooter::AggregateOfAll(TFooterSums &sums) const
             continue;
         if (FooterSumsField(field))
         {
-            columns << QStringLiteral("SUM(%1)").arg(field->FieldName());
+            // Money is added as the rows show it, in kopecks: the database's sum of doubles drifts.
+            money << (field->AttrType() == atCurrency);
+            if (money.constLast())
+                columns << AmountPartsSums(field->FieldName());
+            else
+                columns << QStringLiteral("SUM(%1)").arg(field->FieldName());
             summed << field->FieldName().toUpper();
         }
         else
@@ -364,11 +371,28 @@ void TGridFooter::AggregateOfAll(TFooterSums &sums) const
         return;
     query->Execute();
     const bool hasRow = query->Next();
-    const qint64 count = hasRow ? query->GetValue(int(summed.size())).AsInt64() : 0;
+    const qint64 count = hasRow ? query->GetValue(int(columns.size()) - 1).AsInt64() : 0;
+    int column = 0;
     for (int i = 0; i < summed.size(); ++i)
     {
-        const TVariant sum = hasRow ? query->GetValue(i) : TVariant::Null();
-        sums.insert(summed[i], {sum.IsNull() ? TVariant(0.0) : sum, count});
+        TFooterSum sum{TVariant(0.0), count};
+        if (money[i])
+        {
+            TAmountSum parts;
+            if (hasRow)
+                parts.AddParts(*query, column);
+            if (!parts.Error.isEmpty())
+                throw EConvertError(parts.Error);
+            sum.Sum = TVariant(parts.Value);
+            column += AmountPartsColumns;
+        }
+        else
+        {
+            if (hasRow && !query->GetValue(column).IsNull())
+                sum.Sum = query->GetValue(column);
+            ++column;
+        }
+        sums.insert(summed[i], sum);
     }
     for (const QString &name : std::as_const(counted))
         sums.insert(name, {TVariant(0.0), count});
@@ -383,9 +407,9 @@ QString TGridFooter::CalcText(const QString &fieldName, const QList<TCoatedObjec
         return QString();
     const TAttrType type = field->AttrType();
     const bool numeric = FooterSumsField(field);
-    // Sums of money add up in ten-thousandths: a double loses the kopecks of a large total.
+    // Sums of money add up the kopecks each row shows: a double loses the kopecks of a large total.
     double sum = 0;
-    TCurrency money;
+    TAmountSum money;
     qint64 count = 0;
     auto add = [&](TCoatedObject *obj) {
         ++count;
@@ -395,7 +419,7 @@ QString TGridFooter::CalcText(const QString &fieldName, const QList<TCoatedObjec
         if (v.IsNull())
             return;
         if (type == atCurrency)
-            money += v.AsCurrency();
+            money.Add(v.AsCurrency());
         else
             sum += v.AsDouble();
     };
@@ -404,7 +428,7 @@ QString TGridFooter::CalcText(const QString &fieldName, const QList<TCoatedObjec
         if (const auto found = aggregated.constFind(field->FieldName().toUpper()); found != aggregated.cend())
         {
             sum = found->Sum.AsDouble();
-            money = found->Sum.AsCurrency();
+            money.Value = found->Sum.AsCurrency();
             count = found->Count;
         }
         else
@@ -422,7 +446,9 @@ QString TGridFooter::CalcText(const QString &fieldName, const QList<TCoatedObjec
     case atFloat:
     case atCurrency:
     {
-        const TVariant total = type == atCurrency ? TVariant(money) : TVariant(sum);
+        if (!money.Error.isEmpty())
+            throw EConvertError(money.Error);
+        const TVariant total = type == atCurrency ? TVariant(money.Value) : TVariant(sum);
         if (field->OnGetText)
         {
             QString text;

@@ -156,11 +156,11 @@ void TMoneyExchange::AttrEdited(int index)
         if (FeeType == 1)
             SetDerivedAttrValue(QStringLiteral("FeePercent"), SafeDivide(Fee.ToDouble(), source) * 100);
         else if (FeeType == 0 && CalcField != mecfFee)
-            SetDerivedAttrValue(QStringLiteral("Fee"), source * FeePercent / 100);
+            SetDerivedAttrValue(QStringLiteral("Fee"), TVariant(ScaleCurrency(SourceAmount, FeePercent, 100)));
     } else if (IsAttr(name, "Fee"))
         SetDerivedAttrValue(QStringLiteral("FeePercent"), SafeDivide(Fee.ToDouble(), source) * 100);
     else if (IsAttr(name, "FeePercent"))
-        SetDerivedAttrValue(QStringLiteral("Fee"), source * FeePercent / 100);
+        SetDerivedAttrValue(QStringLiteral("Fee"), TVariant(ScaleCurrency(SourceAmount, FeePercent, 100)));
     // The figure just made the computed one follows the others at once, once there are amounts to follow.
     const bool newComputed = IsAttr(name, "CalcField") && (source != 0 || DestAmount.ToDouble() != 0);
     if (m_recalc == 0 && (newComputed || AttrIndexIn(index, QLatin1String(FigureAttrs))))
@@ -170,26 +170,25 @@ void TMoneyExchange::AttrEdited(int index)
 void TMoneyExchange::Recalc()
 {
     const TReentry recalc(m_recalc);
-    const double source = SourceAmount.ToDouble();
-    const double dest = DestAmount.ToDouble();
-    const double fee = Fee.ToDouble();
+    // The amounts in the currency's integers: through doubles 14-digit sums lose kopecks.
+    const TCurrency net = SourceAmount - Fee;
     // Set as typed values, so that the fee rules follow them.
     switch (CalcField) {
     case mecfRate:
         // Until both amounts are there they give no rate: the proposed one stays.
-        if (dest != 0 && source - fee != 0)
-            SetAttrValue(QStringLiteral("Rate"), SafeDivide(dest, source - fee));
+        if (DestAmount != TCurrency() && net != TCurrency())
+            SetAttrValue(QStringLiteral("Rate"), DestAmount.ToDouble() / net.ToDouble());
         break;
     case mecfFee:
-        SetAttrValue(QStringLiteral("Fee"), source - InvRate() * dest);
+        SetAttrValue(QStringLiteral("Fee"), TVariant(SourceAmount - ScaleCurrency(DestAmount, 1, m_rate)));
         break;
-    case mecfSourceAmount: {
-        const double net = InvRate() * dest;
-        SetAttrValue(QStringLiteral("SourceAmount"), FeeType == 1 ? net + fee : SafeDivide(net, 1 - FeePercent / 100));
+    case mecfSourceAmount:
+        SetAttrValue(QStringLiteral("SourceAmount"),
+                     TVariant(FeeType == 1 ? ScaleCurrency(DestAmount, 1, m_rate) + Fee
+                                           : ScaleCurrency(DestAmount, 1, m_rate * (1 - FeePercent / 100))));
         break;
-    }
     case mecfDestAmount:
-        SetAttrValue(QStringLiteral("DestAmount"), (source - fee) * m_rate);
+        SetAttrValue(QStringLiteral("DestAmount"), TVariant(ScaleCurrency(net, m_rate)));
         break;
     }
 }

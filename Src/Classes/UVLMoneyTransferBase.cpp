@@ -85,12 +85,13 @@ void TMoneyTransferBase::SetAttrValueByIndex(int index, const TVariant &value)
 
 void TMoneyTransferBase::FeeFromPercent()
 {
-    SetDerivedAttrValue(QStringLiteral("Fee"), Amount.ToDouble() * FeePercent / 100);
+    // From the amount's currency: through its double a 15-digit fee loses a kopeck.
+    SetDerivedAttrValue(QStringLiteral("Fee"), TVariant(ScaleCurrency(Amount, FeePercent, 100)));
 }
 
 void TMoneyTransferBase::FeeFromDestPercent()
 {
-    SetDerivedAttrValue(QStringLiteral("Fee"), SafeDivide(Amount.ToDouble() * FeeDestPercent, FeeDestPercent + 100));
+    SetDerivedAttrValue(QStringLiteral("Fee"), TVariant(ScaleCurrency(Amount, FeeDestPercent, FeeDestPercent + 100)));
 }
 
 void TMoneyTransferBase::PercentFromFee()

@@ -3,6 +3,7 @@
 #include "UDBEditorFixedStates.h"
 #include "UDBEditorLookup.h"
 #include "UDBEditors.h"
+#include "UKAmountSum.h"
 #include "UKApplication.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKDBGrid.h"
@@ -123,8 +124,7 @@ void AddCalendarPlanTotals(const QList<TCalendarObject *> &objects, TPlanTotals 
                 continue;
             // A sum past the money range is an error in its cell, the other sums go on.
             try {
-                row->SetAttrValue(attr, row->GetAttrValue(attr).AsCurrency() +
-                                            RoundToDigits(TCurrency::FromDouble(line.Val), -2));
+                row->SetAttrValue(attr, row->GetAttrValue(attr).AsCurrency() + AmountKopecks(line.Val));
             } catch (const EConvertError &e) {
                 row->SetAttrValue(attr, TVariant::Null());
                 row->SetUnreadable(index, e.Message());

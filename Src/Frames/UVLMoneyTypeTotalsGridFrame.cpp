@@ -16,7 +16,6 @@
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -70,39 +69,9 @@ bool TGetObjectValuePositive::GetSqlTerms(QString &amount, QString &moneyType) c
 // ---- sums
 
 namespace {
-// The bound of the money range, as a double: the doubles beside it are ...477,5 inside and ...477,625 past.
-const char *const MoneyRangeBound = "922337203685477.625";
-
-// A sum past what an amount holds (a value written from outside the program)
-// is an error in its cell, not a box; the other sums stay as they are.
-QString RangeError(double amount)
+void SetTotalValue(TMoneyTypeTotal &total, const TAmountSum &sum)
 {
-    try {
-        TCurrency::RaiseOutOfRange();
-    } catch (const EConvertError &e) {
-        return std::isfinite(amount) ? e.Message() + QStringLiteral(" (") + QString::number(amount) + u')'
-                                     : e.Message();
-    }
-    return {};
-}
-
-// What the database gives of the rows of the amount term a (a double): the sum of their kopecks, each
-// row rounded as TMoneyTypeSum::Add rounds it (to ten-thousandths, then half a kopeck away from zero;
-// ROUND is symmetric, so the signed whole units and fraction need no magnitude and sign), and the
-// largest magnitude, which tells a row past the money range. Such a row adds nothing; the others
-// hold under 10^17 kopecks each, so the BIGINT sum overflows only past a hundred times the range.
-QStringList AmountSums(const QString &a)
-{
-    return {
-        QStringLiteral("SUM(CAST(CASE WHEN ABS(%1) < %2 THEN TRUNC(%1) ELSE 0 END AS BIGINT) * 100"
-                       " + CAST(ROUND(ROUND((%1 - TRUNC(%1)) * 10000, 0) / 100, 0) AS INTEGER))")
-            .arg(a, QLatin1String(MoneyRangeBound)),
-        QStringLiteral("MAX(ABS(%1))").arg(a),
-    };
-}
-
-void SetTotalValue(TMoneyTypeTotal &total, const TMoneyTypeSum &sum)
-{
+    // A sum past what an amount holds is an error in its cell, not a box; the other sums stay as they are.
     if (sum.Error.isEmpty())
     {
         total.SetAttrValue(QStringLiteral("Value"), sum.Value);
@@ -112,46 +81,6 @@ void SetTotalValue(TMoneyTypeTotal &total, const TMoneyTypeSum &sum)
     total.SetUnreadable(total.AttrIndex(QStringLiteral("Value")), sum.Error);
 }
 } // namespace
-
-void TMoneyTypeSum::Add(double amount)
-{
-    if (!Error.isEmpty())
-        return;
-    try {
-        Value += RoundToDigits(TCurrency::FromDouble(amount), -2);
-    } catch (const EConvertError &) {
-        Error = RangeError(amount);
-    }
-}
-
-void TMoneyTypeSum::AddKopecks(qint64 kopecks)
-{
-    if (!Error.isEmpty())
-        return;
-    qint64 raw = 0;
-    if (__builtin_mul_overflow(kopecks, TCurrency::Scale / 100, &raw))
-    {
-        Error = RangeError(double(kopecks) / 100);
-        return;
-    }
-    Add(TMoneyTypeSum{TCurrency::FromRaw(raw), QString()});
-}
-
-void TMoneyTypeSum::Add(const TMoneyTypeSum &other)
-{
-    if (!Error.isEmpty())
-        return;
-    if (!other.Error.isEmpty())
-    {
-        Error = other.Error;
-        return;
-    }
-    try {
-        Value += other.Value;
-    } catch (const EConvertError &) {
-        Error = RangeError(Value.ToDouble() + other.Value.ToDouble());
-    }
-}
 
 // ---- totals
 
@@ -166,7 +95,7 @@ struct TPendingSums
     const void *Load = nullptr;
     QString MoneyType;
     QString Amount;
-    QMap<TId, TMoneyTypeSum> Sums;
+    QMap<TId, TAmountSum> Sums;
 };
 
 QList<TPendingSums> &PendingSums()
@@ -249,7 +178,7 @@ bool TMoneyTypeTotals::UsesAggregate() const
     return list && list->PageSize() > 0 && m_gettersHaveSql;
 }
 
-void TMoneyTypeTotals::SumObjects(QMap<TId, TMoneyTypeSum> &sums) const
+void TMoneyTypeTotals::SumObjects(QMap<TId, TAmountSum> &sums) const
 {
     for (int i = 0; m_watched->HasItem(i); ++i)
     {
@@ -265,13 +194,13 @@ void TMoneyTypeTotals::SumObjects(QMap<TId, TMoneyTypeSum> &sums) const
     }
 }
 
-void TMoneyTypeTotals::SumAggregates(QMap<TId, TMoneyTypeSum> &sums) const
+void TMoneyTypeTotals::SumAggregates(QMap<TId, TAmountSum> &sums) const
 {
     for (const IGetObjectValuePtr &g : m_getters)
     {
         QString amount, moneyType;
         g->GetSqlTerms(amount, moneyType);
-        QMap<TId, TMoneyTypeSum> byMoneyType;
+        QMap<TId, TAmountSum> byMoneyType;
         if (!AggregateOf(moneyType, amount, byMoneyType))
             return; // not loaded yet
         for (auto it = byMoneyType.cbegin(); it != byMoneyType.cend(); ++it)
@@ -280,7 +209,7 @@ void TMoneyTypeTotals::SumAggregates(QMap<TId, TMoneyTypeSum> &sums) const
 }
 
 bool TMoneyTypeTotals::AggregateOf(const QString &moneyType, const QString &amount,
-                                   QMap<TId, TMoneyTypeSum> &sums) const
+                                   QMap<TId, TAmountSum> &sums) const
 {
     const auto *list = static_cast<const TListCollection *>(m_watched);
     const void *load = LoadOf(list);
@@ -310,17 +239,12 @@ bool TMoneyTypeTotals::AggregateOf(const QString &moneyType, const QString &amou
             }
     QStringList columns{moneyType};
     for (const QString &a : std::as_const(amounts))
-        columns << AmountSums(a);
+        columns << AmountPartsSums(a);
     const IQueryPtr query = list->CreateAggregateQuery(columns.join(QStringLiteral(", ")), QStringLiteral("1"));
     if (!query)
         return false;
     query->Execute();
-    QList<QMap<TId, TMoneyTypeSum>> results(amounts.size());
-    const auto integer = [&query](int column) {
-        const TVariant v = query->GetValue(column);
-        return v.IsNull() ? qint64(0) : v.AsInt64();
-    };
-    const double bound = std::strtod(MoneyRangeBound, nullptr);
+    QList<QMap<TId, TAmountSum>> results(amounts.size());
     while (query->Next())
     {
         const TVariant mt = query->GetValue(0);
@@ -328,14 +252,7 @@ bool TMoneyTypeTotals::AggregateOf(const QString &moneyType, const QString &amou
         if (id == 0)
             continue;
         for (int i = 0; i < amounts.size(); ++i)
-        {
-            TMoneyTypeSum &sum = results[i][id];
-            const TVariant largest = query->GetValue(1 + 2 * i + 1);
-            if (!largest.IsNull() && largest.AsDouble() >= bound)
-                sum.Add(largest.AsDouble());
-            else
-                sum.AddKopecks(integer(1 + 2 * i));
-        }
+            results[i][id].AddParts(*query, 1 + AmountPartsColumns * i);
     }
     pending.removeIf([&](const TPendingSums &p) { return p.List == list && p.MoneyType == moneyType; });
     for (const QString &a : std::as_const(waiting))
@@ -353,7 +270,7 @@ void TMoneyTypeTotals::Recalculate()
     try
     {
         Clear();
-        QMap<TId, TMoneyTypeSum> sums;
+        QMap<TId, TAmountSum> sums;
         if (m_watched)
         {
             if (UsesAggregate())

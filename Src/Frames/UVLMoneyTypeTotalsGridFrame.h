@@ -2,6 +2,7 @@
 // Sums of amounts of a list's objects per money type, kept current while the
 // list changes, and the small grid that shows them.
 
+#include "UKAmountSum.h"
 #include "UKCoatedObject.h"
 #include "UKType.h"
 #include "UVLType.h"
@@ -62,18 +63,6 @@ public:
 
 class TMoneyTypeTotals;
 
-// A money type's sum of amounts, each one rounded to the kopeck; a sum that cannot be told
-// (an amount or the sum past the money range) keeps the reason instead.
-struct TMoneyTypeSum
-{
-    TCurrency Value;
-    QString Error;
-    void Add(double amount);
-    // Kopecks summed by the database.
-    void AddKopecks(qint64 kopecks);
-    void Add(const TMoneyTypeSum &other);
-};
-
 class TMoneyTypeTotalsRefresher : public IConsumer
 {
 public:
@@ -105,10 +94,10 @@ public:
     double ValueOf(TId moneyType) const;
 
 private:
-    void SumObjects(QMap<TId, TMoneyTypeSum> &sums) const;
-    void SumAggregates(QMap<TId, TMoneyTypeSum> &sums) const;
+    void SumObjects(QMap<TId, TAmountSum> &sums) const;
+    void SumAggregates(QMap<TId, TAmountSum> &sums) const;
     // The sums of one getter's terms per money type over the list's load; false before a load.
-    bool AggregateOf(const QString &moneyType, const QString &amount, QMap<TId, TMoneyTypeSum> &sums) const;
+    bool AggregateOf(const QString &moneyType, const QString &amount, QMap<TId, TAmountSum> &sums) const;
 
     TCoatedCollection *m_watched = nullptr;
     TRegistryItem *m_item = nullptr;

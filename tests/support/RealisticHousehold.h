@@ -62,7 +62,7 @@ TId Saved(std::initializer_list<std::pair<const char *, TVariant>> values, const
 }
 
 // Adds a line of an article to a document or plan.
-inline std::function<void(TEarnSpend &)> Line(TId comm, TId place, double qty, double price,
+inline std::function<void(TEarnSpend &)> Line(TId comm, TId place, double qty, const TVariant &price,
                                              const QString &remarks = QString())
 {
     return [=](TEarnSpend &doc) {

@@ -3,6 +3,7 @@
 #include "UKStorageException.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKSysUtils.h"
+#include "UKUtil.h"
 #include "UVLCommodity.h"
 #include "UVLMoneyExchange.h"
 #include "UVLMoneyExchangeDefaultSettings.h"
@@ -114,6 +115,55 @@ TEST_F(MoneyTransfers, ComputedFigureFollowsTheTypedOnesAndCannotBeTyped)
         for (const auto &[attr, value] : c.Expected)
             EXPECT_NEAR(o->GetAttrValue(attr).AsDouble(), value, 1e-9) << attr.toStdString();
         EXPECT_EQ(RaisedMessage([&] { o->SetAttrValue(c.Refused, 1); }), "Измненение вычислимого поля запрещено");
+    }
+}
+
+// A fee from a percentage and an exchanged amount are worked out from the typed sum's kopecks,
+// not from its double: each figure below is the exact product, rounded half away, by hand.
+TEST_F(MoneyTransfers, FeesAndExchangedAmountsOfFourteenDigitSumsAreToTheKopeck)
+{
+    const struct
+    {
+        const char *Name;
+        bool Exchange;
+        QList<QPair<QString, TVariant>> Typed;
+        const char *Attr;
+        const char *Expected;
+    } cases[] = {
+        {"transfer: 12,5 % of 110 000 000 001 260,60", false,
+         {{"CalcField", qint32(mtcfDestAmount)}, {"FeeType", qint32(mtftSourcePercent)},
+          {"Amount", StrToCurr("110000000001260,60")}, {"FeePercent", 12.5}},
+         "Fee", "13750000000157,58"},
+        {"transfer: 2,5 % of 240 412 246 476 354,59", false,
+         {{"CalcField", qint32(mtcfDestAmount)}, {"FeeType", qint32(mtftSourcePercent)},
+          {"Amount", StrToCurr("240412246476354,59")}, {"FeePercent", 2.5}},
+         "Fee", "6010306161908,86"},
+        {"transfer: 1,25 % of what is credited of 98 765 432 109 876,54", false,
+         {{"CalcField", qint32(mtcfDestAmount)}, {"FeeType", qint32(mtftDestPercent)},
+          {"Amount", StrToCurr("98765432109876,54")}, {"FeeDestPercent", 1.25}},
+         "Fee", "1219326322344,15"},
+        {"exchange: 12,5 % of 110 000 000 001 260,60", true,
+         {{"CalcField", qint32(mecfDestAmount)}, {"Rate", 1}, {"SourceAmount", StrToCurr("110000000001260,60")},
+          {"FeePercent", 12.5}},
+         "Fee", "13750000000157,58"},
+        {"exchange: 37 037 876 895 747,59 at 1,0725", true,
+         {{"CalcField", qint32(mecfDestAmount)}, {"Rate", 1.0725}, {"SourceAmount", StrToCurr("37037876895747,59")}},
+         "DestAmount", "39723122970689,29"},
+        {"exchange: 54 816 926 227 803,77 at 1,1", true,
+         {{"CalcField", qint32(mecfDestAmount)}, {"Rate", 1.1}, {"SourceAmount", StrToCurr("54816926227803,77")}},
+         "DestAmount", "60298618850584,15"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TCoatedObject> o;
+        if (c.Exchange)
+            o = std::make_unique<TMoneyExchange>();
+        else
+            o = std::make_unique<TMoneyTransfer>();
+        for (const auto &[attr, value] : c.Typed)
+            o->SetAttrValue(attr, value);
+        // As the card shows it, to the kopeck.
+        EXPECT_EQ(CurrToStr(RoundToDigits(o->GetAttrValue(c.Attr).AsCurrency(), -2)), c.Expected);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "../Classes/FinanceTestEnv.h"
+#include "../Classes/LargeSumsTable.h"
 #include "../../editors/EditorTestSupport.h"
 #include "../../editors/MdiTestHost.h"
 #include "UDBDateEdit.h"
@@ -498,6 +499,39 @@ TEST_F(OperationCards, ExpenseDiscountFromTheDialogIsSpreadAndStored)
     EXPECT_DOUBLE_EQ(shares[1].AsDouble(), 3.33);
     EXPECT_DOUBLE_EQ(shares[2].AsDouble(), 3.34);
     EXPECT_DOUBLE_EQ(Balance(B), -90);
+}
+
+// The footer of a saved expense adds the kopecks its lines show, not the ten-thousandths of their
+// stored doubles: a line of 54 816 926 227 803,77 holds ...803,7734375 and shows ,77.
+TEST_F(OperationCards, TheFooterOfASavedExpenseAddsTheKopecksItsLinesShow)
+{
+    using RealisticHousehold::Line;
+    const TId share = NewNamed<TCommodity>("Доля в уставном капитале общества");
+    const struct
+    {
+        QList<const char *> Prices;
+        const char *Footer; // the sum of the shown lines, by hand
+    } cases[] = {
+        {{"54816926227803,77", "54816926227803,77"}, "109 633 852 455 607,54"},
+        {{"60714677625917,91", "60714677625917,91"}, "121 429 355 251 835,82"},
+        {{"840192043,91", "12345678901234,56", "12345678901234,56", "12345678901234,56"}, "37 037 876 895 747,59"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.Footer);
+        const TId id = RealisticHousehold::Saved<TExpense>(
+            {{"Account", A}, {"MoneyType", Rub}, {"TransferDate", Day(2026, 3, 5)}, {"UserVL", User}},
+            [&](TExpense &doc) {
+                for (const char *price : c.Prices)
+                    Line(share, Shop, 1, StrToCurr(price))(doc);
+            });
+        auto *card = Open<TfrmExpenseCard>("ExpenseCard", id);
+        ASSERT_NE(card, nullptr);
+        PumpEvents();
+        EXPECT_EQ(card->Footer()->Text("Total"), LargeSumText(c.Footer));
+        card->ForceClose();
+        PumpEvents();
+    }
 }
 
 TEST_F(OperationCards, ExpenseFooterFollowsARemovedLine)
