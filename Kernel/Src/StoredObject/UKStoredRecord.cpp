@@ -2,6 +2,7 @@
 
 #include "UKAttrInfoTypeRegistry.h"
 #include "UKAttrInfoTypes.h"
+#include "UKConfirmedChange.h"
 #include "UKFetchOnDemand.h"
 #include "UKNotifier.h"
 #include "UKStorageException.h"
@@ -727,6 +728,7 @@ bool TStoredRecord::SettleUnconfirmedSave()
         Assign(*typed);
         return false;
     }
+    NoteChangeConfirmed();
     LoadByKey(proof->RecordKey);
     const TVariantDynArray &key = proof->RecordKey;
     const bool byId = key.size() == 1 && (key.first().Type() == TVarType::Int64 || key.first().Type() == TVarType::Integer);

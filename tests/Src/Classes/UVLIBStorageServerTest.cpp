@@ -861,8 +861,12 @@ TEST_F(LostAnswerCards, ASaveWhoseFollowingReadIsCutIsTakenAsSavedAtTheFirstPres
             PumpEvents(50);
         }
         EXPECT_TRUE(alive.isNull()) << "the card closes at its first press";
-        for (const QString &m : caught->Messages)
-            EXPECT_TRUE(m.startsWith(QStringLiteral("Соединение с сервером баз данных"))) << qPrintable(m);
+        // Told once that the save is done and the windows are to be read again.
+        EXPECT_EQ(caught->Messages,
+                  n > 1 ? QStringList() : QStringList({QStringLiteral("Окна не прочитали изменение: соединение с базой данных прервалось, "
+                                              "когда они его читали. Изменение выполнено, повторять его не нужно. "
+                                              "Программа соединится с базой данных снова при следующем действии; "
+                                              "чтобы прочитать список заново, нажмите в нем F5.")}));
         caught->Messages.clear();
         // 3 x 1 234 567,50 = 3 703 702,50 for each expense, once.
         EXPECT_EQ(Stored("SELECT COUNT(*) FROM Expense WHERE Account = ?", {A}).AsInteger(), n);
@@ -948,6 +952,11 @@ TEST_F(LostAnswerCards, ASaveCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
     const QString saved = QStringLiteral("Соединение с базой данных было потеряно после того, как она получила "
                                          "сохранение. Программа соединилась с ней снова: сохранение выполнено, "
                                          "повторять его не нужно.");
+    // The connection cut after the commit, while the windows read the saved document.
+    const QString unread = QStringLiteral("Окна не прочитали изменение: соединение с базой данных прервалось, когда "
+                                          "они его читали. Изменение выполнено, повторять его не нужно. Программа "
+                                          "соединится с базой данных снова при следующем действии; чтобы прочитать "
+                                          "список заново, нажмите в нем F5.");
     // By hand: 3 x 1 234 567,50 + 2 x 7 654 321,25 + 1 x 12 345 678 901 234,50 = 12 345 697 913 579,50;
     // the first line's quantity 5 adds 2 x 1 234 567,50 = 2 469 135.
     const double typedTotal = 12345697913579.5, editedTotal = 12345700382714.5;
@@ -1050,8 +1059,14 @@ TEST_F(LostAnswerCards, ASaveCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
                        && m.endsWith(QStringLiteral("нажмите в нем F5."));
             };
             for (const QString &m : told)
-                EXPECT_TRUE(m.startsWith(lost) || m == saved || m.endsWith(conflict) || listNotice(m)) << qPrintable(m);
+                EXPECT_TRUE(m.startsWith(lost) || m == saved || m == unread || m.endsWith(conflict) || listNotice(m))
+                    << qPrintable(m);
             EXPECT_TRUE(alive.isNull()) << "the card closes once the save is done: " << qPrintable(told.join('\n'));
+            // The press that closed the card saved: nothing it told asks for a repeat.
+            if (!alive) {
+                for (const QString &m : last)
+                    EXPECT_FALSE(m.startsWith(lost)) << "the closing press: " << qPrintable(m);
+            }
             if (alive) {
                 alive->ForceClose();
                 PumpEvents();
@@ -1081,7 +1096,7 @@ TEST_F(LostAnswerCards, ASaveCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
             };
             const bool short_ = !listed();
             if (short_) {
-                EXPECT_TRUE(!last.isEmpty() && (last.last().startsWith(lost) || listNotice(last.last())))
+                EXPECT_TRUE(!last.isEmpty() && (last.last() == unread || listNotice(last.last())))
                     << "a list short of the saved document says so: " << qPrintable(last.join('\n'));
                 list->ugItems->setFocus();
                 QTest::keyClick(list->ugItems, Qt::Key_F5);
