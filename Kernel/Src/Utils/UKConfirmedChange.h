@@ -1,10 +1,10 @@
 #pragma once
 // A change whose commit the database confirmed is done. A lost connection met
 // in the rest of the same action (the notices, lookups and lists that read the
-// change after it, the work it left for later) undoes nothing of it: the application's exception handler
-// tells it once as the change saved and the windows to be read again, never as
-// something to repeat. A change begun later in the action and not confirmed
-// keeps the plain message.
+// change after it, the work it left for later) undoes nothing of it: the
+// application's exception handler tells it once as the change saved and the
+// windows to be read again, never as something to repeat. A change begun
+// later in the action and not confirmed keeps the plain message.
 
 #include "UKException.h"
 
