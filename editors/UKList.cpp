@@ -6,6 +6,7 @@
 #include "UKCoatedObjectInitializer.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKCommitCheck.h"
+#include "UKConfirmedChange.h"
 #include "UKControlConsumer.h"
 #include "UKCustomizeGrid.h"
 #include "UKDelayedCursor.h"
@@ -964,7 +965,7 @@ void TfrmList::OnNotification(const TNotification &)
         } catch (const IConnectionLost &) {
             // A notice comes after its change was committed: the person must not be
             // asked to repeat it, only to read the list again.
-            throw EGUIException(Format(
+            throw EChangeSavedConnectionLost(Format(
                 KTr("Список \"%s\" не обновлен: соединение с базой данных прервалось, когда он читал изменение. "
                     "Изменение выполнено, повторять его не нужно. Чтобы прочитать список заново, нажмите в нем F5."),
                 {windowTitle()}));

@@ -1,4 +1,5 @@
 #include "UKCustomIBStorage.h"
+#include "UKConfirmedChange.h"
 #include "UKDatabaseFaults.h"
 #include "UKEngineFileLock.h"
 #include "UKFirebirdEngine.h"
@@ -479,6 +480,8 @@ bool TCustomIBStorage::DropIfConnectionLost(const EFirebirdError &e)
         q->Abandon();
     m_kept.Abandon();
     m_schemaChanged = false;
+    if (m_transaction)
+        NoteTransactionEnded(false);
     for (ITransaction **t : {&m_readTransaction, &m_transaction})
         if (*t) {
             (*t)->release();
@@ -695,12 +698,18 @@ void TCustomIBStorage::DoCommit()
     try {
         FbCall([&] { m_transaction->commit(m_status); });
     } catch (const EFirebirdError &e) {
-        // The commit went out; whether the database made it before the answer was lost, it alone can tell.
-        if (DropIfConnectionLost(e))
+        // The commit went out; whether the database made it before the answer was lost, it alone can
+        // tell. A transaction that only read has nothing to tell.
+        const bool wrote = TransactionWrites();
+        if (DropIfConnectionLost(e)) {
+            if (!wrote)
+                RaiseConnectionLost(&e);
             throw ECommitUnconfirmed(ConnectionLostText(&e));
+        }
         throw;
     }
     m_transaction = nullptr;
+    NoteTransactionEnded(true);
     TransactionEnded();
 }
 
@@ -718,6 +727,7 @@ void TCustomIBStorage::DoRollback()
         return;
     }
     m_transaction = nullptr;
+    NoteTransactionEnded(false);
     TransactionEnded();
 }
 
@@ -1455,6 +1465,8 @@ void TSQLQuery::DoExecute()
         m_cut = false;
         m_rowsAffected = -1;
         PrepareToRun(m_storage->Transaction());
+        if (!m_prepared->IsSelect)
+            NoteWriting();
         if (m_prepared->ChangesSchema)
             m_storage->SchemaChanging();
         Bind(m_storage->Transaction());

@@ -2,6 +2,7 @@
 
 #include "UKAttrInfoTypeRegistry.h"
 #include "UKAttrInfoTypes.h"
+#include "UKConfirmedChange.h"
 #include "UKFetchOnDemand.h"
 #include "UKNotifier.h"
 #include "UKStorageException.h"
@@ -734,6 +735,7 @@ bool TStoredRecord::SettleUnconfirmedSave()
         PutOnTop(*typed, Watched(*proof).Values);
         return false;
     }
+    NoteChangeConfirmed();
     LoadByKey(proof->RecordKey);
     const TVariantDynArray &key = proof->RecordKey;
     const bool byId = key.size() == 1 && (key.first().Type() == TVarType::Int64 || key.first().Type() == TVarType::Integer);

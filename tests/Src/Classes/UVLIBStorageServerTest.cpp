@@ -791,6 +791,8 @@ protected:
         delete Server;
         Server = nullptr;
     }
+    // The cut swept over every packet of a save of each of the documents named (the rows' names).
+    void SweepCuts(const QStringList &documents);
     // As the program connects: the save notifier first, before any save.
     void ConnectStorage() override
     {
@@ -946,8 +948,12 @@ TEST_F(LostAnswerCards, ASaveWhoseFollowingReadIsCutIsTakenAsSavedAtTheFirstPres
             PumpEvents(50);
         }
         EXPECT_TRUE(alive.isNull()) << "the card closes at its first press";
-        for (const QString &m : caught->Messages)
-            EXPECT_TRUE(m.startsWith(QStringLiteral("Соединение с сервером баз данных"))) << qPrintable(m);
+        // Told once that the save is done and the windows are to be read again.
+        EXPECT_EQ(caught->Messages,
+                  n > 1 ? QStringList() : QStringList({QStringLiteral("Окна не прочитали изменение: соединение с базой данных прервалось, "
+                                              "когда они его читали. Изменение выполнено, повторять его не нужно. "
+                                              "Программа соединится с базой данных снова при следующем действии; "
+                                              "чтобы прочитать список заново, нажмите в нем F5.")}));
         caught->Messages.clear();
         // 3 x 1 234 567,50 = 3 703 702,50 for each expense, once.
         EXPECT_EQ(Stored("SELECT COUNT(*) FROM Expense WHERE Account = ?", {A}).AsInteger(), n);
@@ -1020,7 +1026,7 @@ TEST_F(LostAnswerCards, ADeletionOfSeveralRowsWhoseAnswerWasLostIsFoundMadeOrTol
 // told: presses again when told to repeat, else goes on. Then the card is
 // closed, the document stored once as typed, each account's balance moved
 // once, and the open list shows the document, or told of the cut and F5 shows it.
-TEST_F(LostAnswerCards, ASaveCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
+void LostAnswerCards::SweepCuts(const QStringList &documents)
 {
     // The household's articles, made anew with each household.
     TId bread = 0, cheese = 0, salary = 0, bonus = 0, toCard = 0, fee = 0, exchange = 0;
@@ -1133,8 +1139,17 @@ TEST_F(LostAnswerCards, ASaveCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
     const QString saved = QStringLiteral("Соединение с базой данных было потеряно после того, как она получила "
                                          "сохранение. Программа соединилась с ней снова: сохранение выполнено, "
                                          "повторять его не нужно.");
+    // The connection cut after the commit, while the windows read the saved document.
+    const QString unread = QStringLiteral("Окна не прочитали изменение: соединение с базой данных прервалось, когда "
+                                          "они его читали. Изменение выполнено, повторять его не нужно. Программа "
+                                          "соединится с базой данных снова при следующем действии; чтобы прочитать "
+                                          "список заново, нажмите в нем F5.");
 
+    qsizetype named = 0;
     for (const auto &c : cases) {
+        if (!documents.contains(QString::fromUtf8(c.Name)))
+            continue;
+        ++named;
         SCOPED_TRACE(c.Name);
         int packets = -1; // of one save, counted first
         auto commits = std::make_shared<TCommitPackets>(*Relay);
@@ -1208,8 +1223,14 @@ TEST_F(LostAnswerCards, ASaveCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
                        && m.endsWith(QStringLiteral("нажмите в нем F5."));
             };
             for (const QString &m : told)
-                EXPECT_TRUE(m.startsWith(lost) || m == saved || m.endsWith(conflict) || listNotice(m)) << qPrintable(m);
+                EXPECT_TRUE(m.startsWith(lost) || m == saved || m == unread || m.endsWith(conflict) || listNotice(m))
+                    << qPrintable(m);
             EXPECT_TRUE(alive.isNull()) << "the card closes once the save is done: " << qPrintable(told.join('\n'));
+            // The press that closed the card saved: nothing it told asks for a repeat.
+            if (!alive) {
+                for (const QString &m : last)
+                    EXPECT_FALSE(m.startsWith(lost)) << "the closing press: " << qPrintable(m);
+            }
             if (alive) {
                 alive->ForceClose();
                 PumpEvents();
@@ -1237,7 +1258,7 @@ TEST_F(LostAnswerCards, ASaveCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
             };
             const bool short_ = !listed();
             if (short_) {
-                EXPECT_TRUE(!last.isEmpty() && (last.last().startsWith(lost) || listNotice(last.last())))
+                EXPECT_TRUE(!last.isEmpty() && (last.last() == unread || listNotice(last.last())))
                     << "a list short of the saved document says so: " << qPrintable(last.join('\n'));
                 list->ugItems->setFocus();
                 QTest::keyClick(list->ugItems, Qt::Key_F5);
@@ -1256,6 +1277,22 @@ TEST_F(LostAnswerCards, ASaveCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
                         short_ ? " (list short)" : "");
         }
     }
+    EXPECT_EQ(named, documents.size()) << "every document named is a row of the sweep";
+}
+
+TEST_F(LostAnswerCards, ASaveCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
+{
+    SweepCuts({"a new expense of three lines", "an edited expense"});
+}
+
+// The other documents in a suite of their own: the sweeps take minutes each and run side by side.
+class LostAnswerSweep : public LostAnswerCards
+{
+};
+
+TEST_F(LostAnswerSweep, AnIncomeTransferOrExchangeCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
+{
+    SweepCuts({"a new income of two lines", "a new transfer with a fee", "a new currency exchange"});
 }
 
 TEST(TestFirebirdServer, RefusesAPortThatIsTaken)

@@ -2,6 +2,7 @@
 
 #include "UKAppException.h"
 #include "UKCachedIconStyle.h"
+#include "UKConfirmedChange.h"
 
 TKApplication::TKApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -12,6 +13,9 @@ TKApplication::TKApplication(int &argc, char **argv)
 
 bool TKApplication::notify(QObject *receiver, QEvent *event)
 {
+    const QEvent::Type type = event->type();
+    const TActionScope action(type == QEvent::KeyPress || type == QEvent::MouseButtonPress
+                              || type == QEvent::MouseButtonDblClick || type == QEvent::Wheel);
     try
     {
         return QApplication::notify(receiver, event);
@@ -25,6 +29,8 @@ bool TKApplication::notify(QObject *receiver, QEvent *event)
 
 bool RunGuarded(TObject *sender, const std::function<void()> &fn)
 {
+    // Outside any event it is called by code that acts as the person does.
+    const TActionScope action(true);
     try
     {
         fn();
