@@ -30,7 +30,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QHeaderView>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -163,7 +166,20 @@ TfrmCreditCard::TfrmCreditCard(const TFormContext &context, QWidget *parent)
     lblInterestBase = UVLCreditCardRow(schedule, gbSchedule, "lblInterestBase", KTr("Начисление:"), edInterestBase);
     scheduleBox->addLayout(schedule);
     top->addWidget(gbSchedule, 1);
-    CardLayout()->addLayout(top);
+    // The settings scroll where the card is short, rather than take the schedule's rows.
+    pnlTop = new QWidget();
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    pnlTop->setLayout(top);
+    top->setContentsMargins(0, 0, 0, 0);
+    sbTop = new QScrollArea(pnlCard);
+    sbTop->setObjectName(QStringLiteral("sbTop"));
+    sbTop->setFrameShape(QFrame::NoFrame);
+    sbTop->setWidgetResizable(true);
+    sbTop->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sbTop->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    sbTop->setWidget(pnlTop);
+    sbTop->setMinimumWidth(pnlTop->minimumSizeHint().width() + sbTop->verticalScrollBar()->sizeHint().width());
+    CardLayout()->addWidget(sbTop);
 
     gbPayments = new QGroupBox(KTr(" График платежей "), pnlCard);
     gbPayments->setObjectName(QStringLiteral("gbPayments"));
@@ -207,6 +223,12 @@ TfrmCreditCard::TfrmCreditCard(const TFormContext &context, QWidget *parent)
     frPayments = new TfrGrid(gbPayments);
     frPayments->setObjectName(QStringLiteral("frPayments"));
     payments->addWidget(frPayments, 1);
+    // Seven payments in sight, as many as a card of its first size shows.
+    {
+        TDBGrid *grid = frPayments->ugGrid;
+        grid->setMinimumHeight(grid->horizontalHeader()->sizeHint().height() + 7 * grid->verticalHeader()->defaultSectionSize() +
+                               2 * grid->frameWidth());
+    }
     ftPayments = nullptr;
 
     aPay = UVLCreditCardAction(this, "aPay", KTr("Оплатить"));
