@@ -34,6 +34,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -223,11 +224,12 @@ TfrmCreditCard::TfrmCreditCard(const TFormContext &context, QWidget *parent)
     frPayments = new TfrGrid(gbPayments);
     frPayments->setObjectName(QStringLiteral("frPayments"));
     payments->addWidget(frPayments, 1);
-    // Seven payments in sight, as many as a card of its first size shows.
+    // Seven payments in sight, as many as a card of its first size shows; the header and the
+    // rows grow by a row's worth once the grid is polished, which this early sum cannot see.
     {
         TDBGrid *grid = frPayments->ugGrid;
-        grid->setMinimumHeight(grid->horizontalHeader()->sizeHint().height() + 7 * grid->verticalHeader()->defaultSectionSize() +
-                               2 * grid->frameWidth());
+        grid->setMinimumHeight(grid->horizontalHeader()->sizeHint().height() + 8 * grid->verticalHeader()->defaultSectionSize() +
+                               grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid) + 2 * grid->frameWidth());
     }
     ftPayments = nullptr;
 

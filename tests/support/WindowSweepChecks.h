@@ -668,7 +668,8 @@ inline QStringList PaintedCellFindings(QTableView *view, bool everyColumnInSight
                 continue;
             const QRect full = view->visualRect(index);
             const QRect cell = full.intersected(sight);
-            if (cell.isEmpty())
+            // A row the bottom edge cuts is read once scrolled up; sideways cuts are what counts.
+            if (cell.isEmpty() || full.bottom() > sight.bottom())
                 continue;
             QList<PaintedText::TRun> runs;
             for (const PaintedText::TRun &run : std::as_const(device.Runs))

@@ -1194,8 +1194,9 @@ protected:
         {
             auto *p = static_cast<TCreditPayment *>(borrowing.Payments()->Add());
             p->SetAttrValue("PaymentDate", today + 60 + 30 * i);
-            p->SetAttrValue("Principal", 1234567.89);
-            p->SetAttrValue("Interest", 123456.78);
+            // Within the debt of 1 500 000,00 with the first payment of 125 000,00.
+            p->SetAttrValue("Principal", 123456.78);
+            p->SetAttrValue("Interest", 1234567.89);
             p->SetAttrValue("PrincipalComm", Household.Move);
             p->SetAttrValue("InterestComm", Household.Interest);
             p->SetAttrValue("Account", Household.Card);
@@ -1277,7 +1278,9 @@ protected:
                 for (int i = 0; i < grid->ColumnCount() && !column; ++i)
                     if (grid->Column(i) && grid->Column(i)->Section() == index.column())
                         column = grid->Column(i);
-                return column && column->FieldName().startsWith(QLatin1String("Progress"), Qt::CaseInsensitive);
+                // A bar and a check box draw no text of their own.
+                return column && (column->FieldName().startsWith(QLatin1String("Progress"), Qt::CaseInsensitive) ||
+                                  column->FieldName().compare(QLatin1String("Included"), Qt::CaseInsensitive) == 0);
             };
         };
         for (QWidget *page : {card->tsExpenses, card->tsIncome})
@@ -1293,9 +1296,8 @@ protected:
         Shot(card->SubWindow(), QStringLiteral("BudgetCard-tsSummary"));
         Find(QStringLiteral("BudgetCard"), WindowSweep::PaintedCellFindings(card->ugSummary, false, bars(card->ugSummary)));
         Find(QStringLiteral("BudgetCard"), WindowSweep::CutValueFindings(card->tsSummary));
-        if (!card->edEndBalance->text().contains(QStringLiteral("12 345 678 901")) &&
-            !card->edEndBalance->text().contains(QStringLiteral("12\u00A0345\u00A0678\u00A0901")))
-            Find(QStringLiteral("BudgetCard"), QStringLiteral("the end balance reads \"%1\", not 14 digits").arg(card->edEndBalance->text()));
+        if (card->edPlanBalance->text().remove(QRegularExpression(QStringLiteral("\\D"))).size() < 16)
+            Find(QStringLiteral("BudgetCard"), QStringLiteral("the planned balance reads \"%1\", not 14 digits").arg(card->edPlanBalance->text()));
         card->ForceClose();
         WindowTest::PumpEvents();
     }
