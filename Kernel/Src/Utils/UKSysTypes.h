@@ -46,7 +46,16 @@ struct TCurrency
     }
     // Rounds to the nearest ten-thousandth, ties to even, as the FPU store did.
     static TCurrency FromDouble(double v);
-    double ToDouble() const { return double(Raw) / double(Scale); }
+    // The nearest double. Past 2^53 the raw figure is no double itself: dividing its rounding would
+    // round twice and move a kopeck (...232,51 came out ...232,515625), so whole units and the
+    // fraction are converted apart.
+    double ToDouble() const
+    {
+        constexpr qint64 exact = qint64(1) << 53;
+        if (Raw > -exact && Raw < exact)
+            return double(Raw) / double(Scale);
+        return double(Raw / Scale) + double(Raw % Scale) / double(Scale);
+    }
     // Raises EConvertError: the value lies past what a currency holds.
     [[noreturn]] static void RaiseOutOfRange();
 

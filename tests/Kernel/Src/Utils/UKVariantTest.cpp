@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
+#include <cstdlib>
 #include <random>
 
 TEST(Variant, NullAndUnassignedStayApartButConvertLeniently)
@@ -100,6 +101,36 @@ TEST(Variant, ACurrencyFromADoubleRoundsItsExactValue)
             ASSERT_EQ(TCurrency::FromDouble(v).Raw, qint64(std::nearbyintl(static_cast<long double>(v) * 10000.0L)))
                 << std::to_string(v);
         }
+    }
+}
+
+// A currency goes to a DOUBLE column and to doubles as the nearest double to its figure, which the
+// C library's reading of the figure's text gives independently.
+TEST(Variant, CurrencyToDoubleIsTheNearestDouble)
+{
+    const struct {
+        qint64 Raw;
+        double Nearest;
+    } cases[] = {
+        {657878930472325100, 65787893047232.51}, // came out ...232,515625, shown ,52
+        {370378768957475900, 37037876895747.59},
+        {-123456789012345600, -12345678901234.56},
+        {1100000000012606000, 110000000001260.60},
+        {9223372036854775800, 922337203685477.58}, // the range's end
+        {12345, 1.2345},
+        {0, 0.0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TCurrency::FromRaw(c.Raw).ToDouble(), c.Nearest) << c.Raw;
+
+    std::mt19937_64 random(20261218);
+    std::uniform_int_distribution<qint64> raws(-9223372036854775807, 9223372036854775807);
+    for (int i = 0; i < 100000; ++i) {
+        const qint64 raw = raws(random);
+        const QByteArray text = QByteArray::number(raw / 10000) + '.' +
+                                QByteArray::number(std::abs(raw % 10000) + 10000).mid(1);
+        const double nearest = std::strtod((raw < 0 && raw > -10000 ? "-" + text : text).constData(), nullptr);
+        ASSERT_EQ(TCurrency::FromRaw(raw).ToDouble(), nearest) << raw;
     }
 }
 
