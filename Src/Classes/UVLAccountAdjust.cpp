@@ -5,20 +5,18 @@
 #include "UVLAccount.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
-
-constexpr double AmountEps = 0.00001;
 
 TId VarToId(const TVariant &v)
 {
     return v.IsNullOrEmpty() ? 0 : v.AsInt64();
 }
 
-double VarToAmount(const TVariant &v)
+// The kopecks the operation moves: a balance is a sum of what its operations show.
+TCurrency VarToAmount(const TVariant &v)
 {
-    return v.IsNullOrEmpty() ? 0.0 : v.AsDouble();
+    return v.IsNullOrEmpty() ? TCurrency() : RoundToDigits(v.AsCurrency(), -2);
 }
 
 TVariant NullIfEmpty(const TVariant &v)
@@ -65,7 +63,7 @@ std::unique_ptr<TStoredRecordState> TAccountAdjuster::CreateState(TStoredRecord 
 void TAccountAdjuster::AfterSave(TStoredRecord *record, bool, TStoredRecordState *state)
 {
     TId newAccount = 0;
-    double newAmount = 0;
+    TCurrency newAmount;
     TVariant newDate = TVariant::Null();
     if (Matches(record)) {
         newAccount = VarToId(record->GetAttrValue(AccountAttr));
@@ -73,7 +71,7 @@ void TAccountAdjuster::AfterSave(TStoredRecord *record, bool, TStoredRecordState
         newDate = NullIfEmpty(record->GetAttrValue(DateAttr));
     }
     TId oldAccount = 0;
-    double oldAmount = 0;
+    TCurrency oldAmount;
     TVariant oldDate = newDate;
     if (auto *old = dynamic_cast<TAccountAdjusterState *>(state)) {
         oldAccount = old->Account;
@@ -96,8 +94,8 @@ void TAccountAdjuster::AfterDelete(const TStoredRecordClass *, const IStoragePtr
     auto *old = dynamic_cast<TAccountAdjusterState *>(state);
     if (!old)
         return;
-    const double amount = Subtract ? -old->Amount : old->Amount;
-    ApplyAccountChange(storage, old->Account, amount, old->Date, 0, 0, old->Date);
+    const TCurrency amount = Subtract ? -old->Amount : old->Amount;
+    ApplyAccountChange(storage, old->Account, amount, old->Date, 0, TCurrency(), old->Date);
 }
 
 TAccountAdjuster *TAccountAdjust::Add(const TStoredRecordClass *recordClass, const QString &accountAttr,
@@ -152,29 +150,30 @@ TAccountAdjust &GetAccountAdjust()
     return adjust;
 }
 
-void ApplyAccountDelta(const IStoragePtr &storage, TId accountId, double delta, const TVariant &date)
+void ApplyAccountDelta(const IStoragePtr &storage, TId accountId, TCurrency delta, const TVariant &date)
 {
     if (accountId == 0)
         return;
     std::unique_ptr<TAccount> account = TStoredRecord::CreateInStorage<TAccount>(storage);
     account->LoadById(accountId);
-    account->SetAttrValue(QStringLiteral("Balance"), account->GetAttrValue(QStringLiteral("Balance")).AsDouble() + delta);
+    // The stored balance's kopecks: its double holds a kopeck of 14 digits only to a few hundredths.
+    account->SetAttrValue(QStringLiteral("Balance"), RoundToDigits(account->Balance, -2) + delta);
     const TVariant invalid = NullIfEmpty(account->GetAttrValue(QStringLiteral("TotalInvalidDate")));
     const TVariant d = NullIfEmpty(date);
     account->SetAttrValue(QStringLiteral("TotalInvalidDate"), (invalid.IsNull() || d.IsNull()) ? TVariant::Null() : VarMin(invalid, d));
     account->Save();
 }
 
-void ApplyAccountChange(const IStoragePtr &storage, TId oldAccount, double oldAmount, const TVariant &oldDate,
-                        TId newAccount, double newAmount, const TVariant &newDate)
+void ApplyAccountChange(const IStoragePtr &storage, TId oldAccount, TCurrency oldAmount, const TVariant &oldDate,
+                        TId newAccount, TCurrency newAmount, const TVariant &newDate)
 {
     if (oldAccount != newAccount) {
         const IStoragePtr s = GetStorage(storage);
         s->StartTransaction();
         try {
-            if (std::fabs(oldAmount) > AmountEps)
+            if (oldAmount != TCurrency())
                 ApplyAccountDelta(s, oldAccount, -oldAmount, oldDate);
-            if (std::fabs(newAmount) > AmountEps)
+            if (newAmount != TCurrency())
                 ApplyAccountDelta(s, newAccount, newAmount, newDate);
             s->Commit();
         } catch (...) {
@@ -185,6 +184,6 @@ void ApplyAccountChange(const IStoragePtr &storage, TId oldAccount, double oldAm
     }
     const TVariant od = NullIfEmpty(oldDate);
     const TVariant nd = NullIfEmpty(newDate);
-    if (std::fabs(newAmount - oldAmount) > AmountEps || CompareVariants(od, nd) != 0)
+    if (newAmount != oldAmount || CompareVariants(od, nd) != 0)
         ApplyAccountDelta(storage, newAccount, newAmount - oldAmount, VarMin(od, nd));
 }

@@ -19,7 +19,7 @@ class TAccountAdjusterState : public TStoredRecordState
     K_CLASS(TAccountAdjusterState, TStoredRecordState)
 public:
     TId Account = 0;
-    double Amount = 0;
+    TCurrency Amount; // in kopecks
     TVariant Date; // Null when the record has no date
 };
 
@@ -75,8 +75,8 @@ TAccountAdjust &GetAccountAdjust();
 
 // Balance += Delta (rounded as a sum) and TotalInvalidDate := the smaller of
 // it and Date (Null counting as the smallest); saves the account. Nothing for the id 0.
-void ApplyAccountDelta(const IStoragePtr &storage, TId accountId, double delta, const TVariant &date);
+void ApplyAccountDelta(const IStoragePtr &storage, TId accountId, TCurrency delta, const TVariant &date);
 // Moves an operation from (OldAccount, OldAmount, OldDate) to (NewAccount,
 // NewAmount, NewDate) in one transaction.
-void ApplyAccountChange(const IStoragePtr &storage, TId oldAccount, double oldAmount, const TVariant &oldDate,
-                        TId newAccount, double newAmount, const TVariant &newDate);
+void ApplyAccountChange(const IStoragePtr &storage, TId oldAccount, TCurrency oldAmount, const TVariant &oldDate,
+                        TId newAccount, TCurrency newAmount, const TVariant &newDate);

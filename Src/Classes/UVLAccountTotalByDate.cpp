@@ -1,18 +1,17 @@
 #include "UVLAccountTotalByDate.h"
 
+#include "UKAmountSum.h"
 #include "UKCoatedObjectRegistry.h"
-#include "UKSparseArray.h"
 #include "UKSysUtils.h"
 #include "UKUtil.h"
 #include "UVLAccount.h"
 #include "UVLAccountAdjust.h"
 
-#include <cmath>
+#include <QMap>
+#include <QSet>
 #include <vector>
 
 namespace {
-
-constexpr double UVLAccountTotalByDateAmountEps = 0.00001;
 
 // "a.Id IN (...)" over the given ids, in lists the server accepts; empty for no ids.
 QString AccountCondition(const TIdArray &ids)
@@ -43,7 +42,7 @@ QString AndCondition(const QString &a, const QString &b)
 struct TAdjusterCursor
 {
     IQueryPtr Query;
-    double Sign = 1;
+    bool Subtract = false;
     bool Active = false;
     TVariant Date;
 
@@ -135,14 +134,15 @@ void Rebuild(const TIdArray &ids, const IStoragePtr &storage, const TVariant &to
     for (int k = 0; k < adjust.GetCount(); ++k) {
         const TAccountAdjuster *adj = adjust.GetItem(k);
         TAdjusterCursor &c = cursors[size_t(k)];
-        c.Sign = adj->Subtract ? -1 : 1;
+        c.Subtract = adj->Subtract;
         c.Query = OpenAdjusterQuery(storage, adj, accountCond, toDate);
         c.Fetch();
     }
 
-    // Starting balances: the checkpoint before each account's invalid date.
-    TFloatSparseArray running;
-    TIntegerSparseArray fromZero; // accounts without an earlier checkpoint
+    // Starting balances: the checkpoint before each account's invalid date. The totals are carried
+    // in kopecks: a running sum of doubles of 14 digits drifts by a kopeck from what the operations show.
+    QMap<TId, TCurrency> running;
+    QSet<TId> fromZero; // accounts without an earlier checkpoint
     {
         auto select = std::make_shared<TSelectQueryText>(QStringLiteral("Account a"));
         const QString last = storage->GetSQLText(
@@ -154,15 +154,15 @@ void Rebuild(const TIdArray &ids, const IStoragePtr &storage, const TVariant &to
         while (q->Next()) {
             const TId id = q->GetValue(0).AsInt64();
             const TVariant total = q->GetValue(1);
-            running.Put(id, total.IsNullOrEmpty() ? 0.0 : total.AsDouble());
+            running.insert(id, total.IsNullOrEmpty() ? TCurrency() : AmountKopecks(total.AsDouble()));
             if (total.IsNullOrEmpty())
-                fromZero.Put(id, 1);
+                fromZero.insert(id);
         }
     }
 
     IQueryPtr insert = storage->CreateQuery(QStringLiteral(
         "INSERT INTO AccountTotalByDate (Account, Total, TotalDate) VALUES (:Account, :Total, :TotalDate)"));
-    TFloatSparseArray changes;
+    QMap<TId, TCurrency> changes;
     TVariant lastDay;
     for (;;) {
         TVariant day;
@@ -178,33 +178,35 @@ void Rebuild(const TIdArray &ids, const IStoragePtr &storage, const TVariant &to
             while (c.Active && CompareVariants(c.Date, day) == 0) {
                 const TVariant amount = c.Query->GetValue(2);
                 // Rounded as each operation moved the account's balance.
-                const double v = amount.IsNullOrEmpty() ? 0.0 : c.Sign * RoundToDigits(amount.AsDouble(), -2);
-                const TId account = c.Query->GetValue(0).AsInt64();
-                if (std::fabs(v) > UVLAccountTotalByDateAmountEps)
-                    changes.Put(account, changes.GetDef(account, 0.0) + v);
+                if (!amount.IsNullOrEmpty())
+                {
+                    const TCurrency v = AmountKopecks(amount.AsDouble());
+                    TCurrency &change = changes[c.Query->GetValue(0).AsInt64()];
+                    change = c.Subtract ? change - v : change + v;
+                }
                 c.Fetch();
             }
         }
         const bool undated = day.IsNullOrEmpty();
-        for (const qint64 account : changes.Keys()) {
-            const double change = changes.GetDef(account, 0.0);
-            if (std::fabs(change) <= UVLAccountTotalByDateAmountEps)
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+            const TId account = it.key();
+            if (it.value() == TCurrency())
                 continue;
             // Undated operations make no row; they open the running total of an
             // account whose history is rebuilt from zero, and are already part of
             // every earlier checkpoint otherwise.
-            if (undated && !fromZero.Exists(account))
+            if (undated && !fromZero.contains(account))
                 continue;
-            const double total = RoundToDigits(running.GetDef(account, 0.0) + change, -2);
-            running.Put(account, total);
+            const TCurrency total = running.value(account) + it.value();
+            running.insert(account, total);
             if (undated)
                 continue;
             insert->SetParamValueByName(QStringLiteral("Account"), account);
-            insert->SetParamValueByName(QStringLiteral("Total"), total);
+            insert->SetParamValueByName(QStringLiteral("Total"), total.ToDouble());
             insert->SetParamValueByName(QStringLiteral("TotalDate"), day);
             insert->Execute();
         }
-        changes.Clear();
+        changes.clear();
         if (!undated)
             lastDay = day;
     }

@@ -1,5 +1,6 @@
 #include "UVLBudgetCalculator.h"
 
+#include "UKAmountSum.h"
 #include "UKAppException.h"
 #include "UKDateRange.h"
 #include "UKStoredRecord.h"
@@ -86,8 +87,7 @@ void TBudgetCalcData::Add(bool isIncome, TDateTime date, TId commId, double sum)
 {
     if (!Accepts(isIncome, date, commId))
         return;
-    double &s = m_sums[isIncome ? 1 : 0][commId];
-    s = RoundToDigits(s + sum, -2);
+    m_sums[isIncome ? 1 : 0][commId] += AmountKopecks(sum);
 }
 
 void TBudgetCalcData::Clear()
@@ -101,7 +101,7 @@ double TBudgetCalcData::GetSum(bool isIncome, TId commId)
     m_loader->EnsureLoaded();
     const auto &sums = m_sums[isIncome ? 1 : 0];
     const auto it = sums.find(commId);
-    return it == sums.end() ? 0 : it->second;
+    return it == sums.end() ? 0 : it->second.ToDouble();
 }
 
 void TBudgetCalcData::GetComms(bool isIncome, TIdArray &commIds)

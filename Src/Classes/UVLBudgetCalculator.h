@@ -76,7 +76,8 @@ protected:
 
 private:
     TBudgetCalcDataLoader *m_loader = nullptr;
-    std::map<TId, double> m_sums[2]; // [0] expense, [1] income
+    // In kopecks: doubles of 14 digits rounded after each addition drift from the sum of the rows.
+    std::map<TId, TCurrency> m_sums[2]; // [0] expense, [1] income
 };
 
 // Only items dated on or before today.

@@ -67,18 +67,19 @@ TId TInfoAccountModule::GetMoneyType() const
     return moneyTypes && moneyTypes->HasItem(0) ? IdOfObject(moneyTypes->GetItem(0)) : 0;
 }
 
-double InfoAccountBalanceIn(const TCoatedObject &account, TId moneyType, bool *converted)
+TCurrency InfoAccountBalanceIn(const TCoatedObject &account, TId moneyType, bool *converted)
 {
     const auto &a = static_cast<const TAccount &>(account);
     try {
         const double rate = GetTodayMoneyTypeRate(a.MoneyType(), moneyType);
         if (converted)
             *converted = true;
-        return ConvertSum(a.Balance.ToDouble(), rate);
+        // From the balance's currency: through its double a 14-digit balance loses a kopeck.
+        return RoundToDigits(ScaleCurrency(a.Balance, rate), -2);
     } catch (const EMoneyTypeRateNotFound &) {
         if (converted)
             *converted = false;
-        return 0;
+        return {};
     }
 }
 
@@ -98,7 +99,7 @@ void TAccountGraphDataDescription::GetQuery(IQueryPtr &query)
 {
     TVariantDynMatrix rows;
     for (auto it = m_rows.crbegin(); it != m_rows.crend(); ++it)
-        rows << TVariantDynArray{TVariant(it->Name), TVariant(it->Balance)};
+        rows << TVariantDynArray{TVariant(it->Name), TVariant(it->Balance.ToDouble())};
     query = std::make_shared<TUserDefinedQuery>(
         std::make_shared<TUserDefinedMetaData>(QStringList{QStringLiteral("Name"), QStringLiteral("Balance")},
                                                QList<TAttrType>{atString, atFloat}),
@@ -145,9 +146,9 @@ void TfrInfoAccount::LoadData()
         LoadGroupRows(*module);
     else
         LoadAccountRows(*module);
-    m_total = 0;
+    m_total = {};
     for (const TInfoAccountData &row : std::as_const(m_rows))
-        m_total = RoundToDigits(m_total + row.Balance, -2);
+        m_total += row.Balance;
     if (module->Sorting == iasBalance) {
         std::stable_sort(m_rows.begin(), m_rows.end(),
                          [](const TInfoAccountData &a, const TInfoAccountData &b) { return a.Balance > b.Balance; });
@@ -191,11 +192,11 @@ void TfrInfoAccount::LoadGroupRows(const TInfoAccountModule &module)
         if (rowOf.contains(id))
             continue;
         rowOf.insert(id, int(m_rows.size()));
-        m_rows.append({id, id == TInfoAccountModule::AllGroupsId ? KTr("Все") : names.value(id), 0});
+        m_rows.append({id, id == TInfoAccountModule::AllGroupsId ? KTr("Все") : names.value(id), {}});
     }
     if (module.ShowUnclassifiedAccounts) {
         rowOf.insert(0, int(m_rows.size()));
-        m_rows.append({0, KTr("Неклассифицированные"), 0});
+        m_rows.append({0, KTr("Неклассифицированные"), {}});
     }
     TCoatedCollection *accounts = UVLInfoAccountCollection(&TDM::ccdAccounts);
     for (int i = 0; accounts && accounts->HasItem(i); ++i) {
@@ -217,13 +218,13 @@ void TfrInfoAccount::LoadGroupRows(const TInfoAccountModule &module)
         if (row < 0)
             continue;
         bool converted = false;
-        const double balance = InfoAccountBalanceIn(*account, m_moneyType, &converted);
+        const TCurrency balance = InfoAccountBalanceIn(*account, m_moneyType, &converted);
         if (converted)
-            m_rows[row].Balance = RoundToDigits(m_rows[row].Balance + balance, -2);
+            m_rows[row].Balance += balance;
     }
     if (module.ShowUnclassifiedAccounts) {
         const int row = rowOf.value(0);
-        if (qAbs(m_rows[row].Balance) < 0.00001)
+        if (m_rows[row].Balance == TCurrency())
             m_rows.removeAt(row);
     }
 }
@@ -234,7 +235,7 @@ void TfrInfoAccount::FillTextItems(TMoneyItemListData *items)
     for (const TInfoAccountData &row : std::as_const(m_rows)) {
         TMoneyItemData *item = items->Add();
         item->SetText(row.Name);
-        item->SetAmount(row.Balance);
+        item->SetAmount(row.Balance.ToDouble());
         item->SetMoneyType(m_moneyType);
         item->SetKey(IdToStr(row.Id));
     }
@@ -276,7 +277,8 @@ void TfrInfoAccount::AfterTextRefreshed(TMoneyItemListGrid *grid)
 void TfrInfoAccount::AfterRefresh()
 {
     pnlTotal->setVisible(DisplayKind() != gtdkText);
-    pnlTotal->setText(Format(KTr("Всего %0:s %1:s"), {MoneyDisplayText(m_total), MoneyTypeSign(m_moneyType)}));
+    pnlTotal->setText(Format(KTr("Всего %0:s %1:s"),
+                             {dmRegistryTypes()->rfMoney->DisplayText(TVariant(m_total)), MoneyTypeSign(m_moneyType)}));
 }
 
 void TfrInfoAccount::OpenTarget(TId id)

@@ -50,7 +50,8 @@ struct TInfoAccountData
 {
     TId Id = 0;
     QString Name;
-    double Balance = 0;
+    // In kopecks, as the rows and their total are added.
+    TCurrency Balance;
 };
 
 // The rows as a one-series chart, bottom row first so that the first row is the top bar.
@@ -81,7 +82,7 @@ public:
     QLabel *pnlTotal;
 
     const QList<TInfoAccountData> &Rows() const { return m_rows; }
-    double Total() const { return m_total; }
+    double Total() const { return m_total.ToDouble(); }
     TId UsedMoneyType() const { return m_moneyType; }
     // What a click on the row of the id opens.
     void OpenTarget(TId id);
@@ -102,7 +103,7 @@ private:
     void LoadGroupRows(const TInfoAccountModule &module);
 
     QList<TInfoAccountData> m_rows;
-    double m_total = 0;
+    TCurrency m_total;
     TId m_moneyType = 0;
 };
 
@@ -116,4 +117,4 @@ public:
 };
 
 // Today's balance of the account in the money type; 0 when a rate is missing.
-double InfoAccountBalanceIn(const TCoatedObject &account, TId moneyType, bool *converted = nullptr);
+TCurrency InfoAccountBalanceIn(const TCoatedObject &account, TId moneyType, bool *converted = nullptr);

@@ -1,6 +1,7 @@
 #include "UVLInfoCalendarFrame.h"
 
 #include "UDBEditors.h"
+#include "UKAmountSum.h"
 #include "UKApplication.h"
 #include "UKCollation.h"
 #include "UKDefaultSettingsManager.h"
@@ -61,14 +62,15 @@ QColor InfoCalendarObjectColor(const TCalendarObject &object, TDateTime today)
 {
     if (DateOf(object.DateTime).Value < DateOf(today).Value)
         return QColor(128, 128, 128);
-    double sum = 0;
+    TCurrency sum;
     for (int i = 0; i < object.FinanceItems.Count(); ++i) {
         const TCalendarFinanceItem &item = object.FinanceItems.Item(i);
-        sum = RoundToDigits(sum + (item.IsIncome ? item.Val : -item.Val), -2);
+        const TCurrency value = AmountKopecks(item.Val);
+        sum = item.IsIncome ? sum + value : sum - value;
     }
-    if (sum > 0)
+    if (sum > TCurrency())
         return QColor(0, 128, 0);
-    if (sum < 0)
+    if (sum < TCurrency())
         return QColor(255, 0, 0);
     return QColor();
 }

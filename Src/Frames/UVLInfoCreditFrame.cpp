@@ -1,5 +1,6 @@
 #include "UVLInfoCreditFrame.h"
 
+#include "UKAmountSum.h"
 #include "UKApplication.h"
 #include "UKCard.h"
 #include "UKCoatedObjectRegistry.h"
@@ -241,17 +242,18 @@ void TInfoCreditGrid::AddCredits(const TInfoCreditItems &items, const QString &c
                                  TInfoCreditItemValueType valueType)
 {
     total.MoneyType = items.isEmpty() ? 0 : items.first().MoneyType;
-    total.Sum = 0;
+    TCurrency sum;
     for (const TInfoCreditItem &item : items) {
         if (item.MoneyType != total.MoneyType)
             total.MoneyType = 0;
         const double value = valueType == icivtPaid ? item.Total - item.Balance : item.Balance;
-        total.Sum = RoundToDigits(total.Sum + value, -2);
+        sum += AmountKopecks(value);
         m_items.push_back(std::make_unique<TInfoCreditGridValue>(item.Name, cardFormId, item.Id, item.MoneyType,
                                                                  item.Total, value, item.OrganizationName));
         const double share = item.Total == 0 ? 0 : (item.Total - item.Balance) / item.Total;
         m_items.push_back(std::make_unique<TInfoCreditGridProgress>(icon, share));
     }
+    total.Sum = sum.ToDouble();
 }
 
 void TInfoCreditGrid::SetCredits(const TInfoCreditItems &borrowings, const TInfoCreditItems &lendings,

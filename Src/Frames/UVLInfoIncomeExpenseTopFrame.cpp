@@ -1,5 +1,6 @@
 #include "UVLInfoIncomeExpenseTopFrame.h"
 
+#include "UKAmountSum.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
 #include "UKSysUtils.h"
@@ -18,18 +19,18 @@ void TInfoIncomeExpenseTopReportData::DoAfterExecute()
     TIncomeExpenseByCommReportData::DoAfterExecute();
     const int keep = qMax(int(TopCount), 1);
     const int total = FieldIndex(QStringLiteral("Total"));
-    double all = 0, kept = 0;
+    TCurrency all, kept;
     for (int i = RowCount() - 1; i >= keep; --i) {
-        all = RoundToDigits(all + GetRow(i)->GetValue(total).AsDouble(), -2);
+        all += AmountKopecks(GetRow(i)->GetValue(total).AsDouble());
         DeleteRow(i);
     }
     for (int i = 0; i < RowCount(); ++i) {
-        const double value = GetRow(i)->GetValue(total).AsDouble();
-        kept = RoundToDigits(kept + value, -2);
-        all = RoundToDigits(all + value, -2);
+        const TCurrency value = AmountKopecks(GetRow(i)->GetValue(total).AsDouble());
+        kept += value;
+        all += value;
     }
-    TopPart = all == 0 ? 0 : kept / all;
-    AllTotal = all;
+    TopPart = all == TCurrency() ? 0 : kept.ToDouble() / all.ToDouble();
+    AllTotal = all.ToDouble();
 }
 
 TfrInfoIncomeExpenseTop::TfrInfoIncomeExpenseTop(QWidget *owner)

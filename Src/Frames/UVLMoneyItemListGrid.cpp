@@ -1,5 +1,6 @@
 #include "UVLMoneyItemListGrid.h"
 
+#include "UKAmountSum.h"
 #include "UKRegistry.h"
 #include "UKRegistryItemDM.h"
 #include "UKRegistryTypes.h"
@@ -342,9 +343,10 @@ void TMoneyItemListGrid::RefreshItems()
     m_items->SetChanged(false);
     if (!changed)
         return;
-    m_total = 0;
+    TCurrency total;
     for (int k = 0; k < m_items->Count(); ++k)
-        m_total = RoundToDigits(m_total + m_items->GetItem(k)->Amount(), -2);
+        total += AmountKopecks(m_items->GetItem(k)->Amount());
+    m_total = total.ToDouble();
     UpdateLayout();
 }
 

@@ -26,7 +26,7 @@ protected:
     }
 
     template <class D>
-    std::unique_ptr<D> SaveDoc(TId account, double total, const TVariant &date)
+    std::unique_ptr<D> SaveDoc(TId account, const TVariant &total, const TVariant &date)
     {
         auto d = std::make_unique<D>();
         d->SetAttrValue("Account", account);

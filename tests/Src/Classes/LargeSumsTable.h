@@ -5,6 +5,7 @@
 // and coarser, and the window shows the kopeck nearest to what the column holds. Each row but the
 // first two came back a kopeck or more off when the stored double was scaled in double precision.
 
+#include <QList>
 #include <QString>
 
 struct TLargeSum
@@ -32,3 +33,30 @@ inline QString LargeSumText(const char *shown)
 {
     return QString::fromUtf8(shown).replace(QLatin1Char(' '), QChar(0x00A0));
 }
+
+// Runs of operations on one account whose balance stays below 2^46, where a stored double keeps
+// every kopeck: after each one the balance is the sum of the kopecks typed, added by hand. A
+// running sum of the stored doubles, rounded after each step, ends a kopeck off in the first two.
+struct TLargeSumOp
+{
+    bool Income;
+    const char *Sum;     // as typed
+    const char *Balance; // after it
+};
+
+struct TLargeSumRun
+{
+    const char *Account;
+    QList<TLargeSumOp> Ops;
+};
+
+inline const TLargeSumRun LargeSumRuns[] = {
+    {"Накопительный счет в банке", {{true, "32794572266674,87", "32794572266674,87"},
+                                    {true, "32993320780557,64", "65787893047232,51"}}},
+    {"Брокерский счет для облигаций", {{true, "69051093161672,88", "69051093161672,88"},
+                                       {false, "20713216610759,06", "48337876550913,82"}}},
+    {"Расчетный счет семейной фирмы", {{false, "840192043,91", "-840192043,91"},
+                                       {false, "12345678901234,56", "-12346519093278,47"},
+                                       {false, "12345678901234,56", "-24692197994513,03"},
+                                       {false, "12345678901234,56", "-37037876895747,59"}}},
+};

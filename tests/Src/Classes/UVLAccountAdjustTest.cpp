@@ -1,4 +1,5 @@
 #include "FinanceTestEnv.h"
+#include "LargeSumsTable.h"
 #include "UKSysUtils.h"
 #include "UKUtil.h"
 #include "UVLCommodity.h"
@@ -19,7 +20,7 @@ protected:
         B = NewAccount("Карта");
     }
 
-    std::unique_ptr<TTestIncome> SaveIncome(TId account, double total, const TVariant &date)
+    std::unique_ptr<TTestIncome> SaveIncome(TId account, const TVariant &total, const TVariant &date)
     {
         auto i = std::make_unique<TTestIncome>();
         i->SetAttrValue("Account", account);
@@ -292,15 +293,43 @@ TEST_F(AccountAdjust, NoDriftAfterManyEdits)
         EXPECT_NEAR(Balance(acc), Expected(acc), 0.000001) << acc;
 }
 
+// A balance moves by the kopecks of each operation as typed, not by the stored balance's double
+// plus the amount's, rounded.
+TEST_F(AccountAdjust, BalancesOfFourteenDigitSumsMoveToTheKopeck)
+{
+    for (const TLargeSumRun &c : LargeSumRuns)
+    {
+        SCOPED_TRACE(c.Account);
+        const TId account = NewAccount(c.Account);
+        for (int i = 0; i < c.Ops.size(); ++i)
+        {
+            const TLargeSumOp &op = c.Ops[i];
+            if (op.Income)
+                SaveIncome(account, StrToCurr(op.Sum), Day(2026, 4, 1 + i));
+            else
+            {
+                TTestExpense e;
+                e.SetAttrValue("Account", account);
+                e.SetAttrValue("Total", StrToCurr(op.Sum));
+                e.SetAttrValue("DiscType", qint32(1));
+                e.SetAttrValue("TransferDate", Day(2026, 4, 1 + i));
+                e.Save();
+            }
+            EXPECT_EQ(CurrToStr(RoundToDigits(TCurrency::FromDouble(Balance(account)), -2)), op.Balance) << i;
+        }
+    }
+}
+
 TEST_F(AccountAdjust, AccountIdZeroAndMissingAccount)
 {
-    EXPECT_NO_THROW(ApplyAccountDelta(Storage, 0, 10, Day(2026, 1, 1)));
-    EXPECT_ANY_THROW(ApplyAccountDelta(Storage, 987654, 10, Day(2026, 1, 1)));
-    ApplyAccountDelta(Storage, A, 0.004, Day(2026, 1, 1)); // a sum keeps hundredths
+    EXPECT_NO_THROW(ApplyAccountDelta(Storage, 0, TCurrency::FromDouble(10), Day(2026, 1, 1)));
+    EXPECT_ANY_THROW(ApplyAccountDelta(Storage, 987654, TCurrency::FromDouble(10), Day(2026, 1, 1)));
+    ApplyAccountDelta(Storage, A, TCurrency::FromDouble(0.004), Day(2026, 1, 1)); // a sum keeps hundredths
     EXPECT_DOUBLE_EQ(Balance(A), 0.0);
     // Only the date moved: a zero delta still lowers the totals date.
     const TId c = NewAccount("Копилка", 0, Day(2026, 9, 9));
-    ApplyAccountChange(Storage, c, 5, Day(2026, 9, 20), c, 5, Day(2026, 9, 1));
+    ApplyAccountChange(Storage, c, TCurrency::FromDouble(5), Day(2026, 9, 20), c, TCurrency::FromDouble(5),
+                       Day(2026, 9, 1));
     EXPECT_DOUBLE_EQ(Balance(c), 0.0);
     EXPECT_EQ(InvalidDate(c).AsDateTime(), Day(2026, 9, 1));
 }

@@ -1,4 +1,5 @@
 #include "CreditTestEnv.h"
+#include "LargeSumsTable.h"
 #include "UKQueryWorks.h"
 #include "UKUtil.h"
 #include "UVLAccountTotalByDate.h"
@@ -167,6 +168,31 @@ TEST_F(AccountTotals, OnlyExecutedCreditPaymentsCount)
 // An operation without a date counts before every date: it used to be merged
 // as a day of its own, and the NOT NULL date refused its checkpoint, so that
 // every rebuild of the account failed.
+// Checkpoints hold the sum of the kopecks of the operations as typed, not a running sum of the
+// stored doubles rounded after each day.
+TEST_F(AccountTotals, CheckpointsOfFourteenDigitSumsAddToTheKopeck)
+{
+    for (const TLargeSumRun &c : LargeSumRuns)
+    {
+        SCOPED_TRACE(c.Account);
+        const TId account = NewAccount(c.Account, Rub);
+        for (int i = 0; i < c.Ops.size(); ++i)
+        {
+            const TLargeSumOp &op = c.Ops[i];
+            if (op.Income)
+                SaveDoc<TIncome>(account, StrToCurr(op.Sum), Day(2026, 4, 1 + i));
+            else
+                SaveDoc<TExpense>(account, StrToCurr(op.Sum), Day(2026, 4, 1 + i));
+        }
+        Rebuild({account});
+        const QList<TRow> rows = Rows(account);
+        ASSERT_EQ(rows.size(), c.Ops.size());
+        for (int i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(CurrToStr(RoundToDigits(TCurrency::FromDouble(rows[i].Total), -2)), c.Ops[i].Balance)
+                << i;
+    }
+}
+
 TEST_F(AccountTotals, UndatedOperationsJoinTheRunningTotalAheadOfTheFirstDay)
 {
     SaveDoc<TIncome>(A, 5, TVariant::Null());

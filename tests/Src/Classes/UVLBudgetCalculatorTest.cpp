@@ -63,6 +63,30 @@ TEST(BudgetConstraints, PlannedValuesFollowTheConstraints)
     EXPECT_EQ(calc.GetPartValue(root, 33.333), 33.33);
 }
 
+// A commodity's sum adds the kopecks of its rows, each the double nearest a typed sum as a stored
+// column gives it, not doubles rounded after each addition.
+TEST(BudgetCalcData, ACommoditySumAddsTheKopecksOfItsRows)
+{
+    const struct
+    {
+        QList<const char *> Rows;
+        const char *Sum; // by hand
+    } cases[] = {
+        {{"32794572266674,87", "32993320780557,64"}, "65787893047232,51"},
+        {{"34513869819312,62", "33327879335222,25"}, "67841749154534,87"},
+        {{"840192043,91", "12345678901234,56", "12345678901234,56", "12345678901234,56"}, "37037876895747,59"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.Sum);
+        UVLBudgetCalculatorEmptyLoader loader;
+        TBudgetCalcData *data = TBudgetCalcData::Create(&loader);
+        for (const char *row : c.Rows)
+            loader.AddSum(false, TDateTime(), 7, StrToCurr(row).ToDouble());
+        EXPECT_EQ(CurrToStr(RoundToDigits(TCurrency::FromDouble(data->GetSum(false, 7)), -2)), c.Sum);
+    }
+}
+
 class BudgetCalculation : public BudgetData
 {
 protected:

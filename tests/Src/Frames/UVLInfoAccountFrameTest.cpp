@@ -7,6 +7,7 @@
 #include "UKUtil.h"
 #include "UVLAccount.h"
 #include "UVLAccountGroup.h"
+#include "UVLExpense.h"
 #include "UVLIncome.h"
 #include "UVLInfoAccountFrame.h"
 #include "UVLInfoAccountSettingsFrame.h"
@@ -103,6 +104,55 @@ TEST_F(InfoAccountModule, AConvertedBalanceIsToTheKopeckAndTheRowsAddUpToTheTota
     EXPECT_DOUBLE_EQ(items->GetItem(0)->Amount(), 7262.26);
     EXPECT_DOUBLE_EQ(frame->Total(), 232409.14);
     EXPECT_DOUBLE_EQ(RoundToDigits(items->GetItem(0)->Amount() + items->GetItem(1)->Amount(), -2), frame->Total());
+}
+
+// Balances of 14 digits add up in kopecks in a group's row and in the total: doubles rounded after
+// each addition end a kopeck off.
+TEST_F(InfoAccountModule, GroupsAndTheTotalAddFourteenDigitBalancesToTheKopeck)
+{
+    const struct
+    {
+        const char *Income;
+        bool SecondIncome; // else an expense
+        const char *Second;
+        const char *Sum; // by hand
+    } cases[] = {
+        {"32794572266674,87", true, "32993320780557,64", "65787893047232.51"},
+        {"69051093161672,88", false, "20713216610759,06", "48337876550913.82"},
+        {"34513869819312,62", true, "33327879335222,25", "67841749154534.87"},
+    };
+    struct TShown
+    {
+        TId Group;
+        TIdArray Accounts;
+    };
+    QList<TShown> shown;
+    for (const auto &c : cases)
+    {
+        const TId group = NewGroup(QString("Сбережения семьи, вариант %1").arg(shown.size() + 1));
+        const TId first = NewAccount(QString("Доходный вклад в банке, вариант %1").arg(shown.size() + 1), Rub);
+        const TId second = NewAccount(QString("Кредитная карта семьи, вариант %1").arg(shown.size() + 1), Rub);
+        MoveTo(first, group);
+        MoveTo(second, group);
+        SaveDoc<TIncome>(first, StrToCurr(c.Income), Day(2026, 2, 1));
+        if (c.SecondIncome)
+            SaveDoc<TIncome>(second, StrToCurr(c.Second), Day(2026, 2, 1));
+        else
+            SaveDoc<TExpense>(second, StrToCurr(c.Second), Day(2026, 2, 1));
+        shown << TShown{group, {first, second}};
+    }
+    Start();
+    for (int i = 0; i < shown.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].Sum);
+        auto grouped = Module(iagAccountGroups, IdsToText({shown[i].Group}));
+        auto *groups = Show<TfrInfoAccount>(grouped.get());
+        ASSERT_EQ(Lines(groups).size(), 1);
+        EXPECT_EQ(Lines(groups).constFirst().section('|', 1, 1), cases[i].Sum);
+        auto listed = Module(iagAccounts, IdsToText(shown[i].Accounts));
+        auto *accounts = Show<TfrInfoAccount>(listed.get());
+        EXPECT_EQ(QString::number(accounts->Total(), 'f', 2), cases[i].Sum);
+    }
 }
 
 TEST_F(InfoAccountModule, AnAccountWithoutItsRateShowsZeroAndTheEmptyListShowsEveryAccount)
