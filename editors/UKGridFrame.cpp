@@ -1,5 +1,4 @@
 #include "UKGridFrame.h"
-#include "UKGridTextDelegate.h"
 #include "UDBDateEdit.h"
 #include "UDBEditorLookup.h"
 #include "UDBEditors.h"
@@ -92,11 +91,11 @@ void ClosePickedEditor(const QPointer<TDBGrid> &grid, const QPointer<QWidget> &e
 } // namespace
 
 // Makes each column's editor; data-aware editors write through their field when the cell is left.
-class TfrGrid::TDelegate : public TGridTextDelegate
+class TfrGrid::TDelegate : public QStyledItemDelegate
 {
 public:
     explicit TDelegate(TfrGrid *frame)
-        : TGridTextDelegate(frame)
+        : QStyledItemDelegate(frame)
         , m_frame(frame)
     {
     }

@@ -27,8 +27,6 @@ class TEventDataLink;
 class TGridFooter;
 class TfrmCreditPaymentBaseDlg;
 
-class QScrollArea;
-
 class TfrmCreditCard : public TfrmCard
 {
     Q_OBJECT
@@ -91,9 +89,6 @@ public:
     QAction *miBalanceGraph;
     QAction *miPaymentGraph;
     TfrGrid *frPayments;
-    // The credit's settings above the schedule, scrolled where the card is short.
-    QWidget *pnlTop;
-    QScrollArea *sbTop;
     TGridFooter *ftPayments;
     TCoatedColDataSet *ccdPayments;
     QToolButton *btnPay;

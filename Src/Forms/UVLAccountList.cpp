@@ -3,7 +3,6 @@
 #include "UDBEditorLookup.h"
 #include "UKApplication.h"
 #include "UKException.h"
-#include "UKGridTextDelegate.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKKernelImages.h"
 #include "UKStorage.h"
@@ -43,11 +42,11 @@ void TAccountListFilter::SetParams(IQuery &query) const
 namespace {
 
 // A balance below zero is drawn in red; picked rows keep the list's grey.
-class TAccountCellDelegate : public TGridTextDelegate
+class TAccountCellDelegate : public QStyledItemDelegate
 {
 public:
     explicit TAccountCellDelegate(TfrmList *list)
-        : TGridTextDelegate(list)
+        : QStyledItemDelegate(list)
         , m_list(list)
     {
     }
@@ -55,7 +54,7 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
-        TGridTextDelegate::initStyleOption(option, index);
+        QStyledItemDelegate::initStyleOption(option, index);
         auto *account = dynamic_cast<TAccount *>(m_list->Collection()->GetItem(index.row()));
         if (!account)
             return;

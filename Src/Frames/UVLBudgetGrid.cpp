@@ -5,7 +5,6 @@
 #include "UKExcelData.h"
 #include "UKGUIUtils.h"
 #include "UKGridExport.h"
-#include "UKGridTextDelegate.h"
 #include "UKKernelImages.h"
 #include "UKRegistryBinding.h"
 #include "UKStdCtrlDraw.h"
@@ -127,11 +126,11 @@ void SetGridProgressColors(TBudgetGrid *grid, const TBudgetProgressColors *bands
 
 // ---------------------------------------------------------------------------
 
-class TBudgetGrid::TDelegate : public TGridTextDelegate
+class TBudgetGrid::TDelegate : public QStyledItemDelegate
 {
 public:
     explicit TDelegate(TBudgetGrid *grid)
-        : TGridTextDelegate(grid)
+        : QStyledItemDelegate(grid)
         , m_grid(grid)
     {
     }
@@ -147,7 +146,7 @@ public:
         else if (UVLBudgetGridIs(field, "Included"))
             PaintIncluded(painter, option, index);
         else
-            TGridTextDelegate::paint(painter, option, index);
+            QStyledItemDelegate::paint(painter, option, index);
     }
 
 private:
