@@ -364,7 +364,11 @@ bool TDBGrid::CellTextCut(const QModelIndex &index) const
         font = f.value<QFont>();
     // The cell draws its text inside the focus frame's margins and the grid line.
     const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + (showGrid() ? 1 : 0);
-    return QFontMetrics(font).horizontalAdvance(text) + margins > columnWidth(index.column());
+    // What the viewport's edges leave of the cell in sight.
+    const QRect cell = visualRect(index);
+    const int shown = cell.isValid() ? cell.intersected(QRect(0, cell.top(), viewport()->width(), cell.height())).width()
+                                     : columnWidth(index.column());
+    return QFontMetrics(font).horizontalAdvance(text) + margins > std::min(shown, columnWidth(index.column()));
 }
 
 int TDBGrid::TypingWidth(const TGridColumn *column) const
@@ -433,6 +437,37 @@ void TDBGrid::FitColumnsToContents(bool narrow)
             n.Column->SetWidth(n.Column->Width() + more);
             sum += more;
         }
+    if (!m_fitInView || sum <= room)
+        return;
+    // Every column stays in sight: each gives way beyond its title in proportion to what it has
+    // beyond it, its texts elided and told whole in their tooltips.
+    int beyond = 0;
+    for (const TNeed &n : needs)
+        beyond += std::max(0, n.Column->Width() - TitleWidth(n.Column->Section()));
+    const int excess = std::min(beyond, sum - room);
+    int taken = 0;
+    for (int i = 0; i < needs.size() && beyond > 0; ++i)
+    {
+        TGridColumn *column = needs[i].Column;
+        const int own = std::max(0, column->Width() - TitleWidth(column->Section()));
+        const int give = i + 1 == needs.size() ? excess - taken : int(qint64(excess) * own / beyond);
+        column->SetWidth(column->Width() - std::min(own, give));
+        taken += std::min(own, give);
+    }
+}
+
+void TDBGrid::SetFitInView(bool value)
+{
+    m_fitInView = value;
+    if (value && model())
+        FitColumnsToContents();
+}
+
+void TDBGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    if (m_fitInView && model())
+        FitColumnsToContents();
 }
 
 void TDBGrid::ColumnChanged(const TGridColumn *column)

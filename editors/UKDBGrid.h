@@ -140,6 +140,10 @@ public:
     // the grid has room to spare. Narrow false keeps every wider width (a
     // person's stored layout, a line being typed): columns only grow.
     void FitColumnsToContents(bool narrow = true);
+    // The columns never run past the viewport: FitColumnsToContents, also at each resize,
+    // narrows them to its width where their needs do not fit, down to their titles.
+    bool FitInView() const { return m_fitInView; }
+    void SetFitInView(bool value);
     // A readable width for a long free text: forty characters.
     int MemoWidth() const;
     // The cell's text is wider than its column shows.
@@ -168,6 +172,7 @@ protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -197,6 +202,7 @@ private:
     bool m_userResized = false;
     bool m_editing = false;
     bool m_readOnly = false;
+    bool m_fitInView = false;
 };
 
 // The first column of the field (case-insensitive), or nil.

@@ -1,4 +1,5 @@
 #include "UKGridFrame.h"
+#include "UKGridTextDelegate.h"
 #include "UDBDateEdit.h"
 #include "UDBEditorLookup.h"
 #include "UDBEditors.h"
@@ -91,11 +92,11 @@ void ClosePickedEditor(const QPointer<TDBGrid> &grid, const QPointer<QWidget> &e
 } // namespace
 
 // Makes each column's editor; data-aware editors write through their field when the cell is left.
-class TfrGrid::TDelegate : public QStyledItemDelegate
+class TfrGrid::TDelegate : public TGridTextDelegate
 {
 public:
     explicit TDelegate(TfrGrid *frame)
-        : QStyledItemDelegate(frame)
+        : TGridTextDelegate(frame)
         , m_frame(frame)
     {
     }

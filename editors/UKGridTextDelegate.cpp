@@ -1,11 +1,25 @@
 #include "UKGridTextDelegate.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
 
-void TGridTextDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+QStyleOptionViewItem ShownPartOfCell(const QStyleOptionViewItem &option)
 {
+    QStyleOptionViewItem shown = option;
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget)) {
+        const QRect viewport = view->viewport()->rect();
+        shown.rect.setLeft(std::max(shown.rect.left(), viewport.left()));
+        shown.rect.setRight(std::min(shown.rect.right(), viewport.right()));
+    }
+    return shown;
+}
+
+void TGridTextDelegate::paint(QPainter *painter, const QStyleOptionViewItem &cell, const QModelIndex &index) const
+{
+    // A cell the grid's edge cuts is elided within what shows of it, never clipped unseen.
+    const QStyleOptionViewItem option = ShownPartOfCell(cell);
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QWidget *widget = opt.widget;

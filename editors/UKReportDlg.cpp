@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -93,6 +94,24 @@ void TfrmReportDlg::InitForm()
     // OK too runs only when the focused editor gives up its value.
     disconnect(aOK, &QAction::triggered, this, nullptr);
     connect(aOK, &QAction::triggered, this, Guarded([this] { RunThroughButton(btnOK, {}); }));
+}
+
+void TfrmReportDlg::showEvent(QShowEvent *event)
+{
+    // A least size set by the dialog's class, or left by the user, below what its options need
+    // would press its groups into strips where the options stand over one another: the dialog
+    // grows to what its layout needs (the manager then keeps it within the area).
+    if (!m_grownToLayout) {
+        m_grownToLayout = true;
+        if (layout())
+            layout()->activate();
+        setMinimumSize(minimumSize().expandedTo(minimumSizeHint()));
+        if (QMdiSubWindow *sub = SubWindow())
+            sub->resize(sub->size().expandedTo(sub->minimumSizeHint()));
+        else
+            resize(size().expandedTo(minimumSize()));
+    }
+    TfrmGenericMDIDlg::showEvent(event);
 }
 
 void TfrmReportDlg::RunGraph()

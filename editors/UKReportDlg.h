@@ -65,6 +65,7 @@ public:
 protected:
     void InitForm() override;
     void DoOK() override;
+    void showEvent(QShowEvent *event) override;
 
     virtual void BeforeShowGraph() {}
     virtual void AfterShowGraph() {}
@@ -87,6 +88,7 @@ private:
     void RunThroughButton(QWidget *button, const std::function<void()> &action);
 
     std::function<void()> m_pendingAction;
+    bool m_grownToLayout = false;
 };
 
 class TReportDlgSettings : public TUniqueFormSizePosSettings

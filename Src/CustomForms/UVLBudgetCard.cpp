@@ -38,6 +38,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -813,6 +815,14 @@ TfrmBudgetCard::TfrmBudgetCard(const TFormContext &context, QWidget *parent)
         editor->SetShowButton(false);
         editor->SetDisplayFormat(dmRegistryTypes()->rfMoney->GetDisplayFormat());
         SetComputedLook(editor, true);
+        // Room for the widest sum the money range holds, negative: a balance is read whole.
+        QStyleOptionFrame frame;
+        frame.initFrom(editor);
+        frame.rect = QRect(0, 0, 200, editor->sizeHint().height());
+        frame.lineWidth = editor->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, editor);
+        const int around = frame.rect.width() - editor->style()->subElementRect(QStyle::SE_LineEditContents, &frame, editor).width() +
+                           editor->textMargins().left() + editor->textMargins().right() + 2 * 2;
+        editor->setMinimumWidth(editor->fontMetrics().horizontalAdvance(QStringLiteral("-88 888 888 888 888,88")) + around + 2);
         lbl = NewLabel(tsSummary, label, caption, editor);
         balances->addWidget(lbl, row, 0);
         balances->addWidget(editor, row, 1);

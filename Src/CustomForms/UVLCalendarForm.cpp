@@ -41,6 +41,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QHelpEvent>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QToolBar>
@@ -578,11 +579,20 @@ QRect TfrmCalendarDateRemindList::LineRect(int line) const
 void TfrmCalendarDateRemindList::ShowAt(const QRect &button)
 {
     const int h = m_lineHeight * ShownLines() + 2;
-    const int w = qMax(ScaleToScreenDPI(180), button.width());
+    // As wide as the longest name, within the screen; a name still cut is told by its tooltip.
+    int names = 0;
+    for (const TCalendarObject *o : std::as_const(m_objects))
+        names = qMax(names, fontMetrics().horizontalAdvance(o->Name));
+    const int bar = LineCount() > MaxLines ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sbLines) : 0;
+    int w = qMax(qMax(ScaleToScreenDPI(180), button.width()), names + 4 + 2 + bar + 1);
     QPoint at(button.left(), button.bottom() + 1);
-    if (const QScreen *screen = QGuiApplication::screenAt(button.center()))
-        if (at.y() + h > screen->availableGeometry().bottom())
+    if (const QScreen *screen = QGuiApplication::screenAt(button.center())) {
+        const QRect area = screen->availableGeometry();
+        w = qMin(w, area.width());
+        at.setX(qBound(area.left(), at.x(), area.right() + 1 - w));
+        if (at.y() + h > area.bottom())
             at.setY(button.top() - h);
+    }
     setGeometry(QRect(at, QSize(w, h)));
     show();
     setFocus(Qt::PopupFocusReason);
@@ -609,6 +619,26 @@ void TfrmCalendarDateRemindList::paintEvent(QPaintEvent *)
                              m_form->LabelColor(m_objects.at(index)->CalendarLabel), index == m_hot, palette(),
                              truncated);
     }
+}
+
+bool TfrmCalendarDateRemindList::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QPoint pos = static_cast<QHelpEvent *>(event)->pos();
+        const int line = (pos.y() - 1) / m_lineHeight;
+        if (line >= 0 && line < ShownLines() && LineRect(line).contains(pos)) {
+            const QString name = m_objects.at(TopLine() + line)->Name;
+            // The line draws the name within two pixels on each side.
+            if (fontMetrics().horizontalAdvance(name) > LineRect(line).width() - 4) {
+                QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), name, this, LineRect(line));
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void TfrmCalendarDateRemindList::mouseMoveEvent(QMouseEvent *event)
@@ -1058,12 +1088,11 @@ void TfrmCalendar::ArrangeTotalsColumns()
                                                           {QStringLiteral("Actual"), KTr("Факт")},
                                                           {QStringLiteral("MoneyType"), KTr("Валюта")}};
         for (const auto &[field, caption] : captions)
-            if (TGridColumn *c = FindGridColumn(grid, field)) {
+            if (TGridColumn *c = FindGridColumn(grid, field))
                 c->SetTitleCaption(caption);
-                // A stretched column gives way to long sums down to a few pixels; the pane
-                // scrolls sideways rather than cut a title or a sum.
-                grid->horizontalHeader()->setSectionResizeMode(c->Section(), QHeaderView::ResizeToContents);
-            }
+        // A sum and its money sign are read together: a long sum is shortened with its
+        // tooltip rather than push the other columns out of the narrow pane.
+        grid->SetFitInView(true);
     }
 }
 

@@ -30,7 +30,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QHeaderView>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -163,7 +167,20 @@ TfrmCreditCard::TfrmCreditCard(const TFormContext &context, QWidget *parent)
     lblInterestBase = UVLCreditCardRow(schedule, gbSchedule, "lblInterestBase", KTr("Начисление:"), edInterestBase);
     scheduleBox->addLayout(schedule);
     top->addWidget(gbSchedule, 1);
-    CardLayout()->addLayout(top);
+    // The settings scroll where the card is short, rather than take the schedule's rows.
+    pnlTop = new QWidget();
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    pnlTop->setLayout(top);
+    top->setContentsMargins(0, 0, 0, 0);
+    sbTop = new QScrollArea(pnlCard);
+    sbTop->setObjectName(QStringLiteral("sbTop"));
+    sbTop->setFrameShape(QFrame::NoFrame);
+    sbTop->setWidgetResizable(true);
+    sbTop->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sbTop->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    sbTop->setWidget(pnlTop);
+    sbTop->setMinimumWidth(pnlTop->minimumSizeHint().width() + sbTop->verticalScrollBar()->sizeHint().width());
+    CardLayout()->addWidget(sbTop);
 
     gbPayments = new QGroupBox(KTr(" График платежей "), pnlCard);
     gbPayments->setObjectName(QStringLiteral("gbPayments"));
@@ -207,6 +224,13 @@ TfrmCreditCard::TfrmCreditCard(const TFormContext &context, QWidget *parent)
     frPayments = new TfrGrid(gbPayments);
     frPayments->setObjectName(QStringLiteral("frPayments"));
     payments->addWidget(frPayments, 1);
+    // Seven payments in sight, as many as a card of its first size shows; the header and the
+    // rows grow by a row's worth once the grid is polished, which this early sum cannot see.
+    {
+        TDBGrid *grid = frPayments->ugGrid;
+        grid->setMinimumHeight(grid->horizontalHeader()->sizeHint().height() + 8 * grid->verticalHeader()->defaultSectionSize() +
+                               grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid) + 2 * grid->frameWidth());
+    }
     ftPayments = nullptr;
 
     aPay = UVLCreditCardAction(this, "aPay", KTr("Оплатить"));

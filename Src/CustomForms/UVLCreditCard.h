@@ -27,6 +27,8 @@ class TEventDataLink;
 class TGridFooter;
 class TfrmCreditPaymentBaseDlg;
 
+class QScrollArea;
+
 class TfrmCreditCard : public TfrmCard
 {
     Q_OBJECT
@@ -89,6 +91,9 @@ public:
     QAction *miBalanceGraph;
     QAction *miPaymentGraph;
     TfrGrid *frPayments;
+    // The credit's settings above the schedule, scrolled where the card is short.
+    QWidget *pnlTop;
+    QScrollArea *sbTop;
     TGridFooter *ftPayments;
     TCoatedColDataSet *ccdPayments;
     QToolButton *btnPay;

@@ -36,12 +36,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -702,38 +705,56 @@ bool TfrmMain::event(QEvent *event)
     return QMainWindow::event(event);
 }
 
+void TfrmMain::ShowMaximizedOnScreen(const QScreen *s)
+{
+    setWindowState(Qt::WindowMaximized);
+    // Without a window manager nobody grants the state: the window takes the screen's free area itself.
+    if (s && frameGeometry() != s->availableGeometry()) {
+        const QRect frame = frameGeometry(), inner = geometry();
+        setGeometry(s->availableGeometry().adjusted(inner.left() - frame.left(), inner.top() - frame.top(),
+                                                    inner.right() - frame.right(), inner.bottom() - frame.bottom()));
+    }
+}
+
 void TfrmMain::RestorePlacement()
 {
     TAppSettings settings;
     GetUserSettingsManager()->Load(&settings, AppSettingsKey);
     if (settings.IsAttrNull(QStringLiteral("WindowState"))) {
-        setWindowState(Qt::WindowMaximized);
+        ShowMaximizedOnScreen(screen());
         return;
     }
-    switch (settings.WindowState) {
-    case 1:
+    if (settings.WindowState == 1) {
         setWindowState(Qt::WindowMinimized);
-        break;
-    case 2:
-        setWindowState(Qt::WindowMaximized);
-        break;
-    default: {
-        setWindowState(Qt::WindowNoState);
-        QRect g = geometry();
-        QPoint pos = this->pos();
-        if (!settings.IsAttrNull(QStringLiteral("Left")))
-            pos.setX(settings.Left);
-        if (!settings.IsAttrNull(QStringLiteral("Top")))
-            pos.setY(settings.Top);
-        if (!settings.IsAttrNull(QStringLiteral("Width")))
-            g.setWidth(settings.Width);
-        if (!settings.IsAttrNull(QStringLiteral("Height")))
-            g.setHeight(settings.Height);
-        resize(g.size());
-        move(pos);
-        break;
+        return;
     }
+    setWindowState(Qt::WindowNoState);
+    QRect g = geometry();
+    QPoint pos = this->pos();
+    if (!settings.IsAttrNull(QStringLiteral("Left")))
+        pos.setX(settings.Left);
+    if (!settings.IsAttrNull(QStringLiteral("Top")))
+        pos.setY(settings.Top);
+    if (!settings.IsAttrNull(QStringLiteral("Width")))
+        g.setWidth(settings.Width);
+    if (!settings.IsAttrNull(QStringLiteral("Height")))
+        g.setHeight(settings.Height);
+    // The screen the window was left on; a place left on a larger screen, or on one no longer
+    // there, would put the window out of reach.
+    const QScreen *s = QGuiApplication::screenAt(pos);
+    if (!s)
+        s = screen();
+    if (s) {
+        const QRect room = s->availableGeometry();
+        const QSize frame = frameGeometry().size() - size();
+        g.setSize(g.size().boundedTo(room.size() - frame));
+        pos.setX(std::clamp(pos.x(), room.left(), room.right() + 1 - g.width() - frame.width()));
+        pos.setY(std::clamp(pos.y(), room.top(), room.bottom() + 1 - g.height() - frame.height()));
     }
+    resize(g.size());
+    move(pos);
+    if (settings.WindowState == 2)
+        ShowMaximizedOnScreen(s);
 }
 
 void TfrmMain::SavePlacement()

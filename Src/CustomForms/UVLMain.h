@@ -25,6 +25,7 @@ class QToolButton;
 class TListAction;
 class TqvTaskBar;
 class TVersionDisplay;
+class QScreen;
 class TfrmMain;
 struct TNotification;
 
@@ -142,6 +143,7 @@ private:
     void UpdateCaption();
     void UpdateWindowMenu();
     void RestorePlacement();
+    void ShowMaximizedOnScreen(const QScreen *screen);
     void SavePlacement();
     // Steps 2 to 6 of the start: info window, reminders, update check, keyboard, plug-in message.
     void RunStartWork();

@@ -3,6 +3,7 @@
 #include "UDBEditorLookup.h"
 #include "UKApplication.h"
 #include "UKException.h"
+#include "UKGridTextDelegate.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKKernelImages.h"
 #include "UKStorage.h"
@@ -42,11 +43,11 @@ void TAccountListFilter::SetParams(IQuery &query) const
 namespace {
 
 // A balance below zero is drawn in red; picked rows keep the list's grey.
-class TAccountCellDelegate : public QStyledItemDelegate
+class TAccountCellDelegate : public TGridTextDelegate
 {
 public:
     explicit TAccountCellDelegate(TfrmList *list)
-        : QStyledItemDelegate(list)
+        : TGridTextDelegate(list)
         , m_list(list)
     {
     }
@@ -54,7 +55,7 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
+        TGridTextDelegate::initStyleOption(option, index);
         auto *account = dynamic_cast<TAccount *>(m_list->Collection()->GetItem(index.row()));
         if (!account)
             return;

@@ -5,6 +5,7 @@
 #include "UKExcelData.h"
 #include "UKGUIUtils.h"
 #include "UKGridExport.h"
+#include "UKGridTextDelegate.h"
 #include "UKKernelImages.h"
 #include "UKRegistryBinding.h"
 #include "UKStdCtrlDraw.h"
@@ -126,11 +127,11 @@ void SetGridProgressColors(TBudgetGrid *grid, const TBudgetProgressColors *bands
 
 // ---------------------------------------------------------------------------
 
-class TBudgetGrid::TDelegate : public QStyledItemDelegate
+class TBudgetGrid::TDelegate : public TGridTextDelegate
 {
 public:
     explicit TDelegate(TBudgetGrid *grid)
-        : QStyledItemDelegate(grid)
+        : TGridTextDelegate(grid)
         , m_grid(grid)
     {
     }
@@ -146,7 +147,7 @@ public:
         else if (UVLBudgetGridIs(field, "Included"))
             PaintIncluded(painter, option, index);
         else
-            QStyledItemDelegate::paint(painter, option, index);
+            TGridTextDelegate::paint(painter, option, index);
     }
 
 private:

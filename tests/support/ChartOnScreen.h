@@ -344,3 +344,58 @@ inline QStringList MissingMarkFindings(QChart *chart, const QList<TGraph *> &gra
                  << QStringLiteral("%1: %2 bars have no mark, and the chart tells %3 left out").arg(name).arg(missing).arg(told);
     return findings;
 }
+
+// Marks of side-by-side bars drawn over another bar than their own, where a reader takes them for
+// that bar's: each drawn mark of a bar's value against every other bar of the chart.
+inline QStringList MarkOverOtherBarFindings(QChart *chart, const QList<TGraph *> &graphs, const QString &name)
+{
+    QStringList findings;
+    QHash<QString, QList<QRectF>> drawn;
+    for (const TChartText &t : ChartTexts(chart))
+        if (!t.InLegend)
+            drawn[t.Text] << t.Rect;
+    struct TBar
+    {
+        QRectF Rect;
+        QString Owner;
+    };
+    QList<TBar> bars;
+    QList<QPair<QRectF, QString>> marks; // a mark and its own bar's name
+    for (TGraph *g : graphs) {
+        auto *series = qobject_cast<QAbstractBarSeries *>(g->VisibleSeries());
+        if (g->BarSets().size() != 1 || !series ||
+            (series->type() != QAbstractSeries::SeriesTypeBar && series->type() != QAbstractSeries::SeriesTypeHorizontalBar))
+            continue;
+        QBarSet *set = g->BarSets().first();
+        for (int c = 0; c < g->BarPoints().size(); ++c) {
+            if (g->BarPoints().at(c) < 0)
+                continue;
+            const QString owner = QStringLiteral("\"%1\" at %2").arg(g->Title()).arg(c);
+            const QRectF bar = BarOnChart(chart, series, int(series->barSets().indexOf(set)), c, 0, set->at(c));
+            bars << TBar{bar, owner};
+            if (!g->MarksVisible())
+                continue;
+            // Of the marks with its value's text, the one nearest to its bar.
+            const QString text = g->ValueText(g->BarValues().at(c)).replace(QChar(0xA0), QLatin1Char(' '));
+            QList<QRectF> &rects = drawn[text];
+            qsizetype nearest = -1;
+            double least = 1e18;
+            for (qsizetype i = 0; i < rects.size(); ++i) {
+                const QPointF d = rects.at(i).center() - bar.center();
+                if (const double far = QPointF::dotProduct(d, d); far < least) {
+                    least = far;
+                    nearest = i;
+                }
+            }
+            if (nearest >= 0)
+                marks << qMakePair(rects.takeAt(nearest), owner);
+        }
+    }
+    for (const auto &[mark, owner] : std::as_const(marks))
+        for (const TBar &bar : std::as_const(bars)) {
+            const QRectF over = bar.Rect.intersected(mark);
+            if (bar.Owner != owner && over.width() > 1 && over.height() > 1)
+                findings << QStringLiteral("%1: the mark of the bar %2 stands over the bar %3").arg(name, owner, bar.Owner);
+        }
+    return findings;
+}

@@ -2,6 +2,7 @@
 // display is asked for, in a UTF-8 locale (the database engine needs it), in
 // a home of the run's own.
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <clocale>
@@ -23,6 +24,18 @@ int main(int argc, char **argv)
     }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform's screens: a desktop's, where windows placed for a laptop's screen
+    // stay as placed, and a small one of 1024x700 to its right. A child run inherits them.
+    if (ownHome && qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        QFile screens(ownHome->filePath(QStringLiteral("offscreen-screens.json")));
+        if (!screens.open(QIODevice::WriteOnly) ||
+            screens.write(R"({"screens": [
+  {"name": "Desktop", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+  {"name": "Small", "x": 1920, "y": 0, "width": 1024, "height": 700, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0)
+            qFatal("cannot write %s", qPrintable(screens.fileName()));
+        screens.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+    }
     // The engine needs a UTF-8 locale for non-ASCII paths, whatever the caller has.
     qputenv("LC_ALL", "C.UTF-8");
     std::setlocale(LC_ALL, "");

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMap>
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
@@ -326,6 +328,47 @@ inline QStringList CutFieldFindings(QWidget *window)
     return findings;
 }
 
+// Options, fields and labels drawn over one another: a group pressed lower than its items
+// stacks them into strips no one can read. Each is taken where it is drawn (within its
+// parents), and a check box or radio button lower than its text is cut as well.
+inline QStringList OverlapFindings(QWidget *window)
+{
+    QStringList findings;
+    struct TDrawn
+    {
+        QWidget *Widget;
+        QRect Rect;
+    };
+    QList<TDrawn> drawn;
+    for (QWidget *w : VisibleOf<QWidget>(window))
+    {
+        const bool option = qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w);
+        if (!option && !qobject_cast<QPushButton *>(w) && !qobject_cast<QLabel *>(w) && !IsTextField(w))
+            continue;
+        // A combo box's or spin box's own line edit is drawn as its box.
+        if (qobject_cast<QLineEdit *>(w) && (qobject_cast<QComboBox *>(w->parentWidget()) ||
+                                             qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
+            continue;
+        QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        for (QWidget *p = w->parentWidget(); p && p != window->parentWidget(); p = p->parentWidget())
+            r = r.intersected(QRect(p->mapTo(window, QPoint(0, 0)), p->size()));
+        if (r.isEmpty())
+            continue;
+        if (option && !WithoutMnemonics(static_cast<QAbstractButton *>(w)->text()).isEmpty() &&
+            r.height() < w->sizeHint().height())
+            findings << QStringLiteral("%1: the option \"%2\" shows %3 of its %4 pixels' height")
+                            .arg(NameOf(w), WithoutMnemonics(static_cast<QAbstractButton *>(w)->text()))
+                            .arg(r.height())
+                            .arg(w->sizeHint().height());
+        for (const TDrawn &other : std::as_const(drawn))
+            if (!other.Widget->isAncestorOf(w) && !w->isAncestorOf(other.Widget) &&
+                other.Rect.intersected(r).width() > 1 && other.Rect.intersected(r).height() > 1)
+                findings << QStringLiteral("%1 is drawn over %2").arg(NameOf(w), NameOf(other.Widget));
+        drawn.append({w, r});
+    }
+    return findings;
+}
+
 // A field whose text the person chose rather than typed (a lookup's name, a sum, a
 // read-only value, a combo box's choice) cannot be scrolled through with the keys
 // while reading; it must show its text whole. A cell's editor is the grid's matter.
@@ -592,6 +635,90 @@ inline QStringList CutColumnFindings(QWidget *window)
                                 .arg(NameOf(view), n.Title, n.WidestCell)
                                 .arg(n.Width)
                                 .arg(n.CellNeed);
+        }
+    }
+    return findings;
+}
+
+// ---- Figures drawn whole or shortened and told ----
+
+// Whether the texts drawn in a place read as the whole text, or as its start shortened with
+// "…" and then told whole by the tooltip the help event at Point brings up over Target.
+// Drawn runs count as shown where the Sight lets all of each through.
+inline QString ShownOrToldFinding(const QList<PaintedText::TRun> &runs, const QRect &sight, const QString &whole,
+                                  QWidget *target, const QPoint &point)
+{
+    QMap<double, QString> ordered;
+    bool clipped = false;
+    for (const PaintedText::TRun &run : runs)
+    {
+        ordered[run.Rect.left()] += run.Text;
+        const QRectF shown = run.Shown.intersected(QRectF(sight));
+        clipped = clipped || shown.width() < run.Rect.width() - 0.5;
+    }
+    const QString drawn = QStringList(ordered.values()).join(QString());
+    if (drawn == whole && !clipped)
+        return QString();
+    const QString kept = drawn.trimmed();
+    if (clipped || !kept.endsWith(QChar(0x2026)) || kept.chopped(1).trimmed().isEmpty() ||
+        !whole.trimmed().startsWith(kept.chopped(1).trimmed()))
+        return QStringLiteral("\"%1\" reads as \"%2\"%3").arg(whole, drawn, clipped ? QStringLiteral(", cut unseen at an edge") : QString());
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, point, target->mapToGlobal(point));
+    QApplication::sendEvent(target, &help);
+    const bool told = QToolTip::isVisible() && QToolTip::text() == whole;
+    const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    if (!told)
+        return QStringLiteral("\"%1\" shortened to \"%2\" has no tooltip telling it (tooltip \"%3\")").arg(whole, kept, tip);
+    return QString();
+}
+
+// What a person reads of each cell of a table in sight, from what its viewport draws: the
+// cell's text whole within the part of the cell in sight, or shortened with "…" and told whole
+// by the tooltip over it. With EveryColumnInSight each column shows at least in part (a sum
+// beside its money sign). Skip names the cells that draw something else than their text (a bar).
+inline QStringList PaintedCellFindings(QTableView *view, bool everyColumnInSight = false,
+                                       const std::function<bool(const QModelIndex &)> &skip = {})
+{
+    QStringList findings;
+    const QAbstractItemModel *model = view->model();
+    if (!model || !view->isVisible())
+        return findings;
+    QWidget *viewport = view->viewport();
+    const QRect sight = viewport->rect();
+    PaintedText::TRecorder device(viewport->logicalDpiX(), viewport->size());
+    viewport->render(&device);
+    const int first = std::max(0, view->rowAt(0));
+    int last = view->rowAt(sight.height() - 1);
+    if (last < 0)
+        last = model->rowCount() - 1;
+    for (int c = 0; c < model->columnCount(); ++c)
+    {
+        if (view->isColumnHidden(c))
+            continue;
+        const QString title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int x = view->columnViewportPosition(c);
+        if (everyColumnInSight && (x + view->columnWidth(c) <= 0 || x >= sight.width()))
+            findings << QStringLiteral("%1: column \"%2\" lies out of sight").arg(NameOf(view), title);
+        for (int r = first; r <= last && r < model->rowCount(); ++r)
+        {
+            const QModelIndex index = model->index(r, c);
+            const QString whole = index.data(Qt::DisplayRole).toString();
+            if (view->isRowHidden(r) || whole.trimmed().isEmpty() || (skip && skip(index)))
+                continue;
+            const QRect full = view->visualRect(index);
+            const QRect cell = full.intersected(sight);
+            // A row the bottom edge cuts is read once scrolled up; sideways cuts are what counts.
+            if (cell.isEmpty() || full.bottom() > sight.bottom())
+                continue;
+            QList<PaintedText::TRun> runs;
+            for (const PaintedText::TRun &run : std::as_const(device.Runs))
+                if (full.contains(run.Rect.center().toPoint()))
+                    runs << run;
+            const QString finding = ShownOrToldFinding(runs, cell, whole, viewport, cell.center());
+            if (!finding.isEmpty())
+                findings << QStringLiteral("%1: column \"%2\", row %3: %4").arg(NameOf(view), title).arg(r).arg(finding);
         }
     }
     return findings;

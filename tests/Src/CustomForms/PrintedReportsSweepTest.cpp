@@ -301,6 +301,8 @@ void PrintedReportsSweep::Sweep()
         const char *Shows = nullptr;
         // Sums with their signs, worked out by hand, that the PDF file shows, each as often as listed.
         QStringList Sums = {};
+        // Words the PDF file shows whole, each on one line: the ones of a narrow column's texts.
+        QStringList Whole = {};
     };
     const TCase cases[] = {
         {"IncomeExpenseDynamicsReportDlg", "DynamicsDays", asTheyAre},
@@ -335,13 +337,14 @@ void PrintedReportsSweep::Sweep()
         {"MoneyTypeRateDynamicsReportDlg", "Rates", set("BuyMoneyType", TVariant(IdToStr(Household.Usd)))},
         {"PriceDynamicsReportDlg", "Prices", set("Comm", Household.Bread)},
         {"PriceDynamicsReportDlg", "PricesLong", set("Comm", Gifts)},
-        {"CreditReportDlg", "Credits", {}},
+        // The names' column keeps what the figures' columns (14 digits, in bold in the totals) leave.
+        {"CreditReportDlg", "Credits", {}, nullptr, {}, {"Итого", "организации:"}},
     };
     QSet<QString> templates;
     const QStringList signs = {QStringLiteral("ГРВН"), QStringLiteral("USD$"), QStringLiteral("МШЖЩ"),
                                QStringLiteral("€€€€")};
     const auto check = [&](TFreeRepBasedReport &report, const QString &name, const char *shows = nullptr,
-                           const QStringList &sums = {}) {
+                           const QStringList &sums = {}, const QStringList &whole = {}) {
         templates << PrintedReportsSweepTemplate(report);
         ASSERT_FALSE(report.Pages().isEmpty());
         if (shows) {
@@ -364,6 +367,12 @@ void PrintedReportsSweep::Sweep()
         ASSERT_EQ(words.size(), report.Pages().size());
         for (qsizetype p = 0; p < words.size(); ++p)
             EXPECT_EQ(ReportPdfWords::Findings(report.Pages().at(p), words.at(p)), QStringList()) << "page " << p + 1;
+        QStringList printed;
+        for (const QList<ReportPdfWords::TWord> &page : words)
+            for (const ReportPdfWords::TWord &word : page)
+                printed << word.Text;
+        for (const QString &word : whole)
+            EXPECT_TRUE(printed.contains(word)) << "\"" << word.toStdString() << "\" is not printed whole on one line";
         QList<ReportPdfText::TAmount> found;
         for (qsizetype p = 0; p < texts.size(); ++p) {
             EXPECT_EQ(ReportPdfText::Missing(report.Pages().at(p), texts.at(p), signs), QStringList())
@@ -400,7 +409,7 @@ void PrintedReportsSweep::Sweep()
             continue;
         }
         Shot(preview, QStringLiteral("Printed-%1-Preview.png").arg(c.Name));
-        check(*preview->Report(), QLatin1String(c.Name), c.Shows, c.Sums);
+        check(*preview->Report(), QLatin1String(c.Name), c.Shows, c.Sums, c.Whole);
         dlg->ForceClose();
         WindowTest::PumpEvents();
     }

@@ -7,6 +7,7 @@
 #include "ChartSweepChecks.h"
 #include "MainWindowOnScreenTestEnv.h"
 #include "RealisticHousehold.h"
+#include "WindowSweepChecks.h"
 #include "ReportDialogRun.h"
 #include "UKCard.h"
 #include "UKPeriodPickers.h"
@@ -32,6 +33,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QStyleOptionButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -345,6 +347,54 @@ TEST_P(ChartAndTileSweep, EveryWindowOfTheMenusLiesInItsAreaWithItsBorder)
     Report();
 }
 
+// Every report dialog of the menus, as it opens in the main window, shows each of its pages'
+// options, fields and labels apart from one another and whole.
+TEST_P(ChartAndTileSweep, EveryReportDialogShowsItsOptionsApartAndWhole)
+{
+    ASSERT_TRUE(window);
+    int dialogs = 0;
+    for (QAction *action : MenuActions()) {
+        if (!action->isEnabled() || action->menu())
+            continue;
+        const QList<TfrmUnique *> before = GetFormManager().AllInstances();
+        if (!GetFormManager().FindRegInfo(TfrmMain::FormIdOfAction(action->objectName())))
+            continue;
+        try {
+            action->trigger();
+        } catch (...) {
+        }
+        WindowTest::PumpEvents(50);
+        for (TfrmUnique *f : NewForms(before)) {
+            auto *dlg = dynamic_cast<TfrmReportDlg *>(f);
+            if (!dlg)
+                continue;
+            ++dialogs;
+            const QString name = Screen() + QLatin1Char(' ') + FormIdOf(dlg);
+            QList<QTabWidget *> tabs = dlg->findChildren<QTabWidget *>();
+            tabs.prepend(nullptr);
+            for (QTabWidget *pages : std::as_const(tabs))
+                for (int i = 0; i < (pages ? pages->count() : 1); ++i) {
+                    if (pages && !pages->isVisible())
+                        continue;
+                    if (pages)
+                        pages->setCurrentIndex(i);
+                    WindowTest::PumpEvents();
+                    const QString page = pages ? QStringLiteral(" page %1").arg(i + 1) : QString();
+                    Shot(dlg->SubWindow() ? static_cast<QWidget *>(dlg->SubWindow()) : dlg, name + page);
+                    for (const QStringList &found : {WindowSweep::OverlapFindings(dlg), WindowSweep::CutTextFindings(dlg),
+                                                     WindowSweep::CutFieldFindings(dlg)})
+                        for (const QString &finding : found)
+                            Findings << name + page + QStringLiteral(": ") + finding;
+                }
+        }
+        for (TfrmUnique *f : NewForms(before))
+            f->ForceClose();
+        WindowTest::PumpEvents();
+    }
+    EXPECT_GE(dialogs, 12);
+    Report();
+}
+
 // Every chart window a report dialog opens shows its axis labels, legend entries and the
 // captions of its panels whole, as it opens and maximised.
 TEST_P(ChartAndTileSweep, EveryChartWindowShowsItsTextsWhole)
@@ -473,6 +523,148 @@ TEST_P(ChartAndTileSweep, EveryCardsChartWindowShowsItsTextsWhole)
     }
     EXPECT_GE(charts, 1) << "the budget line's report menu offers no chart";
     Report();
+}
+
+// With "Метки" ticked every bar of a chart has its value's mark, never over another bar, or the
+// chart tells how many marks it left out: the charts of the remains and of incomes and expenses,
+// with 14-digit sums and a remains of nought among them.
+TEST_P(ChartAndTileSweep, EveryBarHasItsMarkOrTheChartTellsTheHidden)
+{
+    ASSERT_TRUE(window);
+    AddFourteenDigitSums();
+    for (const TUVLChartAndTileSweepChart &c : UVLChartAndTileSweepCharts) {
+        if (QLatin1String(c.Action) != QLatin1String("aIncomeExpenseDynamicsReport") &&
+            QLatin1String(c.Action) != QLatin1String("aAccountRemainsReport"))
+            continue;
+        const QString name = Screen() + QLatin1Char(' ') + QLatin1String(c.Action);
+        TfrmReportDlg *dlg = OpenReportDialog(QLatin1String(c.Action));
+        TfrmGraph *graph = dlg ? OpenChartWindow(dlg, QLatin1String(c.GraphFormId)) : nullptr;
+        if (QMdiSubWindow *sub = graph ? graph->SubWindow() : nullptr) {
+            TickMarks(graph, name);
+            for (const QString &state : {QString(), QStringLiteral(" maximised")}) {
+                if (!state.isEmpty())
+                    TriggerWindowCommand(sub, QStringLiteral("Maximize"));
+                QChart *chart = graph->frGraph->chChart->chart();
+                SettledChartTexts(chart);
+                Shot(sub, QStringLiteral("marks ") + name + state);
+                const QList<TGraph *> graphs = graph->Builder()->ActiveGraphs();
+                Find(MissingMarkFindings(chart, graphs, name + state));
+                Find(MarkOverOtherBarFindings(chart, graphs, name + state));
+            }
+        }
+        for (TfrmUnique *f : GetFormManager().AllInstances())
+            f->ForceClose();
+        WindowTest::PumpEvents();
+    }
+    Report();
+}
+
+// A window of a fixed size opened while the others are maximised stands in front of them with its
+// frame and title bar, inside the area: the exchange rates' dialog from the menu, and the budget
+// card's "Добавление бюджетной группы".
+TEST_P(ChartAndTileSweep, AFixedSizeWindowOpenedAmongMaximisedOnesStandsFramedInFront)
+{
+    ASSERT_TRUE(window);
+    QMdiArea *area = window->MdiArea();
+    const auto opened = [this](const QList<TfrmUnique *> &before, const std::function<void()> &open) {
+        open();
+        WindowTest::PumpEvents(50);
+        const QList<TfrmUnique *> made = NewForms(before);
+        return made.isEmpty() ? nullptr : made.last();
+    };
+    const auto maximised = [](TfrmUnique *form) {
+        form->SetWindowState(2);
+        WindowTest::PumpEvents(50);
+        return form->SubWindow() && form->SubWindow()->isMaximized();
+    };
+    const auto framedInFront = [&](TfrmUnique *form, const QString &name) {
+        QMdiSubWindow *sub = form ? form->SubWindow() : nullptr;
+        ASSERT_TRUE(sub) << name.toStdString() << " opens no child window";
+        Shot(window, name);
+        EXPECT_FALSE(sub->isMaximized()) << name.toStdString() << " stands maximised at its own size";
+        EXPECT_EQ(area->activeSubWindow(), sub) << name.toStdString() << " is not the active window";
+        EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), sub) << name.toStdString() << " is not in front";
+        EXPECT_TRUE(area->viewport()->rect().contains(sub->geometry())) << name.toStdString() << " lies outside the area";
+        // Its title bar above it, inside its frame.
+        EXPECT_GE(form->geometry().top(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub))
+            << name.toStdString() << " has no title bar";
+    };
+
+    TfrmUnique *list = opened(GetFormManager().AllInstances(), [this] { window->aAccounts->trigger(); });
+    ASSERT_TRUE(list && maximised(list)) << "the accounts list does not open maximised";
+    const QString rates = Screen() + QStringLiteral(" MoneyTypeRateDynamicsReportDlg among maximised");
+    framedInFront(opened(GetFormManager().AllInstances(), [this] { window->aMoneyTypeRateDynamicsReport->trigger(); }),
+                  rates);
+    for (TfrmUnique *f : GetFormManager().AllInstances())
+        f->ForceClose();
+    WindowTest::PumpEvents();
+
+    TfrmCard *card = nullptr;
+    TfrmCard::OpenCard(GetFormManager(), QStringLiteral("BudgetCard"), Household.Budget, nullptr, &card);
+    WindowTest::PumpEvents(50);
+    auto *budget = dynamic_cast<TfrmBudgetCard *>(card);
+    ASSERT_TRUE(budget && maximised(budget)) << "the budget's card does not open maximised";
+    budget->pcBudget->setCurrentWidget(budget->tsExpenses);
+    WindowTest::PumpEvents();
+    TBudgetGrid *grid = budget->frExpenses->Grid;
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    WindowTest::PumpEvents();
+    ASSERT_TRUE(budget->frExpenses->aAddChildNode->isEnabled()) << "the budget's first line takes no group";
+    framedInFront(opened(GetFormManager().AllInstances(), [budget] { budget->frExpenses->aAddChildNode->trigger(); }),
+                  Screen() + QStringLiteral(" BudgetNodeChildAddCard among maximised"));
+}
+
+// A chart window restored after it was maximised lies inside the main window's area, in the orders a
+// person meets it: opened, maximised and restored; opened from a maximised dialog (the area opens it
+// maximised) and restored; opened again after it was closed maximised, and restored.
+TEST_P(ChartAndTileSweep, ARestoredChartWindowLiesInsideTheArea)
+{
+    ASSERT_TRUE(window);
+    QMdiArea *area = window->MdiArea();
+    for (const TUVLChartAndTileSweepChart &c : UVLChartAndTileSweepCharts) {
+        if (QLatin1String(c.Action) != QLatin1String("aIncomeExpenseDynamicsReport") &&
+            QLatin1String(c.Action) != QLatin1String("aAccountRemainsReport"))
+            continue;
+        for (int order = 0; order < 3; ++order) {
+            const QString name = Screen() + QLatin1Char(' ') + QLatin1String(c.Action) + QStringLiteral(" order ") +
+                                 QString::number(order + 1);
+            TfrmReportDlg *dlg = OpenReportDialog(QLatin1String(c.Action));
+            if (!dlg)
+                continue;
+            if (order == 1)
+                dlg->SetWindowState(2);
+            WindowTest::PumpEvents(50);
+            TfrmGraph *graph = OpenChartWindow(dlg, QLatin1String(c.GraphFormId));
+            if (graph && order == 2) {
+                // Maximised and closed; the dialog restored, the chart opened again.
+                if (!graph->SubWindow()->isMaximized())
+                    TriggerWindowCommand(graph->SubWindow(), QStringLiteral("Maximize"));
+                graph->ForceClose();
+                WindowTest::PumpEvents(50);
+                if (dlg->SubWindow()->isMaximized())
+                    dlg->SubWindow()->showNormal();
+                WindowTest::PumpEvents(50);
+                graph = OpenChartWindow(dlg, QLatin1String(c.GraphFormId));
+            }
+            if (QMdiSubWindow *sub = graph ? graph->SubWindow() : nullptr) {
+                if (!sub->isMaximized())
+                    TriggerWindowCommand(sub, QStringLiteral("Maximize"));
+                TriggerWindowCommand(sub, QStringLiteral("Restore"));
+                Shot(window, QStringLiteral("restored ") + name);
+                EXPECT_FALSE(sub->isMaximized()) << name.toStdString();
+                const QRect place = sub->geometry();
+                EXPECT_TRUE(area->viewport()->rect().contains(place))
+                    << name.toStdString() << ": the restored chart lies at " << place.x() << "," << place.y() << " "
+                    << place.width() << "x" << place.height() << " in an area of " << area->viewport()->width() << "x"
+                    << area->viewport()->height();
+            }
+            for (TfrmUnique *f : GetFormManager().AllInstances())
+                f->ForceClose();
+            WindowTest::PumpEvents();
+            for (QMdiSubWindow *sub : area->subWindowList())
+                sub->showNormal();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ChartAndTileSweep, ::testing::Values(QSize(1280, 800), QSize(1024, 700)),

@@ -31,6 +31,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QScreen>
 #include <QUrl>
 
 using namespace WindowTest;
@@ -248,6 +249,53 @@ TEST_F(MainWindow, PlacementIsRestoredAndSavedAtClose)
         EXPECT_EQ(saved.Top, pos.y()) << c.Name;
         EXPECT_EQ(saved.Width, 500) << c.Name;
         EXPECT_EQ(saved.Height, 400) << c.Name;
+        delete window;
+    }
+}
+
+// The offscreen platform has no window manager: the window takes a screen's free area itself, the
+// screen it was left on (the test's small 1024x700 one, right of the desktop's 1920x1080), and a
+// restored place left on a larger screen, or on none, comes back inside a screen.
+TEST_F(MainWindow, PlacementLiesOnTheScreenItWasLeftOn)
+{
+    const QScreen *small = nullptr;
+    for (const QScreen *s : QGuiApplication::screens())
+        if (s->geometry() == QRect(1920, 0, 1024, 700))
+            small = s;
+    ASSERT_TRUE(small) << "the test's platform has no screen of 1024x700 at 1920,0";
+    const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+    struct TCase
+    {
+        const char *Name;
+        int State, Left, Top, Width, Height;
+        QRect Screen; // the free area the window's frame lies in
+        bool Covers;  // and covers whole
+    };
+    const TCase cases[] = {
+        {"maximised on the small screen", 2, 2000, 40, 800, 560, small->availableGeometry(), true},
+        {"restored wider and taller than the small screen", 0, 2300, 300, 1280, 800, small->availableGeometry(), false},
+        {"restored past the small screen's right edge", 0, 2900, 650, 640, 480, small->availableGeometry(), false},
+        {"restored on a screen no longer there", 0, 6000, 3000, 640, 480, desktop, false},
+    };
+    for (const TCase &c : cases) {
+        Exec("DELETE FROM UserSettingsCode");
+        Exec("DELETE FROM UserSettings");
+        TAppSettings s;
+        s.SetAttrValue("WindowState", c.State);
+        s.SetAttrValue("Left", c.Left);
+        s.SetAttrValue("Top", c.Top);
+        s.SetAttrValue("Width", c.Width);
+        s.SetAttrValue("Height", c.Height);
+        GetUserSettingsManager()->Save(&s, QStringLiteral("TAppSettings"));
+        CreateAndShow();
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(c.Screen.contains(frame)) << c.Name << ": the window lies at " << frame.x() << "," << frame.y()
+                                              << " " << frame.width() << "x" << frame.height();
+        if (c.Covers)
+            EXPECT_EQ(frame, c.Screen) << c.Name;
+        else
+            EXPECT_EQ(window->size(), QSize(c.Width, c.Height).boundedTo(c.Screen.size() - (frame.size() - window->size())))
+                << c.Name;
         delete window;
     }
 }

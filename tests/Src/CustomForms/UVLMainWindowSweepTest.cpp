@@ -20,6 +20,12 @@
 #include "UKUserSettings.h"
 #include "UVLAccountCard.h"
 #include "UVLBudget.h"
+#include "UVLBudgetCard.h"
+#include "UVLBudgetGrid.h"
+#include "UVLBudgetLinesFrame.h"
+#include "UVLCalendarForm.h"
+#include "UVLCreditCard.h"
+#include "PaintedTextRecorder.h"
 #include "UVLCalendarEvent.h"
 #include "UVLCalendarLabel.h"
 #include "UVLCalendarNote.h"
@@ -61,6 +67,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -1121,6 +1128,220 @@ protected:
 TEST_F(MainWindowSweepBigSums, EveryWindowOfTheMenusAndToolBar)
 {
     SweepEveryWindow();
+}
+
+namespace {
+
+// The widest data a household gives, on the smallest screen: money types of 32 characters with
+// four-letter signs, accounts of 56-58 characters, one of them 14 digits below zero, 12 plans of
+// 53-60 characters on today (one of 14 digits) and a credit of twelve payments. Every figure of
+// the budget's grids and totals, the accounts list, the calendar's panels and its day list and
+// the credit cards' schedules is drawn whole, or shortened with "…" and told whole by its tooltip.
+class MainWindowSweepWidestData : public MainWindowSweepBigSums
+{
+protected:
+    void AfterHousehold() override
+    {
+        MainWindowSweepBigSums::AfterHousehold();
+        using RealisticHousehold::Line;
+        using RealisticHousehold::Saved;
+        const TDateTime today = Date();
+        {
+            TMoneyType rub;
+            rub.LoadById(Household.Rub);
+            rub.SetAttrValue("Sign", QStringLiteral("ГРВН"));
+            rub.Save();
+        }
+        const TId euro = Saved<TMoneyType>({{"Name", "Евро для поездок в страны Европы"}, {"Sign", "€€€€"}, {"Code", "EUR"}});
+        const std::pair<TId, const char *> accounts[] = {
+            {Household.Cash, "Наличные рубли в домашнем кошельке Анны Петровны Крыловой"},
+            {Household.Card, "Зарплатная карта Сергея Николаевича в Северном банке №1234"},
+            {Household.Dollars, "Валютный вклад до востребования в долларах США на хранении"},
+        };
+        for (const auto &[id, name] : accounts)
+            Exec(QStringLiteral("UPDATE Account SET Name = ? WHERE Id = ?"), {QString::fromUtf8(name), id});
+        const TId savings = Saved<TAccountGroup>({{"Name", "Сбережения и вклады семьи"}});
+        const TId euros = RealisticHousehold::SaveAccount(QStringLiteral("Валютный счёт в евро для поездок семьи по странам Европы"),
+                                                          euro, savings);
+        Saved<TIncome>({{"Account", euros}, {"TransferDate", today}}, Line(Household.Salary, Household.Bank, 1, 1234567.89));
+        // The purse 14 digits below zero.
+        Saved<TExpense>({{"Account", Household.Cash}, {"TransferDate", today}},
+                        Line(Household.Trips, Household.Shop, 1, 12345678901234.56));
+        // Eleven plans more on today, the first of 14 digits.
+        const QStringList plans{
+            "Оплата ремонта квартиры на Садовой улице бригаде мастеров",
+            "Продукты на месяц для всей семьи из гипермаркета у кольцевой",
+            "Коммунальные платежи за квартиру, свет, газ и воду за месяц",
+            "Страховка автомобиля по договору каско на следующий год",
+            "Детский сад и кружки для младшего сына за текущий месяц",
+            "Абонемент в бассейн и спортивный зал для всей нашей семьи",
+            "Подарки родственникам ко дню рождения бабушки и дедушки",
+            "Лекарства и витамины из аптеки для родителей на два месяца",
+            "Подписка на журналы, газеты и онлайн-кинотеатр на весь год",
+            "Техническое обслуживание автомобиля в сервисном центре",
+            "Ремонт стиральной машины и замена фильтров водоочистки",
+        };
+        for (int i = 0; i < plans.size(); ++i)
+        {
+            const TId plan = Saved<TExpensePlan>({{"Name", plans.at(i)}, {"MoneyType", Household.Rub}, {"Account", Household.Cash}},
+                                                 Line(Household.Bread, Household.Shop, 1, i == 0 ? 12345678901234.56 : 1234567.89));
+            RealisticHousehold::SaveEvent("CalendarExpense", "ExpensePlan", plan, today);
+        }
+        // The borrowing's schedule of twelve rows.
+        TBorrowing borrowing;
+        borrowing.LoadById(Household.Borrowing);
+        for (int i = 0; i < 10; ++i)
+        {
+            auto *p = static_cast<TCreditPayment *>(borrowing.Payments()->Add());
+            p->SetAttrValue("PaymentDate", today + 60 + 30 * i);
+            // Within the debt of 1 500 000,00 with the first payment of 125 000,00.
+            p->SetAttrValue("Principal", 123456.78);
+            p->SetAttrValue("Interest", 1234567.89);
+            p->SetAttrValue("PrincipalComm", Household.Move);
+            p->SetAttrValue("InterestComm", Household.Interest);
+            p->SetAttrValue("Account", Household.Card);
+            p->SetAttrValue("UserVL", CurrentUserId());
+        }
+        borrowing.Save();
+    }
+    void Shot(QWidget *w, const QString &name)
+    {
+        WindowTest::GrabToPng(w, WindowTest::ShotPath(QStringLiteral("widest-%1-%2x%3.png").arg(name).arg(Screen.width()).arg(Screen.height())));
+    }
+    // The calendar's totals panels, and the day list its "…" opens over today's twelve objects.
+    void CheckCalendar()
+    {
+        auto *calendar = dynamic_cast<TfrmCalendar *>(
+            OpenedBy([] { GetFormManager().OpenForm(QStringLiteral("CalendarForm"), QString()); }));
+        if (!calendar)
+        {
+            Find(QStringLiteral("CalendarForm"), QStringLiteral("did not open"));
+            return;
+        }
+        calendar->SetCurrentDate(QDate::currentDate());
+        WindowTest::PumpEvents(20);
+        Shot(calendar->SubWindow(), QStringLiteral("CalendarForm"));
+        for (TDBGrid *grid : {calendar->ugIncomes, calendar->ugExpenses})
+            Find(QStringLiteral("CalendarForm"), WindowSweep::PaintedCellFindings(grid, true));
+        if (calendar->ugExpenses->model()->rowCount() == 0)
+            Find(QStringLiteral("CalendarForm"), QStringLiteral("the expenses panel shows no sums"));
+        const QList<TCalendarObject *> objects = calendar->ObjectsOn(QDate::currentDate());
+        QRect more;
+        for (int row = 1; row <= 6 && more.isEmpty(); ++row)
+            for (int column = 0; column < 7; ++column)
+                if (const TDrawnCalendarCell &cell = calendar->pbMonth->DrawnCell(column, row);
+                    cell.Date == QDate::currentDate() && !cell.MoreButton.isEmpty())
+                    more = cell.MoreButton;
+        if (more.isEmpty() || objects.size() < 12)
+        {
+            Find(QStringLiteral("CalendarForm"), QStringLiteral("today shows no \"…\" over %1 objects").arg(objects.size()));
+            return;
+        }
+        QTest::mouseClick(calendar->pbMonth, Qt::LeftButton, Qt::NoModifier, more.center());
+        WindowTest::PumpEvents(20);
+        TfrmCalendarDateRemindList *list = calendar->DayList();
+        if (!list || !list->isVisible())
+        {
+            Find(QStringLiteral("CalendarForm"), QStringLiteral("the \"…\" of today opens no list"));
+            return;
+        }
+        Shot(list, QStringLiteral("CalendarDayList"));
+        if (!QRect(QPoint(0, 0), Screen).contains(list->geometry()))
+            Find(QStringLiteral("CalendarDayList"), QStringLiteral("lies beyond the screen"));
+        PaintedText::TRecorder device(list->logicalDpiX(), list->size());
+        list->render(&device);
+        const int bar = list->sbLines->isVisible() ? list->sbLines->width() : 0;
+        for (int line = 0; line < std::min<int>(TfrmCalendarDateRemindList::MaxLines, objects.size()); ++line)
+        {
+            const QRect band(1, 1 + line * list->LineHeight(), list->width() - 2 - bar, list->LineHeight());
+            QList<PaintedText::TRun> runs;
+            for (const PaintedText::TRun &run : std::as_const(device.Runs))
+                if (band.contains(run.Rect.center().toPoint()))
+                    runs << run;
+            const QString finding = WindowSweep::ShownOrToldFinding(runs, band, objects.at(list->TopLine() + line)->Name,
+                                                                    list, band.center());
+            if (!finding.isEmpty())
+                Find(QStringLiteral("CalendarDayList"), QStringLiteral("line %1: %2").arg(line).arg(finding));
+        }
+        list->close();
+        WindowTest::PumpEvents();
+    }
+    // The budget card's grids of lines and its totals page.
+    void CheckBudgetCard()
+    {
+        auto *card = dynamic_cast<TfrmBudgetCard *>(OpenSavedCard(QStringLiteral("BudgetCard"), Household.Budget));
+        if (!card)
+            return;
+        const auto bars = [](TDBGrid *grid) {
+            return [grid](const QModelIndex &index) {
+                const TGridColumn *column = nullptr;
+                for (int i = 0; i < grid->ColumnCount() && !column; ++i)
+                    if (grid->Column(i) && grid->Column(i)->Section() == index.column())
+                        column = grid->Column(i);
+                // A bar and a check box draw no text of their own.
+                return column && (column->FieldName().startsWith(QLatin1String("Progress"), Qt::CaseInsensitive) ||
+                                  column->FieldName().compare(QLatin1String("Included"), Qt::CaseInsensitive) == 0);
+            };
+        };
+        for (QWidget *page : {card->tsExpenses, card->tsIncome})
+        {
+            card->pcBudget->setCurrentWidget(page);
+            WindowTest::PumpEvents(20);
+            TBudgetGrid *grid = (page == card->tsIncome ? card->frIncome : card->frExpenses)->Grid;
+            Shot(card->SubWindow(), QStringLiteral("BudgetCard-") + page->objectName());
+            Find(QStringLiteral("BudgetCard"), WindowSweep::PaintedCellFindings(grid, false, bars(grid)));
+        }
+        card->pcBudget->setCurrentWidget(card->tsSummary);
+        WindowTest::PumpEvents(20);
+        Shot(card->SubWindow(), QStringLiteral("BudgetCard-tsSummary"));
+        Find(QStringLiteral("BudgetCard"), WindowSweep::PaintedCellFindings(card->ugSummary, false, bars(card->ugSummary)));
+        Find(QStringLiteral("BudgetCard"), WindowSweep::CutValueFindings(card->tsSummary));
+        if (card->edPlanBalance->text().remove(QRegularExpression(QStringLiteral("\\D"))).size() < 16)
+            Find(QStringLiteral("BudgetCard"), QStringLiteral("the planned balance reads \"%1\", not 14 digits").arg(card->edPlanBalance->text()));
+        card->ForceClose();
+        WindowTest::PumpEvents();
+    }
+    void CheckAccountList()
+    {
+        auto *list = dynamic_cast<TfrmList *>(OpenedBy([] { GetFormManager().OpenForm(QStringLiteral("AccountList"), QString()); }));
+        if (!list)
+        {
+            Find(QStringLiteral("AccountList"), QStringLiteral("did not open"));
+            return;
+        }
+        Shot(list->SubWindow(), QStringLiteral("AccountList"));
+        Find(QStringLiteral("AccountList"), WindowSweep::PaintedCellFindings(list->ugItems));
+        list->ForceClose();
+        WindowTest::PumpEvents();
+    }
+    // A credit card shows as many rows of its schedule as the tour's picture at 800x800: seven.
+    void CheckCreditCard(const QString &formId, TId id)
+    {
+        auto *card = dynamic_cast<TfrmCreditCard *>(OpenSavedCard(formId, id));
+        if (!card)
+            return;
+        Shot(card->SubWindow(), formId);
+        TDBGrid *grid = card->frPayments->ugGrid;
+        const int rows = grid->model()->rowCount();
+        const int shown = grid->viewport()->height() / std::max(1, grid->rowHeight(0));
+        if (shown < std::min(rows, 7))
+            Find(formId, QStringLiteral("shows %1 of the %2 rows of its schedule").arg(shown).arg(rows));
+        Find(formId, WindowSweep::PaintedCellFindings(grid));
+        card->ForceClose();
+        WindowTest::PumpEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowSweepWidestData, EveryFigureShowsWholeOrShortenedWithItsTooltip)
+{
+    ASSERT_TRUE(window);
+    CheckCalendar();
+    CheckBudgetCard();
+    CheckAccountList();
+    CheckCreditCard(QStringLiteral("BorrowingCard"), Household.Borrowing);
+    ReportFindings();
 }
 
 // A new card reads "Добавить" on its OK button until its first save: as it opens, after

@@ -401,10 +401,25 @@ void TfrmUnique::AfterInitForm()
 
 void TfrmUnique::FollowSubWindowState()
 {
-    const QMdiSubWindow *sub = SubWindow();
+    QMdiSubWindow *sub = SubWindow();
     if (!sub)
         return;
     const Qt::WindowStates s = sub->windowState();
+    // The area maximises a window it activates among maximised ones; one of a fixed size cannot
+    // fill the area and would stand without its frame, fused with the window behind it.
+    const bool fixedSize = (sub->layout() && sub->layout()->sizeConstraint() == QLayout::SetFixedSize) ||
+                           maximumSize() == minimumSize();
+    if (fixedSize && s.testFlag(Qt::WindowMaximized))
+    {
+        QTimer::singleShot(0, sub, [this, sub] {
+            if (!sub->isMaximized())
+                return;
+            sub->showNormal();
+            if (m_manager)
+                m_manager->FitIntoArea(sub);
+            sub->raise();
+        });
+    }
     m_windowState = s.testFlag(Qt::WindowMinimized) ? 1 : s.testFlag(Qt::WindowMaximized) ? 2 : 0;
 }
 

@@ -72,6 +72,13 @@ QList<TPlacedMark> PlaceMarks(const QList<TMarkRequest> &requests, const QRectF 
             if (side != r.Side && !r.OtherwiseWithin.isEmpty() &&
                 !r.OtherwiseWithin.adjusted(-0.5, -0.5, 0.5, 0.5).contains(rect))
                 continue;
+            // Over another bar a mark is read as that bar's: a mark beyond a low bar (a nought's)
+            // among taller neighbours is left out rather than drawn across them.
+            if (std::any_of(requests.begin(), requests.end(), [&rect, &r](const TMarkRequest &other) {
+                    const QRectF over = other.OtherwiseWithin.intersected(rect);
+                    return &other != &r && over.width() > 0.25 && over.height() > 0.25;
+                }))
+                continue;
             // A space's width between marks side by side, so that two never read as one.
             if (std::any_of(placed.begin(), placed.end(), [&rect, gap](const TPlacedMark &p) {
                     return p.Rect.adjusted(-2 * gap, 0, 2 * gap, 0).intersects(rect);
