@@ -365,10 +365,14 @@ bool TDBGrid::CellTextCut(const QModelIndex &index) const
     // The cell draws its text inside the focus frame's margins and the grid line.
     const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + (showGrid() ? 1 : 0);
     // What the viewport's edges leave of the cell in sight.
-    const QRect cell = visualRect(index);
-    const int shown = cell.isValid() ? cell.intersected(QRect(0, cell.top(), viewport()->width(), cell.height())).width()
-                                     : columnWidth(index.column());
-    return QFontMetrics(font).horizontalAdvance(text) + margins > std::min(shown, columnWidth(index.column()));
+    // A cell wholly out of sight is drawn whole once scrolled to, so only a cell the edge
+    // crosses counts as cut by it.
+    const int width = columnWidth(index.column());
+    const int left = columnViewportPosition(index.column());
+    const int inSight = std::min(left + width, viewport()->width()) - std::max(left, 0);
+    // The edge takes the cell's grid line first.
+    const int room = inSight > 0 && inSight < width ? std::min(width, inSight + (showGrid() ? 1 : 0)) : width;
+    return QFontMetrics(font).horizontalAdvance(text) + margins > room;
 }
 
 int TDBGrid::TypingWidth(const TGridColumn *column) const

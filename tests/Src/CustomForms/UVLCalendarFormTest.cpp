@@ -411,8 +411,9 @@ TEST_F(CalendarForm, TheTotalsAddLargeSumsToTheKopeck)
     Shot(form, "calendar_totals_large_sums.png");
 }
 
-// Long sums in the narrow pane: the titles and the sums show whole, the pane scrolls
-// sideways where it must.
+// Long sums in the narrow pane: the titles show whole and every column stays in sight beside
+// its sum, so that no sum stands without its sign; a sum the pane cannot hold is shortened and
+// told whole by its tooltip.
 TEST_F(CalendarForm, TheTotalsOfLongSumsShowEveryTitleAndSumWhole)
 {
     SavePlannedIncome("Продажа квартиры на Садовой улице", 12345678.9, Today);
@@ -422,13 +423,21 @@ TEST_F(CalendarForm, TheTotalsOfLongSumsShowEveryTitleAndSumWhole)
     PumpEvents();
     TDBGrid *grid = form->ugIncomes;
     ASSERT_EQ(grid->model()->rowCount(), 1);
+    int columns = 0;
     for (const QString &field : {QString("Plan"), QString("Actual"), QString("MoneyType")}) {
         SCOPED_TRACE(field.toStdString());
         const TGridColumn *c = FindGridColumn(grid, field);
         const int width = grid->columnWidth(c->Section());
+        columns += width;
         EXPECT_TRUE(TextFitsColumn(grid, c->TitleCaption(), width, false, true)) << width;
-        EXPECT_TRUE(TextFitsColumn(grid, grid->model()->index(0, c->Section()).data().toString(), width, false)) << width;
+        const QModelIndex cell = grid->model()->index(0, c->Section());
+        const QString text = cell.data().toString();
+        if (!TextFitsColumn(grid, text, width, false))
+            EXPECT_EQ(cell.data(Qt::ToolTipRole).toString().toStdString(), text.toStdString()) << width;
+        else
+            EXPECT_FALSE(cell.data(Qt::ToolTipRole).isValid());
     }
+    EXPECT_LE(columns, grid->viewport()->width());
     Shot(form, "calendar_totals_long_sums.png");
 }
 

@@ -67,6 +67,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -135,7 +137,7 @@ protected:
         Household = RealisticHousehold::Make();
         AfterHousehold();
         // A laptop's screen: the main window as the user left it.
-        SavePlacement<TAppSettings>(QStringLiteral("TAppSettings"), QRect(QPoint(0, 0), Screen));
+        SavePlacement<TAppSettings>(QStringLiteral("TAppSettings"), ScreenArea());
         // The program's folder, as the backup settings find it.
         SetDatabase(std::make_shared<TDatabase>(QString(), ProgramFolder.filePath(QStringLiteral("Velmora")), false));
         dm = std::make_unique<TDM>();
@@ -260,7 +262,7 @@ protected:
         Find(id, WindowSweep::SqueezedListFindings(form));
         // A list's filters choose from drop-down lists: each entry told whole.
         if (kind == wkList)
-            Find(id, WindowSweep::DropDownEntryFindings(form, QRect(QPoint(0, 0), Screen)));
+            Find(id, WindowSweep::DropDownEntryFindings(form, ScreenArea()));
         // A name the list does not have is told, in every lookup field of every window.
         Find(id, WindowSweep::UnknownNameFindings(form));
         if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
@@ -632,7 +634,7 @@ protected:
         Find(id, WindowSweep::CutColumnFindings(form));
         Find(id, WindowSweep::CutTreeFindings(form));
         Find(id, WindowSweep::HiddenOnToolBarFindings(form));
-        Find(id, WindowSweep::DropDownEntryFindings(form, QRect(QPoint(0, 0), Screen)));
+        Find(id, WindowSweep::DropDownEntryFindings(form, ScreenArea()));
         if (form->SubWindow() ? !WindowSweep::TitleFits(form->SubWindow()) : !WindowSweep::TopLevelTitleFits(form->window()))
             Find(id, QStringLiteral("the title \"%1\" is cut").arg(form->SubWindow() ? form->SubWindow()->windowTitle() : form->window()->windowTitle()));
     }
@@ -693,6 +695,15 @@ protected:
     }
 
     QSize Screen{1280, 800};
+    // The test platform's screen of that size (the offscreen platform has one of each), or
+    // else the screen's size at the origin, as a display of its own would give.
+    QRect ScreenArea() const
+    {
+        for (const QScreen *screen : QGuiApplication::screens())
+            if (screen->geometry().size() == Screen)
+                return screen->geometry();
+        return QRect(QPoint(0, 0), Screen);
+    }
     QTemporaryDir ProgramFolder;
     std::unique_ptr<TDM> dm;
     QPointer<TfrmMain> window;
@@ -1246,7 +1257,7 @@ protected:
             return;
         }
         Shot(list, QStringLiteral("CalendarDayList"));
-        if (!QRect(QPoint(0, 0), Screen).contains(list->geometry()))
+        if (!ScreenArea().contains(list->geometry()))
             Find(QStringLiteral("CalendarDayList"), QStringLiteral("lies beyond the screen"));
         PaintedText::TRecorder device(list->logicalDpiX(), list->size());
         list->render(&device);
