@@ -57,6 +57,7 @@ protected:
         Travel = NewAccount("Счёт в евро для поездок", Eur);
         Salary = NewNamed<TCommodity>("Заработная плата за месяц");
         Repair = NewNamed<TCommodity>("Ремонт квартиры на Садовой");
+        Bank = NewNamed<TOrganization>("Банк «Северный кредитный союз»");
         dm = std::make_unique<TDM>();
         ShowMdiHost(1100, 760);
         QApplication::setActiveWindow(&window);
@@ -95,7 +96,7 @@ public:
         return Eur;
     }
 
-    TId User = 0, Rub = 0, Eur = 0, Card = 0, Cash = 0, Travel = 0, Salary = 0, Repair = 0;
+    TId User = 0, Rub = 0, Eur = 0, Card = 0, Cash = 0, Travel = 0, Salary = 0, Repair = 0, Bank = 0;
     std::unique_ptr<TDM> dm;
 
 private:
@@ -284,7 +285,7 @@ struct TUVLCardBoundCase
     std::function<TfrmCard *(UVLGridCellCorrection &)> Open;
     std::function<void(UVLGridCellCorrection &, TfrmCard *, const QString &)> Type;
     std::function<QString(TfrmCard *)> Shown;
-    const char *Stored; // by the card's object's id; nil: the card is not saved
+    const char *Stored; // by the card's object's id
     const char *Expected;
 };
 
@@ -382,7 +383,8 @@ TEST_F(UVLGridCellCorrection, AMoneyFieldTakesTheRangesEndRefusesOnePastItOnceAn
     const auto shownEndBalance = [](TfrmCard *card) {
         return static_cast<TfrmAccountCard *>(card)->edEndBal->text().replace(QChar(0x00A0), QLatin1Char(' '));
     };
-    // A transfer between two rouble accounts, the other amount following the typed one.
+    // A transfer between two rouble accounts through the bank (a stored transfer names its
+    // organization), the other amount following the typed one.
     const auto transfer = [open, field](const char *lock) {
         return [open, field, lock](UVLGridCellCorrection &f) {
             TfrmCard *card = open(f, "MoneyTransferCard", 0);
@@ -392,6 +394,7 @@ TEST_F(UVLGridCellCorrection, AMoneyFieldTakesTheRangesEndRefusesOnePastItOnceAn
                 WindowTest::Click(button);
             FillEditor(field(card, "edSource"), QStringLiteral("Зарплатная банковская карта"));
             FillEditor(field(card, "edDest"), QStringLiteral("Наличные в домашнем сейфе"));
+            FillEditor(field(card, "edOrganization"), QStringLiteral("Банк «Северный кредитный союз»"));
             FillEditor(field(card, "edComm"), QStringLiteral("Заработная плата за месяц"));
             return card;
         };
@@ -410,6 +413,8 @@ TEST_F(UVLGridCellCorrection, AMoneyFieldTakesTheRangesEndRefusesOnePastItOnceAn
             return card;
         };
     };
+    const char *const transferAmounts = "SELECT CAST(CAST(Amount AS NUMERIC(18, 2)) AS VARCHAR(32)) || ' ' || "
+                                        "CAST(CAST(DestAmount AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM MoneyTransfer WHERE Id = ?";
     const QList<TUVLCardBoundCase> cases = {
         {"account: Новый остаток",
          [open](UVLGridCellCorrection &f) {
@@ -435,16 +440,23 @@ TEST_F(UVLGridCellCorrection, AMoneyFieldTakesTheRangesEndRefusesOnePastItOnceAn
          typeLineTotal, shownLineTotal,
          "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM ExpenseItem WHERE Expense = ?",
          "12345678901234.56"},
+        // Without a fee both amounts are the typed sum.
         {"transfer: Списано", transfer("sbLockDestAmount"), typeField("edAmount"), shownField("edDestAmount"),
-         nullptr, nullptr},
+         transferAmounts, "12345678901234.56 12345678901234.56"},
         {"transfer: Начислено", transfer("sbLockAmount"), typeField("edDestAmount"), shownField("edAmount"),
-         nullptr, nullptr},
+         transferAmounts, "12345678901234.56 12345678901234.56"},
+        // The rate is roubles for a euro: 1 234 567,89 / 12 345 678 901 234,56 = 0,0000000999999999900...
         {"exchange: the sum sold", exchange("edDestAmount", "1 234 567,89"), typeField("edSourceAmount"),
          shownField("edSourceAmount"),
-         nullptr, nullptr},
+         "SELECT CAST(CAST(SourceAmount AS NUMERIC(18, 2)) AS VARCHAR(32)) || ' ' || CAST(CAST(DestAmount AS NUMERIC(18, 2)) AS VARCHAR(32))"
+         " || ' ' || CAST(CAST(Rate AS NUMERIC(18, 18)) AS VARCHAR(32)) FROM MoneyExchange WHERE Id = ?",
+         "12345678901234.56 1234567.89 0.000000099999999990"},
+        // 12 345 678 901 234,56 / 12 500,00 = 987 654 312,0987648.
         {"exchange: the sum bought", exchange("edSourceAmount", "12 500,00"), typeField("edDestAmount"),
          shownField("edDestAmount"),
-         nullptr, nullptr},
+         "SELECT CAST(CAST(SourceAmount AS NUMERIC(18, 2)) AS VARCHAR(32)) || ' ' || CAST(CAST(DestAmount AS NUMERIC(18, 2)) AS VARCHAR(32))"
+         " || ' ' || CAST(CAST(Rate AS NUMERIC(18, 6)) AS VARCHAR(32)) FROM MoneyExchange WHERE Id = ?",
+         "12500.00 12345678901234.56 987654312.098765"},
     };
     for (const TUVLCardBoundCase &c : cases)
     {
@@ -469,11 +481,6 @@ TEST_F(UVLGridCellCorrection, AMoneyFieldTakesTheRangesEndRefusesOnePastItOnceAn
             c.Type(*this, card, good);
             EXPECT_EQ(answers.Answered(), 1) << answers.SeenTexts().join(" / ").toStdString();
             EXPECT_EQ(c.Shown(card).toStdString(), good.toStdString());
-        }
-        if (!c.Stored)
-        {
-            CloseAllForms();
-            continue;
         }
         const TId id = card->Object()->Id();
         const QString table = card->ObjectClass()->GetTableName();
