@@ -711,6 +711,8 @@ void TDBEditor::ShowFailureAndStay(std::exception_ptr e)
 {
     // Qt cannot refuse the focus change itself: the editor takes the focus back
     // once the change is done, then the error is shown.
+    // Until it is told, the window's OK (the click that took the focus) neither saves nor tells it again.
+    SetRefusalPending(this, true);
     QPointer<TDBEditor> self(this);
     QTimer::singleShot(0, this, [self, e] {
         if (!self)
@@ -721,6 +723,7 @@ void TDBEditor::ShowFailureAndStay(std::exception_ptr e)
         HandleApplicationException(nullptr, e);
         // The message box gave the focus back to its window; it stays here.
         if (self) {
+            SetRefusalPending(self, false);
             self->setFocus(Qt::OtherFocusReason);
             self->selectAll();
         }

@@ -188,6 +188,27 @@ protected:
         // for the user's return, as closing it would close what its picker opened.
         if (editor && event->type() == QEvent::FocusOut && !InFormOf(editor, QApplication::focusWidget()))
             return false;
+        // The keyboard gone elsewhere in the form (the card's OK clicked): the editor writes the value
+        // as it loses it and tells a refusal once, holding the cell open on what was typed; the cell
+        // closes once the value is written. The view's own closing would write it again, tell it a
+        // second time and drop the typing.
+        if (auto *dbEditor = qobject_cast<TDBEditor *>(object); dbEditor && event->type() == QEvent::FocusOut)
+        {
+            const auto reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !dbEditor->EffectiveReadOnly())
+            {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, written = QPointer<TDBEditor>(dbEditor)] {
+                        if (!written || written->Modified() || written->hasFocus())
+                            return;
+                        emit commitData(written);
+                        emit closeEditor(written, QAbstractItemDelegate::NoHint);
+                    },
+                    Qt::QueuedConnection);
+                return false;
+            }
+        }
         return QStyledItemDelegate::eventFilter(object, event);
     }
 

@@ -3,6 +3,7 @@
 #include "UKBalloonHint.h"
 #include "UKDBEditorLookupPick.h"
 #include "UKDefaultSettingsManager.h"
+#include "UKExceptionHandlers.h"
 #include "UKStorageException.h"
 #include "UKUtil.h"
 #include "UVLAccount.h"
@@ -457,6 +458,87 @@ TEST_F(AccountCard, AFailedSaveKeepsTheCorrectionForTheNextOne)
 }
 
 
+// A refused new balance typed and the window's OK clicked at once, without Tab: the refusal is
+// told once, the window stays with what was typed, and the sum typed over it is then booked.
+TEST_F(AccountCard, ARefusedNewBalanceClickedOKIsToldOnceAndKeptForCorrecting)
+{
+    Exec("UPDATE Account SET LastCorrectBalComm = ? WHERE Id = ?", {Milk, A});
+    const int incomes = Count("Income", A);
+    TfrmAccountCard *card = OpenCard(A);
+    ASSERT_NE(card, nullptr);
+    QApplication::setActiveWindow(&window);
+    WaitUntil([&] { return window.isActiveWindow(); }, 1000);
+    TfrmCorrectAccountBalance *dialog = OpenCorrection(card);
+    ASSERT_NE(dialog, nullptr);
+    TDBEditor *edit = dialog->edNewBalance;
+    WaitUntil([&] { return edit->hasFocus(); }, 1000);
+    ASSERT_TRUE(edit->hasFocus());
+
+    // The program's own boxes, not a collector: a second box is what a person would see.
+    caught.reset();
+    const TApplicationExceptionHandler previous = SetApplicationExceptionHandler(nullptr);
+    auto boxes = std::make_unique<TExceptionHandlers>();
+    for (const char *refused : {"922337203685477,59", "1,234.56"})
+    {
+        SCOPED_TRACE(refused);
+        const QString typed = QString::fromUtf8(refused);
+        QTest::keyClicks(edit, typed);
+        PumpEvents();
+        ASSERT_EQ(edit->text(), typed);
+        TDialogAnswerer answers;
+        answers.ThenClick(QMessageBox::Ok).ThenClick(QMessageBox::Ok); // the second would be one too many
+        QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+        WaitUntil([&] { return answers.Answered() > 0; });
+        PumpEvents(300);
+        // The window system gives the keyboard back to the window under a closed box; the
+        // offscreen one leaves no window active.
+        if (!QApplication::activeWindow())
+            QApplication::setActiveWindow(&window);
+        PumpEvents();
+        EXPECT_EQ(answers.SeenTexts().size(), 1) << answers.SeenTexts().join(" / ").toStdString();
+        EXPECT_EQ(manager.FindInstances("CorrectAccountBalance", PointerToHex(card)).size(), 1);
+        EXPECT_EQ(manager.FindInstances("AccountCard", IdToStr(A)).size(), 1);
+        EXPECT_EQ(edit->text(), typed) << "what was typed stays to be corrected";
+        EXPECT_TRUE(edit->hasFocus());
+        EXPECT_FALSE(card->HasPendingCorrection());
+        EXPECT_DOUBLE_EQ(Balance(A), 100);
+        EXPECT_EQ(Count("Income", A), incomes);
+        if (!answers.SeenTexts().isEmpty())
+        {
+            const QString told = QString(answers.SeenTexts().first()).replace(QChar(0x00A0), u' ');
+            if (typed.startsWith(u'9'))
+                EXPECT_TRUE(told.contains("вне диапазона") && told.contains("922 337 203 685 477,58"))
+                    << told.toStdString();
+            else
+                EXPECT_TRUE(told.contains("не является правильным числом")) << told.toStdString();
+        }
+        // Selected, it goes with the next keys.
+        EXPECT_EQ(edit->selectedText(), typed);
+    }
+
+    // 500 typed over it and saved: the balance of 100 rises by an income of 400.
+    {
+        const TDialogAnswerer noBox;
+        QTest::keyClicks(edit, "500");
+        PumpEvents();
+        QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+        PumpEvents();
+        EXPECT_TRUE(manager.FindInstances("CorrectAccountBalance", PointerToHex(card)).isEmpty());
+        EXPECT_EQ(card->edEndBal->text(), "500,00");
+        QTest::mouseClick(card->btnOK, Qt::LeftButton);
+        PumpEvents();
+    }
+    boxes.reset();
+    SetApplicationExceptionHandler(previous);
+    caught = std::make_unique<TCaughtExceptions>();
+    EXPECT_TRUE(manager.FindInstances("AccountCard", IdToStr(A)).isEmpty());
+    EXPECT_DOUBLE_EQ(Balance(A), 500);
+    ASSERT_EQ(Count("Income", A), incomes + 1);
+    EXPECT_DOUBLE_EQ(Cell("SELECT i.Total FROM IncomeItem i WHERE i.Income = (SELECT MAX(Id) FROM Income WHERE Account = ?)",
+                          {A})
+                         .AsDouble(),
+                     400);
+}
 
 TEST_F(AccountCard, TheListsFiltersFitBesideNoOverflow)
 {

@@ -264,6 +264,7 @@ TEST_F(UVLGridCellCorrection, ACorrectionTypedAfterTheBoxIsStored)
     }
 }
 
+
 // ---- the money fields at the range's ends
 
 // What has the keyboard, emptied and typed into key by key, as a person retypes a field.
@@ -494,6 +495,52 @@ TEST_F(UVLGridCellCorrection, AMoneyFieldTakesTheRangesEndRefusesOnePastItOnceAn
         EXPECT_EQ(Cell(QString::fromUtf8(c.Stored), {stored}).AsString().toStdString(), c.Expected);
         CloseAllForms();
     }
+}
+
+// A refused line sum left by a click on the card's OK, not by Enter: one box, the cell's editor
+// open on what was typed, nothing stored; the sum typed over it is then saved.
+TEST_F(UVLGridCellCorrection, ARefusedSumLeftByTheCardsOKIsToldOnce)
+{
+    const TId id = OneLine<TIncome>({{"Account", Card}, {"TransferDate", Day(2026, 8, 31)}}, Salary);
+    TfrmCard *card = nullptr;
+    TfrmCard::OpenCard(manager, QStringLiteral("IncomeCard"), id, nullptr, &card);
+    WindowTest::PumpEvents();
+    ASSERT_NE(card, nullptr);
+    TDBGrid *grid = UVLGridCellCorrectionLines(card)->ugGrid;
+    TGridColumn *column = FindGridColumn(grid, QStringLiteral("Total"));
+    ASSERT_NE(column, nullptr);
+    const QModelIndex cell = grid->model()->index(0, column->Section());
+    grid->scrollTo(cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
+    WindowTest::PumpEvents();
+    const QString refused = QStringLiteral("1,234.56");
+    UVLGridCellCorrectionType(refused);
+    auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(cell));
+    ASSERT_NE(editor, nullptr);
+    {
+        WindowTest::TDialogAnswerer answers;
+        answers.ThenClick(QMessageBox::Ok).ThenClick(QMessageBox::Ok); // the second would be one too many
+        QTest::mouseClick(card->btnOK, Qt::LeftButton);
+        WindowTest::WaitUntil([&] { return answers.Answered() > 0; });
+        WindowTest::PumpEvents(300);
+        ASSERT_EQ(answers.SeenTexts().size(), 1) << answers.SeenTexts().join(" / ").toStdString();
+        EXPECT_TRUE(answers.SeenTexts().first().contains(QStringLiteral("не является правильным числом")))
+            << answers.SeenTexts().first().toStdString();
+    }
+    ASSERT_EQ(manager.FindInstances(QStringLiteral("IncomeCard"), IdToStr(id)).size(), 1) << "the card stays open";
+    ASSERT_EQ(grid->indexWidget(cell), editor) << "the refused sum's editor stays open";
+    EXPECT_EQ(editor->text(), refused) << "what was typed stays to be corrected";
+    const char *const stored =
+        "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM IncomeItem WHERE Income = ?";
+    EXPECT_EQ(Cell(QString::fromLatin1(stored), {id}).AsString().toStdString(), "115000.00");
+
+    // 2 500,50 typed over it and saved.
+    const WindowTest::TDialogAnswerer noBox;
+    UVLCardBoundRetype(editor, QStringLiteral("2 500,50"));
+    QTest::mouseClick(card->btnOK, Qt::LeftButton);
+    WindowTest::PumpEvents();
+    EXPECT_TRUE(manager.FindInstances(QStringLiteral("IncomeCard"), IdToStr(id)).isEmpty());
+    EXPECT_EQ(Cell(QString::fromLatin1(stored), {id}).AsString().toStdString(), "2500.50");
 }
 
 } // namespace

@@ -235,6 +235,7 @@ void BringFormToFront(QWidget *form)
 
 namespace {
 const char *const UKGUIUtilsCancellingProperty = "velmoraCancelling";
+const char *const UKGUIUtilsRefusalPendingProperty = "velmoraRefusalPending";
 } // namespace
 
 TDialogCancelScope::TDialogCancelScope(QWidget *dialog)
@@ -255,6 +256,22 @@ bool IsDialogCancelling(const QWidget *control)
 {
     for (const QWidget *w = control; w; w = w->parentWidget())
         if (w->property(UKGUIUtilsCancellingProperty).toBool())
+            return true;
+    return false;
+}
+
+void SetRefusalPending(QWidget *control, bool pending)
+{
+    if (control)
+        control->setProperty(UKGUIUtilsRefusalPendingProperty, pending);
+}
+
+bool HasPendingRefusal(const QWidget *window)
+{
+    if (!window)
+        return false;
+    for (const QWidget *w : window->findChildren<QWidget *>())
+        if (w->property(UKGUIUtilsRefusalPendingProperty).toBool())
             return true;
     return false;
 }

@@ -109,6 +109,12 @@ private:
 // Whether the dialog that holds the control is cancelling.
 bool IsDialogCancelling(const QWidget *control);
 
+// A field that refused what was typed tells it once, a moment after the keyboard left it: until
+// then the window's OK, run by the same click, saves nothing and tells nothing, as writing the
+// field again would tell the refusal a second time.
+void SetRefusalPending(QWidget *control, bool pending);
+bool HasPendingRefusal(const QWidget *window);
+
 // Walks a widget tree depth-first in child order.
 class TControlWalker
 {

@@ -80,6 +80,9 @@ void TfrmGenericDialog::showEvent(QShowEvent *event)
 
 void TfrmGenericDialog::PerformOK()
 {
+    // A field's refusal is on its way to the user: the dialog stays as it is.
+    if (HasPendingRefusal(this))
+        Abort();
     try
     {
         DoOK();

@@ -121,6 +121,9 @@ void TfrmGenericMDIDlg::RemoveActionHandler(const IDialogActionHandlerPtr &handl
 
 void TfrmGenericMDIDlg::PerformOK()
 {
+    // A field's refusal is on its way to the user: the window stays as it is.
+    if (HasPendingRefusal(this))
+        Abort();
     if (!IsModified())
         return;
     const QList<IDialogActionHandlerPtr> handlers = m_handlers;
