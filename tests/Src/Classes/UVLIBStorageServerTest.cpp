@@ -33,7 +33,10 @@
 #include "UVLCommodity.h"
 #include "UVLDBInfo.h"
 #include "UVLExpense.h"
+#include "UVLIncome.h"
 #include "UVLIBStorage.h"
+#include "UVLMoneyExchange.h"
+#include "UVLMoneyTransfer.h"
 #include "UVLMoneyType.h"
 
 #include <QElapsedTimer>
@@ -1134,6 +1137,83 @@ void LostAnswerCards::SweepCuts(const QStringList &documents)
                         "WHERE E.Id = ?"),
          {"Кошелек|12345678901234.5|РУБЛ|Валютный|135802467913.58|ДОЛЛ"}, "SourceAmount", 12345678901234.5,
          {"Кошелек|-12345678901234.5|РУБЛ", "Карта|0|РУБЛ", "Валютный|135802467913.58|ДОЛЛ"}},
+        // The stored one's second line's quantity goes from 2 to 4: 1 x 12 345 678 901 234,50 + 4 x 7 654 321,25
+        // = 12 345 678 901 234,50 + 30 617 285,00 = 12 345 709 518 519,50 into the card account.
+        {"an edited income of two lines", "IncomeCard", "IncomeList", "Income", 16,
+         [&] {
+             TIncome e;
+             e.SetAttrValue("Account", B);
+             e.SetAttrValue("TransferDate", Day(2026, 3, 14));
+             for (const auto &[comm, qty, price] : {std::tuple{salary, 1.0, 12345678901234.5},
+                                                    std::tuple{bonus, 2.0, 7654321.25}}) {
+                 auto *line = static_cast<TEarnSpendItem *>(e.Items->Add());
+                 line->SetAttrValue("Comm", comm);
+                 line->SetAttrValue("Qty", qty);
+                 line->SetAttrValue("Price", price);
+             }
+             e.Save();
+             return e.Id();
+         },
+         [&](TfrmCard *card) {
+             auto *doc = static_cast<TfrmEarnSpendCard *>(card);
+             doc->ccdItems->First();
+             doc->ccdItems->Next();
+             doc->ccdItems->Edit();
+             doc->ccdItems->FieldByName("Qty")->SetValue(4.0);
+             doc->ccdItems->Post();
+             PumpEvents();
+         },
+         QStringLiteral("SELECT Qty, Price FROM IncomeItem WHERE Income = ? ORDER BY Id"),
+         {"1|12345678901234.5", "4|7654321.25"}, "Total", 12345709518519.5,
+         {"Кошелек|0|РУБЛ", "Карта|12345709518519.5|РУБЛ", "Валютный|0|ДОЛЛ"}},
+        // Stored: 12 345 678 901 234,50 sent, 12 345 678 888 888,50 come. The sent amount typed anew as
+        // 12 345 678 911 234,50: the fee follows, 12 345 678 911 234,50 - 12 345 678 888 888,50 = 22 346,00.
+        {"an edited transfer with a fee", "MoneyTransferCard", "MoneyTransferList", "MoneyTransfer", 16,
+         [&] {
+             TMoneyTransfer t;
+             t.SetAttrValue("CalcField", qint32(mtcfFee));
+             t.SetAttrValue("Source", A);
+             t.SetAttrValue("Dest", B);
+             t.SetAttrValue("Amount", 12345678901234.5);
+             t.SetAttrValue("DestAmount", 12345678888888.5);
+             t.SetAttrValue("Comm", toCard);
+             t.SetAttrValue("FeeComm", fee);
+             t.SetAttrValue("Organization", Shop);
+             t.SetAttrValue("UserVL", User);
+             t.SetAttrValue("TransferDate", Day(2026, 3, 14));
+             t.Save();
+             return t.Id();
+         },
+         [&](TfrmCard *card) { SetField(card, "Amount", 12345678911234.5); },
+         QStringLiteral("SELECT S.Name, T.Amount, D.Name, T.DestAmount, T.Fee, M.Sign FROM MoneyTransfer T "
+                        "JOIN Account S ON S.Id = T.Source JOIN Account D ON D.Id = T.Dest "
+                        "JOIN MoneyType M ON M.Id = T.MoneyType WHERE T.Id = ?"),
+         {"Кошелек|12345678911234.5|Карта|12345678888888.5|22346|РУБЛ"}, "Amount", 12345678911234.5,
+         {"Кошелек|-12345678911234.5|РУБЛ", "Карта|12345678888888.5|РУБЛ", "Валютный|0|ДОЛЛ"}},
+        // Stored: 12 345 678 901 234,50 roubles for 135 802 467 913,58 of the other money, the rate computed;
+        // the received amount typed anew as 135 802 468 000,00.
+        {"an edited currency exchange", "MoneyExchangeCard", "MoneyExchangeList", "MoneyExchange", 16,
+         [&] {
+             TMoneyExchange e;
+             e.SetAttrValue("CalcField", qint32(mecfRate));
+             e.SetAttrValue("Source", A);
+             e.SetAttrValue("Dest", U);
+             e.SetAttrValue("TradePlace", Shop);
+             e.SetAttrValue("SourceAmount", 12345678901234.5);
+             e.SetAttrValue("DestAmount", 135802467913.58);
+             e.SetAttrValue("Comm", exchange);
+             e.SetAttrValue("UserVL", User);
+             e.SetAttrValue("ExchangeDate", Day(2026, 3, 14));
+             e.Save();
+             return e.Id();
+         },
+         [&](TfrmCard *card) { SetField(card, "DestAmount", 135802468000.0); },
+         QStringLiteral("SELECT S.Name, E.SourceAmount, SM.Sign, D.Name, E.DestAmount, DM.Sign FROM MoneyExchange E "
+                        "JOIN Account S ON S.Id = E.Source JOIN Account D ON D.Id = E.Dest "
+                        "JOIN MoneyType SM ON SM.Id = E.SourceMoneyType JOIN MoneyType DM ON DM.Id = E.DestMoneyType "
+                        "WHERE E.Id = ?"),
+         {"Кошелек|12345678901234.5|РУБЛ|Валютный|135802468000|ДОЛЛ"}, "SourceAmount", 12345678901234.5,
+         {"Кошелек|-12345678901234.5|РУБЛ", "Карта|0|РУБЛ", "Валютный|135802468000|ДОЛЛ"}},
     };
     const QString lost = QStringLiteral("Соединение с сервером баз данных \"127.0.0.1/%1\" потеряно").arg(Relay->Port());
     const QString saved = QStringLiteral("Соединение с базой данных было потеряно после того, как она получила "
@@ -1293,6 +1373,16 @@ class LostAnswerSweep : public LostAnswerCards
 TEST_F(LostAnswerSweep, AnIncomeTransferOrExchangeCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
 {
     SweepCuts({"a new income of two lines", "a new transfer with a fee", "a new currency exchange"});
+}
+
+// The same documents saved before and opened from their lists to be changed: a suite of its own for its time.
+class LostAnswerEdits : public LostAnswerCards
+{
+};
+
+TEST_F(LostAnswerEdits, AnEditedIncomeTransferOrExchangeCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
+{
+    SweepCuts({"an edited income of two lines", "an edited transfer with a fee", "an edited currency exchange"});
 }
 
 TEST(TestFirebirdServer, RefusesAPortThatIsTaken)
