@@ -25,7 +25,7 @@ cmake --build "$build"
 build_secs=$((SECONDS - start))
 
 # A first run knows no suite's length and would start the longest last: it
-# starts from the lengths of a two-core run, which ctest then keeps up to date.
+# starts from the lengths of an earlier run, which ctest then keeps up to date.
 costs="$build/Testing/Temporary/CTestCostData.txt"
 if [ ! -f "$costs" ]; then
   mkdir -p "$(dirname "$costs")"
