@@ -60,6 +60,20 @@ protected:
 // ---------------------------------------------------------------------------
 // Figures as the user types
 
+// A new transfer or exchange with the figures typed in that order.
+template <typename TValue>
+std::unique_ptr<TCoatedObject> Typed(bool exchange, const QList<QPair<QString, TValue>> &typed)
+{
+    std::unique_ptr<TCoatedObject> o;
+    if (exchange)
+        o = std::make_unique<TMoneyExchange>();
+    else
+        o = std::make_unique<TMoneyTransfer>();
+    for (const auto &[attr, value] : typed)
+        o->SetAttrValue(attr, value);
+    return o;
+}
+
 struct TFigureCase
 {
     const char *Name;
@@ -105,13 +119,7 @@ TEST_F(MoneyTransfers, ComputedFigureFollowsTheTypedOnesAndCannotBeTyped)
     };
     for (const TFigureCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        std::unique_ptr<TCoatedObject> o;
-        if (c.Exchange)
-            o = std::make_unique<TMoneyExchange>();
-        else
-            o = std::make_unique<TMoneyTransfer>();
-        for (const auto &[attr, value] : c.Typed)
-            o->SetAttrValue(attr, value);
+        const std::unique_ptr<TCoatedObject> o = Typed(c.Exchange, c.Typed);
         for (const auto &[attr, value] : c.Expected)
             EXPECT_NEAR(o->GetAttrValue(attr).AsDouble(), value, 1e-9) << attr.toStdString();
         EXPECT_EQ(RaisedMessage([&] { o->SetAttrValue(c.Refused, 1); }), "Измненение вычислимого поля запрещено");
@@ -155,13 +163,7 @@ TEST_F(MoneyTransfers, FeesAndExchangedAmountsOfFourteenDigitSumsAreToTheKopeck)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        std::unique_ptr<TCoatedObject> o;
-        if (c.Exchange)
-            o = std::make_unique<TMoneyExchange>();
-        else
-            o = std::make_unique<TMoneyTransfer>();
-        for (const auto &[attr, value] : c.Typed)
-            o->SetAttrValue(attr, value);
+        const std::unique_ptr<TCoatedObject> o = Typed(c.Exchange, c.Typed);
         // As the card shows it, to the kopeck.
         EXPECT_EQ(CurrToStr(RoundToDigits(o->GetAttrValue(c.Attr).AsCurrency(), -2)), c.Expected);
     }
