@@ -9,9 +9,11 @@
 #include "UKStoredImage.h"
 #include "UKSysUtils.h"
 #include "UKMulDiv.h"
+#include "UKNotifier.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
 #include "UVLIcons.h"
+#include "UVLInfoWindowGraphTextModuleFrame.h"
 #include "UVLInfoWindowModuleFrame.h"
 #include "UVLMain.h"
 
@@ -399,10 +401,14 @@ TfrmInfoWindow::TfrmInfoWindow(const TFormContext &context, QWidget *parent)
     m_frameStore->setObjectName(QStringLiteral("InfoWindowFrameStore"));
     m_frameStore->hide();
     resize(700, 500);
+    GetNotifier().Subscribe(InfoModuleMainMoneyTypeNotificationId(),
+                            TNotificationHandler::Of(this, &TfrmInfoWindow::DefaultSettingsSaved));
 }
 
 TfrmInfoWindow::~TfrmInfoWindow()
 {
+    GetNotifier().Unsubscribe(InfoModuleMainMoneyTypeNotificationId(),
+                              TNotificationHandler::Of(this, &TfrmInfoWindow::DefaultSettingsSaved));
     // Frames go before the settings their modules belong to.
     for (const TFrameEntry &entry : std::as_const(m_frames))
         delete entry.Frame.data();
@@ -609,6 +615,21 @@ void TfrmInfoWindow::DisplayFailed(TfrInfoWindowModule *frame, const QString &me
             frame->deleteLater();
             return;
         }
+}
+
+void TfrmInfoWindow::DefaultSettingsSaved(const TNotification &)
+{
+    // After every handler of the notice, the settings manager's reload among them.
+    QTimer::singleShot(0, this, [this] {
+        RunGuarded(nullptr, [this] {
+            for (const TColumn &column : m_grid)
+                for (const TCell &cell : column.Cells)
+                    if (!cell.Tile->ErrorText.isEmpty()) {
+                        RebuildTiles();
+                        return;
+                    }
+        });
+    });
 }
 
 void TfrmInfoWindow::BuildGrid()

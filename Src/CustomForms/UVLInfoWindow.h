@@ -24,6 +24,7 @@ class QToolButton;
 class TfrInfoWindowModule;
 class TfrmGenericMDIDlg;
 class TfrmInfoWindow;
+struct TNotification;
 
 // ---- pure layout
 
@@ -224,6 +225,9 @@ private:
     void StartModuleDrag(TInfoWindowHeaderPanel *panel);
     void DetachFrame(TfrInfoWindowModule *frame);
     void EnsurePageAndRebuild();
+    // A save of the default settings: tiles whose module failed are tried again, since a
+    // main money type set now may be what they lacked.
+    void DefaultSettingsSaved(const TNotification &notification);
     friend class TInfoWindowFormSettings;
 
     std::unique_ptr<TInfoWindowSettings> m_settings;

@@ -5,7 +5,6 @@
 #include "UKCollation.h"
 #include "UKCoatedObjectRegistry.h"
 #include "UKApplication.h"
-#include "UKDefaultSettingsManager.h"
 #include "UKFormManager.h"
 #include "UKGraphBuilder.h"
 #include "UKGraphFrame.h"
@@ -22,7 +21,6 @@
 #include "UVLInfoAccountSettingsFrame.h"
 #include "UVLMoneyItemListGrid.h"
 #include "UVLMoneyType.h"
-#include "UVLMoneyTypeDefaultSettings.h"
 #include "UVLMoneyTypeRate.h"
 #include "UVLMoneyTypeRateGetter.h"
 
@@ -59,10 +57,8 @@ TId UVLInfoAccountParentOf(const TCoatedObject &object)
 
 TId TInfoAccountModule::GetMoneyType() const
 {
-    if (MoneyType != 0)
-        return MoneyType;
-    if (const TId byDefault = GetDefaultSettingsManager()->GetNode<TMoneyTypeDefaultSettings>()->MoneyType)
-        return byDefault;
+    if (const TId moneyType = InfoModuleMoneyType(MoneyType))
+        return moneyType;
     TCoatedCollection *moneyTypes = UVLInfoAccountCollection(&TDM::ccdMoneyTypes);
     return moneyTypes && moneyTypes->HasItem(0) ? IdOfObject(moneyTypes->GetItem(0)) : 0;
 }
@@ -127,14 +123,19 @@ TInfoAccountModule *TfrInfoAccount::AccountModule() const
 
 QStringList TfrInfoAccount::GetNotificationIds()
 {
-    return {TAccount::GetTableName(), TAccountGroup::GetTableName(), TMoneyTypeRate::GetTableName()};
+    return {TAccount::GetTableName(), TAccountGroup::GetTableName(), TMoneyTypeRate::GetTableName(),
+            InfoModuleMainMoneyTypeNotificationId()};
 }
 
 QStringList TfrInfoAccount::GetRefreshNotificationIds()
 {
+    QStringList ids{TAccount::GetTableName()};
     if (AccountModule()->Groupping == iagAccountGroups)
-        return GetNotificationIds();
-    return {TAccount::GetTableName()};
+        ids << TAccountGroup::GetTableName() << TMoneyTypeRate::GetTableName();
+    // Without a money type of its own it shows the main one, which the default settings may change.
+    if (AccountModule()->MoneyType == 0)
+        ids << InfoModuleMainMoneyTypeNotificationId();
+    return ids;
 }
 
 void TfrInfoAccount::LoadData()

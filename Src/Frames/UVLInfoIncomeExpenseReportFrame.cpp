@@ -3,7 +3,6 @@
 #include "UKApplication.h"
 #include "UKDateRange.h"
 #include "UKDefaultSettings.h"
-#include "UKDefaultSettingsManager.h"
 #include "UKGraphBuilder.h"
 #include "UKGraphFrame.h"
 #include "UKRegistry.h"
@@ -13,7 +12,6 @@
 #include "UKTranslate.h"
 #include "UVLIncomeExpenseReportData.h"
 #include "UVLMoneyItemListGrid.h"
-#include "UVLMoneyTypeDefaultSettings.h"
 #include "UVLMoneyTypeRate.h"
 #include "UVLRefBookRegistry.h"
 
@@ -102,12 +100,19 @@ TInfoIncomeExpenseReportModule *TfrInfoIncomeExpenseReport::ReportModule() const
 
 QStringList TfrInfoIncomeExpenseReport::GetNotificationIds()
 {
-    return UVLInfoIncomeExpenseTableNames(GetIncomeExpenseSourceClasses()) << TMoneyTypeRate::GetTableName();
+    return UVLInfoIncomeExpenseTableNames(GetIncomeExpenseSourceClasses()) << TMoneyTypeRate::GetTableName()
+                                                                         << InfoModuleMainMoneyTypeNotificationId();
 }
 
 QStringList TfrInfoIncomeExpenseReport::GetRefreshNotificationIds()
 {
-    return m_reportData ? UVLInfoIncomeExpenseTableNames(m_reportData->Filter()->GetSourceClasses()) : QStringList();
+    if (!m_reportData)
+        return {};
+    QStringList ids = UVLInfoIncomeExpenseTableNames(m_reportData->Filter()->GetSourceClasses());
+    // Without a money type of its own it shows the main one, which the default settings may change.
+    if (ReportModule()->Filter()->MoneyType == 0)
+        ids << InfoModuleMainMoneyTypeNotificationId();
+    return ids;
 }
 
 void TfrInfoIncomeExpenseReport::AfterDisplayCreated()
@@ -116,14 +121,15 @@ void TfrInfoIncomeExpenseReport::AfterDisplayCreated()
         m_reportData = ReportModule()->CreateReportData();
     TIncomeExpenseReportFilter *filter = m_reportData->Filter();
     filter->Assign(*ReportModule()->Filter());
-    if (filter->MoneyType == 0)
-        filter->SetAttrValue(QStringLiteral("MoneyType"),
-                             GetDefaultSettingsManager()->GetNode<TMoneyTypeDefaultSettings>()->MoneyType);
     AfterReportDataCreated();
 }
 
 void TfrInfoIncomeExpenseReport::LoadData()
 {
+    // The module's own money type, else the main one as it is at this refresh.
+    if (const TId moneyType = InfoModuleMoneyType(ReportModule()->Filter()->MoneyType);
+        m_reportData->Filter()->MoneyType != moneyType)
+        m_reportData->Filter()->SetAttrValue(QStringLiteral("MoneyType"), moneyType);
     // Neither the module nor the default settings name a money type: nothing to convert into.
     if (m_reportData->Filter()->MoneyType == 0)
         throw InfoModuleMoneyTypeRequired(m_reportData->Filter());

@@ -2,6 +2,8 @@
 #include "UVLRefBookRegistry.h"
 
 #include "UKCoatedObjectRegistry.h"
+#include "UKDefaultSettings.h"
+#include "UKDefaultSettingsManager.h"
 #include "UKGraphBuilder.h"
 #include "UKGraphFrame.h"
 #include "UKNotifier.h"
@@ -9,10 +11,12 @@
 #include "UKSysUtils.h"
 #include "UVLMoneyType.h"
 #include "UVLMoneyItemListGrid.h"
+#include "UVLMoneyTypeDefaultSettings.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -43,6 +47,18 @@ private:
 };
 
 } // namespace
+
+TId InfoModuleMoneyType(TId setting)
+{
+    if (setting != 0)
+        return setting;
+    return GetDefaultSettingsManager()->GetNode<TMoneyTypeDefaultSettings>()->MoneyType;
+}
+
+QString InfoModuleMainMoneyTypeNotificationId()
+{
+    return TDefaultSettingsItem::GetTableName();
+}
 
 TChartType InfoWindowChartTypeFor(TInfoWindowGraphTextDisplayKind kind, const TChartTypes &allowed,
                                   TChartType current)
@@ -126,6 +142,12 @@ void TfrInfoWindowGraphTextModule::NotificationReceived(const TNotification &not
         return;
     for (const QString &id : GetRefreshNotificationIds())
         if (id.compare(notification.Id, Qt::CaseInsensitive) == 0) {
+            if (id.compare(InfoModuleMainMoneyTypeNotificationId(), Qt::CaseInsensitive) == 0) {
+                // After every handler of this notice, the settings manager's reload among them; what the
+                // refresh raises (no money type left to show in) goes to the tile as a set-up error does.
+                QTimer::singleShot(0, this, [this] { ReportDisplayErrors([this] { Refresh(); }); });
+                return;
+            }
             Refresh();
             return;
         }

@@ -40,6 +40,13 @@ public:
 TChartType InfoWindowChartTypeFor(TInfoWindowGraphTextDisplayKind kind, const TChartTypes &allowed,
                                   TChartType current);
 
+// The money type a module shows its figures in: its own setting, else the main money type of the
+// default settings as it is now (read on every call, so that a module follows its change); 0 when
+// neither names one.
+TId InfoModuleMoneyType(TId setting);
+// The id of the notices that can change the main money type: the saved items of the default settings.
+QString InfoModuleMainMoneyTypeNotificationId();
+
 class TfrInfoWindowGraphTextModule : public TfrInfoWindowModule
 {
     Q_OBJECT

@@ -1,10 +1,15 @@
+#include "../../editors/EditorTestSupport.h"
 #include "../../editors/MdiTestHost.h"
 #include "../Classes/FinanceTestEnv.h"
 #include "../Frames/InfoModuleTestEnv.h"
 #include "../Frames/InfoWindowTestModules.h"
 #include "ChartOnScreen.h"
 
+#include "UDBEditorLookup.h"
+#include "UKCard.h"
 #include "UKCollation.h"
+#include "UKCurrentUser.h"
+#include "UKDefaultSettingsCard.h"
 #include "UKDefaultSettingsManager.h"
 #include "UKGUIUtils.h"
 #include "UKGenericMDIDlg.h"
@@ -12,6 +17,7 @@
 #include "UKGraphFrame.h"
 #include "UKUserSettings.h"
 #include "UVLAccount.h"
+#include "UVLDefaultSettingsFrames.h"
 #include "UVLExpense.h"
 #include "UVLIncome.h"
 #include "UVLInfoAccountFrame.h"
@@ -28,6 +34,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 TEST(InfoWindowLayout, TileSizesFollowTheStoredOnesAndKeepTheMinimum)
@@ -304,7 +311,7 @@ protected:
         SaveLines<TIncome>(A, Date(), {{Salary, 1000}});
         SaveLines<TExpense>(A, Date(), {{Beef, 300}});
         SaveLines<TExpense>(U, Date(), {{Loaf, 2}});
-        Start({"InfoWindow", "InfoWindowSettingsCard"});
+        Start({"InfoWindow", "InfoWindowSettingsCard", "DefaultSettingsCard"});
         AssociateFormSettings<TfrmInfoWindow, TInfoWindowFormSettings>(manager);
     }
     void TearDown() override
@@ -331,6 +338,57 @@ protected:
     {
         return QStringLiteral("Требуется ввести значение поля \"Отображать в\". Основная валюта задается в окне "
                               "\"Значения по умолчанию\" (меню \"Сервис\"), поле \"Основная валюта\" на странице \"Валюты\"");
+    }
+    // As a person sets it: the default settings card ("Сервис"), its money type page, the name typed into
+    // "Основная валюта" and Enter, or the field emptied; then OK.
+    void SaveMainMoneyTypeInTheCard(const QString &name)
+    {
+        TfrmCard *opened = nullptr;
+        TfrmCard::OpenCard(manager, QStringLiteral("DefaultSettingsCard"), GetUserDefaultSettingsId(SettingsUserId()),
+                           nullptr, &opened);
+        auto *card = dynamic_cast<TfrmDefaultSettingsCard *>(opened);
+        ASSERT_NE(card, nullptr);
+        ASSERT_TRUE(card->SelectNodePage(TMoneyTypeDefaultSettings::StaticClass()));
+        WindowTest::PumpEvents();
+        auto *page = card->findChild<TfrMoneyTypeDefaultSettings *>(QStringLiteral("frMoneyTypeDefaultSettings"));
+        ASSERT_NE(page, nullptr);
+        TDBEditorLookup *edit = page->edMoneyType;
+        edit->setFocus(Qt::MouseFocusReason);
+        WindowTest::PumpEvents();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        TypeText(edit, name);
+        WindowTest::PumpEvents();
+        QTest::keyClick(edit, name.isEmpty() ? Qt::Key_Tab : Qt::Key_Return);
+        WindowTest::PumpEvents();
+        EXPECT_EQ(edit->text(), name.isEmpty() ? QStringLiteral("") : name);
+        if (manager.AllInstances().contains(card))
+            QTest::mouseClick(card->btnOK, Qt::LeftButton);
+        WindowTest::PumpEvents();
+        EXPECT_FALSE(manager.AllInstances().contains(card)) << "the card is saved and closed";
+    }
+    // What a tile's text grid paints, row by row ("name amount sign", the period title left out),
+    // or "!" and the tile's error.
+    static QString PaintedTile(TfrmInfoWindow *window, int x, int y)
+    {
+        for (int i = 0; i < 20; ++i)
+            WindowTest::PumpEvents();
+        TInfoWindowTile *tile = window->Tile(x, y);
+        if (!tile->ErrorText.isEmpty())
+            return QStringLiteral("!") + tile->ErrorText;
+        QStringList rows;
+        for (auto *frame : tile->findChildren<TfrInfoWindowGraphTextModule *>(Qt::FindDirectChildrenOnly)) {
+            if (!frame->TextGrid())
+                continue;
+            frame->TextGrid()->viewport()->repaint();
+            QMap<int, QStringList> byTop;
+            for (const TInfoTileText &text : frame->TextGrid()->ShownTexts().Texts())
+                if (!(text.Flags & Qt::AlignHCenter))
+                    byTop[text.Rect.top()] << text.Whole.trimmed();
+            for (const QStringList &row : std::as_const(byTop))
+                rows << row.join(u' ');
+        }
+        return rows.join(QStringLiteral("; ")).replace(QChar(0x00A0), u' ');
     }
     // Its stored settings read when it opens.
     TfrmInfoWindow *OpenWindow()
@@ -474,6 +532,76 @@ TEST_F(InfoWindowOnANewDatabase, EveryModuleKindFromTheTileMenuWithAndWithoutAMa
             tiles << TileText(window, cell % 3, cell / 3);
         EXPECT_EQ(tiles, c.Tiles);
         Shot(window, QStringLiteral("info-window-new-%1.png").arg(&c - cases));
+    }
+}
+
+// Modules that leave their money type to the main one show their figures in it while the window stays
+// open and the default settings set it, change it and clear it; cleared, they are as on a window opened
+// without one.
+TEST_F(InfoWindowOnANewDatabase, ModulesWithoutAMoneyTypeOfTheirOwnFollowTheMainOne)
+{
+    SaveRate(Usd, Rub, 80, Day(2020, 1, 1));
+    FreeTodayMoneyTypeRateGetter();
+    {
+        // A sign to tell the dollar figures by.
+        TMoneyType dollar;
+        dollar.LoadById(Usd);
+        dollar.SetAttrValue("Sign", "$");
+        dollar.Save();
+    }
+    TfrmInfoWindow *window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    auto *menu = SetGrid(window, 2, 2);
+    ASSERT_NE(menu, nullptr);
+    const QStringList kinds{"Доходы и расходы", "Остатки", "Топ доходов", "Топ расходов"};
+    for (int cell = 0; cell < kinds.size(); ++cell) {
+        menu->CellIndex = cell;
+        menu->BuildItems();
+        auto *newModule = menu->findChild<QMenu *>(QStringLiteral("miNewModule"));
+        ASSERT_NE(newModule, nullptr);
+        for (QAction *a : newModule->actions())
+            if (a->text() == kinds.at(cell))
+                a->trigger();
+        WindowTest::PumpEvents();
+        ASSERT_EQ(window->Settings()->GetActivePage()->Cells->ModuleNameAt(cell), kinds.at(cell));
+    }
+    const auto tiles = [window] {
+        QStringList shown;
+        for (int cell = 0; cell < 4; ++cell)
+            shown << PaintedTile(window, cell % 2, cell / 2);
+        return shown;
+    };
+    const QString noMoneyType =
+        QStringLiteral("!Ошибка при отображении модуля \"%1\". Модуль не будет показан.\r\n") + NoMainMoneyType() + u'.';
+    // The lists end with their total row where they have one. Balances: Кошелек 1000 - 300 = 700 roubles,
+    // Карта 0, Валютный -2 dollars.
+    // None set: "Остатки" in the first money type by name, the dollar (700 / 80 = 8.75; total
+    // -2 + 0 + 8.75 = 6.75); the others cannot convert.
+    const QStringList none{noMoneyType.arg(kinds.at(0)), "Валютный -2,00 $; Карта 0,00 $; Кошелек 8,75 $; 6,75 $",
+                           noMoneyType.arg(kinds.at(2)), noMoneyType.arg(kinds.at(3))};
+    // Roubles: incomes 1000; expenses 300 + 2 x 80 = 460; balance 540; Валютный -2 x 80 = -160, total
+    // -160 + 0 + 700 = 540.
+    const QStringList roubles{"Доходы 1 000,00 р.; Расходы 460,00 р.; Баланс 540,00 р.",
+                              "Валютный -160,00 р.; Карта 0,00 р.; Кошелек 700,00 р.; 540,00 р.",
+                              "Зарплата (проба) 1 000,00 р.; 1 000,00 р.",
+                              "Говядина (проба) 300,00 р.; Батон (проба) 160,00 р.; 460,00 р."};
+    // Dollars: incomes 1000 / 80 = 12.50; expenses 300 / 80 + 2 = 3.75 + 2 = 5.75; balance 12.50 - 5.75 = 6.75.
+    const QStringList dollars{"Доходы 12,50 $; Расходы 5,75 $; Баланс 6,75 $",
+                              "Валютный -2,00 $; Карта 0,00 $; Кошелек 8,75 $; 6,75 $",
+                              "Зарплата (проба) 12,50 $; 12,50 $",
+                              "Говядина (проба) 3,75 $; Батон (проба) 2,00 $; 5,75 $"};
+    EXPECT_EQ(tiles(), none) << "opened without a main money type";
+    Shot(window, "info-window-main-money-type-none.png");
+    const struct
+    {
+        const char *Typed;
+        const QStringList &Tiles;
+    } steps[] = {{"Рубль", roubles}, {"Доллар", dollars}, {"", none}, {"Рубль", roubles}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.Typed);
+        SaveMainMoneyTypeInTheCard(QString::fromUtf8(step.Typed));
+        EXPECT_EQ(tiles(), step.Tiles);
+        Shot(window, QStringLiteral("info-window-main-money-type-%1.png").arg(&step - steps));
     }
 }
 
