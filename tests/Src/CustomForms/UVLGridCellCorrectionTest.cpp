@@ -559,6 +559,19 @@ TEST_F(UVLGridCellCorrection, ARefusedSumLeftByClosingTheWindowIsToldOnceAndAsks
         const char *Expected;
     };
     const TCase cases[] = {
+        {"transfer: Списано", "MoneyTransferCard", [](UVLGridCellCorrection &) { return TId(0); },
+         [](TfrmCard *card) -> QWidget * {
+             for (const auto &[name, text] : {std::pair{"edSource", "Зарплатная банковская карта"},
+                                              std::pair{"edDest", "Наличные в домашнем сейфе"},
+                                              std::pair{"edOrganization", "Банк «Северный кредитный союз»"},
+                                              std::pair{"edComm", "Заработная плата за месяц"}})
+                 FillEditor(card->findChild<TDBEditor *>(QLatin1String(name)), QString::fromUtf8(text));
+             auto *amount = card->findChild<TDBEditor *>(QStringLiteral("edAmount"));
+             if (amount)
+                 UVLCardBoundRetype(amount, QStringLiteral("1"));
+             return amount;
+         },
+         "SELECT COUNT(*) FROM MoneyTransfer", "0"},
         {"income: the line's Сумма", "IncomeCard",
          [](UVLGridCellCorrection &f) {
              return f.OneLine<TIncome>({{"Account", f.Card}, {"TransferDate", Day(2026, 8, 31)}}, f.Salary);
@@ -572,20 +585,7 @@ TEST_F(UVLGridCellCorrection, ARefusedSumLeftByClosingTheWindowIsToldOnceAndAsks
              UVLGridCellCorrectionType(QStringLiteral("1"));
              return qobject_cast<QLineEdit *>(grid->indexWidget(cell));
          },
-         "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM IncomeItem", "115000.00"},
-        {"transfer: Списано", "MoneyTransferCard", [](UVLGridCellCorrection &) { return TId(0); },
-         [](TfrmCard *card) -> QWidget * {
-             for (const auto &[name, text] : {std::pair{"edSource", "Зарплатная банковская карта"},
-                                              std::pair{"edDest", "Наличные в домашнем сейфе"},
-                                              std::pair{"edOrganization", "Банк «Северный кредитный союз»"},
-                                              std::pair{"edComm", "Заработная плата за месяц"}})
-                 FillEditor(card->findChild<TDBEditor *>(QLatin1String(name)), QString::fromUtf8(text));
-             auto *amount = card->findChild<TDBEditor *>(QStringLiteral("edAmount"));
-             if (amount)
-                 UVLCardBoundRetype(amount, QStringLiteral("1"));
-             return amount;
-         },
-         "SELECT COUNT(*) FROM MoneyTransfer", "0"}};
+         "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM IncomeItem", "115000.00"}};
     // Escape to any box: OK to a refusal, Cancel (the window stays) to a question.
     const auto escape = [](QWidget *box) { WindowTest::TDialogAnswerer::CloseDialog(box); };
     for (const TCase &c : cases)
@@ -611,9 +611,9 @@ TEST_F(UVLGridCellCorrection, ARefusedSumLeftByClosingTheWindowIsToldOnceAndAsks
             card->SubWindow()->close();
             WindowTest::WaitUntil([&] { return answers.Answered() > 0; });
             WindowTest::PumpEvents(300);
-            ASSERT_EQ(answers.SeenTexts().size(), 1) << answers.SeenTexts().join(" / ").toStdString();
-            EXPECT_TRUE(answers.SeenTexts().first().contains(QStringLiteral("не является правильным числом")))
-                << answers.SeenTexts().first().toStdString();
+            EXPECT_EQ(answers.SeenTexts().size(), 1) << answers.SeenTexts().join(" / ").toStdString();
+            EXPECT_TRUE(answers.SeenTexts().value(0).contains(QStringLiteral("не является правильным числом")))
+                << answers.SeenTexts().value(0).toStdString();
         }
         ASSERT_EQ(manager.FindInstances(QLatin1String(c.FormId), key).size(), 1) << "the card stays open";
         EXPECT_EQ(line->text(), QStringLiteral("1,234.56")) << "what was typed stays to be corrected";
