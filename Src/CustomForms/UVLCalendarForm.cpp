@@ -1113,6 +1113,8 @@ void TfrmCalendar::FitPaneToTotals()
     need += margins.left() + margins.right();
     const int limit = std::max<int>(TfrHiding::DefaultWidth, width() / 3 - frRight->nsHide->width());
     frRight->SetOpenWidth(std::clamp<int>(need, TfrHiding::DefaultWidth, limit));
+    // At once, not at the next turn of events: the month gives the pane its room before anything is drawn.
+    layout()->activate();
 }
 
 void TfrmCalendar::resizeEvent(QResizeEvent *event)

@@ -475,6 +475,8 @@ TEST_F(CalendarForm, ATenDigitPlanReadsWholeBesideItsActualAndSign)
             EXPECT_GE(rect.width(), QFontMetrics(grid->font()).horizontalAdvance(text) + margins) << rect.width();
             EXPECT_FALSE(grid->CellTextCut(cell));
         }
+        // The pane lies in the window, and leaves the month two thirds of it.
+        EXPECT_TRUE(form->rect().contains(QRect(form->frRight->mapTo(form, QPoint(0, 0)), form->frRight->size())));
         EXPECT_LE(form->frRight->width(), form->width() / 3) << form->width();
     };
     check("the window's first size");
