@@ -486,6 +486,21 @@ TEST_F(CalendarForm, ATenDigitPlanReadsWholeBesideItsActualAndSign)
     check("1024x700");
     EXPECT_GE(form->width(), 1000);
     Shot(form, "calendar_ten_digits_1024x700.png");
+
+    // A window too narrow for it: the pane stops at its least width, and the sum is shortened
+    // and told whole by its tooltip, beside its "Факт" and "Валюта" in sight.
+    form->SubWindow()->showNormal();
+    form->SubWindow()->resize(560, 520);
+    PumpEvents(20);
+    TDBGrid *grid = form->ugIncomes;
+    EXPECT_EQ(form->frRight->width(), form->frRight->nsHide->width() + TfrHiding::DefaultWidth);
+    const QModelIndex plan = grid->model()->index(0, FindGridColumn(grid, "Plan")->Section());
+    EXPECT_TRUE(grid->CellTextCut(plan));
+    EXPECT_EQ(plan.data(Qt::ToolTipRole).toString().toStdString(), plan.data().toString().toStdString());
+    for (const char *field : {"Actual", "MoneyType"})
+        EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(
+            grid->model()->index(0, FindGridColumn(grid, field)->Section()))))
+            << field;
 }
 
 TEST_F(CalendarForm, TheNewMenuHoldsEveryEventKindASeparatorAndTheQuickItems)
