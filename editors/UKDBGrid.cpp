@@ -387,6 +387,42 @@ int TDBGrid::TypingWidth(const TGridColumn *column) const
     return fontMetrics().horizontalAdvance(usual) + margins + (OnGetEditorRoom ? OnGetEditorRoom(column) : 0);
 }
 
+int TDBGrid::ColumnNeed(const TGridColumn *column, int *whole) const
+{
+    const int section = column->Section();
+    const int title = horizontalHeader()->isVisible() ? TitleWidth(section) : 0;
+    const int first = std::max(0, rowAt(0));
+    const int last = std::min(model()->rowCount(), first + ScreenRows());
+    const int gridLine = showGrid() ? 1 : 0;
+    int need = title;
+    for (int row = first; row < last; ++row)
+        need = std::max(need, sizeHintForIndex(model()->index(row, section)).width() + gridLine);
+    if (whole)
+        *whole = need;
+    if (UKDBGridIsMemo(column->Field()))
+        need = std::min(need, std::max(title, MemoWidth()));
+    return std::max(need, TypingWidth(column));
+}
+
+int TDBGrid::RowsScrollBarWidth() const
+{
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    return qint64(model()->rowCount()) * rowHeight > maximumViewportSize().height()
+               ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this)
+               : 0;
+}
+
+int TDBGrid::NeededWidth() const
+{
+    if (!model())
+        return 2 * frameWidth();
+    int need = 2 * frameWidth() + RowsScrollBarWidth();
+    for (int i = 0; i < ColumnCount(); ++i)
+        if (const TGridColumn *column = Column(i); column && column->Visible())
+            need += ColumnNeed(column, nullptr);
+    return need;
+}
+
 void TDBGrid::FitColumnsToContents(bool narrow)
 {
     struct TNeed
@@ -397,33 +433,19 @@ void TDBGrid::FitColumnsToContents(bool narrow)
         int Whole;
     };
     QList<TNeed> needs;
-    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
-    const int first = std::max(0, rowAt(0));
-    const int last = std::min(model()->rowCount(), first + ScreenRows());
-    const int gridLine = showGrid() ? 1 : 0;
     int sumWant = 0;
     for (int i = 0; i < ColumnCount(); ++i)
     {
         TGridColumn *column = Column(i);
         if (!column || !column->Visible())
             continue;
-        const int section = column->Section();
-        const int title = horizontalHeader()->isVisible() ? TitleWidth(section) : 0;
-        int need = title;
-        for (int row = first; row < last; ++row)
-            need = std::max(need, sizeHintForIndex(model()->index(row, section)).width() + gridLine);
-        const int whole = need;
-        if (UKDBGridIsMemo(column->Field()))
-            need = std::min(need, std::max(title, MemoWidth()));
-        need = std::max(need, TypingWidth(column));
+        int whole = 0;
+        const int need = ColumnNeed(column, &whole);
         needs << TNeed{column, need, whole};
         sumWant += std::max(need, column->Width());
     }
     // The viewport's width as the grid's size gives it, less a vertical scroll bar when the rows need one.
-    const QSize viewportSize = maximumViewportSize();
-    int room = viewportSize.width();
-    if (qint64(model()->rowCount()) * rowHeight > viewportSize.height())
-        room -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int room = maximumViewportSize().width() - RowsScrollBarWidth();
     // A width given beyond the need stays while every column has room, and always where
     // the widths are a person's (a stored layout); otherwise each column takes what it
     // needs and the grid scrolls sideways rather than cut a text.

@@ -152,6 +152,10 @@ public:
     int ScreenRows() const;
     // The least width that shows the column's title whole.
     int TitleWidth(int section) const;
+    // The width that shows every visible column as FitColumnsToContents measures its need, with
+    // the grid's frame and the vertical scroll bar its rows ask for: what an owner gives the grid
+    // for its figures to read whole.
+    int NeededWidth() const;
     // What an editable number column needs while a seven-digit sum is typed into it, its
     // editor's buttons included; 0 for others.
     int TypingWidth(const TGridColumn *column) const;
@@ -184,6 +188,10 @@ private:
     void SelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
     // The dataset's last read of more rows failed.
     bool ReadCut() const;
+    // What the column needs (see FitColumnsToContents); whole: its texts whole, past a memo's readable width.
+    int ColumnNeed(const TGridColumn *column, int *whole) const;
+    // A vertical scroll bar's width when the rows need one, else 0.
+    int RowsScrollBarWidth() const;
     // A move toward the end, made after a read of more rows failed, reads on.
     void ReadOnAtTheEnd();
 

@@ -48,6 +48,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 const QColor TfrmCalendar::MonthColor(76, 82, 113);
@@ -1090,10 +1091,42 @@ void TfrmCalendar::ArrangeTotalsColumns()
         for (const auto &[field, caption] : captions)
             if (TGridColumn *c = FindGridColumn(grid, field))
                 c->SetTitleCaption(caption);
-        // A sum and its money sign are read together: a long sum is shortened with its
-        // tooltip rather than push the other columns out of the narrow pane.
+        // A sum and its money sign are read together: a sum longer than the pane can hold is
+        // shortened with its tooltip rather than push the other columns out of sight.
         grid->SetFitInView(true);
     }
+    // The totals are made while the month paints: the pane's width changes after it.
+    QTimer::singleShot(0, this, [this] { FitPaneToTotals(); });
+}
+
+void TfrmCalendar::FitPaneToTotals()
+{
+    // The pane takes the width its totals need for their sums to read whole, but no more than a
+    // third of the window, so that the month keeps days wide enough for their lines. A hidden grid
+    // (the window between two states) measures no titles: the window measures once shown again.
+    if (!isVisible())
+        return;
+    int need = 0;
+    for (TDBGrid *grid : {ugIncomes, ugExpenses})
+        need = std::max(need, grid->NeededWidth());
+    const QMargins margins = frRight->pnlHide->layout()->contentsMargins();
+    need += margins.left() + margins.right();
+    const int limit = std::max<int>(TfrHiding::DefaultWidth, width() / 3 - frRight->nsHide->width());
+    frRight->SetOpenWidth(std::clamp<int>(need, TfrHiding::DefaultWidth, limit));
+    // At once, not at the next turn of events: the month gives the pane its room before anything is drawn.
+    layout()->activate();
+}
+
+void TfrmCalendar::resizeEvent(QResizeEvent *event)
+{
+    TfrmUnique::resizeEvent(event);
+    FitPaneToTotals();
+}
+
+void TfrmCalendar::showEvent(QShowEvent *event)
+{
+    TfrmUnique::showEvent(event);
+    QTimer::singleShot(0, this, [this] { FitPaneToTotals(); });
 }
 
 QList<TCalendarObject *> TfrmCalendar::ObjectsOn(const QDate &day)

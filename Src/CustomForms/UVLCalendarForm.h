@@ -268,12 +268,15 @@ protected:
     void AfterConstruction() override;
     // The month: the arrow keys move through its days, where they would change the filter.
     QWidget *FirstFocusWidget() override { return pbMonth; }
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void Rebuild();
     void TablesChanged(const TNotification &notification);
     void UpdateTotals();
     void ArrangeTotalsColumns();
+    void FitPaneToTotals();
     TCalendarObject *ChooseObject();
 
     QDate m_current;

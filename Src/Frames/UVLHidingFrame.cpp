@@ -91,6 +91,15 @@ void TfrHiding::FitContents()
     UpdateWidth();
 }
 
+void TfrHiding::SetOpenWidth(int width)
+{
+    width = std::max(width, pnlHide->minimumSizeHint().width());
+    if (width == m_restoreSize)
+        return;
+    m_restoreSize = width;
+    UpdateWidth();
+}
+
 void TfrHiding::UpdateWidth()
 {
     setFixedWidth(ToggleWidth + (m_collapsed ? 0 : m_restoreSize));

@@ -27,6 +27,11 @@ public:
     QGridLayout *AddGridLayout();
     // Unfolded, as wide as the panel's contents ask, never narrower than before.
     void FitContents();
+    // The panel's width when unfolded, as its owner measures what the contents need; never
+    // narrower than the contents cannot do without.
+    void SetOpenWidth(int width);
+    // The panel's width before its owner or its contents ask for more.
+    static constexpr int DefaultWidth = 185;
 
     // Puts the grid into a new row frame "pnlGridArea" in its place, for a hiding
     // frame to be added at its right.
@@ -39,5 +44,5 @@ private:
     void UpdateWidth();
     void GrowToLeastWidth();
     bool m_collapsed = false;
-    int m_restoreSize = 185;
+    int m_restoreSize = DefaultWidth;
 };

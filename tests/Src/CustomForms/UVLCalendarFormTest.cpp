@@ -441,6 +441,68 @@ TEST_F(CalendarForm, TheTotalsOfLongSumsShowEveryTitleAndSumWhole)
     Shot(form, "calendar_totals_long_sums.png");
 }
 
+// A plan of ten digits in a money type of a four-letter sign reads whole beside its "Факт" and
+// "Валюта": the pane widens to what its columns need, at the window's first size and at 1024x700,
+// and still leaves the month two thirds of the window.
+TEST_F(CalendarForm, ATenDigitPlanReadsWholeBesideItsActualAndSign)
+{
+    SavePlan(true, "Продажа загородного дома с участком", StrToCurr("1234567890,12"), Today,
+             SaveMoneyType("Украинская гривна", "ГРВН"));
+
+    TfrmCalendar *form = Open();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->SubWindow());
+    const auto check = [&](const QString &where) {
+        SCOPED_TRACE(where.toStdString());
+        PumpEvents(20);
+        TDBGrid *grid = form->ugIncomes;
+        ASSERT_EQ(grid->model()->rowCount(), 1);
+        // Thousands apart by a no-break space; no actual sum leaves "Факт" empty.
+        const std::pair<QString, QString> shown[] = {
+            {"Plan", QString("1 234 567 890,12").replace(u' ', QChar(0x00A0))},
+            {"Actual", QString()},
+            {"MoneyType", "ГРВН"},
+        };
+        // The cell's text keeps the focus frame's margin and a pixel on each side; its rect leaves out the grid line.
+        const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        for (const auto &[field, text] : shown) {
+            SCOPED_TRACE(field.toStdString());
+            const QModelIndex cell = grid->model()->index(0, FindGridColumn(grid, field)->Section());
+            ASSERT_EQ(cell.data().toString().toStdString(), text.toStdString());
+            // What the grid draws of the cell: in sight whole, and as wide as the text takes in the grid's font.
+            const QRect rect = grid->visualRect(cell);
+            EXPECT_TRUE(grid->viewport()->rect().contains(rect)) << rect.left() << ".." << rect.right();
+            EXPECT_GE(rect.width(), QFontMetrics(grid->font()).horizontalAdvance(text) + margins) << rect.width();
+            EXPECT_FALSE(grid->CellTextCut(cell));
+        }
+        // The pane lies in the window, and leaves the month two thirds of it.
+        EXPECT_TRUE(form->rect().contains(QRect(form->frRight->mapTo(form, QPoint(0, 0)), form->frRight->size())));
+        EXPECT_LE(form->frRight->width(), form->width() / 3) << form->width();
+    };
+    check("the window's first size");
+    Shot(form, "calendar_ten_digits.png");
+    window.resize(1024, 700);
+    form->SubWindow()->showMaximized();
+    check("1024x700");
+    EXPECT_GE(form->width(), 1000);
+    Shot(form, "calendar_ten_digits_1024x700.png");
+
+    // A window too narrow for it: the pane stops at its least width, and the sum is shortened
+    // and told whole by its tooltip, beside its "Факт" and "Валюта" in sight.
+    form->SubWindow()->showNormal();
+    form->SubWindow()->resize(560, 520);
+    PumpEvents(20);
+    TDBGrid *grid = form->ugIncomes;
+    EXPECT_EQ(form->frRight->width(), form->frRight->nsHide->width() + TfrHiding::DefaultWidth);
+    const QModelIndex plan = grid->model()->index(0, FindGridColumn(grid, "Plan")->Section());
+    EXPECT_TRUE(grid->CellTextCut(plan));
+    EXPECT_EQ(plan.data(Qt::ToolTipRole).toString().toStdString(), plan.data().toString().toStdString());
+    for (const char *field : {"Actual", "MoneyType"})
+        EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(
+            grid->model()->index(0, FindGridColumn(grid, field)->Section()))))
+            << field;
+}
+
 TEST_F(CalendarForm, TheNewMenuHoldsEveryEventKindASeparatorAndTheQuickItems)
 {
     // The quick cards' registrations enable their items.

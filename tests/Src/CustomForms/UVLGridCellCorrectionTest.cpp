@@ -543,4 +543,95 @@ TEST_F(UVLGridCellCorrection, ARefusedSumLeftByTheCardsOKIsToldOnce)
     EXPECT_EQ(Cell(QString::fromLatin1(stored), {id}).AsString().toStdString(), "2500.50");
 }
 
+// A refused sum left by closing the card's window, as its close button does: the refusal is told
+// once and nothing is asked while it is on its way; the card stays open on what was typed. The sum
+// corrected, the next close asks "Сохранить изменения?" as usual. A line's cell and a field alike.
+TEST_F(UVLGridCellCorrection, ARefusedSumLeftByClosingTheWindowIsToldOnceAndAsksNothing)
+{
+    struct TCase
+    {
+        const char *Name;
+        const char *FormId;
+        std::function<TId(UVLGridCellCorrection &)> Make; // 0: a new card
+        // Gives the keyboard to the sum, as a click on it does; the editor that has it.
+        std::function<QWidget *(TfrmCard *)> Enter;
+        const char *Stored; // what the database holds all along
+        const char *Expected;
+    };
+    const TCase cases[] = {
+        {"transfer: Списано", "MoneyTransferCard", [](UVLGridCellCorrection &) { return TId(0); },
+         [](TfrmCard *card) -> QWidget * {
+             for (const auto &[name, text] : {std::pair{"edSource", "Зарплатная банковская карта"},
+                                              std::pair{"edDest", "Наличные в домашнем сейфе"},
+                                              std::pair{"edOrganization", "Банк «Северный кредитный союз»"},
+                                              std::pair{"edComm", "Заработная плата за месяц"}})
+                 FillEditor(card->findChild<TDBEditor *>(QLatin1String(name)), QString::fromUtf8(text));
+             auto *amount = card->findChild<TDBEditor *>(QStringLiteral("edAmount"));
+             if (amount)
+                 UVLCardBoundRetype(amount, QStringLiteral("1"));
+             return amount;
+         },
+         "SELECT COUNT(*) FROM MoneyTransfer", "0"},
+        {"income: the line's Сумма", "IncomeCard",
+         [](UVLGridCellCorrection &f) {
+             return f.OneLine<TIncome>({{"Account", f.Card}, {"TransferDate", Day(2026, 8, 31)}}, f.Salary);
+         },
+         [](TfrmCard *card) -> QWidget * {
+             TDBGrid *grid = UVLGridCellCorrectionLines(card)->ugGrid;
+             const QModelIndex cell = grid->model()->index(0, FindGridColumn(grid, QStringLiteral("Total"))->Section());
+             grid->scrollTo(cell);
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
+             WindowTest::PumpEvents();
+             UVLGridCellCorrectionType(QStringLiteral("1"));
+             return qobject_cast<QLineEdit *>(grid->indexWidget(cell));
+         },
+         "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM IncomeItem", "115000.00"}};
+    // Escape to any box: OK to a refusal, Cancel (the window stays) to a question.
+    const auto escape = [](QWidget *box) { WindowTest::TDialogAnswerer::CloseDialog(box); };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const TId id = c.Make(*this);
+        TfrmCard *card = nullptr;
+        TfrmCard::OpenCard(manager, QLatin1String(c.FormId), id, nullptr, &card);
+        WindowTest::PumpEvents();
+        ASSERT_NE(card, nullptr);
+        const QString key = card->Key();
+        QWidget *editor = c.Enter(card);
+        ASSERT_NE(editor, nullptr);
+        // The rest of "1,234.56" after the first key, which opened a cell's editor.
+        UVLGridCellCorrectionType(QStringLiteral(",234.56"));
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        ASSERT_NE(line, nullptr);
+        ASSERT_EQ(line->text(), QStringLiteral("1,234.56"));
+        {
+            WindowTest::TDialogAnswerer answers;
+            answers.Then(escape).Then(escape); // the second would be one too many
+            ASSERT_TRUE(card->SubWindow());
+            card->SubWindow()->close();
+            WindowTest::WaitUntil([&] { return answers.Answered() > 0; });
+            WindowTest::PumpEvents(300);
+            EXPECT_EQ(answers.SeenTexts().size(), 1) << answers.SeenTexts().join(" / ").toStdString();
+            EXPECT_TRUE(answers.SeenTexts().value(0).contains(QStringLiteral("не является правильным числом")))
+                << answers.SeenTexts().value(0).toStdString();
+        }
+        ASSERT_EQ(manager.FindInstances(QLatin1String(c.FormId), key).size(), 1) << "the card stays open";
+        EXPECT_EQ(line->text(), QStringLiteral("1,234.56")) << "what was typed stays to be corrected";
+        EXPECT_EQ(UVLGridCellCorrectionKeyboard(), editor);
+
+        // Corrected, the card is closed again: asked as usual, "Нет" closes it storing nothing.
+        UVLCardBoundRetype(editor, QStringLiteral("2 500,50"));
+        {
+            WindowTest::TDialogAnswerer answers;
+            answers.ThenClick(QMessageBox::No);
+            card->SubWindow()->close();
+            WindowTest::PumpEvents(50);
+            EXPECT_EQ(answers.SeenTexts(), QStringList{QStringLiteral("Сохранить изменения?")});
+        }
+        EXPECT_TRUE(manager.FindInstances(QLatin1String(c.FormId), key).isEmpty()) << "the card stays open";
+        EXPECT_EQ(Cell(QString::fromUtf8(c.Stored)).AsString().toStdString(), c.Expected);
+        CloseAllForms();
+    }
+}
+
 } // namespace

@@ -163,6 +163,10 @@ void TfrmGenericMDIDlg::PerformCancel()
 
 void TfrmGenericMDIDlg::CheckSaveOnClose()
 {
+    // Closed otherwise than by Cancel (which always cancels), the window does as OK does: a
+    // field's refusal on its way to the user keeps it on what was typed, asking nothing.
+    if (!(m_closingByButton && !m_lastButtonOK) && HasPendingRefusal(this))
+        Abort();
     if (!IsModified())
         return;
     if (!ConfirmSaveOnClose() || !HasUserChanges())
@@ -217,6 +221,9 @@ bool TfrmGenericMDIDlg::CanClose()
     if (!m_closingByButton)
     {
         QueryCloseHook(canClose);
+        // The hook's move of the keyboard may have left a field refusing what was typed.
+        if (HasPendingRefusal(this))
+            Abort();
         return canClose;
     }
     if (!m_lastButtonOK)
