@@ -2,6 +2,7 @@
 
 #include "UKAppException.h"
 #include "UKStorage.h"
+#include "UKStorageException.h"
 #include "UKSysUtils.h"
 #include "UKTranslate.h"
 #include "UKUtil.h"
@@ -42,6 +43,21 @@ void RollbackTo(IStorage &storage, int level) noexcept
             storage.Rollback();
     } catch (...) {
         // The exception that led here is the one worth reporting.
+    }
+}
+
+// The connection to the database lost while the step ran, or its commit's
+// answer with it: no error of the step's own.
+bool IsConnectionLoss(const std::exception_ptr &e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const IConnectionLost &) {
+        return true;
+    } catch (const ECommitUnconfirmed &) {
+        return true;
+    } catch (...) {
+        return false;
     }
 }
 
@@ -96,7 +112,9 @@ void TDBUpdater::Run(const IProgressPtr &progress)
                 try {
                     step->Execute();
                 } catch (...) {
-                    if (step->ErrorsAreFatal())
+                    // A lost connection ends the run as in any step: nothing of
+                    // the step was kept, and the next start runs it again.
+                    if (step->ErrorsAreFatal() || IsConnectionLoss(std::current_exception()))
                         throw;
                     RollbackTo(*storage, outer + 1);
                     try {

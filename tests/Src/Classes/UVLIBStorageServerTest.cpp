@@ -32,6 +32,7 @@
 #include "UKStorageException.h"
 #include "UVLCommodity.h"
 #include "UVLDBInfo.h"
+#include "UVLDBUpdate.h"
 #include "UVLExpense.h"
 #include "UVLIncome.h"
 #include "UVLIBStorage.h"
@@ -41,9 +42,13 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -731,6 +736,66 @@ TEST_F(LostCommitStorage, ARepeatAfterACutIsNotRefusedForTheCutConnectionsOwnCha
     }
 }
 
+// As above, with the program logged in as a household member's own login: not
+// the database's owner, not SYSDBA, given the rights the program needs: on
+// the household's tables and sequence, and to end its own attachments. The
+// cut connection's transaction, still open on the server, is that login's
+// own; it is ended, and the repeat is not refused for it.
+TEST_F(LostCommitStorage, ARepeatAfterACutUnderAnOrdinaryLoginIsNotRefusedForItsOwnChange)
+{
+    const QString user = QStringLiteral("Pavel_Orlov"), password = QStringLiteral("Pavel-pw-3141");
+    const QString added = Server->AddUser(DatabasePath, user, password);
+    ASSERT_TRUE(added.isEmpty()) << qPrintable(added);
+    // What the owner (SYSDBA here) grants the login; grants take no parameters,
+    // the names are the database's own, quoted.
+    auto quoted = [](const TVariant &name) {
+        return QLatin1Char('"') + name.AsString().trimmed().replace(QLatin1Char('"'), QStringLiteral("\"\""))
+            + QLatin1Char('"');
+    };
+    for (const TVariant &table :
+         SqlColumn(*Storage, "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
+        ExecSql(*Storage, QStringLiteral("GRANT ALL ON %1 TO USER %2").arg(quoted(table), user));
+    for (const TVariant &sequence :
+         SqlColumn(*Storage, "SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
+        ExecSql(*Storage, QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO USER %2").arg(quoted(sequence), user));
+    // Firebird 3.0 shows a login only its own attachments, yet refuses their
+    // deletion ("no permission for DELETE access to TABLE MON$ATTACHMENTS")
+    // to all but the owner and SYSDBA unless granted.
+    ExecSql(*Storage, QStringLiteral("GRANT DELETE ON MON$ATTACHMENTS TO USER %1").arg(user));
+    const TId milk = NewNamed<TCommodity>(QStringLiteral("Молоко овечье в стеклянной бутылке 0,5 л"));
+    const TId account = NewAccount(QStringLiteral("Кошелёк Павла после обрыва"), QStringLiteral("Рубль Павла"));
+
+    // The program's connection through the relay is the login's.
+    Relayed->GetHandlers()->Remove(Loser);
+    Relayed->Disconnect();
+    Relayed = std::make_shared<TIBStorage>();
+    Relayed->Connect(QStringLiteral("127.0.0.1/%1").arg(Relay.Port()), DatabasePath, user, password);
+    SetDefaultStorage(Relayed);
+    Relayed->GetHandlers()->Add(Loser);
+    ASSERT_EQ(Cell(*Relayed, "SELECT CURRENT_USER FROM RDB$DATABASE").AsString().trimmed(), user.toUpper());
+
+    TExpense card;
+    // 3 x 2 345 678,00 = 7 037 034,00.
+    FillExpense(card, account, EncodeDate(2026, 3, 19), milk, 3.0, 2345678.0);
+    const TId attachment = Cell(*Relayed, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE").AsInt64();
+    Told.clear();
+    Relay.SetHoldServerSides(true);
+    Loser->Lost = TLoseAtCommit::TLost::Commit;
+    Loser->Armed = true;
+    const QString first = RaisedMessage([&] { card.Save(); });
+    EXPECT_TRUE(first.startsWith(Lost())) << qPrintable(first);
+    // The person repeats the save, as told.
+    EXPECT_EQ(RaisedMessage([&] { card.Save(); }), QString());
+    // Ended by the program: the server has not noticed the cut.
+    EXPECT_EQ(Cell(*Connect(), "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?", {attachment})
+                  .AsInteger(),
+              0);
+    Relay.SetHoldServerSides(false);
+    EXPECT_EQ(Told, QStringList());
+    EXPECT_EQ(Documents(account), QStringList({QStringLiteral("%1|1|7037034").arg(card.Id())}));
+    EXPECT_DOUBLE_EQ(StoredBalance(account), -7037034.0);
+}
+
 // A server login that is not the database's owner and was given no rights:
 // the start's first read says so, naming the login, instead of the engine's
 // English.
@@ -1383,6 +1448,332 @@ class LostAnswerEdits : public LostAnswerCards
 TEST_F(LostAnswerEdits, AnEditedIncomeTransferOrExchangeCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
 {
     SweepCuts({"an edited income of two lines", "an edited transfer with a fee", "an edited currency exchange"});
+}
+
+// Notes how many packets the relay had passed at each commit of an update
+// step's transaction (the runner's, in which the version is saved at a level
+// of its own; the reads between the steps commit theirs alone), and has the
+// relay lose the Target-th such commit, or its answer, when armed.
+class TUpdateCommitCut : public TBasicStorageHandler
+{
+public:
+    explicit TUpdateCommitCut(TTestTcpRelay &relay)
+        : m_relay(relay)
+    {
+    }
+    enum class TCut { None, Commit, CommitAnswer };
+    void AfterStartTransaction(IStorage &storage) override
+    {
+        if (storage.GetTransactionLevel() == 2)
+            m_stepTransaction = true;
+    }
+    void BeforeCommit(IStorage &storage) override
+    {
+        if (storage.GetTransactionLevel() != 1 || !m_stepTransaction)
+            return;
+        At << m_relay.Packets();
+        if (At.size() != Target)
+            return;
+        if (Cut == TCut::Commit)
+            m_relay.LoseNextRequest();
+        else if (Cut == TCut::CommitAnswer)
+            m_relay.LoseNextAnswer();
+    }
+    void AfterCommit(IStorage &storage) override { Ended(storage); }
+    void AfterRollback(IStorage &storage) override { Ended(storage); }
+    TCut Cut = TCut::None;
+    int Target = 1;
+    QList<int> At;
+
+private:
+    void Ended(IStorage &storage)
+    {
+        if (storage.GetTransactionLevel() == 0)
+            m_stepTransaction = false;
+    }
+    TTestTcpRelay &m_relay;
+    bool m_stepTransaction = false;
+};
+
+// The database update a start runs on a database of the oldest released
+// schema, on a server reached through a relay that cuts the connection:
+// before each step's commit reaches the server, after it did with its answer
+// lost, and at packets spread over each step's work. Each cut start tells
+// the person the connection was lost and ends; the next start goes on from
+// the version the server kept, and the last one leaves the database as an
+// uncut update does.
+class LostUpdateSweep : public ServerStorage
+{
+protected:
+    void SetUp() override
+    {
+        ServerStorage::SetUp();
+        if (HasFatalFailure())
+            return;
+        const QString relayed = Relay.Start(Server->Port());
+        ASSERT_TRUE(relayed.isEmpty()) << qPrintable(relayed);
+        m_previous = SetApplicationExceptionHandler(
+            [this](TObject *, std::exception_ptr e) { Shown << GetExceptionMessage(e); });
+        m_handlerSet = true;
+    }
+    void TearDown() override
+    {
+        if (m_handlerSet)
+            SetApplicationExceptionHandler(m_previous);
+        ServerStorage::TearDown();
+    }
+
+    // A database of the oldest released schema restored on the server; its path.
+    QString OldDatabase(const QString &fileName)
+    {
+        // The build leaves the backup it made that database from beside it.
+        const QString backup = QFileInfo(QStringLiteral(VELMORA_TEST_OLD_SCHEMA_FDB)).absolutePath()
+            + QStringLiteral("/vl-1.0.0-test/built.fbk");
+        QString path;
+        const QString error = Server->RestoreDatabase(backup, fileName, path);
+        EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+        return path;
+    }
+    QString Lost() const
+    {
+        return QStringLiteral("Соединение с сервером баз данных \"127.0.0.1/%1\" потеряно").arg(Relay.Port());
+    }
+
+    // One start of the program on the database through the relay, from its
+    // connection to its update, which it ends as the start does: what the
+    // start ends with telling the person, empty when the update went through.
+    // CutAfter, when not negative, cuts after that many packets of the update.
+    QString Start(const QString &path, TUpdateCommitCut::TCut cut, int cutAfter = -1, int target = 1)
+    {
+        auto program = std::make_shared<TIBStorage>();
+        program->Connect(QStringLiteral("127.0.0.1/%1").arg(Relay.Port()), path, TTestFirebirdServer::User(),
+                         Server->Password());
+        const TId attachment = Cell(*program, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE").AsInt64();
+        SetDefaultStorage(program);
+        const auto commits = std::make_shared<TUpdateCommitCut>(Relay);
+        commits->Cut = cut;
+        commits->Target = target;
+        program->GetHandlers()->Add(commits);
+        Relay.CountPackets();
+        if (cutAfter >= 0)
+            Relay.CutAfter(cutAfter);
+        QString told;
+        try {
+            RunDBUpdates(GetDBUpdateManager(), 1);
+        } catch (const EAbort &) {
+            told = QStringLiteral("<silent abort>");
+        } catch (const Exception &e) {
+            told = e.Message();
+        }
+        Packets = Relay.Packets();
+        CutMade = cutAfter >= 0 && Relay.HasCut();
+        CommitsAt = commits->At;
+        // Not armed beyond this start.
+        if (cutAfter >= 0 && !CutMade)
+            Relay.CutAfter(1 << 29);
+        program->GetHandlers()->Remove(commits);
+        SetDefaultStorage(nullptr);
+        program->Disconnect();
+        program.reset();
+        // The next start comes once the server has ended the cut connection.
+        auto watcher = std::make_shared<TIBStorage>();
+        watcher->Connect(Server->ServerName(), path, TTestFirebirdServer::User(), Server->Password());
+        for (int i = 0; i < 1000; ++i) {
+            if (Cell(*watcher, "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?", {attachment})
+                    .AsInteger()
+                == 0)
+                break;
+            QThread::msleep(10);
+        }
+        return told;
+    }
+
+    // Reads of the database directly from the server.
+    std::shared_ptr<TIBStorage> Direct(const QString &path)
+    {
+        auto storage = std::make_shared<TIBStorage>();
+        storage->Connect(Server->ServerName(), path, TTestFirebirdServer::User(), Server->Password());
+        return storage;
+    }
+    QString Version(const QString &path)
+    {
+        return SqlRows(*Direct(path), "SELECT MajorVersion, MinorVersion, ReleaseVersion FROM DBInfo")
+            .join(QLatin1Char(';'))
+            .replace(QLatin1Char('|'), QLatin1Char('.'));
+    }
+    // Below zero, zero or above when A is older than, the same as or newer than B ("1.4.16").
+    static int CompareVersions(const QString &a, const QString &b)
+    {
+        const QStringList x = a.split(QLatin1Char('.')), y = b.split(QLatin1Char('.'));
+        for (int i = 0; i < 3; ++i)
+            if (const int d = x.value(i).toInt() - y.value(i).toInt())
+                return d;
+        return 0;
+    }
+    // 1.0.0 and every registered step's version.
+    static QSet<QString> StepVersions()
+    {
+        QSet<QString> versions{QStringLiteral("1.0.0")};
+        const TDBUpdateManager &manager = GetDBUpdateManager();
+        for (int i = 0; i < manager.Count(); ++i) {
+            const TDBVersion v = manager.Get(i)->GetVersion();
+            versions << QStringLiteral("%1.%2.%3").arg(v.Major).arg(v.Minor).arg(v.Release);
+        }
+        return versions;
+    }
+    // Columns with their types, null flags and places, indexes by their
+    // columns and what they refer to (generated names differ after a
+    // rolled-back step), and every row of every table but the version's,
+    // without its id (its first column), numbers of three digits and more
+    // read "#": the ids a step drew from a sequence or a table's generator
+    // before it was rolled back are drawn no more, so the rows it makes again
+    // take others, and so do the rows that refer to them.
+    QStringList Fingerprint(const QString &path)
+    {
+        auto storage = Direct(path);
+        QStringList out = SqlRows(
+            *storage,
+            "SELECT TRIM(rf.RDB$RELATION_NAME), TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, f.RDB$FIELD_SUB_TYPE, "
+            "f.RDB$FIELD_SCALE, f.RDB$CHARACTER_LENGTH, COALESCE(rf.RDB$NULL_FLAG, 0), rf.RDB$FIELD_POSITION "
+            "FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+            "WHERE COALESCE(rf.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1, 2");
+        QMap<QString, QString> indexes;
+        for (const QString &row : SqlRows(
+                 *storage,
+                 "SELECT TRIM(i.RDB$INDEX_NAME), TRIM(i.RDB$RELATION_NAME), COALESCE(i.RDB$UNIQUE_FLAG, 0), "
+                 "TRIM(r.RDB$RELATION_NAME), TRIM(s.RDB$FIELD_NAME) FROM RDB$INDICES i "
+                 "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+                 "LEFT JOIN RDB$INDICES r ON r.RDB$INDEX_NAME = i.RDB$FOREIGN_KEY "
+                 "WHERE COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1, s.RDB$FIELD_POSITION")) {
+            const QStringList cells = row.split(QLatin1Char('|'));
+            QString &text = indexes[cells.at(0)];
+            if (text.isEmpty())
+                text = QStringLiteral("index %1 unique %2 refers %3 on").arg(cells.at(1), cells.at(2), cells.at(3));
+            text += QLatin1Char(' ') + cells.at(4);
+        }
+        QStringList indexTexts = indexes.values();
+        indexTexts.sort();
+        out += indexTexts;
+        for (const TVariant &table :
+             SqlColumn(*storage, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) "
+                                 "= 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1")) {
+            if (table.AsString() == QLatin1String("DBINFO"))
+                continue;
+            static const QRegularExpression id(QStringLiteral("(?<![\\d.])\\d{3,}(?![\\d.])"));
+            QStringList rows = SqlRows(*storage, QStringLiteral("SELECT * FROM \"%1\"").arg(table.AsString()));
+            for (QString &row : rows)
+                row = row.section(QLatin1Char('|'), 1).replace(id, QStringLiteral("#"));
+            rows.sort();
+            for (const QString &row : std::as_const(rows))
+                out << table.AsString() + QStringLiteral(": ") + row;
+        }
+        return out;
+    }
+
+    TTestTcpRelay Relay;
+    QStringList Shown;
+    int Packets = 0;
+    bool CutMade = false;
+    QList<int> CommitsAt;
+
+private:
+    TApplicationExceptionHandler m_previous;
+    bool m_handlerSet = false;
+};
+
+TEST_F(LostUpdateSweep, AnUpdateCutAtAnyPointIsToldAndTheNextStartFinishesIt)
+{
+    // An uncut update: what it leaves, and how many packets it takes.
+    const QString reference = OldDatabase(QStringLiteral("reference.fdb"));
+    ASSERT_EQ(Version(reference), QStringLiteral("1.0.0"));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(Start(reference, TUpdateCommitCut::TCut::None), QString());
+    const int packets = Packets;
+    const qint64 uncutMs = clock.elapsed();
+    ASSERT_EQ(Shown, QStringList());
+    const QString current = Version(reference);
+    const QSet<QString> versions = StepVersions();
+    ASSERT_TRUE(versions.contains(current)) << qPrintable(current);
+    ASSERT_NE(current, QStringLiteral("1.0.0"));
+    const QStringList expected = Fingerprint(reference);
+
+    // The packets of each step's work are cut at one in every Stride, so that
+    // the sweep's starts stay near Budget and its time within a few minutes.
+    const int budget = 150;
+    const int stride = std::max(1, (packets + budget - 1) / budget);
+    const QString path = OldDatabase(QStringLiteral("cut.fdb"));
+    QString version = Version(path);
+    int starts = 0, cuts = 0;
+    bool finished = false;
+    auto cutStart = [&](const char *what, TUpdateCommitCut::TCut cut, int cutAfter, int target) {
+        SCOPED_TRACE(QStringLiteral("%1 at version %2, cut after %3 packets, step commit %4")
+                         .arg(QLatin1String(what), version)
+                         .arg(cutAfter)
+                         .arg(target)
+                         .toStdString());
+        Shown.clear();
+        const QString told = Start(path, cut, cutAfter, target);
+        ++starts;
+        const QString now = Version(path);
+        EXPECT_TRUE(versions.contains(now)) << qPrintable(now);
+        EXPECT_GE(CompareVersions(now, version), 0) << qPrintable(now);
+        if (told.isEmpty() && !CutMade && CommitsAt.isEmpty()) {
+            // Nothing left to update.
+            EXPECT_EQ(now, current);
+            finished = true;
+        } else {
+            ++cuts;
+            EXPECT_TRUE(told.startsWith(Lost())) << qPrintable(told);
+            EXPECT_EQ(Shown, QStringList()) << "the start's message alone";
+        }
+        version = now;
+    };
+    // The step commit of a start the sweep is at: the first, or a later one
+    // when a patch that a step needs made before it commits first; the patch
+    // keeps no version, and the next start makes it again.
+    int target = 1;
+    while (!finished && !HasFailure()) {
+        ASSERT_LT(starts, 3000) << "the sweep goes on";
+        const QString before = version;
+        // The commit lost on its way: the step is not made.
+        cutStart("the commit lost", TUpdateCommitCut::TCut::Commit, -1, target);
+        if (finished || HasFailure())
+            break;
+        EXPECT_EQ(version, before);
+        ASSERT_GE(CommitsAt.size(), target);
+        // Cuts within the work between the commit before and this one: the step is not made.
+        const int from = target > 1 ? CommitsAt.at(target - 2) + 1 : 0, to = CommitsAt.at(target - 1);
+        for (int at = from; at < to && !HasFailure(); at += stride) {
+            cutStart("a cut in the work", TUpdateCommitCut::TCut::None, at, target);
+            if (!CutMade)
+                break;
+        }
+        if (HasFailure())
+            break;
+        // The commit made, its answer lost: the next start goes on after it.
+        cutStart("the commit's answer lost", TUpdateCommitCut::TCut::CommitAnswer, -1, target);
+        target = version == before ? target + 1 : 1;
+    }
+    ASSERT_FALSE(HasFailure());
+    // The start after the last cut updated the rest; one more finds nothing to do.
+    Shown.clear();
+    EXPECT_EQ(Start(path, TUpdateCommitCut::TCut::None), QString());
+    EXPECT_EQ(Shown, QStringList());
+    EXPECT_EQ(Version(path), current);
+    const QStringList made = Fingerprint(path);
+    QStringList missing, extra;
+    for (const QString &line : expected)
+        if (!made.contains(line))
+            missing << line.left(300);
+    for (const QString &line : made)
+        if (!expected.contains(line))
+            extra << line.left(300);
+    EXPECT_EQ(made.size(), expected.size());
+    EXPECT_EQ(missing, QStringList()) << "of an uncut update, missing";
+    EXPECT_EQ(extra, QStringList()) << "not of an uncut update";
+    std::printf("[ sweep    ] %d packets in an uncut update (%lld ms), every %d cut: %d starts, %d cut\n", packets,
+                qint64(uncutMs), stride, starts, cuts);
 }
 
 TEST(TestFirebirdServer, RefusesAPortThatIsTaken)
