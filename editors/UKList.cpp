@@ -344,7 +344,7 @@ void TGridFooter::AggregateOfAll(TFooterSums &sums) const
     if (!cls)
         return;
     const QStringList stored = cls->GetStoredFields(list->Storage());
-    QStringList columns, summed, counted;
+    QStringList summed, summedNames, counted;
     QList<bool> money;
     for (const QString &name : m_fields)
     {
@@ -355,46 +355,56 @@ void TGridFooter::AggregateOfAll(TFooterSums &sums) const
         {
             // Money is added as the rows show it, in kopecks: the database's sum of doubles drifts.
             money << (field->AttrType() == atCurrency);
-            if (money.constLast())
-                columns << AmountPartsSums(field->FieldName());
-            else
-                columns << QStringLiteral("SUM(%1)").arg(field->FieldName());
             summed << field->FieldName().toUpper();
+            summedNames << field->FieldName();
         }
         else
             counted << field->FieldName().toUpper();
     }
     if (summed.isEmpty() && counted.isEmpty())
         return;
-    columns << QStringLiteral("COUNT(*)");
-    const IQueryPtr query = list->CreateAggregateQuery(columns.join(QStringLiteral(", ")));
-    if (!query)
+    qint64 count = 0;
+    bool read = false;
+    ReadAmountParts([&](TAmountPartsForm form) {
+        QStringList columns;
+        for (int i = 0; i < summed.size(); ++i)
+            if (money[i])
+                columns << AmountPartsSums(summedNames[i], form);
+            else
+                columns << QStringLiteral("SUM(%1)").arg(summedNames[i]);
+        columns << QStringLiteral("COUNT(*)");
+        const IQueryPtr query = list->CreateAggregateQuery(columns.join(QStringLiteral(", ")));
+        if (!query)
+            return;
+        read = true;
+        query->Execute();
+        const bool hasRow = query->Next();
+        count = hasRow ? query->GetValue(int(columns.size()) - 1).AsInt64() : 0;
+        int column = 0;
+        for (int i = 0; i < summed.size(); ++i)
+        {
+            TFooterSum sum{TVariant(0.0), count};
+            if (money[i])
+            {
+                TAmountSum parts;
+                if (hasRow)
+                    parts.AddParts(*query, column, form);
+                if (!parts.Error.isEmpty())
+                    throw EConvertError(parts.Error);
+                sum.Sum = TVariant(parts.Value);
+                column += AmountPartsColumns(form);
+            }
+            else
+            {
+                if (hasRow && !query->GetValue(column).IsNull())
+                    sum.Sum = query->GetValue(column);
+                ++column;
+            }
+            sums.insert(summed[i], sum);
+        }
+    });
+    if (!read)
         return;
-    query->Execute();
-    const bool hasRow = query->Next();
-    const qint64 count = hasRow ? query->GetValue(int(columns.size()) - 1).AsInt64() : 0;
-    int column = 0;
-    for (int i = 0; i < summed.size(); ++i)
-    {
-        TFooterSum sum{TVariant(0.0), count};
-        if (money[i])
-        {
-            TAmountSum parts;
-            if (hasRow)
-                parts.AddParts(*query, column);
-            if (!parts.Error.isEmpty())
-                throw EConvertError(parts.Error);
-            sum.Sum = TVariant(parts.Value);
-            column += AmountPartsColumns;
-        }
-        else
-        {
-            if (hasRow && !query->GetValue(column).IsNull())
-                sum.Sum = query->GetValue(column);
-            ++column;
-        }
-        sums.insert(summed[i], sum);
-    }
     for (const QString &name : std::as_const(counted))
         sums.insert(name, {TVariant(0.0), count});
 }

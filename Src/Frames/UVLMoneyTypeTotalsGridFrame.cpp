@@ -237,23 +237,31 @@ bool TMoneyTypeTotals::AggregateOf(const QString &moneyType, const QString &amou
                 if (!amounts.contains(a))
                     amounts << a;
             }
-    QStringList columns{moneyType};
-    for (const QString &a : std::as_const(amounts))
-        columns << AmountPartsSums(a);
-    const IQueryPtr query = list->CreateAggregateQuery(columns.join(QStringLiteral(", ")), QStringLiteral("1"));
-    if (!query)
+    QList<QMap<TId, TAmountSum>> results;
+    bool read = false;
+    ReadAmountParts([&](TAmountPartsForm form) {
+        QStringList columns{moneyType};
+        for (const QString &a : std::as_const(amounts))
+            columns << AmountPartsSums(a, form);
+        const IQueryPtr query =
+            list->CreateAggregateQuery(columns.join(QStringLiteral(", ")), QStringLiteral("1"));
+        if (!query)
+            return;
+        read = true;
+        query->Execute();
+        results = QList<QMap<TId, TAmountSum>>(amounts.size());
+        while (query->Next())
+        {
+            const TVariant mt = query->GetValue(0);
+            const TId id = mt.IsNull() ? 0 : mt.AsInt64();
+            if (id == 0)
+                continue;
+            for (int i = 0; i < amounts.size(); ++i)
+                results[i][id].AddParts(*query, 1 + AmountPartsColumns(form) * i, form);
+        }
+    });
+    if (!read)
         return false;
-    query->Execute();
-    QList<QMap<TId, TAmountSum>> results(amounts.size());
-    while (query->Next())
-    {
-        const TVariant mt = query->GetValue(0);
-        const TId id = mt.IsNull() ? 0 : mt.AsInt64();
-        if (id == 0)
-            continue;
-        for (int i = 0; i < amounts.size(); ++i)
-            results[i][id].AddParts(*query, 1 + AmountPartsColumns * i);
-    }
     pending.removeIf([&](const TPendingSums &p) { return p.List == list && p.MoneyType == moneyType; });
     for (const QString &a : std::as_const(waiting))
         pending.append({list, load, moneyType, a, results[amounts.indexOf(a)]});

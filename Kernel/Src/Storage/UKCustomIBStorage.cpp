@@ -880,6 +880,16 @@ void TCustomIBStorage::TranslateException(const EFirebirdError &error, const QSt
 
 // ---------------------------------------------------------------- table descriptions
 
+namespace {
+// A description is read to its end at once: outside a transaction the read transaction serves it,
+// instead of a transaction of its own whose commit first copies every row into a buffer.
+void ReadOnDemand(IQuery &query)
+{
+    if (auto *onDemand = dynamic_cast<IFetchOnDemand *>(&query))
+        onDemand->SetFetchOnDemand(true);
+}
+} // namespace
+
 TIBTableMetaData::TIBTableMetaData(TCustomIBStorage &storage, const QString &table)
     : TBasicMetaData([&] {
         const QString relation = table.trimmed().toUpper();
@@ -892,6 +902,7 @@ TIBTableMetaData::TIBTableMetaData(TCustomIBStorage &storage, const QString &tab
                 "RC2.RDB$CONSTRAINT_NAME = RFC.RDB$CONST_NAME_UQ WHERE RC1.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' AND "
                 "RC1.RDB$RELATION_NAME = :RelationName AND RC2.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"));
             q->SetParamValueByName(QStringLiteral("RelationName"), relation);
+            ReadOnDemand(*q);
             q->Execute();
             while (q->Next())
                 references.insert(q->GetValue(0).AsString().trimmed(), q->GetValue(1).AsString().trimmed());
@@ -902,6 +913,7 @@ TIBTableMetaData::TIBTableMetaData(TCustomIBStorage &storage, const QString &tab
             "FLD.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RFR LEFT JOIN RDB$FIELDS FLD ON RFR.RDB$FIELD_SOURCE = "
             "FLD.RDB$FIELD_NAME WHERE (RFR.RDB$RELATION_NAME = :RelationName) ORDER BY RFR.RDB$FIELD_NAME"));
         q->SetParamValueByName(QStringLiteral("RelationName"), relation);
+        ReadOnDemand(*q);
         q->Execute();
         while (q->Next()) {
             TFieldInfo f;

@@ -1,7 +1,10 @@
 #include "UKAmountSum.h"
 
+#include "UKCustomIBStorage.h"
 #include "UKException.h"
 #include "UKUtil.h"
+
+#include <firebird/Interface.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -63,10 +66,18 @@ void TAmountSum::Add(const TAmountSum &other)
     }
 }
 
-void TAmountSum::AddParts(IQuery &query, int first)
+void TAmountSum::AddParts(IQuery &query, int first, TAmountPartsForm form)
 {
     if (!Error.isEmpty())
         return;
+    if (form == TAmountPartsForm::Plain)
+    {
+        // The engine raised on anything past the range, so the ten-thousandths fit a currency.
+        const TVariant sum = query.GetValue(first);
+        if (!sum.IsNull())
+            Add(TAmountSum{sum.AsCurrency(), QString()});
+        return;
+    }
     const TVariant largest = query.GetValue(first + 1);
     if (!largest.IsNull() && largest.AsDouble() >= std::strtod(MoneyRangeBound, nullptr))
     {
@@ -83,15 +94,48 @@ void TAmountSum::AddParts(IQuery &query, int first)
     Add(TAmountSum{TCurrency::FromRaw(raw), QString()});
 }
 
-// ROUND is symmetric, so the signed whole units and fraction round as AmountKopecks does without a
-// magnitude and sign. A row past the range adds nothing (the largest magnitude tells it); the
-// others hold under 10^17 kopecks each, so the BIGINT sum overflows only past a hundred times the range.
-QStringList AmountPartsSums(const QString &a)
+// Both forms split the whole units off with TRUNC, so that the fraction has the amount's sign and
+// the symmetric roundings go away from zero as AmountKopecks does; the fraction is exact, and so is
+// its product with 10^4 from 512 up (it keeps at most 43 bits there; below, a fraction within about
+// 10^-13 of a half ten-thousandth may round onto it).
+// Plain: the engine casts the fraction to NUMERIC(18,4) (its product rounded half away from zero:
+// the ties of a double's ten-thousandths never lie at a half kopeck) and adds the whole units as a
+// BIGINT, exactly, raising past 2^63 ten-thousandths; the cast to NUMERIC(18,2) rounds half away
+// from zero by the first dropped digit. The sum comes as NUMERIC(18,4), so that a sum past the range
+// raises in the engine rather than wrapping round on the way to a currency.
+// Guarded: a row past the range adds nothing (the largest magnitude tells it); the others hold under
+// 10^17 kopecks each, so the BIGINT sum overflows only past a hundred times the range.
+QStringList AmountPartsSums(const QString &a, TAmountPartsForm form)
 {
+    if (form == TAmountPartsForm::Plain)
+        return {QStringLiteral("CAST(SUM(CAST(CAST(TRUNC(%1) AS BIGINT) + CAST(%1 - TRUNC(%1) AS NUMERIC(18,4))"
+                               " AS NUMERIC(18,2))) AS NUMERIC(18,4))")
+                    .arg(a)};
     return {
         QStringLiteral("SUM(CAST(CASE WHEN ABS(%1) < %2 THEN TRUNC(%1) ELSE 0 END AS BIGINT) * 100"
                        " + CAST(ROUND(ROUND((%1 - TRUNC(%1)) * 10000, 0) / 100, 0) AS INTEGER))")
             .arg(a, QLatin1String(MoneyRangeBound)),
         QStringLiteral("MAX(ABS(%1))").arg(a),
     };
+}
+
+int AmountPartsColumns(TAmountPartsForm form)
+{
+    return form == TAmountPartsForm::Plain ? 1 : 2;
+}
+
+void ReadAmountParts(const std::function<void(TAmountPartsForm)> &read)
+{
+    try
+    {
+        read(TAmountPartsForm::Plain);
+        return;
+    }
+    catch (const EFirebirdError &e)
+    {
+        // An amount or a sum past the money range; anything else stands.
+        if (!e.HasCode(isc_arith_except) && !e.HasCode(isc_exception_integer_overflow))
+            throw;
+    }
+    read(TAmountPartsForm::Guarded);
 }

@@ -9,9 +9,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The kopecks a window shows of a stored amount: rounded exactly to ten-thousandths, then half a
 // kopeck away from zero. Raises EConvertError past the money range.
 TCurrency AmountKopecks(double amount);
+
+enum class TAmountPartsForm { Plain, Guarded };
 
 // A sum of amounts, each one rounded to the kopeck; a sum that cannot be told (an amount or the
 // sum past the money range) keeps the reason instead.
@@ -22,12 +26,17 @@ struct TAmountSum
     void Add(double amount);
     void Add(TCurrency amount);
     void Add(const TAmountSum &other);
-    // Adds what AmountPartsSums gives, read from the query's columns first.. first + AmountPartsColumns - 1.
-    void AddParts(IQuery &query, int first);
+    // Adds what AmountPartsSums gives in that form, read from the query's columns from first on.
+    void AddParts(IQuery &query, int first, TAmountPartsForm form);
 };
 
 // What the database gives exactly of the rows of the amount term a (a double): the sum of their
-// kopecks, each row rounded as AmountKopecks rounds it, and the largest magnitude, which tells a
-// row past the money range.
-QStringList AmountPartsSums(const QString &a);
-constexpr int AmountPartsColumns = 2;
+// kopecks, each row rounded as AmountKopecks rounds it. Plain is one column, and the engine raises
+// on a row or a sum past the money range; Guarded lets such a row add nothing and gives the largest
+// magnitude beside the sum, which tells it, at nearly twice the cost per row.
+QStringList AmountPartsSums(const QString &a, TAmountPartsForm form);
+int AmountPartsColumns(TAmountPartsForm form);
+
+// Calls read, which makes, runs and reads one aggregate of AmountPartsSums, with the plain form; when
+// the engine raised on a value past the money range, again with the guarded form, which tells it.
+void ReadAmountParts(const std::function<void(TAmountPartsForm)> &read);
