@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <functional>
 #include <tuple>
+#include "DBUpdateStepVersions.h"
 #include "RaisedMessage.h"
 #include "TestFirebirdServer.h"
 #include "TestQueries.h"
@@ -1610,17 +1611,6 @@ protected:
                 return d;
         return 0;
     }
-    // 1.0.0 and every registered step's version.
-    static QSet<QString> StepVersions()
-    {
-        QSet<QString> versions{QStringLiteral("1.0.0")};
-        const TDBUpdateManager &manager = GetDBUpdateManager();
-        for (int i = 0; i < manager.Count(); ++i) {
-            const TDBVersion v = manager.Get(i)->GetVersion();
-            versions << QStringLiteral("%1.%2.%3").arg(v.Major).arg(v.Minor).arg(v.Release);
-        }
-        return versions;
-    }
     // Columns with their types, null flags and places, indexes by their
     // columns and what they refer to (generated names differ after a
     // rolled-back step), and every row of every table but the version's,
@@ -1693,7 +1683,7 @@ TEST_F(LostUpdateSweep, AnUpdateCutAtAnyPointIsToldAndTheNextStartFinishesIt)
     const qint64 uncutMs = clock.elapsed();
     ASSERT_EQ(Shown, QStringList());
     const QString current = Version(reference);
-    const QSet<QString> versions = StepVersions();
+    const QSet<QString> versions = DBUpdateStepVersions();
     ASSERT_TRUE(versions.contains(current)) << qPrintable(current);
     ASSERT_NE(current, QStringLiteral("1.0.0"));
     const QStringList expected = Fingerprint(reference);

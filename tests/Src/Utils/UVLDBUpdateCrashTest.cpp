@@ -3,6 +3,7 @@
 // start takes it to the same schema and data that an uninterrupted run makes.
 
 #include "CrashHarness.h"
+#include "DBUpdateStepVersions.h"
 #include "FirebirdForcedWrites.h"
 #include "OldSchemaStorage.h"
 
@@ -154,17 +155,6 @@ protected:
         return out;
     }
 
-    // 1.0.0 and every registered step's version.
-    static QSet<QString> StepVersions()
-    {
-        QSet<QString> versions{QStringLiteral("1.0.0")};
-        const TDBUpdateManager &manager = GetDBUpdateManager();
-        for (int i = 0; i < manager.Count(); ++i) {
-            const TDBVersion v = manager.Get(i)->GetVersion();
-            versions << QStringLiteral("%1.%2.%3").arg(v.Major).arg(v.Minor).arg(v.Release);
-        }
-        return versions;
-    }
     QString CurrentVersion()
     {
         return Rows(QStringLiteral("SELECT MajorVersion, MinorVersion, ReleaseVersion FROM DBInfo"))
@@ -201,7 +191,7 @@ TEST_F(DBUpdateCrash, KilledStepsLeaveAStepsVersionAndTheNextStartFinishesTheSam
     ASSERT_GT(steps, 1);
     const QString finalVersion = CurrentVersion();
     const QStringList expected = Fingerprint();
-    const QSet<QString> versions = StepVersions();
+    const QSet<QString> versions = DBUpdateStepVersions();
     ASSERT_TRUE(versions.contains(finalVersion));
     FreshCopy();
 
