@@ -141,7 +141,9 @@ void TfrCalendarPlan::Arrange(bool isNewEvent, bool subjectFixed, int columnInde
     const int top = ScaleToScreenDPI(3);
     if (columns.size() > 1) {
         lblPlan->move(columns.at(0), top + (h - lblPlan->height()) / 2);
-        const int right = columns.value(columnIndex, columns.at(1) + ScaleToScreenDPI(200));
+        // The columns come from the card's other tab, laid out for names that may not fit this
+        // frame: the field and its button stop at the frame's edge, where they are still in sight.
+        const int right = qMin(columns.value(columnIndex, columns.at(1) + ScaleToScreenDPI(200)), width());
         const int button = h;
         edPlan->setGeometry(columns.at(1), top, qMax(right - columns.at(1) - button, ScaleToScreenDPI(40)), h);
         sbPlan->setGeometry(edPlan->geometry().right() + 1, top, button, h);

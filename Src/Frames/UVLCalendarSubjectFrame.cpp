@@ -110,12 +110,15 @@ void ShowSubjectFrameInCard(TfrmUnique *card, QWidget *panel, TCalendarEventSubj
 void RearrangeSubjectFrameLater(QWidget *card, QWidget *panel, std::function<TfrCalendarSubject *()> frame,
                                 std::function<void(TfrCalendarSubject *)> arrange)
 {
-    QTimer::singleShot(0, card, [panel, frame = std::move(frame), arrange = std::move(arrange)] {
+    const auto rearrange = [panel, frame = std::move(frame), arrange = std::move(arrange)] {
         if (TfrCalendarSubject *f = frame()) {
             f->resize(panel->width(), f->height());
             arrange(f);
         }
-    });
+    };
+    // At once as well: a card widened for a name it cuts sees the field take the new room.
+    rearrange();
+    QTimer::singleShot(0, card, rearrange);
 }
 
 QString SubjectTypeTextOf(TCalendarEvent *event)

@@ -45,3 +45,55 @@ TEST(WindowSweepChecks, ATitleFitsWhileItsTitleBarDrawsItWholeAndNotOnceTheWindo
         EXPECT_GT(cut, 0);
     }
 }
+
+// A panel set wider than its window is drawn past the window's edge: the check names it and its
+// controls with the window's caption, by where they are drawn, while a button far down a scrolled
+// area's content is only out of its viewport, within reach by scrolling, and is not named.
+TEST(WindowSweepChecks, APanelDrawnPastItsWindowsEdgeIsToldButAScrolledAreasContentIsNot)
+{
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("frmTotals"));
+    QMdiSubWindow *sub = area.addSubWindow(form);
+    sub->setWindowTitle(QStringLiteral("Календарь"));
+    sub->show();
+    sub->showMaximized();
+    WindowTest::PumpEvents();
+    auto *panel = new QFrame(form);
+    panel->setObjectName(QStringLiteral("pnlTotals"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto *label = new QLabel(QStringLiteral("Расходы"), panel);
+    label->setObjectName(QStringLiteral("lblExpenses"));
+    label->setGeometry(150, 10, 100, 20);
+    auto *scroll = new QScrollArea(form);
+    scroll->setGeometry(0, 0, 200, 200);
+    auto *content = new QWidget;
+    content->resize(180, 1000);
+    auto *far = new QPushButton(QStringLiteral("Далее"), content);
+    far->setObjectName(QStringLiteral("btnFar"));
+    far->setGeometry(10, 900, 100, 30);
+    scroll->setWidget(content);
+    scroll->show();
+    panel->show();
+    const int width = form->width();
+    ASSERT_GT(width, 400);
+    // 100 pixels of the panel's 300 lie past the right edge; its label's last 50 of 100 as well.
+    panel->setGeometry(width - 200, 0, 300, 200);
+    WindowTest::PumpEvents();
+    const QStringList findings = WindowSweep::OutOfSightFindings(form);
+    EXPECT_EQ(findings.filter(QStringLiteral("pnlTotals reaches past the window \"Календарь\" (its right edge by 100 pixels; 200 of 300 pixels wide"))
+                  .size(),
+              1)
+        << findings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(findings.filter(QStringLiteral("lblExpenses reaches past the window \"Календарь\" (its right edge by 50 pixels; 50 of 100 pixels wide"))
+                  .size(),
+              1)
+        << findings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(findings.size(), 2) << findings.join(QLatin1Char('\n')).toStdString();
+    // Drawn within the window again, nothing is told.
+    panel->setGeometry(width - 300, 0, 300, 200);
+    WindowTest::PumpEvents();
+    EXPECT_EQ(WindowSweep::OutOfSightFindings(form), QStringList());
+}

@@ -190,7 +190,7 @@ inline QStringList ChartWindowFindings(TfrmGraph *graph, const QString &name)
     findings << UndrawnBarFindings(*graph->frGraph->chChart, name);
     for (QListWidget *list : WindowSweep::VisibleOf<QListWidget>(graph))
         findings << CutListEntryFindings(list, name);
-    for (const QString &f : WindowSweep::CutTextFindings(graph))
+    for (const QString &f : WindowSweep::CutTextFindings(graph) + WindowSweep::OutOfSightFindings(graph))
         findings << name + QStringLiteral(": ") + f;
     for (QLabel *label : WindowSweep::VisibleOf<QLabel>(graph)) {
         if (label->text().isEmpty())

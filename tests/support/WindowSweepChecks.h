@@ -19,6 +19,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -45,6 +46,7 @@
 #include <QStyleOptionTitleBar>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTextDocument>
@@ -323,6 +325,86 @@ inline QStringList CutFieldFindings(QWidget *window)
                 break;
             }
             r = shown;
+        }
+    }
+    return findings;
+}
+
+// Controls drawn past the edge of their window: a panel widened beyond the window by its own
+// code is cut off by the window while no parent of its own looks squeezed. Each control is taken
+// where it is drawn, mapped to its window (a child window of the area, else the window of its
+// own), and must lie in the part of that window in sight. Only a scrolled area's viewport may
+// hide it: what lies beyond the viewport scrolls into it.
+inline QStringList OutOfSightFindings(QWidget *window)
+{
+    QStringList findings;
+    for (QWidget *w : VisibleOf<QWidget>(window))
+    {
+        const auto *label = qobject_cast<const QLabel *>(w);
+        const auto *frame = qobject_cast<const QFrame *>(w);
+        const bool control = IsTextField(w) || qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractItemView *>(w) ||
+                             qobject_cast<QGroupBox *>(w) || qobject_cast<QTabWidget *>(w) ||
+                             (label ? !label->text().trimmed().isEmpty()
+                                    : frame && frame->frameShape() != QFrame::NoFrame);
+        if (!control || w->width() <= 0 || w->height() <= 0)
+            continue;
+        // A combo box's or spin box's own line edit is drawn as its box.
+        if (qobject_cast<QLineEdit *>(w) && (qobject_cast<QComboBox *>(w->parentWidget()) ||
+                                             qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
+            continue;
+        QRect r = w->rect();
+        const QWidget *child = w;
+        const QWidget *top = nullptr;
+        for (const QWidget *p = w->parentWidget(); p; child = p, p = p->parentWidget())
+        {
+            if (child->isWindow() || qobject_cast<const QMdiSubWindow *>(child))
+            {
+                top = child;
+                break;
+            }
+            r.translate(child->pos());
+            if (qobject_cast<const QAbstractScrollArea *>(p->parentWidget()) &&
+                static_cast<const QAbstractScrollArea *>(p->parentWidget())->viewport() == p)
+            {
+                r = r.intersected(p->rect());
+                if (r.isEmpty())
+                    break;
+            }
+        }
+        if (!top && (child->isWindow() || qobject_cast<const QMdiSubWindow *>(child)))
+            top = child;
+        if (!top || r.isEmpty())
+            continue;
+        // The part of the window in sight: a child window's contents within the area's viewport,
+        // a window of its own on its screen.
+        QRect sight = top->rect();
+        if (const auto *sub = qobject_cast<const QMdiSubWindow *>(top))
+        {
+            if (sub->widget())
+                sight = sub->widget()->geometry();
+            if (const QWidget *viewport = sub->parentWidget())
+                sight = sight.intersected(viewport->rect().translated(-sub->pos()));
+        }
+        else if (const QScreen *screen = top->screen())
+            sight = sight.intersected(screen->geometry().translated(-top->geometry().topLeft()));
+        const QRect shown = r.intersected(sight);
+        if (shown.width() < r.width() - 1 || shown.height() < r.height() - 1)
+        {
+            QStringList edges;
+            if (r.right() > sight.right() + 1)
+                edges << QStringLiteral("its right edge by %1 pixels").arg(r.right() - sight.right());
+            if (r.left() < sight.left() - 1)
+                edges << QStringLiteral("its left edge by %1 pixels").arg(sight.left() - r.left());
+            if (r.bottom() > sight.bottom() + 1)
+                edges << QStringLiteral("its bottom edge by %1 pixels").arg(r.bottom() - sight.bottom());
+            if (r.top() < sight.top() - 1)
+                edges << QStringLiteral("its top edge by %1 pixels").arg(sight.top() - r.top());
+            findings << QStringLiteral("%1 reaches past the window \"%2\" (%3; %4 of %5 pixels wide, %6 of %7 high in sight)")
+                            .arg(NameOf(w), top->windowTitle(), edges.join(QStringLiteral(", ")))
+                            .arg(shown.width())
+                            .arg(r.width())
+                            .arg(shown.height())
+                            .arg(r.height());
         }
     }
     return findings;

@@ -339,6 +339,8 @@ TEST_P(ChartAndTileSweep, EveryWindowOfTheMenusLiesInItsAreaWithItsBorder)
         ++windows;
         if (QMdiSubWindow *sub = form->SubWindow())
             Find(ChartSweep::FrameFindings(sub, BorderOf(form), Screen() + QLatin1Char(' ') + id));
+        for (const QString &f : WindowSweep::OutOfSightFindings(form))
+            Findings << Screen() + QLatin1Char(' ') + id + QStringLiteral(": ") + f;
         for (TfrmUnique *f : NewForms(before))
             f->ForceClose();
         WindowTest::PumpEvents();
@@ -382,7 +384,7 @@ TEST_P(ChartAndTileSweep, EveryReportDialogShowsItsOptionsApartAndWhole)
                     const QString page = pages ? QStringLiteral(" page %1").arg(i + 1) : QString();
                     Shot(dlg->SubWindow() ? static_cast<QWidget *>(dlg->SubWindow()) : dlg, name + page);
                     for (const QStringList &found : {WindowSweep::OverlapFindings(dlg), WindowSweep::CutTextFindings(dlg),
-                                                     WindowSweep::CutFieldFindings(dlg)})
+                                                     WindowSweep::CutFieldFindings(dlg), WindowSweep::OutOfSightFindings(dlg)})
                         for (const QString &finding : found)
                             Findings << name + page + QStringLiteral(": ") + finding;
                 }

@@ -268,6 +268,8 @@ TEST_P(InfoModulesSweep, EveryModuleShowsItsTextsWholeInEveryLayout)
                                          .arg(layout.height())
                                          .arg(first / cells + 1);
                 Grab(Info, name);
+                for (const QString &f : WindowSweep::OutOfSightFindings(Info))
+                    Findings << QStringLiteral("%1, %2, %3: ").arg(Screen(), state, name) + f;
                 for (int x = 0; x < layout.width(); ++x)
                     for (int y = 0; y < layout.height(); ++y) {
                         TInfoWindowModule *module = Info->Settings()->ModuleAt(x, y);
@@ -361,7 +363,8 @@ TEST_P(InfoModulesSweep, TheSettingsCardLiesWithinTheScreen)
                     if (!button->isVisible() || !area.contains(place))
                         Findings << QStringLiteral("%1: \"%2\" lies off the area").arg(where, button->text());
                 }
-                for (const QString &f : WindowSweep::CutFieldFindings(card) + WindowSweep::CutTextFindings(card))
+                for (const QString &f : WindowSweep::CutFieldFindings(card) + WindowSweep::CutTextFindings(card) +
+                                    WindowSweep::OutOfSightFindings(card))
                     Findings << where + QStringLiteral(": ") + f;
                 Findings << ChartSweep::CutListEntryFindings(multi->lbPages, where);
             }
@@ -419,7 +422,8 @@ TEST_P(InfoModulesSweep, TheSettingsCardGivesItsModuleListTheRoomItHas)
         WindowTest::PumpEvents(20);
         const QString where = QStringLiteral("%1, %2 modules: ").arg(Screen()).arg(modules);
         for (const QString &f : WindowSweep::SqueezedListFindings(card) + WindowSweep::HiddenOnToolBarFindings(card) +
-                                    WindowSweep::CutFieldFindings(card) + WindowSweep::CutTextFindings(card))
+                                    WindowSweep::CutFieldFindings(card) + WindowSweep::CutTextFindings(card) +
+                                    WindowSweep::OutOfSightFindings(card))
             Findings << where + f;
         Grab(card->SubWindow(), QStringLiteral("settings-card-%1-modules").arg(modules));
         card->ForceClose();

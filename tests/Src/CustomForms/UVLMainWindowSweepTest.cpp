@@ -251,6 +251,7 @@ protected:
         CheckFocus(form, id, kind);
         Find(id, WindowSweep::CutTextFindings(form));
         Find(id, WindowSweep::CutFieldFindings(form));
+        Find(id, WindowSweep::OutOfSightFindings(form));
         Find(id, WindowSweep::CutValueFindings(form));
         Find(id, WindowSweep::CutColumnFindings(form));
         Find(id, WindowSweep::CutTreeFindings(form));
@@ -509,6 +510,7 @@ protected:
                       WindowTest::ShotPath(QStringLiteral("DefaultSettingsCard-%1.png").arg(i)));
             Find(page, WindowSweep::CutTextFindings(card));
             Find(page, WindowSweep::CutFieldFindings(card));
+            Find(page, WindowSweep::OutOfSightFindings(card));
             Find(page, WindowSweep::CutValueFindings(card));
             Find(page, WindowSweep::CutColumnFindings(card));
             Find(page, WindowSweep::SqueezedListFindings(card));
@@ -634,6 +636,7 @@ protected:
         Find(id, WindowSweep::CutColumnFindings(form));
         Find(id, WindowSweep::CutTreeFindings(form));
         Find(id, WindowSweep::HiddenOnToolBarFindings(form));
+        Find(id, WindowSweep::OutOfSightFindings(form));
         Find(id, WindowSweep::DropDownEntryFindings(form, ScreenArea()));
         if (form->SubWindow() ? !WindowSweep::TitleFits(form->SubWindow()) : !WindowSweep::TopLevelTitleFits(form->window()))
             Find(id, QStringLiteral("the title \"%1\" is cut").arg(form->SubWindow() ? form->SubWindow()->windowTitle() : form->window()->windowTitle()));
@@ -1232,6 +1235,7 @@ protected:
         calendar->SetCurrentDate(QDate::currentDate());
         WindowTest::PumpEvents(20);
         Shot(calendar->SubWindow(), QStringLiteral("CalendarForm"));
+        Find(QStringLiteral("CalendarForm"), WindowSweep::OutOfSightFindings(calendar));
         for (TDBGrid *grid : {calendar->ugIncomes, calendar->ugExpenses})
             Find(QStringLiteral("CalendarForm"), WindowSweep::PaintedCellFindings(grid, true));
         if (calendar->ugExpenses->model()->rowCount() == 0)
