@@ -303,6 +303,8 @@ void PrintedReportsSweep::Sweep()
         QStringList Sums = {};
         // Words the PDF file shows whole, each on one line: the ones of a narrow column's texts.
         QStringList Whole = {};
+        // Texts the PDF file shows in their order, each in at most so many lines.
+        QList<std::pair<QString, int>> Lines = {};
     };
     const TCase cases[] = {
         {"IncomeExpenseDynamicsReportDlg", "DynamicsDays", asTheyAre},
@@ -338,13 +340,17 @@ void PrintedReportsSweep::Sweep()
         {"PriceDynamicsReportDlg", "Prices", set("Comm", Household.Bread)},
         {"PriceDynamicsReportDlg", "PricesLong", set("Comm", Gifts)},
         // The names' column keeps what the figures' columns (14 digits, in bold in the totals) leave.
-        {"CreditReportDlg", "Credits", {}, nullptr, {}, {"Итого", "организации:"}},
+        // Beside fourteen-digit figures the names' column keeps at least 30 mm, a dozen of these letters
+        // a line: the 60 letters of the mortgage's name, without blanks, take five lines at most.
+        {"CreditReportDlg", "Credits", {}, nullptr, {}, {"Итого", "организации:"},
+         {{QStringLiteral("ИпотекаНаКвартируВНовомДомеНаБерегуОзераСоСтавкойПоДоговору"), 5}}},
     };
     QSet<QString> templates;
     const QStringList signs = {QStringLiteral("ГРВН"), QStringLiteral("USD$"), QStringLiteral("МШЖЩ"),
                                QStringLiteral("€€€€")};
     const auto check = [&](TFreeRepBasedReport &report, const QString &name, const char *shows = nullptr,
-                           const QStringList &sums = {}, const QStringList &whole = {}) {
+                           const QStringList &sums = {}, const QStringList &whole = {},
+                           const QList<std::pair<QString, int>> &lines = {}) {
         templates << PrintedReportsSweepTemplate(report);
         ASSERT_FALSE(report.Pages().isEmpty());
         if (shows) {
@@ -373,6 +379,39 @@ void PrintedReportsSweep::Sweep()
                 printed << word.Text;
         for (const QString &word : whole)
             EXPECT_TRUE(printed.contains(word)) << "\"" << word.toStdString() << "\" is not printed whole on one line";
+        for (const auto &[text, most] : lines) {
+            // The words that are pieces of the text, top to bottom and left to right, of which a run
+            // spells it: the lines that run takes.
+            const QString target = QString(text).remove(QLatin1Char(' '));
+            int taken = 0;
+            for (const QList<ReportPdfWords::TWord> &page : words) {
+                QList<ReportPdfWords::TWord> pieces;
+                for (const ReportPdfWords::TWord &word : page)
+                    if (target.contains(word.Text))
+                        pieces << word;
+                std::stable_sort(pieces.begin(), pieces.end(), [](const auto &a, const auto &b) {
+                    return qRound(a.Rect.top() * 2) != qRound(b.Rect.top() * 2) ? a.Rect.top() < b.Rect.top()
+                                                                                : a.Rect.left() < b.Rect.left();
+                });
+                for (qsizetype i = 0; i < pieces.size() && !taken; ++i) {
+                    QString spelled;
+                    int rows = 0;
+                    double top = -1000;
+                    for (qsizetype j = i; j < pieces.size() && target.startsWith(spelled + pieces.at(j).Text); ++j) {
+                        spelled += pieces.at(j).Text;
+                        if (qAbs(pieces.at(j).Rect.top() - top) > pieces.at(j).Rect.height() / 2)
+                            ++rows;
+                        top = pieces.at(j).Rect.top();
+                        if (spelled == target) {
+                            taken = rows;
+                            break;
+                        }
+                    }
+                }
+            }
+            EXPECT_GT(taken, 0) << "\"" << text.toStdString() << "\" is not printed";
+            EXPECT_LE(taken, most) << "\"" << text.toStdString() << "\" is printed in " << taken << " lines";
+        }
         QList<ReportPdfText::TAmount> found;
         for (qsizetype p = 0; p < texts.size(); ++p) {
             EXPECT_EQ(ReportPdfText::Missing(report.Pages().at(p), texts.at(p), signs), QStringList())
@@ -409,7 +448,7 @@ void PrintedReportsSweep::Sweep()
             continue;
         }
         Shot(preview, QStringLiteral("Printed-%1-Preview.png").arg(c.Name));
-        check(*preview->Report(), QLatin1String(c.Name), c.Shows, c.Sums, c.Whole);
+        check(*preview->Report(), QLatin1String(c.Name), c.Shows, c.Sums, c.Whole, c.Lines);
         dlg->ForceClose();
         WindowTest::PumpEvents();
     }
