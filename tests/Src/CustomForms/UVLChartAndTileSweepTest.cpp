@@ -113,7 +113,8 @@ protected:
             const QString name = QString::fromUtf8(kinds[i % 25]) + QString::fromUtf8(occasions[i / 25]);
             const TId comm = Saved<TCommodity>({{"Name", name}, {"Parent", groupOfArticles}});
             const int shop = i % int(shops.size());
-            lines << Line(comm, shops.at(shop), 1, 150 + (i * 7919 % 9973) * 25.3);
+            const TVariant price(150 + (i * 7919 % 9973) * 25.3);
+            lines << Line(comm, shops.at(shop), 1, price);
             lineShops << shop;
         }
         const TDateTime today = Date();
