@@ -579,7 +579,7 @@ TEST_P(UVLRangesEnd, ASavedSumAtTheRangesEndReadsBackInTheCardTheListsAndTheTota
         WindowTest::PumpEvents();
         ASSERT_NE(list, nullptr);
         Shot(list, QStringLiteral("%1-%2-%3.png").arg(QLatin1String(c.List), typed.startsWith(u'-') ? "neg" : "pos",
-                                                      QLatin1String(when).split(u' ').last()));
+                                                      QString::fromLatin1(when).split(u' ').last()));
         EXPECT_EQ(shownInList(list, saved, c.Column), typed.toStdString());
         // The totals of the typed sum's column: the one money type's row.
         QStringList totals;
@@ -594,8 +594,12 @@ TEST_P(UVLRangesEnd, ASavedSumAtTheRangesEndReadsBackInTheCardTheListsAndTheTota
         WindowTest::PumpEvents();
         ASSERT_NE(accounts, nullptr);
         for (const auto &[account, sign] : {std::pair{Card, c.CardSign}, std::pair{Cash, c.CashSign}})
+        {
             if (sign != 0)
+            {
                 EXPECT_EQ(shownInList(accounts, account, "Balance"), (sign > 0 ? typed : negated).toStdString());
+            }
+        }
 
         TfrmCard *again = nullptr;
         TfrmCard::OpenCard(manager, formId, saved, nullptr, &again);
@@ -603,7 +607,7 @@ TEST_P(UVLRangesEnd, ASavedSumAtTheRangesEndReadsBackInTheCardTheListsAndTheTota
         ASSERT_NE(again, nullptr) << "the card opens";
         EXPECT_EQ(plain(card.Shown(again)), typed.toStdString());
         Shot(again, QStringLiteral("%1-%2-%3.png").arg(formId, typed.startsWith(u'-') ? "neg" : "pos",
-                                                       QLatin1String(when).split(u' ').last()));
+                                                       QString::fromLatin1(when).split(u' ').last()));
         CloseAllForms();
     };
     readBack("after the card's OK");
