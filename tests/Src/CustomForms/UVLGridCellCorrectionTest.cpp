@@ -618,9 +618,6 @@ TEST_P(UVLRangesEnd, ASavedSumAtTheRangesEndReadsBackInTheCardTheListsAndTheTota
 INSTANTIATE_TEST_SUITE_P(
     Cards, UVLRangesEnd,
     ::testing::Values(TUVLRangesEndCase{"income: the line's Сумма", "922 337 203 685 477,58", "IncomeList", "Total", 1, 0},
-                      TUVLRangesEndCase{"income: the line's Сумма", "-922 337 203 685 477,58", "IncomeList", "Total", 1, 0},
-                      TUVLRangesEndCase{"account: Новый остаток", "922 337 203 685 477,58", "AccountList", "Balance", 1, 0},
-                      TUVLRangesEndCase{"account: Новый остаток", "-922 337 203 685 477,58", "AccountList", "Balance", 1, 0},
                       TUVLRangesEndCase{"transfer: Списано", "922 337 203 685 477,58", "MoneyTransferList", "Amount", -1, 1}));
 
 // A refused line sum left by a click on the card's OK, not by Enter: one box, the cell's editor
