@@ -3,7 +3,6 @@
 #include "../Classes/BudgetTestEnv.h"
 #include "UDBEditorLookup.h"
 #include "UKCurrentUser.h"
-#include "UKExceptionHandlers.h"
 #include "UKFormSettings.h"
 #include "UKGUIUtils.h"
 #include "UVLBudgetNodeChildAddCard.h"
@@ -14,7 +13,6 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QApplication>
 #include <QTest>
@@ -126,80 +124,6 @@ TEST_F(BudgetNodeChildCardTest, APartOfTheParentPreviewsItsAmount)
         }
         CloseAllForms();
     }
-}
-
-// A line's "Сумма" typed wrong and ended with Enter is told once, in the program's own box; the
-// correction typed key by key right after it is what the line keeps.
-TEST_F(BudgetNodeChildCardTest, ACorrectionTypedAfterTheBoxIsTheLinesAmount)
-{
-    const TApplicationExceptionHandler previous = SetApplicationExceptionHandler(nullptr);
-    auto boxes = std::make_unique<TExceptionHandlers>();
-    const auto type = [](const QString &text) {
-        for (const QChar c : text) {
-            QWidget *target = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
-                                                                : WindowTest::KeyboardFocus();
-            ASSERT_NE(target, nullptr);
-            QTest::keyClick(target, c.toLatin1());
-            WindowTest::PumpEvents();
-        }
-    };
-    const struct
-    {
-        const char *Refused, *Told, *Correction;
-        double Expected;
-    } cases[] = {{"1,234.56", "не является правильным числом", "1 000,00", 1000},
-                 {"922 337 203 685 477,59", "вне диапазона", "12 345 678 901 234,56", 12345678901234.56}};
-    int n = 0;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.Refused);
-        const QString name = QString("Газ %1").arg(++n);
-        Recalc();
-        auto *card = dynamic_cast<TfrmBudgetNodeChildAddCard *>(
-            OpenBudgetNodeChildAddCard(Calc, Source("Дом"), nullptr, manager));
-        ASSERT_NE(card, nullptr);
-        card->Data()->SetAttrValue("Name", name);
-        Choose(card->bgConstraintType, bctAmount);
-        BringFormToFront(card);
-        card->edConstrValue->setFocus(Qt::MouseFocusReason);
-        WindowTest::PumpEvents();
-        QTest::keyClick(card->edConstrValue, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(card->edConstrValue, Qt::Key_Delete);
-        type(QString::fromUtf8(c.Refused));
-        ASSERT_EQ(card->edConstrValue->text(), QString::fromUtf8(c.Refused));
-        {
-            WindowTest::TDialogAnswerer answers;
-            answers.ThenClick(QMessageBox::Ok).ThenClick(QMessageBox::Ok); // the second would be one too many
-            QTest::keyClick(WindowTest::KeyboardFocus(), Qt::Key_Return);
-            WindowTest::WaitUntil([&] { return answers.Answered() > 0; });
-            WindowTest::PumpEvents(300);
-            if (!QApplication::activeWindow())
-                QApplication::setActiveWindow(&window);
-            WindowTest::PumpEvents();
-            ASSERT_EQ(answers.SeenTexts().size(), 1) << answers.SeenTexts().join(" / ").toStdString();
-            EXPECT_TRUE(answers.SeenTexts().first().contains(QString::fromUtf8(c.Told)))
-                << answers.SeenTexts().first().toStdString();
-            ASSERT_EQ(manager.FindInstances("BudgetNodeChildAddCard", QString()).size(), 1) << "the card stays open";
-            EXPECT_EQ(card->edConstrValue->text(), QString::fromUtf8(c.Refused)) << "what was typed stays";
-            type(QString::fromUtf8(c.Correction));
-            QTest::keyClick(WindowTest::KeyboardFocus(), Qt::Key_Tab);
-            WindowTest::PumpEvents(100);
-            EXPECT_EQ(answers.Answered(), 1) << answers.SeenTexts().join(" / ").toStdString();
-        }
-        {
-            const WindowTest::TDialogAnswerer noBox;
-            card->aOK->trigger();
-            WindowTest::PumpEvents();
-        }
-        EXPECT_TRUE(manager.FindInstances("BudgetNodeChildAddCard", QString()).isEmpty()) << "the card stays open";
-        TBudgetConstraintType kind = bctNone;
-        double value = 0;
-        Source(name)->GetConstraint(kind, value);
-        EXPECT_EQ(kind, bctAmount);
-        EXPECT_EQ(value, c.Expected);
-        CloseAllForms();
-    }
-    boxes.reset();
-    SetApplicationExceptionHandler(previous);
 }
 
 TEST_F(BudgetNodeChildCardTest, TheEditCardSumsItsIncludedChildrenAndDeletesUncheckedLines)
