@@ -211,6 +211,13 @@ TEST_F(UVLGridCellCorrection, ACorrectionTypedAfterTheBoxIsStored)
         {"IncomePlanCard", incomePlan, UVLGridCellCorrectionLines, "Total", "1,234.56", notANumber, "1 234 567,89",
          "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM IncomePlanItem WHERE IncomePlan = ?",
          "1234567.89"},
+        // A plan's line as a document's: 3,5 x 115 000,00; 1 x 2 345,67.
+        {"IncomePlanCard", incomePlan, UVLGridCellCorrectionLines, "Qty", "3.5.", notANumber, "3,5",
+         "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM IncomePlanItem WHERE IncomePlan = ?",
+         "402500.00"},
+        {"ExpensePlanCard", expensePlan, UVLGridCellCorrectionLines, "Price", "2.345,67", notANumber, "2 345,67",
+         "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM ExpensePlanItem WHERE ExpensePlan = ?",
+         "2345.67"},
         {"ExpensePlanCard", expensePlan, UVLGridCellCorrectionLines, "Total", "92 233 720 368 547 758", pastTheRange,
          "12 345 678 901 234,56",
          "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM ExpensePlanItem WHERE ExpensePlan = ?",
