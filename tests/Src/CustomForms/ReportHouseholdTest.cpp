@@ -11,7 +11,10 @@
 #include "UKGUIUtils.h"
 #include "UKGraphBuilder.h"
 #include "UVLAccountRemainsReportData.h"
+#include "UVLAccount.h"
+#include "UVLCommodity.h"
 #include "UVLCredit.h"
+#include "UVLIBStorage.h"
 #include "UVLIncomeExpenseByReferenceReportData.h"
 #include "UVLIncomeExpenseDynamicsReportData.h"
 
@@ -357,6 +360,63 @@ TEST_F(ReportHouseholdFigures, TheSpreadsheetByArticleHoldsAQuantitysDecimals)
     EXPECT_TRUE(rows.first().split(" | ").contains("900")) << rows.first().toStdString();
     dlg->ForceClose();
     WindowTest::PumpEvents();
+}
+
+// Another computer, a connection of its own, saves a rouble account, an article
+// and an expense of 1 x 333,00 р. from that account on 20.02.2026, after this
+// program read its accounts and articles and before any window showed them:
+// every report names them and takes the expense into its totals.
+TEST_F(ReportHouseholdFigures, AnAccountAndAnArticleMadeOnAnotherComputerAreNamedInTheReports)
+{
+    const QString account = QStringLiteral("Счёт в кредитном союзе на другом компьютере");
+    const QString article = QStringLiteral("Саженцы смородины от соседей по даче");
+    {
+        auto other = std::make_shared<TIBStorage>();
+        other->Connect(QString(), Path, QString(), QString());
+        auto a = TStoredRecord::CreateInStorage<TAccount>(other);
+        a->SetAttrValue("Name", account);
+        a->SetAttrValue("MoneyType", Rub);
+        a->Save();
+        auto c = TStoredRecord::CreateInStorage<TCommodity>(other);
+        c->SetAttrValue("Name", article);
+        c->Save();
+        auto e = TStoredRecord::CreateInStorage<TExpense>(other);
+        e->SetAttrValue("Account", a->Id());
+        e->SetAttrValue("TransferDate", Day(2026, 2, 20));
+        e->SetAttrValue("UserVL", User);
+        auto *line = static_cast<TContentItem *>(e->Items->Add());
+        line->SetAttrValue("Comm", c->Id());
+        line->SetAttrValue("Qty", 1);
+        line->SetAttrValue("Price", 333.0);
+        e->Save();
+        other->Disconnect();
+    }
+    const struct {
+        const char *FormId;
+        const char *Name;
+        QStringList Row, Totals; // texts that follow one another on the pages
+    } cases[] = {
+        // The row in the money of its account; expenses 2 910,00 + 333,00 = 3 243,00.
+        {"IncomeExpenseByCommReportDlg", "ByComm", {article, "333,00", "р."}, {"58 000,00", "3 243,00"}},
+        // The new account: nothing in, 333,00 out; in all 58 000,00 in, 3 243,00 out, 54 757,00 left.
+        {"IncomeExpenseByAccountReportDlg", "ByAccount", {account, "0,00", "333,00", "-333,00"},
+         {"Итого:", "58 000,00", "3 243,00", "54 757,00"}},
+        // After the card's 90,00 of 12.02 (56 090,00 left): 333,00 out on 20.02, 55 757,00 left.
+        {"CashFlowReportDlg", "CashFlow", {"20.02.2026", "Расход", account, "-333,00", "р.", "55 757,00"},
+         {"Остаток на конец периода:", "55 757,00"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TfrmReportDlg *dlg = OpenReport(QLatin1String(c.FormId));
+        ASSERT_NE(dlg, nullptr);
+        TFreeRepBasedReport *report = PrintedReport(dlg, QStringLiteral("Household-Elsewhere-%1.png").arg(c.Name));
+        ASSERT_NE(report, nullptr) << caught->Messages.join("; ").toStdString();
+        const QStringList texts = UVLHouseholdPageTexts(*report);
+        EXPECT_EQ(UVLHouseholdFirstMissing(texts, c.Row), QString()) << texts.join(" | ").toStdString();
+        EXPECT_EQ(UVLHouseholdFirstMissing(texts, c.Totals), QString()) << texts.join(" | ").toStdString();
+        dlg->ForceClose();
+        WindowTest::PumpEvents();
+    }
 }
 
 TEST_F(ReportHouseholdFigures, TheLineChartsFollowThePricesAndTheRates)
