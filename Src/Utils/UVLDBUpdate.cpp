@@ -278,12 +278,22 @@ private:
 
 bool RunDBUpdates(const TDBUpdateManager &manager, int major, const QString &databasePath)
 {
-    const std::unique_ptr<TDBUpdater> updater = manager.GetUpdater(major);
-    if (!updater)
-        return false;
-    const TDBUpdateCopy copy(databasePath);
-    RunWithProgress([&updater](const IProgressPtr &progress) { updater->Run(progress); });
-    return true;
+    try {
+        const std::unique_ptr<TDBUpdater> updater = manager.GetUpdater(major);
+        if (!updater)
+            return false;
+        const TDBUpdateCopy copy(databasePath);
+        RunWithProgress([&updater](const IProgressPtr &progress) { updater->Run(progress); });
+        return true;
+    } catch (...) {
+        if (!IsConnectionLoss(std::current_exception()))
+            throw;
+        throw EDBUpdateInterrupted(
+            Format(KTr("Обновление базы данных прервано:\r\n%s\r\nШаги обновления, которые база данных успела "
+                       "получить, сохранены: при следующем запуске программа проверит версию базы данных и "
+                       "продолжит обновление."),
+                   {GetExceptionMessage()}));
+    }
 }
 
 QString DBUpdateCopyName(const QString &databasePath)

@@ -58,6 +58,15 @@ public:
     QString ErrorMessage;
 };
 
+// The run ended by a lost connection or a commit whose answer was lost: the
+// steps the database got stay, and the next start reads its version and goes
+// on from there, so the person is told to start again, not to repeat a step.
+class EDBUpdateInterrupted : public EKernel
+{
+public:
+    using EKernel::EKernel;
+};
+
 // The runner over the pending steps, in version order.
 class TDBUpdater : public TObject
 {

@@ -515,6 +515,9 @@ auto TCustomIBStorage::CallOnAttachment(F &&f) -> decltype(f())
 
 QString TCustomIBStorage::ConnectionLostText(const EFirebirdError *cause) const
 {
+    // A loss raised deeper down already says all of it.
+    if (dynamic_cast<const IConnectionLost *>(cause))
+        return cause->Message();
     const QString message = m_serverName.isEmpty()
         ? Format(KTr("Соединение с базой данных \"%s\" прервано. Программа соединится с ней снова при следующем "
                      "действии: повторите то, что не удалось."),

@@ -1714,7 +1714,13 @@ TEST_F(LostUpdateSweep, AnUpdateCutAtAnyPointIsToldAndTheNextStartFinishesIt)
             finished = true;
         } else {
             ++cuts;
-            EXPECT_TRUE(told.startsWith(Lost())) << qPrintable(told);
+            // The start ends: the person is told the update goes on at the next start.
+            EXPECT_TRUE(told.startsWith(QStringLiteral("Обновление базы данных прервано:\r\n") + Lost()))
+                << qPrintable(told);
+            EXPECT_TRUE(told.endsWith(QStringLiteral("при следующем запуске программа проверит версию базы данных "
+                                                     "и продолжит обновление.")))
+                << qPrintable(told);
+            EXPECT_EQ(told.count(Lost()), 1) << "the loss told once: " << qPrintable(told);
             EXPECT_EQ(Shown, QStringList()) << "the start's message alone";
         }
         version = now;
