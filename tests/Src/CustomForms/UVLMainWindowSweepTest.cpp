@@ -146,6 +146,11 @@ protected:
         ModalPoll.start();
         window = CreateForm<TfrmMain>();
         window->show();
+        // Under a window manager, the place left is granted whole on the screen, frame and all.
+        const QString managed = WindowTest::AwaitWindowManager(window, [this] {
+            return window->screen() && window->screen()->availableGeometry().contains(window->frameGeometry());
+        });
+        ASSERT_TRUE(managed.isEmpty()) << managed.toStdString();
         QApplication::setActiveWindow(window);
         WindowTest::PumpEvents(50);
     }
