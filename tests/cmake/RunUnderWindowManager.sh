@@ -25,10 +25,11 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-wm-XXXXXX") || fail "no temporary folder"
 xvfb_pid=""
 wm_pid=""
+# Each runs in a process group of its own, stopped whole with what it started.
 cleanup() {
   local pid
   for pid in $wm_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null
+    kill -TERM -- "-$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
   rm -rf "$work"
@@ -56,7 +57,7 @@ await_line() {
 # both ways, so that the wait is bounded by the read's time limit alone.
 mkfifo "$work/display" "$work/wm-ready" || fail "cannot make pipes in $work"
 exec 3<>"$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 "${size}x24" >"$work/xvfb.log" 2>&1 3>"$work/display" &
+setsid Xvfb -displayfd 3 -nolisten tcp -screen 0 "${size}x24" >"$work/xvfb.log" 2>&1 3>"$work/display" &
 xvfb_pid=$!
 number=$(await_line 3 "$xvfb_pid" "Xvfb" "$work/xvfb.log") || exit 1
 exec 3>&-
@@ -68,7 +69,7 @@ exec 4<>"$work/wm-ready"
 mkdir -p "$work/home"
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
   XDG_DATA_HOME="$work/home/.local/share" DISPLAY="$display" \
-  openbox --sm-disable --startup "sh -c 'echo ready > \"$work/wm-ready\"'" >"$work/openbox.log" 2>&1 &
+  setsid openbox --sm-disable --startup "sh -c 'echo ready > \"$work/wm-ready\"'" >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 await_line 4 "$wm_pid" "openbox on $display" "$work/openbox.log" >/dev/null || exit 1
 exec 4>&-
