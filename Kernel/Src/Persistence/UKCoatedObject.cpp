@@ -694,7 +694,11 @@ TCoatedObject *TCoatedObject::ObjectByName(const QString &name) const
 
 TCoatedCollection *TCoatedObject::OwnerCollection() const
 {
-    return Owner() ? dynamic_cast<TCoatedCollection *>(Owner()) : nullptr;
+    // Asked for every attribute a loaded row sets: the kernel's class chain answers as a
+    // dynamic_cast would, without the C++ run time's walk that compares type names.
+    TEventNotifier *owner = Owner();
+    return owner && owner->InheritsFrom(TCoatedCollection::StaticClass()) ? static_cast<TCoatedCollection *>(owner)
+                                                                           : nullptr;
 }
 
 // --- edit levels

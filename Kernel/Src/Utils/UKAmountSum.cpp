@@ -8,11 +8,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
-// The bound of the money range, as a double: the doubles beside it are ...477,5 inside and ...477,625 past.
-const char *const MoneyRangeBound = "922337203685477.625";
+// The money range's end as a DOUBLE column holds it, the double nearest to ...477,58 (the one below
+// is ...477,5): it counts as the end's kopecks, as TCurrency::FromDouble reads it, and every double
+// beyond it is past the range.
+const char *const MoneyRangeEnd = "922337203685477.625";
 
 // A sum past what an amount holds (a value written from outside the program) is told with
 // the value where it is finite.
@@ -79,7 +82,7 @@ void TAmountSum::AddParts(IQuery &query, int first, TAmountPartsForm form)
         return;
     }
     const TVariant largest = query.GetValue(first + 1);
-    if (!largest.IsNull() && largest.AsDouble() >= std::strtod(MoneyRangeBound, nullptr))
+    if (!largest.IsNull() && largest.AsDouble() > std::strtod(MoneyRangeEnd, nullptr))
     {
         Add(largest.AsDouble());
         return;
@@ -103,8 +106,9 @@ void TAmountSum::AddParts(IQuery &query, int first, TAmountPartsForm form)
 // BIGINT, exactly, raising past 2^63 ten-thousandths; the cast to NUMERIC(18,2) rounds half away
 // from zero by the first dropped digit. The sum comes as NUMERIC(18,4), so that a sum past the range
 // raises in the engine rather than wrapping round on the way to a currency.
-// Guarded: a row past the range adds nothing (the largest magnitude tells it); the others hold under
-// 10^17 kopecks each, so the BIGINT sum overflows only past a hundred times the range.
+// Guarded: a row past the range adds nothing (the largest magnitude tells it), a row holding the range's
+// end adds the end's kopecks; the others hold under 10^17 kopecks each, so the BIGINT sum overflows
+// only past a hundred times the range.
 QStringList AmountPartsSums(const QString &a, TAmountPartsForm form)
 {
     if (form == TAmountPartsForm::Plain)
@@ -112,9 +116,10 @@ QStringList AmountPartsSums(const QString &a, TAmountPartsForm form)
                                " AS NUMERIC(18,2))) AS NUMERIC(18,4))")
                     .arg(a)};
     return {
-        QStringLiteral("SUM(CAST(CASE WHEN ABS(%1) < %2 THEN TRUNC(%1) ELSE 0 END AS BIGINT) * 100"
-                       " + CAST(ROUND(ROUND((%1 - TRUNC(%1)) * 10000, 0) / 100, 0) AS INTEGER))")
-            .arg(a, QLatin1String(MoneyRangeBound)),
+        QStringLiteral("SUM(CASE WHEN ABS(%1) < %2 THEN CAST(TRUNC(%1) AS BIGINT) * 100"
+                       " + CAST(ROUND(ROUND((%1 - TRUNC(%1)) * 10000, 0) / 100, 0) AS INTEGER)"
+                       " WHEN ABS(%1) = %2 THEN SIGN(%1) * %3 ELSE 0 END)")
+            .arg(a, QLatin1String(MoneyRangeEnd), QString::number(std::numeric_limits<qint64>::max() / 100)),
         QStringLiteral("MAX(ABS(%1))").arg(a),
     };
 }

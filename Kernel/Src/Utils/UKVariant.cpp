@@ -6,19 +6,27 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+// The range's end in whole kopecks, 922 337 203 685 477,58, as a sum shows it.
+constexpr qint64 RangeEndRaw = std::numeric_limits<qint64>::max() / 100 * 100;
+} // namespace
+
 void TCurrency::RaiseOutOfRange()
 {
     // The bound in whole kopecks, as a sum shows it.
-    const QString bound = CurrToStrF(FromRaw(std::numeric_limits<qint64>::max() / 100 * 100), 'n', 2);
+    const QString bound = CurrToStrF(FromRaw(RangeEndRaw), 'n', 2);
     throw EConvertError(Format(KTr("Значение вне диапазона денежного типа: от -%s до %s"), {bound, bound}));
 }
 
 TCurrency TCurrency::FromDouble(double v)
 {
-    // The doubles beside the range's ends are ...477,5 and ...477,625: the first lies inside either
-    // end, the second outside, however the scaled double rounds.
-    constexpr double limit = 922337203685477.625;
-    if (!(std::fabs(v) < limit))
+    // The doubles beside the range's end ...477,58 are ...477,5 and ...477,625. The second is the
+    // nearest, so a stored end comes back as it: it reads as the end, not as a sum past the range
+    // (its own kopecks, ...477,63, lie past it). Every double beyond is refused.
+    constexpr double end = 922337203685477.625;
+    if (std::fabs(v) == end)
+        return FromRaw(v < 0 ? -RangeEndRaw : RangeEndRaw);
+    if (!(std::fabs(v) < end))
         RaiseOutOfRange();
     // The product with the scale needs up to 67 bits: a double would round it, which from about
     // 10^12 up moves the ten-thousandths and from 3*10^13 a kopeck. So v = m * 2^e is scaled in

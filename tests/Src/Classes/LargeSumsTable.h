@@ -1,9 +1,11 @@
 #pragma once
 // Sums of 13 to 15 digits as a person types them and as a window shows them after they went
 // through a DOUBLE PRECISION column. Below 2^46 (70 368 744 177 664) the double nearest to a
-// kopeck lies within 1/256 of it, so every kopeck comes back; above, a double holds sixty-fourths
-// and coarser, and the window shows the kopeck nearest to what the column holds. Each row but the
-// first two came back a kopeck or more off when the stored double was scaled in double precision.
+// kopeck lies within 1/256 of it, so every kopeck up to 70 368 744 177 664,00 comes back; above, a
+// double holds sixty-fourths and coarser (...664,01 is held as ...664,015625 and shows ,02), and the
+// window shows the kopeck nearest to what the column holds. Each row but the
+// first two and the last came back a kopeck or more off when the stored double was scaled in double
+// precision. The last, the range's end, is held as ...477,625, a double past it, and reads as the end.
 
 #include <QList>
 #include <QString>
@@ -26,6 +28,7 @@ inline const TLargeSum LargeSums[] = {
     {"240412246476354.59", "240 412 246 476 354,59"}, // ...354,59375
     {"546191254658732.06", "546 191 254 658 732,06"}, // ...732,0625
     {"922337203685477.50", "922 337 203 685 477,50"}, // the largest double inside the money range
+    {"922337203685477.58", "922 337 203 685 477,58"}, // the range's end: the column holds ...477,625, past it
 };
 
 // The shown text with the non-breaking spaces the money format parts groups with.

@@ -97,15 +97,22 @@ protected:
     }
 
     // Kills the children of Test at seeded moments, checking after each kill;
-    // the kills must have met saves done and cut some.
+    // the kills must have met saves done and cut some. A machine busy with other
+    // disk work can put every seeded moment between two saves: further rounds,
+    // seeded on, go on until a kill has cut a save, so no run passes on kills that cut none.
     void KillAndCheck(const QString &test, quint32 seed, int kills = 8, int windowMs = 1500)
     {
-        KillChildrenAtSeededMoments(test, Dir.path(), seed, kills, windowMs, [this] { CheckWhatTheChildLeft(); });
-        if (HasFailure())
-            return;
+        int made = 0;
+        for (quint32 round = 0; round < 4 && KillsInsideASave == 0; ++round)
+        {
+            KillChildrenAtSeededMoments(test, Dir.path(), seed + round, kills, windowMs, [this] { CheckWhatTheChildLeft(); });
+            if (HasFailure())
+                return;
+            made += kills;
+        }
         EXPECT_GT(Saved, 0) << "the children saved nothing";
         EXPECT_GT(KillsInsideASave, 0) << "no kill fell inside a save";
-        std::cout << Saved << " saves done; " << KillsInsideASave << " of " << kills << " kills fell inside a save\n";
+        std::cout << Saved << " saves done; " << KillsInsideASave << " of " << made << " kills fell inside a save\n";
     }
 
     // Rows of a query as "a|b|c" texts.

@@ -335,6 +335,30 @@ TEST_F(ReportHouseholdFigures, ALineWithoutAnArticleHasOneNameInEveryReport)
     }
 }
 
+// A quantity of 0,125 as the printed report shows it: the spreadsheet by article holds 0.125, not
+// a figure rounded to hundredths. 0,125 x 7 200,00 = 900,00 р.
+TEST_F(ReportHouseholdFigures, TheSpreadsheetByArticleHoldsAQuantitysDecimals)
+{
+    SaveItems<TExpense>(B, Day(2026, 2, 20), {{NewComm("Гвозди строительные оцинкованные", 0), 0.125, 7200}}, Shop);
+    TfrmReportDlg *dlg = OpenReport(QStringLiteral("IncomeExpenseByCommReportDlg"));
+    ASSERT_NE(dlg, nullptr);
+    const std::unique_ptr<XlsxTest::TWorkbook> book = Export(dlg);
+    ASSERT_TRUE(book);
+    QStringList rows; // the row of the nails, its cells parted by " | "
+    for (int r = 4; r <= book->MaxRow + 1; ++r)
+        if (book->Cell("A" + QString::number(r)).Value == "Гвозди строительные оцинкованные") {
+            QStringList cells;
+            for (char c = 'A'; c <= 'H'; ++c)
+                cells << book->Cell(QChar(c) + QString::number(r)).Value;
+            rows << cells.join(" | ");
+        }
+    ASSERT_EQ(rows.size(), 1) << rows.join(" / ").toStdString();
+    EXPECT_TRUE(rows.first().split(" | ").contains("0.125")) << rows.first().toStdString();
+    EXPECT_TRUE(rows.first().split(" | ").contains("900")) << rows.first().toStdString();
+    dlg->ForceClose();
+    WindowTest::PumpEvents();
+}
+
 TEST_F(ReportHouseholdFigures, TheLineChartsFollowThePricesAndTheRates)
 {
     struct TCase

@@ -1,4 +1,5 @@
 #include "../Forms/OperationTestEnv.h"
+#include "../Classes/LargeSumsTable.h"
 #include "../../editors/EditorTestSupport.h"
 #include "UKBalloonHint.h"
 #include "UKDBEditorLookupPick.h"
@@ -14,11 +15,14 @@
 #include "UVLAccountList.h"
 #include "UVLCorrectAccountBalance.h"
 #include "UVLMoneyTypeDefaultSettings.h"
+#include "UVLMoneyTypeTotalsFrame.h"
+#include "UVLMoneyTypeTotalsGridFrame.h"
 
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QToolBar>
 
@@ -83,6 +87,18 @@ protected:
         TfrmCard::OpenCard(manager, "AccountCard", id, nullptr, &card);
         PumpEvents();
         return dynamic_cast<TfrmAccountCard *>(card);
+    }
+    // The list's "Остаток" cell of the account, or an invalid index.
+    static QModelIndex BalanceCell(TfrmAccountList *list, TId account)
+    {
+        int row = -1, column = -1;
+        for (int i = 0; list->Collection()->HasItem(i); ++i)
+            if (static_cast<TStoredObject *>(list->Collection()->GetItem(i))->Id() == account)
+                row = i;
+        for (int i = 0; i < list->ccdItems->FieldCount(); ++i)
+            if (list->ccdItems->Field(i)->FieldName() == "Balance")
+                column = i;
+        return row < 0 || column < 0 ? QModelIndex() : list->ugItems->model()->index(row, column);
     }
     TfrmCorrectAccountBalance *OpenCorrection(TfrmAccountCard *card)
     {
@@ -390,19 +406,11 @@ TEST_F(AccountCard, GroupCardAndTheListsCommands)
     ASSERT_NE(list, nullptr);
     PumpEvents();
     // A negative balance is drawn in red.
-    int row = -1, column = -1;
-    for (int i = 0; list->Collection()->HasItem(i); ++i)
-        if (static_cast<TStoredObject *>(list->Collection()->GetItem(i))->Id() == U)
-            row = i;
-    for (int i = 0; i < list->ccdItems->FieldCount(); ++i)
-        if (list->ccdItems->Field(i)->FieldName() == "Balance")
-            column = i;
-    ASSERT_GE(row, 0);
-    ASSERT_GE(column, 0);
+    const QModelIndex cell = BalanceCell(list, U);
+    ASSERT_TRUE(cell.isValid());
     list->ugItems->clearSelection();
-    list->ccdItems->SetRecNo(row == 0 ? 2 : 1);
+    list->ccdItems->SetRecNo(cell.row() == 0 ? 2 : 1);
     PumpEvents();
-    const QModelIndex cell = list->ugItems->model()->index(row, column);
     const QRect rect = list->ugItems->visualRect(cell);
     const QImage image = list->ugItems->viewport()->grab(rect).toImage();
     int red = 0;
@@ -538,6 +546,38 @@ TEST_F(AccountCard, ARefusedNewBalanceClickedOKIsToldOnceAndKeptForCorrecting)
                           {A})
                          .AsDouble(),
                      400);
+}
+
+// Balances of 13 to 15 digits as the column holds them: the list's "Остаток", the totals beside it
+// and the card's "Остаток" show one kopeck, the one nearest to the stored value.
+TEST_F(AccountCard, LargeBalancesShowTheSameKopeckInTheListItsTotalsAndTheCard)
+{
+    Exec("UPDATE Account SET Balance = 0 WHERE Id = ?", {B});
+    for (const TLargeSum &sum : LargeSums)
+    {
+        SCOPED_TRACE(sum.Typed);
+        const QString shown = LargeSumText(sum.Shown);
+        // As the program writes a balance: the double nearest to the decimal.
+        Exec("UPDATE Account SET Balance = ? WHERE Id = ?", {QString::fromLatin1(sum.Typed).toDouble(), A});
+
+        TfrmAccountList *list = OpenList<TfrmAccountList>("AccountList");
+        ASSERT_NE(list, nullptr);
+        PumpEvents();
+        const QModelIndex cell = BalanceCell(list, A);
+        ASSERT_TRUE(cell.isValid());
+        EXPECT_EQ(cell.data().toString(), shown) << "the list";
+        QStringList totals;
+        const QAbstractItemModel *model = list->frTotals->frTotals->ugTotals->model();
+        for (int i = 0; i < model->rowCount(); ++i)
+            totals << model->index(i, 0).data().toString();
+        EXPECT_TRUE(totals.contains(shown)) << "the totals: " << totals.join(" / ").toStdString();
+
+        TfrmAccountCard *card = OpenCard(A);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->edEndBal->text(), shown) << "the card";
+        CloseAllForms();
+        PumpEvents();
+    }
 }
 
 TEST_F(AccountCard, TheListsFiltersFitBesideNoOverflow)

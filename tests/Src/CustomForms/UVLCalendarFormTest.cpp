@@ -411,6 +411,34 @@ TEST_F(CalendarForm, TheTotalsAddLargeSumsToTheKopeck)
     Shot(form, "calendar_totals_large_sums.png");
 }
 
+// Each sum of the table as one income plan in a money type of its own: the side panel shows the
+// kopeck nearest to what the database holds.
+TEST_F(CalendarForm, TheTotalsShowEachLargeSumReadBackToTheKopeck)
+{
+    const QDate first(Today.year(), Today.month(), 1);
+    QMap<QString, QString> expected; // by money type sign
+    int n = 0;
+    for (const TLargeSum &sum : LargeSums)
+    {
+        const QString sign = QString("в%1").arg(++n);
+        const TId money = SaveMoneyType(QString("Валюта %1").arg(n), sign);
+        SavePlan(true, QString("Поступление %1").arg(n), StrToCurr(QString::fromLatin1(sum.Typed).replace('.', ',')),
+                 first.addDays(n % 28), money);
+        expected[sign] = LargeSumText(sum.Shown);
+    }
+    TfrmCalendar *form = Open();
+    ASSERT_TRUE(form);
+    PumpEvents();
+    TDBGrid *grid = form->ugIncomes;
+    QMap<QString, QString> shown;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        shown[grid->model()->index(r, FindGridColumn(grid, "MoneyType")->Section()).data().toString()] =
+            grid->model()->index(r, FindGridColumn(grid, "Plan")->Section()).data().toString();
+    EXPECT_EQ(shown.size(), expected.size());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_EQ(shown.value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
+}
+
 // Long sums in the narrow pane: the titles show whole and every column stays in sight beside
 // its sum, so that no sum stands without its sign; a sum the pane cannot hold is shortened and
 // told whole by its tooltip.

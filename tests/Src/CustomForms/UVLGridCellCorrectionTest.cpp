@@ -7,6 +7,7 @@
 #include "UKDefaultSettingsManager.h"
 #include "UKExceptionHandlers.h"
 #include "UKGridFrame.h"
+#include "UKList.h"
 #include "UKRegistryItemDM.h"
 #include "UKSysUtils.h"
 #include "UKUtil.h"
@@ -19,10 +20,12 @@
 #include "UVLExpense.h"
 #include "UVLExpensePlan.h"
 #include "UVLIncome.h"
+#include "UVLIBStorage.h"
 #include "UVLIncomePlan.h"
 #include "UVLMoneyTypeCard.h"
 #include "UVLMoneyTypeDefaultSettings.h"
 #include "UVLMoneyTypeRate.h"
+#include "UVLMoneyTypeTotalsGridFrame.h"
 #include "UVLOrganization.h"
 #include "UVLUserVL.h"
 #include "WindowTestSupport.h"
@@ -30,6 +33,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -207,6 +211,13 @@ TEST_F(UVLGridCellCorrection, ACorrectionTypedAfterTheBoxIsStored)
         {"IncomePlanCard", incomePlan, UVLGridCellCorrectionLines, "Total", "1,234.56", notANumber, "1 234 567,89",
          "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM IncomePlanItem WHERE IncomePlan = ?",
          "1234567.89"},
+        // A plan's line as a document's: 3,5 x 115 000,00; 1 x 2 345,67.
+        {"IncomePlanCard", incomePlan, UVLGridCellCorrectionLines, "Qty", "3.5.", notANumber, "3,5",
+         "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM IncomePlanItem WHERE IncomePlan = ?",
+         "402500.00"},
+        {"ExpensePlanCard", expensePlan, UVLGridCellCorrectionLines, "Price", "2.345,67", notANumber, "2 345,67",
+         "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM ExpensePlanItem WHERE ExpensePlan = ?",
+         "2345.67"},
         {"ExpensePlanCard", expensePlan, UVLGridCellCorrectionLines, "Total", "92 233 720 368 547 758", pastTheRange,
          "12 345 678 901 234,56",
          "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM ExpensePlanItem WHERE ExpensePlan = ?",
@@ -290,12 +301,9 @@ struct TUVLCardBoundCase
     const char *Expected;
 };
 
-TEST_F(UVLGridCellCorrection, AMoneyFieldTakesTheRangesEndRefusesOnePastItOnceAndThenTakesAGoodSum)
+// The money fields of the cards, each as a person fills and types it.
+QList<TUVLCardBoundCase> UVLCardBoundCases()
 {
-    const QString bound = QStringLiteral("922 337 203 685 477,58");
-    const QString pastIt = QStringLiteral("922 337 203 685 477,59");
-    const QString good = QStringLiteral("12 345 678 901 234,56");
-
     const auto open = [](UVLGridCellCorrection &f, const char *formId, TId id) {
         TfrmCard *card = nullptr;
         TfrmCard::OpenCard(f.Forms(), QLatin1String(formId), id, nullptr, &card);
@@ -416,7 +424,7 @@ TEST_F(UVLGridCellCorrection, AMoneyFieldTakesTheRangesEndRefusesOnePastItOnceAn
     };
     const char *const transferAmounts = "SELECT CAST(CAST(Amount AS NUMERIC(18, 2)) AS VARCHAR(32)) || ' ' || "
                                         "CAST(CAST(DestAmount AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM MoneyTransfer WHERE Id = ?";
-    const QList<TUVLCardBoundCase> cases = {
+    return {
         {"account: Новый остаток",
          [open](UVLGridCellCorrection &f) {
              f.Exec("UPDATE Account SET Balance = 1500, LastCorrectBalComm = ? WHERE Id = ?",
@@ -459,6 +467,15 @@ TEST_F(UVLGridCellCorrection, AMoneyFieldTakesTheRangesEndRefusesOnePastItOnceAn
          " || ' ' || CAST(CAST(Rate AS NUMERIC(18, 6)) AS VARCHAR(32)) FROM MoneyExchange WHERE Id = ?",
          "12500.00 12345678901234.56 987654312.098765"},
     };
+}
+
+TEST_F(UVLGridCellCorrection, AMoneyFieldTakesTheRangesEndRefusesOnePastItOnceAndThenTakesAGoodSum)
+{
+    const QString bound = QStringLiteral("922 337 203 685 477,58");
+    const QString pastIt = QStringLiteral("922 337 203 685 477,59");
+    const QString good = QStringLiteral("12 345 678 901 234,56");
+
+    const QList<TUVLCardBoundCase> cases = UVLCardBoundCases();
     for (const TUVLCardBoundCase &c : cases)
     {
         SCOPED_TRACE(c.Name);
@@ -496,6 +513,119 @@ TEST_F(UVLGridCellCorrection, AMoneyFieldTakesTheRangesEndRefusesOnePastItOnceAn
         CloseAllForms();
     }
 }
+
+// The range's end saved by a card, as the card, its list and the list's totals read it back, and
+// the accounts it moved; again after a restart. A DOUBLE column holds the end as the nearest double,
+// ...477,625, which lies a few hundredths past it.
+struct TUVLRangesEndCase
+{
+    const char *Card; // a case of UVLCardBoundCases
+    const char *Typed;
+    const char *List;
+    const char *Column;
+    int CardSign, CashSign; // what the accounts then hold: the typed sum, its negative, or untouched
+};
+
+class UVLRangesEnd : public UVLGridCellCorrection, public ::testing::WithParamInterface<TUVLRangesEndCase>
+{
+protected:
+    // As the program starts again on the database: a new connection, the lookups read anew.
+    void Restart()
+    {
+        CloseAllForms();
+        dm.reset();
+        auto fresh = std::make_shared<TIBStorage>();
+        fresh->Connect(QString(), Path, QString(), QString());
+        SetDefaultStorage(fresh);
+        Storage = fresh;
+        dm = std::make_unique<TDM>();
+    }
+};
+
+TEST_P(UVLRangesEnd, ASavedSumAtTheRangesEndReadsBackInTheCardTheListsAndTheTotals)
+{
+    const TUVLRangesEndCase &c = GetParam();
+    const QList<TUVLCardBoundCase> cards = UVLCardBoundCases();
+    const auto found = std::find_if(cards.begin(), cards.end(),
+                                    [&](const TUVLCardBoundCase &k) { return qstrcmp(k.Name, c.Card) == 0; });
+    ASSERT_NE(found, cards.end());
+    const TUVLCardBoundCase &card = *found;
+    const QString typed = QString::fromUtf8(c.Typed);
+    const QString negated = typed.startsWith(u'-') ? typed.mid(1) : u'-' + typed;
+    RegisterProgramForms({c.List, "AccountList"});
+
+    TId saved = 0;
+    TfrmCard *opened = card.Open(*this);
+    ASSERT_NE(opened, nullptr);
+    const QString formId = opened->Registration()->Id;
+    {
+        const WindowTest::TDialogAnswerer noBox; // one fails the case
+        card.Type(*this, opened, typed);
+        ASSERT_EQ(card.Shown(opened).toStdString(), typed.toStdString());
+        const TId id = opened->Object()->Id();
+        const QString table = opened->ObjectClass()->GetTableName();
+        WindowTest::Click(opened->btnOK);
+        WindowTest::PumpEvents();
+        ASSERT_TRUE(manager.FindInstances(formId, QString()).isEmpty()) << "the card stays open";
+        saved = id != 0 ? id : Cell(QStringLiteral("SELECT MAX(Id) FROM %1").arg(table)).AsInt64();
+    }
+    const auto plain = [](QString text) { return text.replace(QChar(0x00A0), QLatin1Char(' ')).toStdString(); };
+    // The cell of a list's row by its object's id.
+    const auto shownInList = [&](TfrmList *list, TId id, const char *column) {
+        for (int i = 0; list->Collection()->HasItem(i); ++i)
+            if (static_cast<TStoredObject *>(list->Collection()->GetItem(i))->Id() == id)
+                if (TGridColumn *col = FindGridColumn(list->ugItems, QLatin1String(column)))
+                    return plain(list->ugItems->model()->index(i, col->Section()).data().toString());
+        return std::string("<no row>");
+    };
+    const auto readBack = [&](const char *when) {
+        SCOPED_TRACE(when);
+        const WindowTest::TDialogAnswerer noBox;
+        TfrmList *list = nullptr;
+        manager.OpenForm(QLatin1String(c.List), QString(), nullptr, list);
+        WindowTest::PumpEvents();
+        ASSERT_NE(list, nullptr);
+        Shot(list, QStringLiteral("%1-%2-%3.png").arg(QLatin1String(c.List), typed.startsWith(u'-') ? "neg" : "pos",
+                                                      QString::fromLatin1(when).split(u' ').last()));
+        EXPECT_EQ(shownInList(list, saved, c.Column), typed.toStdString());
+        // The totals of the typed sum's column: the one money type's row.
+        QStringList totals;
+        for (auto *grid : list->findChildren<TfrMoneyTypeTotalsGrid *>())
+            if (grid->objectName() != QLatin1String("frFee"))
+                for (int r = 0; r < grid->ugTotals->model()->rowCount(); ++r)
+                    totals << QString::fromStdString(plain(grid->ugTotals->model()->index(r, 0).data().toString()));
+        EXPECT_TRUE(totals.contains(typed)) << totals.join(" | ").toStdString();
+
+        TfrmList *accounts = nullptr;
+        manager.OpenForm(QStringLiteral("AccountList"), QString(), nullptr, accounts);
+        WindowTest::PumpEvents();
+        ASSERT_NE(accounts, nullptr);
+        for (const auto &[account, sign] : {std::pair{Card, c.CardSign}, std::pair{Cash, c.CashSign}})
+        {
+            if (sign != 0)
+            {
+                EXPECT_EQ(shownInList(accounts, account, "Balance"), (sign > 0 ? typed : negated).toStdString());
+            }
+        }
+
+        TfrmCard *again = nullptr;
+        TfrmCard::OpenCard(manager, formId, saved, nullptr, &again);
+        WindowTest::PumpEvents();
+        ASSERT_NE(again, nullptr) << "the card opens";
+        EXPECT_EQ(plain(card.Shown(again)), typed.toStdString());
+        Shot(again, QStringLiteral("%1-%2-%3.png").arg(formId, typed.startsWith(u'-') ? "neg" : "pos",
+                                                       QString::fromLatin1(when).split(u' ').last()));
+        CloseAllForms();
+    };
+    readBack("after the card's OK");
+    Restart();
+    readBack("after a restart");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, UVLRangesEnd,
+    ::testing::Values(TUVLRangesEndCase{"income: the line's Сумма", "922 337 203 685 477,58", "IncomeList", "Total", 1, 0},
+                      TUVLRangesEndCase{"transfer: Списано", "922 337 203 685 477,58", "MoneyTransferList", "Amount", -1, 1}));
 
 // A refused line sum left by a click on the card's OK, not by Enter: one box, the cell's editor
 // open on what was typed, nothing stored; the sum typed over it is then saved.

@@ -223,6 +223,21 @@ TEST(CoatedCollection, ModifiedClimbsToTheRoot)
     EXPECT_FALSE(child->Children->Modified());
 }
 
+// An item's own change, not a collection's, climbs through each owning collection to the root.
+TEST(CoatedCollection, AnItemsChangeMarksEachCollectionAboveItModified)
+{
+    TNode root;
+    auto *child = static_cast<TNode *>(root.Children->Add());
+    auto *grandchild = static_cast<TNode *>(child->Children->Add());
+    root.ClearModified(true);
+    ASSERT_FALSE(root.Children->Modified());
+    grandchild->SetAttrValue(UKCoatedCollectionTestCaption, QStringLiteral("x"));
+    EXPECT_TRUE(child->Children->Modified());
+    EXPECT_TRUE(child->IsModified());
+    EXPECT_TRUE(root.Children->Modified());
+    EXPECT_TRUE(root.IsModified());
+}
+
 namespace {
 // Declares its collection with the general class and names the real one.
 class TLoose : public TCoatedObject

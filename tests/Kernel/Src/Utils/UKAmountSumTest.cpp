@@ -112,4 +112,45 @@ TEST_F(AmountSums, PastTheMoneyRangeTheGuardedFormTellsIt)
     EXPECT_EQ(sum.Value.Raw, 92233720368547749 * 100);
 }
 
+// The range's end as the program writes it, the double ...477,625 (the nearest to ...477,58), counts
+// as the end in both forms and over the objects; a sum past the end is told.
+TEST_F(AmountSums, TheRangesEndAsStoredCountsAsTheEnd)
+{
+    const struct
+    {
+        QList<const char *> Typed;
+        qint64 Kopecks; // by hand; 0 where the sum is past the range
+    } cases[] = {
+        {{"922337203685477.58"}, 92233720368547758},
+        {{"-922337203685477.58"}, -92233720368547758},
+        {{"922337203685477.58", "-1.00", "0.125"}, 92233720368547758 - 100 + 13},
+        {{"-922337203685477.58", "922337203685477.50"}, -8},
+        {{"922337203685477.58", "0.01"}, 0},
+        {{"922337203685477.75"}, 0}, // the next double past the end
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i)
+    {
+        SCOPED_TRACE(i);
+        Write(i, cases[i].Typed);
+        TAmountSum sum;
+        ReadAmountParts([&](TAmountPartsForm form) { sum = Sum(i, form); });
+        TAmountSum objects;
+        for (const char *amount : cases[i].Typed)
+            objects.Add(QString::fromLatin1(amount).toDouble());
+        for (const TAmountSum &s : {sum, objects})
+        {
+            if (cases[i].Kopecks == 0)
+            {
+                EXPECT_TRUE(s.Error.startsWith(QStringLiteral("Значение вне диапазона денежного типа")))
+                    << s.Error.toStdString();
+            }
+            else
+            {
+                EXPECT_EQ(s.Error, QString());
+                EXPECT_EQ(s.Value.Raw, cases[i].Kopecks * 100);
+            }
+        }
+    }
+}
+
 } // namespace

@@ -223,8 +223,11 @@ TEST(FloatText, ASumTextIsReadExactlyAndRefusedPastTheRange)
     EXPECT_THROW((void)TVariant(qint64(922337203685478)).AsCurrency(), EConvertError);
     EXPECT_THROW((void)TVariant(std::numeric_limits<qint64>::max()).AsCurrency(), EConvertError);
     EXPECT_EQ(TCurrency::FromDouble(920000000000000.0).Raw, 9200000000000000000);
-    EXPECT_THROW((void)TCurrency::FromDouble(922337203685477.6), EConvertError);
-    EXPECT_THROW((void)TCurrency::FromDouble(-922337203685477.6), EConvertError);
+    // ...477,625, the double nearest to the range's end, is the end; the next one, ...477,75, is past it.
+    EXPECT_EQ(TCurrency::FromDouble(922337203685477.58).Raw, 9223372036854775800);
+    EXPECT_EQ(TCurrency::FromDouble(-922337203685477.58).Raw, -9223372036854775800);
+    EXPECT_THROW((void)TCurrency::FromDouble(922337203685477.75), EConvertError);
+    EXPECT_THROW((void)TCurrency::FromDouble(-922337203685477.75), EConvertError);
 }
 
 // Adding and taking away currencies past the range is refused, not wrapped round.

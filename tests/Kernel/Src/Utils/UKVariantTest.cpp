@@ -80,6 +80,8 @@ TEST(Variant, ACurrencyFromADoubleRoundsItsExactValue)
         {546191254658732.06, 5461912546587320625}, // ...732,0625
         {922337203685477.5, 9223372036854775000},  // the largest double inside the range
         {-922337203685477.5, -9223372036854775000},
+        {922337203685477.625, 9223372036854775800}, // the next one, the nearest to the range's end, is the end
+        {-922337203685477.625, -9223372036854775800},
         {5e-324, 0},
         {0.0, 0},
     };
