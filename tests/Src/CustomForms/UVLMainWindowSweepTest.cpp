@@ -524,12 +524,15 @@ protected:
         }
     }
 
-    // The main window has the keyboard, as when a person chooses a menu item.
+    // The main window has the keyboard, as when a person chooses a menu item. Under a window
+    // manager the activation is the manager's answer, which comes later on a busy machine.
     void ActivateMainWindow()
     {
         window->activateWindow();
         QApplication::setActiveWindow(window);
-        WindowTest::WaitUntil([this] { return window->isActiveWindow(); }, 1000);
+        if (!WindowTest::WaitUntil([this] { return window->isActiveWindow(); }, 10000))
+            ADD_FAILURE() << "the main window did not become active in 10 s (active: "
+                          << WindowSweep::NameOf(QApplication::activeWindow()).toStdString() << ")";
     }
 
     void WalkAction(QAction *action)
