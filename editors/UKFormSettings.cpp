@@ -1,6 +1,7 @@
 #include "UKFormSettings.h"
 #include "UKAppException.h"
 #include "UKCoatedObjectRegistry.h"
+#include "UKGUIUtils.h"
 #include "UKGenericMDIDlg.h"
 #include <QMdiSubWindow>
 #include <QMetaObject>
@@ -207,6 +208,9 @@ void TUniqueFormSizePosSettings::ApplyToForm()
     if (!IsAttrNull(QStringLiteral("Top")))
         pos.setY(Top);
     window->move(pos);
+    // A window of its own is framed by the window manager only after this place was set.
+    if (window == form)
+        RefitFrameOnScreenWhenFramed(form);
     // A fixed border keeps its size.
     if (form->minimumSize() == form->maximumSize())
         return;

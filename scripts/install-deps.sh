@@ -9,7 +9,7 @@ packages=(
   libxlsxwriter-dev zlib1g-dev libgcrypt20-dev libcurl4-openssl-dev gettext
   unzip poppler-utils
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core xvfb xauth
+  fonts-dejavu-core xvfb xauth openbox
   tango-icon-theme
 )
 

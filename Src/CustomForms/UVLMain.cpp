@@ -744,15 +744,11 @@ void TfrmMain::RestorePlacement()
     const QScreen *s = QGuiApplication::screenAt(pos);
     if (!s)
         s = screen();
-    if (s) {
-        const QRect room = s->availableGeometry();
-        const QSize frame = frameGeometry().size() - size();
-        g.setSize(g.size().boundedTo(room.size() - frame));
-        pos.setX(std::clamp(pos.x(), room.left(), room.right() + 1 - g.width() - frame.width()));
-        pos.setY(std::clamp(pos.y(), room.top(), room.bottom() + 1 - g.height() - frame.height()));
-    }
     resize(g.size());
     move(pos);
+    FitFrameOnScreen(this, s);
+    // A window manager frames the window after this: its title bar and borders come on top.
+    RefitFrameOnScreenWhenFramed(this);
     if (settings.WindowState == 2)
         ShowMaximizedOnScreen(s);
 }

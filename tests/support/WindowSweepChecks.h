@@ -285,6 +285,26 @@ inline QStringList CutTextFindings(QWidget *window)
     return findings;
 }
 
+// A combo box's or spin box's own line edit: judged and drawn as its box.
+inline bool IsBoxsOwnLineEdit(const QWidget *w)
+{
+    return qobject_cast<const QLineEdit *>(w) && (qobject_cast<const QComboBox *>(w->parentWidget()) ||
+                                                  qobject_cast<const QAbstractSpinBox *>(w->parentWidget()));
+}
+
+// One step of a walk up the parents: Rect, in Child's coordinates, taken into its parent P's.
+// Where P is a scrolled area's viewport only the part inside it stays (what lies beyond
+// scrolls into it), and the answer is true.
+inline bool MapIntoParent(QRect &rect, const QWidget *child, const QWidget *p)
+{
+    rect.translate(child->pos());
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget());
+    if (!area || area->viewport() != p)
+        return false;
+    rect = rect.intersected(p->rect());
+    return true;
+}
+
 // Fields and buttons that a panel too small for them cuts: a splitter pressed below
 // its panes' least sizes, a layout squeezed by its window. Within a scrolled area
 // a person can reach the rest, so only the part in its viewport counts further up.
@@ -295,20 +315,15 @@ inline QStringList CutFieldFindings(QWidget *window)
     {
         if (!IsTextField(w) && !qobject_cast<QAbstractButton *>(w))
             continue;
-        // A combo box's or spin box's own line edit is judged as its box.
-        if (qobject_cast<QLineEdit *>(w) && (qobject_cast<QComboBox *>(w->parentWidget()) ||
-                                             qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
+        if (IsBoxsOwnLineEdit(w))
             continue;
         QRect r = w->rect();
         const QWidget *child = w;
         for (const QWidget *p = w->parentWidget(); p && child != window; child = p, p = p->parentWidget())
         {
-            r.translate(child->pos());
-            if (qobject_cast<const QAbstractScrollArea *>(p->parentWidget()) &&
-                static_cast<const QAbstractScrollArea *>(p->parentWidget())->viewport() == p)
+            // The viewport itself must show what it holds.
+            if (MapIntoParent(r, child, p))
             {
-                // What lies beyond the viewport scrolls into it; the viewport itself must show.
-                r = r.intersected(p->rect());
                 if (r.isEmpty())
                     break;
                 continue;
@@ -348,9 +363,7 @@ inline QStringList OutOfSightFindings(QWidget *window)
                                     : frame && frame->frameShape() != QFrame::NoFrame);
         if (!control || w->width() <= 0 || w->height() <= 0)
             continue;
-        // A combo box's or spin box's own line edit is drawn as its box.
-        if (qobject_cast<QLineEdit *>(w) && (qobject_cast<QComboBox *>(w->parentWidget()) ||
-                                             qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
+        if (IsBoxsOwnLineEdit(w))
             continue;
         QRect r = w->rect();
         const QWidget *child = w;
@@ -362,14 +375,8 @@ inline QStringList OutOfSightFindings(QWidget *window)
                 top = child;
                 break;
             }
-            r.translate(child->pos());
-            if (qobject_cast<const QAbstractScrollArea *>(p->parentWidget()) &&
-                static_cast<const QAbstractScrollArea *>(p->parentWidget())->viewport() == p)
-            {
-                r = r.intersected(p->rect());
-                if (r.isEmpty())
-                    break;
-            }
+            if (MapIntoParent(r, child, p) && r.isEmpty())
+                break;
         }
         if (!top && (child->isWindow() || qobject_cast<const QMdiSubWindow *>(child)))
             top = child;

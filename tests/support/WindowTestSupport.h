@@ -25,6 +25,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -57,6 +58,39 @@ inline bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 50
         QThread::msleep(2);
     }
     return true;
+}
+
+// The window manager the run's windows are under (tests/cmake/RunUnderWindowManager.sh
+// names it), empty where none is (the offscreen platform).
+inline QString WindowManager()
+{
+    return qEnvironmentVariable("VELMORA_TEST_WINDOW_MANAGER");
+}
+
+// Under a window manager, its answer to a top-level window just shown: the window on the
+// screen in the manager's frame (whose size the manager tells only after it mapped the
+// window), and what Granted asks of its place and size. Empty when it came, or where no
+// manager runs; else what the window got instead, as the reason of a failure.
+inline QString AwaitWindowManager(QWidget *window, const std::function<bool()> &granted = {}, int timeoutMs = 30000)
+{
+    if (WindowManager().isEmpty())
+        return QString();
+    const auto framed = [window] {
+        return window->windowHandle() && window->windowHandle()->isExposed() && window->frameGeometry() != window->geometry();
+    };
+    if (WaitUntil([&] { return framed() && (!granted || granted()); }, timeoutMs))
+        return QString();
+    const auto text = [](const QRect &r) {
+        return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+    };
+    return QStringLiteral("%1 got no answer from %2 in %3 s that it asked for: %4, frame %5, inside %6, state 0x%7")
+        .arg(window->objectName(), WindowManager())
+        .arg(timeoutMs / 1000)
+        .arg(!window->windowHandle() || !window->windowHandle()->isExposed() ? QStringLiteral("not shown")
+             : framed()                                                       ? QStringLiteral("framed")
+                                                                              : QStringLiteral("no frame"),
+             text(window->frameGeometry()), text(window->geometry()))
+        .arg(int(window->windowState()), 0, 16);
 }
 
 // The widget that has the keyboard, once it has come: a window just shown or an

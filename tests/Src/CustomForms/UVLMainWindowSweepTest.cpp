@@ -146,6 +146,11 @@ protected:
         ModalPoll.start();
         window = CreateForm<TfrmMain>();
         window->show();
+        // Under a window manager, the place left is granted whole on the screen, frame and all.
+        const QString managed = WindowTest::AwaitWindowManager(window, [this] {
+            return window->screen() && window->screen()->availableGeometry().contains(window->frameGeometry());
+        });
+        ASSERT_TRUE(managed.isEmpty()) << managed.toStdString();
         QApplication::setActiveWindow(window);
         WindowTest::PumpEvents(50);
     }
@@ -519,12 +524,15 @@ protected:
         }
     }
 
-    // The main window has the keyboard, as when a person chooses a menu item.
+    // The main window has the keyboard, as when a person chooses a menu item. Under a window
+    // manager the activation is the manager's answer, which comes later on a busy machine.
     void ActivateMainWindow()
     {
         window->activateWindow();
         QApplication::setActiveWindow(window);
-        WindowTest::WaitUntil([this] { return window->isActiveWindow(); }, 1000);
+        if (!WindowTest::WaitUntil([this] { return window->isActiveWindow(); }, 10000))
+            ADD_FAILURE() << "the main window did not become active in 10 s (active: "
+                          << WindowSweep::NameOf(QApplication::activeWindow()).toStdString() << ")";
     }
 
     void WalkAction(QAction *action)

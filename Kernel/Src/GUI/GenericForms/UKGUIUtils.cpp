@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QLinearGradient>
+#include <QMargins>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -28,6 +29,7 @@
 #include <QToolButton>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -231,6 +233,111 @@ void BringFormToFront(QWidget *form)
         window->showNormal();
     window->raise();
     window->activateWindow();
+}
+
+void FitFrameOnScreen(QWidget *window, const QScreen *screen)
+{
+    if (!window || !window->isWindow() ||
+        (window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QRect frame = window->frameGeometry();
+    if (!screen)
+        screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QSize margins = frame.size() - window->size();
+    const QSize size = window->size().boundedTo(room.size() - margins);
+    const QPoint at(std::max(room.left(), std::min(frame.left(), room.right() + 1 - size.width() - margins.width())),
+                    std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - size.height() - margins.height())));
+    if (size != window->size())
+        window->resize(size);
+    if (at != frame.topLeft())
+        window->move(at);
+}
+
+namespace {
+
+QMargins UKGUIUtilsFrameMargins(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry(), inner = window->geometry();
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                    frame.bottom() - inner.bottom());
+}
+
+// Watches a top-level window from its showing on: the frame it had then is the one its
+// place counted; when the frame's margins change (the window manager framed it), the
+// window is fitted once more, after the event that told it, and the watch ends.
+class TUKGUIUtilsFrameWatch : public QObject
+{
+public:
+    explicit TUKGUIUtilsFrameWatch(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+        if (window->isVisible())
+            Start();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type())
+        {
+        case QEvent::Show:
+            if (watched == m_window && !m_started)
+                Start();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Expose:
+        case QEvent::WindowStateChange:
+            if (m_started && !m_done && UKGUIUtilsFrameMargins(m_window) != m_margins)
+            {
+                m_done = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        FitFrameOnScreen(m_window);
+                        deleteLater();
+                    },
+                    Qt::QueuedConnection);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void Start()
+    {
+        m_started = true;
+        m_margins = UKGUIUtilsFrameMargins(m_window);
+        if (QWindow *handle = m_window->windowHandle())
+            handle->installEventFilter(this);
+    }
+
+    QWidget *m_window;
+    QMargins m_margins;
+    bool m_started = false;
+    bool m_done = false;
+};
+
+const char *const UKGUIUtilsFrameWatchProperty = "velmoraFrameWatch";
+
+} // namespace
+
+void RefitFrameOnScreenWhenFramed(QWidget *window)
+{
+    if (!window || !window->isWindow() || window->property(UKGUIUtilsFrameWatchProperty).toBool())
+        return;
+    window->setProperty(UKGUIUtilsFrameWatchProperty, true);
+    new TUKGUIUtilsFrameWatch(window);
 }
 
 namespace {

@@ -18,6 +18,7 @@
 class QLineEdit;
 class QPainter;
 class QPalette;
+class QScreen;
 class QTabWidget;
 class QWidget;
 class TCoatedObject;
@@ -70,6 +71,13 @@ void SetApplicationTitle(const QString &title);
 // Brings the window to the front, restoring it when minimized; a child of the
 // multiple-document area becomes its active child.
 void BringFormToFront(QWidget *form);
+// Moves and shrinks a top-level window so that its frame lies on the free area of
+// Screen (else of the screen under its frame); a maximised, minimised or full-screen
+// window is left to its state. The frame counts as far as it is known.
+void FitFrameOnScreen(QWidget *window, const QScreen *screen = nullptr);
+// Fits the window again when a window manager frames it after its place was set:
+// that place counted a frame of another size (none, before the manager's answer).
+void RefitFrameOnScreenWhenFramed(QWidget *window);
 // The least width of a window whose title bar shows its title whole: the title
 // in a bold face, the window's picture and its three buttons.
 int WindowWidthForTitle(const QWidget *window);
