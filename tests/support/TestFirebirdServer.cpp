@@ -421,6 +421,17 @@ QString TTestFirebirdServer::RestoreDatabase(const QString &backupFile, const QS
     return error;
 }
 
+QString TTestFirebirdServer::CopyDatabase(const QString &databaseFile, const QString &fileName, QString &path) const
+{
+    path = DatabaseFolder() + QLatin1Char('/') + fileName;
+    if (!QFile::copy(databaseFile, path) || ::chown(QFile::encodeName(path).constData(), m_uid, m_gid) != 0
+        || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner)) {
+        QFile::remove(path);
+        return QStringLiteral("%1 could not be copied to %2").arg(databaseFile, path);
+    }
+    return {};
+}
+
 QString TTestFirebirdServer::CreateDatabase(const QString &fileName, QString &path) const
 {
     path = DatabaseFolder() + QLatin1Char('/') + fileName;

@@ -74,6 +74,12 @@ public:
     // server's service manager; empty on success. Path receives the database path.
     QString RestoreDatabase(const QString &backupFile, const QString &fileName, QString &path) const;
 
+    // Copies a database file that nothing has attached (the build's restored template, or a
+    // database of this server's that every connection has left) into a new database of the
+    // database folder, the server's account's, as fast as files copy; empty on success. Path
+    // receives the new database's path.
+    QString CopyDatabase(const QString &databaseFile, const QString &fileName, QString &path) const;
+
     // Creates an empty database (character set WIN1251, as the program's) in the
     // database folder through the server; empty on success.
     QString CreateDatabase(const QString &fileName, QString &path) const;

@@ -14,12 +14,20 @@
 #include "UVLMoneyExchangeCard.h"
 #include "UVLMoneyTransferCard.h"
 #include "UVLExpenseDefaultSettings.h"
+#include "UDBDateEdit.h"
+#include "UDBEditorLookup.h"
+#include "UDBEditors.h"
+#include "UKDBGrid.h"
 #include "UVLOrganization.h"
 #include "WindowTestSupport.h"
 
+#include <QApplication>
 #include <QPointer>
+#include <QToolButton>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <functional>
 #include <tuple>
 #include "DBUpdateStepVersions.h"
@@ -44,6 +52,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -860,14 +869,16 @@ protected:
         delete Server;
         Server = nullptr;
     }
-    // The cut swept over every packet of a save of each of the documents named (the rows' names).
-    void SweepCuts(const QStringList &documents);
+    // The cut swept over the packets of a save of the document named (a row's name) whose number
+    // leaves Residue when divided by Modulus.
+    void SweepCuts(const QString &document, int residue, int modulus);
     // As the program connects: the save notifier first, before any save.
     void ConnectStorage() override
     {
         ASSERT_TRUE(StartError.isEmpty()) << qPrintable(StartError);
-        const QString error = Server->RestoreDatabase(QStringLiteral(VELMORA_TEMPLATE_FBK),
-                                                      QStringLiteral("lost-%1.fdb").arg(++Databases), DatabasePath);
+        // Copied, not restored: a restore through the server takes most of a second, a copy a few milliseconds.
+        const QString error = Server->CopyDatabase(Prepared.isEmpty() ? RestoredTemplate() : Prepared,
+                                                   QStringLiteral("lost-%1.fdb").arg(++Databases), DatabasePath);
         ASSERT_TRUE(error.isEmpty()) << qPrintable(error);
         Storage->Connect(QStringLiteral("127.0.0.1/%1").arg(Relay->Port()), DatabasePath, TTestFirebirdServer::User(),
                          Server->Password());
@@ -880,17 +891,20 @@ protected:
         THouseholdDbTest::SetUp();
         if (HasFatalFailure())
             return;
-        SetUpHousehold();
+        SetUpHousehold(true);
         ShowMdiHost(1100, 750);
         RegisterProgramForms({"IncomeCard", "ExpenseCard", "MoneyTransferCard", "MoneyExchangeCard", "IncomeList",
                               "ExpenseList", "MoneyTransferList", "MoneyExchangeList"});
     }
-    void SetUpHousehold()
+    // Made: the household's objects are saved, else the database holds them (a prepared household).
+    void SetUpHousehold(bool made)
     {
-        Shop = NewNamed<TOrganization>(QStringLiteral("Гипермаркет «Лента» на Московском проспекте"));
-        Milk = NewNamed<TCommodity>(QStringLiteral("Молоко топлёное в стеклянной бутылке 1 л"));
-        Exec("UPDATE MoneyType SET Sign = ? WHERE Id = ?", {"РУБЛ", Rub});
-        Exec("UPDATE MoneyType SET Sign = ? WHERE Id = ?", {"ДОЛЛ", Usd});
+        if (made) {
+            Shop = NewNamed<TOrganization>(QStringLiteral("Гипермаркет «Лента» на Московском проспекте"));
+            Milk = NewNamed<TCommodity>(QStringLiteral("Молоко топлёное в стеклянной бутылке 1 л"));
+            Exec("UPDATE MoneyType SET Sign = ? WHERE Id = ?", {"РУБЛ", Rub});
+            Exec("UPDATE MoneyType SET Sign = ? WHERE Id = ?", {"ДОЛЛ", Usd});
+        }
         User = Cell("SELECT FIRST 1 Id FROM UserVL ORDER BY Id").AsInt64();
         SetCurrentUserId(User);
         dm = std::make_unique<TDM>();
@@ -913,15 +927,31 @@ protected:
             Storage->Disconnect(); // while the relay is there
         }
     }
-    // The household again on a database of its own, restored anew, with the windows closed.
+    // The household again on a database of its own, with the windows closed: the prepared
+    // household's copy once there is one, else made anew on the template.
     void FreshHousehold()
     {
         TearDownHousehold();
         THouseholdDbTest::TearDown();
         QFile::remove(Path);
-        THouseholdDbTest::SetUp();
+        // Every connection has left it (a cut one's server side may still hold it open: Linux keeps
+        // the file for it).
+        QFile::remove(DatabasePath);
+        if (Prepared.isEmpty())
+            THouseholdDbTest::SetUp();
+        else
+            TFinanceDbTest::SetUp(); // the ids of the prepared household's objects kept
         if (!HasFatalFailure())
-            SetUpHousehold();
+            SetUpHousehold(Prepared.isEmpty());
+    }
+    // The household as it stands now kept for FreshHousehold, every connection having left it.
+    void PrepareHousehold()
+    {
+        TearDownHousehold();
+        PreparedDir = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(PreparedDir->isValid());
+        Prepared = PreparedDir->filePath(QStringLiteral("prepared.fdb"));
+        ASSERT_TRUE(QFile::copy(DatabasePath, Prepared)) << qPrintable(DatabasePath);
     }
 
     template <class F>
@@ -961,6 +991,137 @@ protected:
         ds->Post();
         PumpEvents();
     }
+    // What a field or cell shows, with the thousands' no-break spaces as the spaces typed.
+    static QString Shown(QString text) { return text.replace(QChar(0x00A0), QLatin1Char(' ')); }
+    // What the card was typed to show, read again just before the save: a later step never undoes
+    // an earlier one quietly.
+    struct TShown
+    {
+        QPointer<QWidget> Where;
+        int Row, Column; // of a line's cell; -1 for a field
+        QString Text;
+    };
+    QList<TShown> Typed;
+    // A date or a sum typed over a field of the card as shown in Russian, left with Tab.
+    void TypeField(QWidget *editor, const QString &text)
+    {
+        ASSERT_NE(editor, nullptr);
+        FillEditor(editor, text);
+        ASSERT_EQ(Shown(static_cast<QLineEdit *>(editor)->text()), text) << qPrintable(editor->objectName());
+        Typed.append({editor, -1, -1, text});
+    }
+    // A name picked in a lookup box: its beginning typed, the rest completed, Enter.
+    void PickByName(TDBEditorLookup *editor, const QString &part, const QString &name)
+    {
+        ASSERT_NE(editor, nullptr);
+        editor->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        TypeText(editor, part);
+        PumpEvents();
+        ASSERT_EQ(editor->text(), name) << "completed from \"" << qPrintable(part) << "\"";
+        QTest::keyClick(editor, Qt::Key_Return);
+        PumpEvents();
+        ASSERT_EQ(editor->text(), name) << qPrintable(editor->objectName());
+        Typed.append({editor, -1, -1, name});
+    }
+    // A lock button clicked; it shows itself pressed.
+    void ClickLock(QToolButton *lock)
+    {
+        ASSERT_NE(lock, nullptr);
+        Click(lock);
+        PumpEvents();
+        ASSERT_TRUE(lock->isChecked()) << qPrintable(lock->objectName());
+    }
+    // The field of the lines' cell the keyboard is on.
+    static QString CurrentField(TfrmEarnSpendCard *card)
+    {
+        const QModelIndex at = card->frItems->ugGrid->currentIndex();
+        return at.isValid() ? card->ccdItems->Field(at.column())->FieldName() : QString();
+    }
+    // A cell of the lines typed in its in-place editor, F2 opening it, Enter closing it and going
+    // on to the next column; the keyboard must be on Field. A shown text of the cell as typed.
+    void TypeCell(TfrmEarnSpendCard *card, const QString &field, const QString &text)
+    {
+        TDBGrid *grid = card->frItems->ugGrid;
+        ASSERT_EQ(CurrentField(card), field);
+        const QModelIndex at = grid->currentIndex();
+        if (!grid->EditorOpen())
+            QTest::keyClick(grid, Qt::Key_F2);
+        PumpEvents();
+        QWidget *editor = grid->indexWidget(at);
+        ASSERT_NE(editor, nullptr) << "the cell " << qPrintable(field) << " opens its editor";
+        ASSERT_EQ(QApplication::focusWidget(), editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        TypeText(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        WaitUntil([&] { return !grid->EditorOpen(); }, 1000);
+        ASSERT_FALSE(grid->EditorOpen()) << "Enter closes the cell " << qPrintable(field);
+        ASSERT_NE(CurrentField(card), field) << "Enter goes on from " << qPrintable(field);
+        ASSERT_EQ(Shown(at.data().toString()), text) << qPrintable(field);
+        Typed.append({grid, at.row(), at.column(), text});
+    }
+    // A new line as typed: Insert, the article picked by the beginning of its name and Enter, Enter
+    // on to the price, the price and the quantity each with Enter.
+    void TypeLine(TfrmEarnSpendCard *card, const QString &part, const QString &article, const QString &price,
+                  const QString &qty)
+    {
+        TDBGrid *grid = card->frItems->ugGrid;
+        grid->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(grid, Qt::Key_Insert);
+        PumpEvents();
+        auto *ed = grid->findChild<TDBEditorLookup *>(QStringLiteral("EditCtrlComm"));
+        ASSERT_NE(ed, nullptr) << "Insert opens the new line's article";
+        const QModelIndex at = grid->currentIndex();
+        ed->setFocus(Qt::OtherFocusReason);
+        TypeText(ed, part);
+        PumpEvents();
+        ASSERT_EQ(ed->text(), article) << "completed from \"" << qPrintable(part) << "\"";
+        // The drop-down list shows what the beginning finds: Enter picks there, Enter again goes on.
+        ASSERT_NE(ed->OpenPopup(), nullptr) << "the drop-down list opens as the name is typed";
+        QTest::keyClick(ed, Qt::Key_Return);
+        PumpEvents();
+        ASSERT_EQ(ed->OpenPopup(), nullptr) << "Enter picks in the drop-down list";
+        ASSERT_EQ(ed->text(), article);
+        QTest::keyClick(ed, Qt::Key_Return);
+        WaitUntil([&] { return !grid->EditorOpen(); }, 1000);
+        ASSERT_FALSE(grid->EditorOpen()) << "Enter after the pick closes the article's cell";
+        PumpEvents();
+        ASSERT_EQ(at.data().toString(), article);
+        Typed.append({grid, at.row(), at.column(), article});
+        TypeCell(card, QStringLiteral("Price"), price);
+        TypeCell(card, QStringLiteral("Qty"), qty);
+    }
+    // A line's cell typed anew: clicked, then typed as any cell.
+    void RetypeCell(TfrmEarnSpendCard *card, int row, const QString &field, const QString &text)
+    {
+        TDBGrid *grid = card->frItems->ugGrid;
+        TGridColumn *column = FindGridColumn(grid, field);
+        ASSERT_NE(column, nullptr) << qPrintable(field);
+        const QModelIndex at = grid->model()->index(row, column->Section());
+        grid->scrollTo(at);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+        PumpEvents();
+        ASSERT_EQ(grid->currentIndex(), at);
+        TypeCell(card, field, text);
+    }
+    // Everything typed still shows as typed.
+    void ExpectShownAsTyped()
+    {
+        PumpEvents();
+        for (const TShown &t : Typed) {
+            ASSERT_FALSE(t.Where.isNull());
+            if (t.Row < 0)
+                EXPECT_EQ(Shown(static_cast<QLineEdit *>(t.Where.data())->text()), t.Text)
+                    << qPrintable(t.Where->objectName());
+            else
+                EXPECT_EQ(Shown(static_cast<QAbstractItemView *>(t.Where.data())->model()->index(t.Row, t.Column).data().toString()),
+                          t.Text)
+                    << "line " << t.Row << ", column " << t.Column;
+        }
+        Typed.clear();
+    }
     // Whoever reads the database now, on a connection of its own.
     TVariant Stored(const QString &sql, const TVariantDynArray &params = {})
     {
@@ -975,6 +1136,8 @@ protected:
     static QString StartError;
     static int Databases;
     QString DatabasePath;
+    std::unique_ptr<QTemporaryDir> PreparedDir;
+    QString Prepared; // the prepared household's database, empty while there is none
     std::shared_ptr<TLoseAtCommit> Loser;
     TStoredObjectSaveNotifierPtr Notifier;
     std::unique_ptr<TDM> dm;
@@ -1095,17 +1258,28 @@ TEST_F(LostAnswerCards, ADeletionOfSeveralRowsWhoseAnswerWasLostIsFoundMadeOrTol
 // told: presses again when told to repeat, else goes on. Then the card is
 // closed, the document stored once as typed, each account's balance moved
 // once, and the open list shows the document, or told of the cut and F5 shows it.
-void LostAnswerCards::SweepCuts(const QStringList &documents)
+void LostAnswerCards::SweepCuts(const QString &document, int residue, int modulus)
 {
     // The household's articles, made anew with each household.
     TId bread = 0, cheese = 0, salary = 0, bonus = 0, toCard = 0, fee = 0, exchange = 0;
+    // Their names, picked by their beginnings.
+    const QString shop = QStringLiteral("Гипермаркет «Лента» на Московском проспекте"),
+                  milk = QStringLiteral("Молоко топлёное в стеклянной бутылке 1 л"),
+                  breadName = QStringLiteral("Хлеб бородинский нарезной в упаковке"),
+                  cheeseName = QStringLiteral("Сыр пармезан выдержанный 24 месяца"),
+                  salaryName = QStringLiteral("Заработная плата за март основная"),
+                  bonusName = QStringLiteral("Премия квартальная по итогам отдела"),
+                  toCardName = QStringLiteral("Пополнение зарплатной карты банка"),
+                  feeName = QStringLiteral("Комиссия банка за перевод средств"),
+                  exchangeName = QStringLiteral("Покупка валюты на отпуск за границей");
+    const QString day = QStringLiteral("14.03.2026");
     const auto threeLines = [&](TfrmCard *card) {
-        SetField(card, "TransferDate", Day(2026, 3, 14));
-        SetField(card, "CommonTradePlace", Shop);
-        auto *doc = static_cast<TfrmEarnSpendCard *>(card);
-        AddLine(doc, Milk, 3, 1234567.5);
-        AddLine(doc, bread, 2, 7654321.25);
-        AddLine(doc, cheese, 1, 12345678901234.5);
+        auto *doc = static_cast<TfrmExpenseCard *>(card);
+        TypeField(doc->edTransferDate, day);
+        PickByName(doc->edCommonTradePlace, QStringLiteral("Гипер"), shop);
+        TypeLine(doc, QStringLiteral("Мол"), milk, QStringLiteral("1 234 567,50"), QStringLiteral("3,00"));
+        TypeLine(doc, QStringLiteral("Хле"), breadName, QStringLiteral("7 654 321,25"), QStringLiteral("2,00"));
+        TypeLine(doc, QStringLiteral("Сыр"), cheeseName, QStringLiteral("12 345 678 901 234,50"), QStringLiteral("1,00"));
     };
     const QString expenseLines = QStringLiteral("SELECT Qty, Price FROM ExpenseItem WHERE Expense = ? ORDER BY Id");
     const QString balances = QStringLiteral("SELECT A.Name, A.Balance, M.Sign FROM Account A JOIN MoneyType M ON "
@@ -1113,7 +1287,6 @@ void LostAnswerCards::SweepCuts(const QStringList &documents)
     const struct {
         const char *Name;
         QString Card, List, Table;
-        int Every; // away from the commits and the end, every Every-th cut is swept
         std::function<TId()> Stored; // the document the card opens, 0 for a new one
         std::function<void(TfrmCard *)> Type; // what the person types into the card
         QString Kept; // the stored document by its id, as typed
@@ -1123,11 +1296,11 @@ void LostAnswerCards::SweepCuts(const QStringList &documents)
         QStringList Balances; // of the wallet, the card and the currency account
     } cases[] = {
         // By hand: 3 x 1 234 567,50 + 2 x 7 654 321,25 + 1 x 12 345 678 901 234,50 = 12 345 697 913 579,50.
-        {"a new expense of three lines", "ExpenseCard", "ExpenseList", "Expense", 8, [] { return TId(0); }, threeLines,
+        {"a new expense of three lines", "ExpenseCard", "ExpenseList", "Expense", [] { return TId(0); }, threeLines,
          expenseLines, {"3|1234567.5", "2|7654321.25", "1|12345678901234.5"}, "Total", 12345697913579.5,
          {"Кошелек|-12345697913579.5|РУБЛ", "Карта|0|РУБЛ", "Валютный|0|ДОЛЛ"}},
         // The stored one's first line's quantity goes from 3 to 5: 2 x 1 234 567,50 = 2 469 135 more.
-        {"an edited expense", "ExpenseCard", "ExpenseList", "Expense", 8,
+        {"an edited expense", "ExpenseCard", "ExpenseList", "Expense",
          [&] {
              TExpense e;
              e.SetAttrValue("Account", A);
@@ -1143,41 +1316,36 @@ void LostAnswerCards::SweepCuts(const QStringList &documents)
              e.Save();
              return e.Id();
          },
-         [&](TfrmCard *card) {
-             auto *doc = static_cast<TfrmEarnSpendCard *>(card);
-             doc->ccdItems->First();
-             doc->ccdItems->Edit();
-             doc->ccdItems->FieldByName("Qty")->SetValue(5.0);
-             doc->ccdItems->Post();
-             PumpEvents();
-         },
+         [&](TfrmCard *card) { RetypeCell(static_cast<TfrmEarnSpendCard *>(card), 0, QStringLiteral("Qty"), QStringLiteral("5,00")); },
          expenseLines, {"5|1234567.5", "2|7654321.25", "1|12345678901234.5"}, "Total", 12345700382714.5,
          {"Кошелек|-12345700382714.5|РУБЛ", "Карта|0|РУБЛ", "Валютный|0|ДОЛЛ"}},
         // 1 x 12 345 678 901 234,50 + 2 x 7 654 321,25 = 12 345 694 209 877,00 into the card account.
-        {"a new income of two lines", "IncomeCard", "IncomeList", "Income", 16, [] { return TId(0); },
+        {"a new income of two lines", "IncomeCard", "IncomeList", "Income", [] { return TId(0); },
          [&](TfrmCard *card) {
-             SetField(card, "TransferDate", Day(2026, 3, 14));
-             SetField(card, "Account", B);
-             auto *doc = static_cast<TfrmEarnSpendCard *>(card);
-             AddLine(doc, salary, 1, 12345678901234.5);
-             AddLine(doc, bonus, 2, 7654321.25);
+             auto *doc = static_cast<TfrmIncomeCard *>(card);
+             TypeField(doc->edTransferDate, day);
+             PickByName(doc->edAccount, QStringLiteral("Кар"), QStringLiteral("Карта"));
+             TypeLine(doc, QStringLiteral("Зар"), salaryName, QStringLiteral("12 345 678 901 234,50"), QStringLiteral("1,00"));
+             TypeLine(doc, QStringLiteral("Пре"), bonusName, QStringLiteral("7 654 321,25"), QStringLiteral("2,00"));
          },
          QStringLiteral("SELECT Qty, Price FROM IncomeItem WHERE Income = ? ORDER BY Id"),
          {"1|12345678901234.5", "2|7654321.25"}, "Total", 12345694209877.0,
          {"Кошелек|0|РУБЛ", "Карта|12345694209877|РУБЛ", "Валютный|0|ДОЛЛ"}},
         // 12 345 678 901 234,50 sent, 12 345 678 888 888,50 come: a fee of 12 346,00.
-        {"a new transfer with a fee", "MoneyTransferCard", "MoneyTransferList", "MoneyTransfer", 16,
+        {"a new transfer with a fee", "MoneyTransferCard", "MoneyTransferList", "MoneyTransfer",
          [] { return TId(0); },
          [&](TfrmCard *card) {
-             SetField(card, "TransferDate", Day(2026, 3, 14));
-             SetField(card, "Source", A);
-             SetField(card, "Dest", B);
-             SetField(card, "Organization", Shop);
-             SetField(card, "Comm", toCard);
-             Click(static_cast<TfrmMoneyTransferCard *>(card)->sbLockFee);
-             SetField(card, "Amount", 12345678901234.5);
-             SetField(card, "DestAmount", 12345678888888.5);
-             SetField(card, "FeeComm", fee);
+             auto *doc = static_cast<TfrmMoneyTransferCard *>(card);
+             TypeField(doc->edTransferDate, day);
+             PickByName(doc->edSource, QStringLiteral("Кош"), QStringLiteral("Кошелек"));
+             PickByName(doc->edDest, QStringLiteral("Кар"), QStringLiteral("Карта"));
+             PickByName(doc->edOrganization, QStringLiteral("Гипер"), shop);
+             PickByName(doc->edComm, QStringLiteral("Поп"), toCardName);
+             ClickLock(doc->sbLockFee);
+             TypeField(doc->edAmount, QStringLiteral("12 345 678 901 234,50"));
+             TypeField(doc->edDestAmount, QStringLiteral("12 345 678 888 888,50"));
+             PickByName(doc->edFeeComm, QStringLiteral("Ком"), feeName);
+             EXPECT_EQ(Shown(doc->edFee->text()), QStringLiteral("12 346,00")) << "the fee follows";
          },
          QStringLiteral("SELECT S.Name, T.Amount, D.Name, T.DestAmount, T.Fee, M.Sign FROM MoneyTransfer T "
                         "JOIN Account S ON S.Id = T.Source JOIN Account D ON D.Id = T.Dest "
@@ -1185,17 +1353,18 @@ void LostAnswerCards::SweepCuts(const QStringList &documents)
          {"Кошелек|12345678901234.5|Карта|12345678888888.5|12346|РУБЛ"}, "Amount", 12345678901234.5,
          {"Кошелек|-12345678901234.5|РУБЛ", "Карта|12345678888888.5|РУБЛ", "Валютный|0|ДОЛЛ"}},
         // 12 345 678 901 234,50 roubles give 135 802 467 913,58 of the other money, the rate computed.
-        {"a new currency exchange", "MoneyExchangeCard", "MoneyExchangeList", "MoneyExchange", 16,
+        {"a new currency exchange", "MoneyExchangeCard", "MoneyExchangeList", "MoneyExchange",
          [] { return TId(0); },
          [&](TfrmCard *card) {
-             SetField(card, "ExchangeDate", Day(2026, 3, 14));
-             SetField(card, "Source", A);
-             SetField(card, "Dest", U);
-             SetField(card, "TradePlace", Shop);
-             SetField(card, "Comm", exchange);
-             Click(static_cast<TfrmMoneyExchangeCard *>(card)->sbLockRate);
-             SetField(card, "SourceAmount", 12345678901234.5);
-             SetField(card, "DestAmount", 135802467913.58);
+             auto *doc = static_cast<TfrmMoneyExchangeCard *>(card);
+             TypeField(doc->edExchangeDate, day);
+             PickByName(doc->edSource, QStringLiteral("Кош"), QStringLiteral("Кошелек"));
+             PickByName(doc->edDest, QStringLiteral("Вал"), QStringLiteral("Валютный"));
+             PickByName(doc->edTradePlace, QStringLiteral("Гипер"), shop);
+             PickByName(doc->edComm, QStringLiteral("Пок"), exchangeName);
+             ClickLock(doc->sbLockRate);
+             TypeField(doc->edSourceAmount, QStringLiteral("12 345 678 901 234,50"));
+             TypeField(doc->edDestAmount, QStringLiteral("135 802 467 913,58"));
          },
          QStringLiteral("SELECT S.Name, E.SourceAmount, SM.Sign, D.Name, E.DestAmount, DM.Sign FROM MoneyExchange E "
                         "JOIN Account S ON S.Id = E.Source JOIN Account D ON D.Id = E.Dest "
@@ -1205,7 +1374,7 @@ void LostAnswerCards::SweepCuts(const QStringList &documents)
          {"Кошелек|-12345678901234.5|РУБЛ", "Карта|0|РУБЛ", "Валютный|135802467913.58|ДОЛЛ"}},
         // The stored one's second line's quantity goes from 2 to 4: 1 x 12 345 678 901 234,50 + 4 x 7 654 321,25
         // = 12 345 678 901 234,50 + 30 617 285,00 = 12 345 709 518 519,50 into the card account.
-        {"an edited income of two lines", "IncomeCard", "IncomeList", "Income", 16,
+        {"an edited income of two lines", "IncomeCard", "IncomeList", "Income",
          [&] {
              TIncome e;
              e.SetAttrValue("Account", B);
@@ -1220,21 +1389,13 @@ void LostAnswerCards::SweepCuts(const QStringList &documents)
              e.Save();
              return e.Id();
          },
-         [&](TfrmCard *card) {
-             auto *doc = static_cast<TfrmEarnSpendCard *>(card);
-             doc->ccdItems->First();
-             doc->ccdItems->Next();
-             doc->ccdItems->Edit();
-             doc->ccdItems->FieldByName("Qty")->SetValue(4.0);
-             doc->ccdItems->Post();
-             PumpEvents();
-         },
+         [&](TfrmCard *card) { RetypeCell(static_cast<TfrmEarnSpendCard *>(card), 1, QStringLiteral("Qty"), QStringLiteral("4,00")); },
          QStringLiteral("SELECT Qty, Price FROM IncomeItem WHERE Income = ? ORDER BY Id"),
          {"1|12345678901234.5", "4|7654321.25"}, "Total", 12345709518519.5,
          {"Кошелек|0|РУБЛ", "Карта|12345709518519.5|РУБЛ", "Валютный|0|ДОЛЛ"}},
         // Stored: 12 345 678 901 234,50 sent, 12 345 678 888 888,50 come. The sent amount typed anew as
         // 12 345 678 911 234,50: the fee follows, 12 345 678 911 234,50 - 12 345 678 888 888,50 = 22 346,00.
-        {"an edited transfer with a fee", "MoneyTransferCard", "MoneyTransferList", "MoneyTransfer", 16,
+        {"an edited transfer with a fee", "MoneyTransferCard", "MoneyTransferList", "MoneyTransfer",
          [&] {
              TMoneyTransfer t;
              t.SetAttrValue("CalcField", qint32(mtcfFee));
@@ -1250,7 +1411,9 @@ void LostAnswerCards::SweepCuts(const QStringList &documents)
              t.Save();
              return t.Id();
          },
-         [&](TfrmCard *card) { SetField(card, "Amount", 12345678911234.5); },
+         [&](TfrmCard *card) {
+             TypeField(static_cast<TfrmMoneyTransferCard *>(card)->edAmount, QStringLiteral("12 345 678 911 234,50"));
+         },
          QStringLiteral("SELECT S.Name, T.Amount, D.Name, T.DestAmount, T.Fee, M.Sign FROM MoneyTransfer T "
                         "JOIN Account S ON S.Id = T.Source JOIN Account D ON D.Id = T.Dest "
                         "JOIN MoneyType M ON M.Id = T.MoneyType WHERE T.Id = ?"),
@@ -1258,7 +1421,7 @@ void LostAnswerCards::SweepCuts(const QStringList &documents)
          {"Кошелек|-12345678911234.5|РУБЛ", "Карта|12345678888888.5|РУБЛ", "Валютный|0|ДОЛЛ"}},
         // Stored: 12 345 678 901 234,50 roubles for 135 802 467 913,58 of the other money, the rate computed;
         // the received amount typed anew as 135 802 468 000,00.
-        {"an edited currency exchange", "MoneyExchangeCard", "MoneyExchangeList", "MoneyExchange", 16,
+        {"an edited currency exchange", "MoneyExchangeCard", "MoneyExchangeList", "MoneyExchange",
          [&] {
              TMoneyExchange e;
              e.SetAttrValue("CalcField", qint32(mecfRate));
@@ -1273,7 +1436,9 @@ void LostAnswerCards::SweepCuts(const QStringList &documents)
              e.Save();
              return e.Id();
          },
-         [&](TfrmCard *card) { SetField(card, "DestAmount", 135802468000.0); },
+         [&](TfrmCard *card) {
+             TypeField(static_cast<TfrmMoneyExchangeCard *>(card)->edDestAmount, QStringLiteral("135 802 468 000,00"));
+         },
          QStringLiteral("SELECT S.Name, E.SourceAmount, SM.Sign, D.Name, E.DestAmount, DM.Sign FROM MoneyExchange E "
                         "JOIN Account S ON S.Id = E.Source JOIN Account D ON D.Id = E.Dest "
                         "JOIN MoneyType SM ON SM.Id = E.SourceMoneyType JOIN MoneyType DM ON DM.Id = E.DestMoneyType "
@@ -1293,43 +1458,48 @@ void LostAnswerCards::SweepCuts(const QStringList &documents)
 
     qsizetype named = 0;
     for (const auto &c : cases) {
-        if (!documents.contains(QString::fromUtf8(c.Name)))
+        if (document != QString::fromUtf8(c.Name))
             continue;
         ++named;
         SCOPED_TRACE(c.Name);
         int packets = -1; // of one save, counted first
         auto commits = std::make_shared<TCommitPackets>(*Relay);
-        // Every packet about each commit and at the end; elsewhere every Every-th.
-        const auto swept = [&](int cut) {
-            if (cut < 0 || cut >= packets - 10)
-                return true;
-            for (const int at : commits->At)
-                if (cut >= at - 1 && cut <= at + 6)
-                    return true;
-            return cut % c.Every == 0;
-        };
+        const auto swept = [&](int cut) { return cut < 0 || cut % modulus == residue; };
+        // The household, its articles and the document the card opens, made once and copied for each cut.
+        Prepared.clear();
+        FreshHousehold();
+        ASSERT_FALSE(HasFatalFailure());
+        bread = NewNamed<TCommodity>(breadName);
+        cheese = NewNamed<TCommodity>(cheeseName);
+        salary = NewNamed<TCommodity>(salaryName);
+        bonus = NewNamed<TCommodity>(bonusName);
+        toCard = NewNamed<TCommodity>(toCardName);
+        fee = NewNamed<TCommodity>(feeName);
+        exchange = NewNamed<TCommodity>(exchangeName);
+        const TId stored = c.Stored();
+        PrepareHousehold();
+        ASSERT_FALSE(HasFatalFailure());
         for (int cut = -1; cut <= packets; ++cut) {
             if (!swept(cut))
                 continue;
             SCOPED_TRACE(cut < 0 ? std::string("counted") : "cut after " + std::to_string(cut) + " of " + std::to_string(packets) + " packets");
+            QElapsedTimer timer;
+            timer.start();
             FreshHousehold();
             ASSERT_FALSE(HasFatalFailure());
             GetDefaultSettingsManager()->GetNode<TExpenseDefaultSettings>()->SetAttrValue("Account", A);
-            bread = NewNamed<TCommodity>(QStringLiteral("Хлеб бородинский нарезной в упаковке"));
-            cheese = NewNamed<TCommodity>(QStringLiteral("Сыр пармезан выдержанный 24 месяца"));
-            salary = NewNamed<TCommodity>(QStringLiteral("Заработная плата за март основная"));
-            bonus = NewNamed<TCommodity>(QStringLiteral("Премия квартальная по итогам отдела"));
-            toCard = NewNamed<TCommodity>(QStringLiteral("Пополнение зарплатной карты банка"));
-            fee = NewNamed<TCommodity>(QStringLiteral("Комиссия банка за перевод средств"));
-            exchange = NewNamed<TCommodity>(QStringLiteral("Покупка валюты на отпуск за границей"));
-            const TId stored = c.Stored();
             auto *list = OpenForm<TfrmList>(c.List);
             ASSERT_NE(list, nullptr);
             auto *card = OpenForm<TfrmCard>(c.Card, stored);
             ASSERT_NE(card, nullptr);
             QPointer<TfrmCard> alive = card;
+            const qint64 prepared = timer.elapsed();
             c.Type(card);
+            ASSERT_FALSE(HasFatalFailure());
+            ExpectShownAsTyped();
+            ASSERT_FALSE(HasFatalFailure());
             ASSERT_EQ(caught->Messages, QStringList());
+            const qint64 typed = timer.elapsed();
 
             if (cut < 0) {
                 Storage->GetHandlers()->Add(commits);
@@ -1345,6 +1515,8 @@ void LostAnswerCards::SweepCuts(const QStringList &documents)
                 ASSERT_FALSE(commits->At.isEmpty());
                 EXPECT_TRUE(alive.isNull());
                 EXPECT_EQ(caught->Messages, QStringList());
+                std::printf("[ sweep    ] %s: %d packets; %lld ms (household %lld, typing %lld)\n", c.Name, packets,
+                            timer.elapsed(), prepared, typed - prepared);
                 continue;
             }
             // As told: again while told to repeat (a repeat "позже" too: the server is reachable at once).
@@ -1415,40 +1587,94 @@ void LostAnswerCards::SweepCuts(const QStringList &documents)
             QStringList atCommits;
             for (const int at : commits->At)
                 atCommits << QString::number(at);
-            std::printf("[ sweep    ] %s, cut %d of %d (commits at %s)%s: card %s; %s%s\n", c.Name, cut, packets,
+            std::printf("[ sweep    ] %s, cut %d of %d (commits at %s)%s: card %s; %s%s; %lld ms (household %lld, "
+                        "typing %lld)\n",
+                        c.Name, cut, packets,
                         qPrintable(atCommits.join(',')), cutMet ? "" : " (not met)",
                         closedAtFirst ? "closed at the first press" : "kept open",
                         qPrintable(told.isEmpty() ? QStringLiteral("nothing told")
                                                   : QStringLiteral("told %1 time(s), last: ").arg(told.size()) + told.last().left(60)),
-                        short_ ? " (list short)" : "");
+                        short_ ? " (list short)" : "", timer.elapsed(), prepared, typed - prepared);
         }
     }
-    EXPECT_EQ(named, documents.size()) << "every document named is a row of the sweep";
+    EXPECT_EQ(named, 1) << "the document named is a row of the sweep";
 }
 
-TEST_F(LostAnswerCards, ASaveCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
+// A part of the sweep: the cuts of a document's save whose number leaves Residue when divided by
+// Modulus. The parts of a document cut each of its packets once between them; each part is a suite
+// of its own, for the suites run side by side.
+struct TSweepPart
 {
-    SweepCuts({"a new expense of three lines", "an edited expense"});
+    const char *Document;
+    int Residue, Modulus;
+};
+void PrintTo(const TSweepPart &p, std::ostream *os)
+{
+    *os << p.Document << ", cuts " << p.Residue << " mod " << p.Modulus;
 }
 
-// The other documents in a suite of their own: the sweeps take minutes each and run side by side.
-class LostAnswerSweep : public LostAnswerCards
+class LostAnswerSweep : public LostAnswerCards, public ::testing::WithParamInterface<TSweepPart>
 {
 };
 
-TEST_F(LostAnswerSweep, AnIncomeTransferOrExchangeCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
+TEST_P(LostAnswerSweep, ASaveCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
 {
-    SweepCuts({"a new income of two lines", "a new transfer with a fee", "a new currency exchange"});
+    SweepCuts(QString::fromUtf8(GetParam().Document), GetParam().Residue, GetParam().Modulus);
 }
 
-// The same documents saved before and opened from their lists to be changed: a suite of its own for its time.
-class LostAnswerEdits : public LostAnswerCards
-{
-};
+// The longer saves in more parts, for parts of about equal length.
+#define VELMORA_SWEEP_PART(prefix, document, residue, modulus)                                                    \
+    INSTANTIATE_TEST_SUITE_P(prefix, LostAnswerSweep, ::testing::Values(TSweepPart{document, residue, modulus}))
+VELMORA_SWEEP_PART(NewExpense0, "a new expense of three lines", 0, 3);
+VELMORA_SWEEP_PART(NewExpense1, "a new expense of three lines", 1, 3);
+VELMORA_SWEEP_PART(NewExpense2, "a new expense of three lines", 2, 3);
+VELMORA_SWEEP_PART(EditedExpense0, "an edited expense", 0, 2);
+VELMORA_SWEEP_PART(EditedExpense1, "an edited expense", 1, 2);
+VELMORA_SWEEP_PART(NewIncome0, "a new income of two lines", 0, 2);
+VELMORA_SWEEP_PART(NewIncome1, "a new income of two lines", 1, 2);
+VELMORA_SWEEP_PART(EditedIncome0, "an edited income of two lines", 0, 2);
+VELMORA_SWEEP_PART(EditedIncome1, "an edited income of two lines", 1, 2);
+VELMORA_SWEEP_PART(NewTransfer, "a new transfer with a fee", 0, 1);
+VELMORA_SWEEP_PART(EditedTransfer, "an edited transfer with a fee", 0, 1);
+VELMORA_SWEEP_PART(NewExchange, "a new currency exchange", 0, 1);
+VELMORA_SWEEP_PART(EditedExchange, "an edited currency exchange", 0, 1);
+#undef VELMORA_SWEEP_PART
 
-TEST_F(LostAnswerEdits, AnEditedIncomeTransferOrExchangeCutAtAnyPacketIsStoredOnceAndListedOrToldSo)
+// Between them the parts cut every packet of each document's save once: a document's parts share
+// one modulus and take each residue once. Read from the parts registered, as ctest runs them.
+TEST(LostAnswerSweepParts, CutEachPacketOfEachDocumentOnce)
 {
-    SweepCuts({"an edited income of two lines", "an edited transfer with a fee", "an edited currency exchange"});
+    static const QRegularExpression part(QStringLiteral("^(.+), cuts (\\d+) mod (\\d+)$"));
+    QMap<QString, QList<int>> residues;
+    QMap<QString, QSet<int>> moduli;
+    const ::testing::UnitTest *all = ::testing::UnitTest::GetInstance();
+    for (int i = 0; i < all->total_test_suite_count(); ++i) {
+        const ::testing::TestSuite *suite = all->GetTestSuite(i);
+        for (int j = 0; j < suite->total_test_count(); ++j) {
+            const ::testing::TestInfo *test = suite->GetTestInfo(j);
+            if (!QByteArray(suite->name()).endsWith("/LostAnswerSweep") || !test->value_param())
+                continue;
+            const QRegularExpressionMatch m = part.match(QString::fromUtf8(test->value_param()));
+            ASSERT_TRUE(m.hasMatch()) << test->value_param();
+            residues[m.captured(1)] << m.captured(2).toInt();
+            moduli[m.captured(1)] << m.captured(3).toInt();
+        }
+    }
+    EXPECT_EQ(residues.keys(), QStringList({"a new currency exchange", "a new expense of three lines",
+                                            "a new income of two lines", "a new transfer with a fee",
+                                            "an edited currency exchange", "an edited expense",
+                                            "an edited income of two lines", "an edited transfer with a fee"}));
+    for (auto it = residues.begin(); it != residues.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        ASSERT_EQ(moduli[it.key()].size(), 1);
+        const int modulus = *moduli[it.key()].begin();
+        QList<int> sorted = it.value();
+        std::sort(sorted.begin(), sorted.end());
+        QList<int> each;
+        for (int r = 0; r < modulus; ++r)
+            each << r;
+        EXPECT_EQ(sorted, each);
+    }
 }
 
 // Notes how many packets the relay had passed at each commit of an update
