@@ -441,8 +441,15 @@ void TDBEditorNumeric::GetEditValue(TVariant &value)
     const TField *f = GetField();
     if (f && f->DataType() == ftCurrency)
         value = StrToCurr(plain);
-    else
+    else {
         value = StrToFloat(plain);
+        // A price, quantity or rate makes sums, and past the money range's end its double tells no
+        // kopeck from the next: the end's own, ...477,625, stands for one kopeck past it too, which
+        // was taken as the end. Refused as a sum past the range is, by the digits typed.
+        TCurrency typed;
+        if (f && f->DataType() == ftFloat)
+            TextToCurr(plain, typed);
+    }
 }
 
 void TDBEditorNumeric::DoBeforePost(TVariant &value, bool &doPost)
