@@ -443,11 +443,11 @@ void TDBEditorNumeric::GetEditValue(TVariant &value)
         value = StrToCurr(plain);
     else {
         value = StrToFloat(plain);
-        // A price, quantity or rate makes sums, and past the money range's end its double tells no
-        // kopeck from the next: the end's own, ...477,625, stands for one kopeck past it too, which
-        // was taken as the end. Refused as a sum past the range is, by the digits typed.
+        // A price, quantity or rate makes sums, and the double nearest to the money range's end,
+        // ...477,625, which a sum reads as the end, is also nearest to one kopeck past it: that was
+        // taken as the end. Below that double the digits typed decide, as a sum's do.
         TCurrency typed;
-        if (f && f->DataType() == ftFloat)
+        if (f && f->DataType() == ftFloat && std::fabs(value.AsDouble()) <= 922337203685477.625)
             TextToCurr(plain, typed);
     }
 }
