@@ -441,8 +441,15 @@ void TDBEditorNumeric::GetEditValue(TVariant &value)
     const TField *f = GetField();
     if (f && f->DataType() == ftCurrency)
         value = StrToCurr(plain);
-    else
+    else {
         value = StrToFloat(plain);
+        // A price, quantity or rate makes sums, and the double nearest to the money range's end,
+        // ...477,625, which a sum reads as the end, is also nearest to one kopeck past it: that was
+        // taken as the end. Below that double the digits typed decide, as a sum's do.
+        TCurrency typed;
+        if (f && f->DataType() == ftFloat && std::fabs(value.AsDouble()) <= 922337203685477.625)
+            TextToCurr(plain, typed);
+    }
 }
 
 void TDBEditorNumeric::DoBeforePost(TVariant &value, bool &doPost)

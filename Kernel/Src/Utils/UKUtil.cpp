@@ -500,8 +500,14 @@ TCurrency ScaleCurrency(TCurrency x, double mul, double div)
         return {};
     // 64 bits of mantissa hold the integer whole.
     const long double r = std::nearbyintl(static_cast<long double>(x.Raw) * mul / div);
-    if (!(std::fabs(r) <= static_cast<long double>(std::numeric_limits<qint64>::max())))
+    if (!(std::fabs(r) <= static_cast<long double>(std::numeric_limits<qint64>::max()))) {
+        // A factor at the range's end as its double, ...477,625, gives the end itself, as that
+        // double read back does: a rate typed as the end of 1,00 sold was refused.
+        constexpr double endAsDouble = 922337203685477.625;
+        if (std::fabs(r) <= static_cast<long double>(endAsDouble) * TCurrency::Scale)
+            return TCurrency::FromDouble(std::copysign(endAsDouble, double(r)));
         TCurrency::RaiseOutOfRange();
+    }
     return TCurrency::FromRaw(static_cast<qint64>(r));
 }
 

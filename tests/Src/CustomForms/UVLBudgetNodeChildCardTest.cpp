@@ -3,6 +3,7 @@
 #include "../Classes/BudgetTestEnv.h"
 #include "UDBEditorLookup.h"
 #include "UKCurrentUser.h"
+#include "UKExceptionHandlers.h"
 #include "UKFormSettings.h"
 #include "UKGUIUtils.h"
 #include "UVLBudgetNodeChildAddCard.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QApplication>
 #include <QTest>
@@ -124,6 +126,97 @@ TEST_F(BudgetNodeChildCardTest, APartOfTheParentPreviewsItsAmount)
         }
         CloseAllForms();
     }
+}
+
+// A line's "Сумма" typed wrong and ended with Enter is told once, in the program's own box; the
+// correction typed key by key right after it is what the saved budget holds.
+TEST_F(BudgetNodeChildCardTest, ACorrectionTypedAfterTheBoxIsTheLinesAmount)
+{
+    const TApplicationExceptionHandler previous = SetApplicationExceptionHandler(nullptr);
+    auto boxes = std::make_unique<TExceptionHandlers>();
+    QApplication::setActiveWindow(&window);
+    WindowTest::WaitUntil([&] { return window.isActiveWindow(); }, 1000);
+    // What has the keyboard: the box's button while one is up, else the card's field.
+    const auto keyboard = [this]() -> QWidget * {
+        // The window system gives the keyboard back to the window under a closed box; the
+        // offscreen one leaves no window active.
+        if (!QApplication::activeWindow())
+            QApplication::setActiveWindow(&window);
+        if (QWidget *modal = QApplication::activeModalWidget())
+            return modal->focusWidget() ? modal->focusWidget() : modal;
+        return WindowTest::KeyboardFocus();
+    };
+    const auto type = [&](const QString &text) {
+        for (const QChar c : text) {
+            QWidget *target = keyboard();
+            ASSERT_NE(target, nullptr);
+            QTest::keyClick(target, c.toLatin1());
+            WindowTest::PumpEvents();
+        }
+    };
+    const struct
+    {
+        const char *Refused, *Told, *Correction, *Stored;
+    } cases[] = {{"1,234.56", "не является правильным числом", "1 000,00", "1000.00"},
+                 {"922 337 203 685 477,59", "вне диапазона", "12 345 678 901 234,56", "12345678901234.56"},
+                 {"-0,01", "", "0,01", "0.01"}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Refused);
+        const QString name = QString("Газ %1").arg(++n);
+        Recalc();
+        auto *card = dynamic_cast<TfrmBudgetNodeChildAddCard *>(
+            OpenBudgetNodeChildAddCard(Calc, Source("Дом"), nullptr, manager));
+        ASSERT_NE(card, nullptr);
+        Fill(card->edName, name);
+        // On its round mark: the button's middle lies past its short text, where a click misses it.
+        QAbstractButton *amount = card->bgConstraintType->button(bctAmount);
+        QTest::mouseClick(amount, Qt::LeftButton, Qt::NoModifier, QPoint(8, amount->height() / 2));
+        WindowTest::PumpEvents();
+        ASSERT_EQ(card->ChosenType(), bctAmount);
+        card->edConstrValue->setFocus(Qt::MouseFocusReason); // as a click on it
+        WindowTest::PumpEvents();
+        ASSERT_EQ(keyboard(), card->edConstrValue) << keyboard()->metaObject()->className();
+        QTest::keyClick(card->edConstrValue, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(card->edConstrValue, Qt::Key_Delete);
+        type(QString::fromUtf8(c.Refused));
+        ASSERT_EQ(card->edConstrValue->text(), QString::fromUtf8(c.Refused));
+        {
+            WindowTest::TDialogAnswerer answers;
+            answers.ThenClick(QMessageBox::Ok).ThenClick(QMessageBox::Ok); // the second would be one too many
+            QTest::keyClick(keyboard(), Qt::Key_Return);
+            WindowTest::WaitUntil([&] { return answers.Answered() > 0; });
+            WindowTest::PumpEvents(300);
+            ASSERT_EQ(answers.SeenTexts().size(), 1) << answers.SeenTexts().join(" / ").toStdString();
+            EXPECT_TRUE(answers.SeenTexts().first().contains(QString::fromUtf8(c.Told)))
+                << answers.SeenTexts().first().toStdString();
+            ASSERT_EQ(manager.FindInstances("BudgetNodeChildAddCard", QString()).size(), 1) << "the card stays open";
+            EXPECT_EQ(card->edConstrValue->text(), QString::fromUtf8(c.Refused)) << "what was typed stays";
+            EXPECT_EQ(keyboard(), card->edConstrValue);
+            type(QString::fromUtf8(c.Correction));
+            EXPECT_EQ(card->edConstrValue->text(), QString::fromUtf8(c.Correction));
+            QTest::keyClick(keyboard(), Qt::Key_Tab);
+            WindowTest::PumpEvents(100);
+            EXPECT_EQ(answers.Answered(), 1) << answers.SeenTexts().join(" / ").toStdString();
+        }
+        {
+            const WindowTest::TDialogAnswerer noBox;
+            WindowTest::Click(card->btnOK);
+            WindowTest::PumpEvents();
+        }
+        EXPECT_TRUE(manager.FindInstances("BudgetNodeChildAddCard", QString()).isEmpty()) << "the card stays open";
+        Budget->Save();
+        EXPECT_EQ(Cell("SELECT CAST(CAST(c.ConstrValue AS NUMERIC(18, 2)) AS VARCHAR(32)) || ' ' || c.ConstraintType"
+                       " FROM BudgetConstraint c JOIN BudgetNode n ON c.Target = CAST(n.Id AS VARCHAR(16))"
+                       " WHERE n.Name = ?",
+                       {name})
+                      .AsString()
+                      .toStdString(),
+                  std::string(c.Stored) + " " + std::to_string(int(bctAmount)));
+        CloseAllForms();
+    }
+    boxes.reset();
+    SetApplicationExceptionHandler(previous);
 }
 
 TEST_F(BudgetNodeChildCardTest, TheEditCardSumsItsIncludedChildrenAndDeletesUncheckedLines)

@@ -215,6 +215,14 @@ TEST_F(UVLGridCellCorrection, ACorrectionTypedAfterTheBoxIsStored)
         {"IncomePlanCard", incomePlan, UVLGridCellCorrectionLines, "Qty", "3.5.", notANumber, "3,5",
          "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM IncomePlanItem WHERE IncomePlan = ?",
          "402500.00"},
+        {"IncomePlanCard", incomePlan, UVLGridCellCorrectionLines, "Price", "92 233 720 368 547 758", pastTheRange,
+         "2 345,67",
+         "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM IncomePlanItem WHERE IncomePlan = ?",
+         "2345.67"},
+        {"ExpensePlanCard", expensePlan, UVLGridCellCorrectionLines, "Qty", "92 233 720 368 547 758", pastTheRange,
+         "3,5",
+         "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM ExpensePlanItem WHERE ExpensePlan = ?",
+         "402500.00"},
         {"ExpensePlanCard", expensePlan, UVLGridCellCorrectionLines, "Price", "2.345,67", notANumber, "2 345,67",
          "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM ExpensePlanItem WHERE ExpensePlan = ?",
          "2345.67"},
@@ -299,6 +307,9 @@ struct TUVLCardBoundCase
     std::function<QString(TfrmCard *)> Shown;
     const char *Stored; // by the card's object's id
     const char *Expected;
+    // The field takes the range's lower end, -922 337 203 685 477,58; one that takes no negative sum
+    // (its card refuses one at saving) is typed one kopeck past it only.
+    bool Signed = false;
 };
 
 // The money fields of the cards, each as a person fills and types it.
@@ -332,10 +343,11 @@ QList<TUVLCardBoundCase> UVLCardBoundCases()
             return editor ? editor->text().replace(QChar(0x00A0), QLatin1Char(' ')) : QString();
         };
     };
-    // The line's "Сумма": the cell clicked, typed into and left with Enter.
-    const auto typeLineTotal = [](UVLGridCellCorrection &, TfrmCard *card, const QString &text) {
+    // A cell of the line ("Сумма", "Цена", "Кол-во"): clicked, typed into and left with Enter.
+    const auto typeLineCell = [](const char *field) {
+        return [field](UVLGridCellCorrection &, TfrmCard *card, const QString &text) {
         TDBGrid *grid = UVLGridCellCorrectionLines(card)->ugGrid;
-        TGridColumn *column = FindGridColumn(grid, QStringLiteral("Total"));
+        TGridColumn *column = FindGridColumn(grid, QLatin1String(field));
         ASSERT_NE(column, nullptr);
         const QModelIndex cell = grid->model()->index(0, column->Section());
         if (auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(cell)))
@@ -348,12 +360,31 @@ QList<TUVLCardBoundCase> UVLCardBoundCases()
             UVLGridCellCorrectionType(text);
         }
         UVLGridCellCorrectionEnter();
+        };
     };
-    const auto shownLineTotal = [](TfrmCard *card) {
-        TDBGrid *grid = UVLGridCellCorrectionLines(card)->ugGrid;
-        TGridColumn *column = FindGridColumn(grid, QStringLiteral("Total"));
-        return column ? grid->model()->index(0, column->Section()).data().toString().replace(QChar(0x00A0), QLatin1Char(' '))
-                      : QString();
+    const auto shownLineCell = [](const char *field) {
+        return [field](TfrmCard *card) {
+            TDBGrid *grid = UVLGridCellCorrectionLines(card)->ugGrid;
+            TGridColumn *column = FindGridColumn(grid, QLatin1String(field));
+            return column ? grid->model()->index(0, column->Section()).data().toString().replace(QChar(0x00A0), QLatin1Char(' '))
+                          : QString();
+        };
+    };
+    const auto typeLineTotal = typeLineCell("Total");
+    const auto shownLineTotal = shownLineCell("Total");
+    // A document of one line at 1 x 1,00, whose price or quantity is then the line's sum.
+    const auto oneByOne = [open](const char *formId) {
+        return [open, formId](UVLGridCellCorrection &f) {
+            const bool income = qstrcmp(formId, "IncomeCard") == 0;
+            const TId comm = income ? f.Salary : f.Repair;
+            const auto line = [comm](auto &doc) { RealisticHousehold::Line(comm, 0, 1, 1.0)(doc); };
+            const TId id = income
+                               ? RealisticHousehold::Saved<TIncome>(
+                                     {{"Account", f.Card}, {"TransferDate", Day(2026, 8, 31)}}, line)
+                               : RealisticHousehold::Saved<TExpense>(
+                                     {{"Account", f.Card}, {"TransferDate", Day(2026, 8, 31)}}, line);
+            return open(f, formId, id);
+        };
     };
     // "Новый остаток:" of the card's correction window, left with Tab and confirmed with the window's OK.
     const auto typeNewBalance = [](UVLGridCellCorrection &f, TfrmCard *card, const QString &text) {
@@ -408,6 +439,22 @@ QList<TUVLCardBoundCase> UVLCardBoundCases()
             return card;
         };
     };
+    // A flat fee on a transfer of 20 000 000 000 000,00, the sum credited following it.
+    const auto transferFee = [open, field](UVLGridCellCorrection &f) {
+        TfrmCard *card = open(f, "MoneyTransferCard", 0);
+        if (!card)
+            return card;
+        if (auto *button = card->findChild<QAbstractButton *>(QStringLiteral("sbLockDestAmount")); button && !button->isChecked())
+            WindowTest::Click(button);
+        WindowTest::Click(card->findChild<QAbstractButton *>(QStringLiteral("rbFee")));
+        FillEditor(field(card, "edSource"), QStringLiteral("Зарплатная банковская карта"));
+        FillEditor(field(card, "edDest"), QStringLiteral("Наличные в домашнем сейфе"));
+        FillEditor(field(card, "edOrganization"), QStringLiteral("Банк «Северный кредитный союз»"));
+        FillEditor(field(card, "edComm"), QStringLiteral("Заработная плата за месяц"));
+        FillEditor(field(card, "edFeeComm"), QStringLiteral("Заработная плата за месяц"));
+        FillEditor(field(card, "edAmount"), QStringLiteral("20 000 000 000 000,00"));
+        return card;
+    };
     // An exchange of euros into roubles, the other amount typed first and the rate computed.
     const auto exchange = [open, field](const char *other, const char *otherText) {
         return [open, field, other, otherText](UVLGridCellCorrection &f) {
@@ -427,12 +474,13 @@ QList<TUVLCardBoundCase> UVLCardBoundCases()
     return {
         {"account: Новый остаток",
          [open](UVLGridCellCorrection &f) {
-             f.Exec("UPDATE Account SET Balance = 1500, LastCorrectBalComm = ? WHERE Id = ?",
+             f.Exec("UPDATE Account SET Balance = 0, LastCorrectBalComm = ? WHERE Id = ?",
                      {f.Salary, f.Card});
              return open(f, "AccountCard", f.Card);
          },
          typeNewBalance, shownEndBalance,
-         "SELECT CAST(CAST(Balance AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM Account WHERE Id = ?", "12345678901234.56"},
+         "SELECT CAST(CAST(Balance AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM Account WHERE Id = ?", "12345678901234.56",
+         true},
         {"income: the line's Сумма",
          [open](UVLGridCellCorrection &f) {
              return open(f, "IncomeCard",
@@ -466,9 +514,56 @@ QList<TUVLCardBoundCase> UVLCardBoundCases()
          "SELECT CAST(CAST(SourceAmount AS NUMERIC(18, 2)) AS VARCHAR(32)) || ' ' || CAST(CAST(DestAmount AS NUMERIC(18, 2)) AS VARCHAR(32))"
          " || ' ' || CAST(CAST(Rate AS NUMERIC(18, 6)) AS VARCHAR(32)) FROM MoneyExchange WHERE Id = ?",
          "12500.00 12345678901234.56 987654312.098765"},
+        // 1,00 euro sold at the typed rate: the sum bought is the rate.
+        {"exchange: the rate",
+         [open, field](UVLGridCellCorrection &f) {
+             f.OneRate();
+             TfrmCard *card = open(f, "MoneyExchangeCard", 0);
+             if (!card)
+                 return card;
+             if (auto *button = card->findChild<QAbstractButton *>(QStringLiteral("sbLockDestAmount"));
+                 button && !button->isChecked())
+                 WindowTest::Click(button);
+             FillEditor(field(card, "edSource"), QStringLiteral("Счёт в евро для поездок"));
+             FillEditor(field(card, "edDest"), QStringLiteral("Зарплатная банковская карта"));
+             FillEditor(field(card, "edSourceAmount"), QStringLiteral("1,00"));
+             FillEditor(field(card, "edComm"), QStringLiteral("Заработная плата за месяц"));
+             return card;
+         },
+         typeField("edRate"), shownField("edDestAmount"),
+         "SELECT CAST(CAST(SourceAmount AS NUMERIC(18, 2)) AS VARCHAR(32)) || ' ' || CAST(CAST(DestAmount AS NUMERIC(18, 2)) AS VARCHAR(32))"
+         " FROM MoneyExchange WHERE Id = ?",
+         "1.00 12345678901234.56"},
+        // 20 000 000 000 000,00 - 12 345 678 901 234,56 = 7 654 321 098 765,44 credited.
+        {"transfer: Комиссия", transferFee, typeField("edFee"), shownField("edFee"),
+         "SELECT CAST(CAST(Amount AS NUMERIC(18, 2)) AS VARCHAR(32)) || ' ' || CAST(CAST(DestAmount AS NUMERIC(18, 2)) AS VARCHAR(32))"
+         " || ' ' || CAST(CAST(Fee AS NUMERIC(18, 2)) AS VARCHAR(32)) FROM MoneyTransfer WHERE Id = ?",
+         "20000000000000.00 7654321098765.44 12345678901234.56"},
+        // The line of 1 x 1,00: its price, or its quantity, is its sum.
+        {"income: the line's Цена", oneByOne("IncomeCard"), typeLineCell("Price"), shownLineTotal,
+         "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) || ' ' || CAST(CAST(Price AS NUMERIC(18, 2)) AS VARCHAR(32))"
+         " FROM IncomeItem WHERE Income = ?",
+         "12345678901234.56 12345678901234.56"},
+        {"income: the line's Кол-во", oneByOne("IncomeCard"), typeLineCell("Qty"), shownLineTotal,
+         "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) || ' ' || CAST(CAST(Qty AS NUMERIC(18, 2)) AS VARCHAR(32))"
+         " FROM IncomeItem WHERE Income = ?",
+         "12345678901234.56 12345678901234.56"},
+        {"expense: the line's Цена", oneByOne("ExpenseCard"), typeLineCell("Price"), shownLineTotal,
+         "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) || ' ' || CAST(CAST(Price AS NUMERIC(18, 2)) AS VARCHAR(32))"
+         " FROM ExpenseItem WHERE Expense = ?",
+         "12345678901234.56 12345678901234.56"},
+        {"expense: the line's Кол-во", oneByOne("ExpenseCard"), typeLineCell("Qty"), shownLineTotal,
+         "SELECT CAST(CAST(Total AS NUMERIC(18, 2)) AS VARCHAR(32)) || ' ' || CAST(CAST(Qty AS NUMERIC(18, 2)) AS VARCHAR(32))"
+         " FROM ExpenseItem WHERE Expense = ?",
+         "12345678901234.56 12345678901234.56"},
     };
 }
 
+// Each end in a card of its own: the end itself taken, one kopeck past it refused once naming the
+// range, then a good sum taken and stored. At the lower end the good sum of a field that takes
+// negative sums is the negative one (a balance corrected from the lower end to a sum above nothing
+// passes the range). A price, a quantity or a rate is a double, whose nearest to the end, ...477,625,
+// is also nearest to one kopeck past it.
 TEST_F(UVLGridCellCorrection, AMoneyFieldTakesTheRangesEndRefusesOnePastItOnceAndThenTakesAGoodSum)
 {
     const QString bound = QStringLiteral("922 337 203 685 477,58");
@@ -478,39 +573,58 @@ TEST_F(UVLGridCellCorrection, AMoneyFieldTakesTheRangesEndRefusesOnePastItOnceAn
     const QList<TUVLCardBoundCase> cases = UVLCardBoundCases();
     for (const TUVLCardBoundCase &c : cases)
     {
-        SCOPED_TRACE(c.Name);
-        TfrmCard *card = c.Open(*this);
-        ASSERT_NE(card, nullptr);
-        const QString formId = card->Registration()->Id;
+        for (const bool upper : {true, false})
         {
-            WindowTest::TDialogAnswerer answers;
-            answers.ThenClick(QMessageBox::Ok);
-            c.Type(*this, card, bound);
-            EXPECT_EQ(answers.SeenTexts(), QStringList()) << "the range's end itself is taken";
-            EXPECT_EQ(c.Shown(card).toStdString(), bound.toStdString());
+            SCOPED_TRACE(QStringLiteral("%1, the %2 end").arg(QString::fromUtf8(c.Name), upper ? "upper" : "lower").toStdString());
+            const QString end = upper ? bound : u'-' + bound;
+            const QString past = upper ? pastIt : u'-' + pastIt;
+            const QString taken = upper || !c.Signed ? good : u'-' + good;
+            QString expected = QString::fromUtf8(c.Expected);
+            if (!upper && c.Signed)
+                expected.prepend(u'-');
+            TfrmCard *card = c.Open(*this);
+            ASSERT_NE(card, nullptr);
+            const QString formId = card->Registration()->Id;
+            {
+                WindowTest::TDialogAnswerer answers;
+                answers.ThenClick(QMessageBox::Ok);
+                if (upper || c.Signed)
+                {
+                    c.Type(*this, card, end);
+                    EXPECT_EQ(answers.SeenTexts(), QStringList()) << "the end itself is taken";
+                    EXPECT_EQ(c.Shown(card).toStdString(), end.toStdString());
+                }
 
-            c.Type(*this, card, pastIt);
-            WindowTest::WaitUntil([&] { return answers.Answered() > 0; });
-            ASSERT_EQ(answers.SeenTexts().size(), 1) << answers.SeenTexts().join(" / ").toStdString();
-            const QString told = QString(answers.SeenTexts().first()).replace(QChar(0x00A0), QLatin1Char(' '));
-            EXPECT_TRUE(told.contains(QStringLiteral("вне диапазона")) && told.contains(bound)) << told.toStdString();
-            Shot(card, QStringLiteral("%1-past-the-range.png").arg(formId));
+                c.Type(*this, card, past);
+                WindowTest::WaitUntil([&] { return answers.Answered() > 0; });
+                if (answers.SeenTexts().size() != 1)
+                {
+                    ADD_FAILURE() << "one box: " << answers.SeenTexts().join(" / ").toStdString();
+                    CloseAllForms();
+                    continue;
+                }
+                const QString told = QString(answers.SeenTexts().first()).replace(QChar(0x00A0), QLatin1Char(' '));
+                EXPECT_TRUE(told.contains(QStringLiteral("вне диапазона")) && told.contains(bound)) << told.toStdString();
+                Shot(card, QStringLiteral("%1-%2-past-the-%3-end.png")
+                               .arg(formId, QString::fromUtf8(c.Name).section(u' ', 1).remove(u'\''),
+                                    upper ? "upper" : "lower"));
 
-            c.Type(*this, card, good);
-            EXPECT_EQ(answers.Answered(), 1) << answers.SeenTexts().join(" / ").toStdString();
-            EXPECT_EQ(c.Shown(card).toStdString(), good.toStdString());
+                c.Type(*this, card, taken);
+                EXPECT_EQ(answers.Answered(), 1) << answers.SeenTexts().join(" / ").toStdString();
+                EXPECT_EQ(c.Shown(card).toStdString(), taken.toStdString());
+            }
+            const TId id = card->Object()->Id();
+            const QString table = card->ObjectClass()->GetTableName();
+            {
+                const WindowTest::TDialogAnswerer noBox; // one fails the case
+                WindowTest::Click(card->btnOK);
+                WindowTest::PumpEvents();
+            }
+            EXPECT_TRUE(manager.FindInstances(formId, QString()).isEmpty()) << "the card stays open";
+            const TId stored = id != 0 ? id : Cell(QStringLiteral("SELECT MAX(Id) FROM %1").arg(table)).AsInt64();
+            EXPECT_EQ(Cell(QString::fromUtf8(c.Stored), {stored}).AsString().toStdString(), expected.toStdString());
+            CloseAllForms();
         }
-        const TId id = card->Object()->Id();
-        const QString table = card->ObjectClass()->GetTableName();
-        {
-            const WindowTest::TDialogAnswerer noBox; // one fails the case
-            WindowTest::Click(card->btnOK);
-            WindowTest::PumpEvents();
-        }
-        EXPECT_TRUE(manager.FindInstances(formId, QString()).isEmpty()) << "the card stays open";
-        const TId stored = id != 0 ? id : Cell(QStringLiteral("SELECT MAX(Id) FROM %1").arg(table)).AsInt64();
-        EXPECT_EQ(Cell(QString::fromUtf8(c.Stored), {stored}).AsString().toStdString(), c.Expected);
-        CloseAllForms();
     }
 }
 

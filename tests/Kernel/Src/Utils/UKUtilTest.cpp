@@ -821,3 +821,18 @@ TEST(SortList, AnInconsistentCompareStaysInsideTheRange)
     for (int i = 0; i < 500; ++i)
         ASSERT_EQ(values[i], i);
 }
+
+// A factor typed as the money range's end is held as its nearest double, ...477,625: scaled from
+// 1,00 (or 2,00 halved) it gives the end, as that double read back does; a sum truly past the end,
+// or the next double, is refused.
+TEST(ScaleCurrencyAtTheEnd, TheEndsDoubleGivesTheEnd)
+{
+    const TCurrency one = TCurrency::FromRaw(TCurrency::Scale);
+    constexpr qint64 end = 9223372036854775800; // 922 337 203 685 477,58
+    EXPECT_EQ(ScaleCurrency(one, 922337203685477.625).Raw, end);
+    EXPECT_EQ(ScaleCurrency(-one, 922337203685477.625).Raw, -end);
+    EXPECT_EQ(ScaleCurrency(TCurrency::FromRaw(2 * TCurrency::Scale), 922337203685477.625, 2).Raw, end);
+    EXPECT_EQ(ScaleCurrency(one, 922337203685477.5).Raw, 9223372036854775000);
+    EXPECT_THROW(ScaleCurrency(one, 922337203685477.75), EConvertError);
+    EXPECT_THROW(ScaleCurrency(TCurrency::FromRaw(end), 1.0000001), EConvertError);
+}
