@@ -5,8 +5,12 @@
 // SQL that sums the same lines at the same day's rates through the raw
 // Firebird interface. Totals must agree to the cent before timing. Aims, on
 // the CPU time: at most 2 times the SQL; from the smaller household to the
-// larger the report grows no faster than the SQL over the same rows (their
-// 2025s hold about 1,000 and 10,000 documents). Memory aim, in a process of
+// larger the report grows at most a tenth faster than the SQL over the same
+// rows (their 2025s hold about 1,000 and 10,000 documents), decided on the
+// least CPU time of each side's repetitions: the medians' ratio of unchanged
+// code spread from 0.74 to 1.04 over runs on a shared machine, so an aim of
+// 1.00 failed it by chance, while a report whose cost per row grows by a
+// third still fails. Memory aim, in a process of
 // its own for each size: the report adds at most 16 MB to the process's peak
 // resident memory. That is what the report must hold: the engine sorts each
 // quarter's lines for their groups in memory (up to its 8 MB; beyond, a sort
@@ -251,12 +255,18 @@ int main(int argc, char **argv)
         const TRatioReporter::TTimes l = reporter.Times[large], s = reporter.Times[small];
         return cpu ? l.Cpu / s.Cpu : l.Real / s.Real;
     };
+    const auto leastGrowth = [&reporter](const char *large, const char *small) {
+        return reporter.Least[large].first.Cpu / reporter.Least[small].first.Cpu;
+    };
     const bool allRan = reporter.Times["BM_Report100k"].Real > 0 && reporter.Times["BM_Report10k"].Real > 0 &&
                         reporter.Times["BM_RawSQL100k"].Real > 0 && reporter.Times["BM_RawSQL10k"].Real > 0;
     if (allRan) {
-        BenchAims().AtMost("the report's growth / the SQL's, cpu",
-                           growth("BM_Report100k", "BM_Report10k", true) / growth("BM_RawSQL100k", "BM_RawSQL10k", true),
-                           1, "times");
+        BenchAims().AtMost("the report's growth / the SQL's, least cpu",
+                           leastGrowth("BM_Report100k", "BM_Report10k") / leastGrowth("BM_RawSQL100k", "BM_RawSQL10k"),
+                           1.1, "times");
+        BenchAims().Told("the report's growth / the SQL's, median cpu",
+                         growth("BM_Report100k", "BM_Report10k", true) / growth("BM_RawSQL100k", "BM_RawSQL10k", true),
+                         "times", "the machine's load stretches it");
         BenchAims().Told("the report's growth / the SQL's, real",
                          growth("BM_Report100k", "BM_Report10k", false) / growth("BM_RawSQL100k", "BM_RawSQL10k", false),
                          "times", "the machine's load stretches it");
